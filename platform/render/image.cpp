@@ -1,0 +1,188 @@
+#include "platform/render/image.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace platform::render {
+
+using platform::base::Color;
+using platform::base::Size;
+
+namespace {
+
+// A cairo surface over an image's own pixels; cairo never owns the memory.
+cairo_surface_t* surfaceOver(const Image& image) {
+  auto* bytes = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.data()));
+  return cairo_image_surface_create_for_data(bytes, CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight(),
+                                             image.stride());
+}
+
+// Copies any cairo image surface (RGB24, A8, ARGB32) into a new Image.
+std::shared_ptr<Image> imageFromSurface(cairo_surface_t* source, double scale) {
+  int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+  auto image = Image::create(w, h, scale);
+  if (!image) return nullptr;
+  if (w == 0 || h == 0) return image;
+  cairo_surface_t* target = surfaceOver(*image);
+  cairo_t* cr = cairo_create(target);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  return image;
+}
+
+std::shared_ptr<Image> loadPng(const std::filesystem::path& path, double scale) {
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+  std::shared_ptr<Image> image;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) image = imageFromSurface(surface, scale);
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+RsvgHandle* openSvg(const std::filesystem::path& path) {
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
+  if (error) g_error_free(error);
+  return handle;
+}
+
+std::shared_ptr<Image> renderSvg(RsvgHandle* handle, Size points, double scale) {
+  int w = static_cast<int>(std::ceil(points.width * scale - 1e-9));
+  int h = static_cast<int>(std::ceil(points.height * scale - 1e-9));
+  auto image = Image::create(std::max(w, 0), std::max(h, 0), scale);
+  if (!image || w <= 0 || h <= 0) return image;
+  cairo_surface_t* target = surfaceOver(*image);
+  cairo_t* cr = cairo_create(target);
+  RsvgRectangle viewport{0, 0, static_cast<double>(w), static_cast<double>(h)};
+  GError* error = nullptr;
+  bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  if (error) g_error_free(error);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  return ok ? image : nullptr;
+}
+
+bool hasExtension(const std::filesystem::path& path, const char* ext) {
+  std::string e = path.extension().string();
+  for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e == ext;
+}
+
+}  // namespace
+
+Image::Image(int pixelWidth, int pixelHeight, double scale)
+    : width_(std::max(pixelWidth, 0)),
+      height_(std::max(pixelHeight, 0)),
+      scale_(scale > 0 ? scale : 1.0),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u) {}
+
+std::shared_ptr<Image> Image::create(int pixelWidth, int pixelHeight, double scale) {
+  return std::make_shared<Image>(pixelWidth, pixelHeight, scale);
+}
+
+std::shared_ptr<Image> Image::loadFile(const std::filesystem::path& path, double scale) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+  if (hasExtension(path, ".svg")) {
+    RsvgHandle* handle = openSvg(path);
+    if (!handle) return nullptr;
+    double w = 0, h = 0;
+    std::shared_ptr<Image> image;
+    // An SVG without a usable size of its own cannot be drawn at "its size".
+    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && w > 0 && h > 0)
+      image = renderSvg(handle, {w, h}, scale);
+    g_object_unref(handle);
+    return image;
+  }
+  return loadPng(path, scale);
+}
+
+std::shared_ptr<Image> Image::loadSvg(const std::filesystem::path& path, Size pointSize, double scale) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+  RsvgHandle* handle = openSvg(path);
+  if (!handle) return nullptr;
+  auto image = renderSvg(handle, pointSize, scale);
+  g_object_unref(handle);
+  return image;
+}
+
+Size Image::size() const { return {width_ / scale_, height_ / scale_}; }
+
+Color Image::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
+  std::uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
+  double a = ((p >> 24) & 0xff) / 255.0;
+  if (a <= 0) return Color::clear();
+  auto channel = [&](int shift) { return std::min(1.0, ((p >> shift) & 0xff) / 255.0 / a); };
+  return {channel(16), channel(8), channel(0), a};
+}
+
+bool Image::writePng(const std::filesystem::path& path) const {
+  if (width_ == 0 || height_ == 0) return false;
+  cairo_surface_t* surface = surfaceOver(*this);
+  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+// ---- images by name ----
+
+namespace {
+
+struct NamedImages {
+  std::mutex mutex;
+  std::optional<std::filesystem::path> bundle;
+  std::unordered_map<std::string, std::shared_ptr<Image>> cache;
+};
+
+NamedImages& named() {
+  static NamedImages n;
+  return n;
+}
+
+std::filesystem::path imagesFolder(const NamedImages& n) {
+  if (n.bundle) return *n.bundle / "images";
+  const char* env = std::getenv("HESHA_RESOURCES");
+  return std::filesystem::path(env && *env ? env : "resources") / "images";
+}
+
+}  // namespace
+
+std::shared_ptr<Image> imageNamed(const std::string& name) {
+  if (name.empty()) return nullptr;
+  std::string base = name;
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
+  auto& n = named();
+  std::lock_guard lock(n.mutex);
+  if (auto it = n.cache.find(base); it != n.cache.end()) return it->second;
+  std::filesystem::path folder = imagesFolder(n);
+  std::shared_ptr<Image> image = Image::loadFile(folder / (base + "@2x.png"), 2.0);
+  if (!image) image = Image::loadFile(folder / (base + ".png"), 1.0);
+  if (!image) image = Image::loadFile(folder / (base + ".svg"), 2.0);
+  // Misses are not cached: an image may be added to the folder later.
+  if (image) n.cache.emplace(base, image);
+  return image;
+}
+
+void setImageSearchPath(const std::filesystem::path& bundle) {
+  auto& n = named();
+  std::lock_guard lock(n.mutex);
+  n.bundle = bundle;
+  n.cache.clear();
+}
+
+}  // namespace platform::render

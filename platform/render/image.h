@@ -1,0 +1,61 @@
+#pragma once
+// Bitmaps: ARGB32 premultiplied pixels with a scale that maps points to pixels.
+// Images are shared (std::shared_ptr) between views, caches and canvases; a
+// Canvas draws straight into an image's pixels. Not thread-safe: an image is
+// drawn on one thread at a time.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
+
+namespace platform::render {
+
+class Image {
+ public:
+  // A transparent image of the given pixel size (at least 1x1 is not required:
+  // a zero-sized image is valid and draws nothing).
+  static std::shared_ptr<Image> create(int pixelWidth, int pixelHeight, double scale = 2.0);
+  // PNG (by cairo) or SVG (by librsvg, at its own size in points times scale);
+  // nullptr when the file is missing or unreadable.
+  static std::shared_ptr<Image> loadFile(const std::filesystem::path& path, double scale = 2.0);
+  // An SVG rendered to fill pointSize; nullptr when missing or unreadable.
+  static std::shared_ptr<Image> loadSvg(const std::filesystem::path& path, platform::base::Size pointSize,
+                                        double scale = 2.0);
+
+  int pixelWidth() const { return width_; }
+  int pixelHeight() const { return height_; }
+  double scale() const { return scale_; }
+  // The size in points: pixels divided by scale.
+  platform::base::Size size() const;
+  // The colour of one pixel, un-premultiplied; clear outside the image.
+  platform::base::Color pixel(int x, int y) const;
+  bool writePng(const std::filesystem::path& path) const;
+
+  // Raw premultiplied ARGB32 words in native byte order, row after row;
+  // stride is in bytes. For canvases and for uploading to a window.
+  std::uint32_t* data() { return pixels_.data(); }
+  const std::uint32_t* data() const { return pixels_.data(); }
+  int stride() const { return width_ * 4; }
+
+  Image(int pixelWidth, int pixelHeight, double scale);
+
+ private:
+  int width_;
+  int height_;
+  double scale_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// Images by name from <bundle>/images/: NAME@2x.png (scale 2), NAME.png
+// (scale 1), NAME.svg (scale 2), first found wins; a trailing ".png" in name
+// is ignored. Found images are cached by name; missing gives nullptr, which
+// draws nothing. The folder defaults to $HESHA_RESOURCES/images.
+std::shared_ptr<Image> imageNamed(const std::string& name);
+// Sets the bundle folder (the one holding images/) and empties the cache.
+void setImageSearchPath(const std::filesystem::path& bundle);
+
+}  // namespace platform::render

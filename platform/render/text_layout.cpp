@@ -1,0 +1,300 @@
+#include "platform/render/text_layout.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/render/canvas.h"
+
+namespace platform::render {
+
+using platform::base::Color;
+using platform::base::Point;
+using platform::base::Size;
+
+namespace {
+
+// Height limit for "as many lines as it takes" when pango would otherwise
+// ellipsize every paragraph to one line.
+constexpr int kUnlimitedHeight = 1 << 30;
+
+// One pango context per thread (pango's font maps are per thread). Hinting
+// and glyph rounding are off so that metrics do not depend on the canvas
+// scale: a layout measured here draws the same at any scale.
+struct ThreadContext {
+  PangoContext* context = nullptr;
+  ThreadContext() {
+    context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+  }
+  ~ThreadContext() { g_object_unref(context); }
+};
+
+PangoContext* threadContext() {
+  thread_local ThreadContext t;
+  return t.context;
+}
+
+PangoFontDescription* describe(const Font& font) {
+  // The system family follows a named one so that Chinese always finds glyphs.
+  std::string families = font.family.empty() ? kSystemFontFamily : font.family + "," + kSystemFontFamily;
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, families.c_str());
+  pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_absolute_size(d, std::max(font.size, 0.0) * PANGO_SCALE);
+  return d;
+}
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+// Moves a byte offset forward to the start of a UTF-8 character.
+size_t toCharStart(const std::string& s, size_t i) {
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+double ceilPoints(int pangoUnits) {
+  // Tolerate rounding noise so that 17.0000001 stays 17.
+  return std::max(0.0, std::ceil(static_cast<double>(pangoUnits) / PANGO_SCALE - 1e-4));
+}
+
+}  // namespace
+
+struct TextLayout::Impl {
+  std::string text;
+  Font font;
+  Color color;
+  double maxWidth = 0;
+  int maxLines = 0;
+  TextAlignment alignment = TextAlignment::Left;
+  LineBreak lineBreak = LineBreak::WordWrap;
+  std::vector<TextSpan> spans;
+  double lineSpacing = 0;
+
+  // Built on demand.
+  mutable PangoLayout* layout = nullptr;
+  mutable int shownLines = 0;
+  mutable Size size;
+  mutable bool clipBottom = false;  // lines past maxLines exist and are clipped away
+  mutable bool clipRight = false;   // a clipped single line wider than maxWidth
+
+  Impl() = default;
+  Impl(const Impl& o)
+      : text(o.text), font(o.font), color(o.color), maxWidth(o.maxWidth), maxLines(o.maxLines),
+        alignment(o.alignment), lineBreak(o.lineBreak), spans(o.spans), lineSpacing(o.lineSpacing) {}
+  ~Impl() { invalidate(); }
+
+  void invalidate() const {
+    if (layout) g_object_unref(layout);
+    layout = nullptr;
+  }
+
+  bool truncates() const {
+    return lineBreak == LineBreak::TruncateHead || lineBreak == LineBreak::TruncateTail ||
+           lineBreak == LineBreak::TruncateMiddle;
+  }
+
+  PangoAttrList* attributes() const {
+    PangoAttrList* list = pango_attr_list_new();
+    for (const auto& span : spans) {
+      size_t start = toCharStart(text, std::min(span.start, text.size()));
+      size_t end = toCharStart(text, std::min(span.start + std::min(span.length, text.size()), text.size()));
+      if (end <= start) continue;
+      auto add = [&](PangoAttribute* a) {
+        a->start_index = static_cast<guint>(start);
+        a->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(list, a);
+      };
+      if (span.color) {
+        add(pango_attr_foreground_new(channel(span.color->r), channel(span.color->g), channel(span.color->b)));
+        add(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(span.color->a))));
+      }
+      if (span.font) {
+        PangoFontDescription* d = describe(*span.font);
+        add(pango_attr_font_desc_new(d));
+        pango_font_description_free(d);
+      }
+      if (span.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    }
+    return list;
+  }
+
+  // Bottom of line `index` (0-based) in pango units from the layout top.
+  int lineBottom(int index) const {
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    PangoRectangle logical;
+    for (int i = 0; i < index && pango_layout_iter_next_line(it); ++i) {
+    }
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    pango_layout_iter_free(it);
+    return logical.y + logical.height;
+  }
+
+  void build() const {
+    if (layout) return;
+    layout = pango_layout_new(threadContext());
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+      pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    } else {
+      // Damaged text shows replacement marks rather than nothing; spans still index the original bytes.
+      gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+      pango_layout_set_text(layout, valid, -1);
+      g_free(valid);
+    }
+    PangoFontDescription* d = describe(font);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    PangoAttrList* attrs = attributes();
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_spacing(layout, static_cast<int>(std::lround(lineSpacing * PANGO_SCALE)));
+
+    bool singleClippedLine = lineBreak == LineBreak::Clip && maxLines == 1;
+    bool bounded = maxWidth > 0;
+    if (bounded && !singleClippedLine) pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
+    pango_layout_set_wrap(layout, lineBreak == LineBreak::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    if (bounded && truncates()) {
+      pango_layout_set_ellipsize(layout, lineBreak == LineBreak::TruncateHead     ? PANGO_ELLIPSIZE_START
+                                         : lineBreak == LineBreak::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                  : PANGO_ELLIPSIZE_END);
+      pango_layout_set_height(layout, maxLines > 0 ? -maxLines : kUnlimitedHeight);
+    }
+    switch (alignment) {
+      case TextAlignment::Left: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+      case TextAlignment::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
+      case TextAlignment::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+      case TextAlignment::Justified:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        pango_layout_set_justify(layout, TRUE);
+        break;
+    }
+
+    int lines = pango_layout_get_line_count(layout);
+    clipBottom = false;
+    if (maxLines > 0 && lines > maxLines) {
+      // pango's line limit counts per paragraph; a height limit counts the whole text.
+      int bottom = lineBottom(maxLines - 1);
+      if (bounded && truncates()) {
+        pango_layout_set_height(layout, bottom);
+        lines = pango_layout_get_line_count(layout);
+      }
+      if (lines > maxLines) clipBottom = true;
+      lines = std::min(lines, maxLines);
+    }
+    shownLines = text.empty() ? 0 : lines;
+
+    // The box covers the logical extents of the lines shown.
+    int left = INT_MAX, right = INT_MIN, bottom = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    for (int i = 0; i < shownLines; ++i) {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      left = std::min(left, logical.x);
+      right = std::max(right, logical.x + logical.width);
+      bottom = logical.y + logical.height;
+      if (!pango_layout_iter_next_line(it)) break;
+    }
+    pango_layout_iter_free(it);
+    double width = shownLines > 0 ? ceilPoints(right - std::min(left, right)) : 0;
+    clipRight = singleClippedLine && bounded && width > maxWidth;
+    if (clipRight) width = std::ceil(maxWidth - 1e-4);
+    size = {width, shownLines > 0 ? ceilPoints(bottom) : 0};
+  }
+};
+
+TextLayout::TextLayout(std::string utf8, Font font, Color color, double maxWidth, int maxLines,
+                       TextAlignment alignment, LineBreak lineBreak)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->text = std::move(utf8);
+  impl_->font = std::move(font);
+  impl_->color = color;
+  impl_->maxWidth = maxWidth;
+  impl_->maxLines = std::max(maxLines, 0);
+  impl_->alignment = alignment;
+  impl_->lineBreak = lineBreak;
+}
+
+TextLayout::~TextLayout() = default;
+TextLayout::TextLayout(const TextLayout& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+TextLayout& TextLayout::operator=(const TextLayout& other) {
+  if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+  return *this;
+}
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+
+void TextLayout::setSpans(std::vector<TextSpan> spans) {
+  impl_->spans = std::move(spans);
+  impl_->invalidate();
+}
+
+void TextLayout::setLineSpacing(double spacing) {
+  impl_->lineSpacing = std::max(spacing, 0.0);
+  impl_->invalidate();
+}
+
+Size TextLayout::size() const {
+  impl_->build();
+  return impl_->size;
+}
+
+int TextLayout::lineCount() const {
+  impl_->build();
+  return impl_->shownLines;
+}
+
+const std::string& TextLayout::text() const { return impl_->text; }
+
+void* TextLayout::pangoLayout() const {
+  impl_->build();
+  return impl_->layout;
+}
+
+void TextLayout::draw(Canvas& canvas, Point origin) const {
+  impl_->build();
+  if (impl_->shownLines == 0) return;
+  auto* cr = static_cast<cairo_t*>(canvas.cairoContext());
+  double alpha = canvas.currentAlpha();
+  // Span colours carry their own alpha, so a faded canvas fades them through a group.
+  bool group = alpha < 1 && std::any_of(impl_->spans.begin(), impl_->spans.end(),
+                                        [](const TextSpan& s) { return s.color.has_value(); });
+  cairo_save(cr);
+  if (impl_->clipBottom || impl_->clipRight) {
+    double right = impl_->clipRight ? impl_->maxWidth : 1e6;
+    double bottom = impl_->clipBottom ? impl_->size.height : 1e6;
+    cairo_rectangle(cr, origin.x, origin.y, right, bottom);
+    cairo_clip(cr);
+  }
+  if (group) cairo_push_group(cr);
+  const Color& c = impl_->color;
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * (group ? 1.0 : alpha));
+  cairo_move_to(cr, origin.x, origin.y);
+  pango_cairo_show_layout(cr, impl_->layout);
+  if (group) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+}
+
+Size measureText(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
+  return TextLayout(utf8, font, Color::black(), maxWidth, maxLines, TextAlignment::Left, LineBreak::TruncateTail)
+      .size();
+}
+
+}  // namespace platform::render
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its font-matching caches for the life of the process;
+// LeakSanitizer would report them at exit in every program that draws text.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

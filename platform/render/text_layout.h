@@ -1,0 +1,72 @@
+#pragma once
+// Laid-out text over pango. Measuring and drawing use the same layout, so the
+// size a label asks for is exactly what it draws. A layout is built lazily on
+// first use and rebuilt after a setter; use it on one thread at a time.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
+#include "platform/render/font.h"
+
+namespace platform::render {
+
+class Canvas;
+
+enum class TextAlignment { Left, Center, Right, Justified };
+
+// How text that does not fit is broken: wrapping at words or characters, or
+// clipping / truncating with an ellipsis at the head, tail or middle. With
+// maxLines other than 1 the truncating modes wrap at words and truncate the
+// last line shown.
+enum class LineBreak { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+// Attributes for a byte range of the UTF-8 text.
+struct TextSpan {
+  size_t start = 0;
+  size_t length = 0;
+  std::optional<platform::base::Color> color;
+  std::optional<Font> font;
+  bool underline = false;
+};
+
+class TextLayout {
+ public:
+  TextLayout(std::string utf8, Font font, platform::base::Color color, double maxWidth = 0, int maxLines = 0,
+             TextAlignment alignment = TextAlignment::Left, LineBreak lineBreak = LineBreak::WordWrap);
+  ~TextLayout();
+  TextLayout(const TextLayout& other);
+  TextLayout& operator=(const TextLayout& other);
+  TextLayout(TextLayout&&) noexcept;
+  TextLayout& operator=(TextLayout&&) noexcept;
+
+  void setSpans(std::vector<TextSpan> spans);
+  // Extra space between lines, in points.
+  void setLineSpacing(double spacing);
+
+  // The size the text covers, in points, rounded up to whole points.
+  // maxWidth bounds the width; lines past maxLines are not counted.
+  platform::base::Size size() const;
+  // Lines shown (after maxLines).
+  int lineCount() const;
+  // Draws with the top-left of the layout box at origin; aligned lines are
+  // placed within maxWidth when it is set.
+  void draw(Canvas& canvas, platform::base::Point origin) const;
+
+  const std::string& text() const;
+
+  // For the canvas: the pango layout behind this text (PangoLayout*), built on demand.
+  void* pangoLayout() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The size of text laid out with default colour and alignment.
+platform::base::Size measureText(const std::string& utf8, const Font& font, double maxWidth = 0, int maxLines = 0);
+
+}  // namespace platform::render
