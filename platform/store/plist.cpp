@@ -1,6 +1,5 @@
 #include "platform/store/plist.h"
 
-#include <nettle/base64.h>
 #include <plist/plist.h>
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/crypto/crypto.h"
 #include "platform/store/atomic_file.h"
 
 namespace platform::store {
@@ -25,12 +25,6 @@ struct PlistFree {
   void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-std::string base64Text(const char* bytes, uint64_t length) {
-  std::string out(BASE64_ENCODE_RAW_LENGTH(length), '\0');
-  base64_encode_raw(out.data(), length, reinterpret_cast<const uint8_t*>(bytes));
-  return out;
-}
 
 std::string isoDate(int32_t sec, int32_t usec) {
   std::time_t t = static_cast<std::time_t>(kPlistEpoch + sec + (usec < 0 ? -1 : 0));
@@ -104,7 +98,7 @@ Record toRecord(plist_t node, int depth) {
     case PLIST_DATA: {
       uint64_t length = 0;
       const char* bytes = plist_get_data_ptr(node, &length);
-      return base64Text(bytes, bytes ? length : 0);
+      return platform::crypto::base64Encode(bytes ? std::string_view(bytes, length) : std::string_view());
     }
     default:
       return nullptr;
