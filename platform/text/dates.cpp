@@ -150,9 +150,7 @@ std::optional<TimePoint> parseDate(std::string_view text, std::string_view patte
 
 TimePoint addDays(TimePoint t, int days, std::string_view zoneId) { return shifted(t, UCAL_DATE, days, zoneId); }
 
-TimePoint addMonths(TimePoint t, int months, std::string_view zoneId) {
-  return shifted(t, UCAL_MONTH, months, zoneId);
-}
+TimePoint addMonths(TimePoint t, int months, std::string_view zoneId) { return shifted(t, UCAL_MONTH, months, zoneId); }
 
 int dayOfWeek(TimePoint t, std::string_view zoneId) {
   auto calendar = calendarAt(t, zoneId);

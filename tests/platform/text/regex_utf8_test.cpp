@@ -14,9 +14,17 @@ TEST(Regex, PasswordRuleIsAFullMatchOfSixToSixteenWordCharacters) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"abcde", false},          {"abcdef", true},   {"Abc_123", true},          {"0123456789abcdef", true},
-      {"0123456789abcdefg", false}, {"abc-123", false}, {"abc 1234", false},       {"密码abcdef", false},
-      {"abcdef\n", false},       {"", false},        {"ABCDEF_", true},
+      {"abcde", false},
+      {"abcdef", true},
+      {"Abc_123", true},
+      {"0123456789abcdef", true},
+      {"0123456789abcdefg", false},
+      {"abc-123", false},
+      {"abc 1234", false},
+      {"密码abcdef", false},
+      {"abcdef\n", false},
+      {"", false},
+      {"ABCDEF_", true},
   };
   for (const auto& c : cases) EXPECT_EQ(rule->fullMatch(c.text), c.ok) << '"' << c.text << '"';
 }
@@ -58,10 +66,10 @@ TEST(Utf8, LengthsCountWhatTheUserSeesOrUtf16Units) {
       {"", 0, 0},
       {"abc", 3, 3},
       {"禾沙", 2, 2},
-      {"😀", 1, 2},                   // outside the basic plane: a surrogate pair
-      {"e\xCC\x81", 1, 2},            // e + combining acute accent
+      {"😀", 1, 2},                                 // outside the basic plane: a surrogate pair
+      {"e\xCC\x81", 1, 2},                         // e + combining acute accent
       {"\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3", 1, 4},  // a flag: two regional indicators
-      {"a\xFF" "b", 3, 3},            // an invalid byte is one replacement character
+      {"a\xFF\x62", 3, 3},                         // an invalid byte is one replacement character
   };
   for (const auto& c : cases) {
     EXPECT_EQ(characterCount(c.text), c.characters) << c.text;
@@ -76,14 +84,10 @@ TEST(Utf8, SubstringCutsBetweenCharactersOnly) {
     size_t start, count;
     std::string expected;
   } cases[] = {
-      {"禾沙市公交", 1, 2, "沙市"},
-      {"禾沙市公交", 3, std::string::npos, "公交"},
-      {"禾沙市公交", 3, 10, "公交"},
-      {"禾沙市公交", 5, 1, ""},
-      {"禾沙市公交", 9, 1, ""},
-      {"禾沙", 0, 0, ""},
-      {"a" + flag + "b", 1, 1, flag},
-      {"😀x", 0, 1, "😀"},
+      {"禾沙市公交", 1, 2, "沙市"},   {"禾沙市公交", 3, std::string::npos, "公交"},
+      {"禾沙市公交", 3, 10, "公交"},  {"禾沙市公交", 5, 1, ""},
+      {"禾沙市公交", 9, 1, ""},       {"禾沙", 0, 0, ""},
+      {"a" + flag + "b", 1, 1, flag}, {"😀x", 0, 1, "😀"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(substringByCharacters(c.text, c.start, c.count), c.expected) << c.text << " " << c.start;
