@@ -27,6 +27,7 @@ TEST(Plist, RoundTripKeepsNestingChineseTextAndScalarTypes) {
       {"on", true},
       {"off", false},
       {"empty", ""},
+      {"markup", "<a href=\"x\">&amp; 'q'</a> ]]>"},
       {"lines", {{{"name", "1路"}, {"stops", {"东站", "西站"}}}, Record::array()}},
       {"nested", {{"deeper", {{"deepest", {1, 2.5, "三"}}}}}},
   };
