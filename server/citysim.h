@@ -25,9 +25,9 @@
 namespace citysim {
 
 struct CitySimOptions {
-  std::filesystem::path dataDir;  // its SQLite state; empty: a private temporary folder, removed at the end
+  std::filesystem::path dataDir{};  // its SQLite state; empty: a private temporary folder, removed at the end
   std::uint32_t seed = 1;         // chooses the sample city
-  WallSeconds now;                // empty: the process clock (a test's virtual clock when one is installed)
+  WallSeconds now{};              // empty: the process clock (a test's virtual clock when one is installed)
 };
 
 class CitySim {
