@@ -169,6 +169,7 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
   s.Patch(".*", handler);
   // One request per connection: stop() then never waits on an idle keep-alive.
   s.set_keep_alive_max_count(1);
+  s.set_tcp_nodelay(true);
   port_ = s.bind_to_any_port("127.0.0.1");
   impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
   // stop() is ignored until the loop runs; wait for it so the destructor can always stop it.
