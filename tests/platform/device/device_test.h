@@ -7,7 +7,10 @@
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/device/application_state.h"
+#include "platform/device/local_notifications.h"
 #include "platform/device/location.h"
+#include "platform/device/push_service.h"
+#include "platform/device/sounds.h"
 #include "platform/store/sandbox.h"
 #include "tests/support/test_env.h"
 
@@ -33,6 +36,9 @@ class DeviceTest : public MainLoopTest {
     using namespace platform::device;
     LocationServices::reset();
     LocationSimulator::reset();
+    PushService::shared().reset();
+    LocalNotifications::shared().reset();
+    SoundRecorder::reset();
     setApplicationStateProvider({});
     setIconBadgeNumber(0);
   }
