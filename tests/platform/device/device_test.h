@@ -9,8 +9,10 @@
 #include "platform/device/application_state.h"
 #include "platform/device/local_notifications.h"
 #include "platform/device/location.h"
+#include "platform/device/open_url.h"
 #include "platform/device/push_service.h"
 #include "platform/device/sounds.h"
+#include "platform/device/usage_report.h"
 #include "platform/store/sandbox.h"
 #include "tests/support/test_env.h"
 
@@ -39,6 +41,8 @@ class DeviceTest : public MainLoopTest {
     PushService::shared().reset();
     LocalNotifications::shared().reset();
     SoundRecorder::reset();
+    UsageReport::reset();
+    URLOpener::reset();
     setApplicationStateProvider({});
     setIconBadgeNumber(0);
   }
