@@ -11,6 +11,7 @@
 #include "platform/device/location.h"
 #include "platform/device/open_url.h"
 #include "platform/device/push_service.h"
+#include "platform/device/share_service.h"
 #include "platform/device/sounds.h"
 #include "platform/device/usage_report.h"
 #include "platform/store/sandbox.h"
@@ -43,6 +44,7 @@ class DeviceTest : public MainLoopTest {
     SoundRecorder::reset();
     UsageReport::reset();
     URLOpener::reset();
+    ShareService::shared().reset();
     setApplicationStateProvider({});
     setIconBadgeNumber(0);
   }
