@@ -1,0 +1,86 @@
+#include "platform/store/sandbox.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+namespace platform::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& mutex() {
+  static std::mutex m;
+  return m;
+}
+fs::path& rootOverride() {
+  static fs::path p;
+  return p;
+}
+fs::path& bundleOverride() {
+  static fs::path p;
+  return p;
+}
+
+fs::path fromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? fs::path(value) : fs::path();
+}
+
+fs::path made(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return folder;
+}
+
+}  // namespace
+
+fs::path Sandbox::root() {
+  {
+    std::lock_guard lock(mutex());
+    if (!rootOverride().empty()) return rootOverride();
+  }
+  if (fs::path env = fromEnvironment("HESHA_SANDBOX"); !env.empty()) return env;
+  if (fs::path data = fromEnvironment("XDG_DATA_HOME"); !data.empty()) return data / "hesha" / "sandbox";
+  if (fs::path home = fromEnvironment("HOME"); !home.empty()) return home / ".local" / "share" / "hesha" / "sandbox";
+  std::error_code ec;
+  fs::path temp = fs::temp_directory_path(ec);
+  return (ec ? fs::path("/tmp") : temp) / "hesha-sandbox";
+}
+
+void Sandbox::setRoot(const fs::path& root) {
+  std::lock_guard lock(mutex());
+  rootOverride() = root;
+}
+
+fs::path Sandbox::documents() { return made(root() / "Documents"); }
+fs::path Sandbox::caches() { return made(root() / "Library" / "Caches"); }
+fs::path Sandbox::preferences() { return made(root() / "Library" / "Preferences"); }
+fs::path Sandbox::tmp() { return made(root() / "tmp"); }
+
+fs::path Sandbox::keychain() {
+  fs::path folder = made(root() / "keychain");
+  // Tightened every time: a folder made by hand, or by an older build, may be wider.
+  ::chmod(folder.c_str(), 0700);
+  return folder;
+}
+
+fs::path Sandbox::bundle() {
+  {
+    std::lock_guard lock(mutex());
+    if (!bundleOverride().empty()) return bundleOverride();
+  }
+  if (fs::path env = fromEnvironment("HESHA_RESOURCES"); !env.empty()) return env;
+  std::error_code ec;
+  return fs::current_path(ec) / "resources";
+}
+
+void Sandbox::setBundle(const fs::path& bundle) {
+  std::lock_guard lock(mutex());
+  bundleOverride() = bundle;
+}
+
+}  // namespace platform::store

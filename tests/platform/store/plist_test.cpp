@@ -1,0 +1,94 @@
+#include "platform/store/plist.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/test_env.h"
+
+namespace {
+
+using platform::base::Record;
+using platform::store::readPlist;
+using platform::store::writePlist;
+
+void writeBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(Plist, RoundTripKeepsNestingChineseTextAndScalarTypes) {
+  hesha::test::TempDir dir;
+  Record record = {
+      {"城市", "禾沙"},
+      {"count", -42},
+      {"big", 9'000'000'000LL},
+      {"ratio", 0.1},
+      {"on", true},
+      {"off", false},
+      {"empty", ""},
+      {"lines", {{{"name", "1路"}, {"stops", {"东站", "西站"}}}, Record::array()}},
+      {"nested", {{"deeper", {{"deepest", {1, 2.5, "三"}}}}}},
+  };
+  ASSERT_TRUE(writePlist(dir.file("a.plist"), record));
+  EXPECT_EQ(readPlist(dir.file("a.plist")), record);
+
+  // Writing again replaces the file whole and leaves no temporary behind.
+  ASSERT_TRUE(writePlist(dir.file("a.plist"), Record::array({"只有一个"})));
+  EXPECT_EQ(readPlist(dir.file("a.plist")), Record::array({"只有一个"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(Plist, NullsAreLeftOutAndParentFoldersAreMade) {
+  hesha::test::TempDir dir;
+  std::string path = (dir.path() / "new" / "folder" / "b.plist").string();
+  ASSERT_TRUE(writePlist(path, Record{{"kept", 1}, {"gone", nullptr}, {"list", {1, nullptr, 2}}}));
+  EXPECT_EQ(readPlist(path), (Record{{"kept", 1}, {"list", {1, 2}}}));
+}
+
+TEST(Plist, ReadsBinaryListWithDateAndData) {
+  // Made by another writer: UTF-16 text, a negative integer, a date and data.
+  static const unsigned char kBinary[] = {
+      0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd7, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
+      0x0a, 0x10, 0x11, 0x12, 0x13, 0x54, 0x62, 0x6c, 0x6f, 0x62, 0x55, 0x63, 0x6f, 0x75, 0x6e, 0x74, 0x54, 0x6c,
+      0x69, 0x73, 0x74, 0x54, 0x6e, 0x61, 0x6d, 0x65, 0x52, 0x6f, 0x6b, 0x55, 0x72, 0x61, 0x74, 0x69, 0x6f, 0x54,
+      0x77, 0x68, 0x65, 0x6e, 0x44, 0x00, 0x01, 0x68, 0x69, 0x13, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfd,
+      0xa3, 0x0b, 0x0c, 0x0d, 0x10, 0x01, 0x53, 0x74, 0x77, 0x6f, 0xd1, 0x0e, 0x0f, 0x51, 0x6b, 0x51, 0x76, 0x62,
+      0x79, 0xbe, 0x6c, 0x99, 0x09, 0x23, 0x40, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x33, 0x41, 0xc5, 0xf1,
+      0x1a, 0x84, 0x00, 0x00, 0x00, 0x08, 0x17, 0x1c, 0x22, 0x27, 0x2c, 0x2f, 0x35, 0x3a, 0x3f, 0x48, 0x4c, 0x4e,
+      0x52, 0x55, 0x57, 0x59, 0x5e, 0x5f, 0x68, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x71};
+  hesha::test::TempDir dir;
+  writeBytes(dir.file("bin.plist"), std::string_view(reinterpret_cast<const char*>(kBinary), sizeof kBinary));
+  Record expected = {
+      {"name", "禾沙"},
+      {"count", -3},
+      {"ok", true},
+      {"ratio", 2.5},
+      {"when", "2024-05-01T08:30:00Z"},
+      {"blob", "AAFoaQ=="},
+      {"list", {1, "two", {{"k", "v"}}}},
+  };
+  EXPECT_EQ(readPlist(dir.file("bin.plist")), expected);
+}
+
+TEST(Plist, MissingCorruptOrEmptyFileIsNothing) {
+  hesha::test::TempDir dir;
+  writeBytes(dir.file("corrupt.plist"), "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b");
+  writeBytes(dir.file("garbage.plist"), "bplist00\x01\x02\x03 not really");
+  writeBytes(dir.file("empty.plist"), "");
+  for (const char* name : {"missing.plist", "corrupt.plist", "garbage.plist", "empty.plist"}) {
+    EXPECT_FALSE(readPlist(dir.file(name)).has_value()) << name;
+  }
+  EXPECT_FALSE(readPlist(dir.path()).has_value()) << "a folder";
+}
+
+TEST(Plist, WriteWhereNoFileCanBeMadeFails) {
+  hesha::test::TempDir dir;
+  // The target's folder is a file, so nothing can be written under it.
+  writeBytes(dir.file("blocker"), "x");
+  EXPECT_FALSE(writePlist(dir.path() / "blocker" / "c.plist", Record{{"a", 1}}));
+}
+
+}  // namespace
