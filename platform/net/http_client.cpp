@@ -1,0 +1,585 @@
+#include "platform/net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/base/log.h"
+#include "platform/base/run_loop.h"
+
+namespace platform::net {
+
+namespace {
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
+
+bool isAbsoluteUrl(std::string_view url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
+
+std::string normalizedBase(std::string base) {
+  if (!base.empty() && base.back() != '/') base += '/';
+  return base;
+}
+
+// "application/json; charset=utf-8" -> "application/json".
+std::string mediaType(std::string_view contentType) {
+  auto semi = contentType.find(';');
+  if (semi != std::string_view::npos) contentType = contentType.substr(0, semi);
+  while (!contentType.empty() && std::isspace(static_cast<unsigned char>(contentType.front())))
+    contentType.remove_prefix(1);
+  while (!contentType.empty() && std::isspace(static_cast<unsigned char>(contentType.back())))
+    contentType.remove_suffix(1);
+  std::string out(contentType);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isJsonMediaType(const std::string& type) {
+  return type == "application/json" || type == "text/json" || type == "text/javascript";
+}
+
+bool isBlank(std::string_view body) {
+  for (unsigned char c : body)
+    if (!std::isspace(c)) return false;
+  return true;
+}
+
+// The path a log line may show: no query (it may carry keys) and no host.
+std::string pathForLog(std::string_view url) {
+  auto q = url.find_first_of("?#");
+  if (q != std::string_view::npos) url = url.substr(0, q);
+  return std::string(url);
+}
+
+Error transportError(CURLcode rc) {
+  using namespace error_code;
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return Error::make(kTimedOut, "The request timed out.");
+    case CURLE_COULDNT_CONNECT:
+      return Error::make(kCannotConnect, "Could not connect to the server.");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return Error::make(kCannotFindHost, "A server with the specified hostname could not be found.");
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return Error::make(kConnectionLost, "The network connection was lost.");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return Error::make(kBadURL, "Bad URL.");
+    default:
+      return Error::make(kUnknown, curl_easy_strerror(rc));
+  }
+}
+
+Error cancelledError() { return Error::make(error_code::kCancelled, "cancelled"); }
+
+// The acceptance rule of JSON requests (see Response).
+Response jsonResponse(long status, std::string contentType, std::string body) {
+  Response r;
+  r.status = static_cast<int>(status);
+  r.contentType = std::move(contentType);
+  if (status < 200 || status > 299) {
+    r.error = Error::make(error_code::kBadServerResponse, fmt::format("Request failed: status {}", status), r.status);
+    return r;
+  }
+  std::string type = mediaType(r.contentType);
+  if (isBlank(body) && (type.empty() || isJsonMediaType(type))) return r;
+  if (!isJsonMediaType(type)) {
+    r.error = Error::make(error_code::kBadServerResponse,
+                          fmt::format("Request failed: unacceptable content type \"{}\"", type), r.status);
+    return r;
+  }
+  auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) {
+    r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON.", r.status);
+    return r;
+  }
+  r.hasBody = true;
+  r.body = std::make_shared<const base::Record>(std::move(parsed));
+  return r;
+}
+
+DataResponse dataResponse(long status, std::string contentType, std::string body) {
+  DataResponse r;
+  r.status = static_cast<int>(status);
+  r.contentType = std::move(contentType);
+  if (status < 200 || status > 299) {
+    r.error = Error::make(error_code::kBadServerResponse, fmt::format("Request failed: status {}", status), r.status);
+    return r;
+  }
+  r.data = std::move(body);
+  return r;
+}
+
+std::string acceptLanguageFor(const std::vector<std::string>& languages) {
+  std::string out;
+  double q = 1.0;
+  for (const auto& lang : languages) {
+    if (!out.empty()) out += ", ";
+    out += fmt::format("{};q={:.1g}", lang, q);
+    q = std::max(0.5, q - 0.1);
+  }
+  return out;
+}
+
+std::string userAgentFor(const UserAgentInfo& ua) {
+  return fmt::format("{}/{} ({}; iOS {}; Scale/{:.2f})", ua.appName, ua.version, ua.deviceModel, ua.systemVersion,
+                     ua.scale);
+}
+
+enum class Kind { Json, Data };
+
+// One request. `finished` decides, once, who delivers its completion: the
+// worker when the transfer ends, or cancelAll() when it comes first.
+struct Call {
+  uint64_t id = 0;
+  Kind kind = Kind::Json;
+  std::string method;
+  std::string url;
+  std::string body;
+  std::vector<std::string> headerLines;
+  long timeoutMs = 60'000;
+  Completion done;
+  DataCompletion dataDone;
+  std::function<void(double, double)> progress;
+  std::atomic<bool> finished{false};
+
+  // Worker thread only.
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::string received;
+  double lastProgress = -1;
+};
+
+}  // namespace
+
+struct HttpClient::Impl {
+  explicit Impl(std::string baseAddress) : base(std::move(baseAddress)) {}
+
+  std::string base;
+
+  mutable std::mutex mutex;  // guards the fields up to `stopping`
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::string> languages{"zh-Hans-CN", "en"};
+  UserAgentInfo userAgent;
+  double timeout = 60;
+  std::deque<std::shared_ptr<Call>> queued;      // waiting for the worker to pick them up
+  std::map<uint64_t, std::shared_ptr<Call>> live;  // started and not yet finished
+  uint64_t nextId = 1;
+  bool stopping = false;
+
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
+  CURLM* multi = nullptr;
+  std::thread worker;
+  std::unordered_map<CURL*, std::shared_ptr<Call>> running;  // worker thread only
+
+  void setHeader(const std::string& name, const std::string& value) {
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+      if (equalsNoCase(it->first, name)) {
+        if (value.empty())
+          headers.erase(it);
+        else
+          it->second = value;
+        return;
+      }
+    }
+    if (!value.empty()) headers.emplace_back(name, value);
+  }
+
+  void submit(std::shared_ptr<Call> call) {
+    {
+      std::lock_guard lock(mutex);
+      call->id = nextId++;
+      for (const auto& [name, value] : headers) call->headerLines.push_back(name + ": " + value);
+      live.emplace(call->id, call);
+      queued.push_back(std::move(call));
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  // Hands the result to the main loop unless the call was already finished
+  // (cancelled). The completion is moved into the posted task so that what it
+  // captures is released on the main thread.
+  template <typename Result>
+  void finish(const std::shared_ptr<Call>& call, Result result) {
+    if (call->finished.exchange(true)) return;
+    {
+      std::lock_guard lock(mutex);
+      live.erase(call->id);
+    }
+    if (result.error.ok())
+      base::logDebug("http {} {} -> {}", call->method, pathForLog(call->url), result.status);
+    else
+      base::logDebug("http {} {} -> {} (error {})", call->method, pathForLog(call->url), result.status,
+                     result.error.code);
+    post(call, std::move(result));
+  }
+
+  static void post(const std::shared_ptr<Call>& call, Response result) {
+    if (!call->done) return;
+    base::RunLoop::main().post([done = std::move(call->done), r = std::move(result)] { done(r); });
+  }
+  static void post(const std::shared_ptr<Call>& call, DataResponse result) {
+    if (!call->dataDone) return;
+    base::RunLoop::main().post([done = std::move(call->dataDone), r = std::move(result)] { done(r); });
+  }
+
+  void cancel(const std::shared_ptr<Call>& call) {
+    if (call->finished.exchange(true)) return;
+    base::logDebug("http {} {} cancelled", call->method, pathForLog(call->url));
+    if (call->kind == Kind::Json) {
+      Response r;
+      r.error = cancelledError();
+      post(call, std::move(r));
+    } else {
+      DataResponse r;
+      r.error = cancelledError();
+      post(call, std::move(r));
+    }
+  }
+
+  void cancelAll() {
+    std::vector<std::shared_ptr<Call>> calls;
+    {
+      std::lock_guard lock(mutex);
+      for (auto& [id, call] : live) calls.push_back(call);  // in request order
+      live.clear();
+      queued.clear();
+    }
+    for (auto& call : calls) cancel(call);
+    curl_multi_wakeup(multi);
+  }
+
+  // ---- worker thread ----
+
+  static size_t onData(char* data, size_t size, size_t count, void* user) {
+    auto* call = static_cast<Call*>(user);
+    if (call->finished) return 0;  // cancelled: stop reading
+    call->received.append(data, size * count);
+    return size * count;
+  }
+
+  static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
+    auto* call = static_cast<Call*>(user);
+    if (call->finished) return 1;
+    double now = static_cast<double>(dlNow);
+    if (dlNow > 0 && now != call->lastProgress) {
+      call->lastProgress = now;
+      call->progress(now, static_cast<double>(dlTotal));
+    }
+    return 0;
+  }
+
+  void start(const std::shared_ptr<Call>& call) {
+    CURL* e = curl_easy_init();
+    call->easy = e;
+    for (const auto& line : call->headerLines) call->headers = curl_slist_append(call->headers, line.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, call->url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_SHARE, share);
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, call->timeoutMs);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
+    if (call->progress) {
+      curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+      curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
+    }
+    if (call->method == "POST") {
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(call->body.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, call->body.data());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, call->headers);
+    running.emplace(e, call);
+    curl_multi_add_handle(multi, e);
+  }
+
+  // Ends the transfer's libcurl side (the caller drops it from `running`).
+  void discard(Call& call) {
+    curl_multi_remove_handle(multi, call.easy);
+    curl_easy_cleanup(call.easy);
+    curl_slist_free_all(call.headers);
+    call.easy = nullptr;
+    call.headers = nullptr;
+  }
+
+  void completed(CURL* easy, CURLcode rc) {
+    auto it = running.find(easy);
+    if (it == running.end()) return;
+    std::shared_ptr<Call> call = it->second;
+    running.erase(it);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    char* type = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    std::string contentType = type ? type : "";
+    discard(*call);
+
+    if (call->kind == Kind::Json) {
+      Response r;
+      if (rc != CURLE_OK) {
+        r.status = static_cast<int>(status);
+        r.error = transportError(rc);
+        r.error.status = r.status;
+      } else {
+        r = jsonResponse(status, std::move(contentType), std::move(call->received));
+      }
+      finish(call, std::move(r));
+    } else {
+      DataResponse r;
+      if (rc != CURLE_OK) {
+        r.status = static_cast<int>(status);
+        r.error = transportError(rc);
+        r.error.status = r.status;
+      } else {
+        r = dataResponse(status, std::move(contentType), std::move(call->received));
+      }
+      finish(call, std::move(r));
+    }
+  }
+
+  // Drops transfers whose calls were cancelled from another thread.
+  void sweepCancelled() {
+    for (auto it = running.begin(); it != running.end();) {
+      auto& call = it->second;
+      if (call->finished) {
+        discard(*call);
+        it = running.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void run() {
+    for (;;) {
+      std::deque<std::shared_ptr<Call>> incoming;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) break;
+        incoming.swap(queued);
+      }
+      for (auto& call : incoming)
+        if (!call->finished) start(call);
+      sweepCancelled();
+
+      int stillRunning = 0;
+      curl_multi_perform(multi, &stillRunning);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE) completed(msg->easy_handle, msg->data.result);
+
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [easy, call] : running) discard(*call);
+    running.clear();
+  }
+
+  static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Impl*>(user)->shareLocks[data].lock();
+  }
+  static void unlockShare(CURL*, curl_lock_data data, void* user) {
+    static_cast<Impl*>(user)->shareLocks[data].unlock();
+  }
+};
+
+HttpClient::HttpClient(std::string baseAddress)
+    : base_(normalizedBase(std::move(baseAddress))), impl_(std::make_unique<Impl>(base_)) {
+  initCurlOnce();
+  auto& d = *impl_;
+  d.setHeader("Accept", "application/json");
+  d.setHeader("Accept-Language", acceptLanguageFor(d.languages));
+  d.setHeader("User-Agent", userAgentFor(d.userAgent));
+
+  d.share = curl_share_init();
+  curl_share_setopt(d.share, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
+  curl_share_setopt(d.share, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
+  curl_share_setopt(d.share, CURLSHOPT_USERDATA, impl_.get());
+  curl_share_setopt(d.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  d.multi = curl_multi_init();
+  d.worker = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+HttpClient::~HttpClient() {
+  impl_->cancelAll();
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  curl_multi_wakeup(impl_->multi);
+  impl_->worker.join();
+  curl_multi_cleanup(impl_->multi);
+  curl_share_cleanup(impl_->share);
+}
+
+std::shared_ptr<HttpClient> HttpClient::shared(const std::string& baseAddress) {
+  // Never destroyed: the shared clients outlive every screen, and their
+  // workers must not be torn down while static destructors run.
+  static auto* mutex = new std::mutex;
+  static auto* clients = new std::map<std::string, std::shared_ptr<HttpClient>>;
+  std::lock_guard lock(*mutex);
+  auto& slot = (*clients)[normalizedBase(baseAddress)];
+  if (!slot) slot = std::make_shared<HttpClient>(baseAddress);
+  return slot;
+}
+
+std::string HttpClient::urlFor(std::string_view path) const {
+  if (isAbsoluteUrl(path)) return std::string(path);
+  if (!base_.empty() && !path.empty() && path.front() == '/') path.remove_prefix(1);
+  return base_ + std::string(path);
+}
+
+void HttpClient::setDefaultHeader(const std::string& name, const std::string& value) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->setHeader(name, value);
+}
+
+std::string HttpClient::defaultHeader(std::string_view name) const {
+  std::lock_guard lock(impl_->mutex);
+  for (const auto& [n, v] : impl_->headers)
+    if (equalsNoCase(n, name)) return v;
+  return {};
+}
+
+void HttpClient::setPreferredLanguages(const std::vector<std::string>& languages) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->languages = languages;
+  impl_->setHeader("Accept-Language", acceptLanguageFor(languages));
+}
+
+void HttpClient::setUserAgentInfo(const UserAgentInfo& info) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->userAgent = info;
+  impl_->setHeader("User-Agent", userAgentFor(info));
+}
+
+void HttpClient::setTimeout(double seconds) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->timeout = seconds > 0 ? seconds : 60;
+}
+
+double HttpClient::timeout() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->timeout;
+}
+
+namespace {
+
+long timeoutMsFor(const RequestOptions& options, double clientTimeout) {
+  double seconds = options.timeoutSeconds > 0 ? options.timeoutSeconds : clientTimeout;
+  return std::max(1L, static_cast<long>(seconds * 1000.0));
+}
+
+std::shared_ptr<Call> makeCall(Kind kind, std::string method, std::string url, const RequestOptions& options,
+                               double clientTimeout) {
+  auto call = std::make_shared<Call>();
+  call->kind = kind;
+  call->method = std::move(method);
+  call->url = std::move(url);
+  call->timeoutMs = timeoutMsFor(options, clientTimeout);
+  call->progress = options.progress;
+  for (const auto& [name, value] : options.headers) call->headerLines.push_back(name + ": " + value);
+  return call;
+}
+
+}  // namespace
+
+void HttpClient::post(std::string_view path, const Params& params, Completion done, const RequestOptions& options) {
+  auto call = makeCall(Kind::Json, "POST", urlFor(path), options, timeout());
+  call->body = formEncode(params);
+  call->headerLines.push_back("Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+  call->headerLines.push_back("Expect:");  // no 100-continue round trip for larger forms
+  call->done = std::move(done);
+  impl_->submit(std::move(call));
+}
+
+void HttpClient::get(std::string_view path, const Params& params, Completion done, const RequestOptions& options) {
+  std::string url = urlFor(path);
+  if (!params.empty()) {
+    auto q = url.find('?');
+    if (q == std::string::npos)
+      url += '?';
+    else if (url.back() != '?' && url.back() != '&')
+      url += '&';
+    url += formEncode(params);
+  }
+  auto call = makeCall(Kind::Json, "GET", std::move(url), options, timeout());
+  call->done = std::move(done);
+  impl_->submit(std::move(call));
+}
+
+void HttpClient::getData(std::string_view url, DataCompletion done, const RequestOptions& options) {
+  auto call = makeCall(Kind::Data, "GET", urlFor(url), options, timeout());
+  call->dataDone = std::move(done);
+  impl_->submit(std::move(call));
+}
+
+void HttpClient::cancelAll() { impl_->cancelAll(); }
+
+size_t HttpClient::requestsInFlight() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->live.size();
+}
+
+void HttpClient::clearCookies() {
+  CURL* e = curl_easy_init();
+  curl_easy_setopt(e, CURLOPT_SHARE, impl_->share);
+  curl_easy_setopt(e, CURLOPT_COOKIELIST, "ALL");
+  curl_easy_cleanup(e);
+}
+
+std::vector<std::string> HttpClient::cookieNames() const {
+  std::vector<std::string> names;
+  CURL* e = curl_easy_init();
+  curl_easy_setopt(e, CURLOPT_SHARE, impl_->share);
+  curl_slist* list = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+    // Netscape cookie lines: domain, subdomains, path, secure, expiry, name, value.
+    for (curl_slist* l = list; l; l = l->next) {
+      std::string_view line(l->data);
+      for (int field = 0; field < 5 && !line.empty(); ++field) {
+        auto tab = line.find('\t');
+        line = tab == std::string_view::npos ? std::string_view{} : line.substr(tab + 1);
+      }
+      auto tab = line.find('\t');
+      if (!line.empty()) names.emplace_back(line.substr(0, tab));
+    }
+    curl_slist_free_all(list);
+  }
+  curl_easy_cleanup(e);
+  return names;
+}
+
+}  // namespace platform::net

@@ -1,0 +1,102 @@
+#pragma once
+// The HTTP client: one per server base address. Requests run on the client's
+// own worker thread (libcurl, several transfers at once); every completion
+// runs on the main run loop, never inside the call that started the request.
+//
+// Ownership and lifetime: a client is held by shared_ptr. Destroying a client
+// cancels what it still has in flight: each such completion is still
+// delivered, on the main loop, as cancelled (-999). The shared clients from
+// shared() live for the whole process.
+//
+// Cookies that a server sets are kept in memory per client and sent back on
+// later requests of the same client only. Nothing here logs parameter
+// values, cookies or headers: only the method, the path and the status.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/net/params.h"
+#include "platform/net/response.h"
+
+namespace platform::net {
+
+// What the User-Agent header says about the app and the device.
+struct UserAgentInfo {
+  std::string appName = "Hesha";
+  std::string version = "1.0";
+  std::string deviceModel = "Linux Simulator";
+  std::string systemVersion = "8.0";
+  double scale = 2.0;
+};
+
+// Per-request settings; zero or empty means the client's default.
+struct RequestOptions {
+  double timeoutSeconds = 0;
+  // Extra headers for this request only (a Range header to resume a download).
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Called on the worker thread as bytes arrive: (received, expected or 0 when unknown).
+  std::function<void(double received, double expected)> progress;
+};
+
+using Completion = std::function<void(const Response&)>;
+using DataCompletion = std::function<void(const DataResponse&)>;
+
+class HttpClient {
+ public:
+  // A base address without a final "/" gets one.
+  explicit HttpClient(std::string baseAddress);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // One client per base address for the whole process, created on first use
+  // (safe when several threads ask first at once).
+  static std::shared_ptr<HttpClient> shared(const std::string& baseAddress);
+
+  const std::string& baseAddress() const { return base_; }
+  // An absolute http(s) address is used as it is; anything else is appended
+  // to the base address (a leading "/" does not double the slash).
+  std::string urlFor(std::string_view path) const;
+
+  // Sent with every request. By default: Accept "application/json",
+  // Accept-Language from the preferred languages, User-Agent from the
+  // user-agent info. An empty value removes the header.
+  void setDefaultHeader(const std::string& name, const std::string& value);
+  std::string defaultHeader(std::string_view name) const;
+  // Most preferred first; sent as "zh-Hans-CN;q=1, en;q=0.9" (the default list).
+  void setPreferredLanguages(const std::vector<std::string>& languages);
+  // "%s/%s (%s; iOS %s; Scale/%0.2f)": app name, version, device model, system version, scale.
+  void setUserAgentInfo(const UserAgentInfo& info);
+
+  // Time-out of requests that give none of their own (60 s unless set).
+  void setTimeout(double seconds);
+  double timeout() const;
+
+  // Form-encoded POST (application/x-www-form-urlencoded, UTF-8) of params to path.
+  void post(std::string_view path, const Params& params, Completion done, const RequestOptions& options = {});
+  // GET of path with params in the query string (joined with "&" when path has a query already).
+  void get(std::string_view path, const Params& params, Completion done, const RequestOptions& options = {});
+  // GET of raw bytes (images, files); url may be absolute or relative to the base address.
+  void getData(std::string_view url, DataCompletion done, const RequestOptions& options = {});
+  // A missing completion is allowed: the request runs and nothing is called.
+
+  // Every queued or running request of this client completes with an empty
+  // record and -999 on the main loop. Other clients are not touched. Any thread.
+  void cancelAll();
+  // Requests started and not yet completed or cancelled.
+  size_t requestsInFlight() const;
+
+  void clearCookies();
+  // Names of the cookies this client holds (tests; values are never exposed).
+  std::vector<std::string> cookieNames() const;
+
+ private:
+  struct Impl;
+  std::string base_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::net

@@ -1,0 +1,72 @@
+#pragma once
+// What a request ends with: an error (code 0 when none) and, for JSON
+// requests, the parsed reply. Error codes follow the phone platform's URL
+// loading codes so that app code can test for a cancellation (-999).
+#include <memory>
+#include <string>
+
+#include "platform/base/record.h"
+
+namespace platform::net {
+
+inline constexpr const char* kNetworkErrorDomain = "HeshaURLErrorDomain";
+
+namespace error_code {
+inline constexpr int kUnknown = -1;
+inline constexpr int kCancelled = -999;
+inline constexpr int kBadURL = -1000;
+inline constexpr int kTimedOut = -1001;
+inline constexpr int kCannotFindHost = -1003;
+inline constexpr int kCannotConnect = -1004;
+inline constexpr int kConnectionLost = -1005;
+inline constexpr int kNotConnected = -1009;  // offline
+inline constexpr int kBadServerResponse = -1011;  // status outside 2xx, or a content type that is not JSON
+inline constexpr int kCannotParse = -1016;  // the reply body is not JSON
+}  // namespace error_code
+
+struct Error {
+  int code = 0;
+  std::string domain;
+  std::string message;  // for logs and developers; screens show their own texts
+  int status = 0;       // the HTTP status when a reply arrived, else 0
+
+  bool ok() const { return code == 0; }
+  bool cancelled() const { return code == error_code::kCancelled; }
+  static Error make(int code, std::string message, int status = 0) {
+    return Error{code, kNetworkErrorDomain, std::move(message), status};
+  }
+};
+
+// The end of a JSON request. A reply is accepted when its status is 200-299,
+// its content type is application/json, text/json or text/javascript
+// (parameters such as "; charset=utf-8" allowed) and its body parses as JSON.
+// An empty body with a 2xx status (and a JSON content type, or none) is a
+// success with an empty object: hasBody tells it apart. Any failure carries
+// an empty object record, so callers may read json() without checking.
+struct Response {
+  int status = 0;
+  std::string contentType;
+  bool hasBody = false;
+  Error error;
+
+  bool ok() const { return error.ok(); }
+  // The parsed reply (any JSON value, usually an object); an empty object when there is none.
+  const base::Record& json() const;
+
+  // Set by the client (the record lives on the heap so this header needs only json_fwd).
+  std::shared_ptr<const base::Record> body;
+};
+
+// The end of a raw request (images, downloads): the bytes as they came.
+// Accepted when the transfer completes with a 2xx status; anything else fails
+// with the same codes as JSON requests and no bytes.
+struct DataResponse {
+  int status = 0;
+  std::string contentType;
+  std::string data;
+  Error error;
+
+  bool ok() const { return error.ok(); }
+};
+
+}  // namespace platform::net

@@ -1,0 +1,330 @@
+#include "platform/net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "platform/base/log.h"
+#include "platform/base/run_loop.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/test_env.h"
+
+using namespace platform::net;
+using hesha::test::FakeHttpServer;
+using hesha::test::FakeReply;
+using platform::base::RunLoop;
+
+namespace {
+
+// What a completion saw, and where it ran.
+struct Outcome {
+  bool done = false;
+  bool onMainThread = false;
+  Response response;
+};
+
+class HttpClientTest : public hesha::test::MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    client = std::make_shared<HttpClient>(server.baseUrl());
+  }
+  void TearDown() override {
+    client.reset();
+    MainLoopTest::TearDown();
+  }
+
+  Completion track(Outcome& out) {
+    return [&out](const Response& r) {
+      out.done = true;
+      out.onMainThread = RunLoop::main().isMainThread();
+      out.response = r;
+    };
+  }
+  Response postAndWait(const std::string& path, const Params& params = {}, const RequestOptions& options = {}) {
+    Outcome out;
+    client->post(path, params, track(out), options);
+    waitFor([&] { return out.done; });
+    EXPECT_TRUE(out.onMainThread);
+    return out.response;
+  }
+  Response getAndWait(const std::string& path, const Params& params = {}) {
+    Outcome out;
+    client->get(path, params, track(out));
+    waitFor([&] { return out.done; });
+    return out.response;
+  }
+
+  FakeHttpServer server;  // declared first: outlives the client
+  std::shared_ptr<HttpClient> client;
+};
+
+TEST_F(HttpClientTest, RepliesAreAcceptedOnlyWithSuccessStatusJsonTypeAndParsableBody) {
+  struct Case {
+    int status;
+    std::string contentType, body;
+    int code;  // 0: success
+    bool hasBody;
+  } cases[] = {
+      {200, "application/json", R"({"success":true})", 0, true},
+      {200, "application/json; charset=utf-8", R"({"a":"禾沙"})", 0, true},
+      {201, "text/json", "[1,2]", 0, true},
+      {299, "text/javascript", R"({"a":1})", 0, true},
+      {200, "Application/JSON", "{}", 0, true},
+      {200, "application/json", "", 0, false},
+      {200, "application/json", " \n", 0, false},
+      {204, "", "", 0, false},
+      {200, "text/html", R"({"success":true})", error_code::kBadServerResponse, false},
+      {200, "text/plain", "", error_code::kBadServerResponse, false},
+      {404, "application/json", R"({"a":1})", error_code::kBadServerResponse, false},
+      {500, "application/json", "", error_code::kBadServerResponse, false},
+      {200, "application/json", "{broken", error_code::kCannotParse, false},
+      {200, "text/json", "<html></html>", error_code::kCannotParse, false},
+  };
+  // All at once: the worker runs them side by side.
+  std::vector<Outcome> outs(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    server.on("/case" + std::to_string(i), FakeReply::of(c.status, c.contentType, c.body));
+    client->post("case" + std::to_string(i), {{"i", std::to_string(i)}}, track(outs[i]));
+  }
+  waitFor([&] { return std::all_of(outs.begin(), outs.end(), [](auto& o) { return o.done; }); });
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const Response& r = outs[i].response;
+    SCOPED_TRACE(testing::Message() << c.status << " " << c.contentType << " '" << c.body << "'");
+    EXPECT_TRUE(outs[i].onMainThread);
+    EXPECT_EQ(r.error.code, c.code);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.hasBody, c.hasBody);
+    if (c.code == 0) {
+      if (c.hasBody) {
+        EXPECT_EQ(r.json(), nlohmann::json::parse(c.body));
+      }
+    } else {
+      EXPECT_EQ(r.error.domain, kNetworkErrorDomain);
+      EXPECT_EQ(r.error.status, c.status);
+    }
+    if (!c.hasBody) {
+      EXPECT_EQ(r.json(), nlohmann::json::object());
+    }
+  }
+}
+
+TEST_F(HttpClientTest, FormAndQueryValuesRoundTripIntact) {
+  const Params params{{"name", "禾沙 公交"}, {"q", "a&b=c+d e"}, {"pct", "100%"}, {"empty", ""}, {"k y", "~-._"}};
+  server.on("/form", FakeReply::json("{}"));
+  server.on("/search", FakeReply::json("{}"));
+
+  ASSERT_TRUE(postAndWait("form", params).ok());
+  auto post = server.lastRequest();
+  EXPECT_EQ(post.method, "POST");
+  EXPECT_EQ(post.form, params.pairs());
+  EXPECT_EQ(post.header("Content-Type").rfind("application/x-www-form-urlencoded", 0), 0u);
+  EXPECT_NE(post.body.find("a%26b%3Dc%2Bd%20e"), std::string::npos) << post.body;
+
+  ASSERT_TRUE(getAndWait("search", params).ok());
+  auto get = server.lastRequest();
+  EXPECT_EQ(get.method, "GET");
+  EXPECT_EQ(get.queryParams, params.pairs());
+
+  ASSERT_TRUE(getAndWait("search?x=1", {{"y", "2 3"}}).ok());
+  EXPECT_EQ(server.lastRequest().query, "x=1&y=2%203");
+}
+
+TEST_F(HttpClientTest, DefaultHeadersTravelWithEveryRequest) {
+  server.on("/h", FakeReply::json("{}"));
+  ASSERT_TRUE(postAndWait("h").ok());
+  auto r = server.lastRequest();
+  EXPECT_EQ(r.header("Accept"), "application/json");
+  EXPECT_EQ(r.header("Accept-Language"), "zh-Hans-CN;q=1, en;q=0.9");
+  EXPECT_EQ(r.header("User-Agent"), "Hesha/1.0 (Linux Simulator; iOS 8.0; Scale/2.00)");
+
+  client->setUserAgentInfo({"Town", "2.3", "Desk", "9.1", 3.0});
+  client->setPreferredLanguages({"en-GB", "fr", "de"});
+  client->setDefaultHeader("X-Extra", "yes");
+  client->setDefaultHeader("Accept", "");
+  ASSERT_TRUE(getAndWait("h").ok());
+  r = server.lastRequest();
+  EXPECT_EQ(r.header("User-Agent"), "Town/2.3 (Desk; iOS 9.1; Scale/3.00)");
+  EXPECT_EQ(r.header("Accept-Language"), "en-GB;q=1, fr;q=0.9, de;q=0.8");
+  EXPECT_EQ(r.header("X-Extra"), "yes");
+  EXPECT_NE(r.header("Accept"), "application/json");
+}
+
+TEST_F(HttpClientTest, PathsResolveAgainstBaseAddressWithOrWithoutFinalSlash) {
+  std::string base = server.baseUrl();
+  std::string bare = base.substr(0, base.size() - 1) + "/api";
+  HttpClient c(bare);
+  EXPECT_EQ(c.baseAddress(), bare + "/");
+  EXPECT_EQ(c.urlFor("m/login.do"), bare + "/m/login.do");
+  EXPECT_EQ(c.urlFor("/m/login.do"), bare + "/m/login.do");
+  EXPECT_EQ(c.urlFor(""), bare + "/");
+  EXPECT_EQ(c.urlFor("https://other.example/x?y=1"), "https://other.example/x?y=1");
+
+  server.on("/api/m/login.do", FakeReply::json(R"({"ok":1})"));
+  client = std::make_shared<HttpClient>(bare);
+  EXPECT_EQ(postAndWait("m/login.do").json().value("ok", 0), 1);
+}
+
+TEST_F(HttpClientTest, CookiesReturnToTheSameClientOnly) {
+  auto login = FakeReply::json(R"({"success":1})");
+  login.setCookies = {"SESSION=s3cr3t; Path=/", "lang=zh; Path=/"};
+  server.on("/login", login);
+  server.on("/me", FakeReply::json("{}"));
+
+  ASSERT_TRUE(postAndWait("login", {{"password", "pw"}}).ok());
+  auto names = client->cookieNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SESSION", "lang"}));
+
+  ASSERT_TRUE(postAndWait("me").ok());
+  EXPECT_EQ(server.lastRequest().cookies, (std::map<std::string, std::string>{{"SESSION", "s3cr3t"}, {"lang", "zh"}}));
+
+  HttpClient other(server.baseUrl());
+  Outcome out;
+  other.post("me", {}, track(out));
+  waitFor([&] { return out.done; });
+  EXPECT_TRUE(server.lastRequest().cookies.empty());
+
+  client->clearCookies();
+  EXPECT_TRUE(client->cookieNames().empty());
+  ASSERT_TRUE(postAndWait("me").ok());
+  EXPECT_TRUE(server.lastRequest().cookies.empty());
+}
+
+TEST_F(HttpClientTest, CancelAllEndsEveryRequestOfThatClientOnly) {
+  FakeReply held = FakeReply::json(R"({"late":1})");
+  held.hold = true;
+  server.on("/slow", held);
+  auto otherClient = std::make_shared<HttpClient>(server.baseUrl());
+
+  Outcome a1, a2, b;
+  client->post("slow", {}, track(a1));
+  client->get("slow", {}, track(a2));
+  otherClient->post("slow", {}, track(b));
+  ASSERT_TRUE(server.waitForHeld(3));
+  EXPECT_EQ(client->requestsInFlight(), 2u);
+
+  client->cancelAll();
+  EXPECT_FALSE(a1.done) << "completions run on the main loop, not inside cancelAll";
+  EXPECT_EQ(client->requestsInFlight(), 0u);
+  waitFor([&] { return a1.done && a2.done; });
+  for (auto* o : {&a1, &a2}) {
+    EXPECT_TRUE(o->onMainThread);
+    EXPECT_EQ(o->response.error.code, error_code::kCancelled);
+    EXPECT_EQ(o->response.json(), nlohmann::json::object());
+  }
+  EXPECT_FALSE(b.done);
+
+  server.releaseAll();
+  waitFor([&] { return b.done; });
+  EXPECT_TRUE(b.response.ok());
+  EXPECT_EQ(b.response.json().value("late", 0), 1);
+  // The cancelled ones never report twice, even though the server answered them.
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(a1.response.error.code, error_code::kCancelled);
+}
+
+TEST_F(HttpClientTest, DestroyingClientDeliversCancellation) {
+  FakeReply held = FakeReply::json("{}");
+  held.hold = true;
+  server.on("/slow", held);
+  Outcome out;
+  client->post("slow", {}, track(out));
+  ASSERT_TRUE(server.waitForHeld(1));
+  client.reset();
+  waitFor([&] { return out.done; });
+  EXPECT_EQ(out.response.error.code, error_code::kCancelled);
+}
+
+TEST_F(HttpClientTest, TransportFailuresMapToNetworkErrorCodes) {
+  FakeReply dropped = FakeReply::json(R"({"a":1})");
+  dropped.drop = true;
+  server.on("/drop", dropped);
+  FakeReply held = FakeReply::json("{}");
+  held.hold = true;
+  server.on("/slow", held);
+  std::string closedPortUrl = [] {
+    FakeHttpServer gone;
+    return gone.baseUrl();
+  }();
+
+  struct Case {
+    std::string what, path;
+    double timeout;
+    int code;
+  } cases[] = {
+      {"dropped connection", "drop", 0, error_code::kConnectionLost},
+      {"nothing listening", closedPortUrl + "x", 0, error_code::kCannotConnect},
+      {"held past the time-out", "slow", 0.2, error_code::kTimedOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RequestOptions options;
+    options.timeoutSeconds = c.timeout;
+    Response r = postAndWait(c.path, {}, options);
+    EXPECT_EQ(r.error.code, c.code) << r.error.message;
+    EXPECT_EQ(r.error.domain, kNetworkErrorDomain);
+    EXPECT_EQ(r.json(), nlohmann::json::object());
+  }
+  server.releaseAll();
+}
+
+TEST_F(HttpClientTest, RawDataComesBackByteForByte) {
+  std::string bytes("\x89PNG\0\x01\xff", 7);
+  server.on("/img.png", FakeReply::of(200, "image/png", bytes));
+
+  DataResponse got, missing;
+  bool done = false, doneMissing = false;
+  client->getData(server.baseUrl() + "img.png", [&](const DataResponse& r) { got = r, done = true; });
+  client->getData("nothing.png", [&](const DataResponse& r) { missing = r, doneMissing = true; });
+  waitFor([&] { return done && doneMissing; });
+  ASSERT_TRUE(got.ok()) << got.error.message;
+  EXPECT_EQ(got.data, bytes);
+  EXPECT_EQ(got.contentType, "image/png");
+  EXPECT_EQ(missing.error.code, error_code::kBadServerResponse);
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_TRUE(missing.data.empty());
+}
+
+std::mutex gLogMutex;
+std::string gLog;
+void captureLog(platform::base::LogLevel, std::string_view text) {
+  std::lock_guard lock(gLogMutex);
+  gLog.append(text).append("\n");
+}
+
+TEST_F(HttpClientTest, LogsShowPathAndStatusButNoSecrets) {
+  auto login = FakeReply::json("{}");
+  login.setCookies = {"SESSION=cookie-value-42; Path=/"};
+  server.on("/login", login);
+  platform::base::setLogSink(&captureLog);
+  postAndWait("login", {{"password", "pass-word-7"}});
+  getAndWait("login", {{"token", "tok-en-9"}});
+  platform::base::setLogSink(nullptr);
+
+  std::lock_guard lock(gLogMutex);
+  EXPECT_NE(gLog.find("login"), std::string::npos) << gLog;
+  EXPECT_NE(gLog.find("200"), std::string::npos) << gLog;
+  for (const char* secret : {"pass-word-7", "tok-en-9", "cookie-value-42"})
+    EXPECT_EQ(gLog.find(secret), std::string::npos) << secret << " in " << gLog;
+}
+
+TEST(HttpClientShared, OneClientPerBaseAddressEvenUnderConcurrentFirstUse) {
+  std::vector<std::shared_ptr<HttpClient>> got(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i)
+    threads.emplace_back([&got, i] { got[i] = HttpClient::shared("http://127.0.0.1:9/shared-test"); });
+  for (auto& t : threads) t.join();
+  for (auto& c : got) EXPECT_EQ(c, got[0]);
+  EXPECT_EQ(HttpClient::shared("http://127.0.0.1:9/shared-test/"), got[0]);
+  EXPECT_NE(HttpClient::shared("http://127.0.0.1:9/other"), got[0]);
+}
+
+}  // namespace

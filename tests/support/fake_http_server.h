@@ -1,0 +1,89 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 for tests: each path answers what the
+// test says (status, content type, body, cookies), can hold its reply until
+// the test releases it, or can drop the connection. Every request is
+// recorded, with its query and form body decoded, for assertions.
+// Paths with no script answer 404.
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hesha::test {
+
+struct FakeReply {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body = "{}";
+  std::vector<std::string> setCookies;  // each a Set-Cookie value: "name=value; Path=/"
+  bool hold = false;  // answer only once release() is called (or the server stops)
+  bool drop = false;  // send the headers, then close without the promised body
+
+  static FakeReply json(std::string body, int status = 200) {
+    FakeReply r;
+    r.body = std::move(body);
+    r.status = status;
+    return r;
+  }
+  static FakeReply of(int status, std::string contentType, std::string body) {
+    FakeReply r;
+    r.status = status;
+    r.contentType = std::move(contentType);
+    r.body = std::move(body);
+    return r;
+  }
+};
+
+struct RecordedRequest {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  std::string method;
+  std::string path;
+  std::string query;  // raw, without "?"
+  Pairs queryParams;  // decoded, in order
+  std::multimap<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  Pairs form;  // decoded form body (application/x-www-form-urlencoded)
+  std::map<std::string, std::string> cookies;
+
+  std::string header(const std::string& name) const;  // any case; "" when absent
+  std::string queryValue(const std::string& name) const;
+  std::string formValue(const std::string& name) const;
+};
+
+class FakeHttpServer {
+ public:
+  FakeHttpServer();  // listening on an ephemeral port once constructed
+  ~FakeHttpServer();  // releases held replies and stops
+  FakeHttpServer(const FakeHttpServer&) = delete;
+  FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:PORT/"
+  std::string baseUrl() const;
+
+  // Scripts the reply for a path (any method); a later call replaces it.
+  void on(const std::string& path, FakeReply reply);
+
+  // Held replies: how many requests are waiting, waiting for a count (real
+  // time, bounded; true when reached), and letting them all answer.
+  int heldCount() const;
+  bool waitForHeld(int count, double seconds = 10.0);
+  void releaseAll();
+
+  std::vector<RecordedRequest> requests() const;
+  RecordedRequest lastRequest() const;  // empty when none
+  size_t requestCount() const;
+
+  // Decodes "a=1&b=%20x" (also "+" as space) into ordered pairs.
+  static RecordedRequest::Pairs parseForm(const std::string& text);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int port_ = 0;
+};
+
+}  // namespace hesha::test
