@@ -123,7 +123,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
   // RFC 4648 form: whole quanta of four, padding only at the very end.
   if (compact.size() % 4 != 0) return std::nullopt;
   size_t firstPad = compact.find('=');
-  if (firstPad != std::string::npos && (compact.size() - firstPad > 2 || compact.find_first_not_of('=', firstPad) != std::string::npos)) {
+  if (firstPad != std::string::npos &&
+      (compact.size() - firstPad > 2 || compact.find_first_not_of('=', firstPad) != std::string::npos)) {
     return std::nullopt;
   }
   base64_decode_ctx ctx;

@@ -3,11 +3,12 @@
 // to a temporary file in the same folder, are flushed to disk, and the
 // temporary file is renamed over the target. A crash leaves the old file or
 // the new one, never a mix.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace platform::store {
 

@@ -71,8 +71,8 @@ sqlite3_stmt* Connection::prepare(std::string_view sql) {
   }
   sqlite3_stmt* statement = nullptr;
   const char* tail = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                         &tail) != SQLITE_OK ||
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, &tail) !=
+          SQLITE_OK ||
       !statement) {
     platform::base::logWarning("database: cannot prepare statement: {}", sqlite3_errmsg(db_));
     return nullptr;

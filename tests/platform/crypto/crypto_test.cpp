@@ -18,9 +18,9 @@ TEST(Des, KnownVectorsBothWays) {
   struct Case {
     std::string plain, cipherBase64;
   } cases[] = {
-      {"", "ZsMgdJ6sSoM="},                                                    // padding block only
-      {"12345678", "nyrUzpOp7OvJc2Cgw8S8Ow=="},                              // full block + padding block
-      {"Hello, 禾沙!", "ZQwGM3Kb2asJDOuluyR/8A=="},                           // UTF-8 bytes
+      {"", "ZsMgdJ6sSoM="},                          // padding block only
+      {"12345678", "nyrUzpOp7OvJc2Cgw8S8Ow=="},      // full block + padding block
+      {"Hello, 禾沙!", "ZQwGM3Kb2asJDOuluyR/8A=="},  // UTF-8 bytes
       {R"({"bikes":12,"docks":8})", "qo5c7MjjEq9+HwxG/CCQsUaL6W6/suav"},
   };
   for (const auto& c : cases) {
@@ -33,9 +33,10 @@ TEST(Des, PublishedCbcVectorAndOnlyFirstEightKeyBytesCount) {
   // The classic CBC example: "Now is the time for all " under 0123456789ABCDEF, iv 1234567890ABCDEF.
   const std::string key = "\x01\x23\x45\x67\x89\xab\xcd\xef";
   const std::string iv = "\x12\x34\x56\x78\x90\xab\xcd\xef";
-  const std::string expected("\xe5\xc7\xcd\xde\x87\x2b\xf2\x7c\x43\xe9\x34\x00\x8c\x38\x9c\x0f"
-                             "\x68\x37\x88\x49\x9a\x7c\x05\xf6",
-                             24);
+  const std::string expected(
+      "\xe5\xc7\xcd\xde\x87\x2b\xf2\x7c\x43\xe9\x34\x00\x8c\x38\x9c\x0f"
+      "\x68\x37\x88\x49\x9a\x7c\x05\xf6",
+      24);
   auto cipher = desCbcEncrypt("Now is the time for all ", key, iv);
   ASSERT_TRUE(cipher);
   EXPECT_EQ(cipher->size(), 32u);
@@ -75,8 +76,14 @@ TEST(Md5, Rfc1321Vectors) {
 
 TEST(Base64, Rfc4648VectorsBothWays) {
   std::pair<std::string, std::string> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\0\xff\xfe", 3), "AP/+"},
   };
   for (const auto& [plain, text] : cases) {
     EXPECT_EQ(base64Encode(plain), text);

@@ -28,7 +28,8 @@ class DatabaseTest : public ::testing::Test {
 
 TEST_F(DatabaseTest, BoundParametersTakeAnyTextAndValuesComeBackTyped) {
   const std::string keys[] = {"DESKEY", "it's", "'; DROP TABLE kv; --", "禾沙", ""};
-  for (const auto& key : keys) ASSERT_TRUE(db->run("INSERT INTO kv (nameKey, jsonData) VALUES (?, ?)", {key, "v:" + key}));
+  for (const auto& key : keys)
+    ASSERT_TRUE(db->run("INSERT INTO kv (nameKey, jsonData) VALUES (?, ?)", {key, "v:" + key}));
   for (const auto& key : keys) {
     auto rows = db->query("SELECT jsonData FROM kv WHERE nameKey = ?", {key});
     ASSERT_TRUE(rows);
@@ -76,8 +77,9 @@ TEST_F(DatabaseTest, ReadOnlyDatabaseAttachedBesideTheLocalOne) {
   {
     auto city = Database::open(cityFile);
     ASSERT_TRUE(city);
-    ASSERT_TRUE(city->exec("CREATE TABLE train_city (CITY_NAME text, CITY_CODE text); "
-                           "INSERT INTO train_city VALUES ('禾沙', 'HSA');"));
+    ASSERT_TRUE(
+        city->exec("CREATE TABLE train_city (CITY_NAME text, CITY_CODE text); "
+                   "INSERT INTO train_city VALUES ('禾沙', 'HSA');"));
   }
   bool attached = db->use([&](Connection& c) {
     return c.attachReadOnly(cityFile, "city") && c.tableExists("train_city", "city") && !c.tableExists("train_city");

@@ -86,8 +86,9 @@ TEST_F(KeychainTest, DamagedOrForeignItemFileIsNoItem) {
 
 TEST_F(KeychainTest, NamesNeverReachOutsideTheFolder) {
   Keychain keychain;
-  const std::string names[] = {"../../escape", "a/b", "..", ".", "/etc/passwd", "", "com.company.Hesha.usernamepassword",
-                               "禾沙/../x", std::string(300, 'n')};
+  const std::string names[] = {
+      "../../escape",       "a/b", "..", ".", "/etc/passwd", "", "com.company.Hesha.usernamepassword", "禾沙/../x",
+      std::string(300, 'n')};
   for (const auto& name : names) ASSERT_TRUE(keychain.save(name, Record{{"name", name}})) << name;
   for (const auto& name : names) EXPECT_EQ(keychain.load(name), (Record{{"name", name}})) << name;
   int files = 0;
