@@ -1,0 +1,178 @@
+#include "server/citysim.h"
+
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/base/clock.h"
+#include "platform/base/log.h"
+#include "server/methods.h"
+
+namespace citysim {
+
+using platform::base::Record;
+
+namespace {
+
+constexpr const char* kBaseKeys[] = {"HttpServerUserAddr", "HttpServerMapAddr", "HttpSeverMapTrafficAddr"};
+
+std::filesystem::path makeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "hesha-citysim-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder for the server's state");
+  return pattern;
+}
+
+std::filesystem::path databaseIn(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  return dir / "citysim.sqlite3";
+}
+
+// "a=1; b=2" -> {a: 1, b: 2}; the first of repeated names wins.
+Params parseCookies(std::string_view header) {
+  Params cookies;
+  while (!header.empty()) {
+    auto end = header.find(';');
+    std::string_view part = header.substr(0, end);
+    header = end == std::string_view::npos ? std::string_view{} : header.substr(end + 1);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    auto eq = part.find('=');
+    if (eq == std::string_view::npos || eq == 0) continue;
+    cookies.emplace(std::string(part.substr(0, eq)), std::string(part.substr(eq + 1)));
+  }
+  return cookies;
+}
+
+}  // namespace
+
+struct CitySim::Impl {
+  Impl(const Record& config, CitySimOptions options)
+      : ownDataDir(options.dataDir.empty()),
+        dataDir(ownDataDir ? makeTempDir() : options.dataDir),
+        now(options.now ? std::move(options.now) : WallSeconds([] {
+          using namespace std::chrono;
+          return duration_cast<seconds>(platform::base::clock().wallNow().time_since_epoch()).count();
+        })),
+        store(databaseIn(dataDir)),
+        sessions(store, now),
+        city(options.seed),
+        router(config),
+        desIv(platform::base::textOf(config, "DES_IV")) {
+    store.seed(now());
+    addSystemMethods(router, store);
+    addMapSearch(router, store, city);
+  }
+
+  ~Impl() {
+    if (ownDataDir) {
+      std::error_code ec;
+      std::filesystem::remove_all(dataDir, ec);
+    }
+  }
+
+  void serve(const httplib::Request& in, httplib::Response& out) {
+    Request request;
+    request.httpMethod = in.method;
+    request.path = in.path;
+    for (const auto& [name, value] : in.params) request.params.emplace(name, value);
+    request.cookies = parseCookies(in.get_header_value("Cookie"));
+    request.user = sessions.currentUser(request);
+
+    Reply reply = router.handle(request);
+    out.status = reply.status;
+    for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
+    out.set_content(reply.body, std::string(kJsonContentType).c_str());
+  }
+
+  const bool ownDataDir;
+  const std::filesystem::path dataDir;
+  WallSeconds now;
+  Store store;
+  Sessions sessions;
+  SampleCity city;
+  Router router;
+  const std::string desIv;
+
+  httplib::Server server;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+  int port = 0;
+};
+
+CitySim::CitySim(const Record& config, CitySimOptions options)
+    : impl_(std::make_unique<Impl>(config, std::move(options))) {
+  auto& server = impl_->server;
+  auto serve = [impl = impl_.get()](const httplib::Request& in, httplib::Response& out) {
+    try {
+      impl->serve(in, out);
+    } catch (const std::exception& e) {
+      platform::base::logError("citysim: {} {} failed: {}", in.method, in.path, e.what());
+      out.status = 500;
+      out.set_content(Reply::failure("server error").body, std::string(kJsonContentType).c_str());
+    }
+  };
+  server.Get(".*", serve);
+  server.Post(".*", serve);
+  // What the library answers by itself (other HTTP methods, bad requests) gets a JSON body too.
+  server.set_error_handler(httplib::Server::Handler([](const httplib::Request&, httplib::Response& out) {
+    if (out.body.empty())
+      out.set_content(Reply::failure(out.status == 404 ? "no such method" : "bad request").body,
+                      std::string(kJsonContentType).c_str());
+  }));
+}
+
+CitySim::~CitySim() { stop(); }
+
+bool CitySim::start(int port) {
+  auto& impl = *impl_;
+  if (impl.thread.joinable()) return false;
+  int bound = port == 0 ? impl.server.bind_to_any_port("127.0.0.1")
+                        : (impl.server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) return false;
+  impl.finished = false;
+  impl.thread = std::thread([&impl] {
+    impl.server.listen_after_bind();
+    impl.finished = true;
+  });
+  // The socket already listens; wait only until stop() can reach the accept loop.
+  while (!impl.server.is_running() && !impl.finished) std::this_thread::yield();
+  impl.port = bound;
+  platform::base::logInfo("citysim: listening on 127.0.0.1:{}", bound);
+  return true;
+}
+
+int CitySim::port() const { return impl_->thread.joinable() ? impl_->port : 0; }
+
+void CitySim::stop() {
+  auto& impl = *impl_;
+  if (!impl.thread.joinable()) return;
+  impl.server.stop();
+  impl.thread.join();
+  impl.port = 0;
+}
+
+Router& CitySim::router() { return impl_->router; }
+Sessions& CitySim::sessions() { return impl_->sessions; }
+Store& CitySim::store() { return impl_->store; }
+const SampleCity& CitySim::city() const { return impl_->city; }
+const std::string& CitySim::desIv() const { return impl_->desIv; }
+
+Record configForPort(Record config, int port) {
+  for (const char* key : kBaseKeys) {
+    if (!config.is_object() || !config.contains(key) || !config[key].is_string()) continue;
+    std::string address = config[key].get<std::string>();
+    std::string_view rest = address;
+    auto scheme = rest.find("://");
+    if (scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+    auto slash = rest.find('/');
+    std::string path = slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash));
+    config[key] = "http://127.0.0.1:" + std::to_string(port) + path;
+  }
+  return config;
+}
+
+}  // namespace citysim

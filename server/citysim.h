@@ -1,0 +1,67 @@
+#pragma once
+// hesha-citysim, the stand-in city server: it answers the app's server
+// methods on loopback at the paths that the app's configuration gives, from
+// its own SQLite state and a deterministic sample city.
+//
+// Tests start it in-process on a free port:
+//   citysim::CitySim sim(config, {.dataDir = tmp.path()});
+//   sim.start(0);
+//   auto appConfig = citysim::configForPort(config, sim.port());
+// Requests are served on the server's own worker threads; start() and stop()
+// belong to the thread that owns the object. Add handlers to router() before
+// start().
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/base/record.h"
+#include "server/router.h"
+#include "server/sample_city.h"
+#include "server/sessions.h"
+#include "server/store.h"
+
+namespace citysim {
+
+struct CitySimOptions {
+  std::filesystem::path dataDir{};  // its SQLite state; empty: a private temporary folder, removed at the end
+  std::uint32_t seed = 1;         // chooses the sample city
+  WallSeconds now{};              // empty: the process clock (a test's virtual clock when one is installed)
+};
+
+class CitySim {
+ public:
+  // config: the app's configuration (LocalCfg.plist): base addresses, method
+  // paths and the DES initialisation vector. Throws when the state cannot be opened.
+  explicit CitySim(const platform::base::Record& config, CitySimOptions options = {});
+  ~CitySim();
+  CitySim(const CitySim&) = delete;
+  CitySim& operator=(const CitySim&) = delete;
+
+  // Listens on 127.0.0.1:port; 0 takes a free port. False when the port cannot
+  // be bound or the server already runs.
+  bool start(int port = 0);
+  // The bound port; 0 when not running.
+  int port() const;
+  // Stops serving and waits for the worker threads. Safe to call twice.
+  void stop();
+
+  Router& router();
+  Sessions& sessions();
+  Store& store();
+  const SampleCity& city() const;
+  // The DES initialisation vector shared with the app (its DES_IV).
+  const std::string& desIv() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A copy of the configuration whose three server base addresses point at
+// 127.0.0.1:port, each keeping its path (and its final "/" or the lack of it).
+// Absent addresses stay absent.
+platform::base::Record configForPort(platform::base::Record config, int port);
+
+}  // namespace citysim

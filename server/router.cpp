@@ -1,0 +1,111 @@
+#include "server/router.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+
+namespace citysim {
+
+using platform::base::Record;
+
+std::string Request::param(std::string_view name, std::string_view fallback) const {
+  auto it = params.find(name);
+  return it == params.end() ? std::string(fallback) : it->second;
+}
+
+Reply Reply::json(const Record& body, int status) {
+  Reply reply;
+  reply.status = status;
+  // Invalid UTF-8 from a client must not take the server down mid-reply.
+  reply.body = body.dump(-1, ' ', false, Record::error_handler_t::replace);
+  return reply;
+}
+
+Reply Reply::failure(std::string_view message, int status) {
+  return json(Record{{"success", false}, {"message", message}}, status);
+}
+
+std::string basePath(std::string_view address) {
+  std::string_view rest = address;
+  if (auto scheme = rest.find("://"); scheme != std::string_view::npos) {
+    rest.remove_prefix(scheme + 3);
+    auto slash = rest.find('/');
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+  }
+  if (auto end = rest.find_first_of("?#"); end != std::string_view::npos) rest = rest.substr(0, end);
+  std::string path(rest);
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  if (path.back() != '/') path.push_back('/');
+  return path;
+}
+
+Router::Router(const Record& config) {
+  if (config.is_object()) {
+    for (auto& [key, value] : config.items())
+      if (value.is_string()) config_.emplace(key, value.get<std::string>());
+  }
+  add("HttpServerUserAddr", "HttpSeverName", "POST", nullptr);
+}
+
+std::optional<std::string> Router::resolve(std::string_view baseKey, std::string_view pathKey) const {
+  auto base = config_.find(baseKey);
+  auto path = config_.find(pathKey);
+  if (base == config_.end() || path == config_.end() || platform::base::isMissingText(base->second) ||
+      platform::base::isMissingText(path->second))
+    return std::nullopt;
+  std::string_view relative = path->second;
+  if (auto end = relative.find_first_of("?#"); end != std::string_view::npos) relative = relative.substr(0, end);
+  // Resolved like a relative address: a path from the root stands alone.
+  if (relative.starts_with('/')) return std::string(relative);
+  return basePath(base->second) + std::string(relative);
+}
+
+std::optional<std::string> Router::pathOf(std::string_view methodKey) const {
+  return resolve("HttpServerUserAddr", methodKey);
+}
+
+bool Router::add(std::string_view baseKey, std::string_view pathKey, std::string_view httpMethod, Handler handler) {
+  auto path = resolve(baseKey, pathKey);
+  if (!path) {
+    platform::base::logWarning("citysim: {} is not configured; its handler cannot be reached", pathKey);
+    return false;
+  }
+  auto [it, added] = routes_.insert_or_assign(*path, Route{std::string(httpMethod), std::string(pathKey), std::move(handler)});
+  (void)it;
+  if (!added) platform::base::logWarning("citysim: {} replaces the handler at {}", pathKey, *path);
+  return true;
+}
+
+bool Router::on(std::string_view methodKey, Handler handler) {
+  return add("HttpServerUserAddr", methodKey, "POST", std::move(handler));
+}
+
+bool Router::onMapSearch(Handler handler) {
+  return add("HttpServerMapAddr", "HttpSeverMapName", "GET", std::move(handler));
+}
+
+void Router::onDispatch(std::string_view method, std::string_view serviceName, Handler handler) {
+  dispatch_.insert_or_assign({std::string(method), std::string(serviceName)}, std::move(handler));
+}
+
+Reply Router::dispatch(const Request& request) const {
+  auto it = dispatch_.find(std::pair{request.param("method"), request.param("SERVICE_NAME")});
+  if (it == dispatch_.end()) return Reply::failure("no such operation", 404);
+  return it->second(request);
+}
+
+Reply Router::handle(const Request& request) const {
+  auto route = routes_.find(request.path);
+  if (route == routes_.end()) return Reply::failure("no such method", 404);
+  if (route->second.httpMethod != request.httpMethod) return Reply::failure("method not allowed", 405);
+  try {
+    return route->second.handler ? route->second.handler(request) : dispatch(request);
+  } catch (const std::exception& e) {
+    // Parameters may hold passwords: only the method's key and the error go to the log.
+    platform::base::logError("citysim: {} failed: {}", route->second.key, e.what());
+    return Reply::failure("server error", 500);
+  }
+}
+
+}  // namespace citysim

@@ -1,0 +1,100 @@
+#pragma once
+// The stand-in server's router. Every path it answers comes from the app's
+// configuration: a server method is registered by its configuration key and
+// reached at the user server's base path plus the path configured under that
+// key, so the app and the server can never disagree about where a method is.
+//
+// Handlers run on the HTTP server's worker threads, several at a time; they
+// must guard any state they share. Register every handler before the server
+// starts.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/base/record.h"
+
+namespace citysim {
+
+using Params = std::map<std::string, std::string, std::less<>>;
+
+// What a handler sees of one HTTP request.
+struct Request {
+  std::string httpMethod;  // "GET" or "POST"
+  std::string path;        // without the query
+  Params params;           // decoded form body or query (UTF-8); the first of repeated names
+  Params cookies;
+  // The user of the request's session; set from the session cookie only, never
+  // from a parameter that a client sends.
+  std::optional<std::int64_t> user;
+
+  std::string param(std::string_view name, std::string_view fallback = {}) const;
+  bool has(std::string_view name) const { return params.find(name) != params.end(); }
+};
+
+// One reply: a status and a JSON body, plus any cookies to set.
+struct Reply {
+  int status = 200;
+  std::string body;                     // serialised JSON
+  std::vector<std::string> setCookies;  // values of Set-Cookie headers
+
+  static Reply json(const platform::base::Record& body, int status = 200);
+  // {"success":false,"message":...} with the given status.
+  static Reply failure(std::string_view message, int status = 200);
+};
+
+inline constexpr std::string_view kJsonContentType = "application/json;charset=UTF-8";
+
+using Handler = std::function<Reply(const Request&)>;
+
+// The path part of a base address, always ending in "/": a client resolves
+// method paths against the base as a folder, with or without its final "/".
+// "http://127.0.0.1:8787/hesha" -> "/hesha/"; an address without a path -> "/".
+std::string basePath(std::string_view address);
+
+class Router {
+ public:
+  // config: the app's configuration record (base addresses and method paths).
+  explicit Router(const platform::base::Record& config);
+  Router(const Router&) = delete;
+  Router& operator=(const Router&) = delete;
+
+  // A server method: form-encoded POST at the user server's base path plus the
+  // path configured under methodKey. Returns false (and logs) when the key is
+  // not configured, so the method cannot be reached.
+  bool on(std::string_view methodKey, Handler handler);
+  // An operation of the dispatch method, chosen by its `method` and
+  // `SERVICE_NAME` parameters.
+  void onDispatch(std::string_view method, std::string_view serviceName, Handler handler);
+  // The map-cloud table search: GET at the map server's base path plus its
+  // configured path.
+  bool onMapSearch(Handler handler);
+
+  // The full path a configured method answers at, or nothing when the key or
+  // the user server's base address is not configured.
+  std::optional<std::string> pathOf(std::string_view methodKey) const;
+
+  // Routes one request. An unknown path or operation is a 404 and a wrong HTTP
+  // method a 405, both with a JSON body; a handler that throws gives a 500.
+  Reply handle(const Request& request) const;
+
+ private:
+  struct Route {
+    std::string httpMethod;
+    std::string key;  // configuration key, for the log
+    Handler handler;  // empty for the dispatch method, which looks up dispatch_
+  };
+  bool add(std::string_view baseKey, std::string_view pathKey, std::string_view httpMethod, Handler handler);
+  std::optional<std::string> resolve(std::string_view baseKey, std::string_view pathKey) const;
+  Reply dispatch(const Request& request) const;
+
+  Params config_;  // the configuration's text values
+  std::map<std::string, Route, std::less<>> routes_;
+  std::map<std::pair<std::string, std::string>, Handler, std::less<>> dispatch_;
+};
+
+}  // namespace citysim

@@ -1,0 +1,229 @@
+#include "server/store.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace citysim {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, std::string_view what) {
+  throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// The layout that the server methods share. Times are seconds since the epoch.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  id           INTEGER PRIMARY KEY,
+  login_name   TEXT NOT NULL UNIQUE,
+  name         TEXT NOT NULL DEFAULT '',
+  password_md5 TEXT NOT NULL,
+  phone        TEXT NOT NULL DEFAULT '',
+  email        TEXT NOT NULL DEFAULT '',
+  created      INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS sessions (
+  id      TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  expires INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id);
+CREATE TABLE IF NOT EXISTS messages (
+  id         INTEGER PRIMARY KEY,
+  user_id    INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  title      TEXT NOT NULL,
+  content    TEXT NOT NULL DEFAULT '',
+  jump_id    INTEGER NOT NULL DEFAULT 0,
+  jump_value TEXT NOT NULL DEFAULT '',
+  time       INTEGER NOT NULL,
+  read       INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS messages_user ON messages(user_id, time);
+CREATE TABLE IF NOT EXISTS favourites (
+  id      INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  kind    TEXT NOT NULL CHECK (kind IN ('road', 'busstop', 'place')),
+  payload TEXT NOT NULL CHECK (json_valid(payload)),
+  created INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS favourites_user ON favourites(user_id, kind);
+CREATE TABLE IF NOT EXISTS feedback_categories (
+  id   INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS feedback (
+  id          INTEGER PRIMARY KEY,
+  user_id     INTEGER REFERENCES accounts(id) ON DELETE SET NULL,
+  category_id INTEGER REFERENCES feedback_categories(id),
+  content     TEXT NOT NULL,
+  contact     TEXT NOT NULL DEFAULT '',
+  created     INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS validation_codes (
+  id      INTEGER PRIMARY KEY,
+  email   TEXT NOT NULL,
+  code    TEXT NOT NULL,
+  expires INTEGER NOT NULL,
+  used    INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS validation_codes_email ON validation_codes(email);
+CREATE TABLE IF NOT EXISTS system_params (
+  name  TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+)sql";
+
+// The sample accounts; server/README.md lists their plain passwords.
+struct SampleAccount {
+  std::int64_t id;
+  const char* loginName;
+  const char* name;
+  const char* passwordMd5;
+  const char* phone;
+  const char* email;
+};
+constexpr SampleAccount kSampleAccounts[] = {
+    {1001, "hesha", "禾沙市民", "7e237fb4d54d68d0acacb817d4b6dff0", "13800571001", "citizen@hesha-city.cn"},
+    {1002, "xiaoming", "小明", "94dfdccb186a8b43603ca26ef7c202eb", "13900571002", "xiaoming@hesha-city.cn"},
+};
+
+// The server's own settings: what the key fetches hand out.
+constexpr std::pair<std::string_view, std::string_view> kSampleParams[] = {
+    {param::kDesKey, "Hs7q2Wx9kLm4"},
+    {param::kMapCloudKey, "b3f1c7e29a4d4e0f8c6a5d2e1f7b9c30"},
+    {param::kParkingTable, "100231"},
+    {param::kBicycleTable, "100232"},
+    {param::kServiceTable, "100233"},
+};
+
+}  // namespace
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db), stmt_(nullptr) {
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+    fail(db, "prepare");
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+
+Statement& Statement::bind(int index, std::string_view text) {
+  if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    fail(db_, "bind");
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
+  return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
+  return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
+  return *this;
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  fail(db_, "step");
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::string Statement::text(int column) const {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+}
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+Store::Store(const std::filesystem::path& file) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("cannot open " + file.string() + ": " + message);
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
+  exec(kSchema);
+}
+
+Store::~Store() { sqlite3_close(db_); }
+
+void Store::exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : "unknown error";
+    sqlite3_free(error);
+    throw std::runtime_error("schema: " + message);
+  }
+}
+
+Statement Store::prepare(std::string_view sql) { return Statement(db_, sql); }
+
+std::int64_t Store::lastInsertId() { return sqlite3_last_insert_rowid(db_); }
+
+void Store::seed(std::int64_t createdAt) {
+  auto guard = lock();
+  exec("BEGIN");
+  try {
+    auto account = prepare(
+        "INSERT OR IGNORE INTO accounts (id, login_name, name, password_md5, phone, email, created) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    for (const auto& a : kSampleAccounts) {
+      account.bind(1, a.id).bind(2, a.loginName).bind(3, a.name).bind(4, a.passwordMd5);
+      account.bind(5, a.phone).bind(6, a.email).bind(7, createdAt).run();
+      account.reset();
+    }
+    auto setting = prepare("INSERT OR IGNORE INTO system_params (name, value) VALUES (?1, ?2)");
+    for (const auto& [name, value] : kSampleParams) {
+      setting.bind(1, name).bind(2, value).run();
+      setting.reset();
+    }
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+std::optional<std::string> Store::systemParam(std::string_view name) {
+  auto guard = lock();
+  auto query = prepare("SELECT value FROM system_params WHERE name = ?1");
+  query.bind(1, name);
+  if (!query.step()) return std::nullopt;
+  return query.text(0);
+}
+
+void Store::setSystemParam(std::string_view name, std::string_view value) {
+  auto guard = lock();
+  prepare("INSERT INTO system_params (name, value) VALUES (?1, ?2) "
+          "ON CONFLICT(name) DO UPDATE SET value = excluded.value")
+      .bind(1, name)
+      .bind(2, value)
+      .run();
+}
+
+}  // namespace citysim
