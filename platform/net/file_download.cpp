@@ -1,12 +1,13 @@
 #include "platform/net/file_download.h"
 
 #include <curl/curl.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
@@ -24,6 +25,8 @@ struct FileDownload::State {
   std::FILE* file = nullptr;
   int64_t offset = 0;  // bytes already in the partial file when this transfer began
   int64_t received = 0;
+  int status = 0;            // of the reply whose headers are arriving
+  int64_t rangeStart = -1;   // its Content-Range start, -1 when it has none
   bool discardBody = false;  // a reply that is not the file (an error page) is not appended
 
   void deliver(Error error) {
@@ -36,16 +39,22 @@ struct FileDownload::State {
 
 namespace {
 
+// Headers decide, before any body byte, what happens to the body: an error
+// page is dropped; a whole file (no Content-Range starting where the partial
+// file ends) replaces the partial file instead of being appended to it.
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* s = static_cast<FileDownload::State*>(user);
   std::string_view line(data, size * count);
-  // A new status line (also after a redirect) decides what happens to the body.
-  if (line.rfind("HTTP/", 0) == 0) {
+  if (line.rfind("HTTP/", 0) == 0) {  // a new reply, also after a redirect
     auto space = line.find(' ');
-    int status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-    s->discardBody = status < 200 || status > 299;
-    if (status == 200 && s->offset > 0) {
-      // The server ignored the range: it sends the whole file, so start the partial file again.
+    s->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+    s->rangeStart = -1;
+  } else if (line.size() > 14 && strncasecmp(line.data(), "Content-Range:", 14) == 0) {
+    auto bytes = line.find("bytes ");
+    if (bytes != std::string_view::npos) s->rangeStart = std::atoll(std::string(line.substr(bytes + 6)).c_str());
+  } else if (line == "\r\n" || line == "\n") {  // end of this reply's headers
+    s->discardBody = s->status < 200 || s->status > 299;
+    if (!s->discardBody && s->offset > 0 && s->rangeStart != s->offset) {
       if (std::fflush(s->file) == 0 && ::ftruncate(fileno(s->file), 0) == 0) std::rewind(s->file);
       s->offset = 0;
     }
@@ -104,6 +113,7 @@ void run(const std::shared_ptr<FileDownload::State>& s) {
     s->deliver(Error::make(error_code::kUnknown, "cannot write the download file"));
     return;
   }
+  std::fseek(s->file, 0, SEEK_END);
   s->offset = std::ftell(s->file);
 
   CURL* e = curl_easy_init();

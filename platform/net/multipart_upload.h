@@ -11,7 +11,7 @@
 namespace platform::net {
 
 struct FilePart {
-  std::string name;      // the form field
+  std::string name;  // the form field
   std::string fileName;
   std::string contentType;
   std::string data;

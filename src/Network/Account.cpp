@@ -124,9 +124,8 @@ void Account::getRequestGetInfo(const Record& parameters, AccountCallback callba
   client->get(*path, query, deliver(std::move(callback)), requestOptions());
 }
 
-void Account::passTrafficReportImage(const std::string& imageData, const std::string& name,
-                                     const std::string& fileName, const std::string& bucketName,
-                                     AccountCallback callback) {
+void Account::passTrafficReportImage(const std::string& imageData, const std::string& name, const std::string& fileName,
+                                     const std::string& bucketName, AccountCallback callback) {
   auto base = configured(&LocalCfg::getUploadServerPath);
   if (!base) return failSoon(std::move(callback), "upload server not configured");
   platform::net::MultipartRequest request;
@@ -138,8 +137,8 @@ void Account::passTrafficReportImage(const std::string& imageData, const std::st
   platform::net::postMultipart(std::move(request), deliver(std::move(callback)));
 }
 
-void Account::setImageWithURLRequest(const std::string& address,
-                                     const std::shared_ptr<platform::ui::ImageView>& view, ImageCallback callback) {
+void Account::setImageWithURLRequest(const std::string& address, const std::shared_ptr<platform::ui::ImageView>& view,
+                                     ImageCallback callback) {
   auto services = screenServices();
   if (auto cached = imageCache().find(address)) {
     services->setImage(view, &*cached);

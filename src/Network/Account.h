@@ -47,13 +47,12 @@ class Account {
   static void getRequestGetInfo(const platform::base::Record& parameters, AccountCallback callback);
   // A multipart POST of a JPEG to "UploadMongoServlet" on the upload server
   // (HttpServerUploadAddr; not configured in a stock deployment, which fails with -1000).
-  static void passTrafficReportImage(const std::string& imageData, const std::string& name,
-                                     const std::string& fileName, const std::string& bucketName,
-                                     AccountCallback callback);
+  static void passTrafficReportImage(const std::string& imageData, const std::string& name, const std::string& fileName,
+                                     const std::string& bucketName, AccountCallback callback);
   // Loads the image at address into view (30 s time-out). An image loaded
   // before is shown at once; otherwise the view is cleared while loading.
-  static void setImageWithURLRequest(const std::string& address,
-                                     const std::shared_ptr<platform::ui::ImageView>& view, ImageCallback callback);
+  static void setImageWithURLRequest(const std::string& address, const std::shared_ptr<platform::ui::ImageView>& view,
+                                     ImageCallback callback);
   // Cancels every queued or running request of the user-server client; each
   // calls back with (empty record, -999). The map and traffic clients go on.
   static void cancelNetWork();

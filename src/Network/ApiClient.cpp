@@ -2,12 +2,12 @@
 
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
+#include "platform/store/plist.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/UICustommFile.h"
-#include "platform/store/plist.h"
-#include <nlohmann/json.hpp>
 
 namespace {
 

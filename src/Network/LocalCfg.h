@@ -113,7 +113,9 @@ class LocalCfg {
   std::optional<std::string> getRoadQuery() const { return value("Hesha_Road_Query"); }
   std::optional<std::string> getBusStationCollectionQuery() const { return value("Hesha_BusStationCollection_Query"); }
   std::optional<std::string> getWebServiceQuery() const { return value("Hesha_WebService_Query"); }
-  std::optional<std::string> getBusStationCollectionDelete() const { return value("Hesha_BusStationCollection_Delete"); }
+  std::optional<std::string> getBusStationCollectionDelete() const {
+    return value("Hesha_BusStationCollection_Delete");
+  }
   std::optional<std::string> getWebServiceDelete() const { return value("Hesha_WebService_Delete"); }
   std::optional<std::string> getRoadDelet() const { return value("Hesha_Road_Delete"); }
   std::optional<std::string> getBusLineQuery() const { return value("Hesha_BusLine_Query"); }

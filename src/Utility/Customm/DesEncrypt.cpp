@@ -46,8 +46,7 @@ std::string configuredVector() {
 
 }  // namespace
 
-std::string DesEncrypt::encrypt(std::string_view text, uint32_t operation, std::string_view key,
-                                std::string_view iv) {
+std::string DesEncrypt::encrypt(std::string_view text, uint32_t operation, std::string_view key, std::string_view iv) {
   if (operation == kDecrypt) {
     auto cipher = platform::crypto::base64Decode(text);
     if (!cipher || cipher->empty()) return {};

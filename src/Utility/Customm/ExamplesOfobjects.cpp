@@ -133,60 +133,68 @@ void ExamplesOfobjects::zoomMapBtn(const ScreenRef& screen, std::function<void()
 }
 
 void ExamplesOfobjects::minusMapBtn(const ScreenRef& screen, std::function<void()> action) {
-  screenServices()->addMapButton(screen, {{265, isTallScreen() ? 441.0 : 353.0, 52, 52}, "map_small", std::move(action)});
+  screenServices()->addMapButton(screen,
+                                 {{265, isTallScreen() ? 441.0 : 353.0, 52, 52}, "map_small", std::move(action)});
 }
 
 // ---- key fetches ----
 
-void ExamplesOfobjects::getDESKey() {
+void ExamplesOfobjects::getDESKey(std::function<void()> done) {
   auto kv = keyValueTable();
   if (!kv) return;
   // Dropped before asking: while the fetch runs, and after a failed one, no key is cached.
   kv->store->deleteMessage(kv->table, kDesKey);
   auto cfg = ClassFactory::getInstance()->getLocalCfg();
-  Account::postRequestInfo(
-      Record{{"paramName", "DES_KEY"}}, cfg->getSystemParamDESkKey(),
-      [store = std::weak_ptr<ReadSqliteData>(kv->store), table = kv->table](const Record& reply,
-                                                                             const platform::net::Error&) {
-        auto s = store.lock();
-        if (!s || !Account::isSuccess(reply)) return;
-        auto result = reply.find("result");
-        if (result == reply.end() || !result->is_object() || isMissing(*result, "currentValue")) return;
-        s->insertVersionData(table, kDesKey, platform::base::textOf(*result, "currentValue"));
-      });
+  Account::postRequestInfo(Record{{"paramName", "DES_KEY"}}, cfg->getSystemParamDESkKey(),
+                           [store = std::weak_ptr<ReadSqliteData>(kv->store), table = kv->table,
+                            done = std::move(done)](const Record& reply, const platform::net::Error&) {
+                             auto s = store.lock();
+                             auto result = reply.find("result");
+                             if (s && Account::isSuccess(reply) && result != reply.end() && result->is_object() &&
+                                 !isMissing(*result, "currentValue"))
+                               s->insertVersionData(table, kDesKey, platform::base::textOf(*result, "currentValue"));
+                             if (done) done();
+                           });
 }
 
-void ExamplesOfobjects::isDesKey() {
-  if (storedValueMissing(kDesKey)) getDESKey();
+bool ExamplesOfobjects::isDesKey(std::function<void()> done) {
+  if (!storedValueMissing(kDesKey)) return false;
+  getDESKey(std::move(done));
+  return true;
 }
 
-void ExamplesOfobjects::getLBSAKorTable() {
+void ExamplesOfobjects::getLBSAKorTable(std::function<void()> done) {
   auto kv = keyValueTable();
   if (!kv) return;
   for (auto key : {kLbsKey, kParkingTable, kServiceTable, kBicycleTable}) kv->store->deleteMessage(kv->table, key);
   auto cfg = ClassFactory::getInstance()->getLocalCfg();
-  Account::postRequestInfo(
-      Record{{"gisType", "2"}}, cfg->getLBSQuery(),
-      [store = std::weak_ptr<ReadSqliteData>(kv->store), table = kv->table](const Record& reply,
-                                                                             const platform::net::Error&) {
-        auto s = store.lock();
-        if (!s || !reply.is_object()) return;
-        if (!isMissing(reply, "ak")) s->insertVersionData(table, kLbsKey, platform::base::textOf(reply, "ak"));
-        auto list = reply.find("tableList");
-        if (list == reply.end() || !list->is_array()) return;
-        for (const auto& entry : *list) {
-          // An entry without a table id would store an empty id and stop the
-          // next fetch from happening: skip it.
-          if (isMissing(entry, "lbsId")) continue;
-          const std::string type = platform::base::textOf(entry, "tabType");
-          std::string_view key = type == "E" ? kParkingTable : type == "C" ? kBicycleTable : type == "F" ? kServiceTable : "";
-          if (!key.empty()) s->insertVersionData(table, key, platform::base::textOf(entry, "lbsId"));
-        }
-      });
+  Account::postRequestInfo(Record{{"gisType", "2"}}, cfg->getLBSQuery(),
+                           [store = std::weak_ptr<ReadSqliteData>(kv->store), table = kv->table,
+                            done = std::move(done)](const Record& reply, const platform::net::Error&) {
+                             storeMapCloudKeys(store.lock(), table, reply);
+                             if (done) done();
+                           });
 }
 
-void ExamplesOfobjects::isLBSKey() {
-  if (storedValueMissing(kLbsKey)) getLBSAKorTable();
+void ExamplesOfobjects::storeMapCloudKeys(const std::shared_ptr<ReadSqliteData>& s, const std::string& table,
+                                          const Record& reply) {
+  if (!s || !reply.is_object()) return;
+  if (!isMissing(reply, "ak")) s->insertVersionData(table, kLbsKey, platform::base::textOf(reply, "ak"));
+  auto list = reply.find("tableList");
+  if (list == reply.end() || !list->is_array()) return;
+  for (const auto& entry : *list) {
+    // An entry without a table id is skipped: a map must not search a table named by nothing.
+    if (isMissing(entry, "lbsId")) continue;
+    const std::string type = platform::base::textOf(entry, "tabType");
+    std::string_view key = type == "E" ? kParkingTable : type == "C" ? kBicycleTable : type == "F" ? kServiceTable : "";
+    if (!key.empty()) s->insertVersionData(table, key, platform::base::textOf(entry, "lbsId"));
+  }
+}
+
+bool ExamplesOfobjects::isLBSKey(std::function<void()> done) {
+  if (!storedValueMissing(kLbsKey)) return false;
+  getLBSAKorTable(std::move(done));
+  return true;
 }
 
 // ---- state ----

@@ -13,9 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/record.h"
 #include "src/Utility/Customm/ScreenServices.h"
 
 class AppDelegate;
+class ReadSqliteData;
 
 class ExamplesOfobjects {
  public:
@@ -62,14 +64,17 @@ class ExamplesOfobjects {
 
   // ---- key fetches (stored in the key-value table) ----
 
+  // done, when given, runs on the main loop once the reply has been handled
+  // (not at all before start-up has made the ClassFactory).
+
   // Drops DESKEY, then asks the server for it; stores it only from a successful reply.
-  static void getDESKey();
-  // getDESKey() when DESKEY is missing.
-  static void isDesKey();
+  static void getDESKey(std::function<void()> done = {});
+  // getDESKey() when DESKEY is missing; true when a fetch was started.
+  static bool isDesKey(std::function<void()> done = {});
   // Drops LBS_AK and the three table ids, then asks the server for them.
-  static void getLBSAKorTable();
-  // getLBSAKorTable() when LBS_AK is missing.
-  static void isLBSKey();
+  static void getLBSAKorTable(std::function<void()> done = {});
+  // getLBSAKorTable() when LBS_AK is missing; true when a fetch was started.
+  static bool isLBSKey(std::function<void()> done = {});
 
   // ---- state ----
 
@@ -98,6 +103,8 @@ class ExamplesOfobjects {
 
  private:
   static void showLoginOutPrompt(const ScreenRef& screen, int tag);
+  static void storeMapCloudKeys(const std::shared_ptr<ReadSqliteData>& store, const std::string& table,
+                                const platform::base::Record& reply);
 
   mutable std::mutex mutex_;
   std::weak_ptr<platform::ui::ViewController> pushPage_;

@@ -40,8 +40,7 @@ bool HttpCacheSqlite::creatTable() {
   return db_->exec("CREATE TABLE " + quoteIdentifier(kTable) + " (url text, json text)");
 }
 
-void HttpCacheSqlite::selectHttpTable(std::string_view url, const TextCallback& success,
-                                      const TextCallback& failure) {
+void HttpCacheSqlite::selectHttpTable(std::string_view url, const TextCallback& success, const TextCallback& failure) {
   if (!creatTable()) return;
   auto rows = db_->query("SELECT json FROM " + quoteIdentifier(kTable) + " WHERE url = ? ORDER BY rowid LIMIT 1",
                          {std::string(url)});

@@ -59,21 +59,26 @@ ReadSqliteData::Layout ReadSqliteData::layoutOf(std::string_view table) const {
 }
 
 const std::vector<std::string>& ReadSqliteData::columnsOf(Layout layout) {
-  static const std::vector<std::string> mainPage{"nameKey", "jsonData", "itemClassName",
-                                                 "itemTitle", "itemTag", "itemState"};
-  static const std::vector<std::string> messageBox{"msgTitle",     "msgContent",  "msgNoticeIdID", "msgState",
-                                                   "msgCreatDate", "msgType",     "msgAppType",    "msgJumpId",
-                                                   "msgJumpValue", "msgParam",    "msgDeviceId",   "msguserID"};
+  static const std::vector<std::string> mainPage{"nameKey",   "jsonData", "itemClassName",
+                                                 "itemTitle", "itemTag",  "itemState"};
+  static const std::vector<std::string> messageBox{"msgTitle",     "msgContent", "msgNoticeIdID", "msgState",
+                                                   "msgCreatDate", "msgType",    "msgAppType",    "msgJumpId",
+                                                   "msgJumpValue", "msgParam",   "msgDeviceId",   "msguserID"};
   static const std::vector<std::string> city{"CITY_NAME", "CITY_CODE", "CITY_PINYIN"};
   static const std::vector<std::string> image{"Adver_imageName", "Adver_imageKey", "Adver_imageTimeKey"};
   static const std::vector<std::string> keyValue{"nameKey", "jsonData"};
   switch (layout) {
-    case Layout::MainPage: return mainPage;
-    case Layout::MessageBox: return messageBox;
+    case Layout::MainPage:
+      return mainPage;
+    case Layout::MessageBox:
+      return messageBox;
     case Layout::TrainCity:
-    case Layout::AirCity: return city;
-    case Layout::ImageCache: return image;
-    case Layout::KeyValue: break;
+    case Layout::AirCity:
+      return city;
+    case Layout::ImageCache:
+      return image;
+    case Layout::KeyValue:
+      break;
   }
   return keyValue;
 }
@@ -93,8 +98,7 @@ Database* ReadSqliteData::open(Binding wanted) {
     file = explicitFiles_ ? localFile_ : UICustommFile::dataFilePath(kLocalDatabase);
   }
   if (file)
-    db_ = Database::open(*file, binding_ == Binding::City ? Database::Mode::ReadOnly
-                                                          : Database::Mode::ReadWriteCreate);
+    db_ = Database::open(*file, binding_ == Binding::City ? Database::Mode::ReadOnly : Database::Mode::ReadWriteCreate);
   if (!db_) platform::base::logError("数据库打开失败");
   return db_.get();
 }
@@ -242,10 +246,10 @@ void ReadSqliteData::insertData(std::string_view table, std::string_view key, st
 
 void ReadSqliteData::insertMsgData(std::string_view table, std::string_view msgTitle, std::string_view msgContent,
                                    std::string_view msgJumpID, std::string_view msgJumpValue,
-                                   std::string_view msgCreatDate, std::string_view msgType,
-                                   std::string_view msgAppType, std::string_view msgNoticeId,
-                                   std::string_view msgParam, std::string_view msgDeviceId,
-                                   std::string_view msgReadState, std::string_view msgUserID) {
+                                   std::string_view msgCreatDate, std::string_view msgType, std::string_view msgAppType,
+                                   std::string_view msgNoticeId, std::string_view msgParam,
+                                   std::string_view msgDeviceId, std::string_view msgReadState,
+                                   std::string_view msgUserID) {
   std::lock_guard lock(mutex_);
   Database* db = openWithTable(table);
   if (!db) return;
@@ -259,13 +263,13 @@ void ReadSqliteData::insertMsgData(std::string_view table, std::string_view msgT
       written = c.run("UPDATE " + q(table) + " SET msgState = ? WHERE msgNoticeIdID = ? AND msguserID = ?",
                       {text(msgReadState), text(msgNoticeId), text(msgUserID)});
     } else {
-      written = c.run("INSERT INTO " + q(table) +
-                          " (msgTitle, msgContent, msgNoticeIdID, msgState, msgCreatDate, msgType, msgAppType,"
-                          " msgJumpId, msgJumpValue, msgParam, msgDeviceId, msguserID)"
-                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                      {text(msgTitle), text(msgContent), text(msgNoticeId), text(msgReadState), text(msgCreatDate),
-                       text(msgType), text(msgAppType), text(msgJumpID), text(msgJumpValue), text(msgParam),
-                       text(msgDeviceId), text(msgUserID)});
+      written = c.run(
+          "INSERT INTO " + q(table) +
+              " (msgTitle, msgContent, msgNoticeIdID, msgState, msgCreatDate, msgType, msgAppType,"
+              " msgJumpId, msgJumpValue, msgParam, msgDeviceId, msguserID)"
+              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          {text(msgTitle), text(msgContent), text(msgNoticeId), text(msgReadState), text(msgCreatDate), text(msgType),
+           text(msgAppType), text(msgJumpID), text(msgJumpValue), text(msgParam), text(msgDeviceId), text(msgUserID)});
     }
     return true;
   });
@@ -342,9 +346,9 @@ void ReadSqliteData::selectImageData(std::string_view table, std::string_view ke
     std::lock_guard lock(mutex_);
     auto imageTable = cfg_ ? cfg_->getImageCacheTableName() : std::nullopt;
     if (openWithTable(table) && imageTable) {
-      auto rows = db_->query("SELECT Adver_imageName FROM " + q(*imageTable) +
-                                 " WHERE Adver_imageKey = ? ORDER BY rowid LIMIT 1",
-                             {text(key)});
+      auto rows = db_->query(
+          "SELECT Adver_imageName FROM " + q(*imageTable) + " WHERE Adver_imageKey = ? ORDER BY rowid LIMIT 1",
+          {text(key)});
       if (rows && !rows->empty()) {
         const Record& v = rows->rows[0][0];
         if (v.is_binary())
@@ -395,8 +399,9 @@ void ReadSqliteData::insertImgaeData(std::string_view, std::string_view value, s
   bool ok = false;
   Record blob = Record::binary(Record::binary_t::container_type(value.begin(), value.end()));
   db->transaction([&](Connection& c) {
-    ok = c.run("INSERT INTO " + q(*imageTable) + " (Adver_imageName, Adver_imageKey, Adver_imageTimeKey)"
-               " VALUES (?, ?, ?)",
+    ok = c.run("INSERT INTO " + q(*imageTable) +
+                   " (Adver_imageName, Adver_imageKey, Adver_imageTimeKey)"
+                   " VALUES (?, ?, ?)",
                {blob, text(key), text(insertTime)});
     return true;
   });

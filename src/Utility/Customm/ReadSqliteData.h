@@ -41,8 +41,7 @@ class ReadSqliteData {
   // The shared store: the sandbox's documents folder and the bundled city database.
   explicit ReadSqliteData(std::shared_ptr<const LocalCfg> cfg);
   // A store on given files (tests, benchmarks).
-  ReadSqliteData(std::shared_ptr<const LocalCfg> cfg, std::filesystem::path localFile,
-                 std::filesystem::path cityFile);
+  ReadSqliteData(std::shared_ptr<const LocalCfg> cfg, std::filesystem::path localFile, std::filesystem::path cityFile);
   ~ReadSqliteData();
   ReadSqliteData(const ReadSqliteData&) = delete;
   ReadSqliteData& operator=(const ReadSqliteData&) = delete;

@@ -17,9 +17,7 @@ constexpr std::string_view kDateWeekday = "yyyy-MM-dd EEEE";
 
 std::string UICustommSystemTime::getSystemTime() { return text::formatDate(text::now(), kDate, kCityZone, "zh_CN"); }
 
-std::string UICustommSystemTime::getSystemTimeMethod() {
-  return text::formatDate(text::now(), kDateTime, {}, "zh_CN");
-}
+std::string UICustommSystemTime::getSystemTimeMethod() { return text::formatDate(text::now(), kDateTime, {}, "zh_CN"); }
 
 double UICustommSystemTime::getTimeInterval(std::string_view timeText) {
   auto then = text::parseDate(timeText, kDateTime, {}, "en_US");
