@@ -16,6 +16,11 @@ ScreenRef fakeScreen() {
   return ScreenRef(owner, reinterpret_cast<platform::ui::ViewController*>(owner.get()));
 }
 
+ViewRef fakeView() {
+  auto owner = std::make_shared<int>(0);
+  return ViewRef(owner, reinterpret_cast<platform::ui::View*>(owner.get()));
+}
+
 Record appConfig() {
   auto config = platform::store::readPlist(resourcesDir() / "LocalCfg.plist");
   EXPECT_TRUE(config.has_value()) << "resources/LocalCfg.plist";

@@ -27,6 +27,7 @@ class RecordingScreens : public ScreenServices {
   std::vector<platform::base::Rect> lines;
   std::vector<platform::base::Rect> badgeFrames;
   std::vector<std::string> images;  // bytes shown; "" for a cleared view
+  std::vector<BorderStyle> borders;
   platform::base::Size pixelSize{640, 960};
 
   void showAlert(AlertRequest alert) override { alerts.push_back(std::move(alert)); }
@@ -44,14 +45,16 @@ class RecordingScreens : public ScreenServices {
     badgeFrames.push_back(frame);
     return {};
   }
+  void setBorder(const ViewRef&, const BorderStyle& style) override { borders.push_back(style); }
   void setImage(const std::shared_ptr<platform::ui::ImageView>&, const std::string* bytes) override {
     images.push_back(bytes ? *bytes : std::string());
   }
 };
 
-// A screen handle for tests: the core passes screens along and compares them,
-// it never looks inside one.
+// Screen and view handles for tests: the core passes them along and compares
+// them, it never looks inside one.
 ScreenRef fakeScreen();
+ViewRef fakeView();
 
 // The shipped configuration (resources/LocalCfg.plist).
 platform::base::Record appConfig();
