@@ -120,7 +120,7 @@ Response jsonResponse(long status, std::string contentType, std::string body) {
     return r;
   }
   r.hasBody = true;
-  r.body = std::make_shared<const base::Record>(std::move(parsed));
+  r.parsed = std::make_shared<const base::Record>(std::move(parsed));
   return r;
 }
 
@@ -307,7 +307,9 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // Compressed replies, but not brotli: servers compress small replies
+    // with it far slower than the transfer itself takes on a fast link.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, call->timeoutMs);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());

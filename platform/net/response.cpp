@@ -6,7 +6,7 @@ namespace platform::net {
 
 const base::Record& Response::json() const {
   static const base::Record* const kEmpty = new base::Record(base::Record::object());
-  return body ? *body : *kEmpty;
+  return parsed ? *parsed : *kEmpty;
 }
 
 }  // namespace platform::net

@@ -53,8 +53,9 @@ struct Response {
   // The parsed reply (any JSON value, usually an object); an empty object when there is none.
   const base::Record& json() const;
 
-  // Set by the client (the record lives on the heap so this header needs only json_fwd).
-  std::shared_ptr<const base::Record> body;
+  // Set by the client: the parsed record, shared between copies (held by
+  // pointer so that this header needs only the json forward declarations).
+  std::shared_ptr<const base::Record> parsed;
 };
 
 // The end of a raw request (images, downloads): the bytes as they came.

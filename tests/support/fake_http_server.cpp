@@ -2,9 +2,15 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace hesha::test {
@@ -61,6 +67,30 @@ std::map<std::string, std::string> parseCookies(const std::string& header) {
     out[part.substr(0, eq)] = part.substr(eq + 1);
   }
   return out;
+}
+
+int portOf(const sockaddr_storage& addr) {
+  if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
+  if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
+  return -1;
+}
+
+// Closes the connection a request came on, before anything is written. The
+// server library does not hand out its sockets, so find it among our open
+// files by its two ports. False when it cannot be found.
+bool shutDownConnection(int localPort, int remotePort) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::string name = entry.path().filename().string();
+    int fd = -1;
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t localLen = sizeof local, peerLen = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
+    if (portOf(local) == localPort && portOf(peer) == remotePort) return shutdown(fd, SHUT_RDWR) == 0;
+  }
+  return false;
 }
 
 }  // namespace
@@ -148,7 +178,8 @@ struct FakeHttpServer::Impl {
     res.status = reply.status;
     for (const auto& cookie : reply.setCookies) res.headers.emplace("Set-Cookie", cookie);
     if (reply.drop) {
-      // Promise a body, then fail the write: the server closes the connection.
+      if (shutDownConnection(req.local_port, req.remote_port)) return;
+      // Otherwise promise a body and fail to write it: the connection still ends early.
       res.set_content_provider(
           reply.body.size() + 64, reply.contentType,
           [](size_t, size_t, httplib::DataSink&) { return false; });
@@ -169,6 +200,7 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
   s.Patch(".*", handler);
   // One request per connection: stop() then never waits on an idle keep-alive.
   s.set_keep_alive_max_count(1);
+  s.set_tcp_nodelay(true);
   port_ = s.bind_to_any_port("127.0.0.1");
   impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
   // stop() is ignored until the loop runs; wait for it so the destructor can always stop it.

@@ -20,7 +20,7 @@ struct FakeReply {
   std::string body = "{}";
   std::vector<std::string> setCookies;  // each a Set-Cookie value: "name=value; Path=/"
   bool hold = false;  // answer only once release() is called (or the server stops)
-  bool drop = false;  // send the headers, then close without the promised body
+  bool drop = false;  // close the connection without answering
 
   static FakeReply json(std::string body, int status = 200) {
     FakeReply r;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -34,7 +35,10 @@ class HttpClientTest : public hesha::test::MainLoopTest {
     client = std::make_shared<HttpClient>(server.baseUrl());
   }
   void TearDown() override {
+    // Drop completions still queued (a failed test may leave some) before
+    // their captured outcomes are gone.
     client.reset();
+    RunLoop::main().reset();
     MainLoopTest::TearDown();
   }
 
@@ -262,7 +266,7 @@ TEST_F(HttpClientTest, TransportFailuresMapToNetworkErrorCodes) {
   } cases[] = {
       {"dropped connection", "drop", 0, error_code::kConnectionLost},
       {"nothing listening", closedPortUrl + "x", 0, error_code::kCannotConnect},
-      {"held past the time-out", "slow", 0.2, error_code::kTimedOut},
+      {"held past the time-out", "slow", 0.05, error_code::kTimedOut},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,12 +286,17 @@ TEST_F(HttpClientTest, RawDataComesBackByteForByte) {
 
   DataResponse got, missing;
   bool done = false, doneMissing = false;
-  client->getData(server.baseUrl() + "img.png", [&](const DataResponse& r) { got = r, done = true; });
+  std::atomic<double> progressed{0}, expected{0};
+  RequestOptions options;
+  options.progress = [&](double received, double total) { progressed = received, expected = total; };
+  client->getData(server.baseUrl() + "img.png", [&](const DataResponse& r) { got = r, done = true; }, options);
   client->getData("nothing.png", [&](const DataResponse& r) { missing = r, doneMissing = true; });
   waitFor([&] { return done && doneMissing; });
   ASSERT_TRUE(got.ok()) << got.error.message;
   EXPECT_EQ(got.data, bytes);
   EXPECT_EQ(got.contentType, "image/png");
+  EXPECT_EQ(progressed, 7.0);
+  EXPECT_EQ(expected, 7.0);
   EXPECT_EQ(missing.error.code, error_code::kBadServerResponse);
   EXPECT_EQ(missing.status, 404);
   EXPECT_TRUE(missing.data.empty());
