@@ -71,7 +71,7 @@ Response perform(const MultipartRequest& rq) {
       r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON.", r.status);
     } else {
       r.hasBody = true;
-      r.body = std::make_shared<const base::Record>(std::move(parsed));
+      r.parsed = std::make_shared<const base::Record>(std::move(parsed));
     }
   }
   return r;
