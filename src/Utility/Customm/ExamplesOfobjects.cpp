@@ -55,7 +55,7 @@ bool ExamplesOfobjects::getUserLogin() { return !getUserVQJUserID().empty(); }
 
 std::string ExamplesOfobjects::getUserVQJUserID() {
   // LocalCfg::getUserID already answers "" for a missing value.
-  return ClassFactory::getInstance() ? LocalCfg::getUserID() : std::string();
+  return LocalCfg::getUserID();
 }
 
 std::optional<std::string> ExamplesOfobjects::getUserLoginName() { return LocalCfg::getUserName(); }

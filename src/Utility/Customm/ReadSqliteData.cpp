@@ -132,7 +132,7 @@ Database* ReadSqliteData::openWithTable(std::string_view table) {
   return db;
 }
 
-std::string ReadSqliteData::currentUserId() const { return cfg_ ? cfg_->getUserID() : std::string(); }
+std::string ReadSqliteData::currentUserId() const { return LocalCfg::getUserID(); }
 
 bool ReadSqliteData::creatDatabase() {
   std::lock_guard lock(mutex_);
