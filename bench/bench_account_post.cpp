@@ -1,0 +1,124 @@
+// A server method round trip through Account::postRequestInfo to the
+// in-process stand-in city server, beside a bare libcurl POST of the same
+// form to the same method. The ratio is what the app's request path
+// (configuration look-up, shared client, form encoding, JSON acceptance, the
+// hop back to the main loop, the callback) costs on top of the transfer.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/run_loop.h"
+#include "platform/net/params.h"
+#include "platform/store/plist.h"
+#include "platform/store/sandbox.h"
+#include "server/citysim.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+
+namespace {
+
+using platform::base::Record;
+
+std::unique_ptr<citysim::CitySim> gSim;
+std::string gMethodUrl;
+const Record kParams = {{"paramName", "DES_KEY"}};
+
+double gAccountSeconds = 0;
+double gBareSeconds = 0;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_AccountPost(benchmark::State& state) {
+  auto& loop = platform::base::RunLoop::main();
+  const auto path = ClassFactory::getInstance()->getLocalCfg()->getSystemParamDESkKey();
+  int failures = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    bool done = false;
+    Account::postRequestInfo(kParams, path, [&](const Record& reply, const platform::net::Error& error) {
+      if (!error.ok() || !Account::isSuccess(reply)) ++failures;
+      done = true;
+    });
+    loop.runUntil([&] { return done; }, 10.0);
+  }
+  gAccountSeconds = secondsSince(start) / static_cast<double>(state.iterations());
+  if (failures) state.SkipWithError("requests failed");
+}
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+void BM_BareCurlPost(benchmark::State& state) {
+  const std::string body = platform::net::formEncode(platform::net::Params(kParams));
+  std::string received;
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
+  headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+  curl_easy_setopt(easy, CURLOPT_URL, gMethodUrl.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+  int failures = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    received.clear();
+    if (curl_easy_perform(easy) != CURLE_OK) ++failures;
+    benchmark::DoNotOptimize(received.data());
+  }
+  gBareSeconds = secondsSince(start) / static_cast<double>(state.iterations());
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  if (failures) state.SkipWithError("requests failed");
+}
+
+BENCHMARK(BM_AccountPost)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCurlPost)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::base::RunLoop::main();  // this thread is the main loop's
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const auto sandbox = std::filesystem::temp_directory_path() / ("hesha-bench-account-" + std::to_string(::getpid()));
+  platform::store::Sandbox::setRoot(sandbox);
+
+  auto shipped = platform::store::readPlist(std::filesystem::path(HESHA_RESOURCES_DIR) / "LocalCfg.plist");
+  if (!shipped) {
+    std::fprintf(stderr, "bench_account_post: cannot read LocalCfg.plist\n");
+    return 1;
+  }
+  gSim = std::make_unique<citysim::CitySim>(*shipped, citysim::CitySimOptions{.dataDir = sandbox / "citysim"});
+  if (!gSim->start(0)) return 1;
+  auto cfg = std::make_shared<LocalCfg>(citysim::configForPort(*shipped, gSim->port()));
+  ClassFactory::init(cfg);
+  std::string base = *cfg->getHttpSeverPath();
+  if (base.back() != '/') base += '/';
+  gMethodUrl = base + *cfg->getSystemParamDESkKey();
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  if (gAccountSeconds > 0 && gBareSeconds > 0)
+    std::printf("server method round trip: Account %.1f us, bare libcurl %.1f us, ratio %.2f (goal <= 1.3)\n",
+                gAccountSeconds * 1e6, gBareSeconds * 1e6, gAccountSeconds / gBareSeconds);
+  benchmark::Shutdown();
+  ClassFactory::resetInstance();
+  gSim->stop();
+  gSim.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(sandbox, ec);
+  return 0;
+}

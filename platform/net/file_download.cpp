@@ -1,0 +1,186 @@
+#include "platform/net/file_download.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/base/log.h"
+#include "platform/base/run_loop.h"
+
+namespace platform::net {
+
+namespace fs = std::filesystem;
+
+struct FileDownload::State {
+  DownloadRequest request;
+  Progress progress;
+  Completion done;
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> delivered{false};
+  std::FILE* file = nullptr;
+  int64_t offset = 0;  // bytes already in the partial file when this transfer began
+  int64_t received = 0;
+  int status = 0;            // of the reply whose headers are arriving
+  int64_t rangeStart = -1;   // its Content-Range start, -1 when it has none
+  bool discardBody = false;  // a reply that is not the file (an error page) is not appended
+
+  void deliver(Error error) {
+    if (delivered.exchange(true)) return;
+    base::RunLoop::main().post([done = std::move(done), error = std::move(error)] {
+      if (done) done(error);
+    });
+  }
+};
+
+namespace {
+
+// Headers decide, before any body byte, what happens to the body: an error
+// page is dropped; a whole file (no Content-Range starting where the partial
+// file ends) replaces the partial file instead of being appended to it.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* s = static_cast<FileDownload::State*>(user);
+  std::string_view line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {  // a new reply, also after a redirect
+    auto space = line.find(' ');
+    s->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+    s->rangeStart = -1;
+  } else if (line.size() > 14 && strncasecmp(line.data(), "Content-Range:", 14) == 0) {
+    auto bytes = line.find("bytes ");
+    if (bytes != std::string_view::npos) s->rangeStart = std::atoll(std::string(line.substr(bytes + 6)).c_str());
+  } else if (line == "\r\n" || line == "\n") {  // end of this reply's headers
+    s->discardBody = s->status < 200 || s->status > 299;
+    if (!s->discardBody && s->offset > 0 && s->rangeStart != s->offset) {
+      if (std::fflush(s->file) == 0 && ::ftruncate(fileno(s->file), 0) == 0) std::rewind(s->file);
+      s->offset = 0;
+    }
+  }
+  return size * count;
+}
+
+size_t onData(char* data, size_t size, size_t count, void* user) {
+  auto* s = static_cast<FileDownload::State*>(user);
+  if (s->cancelled) return 0;
+  if (s->discardBody) return size * count;
+  size_t n = std::fwrite(data, size, count, s->file);
+  s->received += static_cast<int64_t>(n * size);
+  return n * size;
+}
+
+int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* s = static_cast<FileDownload::State*>(user);
+  if (s->cancelled) return 1;
+  if (s->progress && now > 0 && !s->discardBody)
+    s->progress(s->offset + static_cast<int64_t>(now), total > 0 ? s->offset + static_cast<int64_t>(total) : 0);
+  return 0;
+}
+
+Error errorFor(CURLcode rc) {
+  switch (rc) {
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_WRITE_ERROR:
+      return Error::make(error_code::kCancelled, "cancelled");
+    case CURLE_OPERATION_TIMEDOUT:
+      return Error::make(error_code::kTimedOut, "The request timed out.");
+    case CURLE_COULDNT_CONNECT:
+      return Error::make(error_code::kCannotConnect, "Could not connect to the server.");
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return Error::make(error_code::kCannotFindHost, "The host could not be found.");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return Error::make(error_code::kBadURL, "Bad URL.");
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return Error::make(error_code::kConnectionLost, "The network connection was lost.");
+    default:
+      return Error::make(error_code::kUnknown, curl_easy_strerror(rc));
+  }
+}
+
+void run(const std::shared_ptr<FileDownload::State>& s) {
+  const fs::path partial = FileDownload::partialPath(s->request.target);
+  std::error_code ec;
+  fs::create_directories(s->request.target.parent_path(), ec);
+  if (!s->request.resume) fs::remove(partial, ec);
+  s->file = std::fopen(partial.c_str(), "ab");
+  if (!s->file) {
+    s->deliver(Error::make(error_code::kUnknown, "cannot write the download file"));
+    return;
+  }
+  std::fseek(s->file, 0, SEEK_END);
+  s->offset = std::ftell(s->file);
+
+  CURL* e = curl_easy_init();
+  const long timeout = std::max(1L, static_cast<long>(s->request.timeoutSeconds));
+  curl_easy_setopt(e, CURLOPT_URL, s->request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, timeout);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeout);
+  if (s->offset > 0) curl_easy_setopt(e, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(s->offset));
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, s.get());
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onData);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, s.get());
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, s.get());
+  CURLcode rc = curl_easy_perform(e);
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(e);
+  std::fclose(s->file);
+  s->file = nullptr;
+
+  Error error;
+  if (s->cancelled)
+    error = Error::make(error_code::kCancelled, "cancelled");
+  else if (rc != CURLE_OK)
+    error = errorFor(rc);
+  else if (status < 200 || status > 299)
+    error = Error::make(error_code::kBadServerResponse, "status " + std::to_string(status), static_cast<int>(status));
+  if (error.ok()) {
+    fs::rename(partial, s->request.target, ec);
+    if (ec) error = Error::make(error_code::kUnknown, "cannot move the download into place");
+  } else if (status == 416) {
+    // The range asked for lies beyond what the server has: the partial file is no use.
+    fs::remove(partial, ec);
+  }
+  error.status = static_cast<int>(status);
+  s->deliver(std::move(error));
+}
+
+}  // namespace
+
+fs::path FileDownload::partialPath(const fs::path& target) {
+  fs::path p = target;
+  p += ".download";
+  return p;
+}
+
+std::shared_ptr<FileDownload> FileDownload::start(DownloadRequest request, Progress progress, Completion done) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  auto state = std::make_shared<State>();
+  state->request = std::move(request);
+  state->progress = std::move(progress);
+  state->done = std::move(done);
+  std::thread([state] { run(state); }).detach();
+  return std::make_shared<FileDownload>(state);
+}
+
+void FileDownload::cancel() {
+  state_->cancelled = true;
+  state_->deliver(Error::make(error_code::kCancelled, "cancelled"));
+}
+
+}  // namespace platform::net

@@ -1,0 +1,50 @@
+#pragma once
+// A resumable download of one address into a file. Bytes go to
+// "<target>.download" as they arrive; a download that fails or is cancelled
+// leaves that partial file, and the next download of the same target asks the
+// server only for the rest (a Range request) and appends it. When the
+// transfer completes the partial file is renamed to the target.
+//
+// Threads: each download runs on a thread of its own. The progress callback
+// runs on that thread; the completion runs on the main loop, exactly once
+// (-999 after cancel()). The handle may be dropped at any time: the download
+// goes on, and its completion still runs.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/net/response.h"
+
+namespace platform::net {
+
+struct DownloadRequest {
+  std::string url;
+  std::filesystem::path target;
+  // A transfer that delivers nothing for this long fails with -1001; so does a connection that takes this long.
+  double timeoutSeconds = 20;
+  bool resume = true;
+};
+
+class FileDownload {
+ public:
+  // (bytes of the file received so far, expected size of the whole file or 0 when unknown)
+  using Progress = std::function<void(int64_t received, int64_t expected)>;
+  using Completion = std::function<void(const Error& error)>;
+
+  static std::shared_ptr<FileDownload> start(DownloadRequest request, Progress progress, Completion done);
+
+  void cancel();
+  // The partial file a download of target writes to.
+  static std::filesystem::path partialPath(const std::filesystem::path& target);
+
+  struct State;
+  explicit FileDownload(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform::net

@@ -1,0 +1,191 @@
+#include "src/Network/Account.h"
+
+#include <list>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "platform/base/run_loop.h"
+#include "platform/net/multipart_upload.h"
+#include "src/Network/ApiClient.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/ScreenServices.h"
+
+using platform::base::Record;
+using platform::net::Error;
+using platform::net::Params;
+using platform::net::RequestOptions;
+using platform::net::Response;
+namespace error_code = platform::net::error_code;
+
+namespace {
+
+platform::net::Completion deliver(AccountCallback callback) {
+  return [callback = std::move(callback)](const Response& response) {
+    if (!callback) return;
+    if (response.ok())
+      callback(response.json(), Error{});
+    else
+      callback(Record::object(), response.error);
+  };
+}
+
+// Failures found before a request leaves still reach the callback later, on the main loop.
+void failSoon(AccountCallback callback, std::string why) {
+  if (!callback) return;
+  platform::base::postMain([callback = std::move(callback), why = std::move(why)] {
+    callback(Record::object(), Error::make(error_code::kBadURL, why));
+  });
+}
+
+std::optional<std::string> configured(std::optional<std::string> (LocalCfg::*getter)() const) {
+  auto factory = ClassFactory::getInstance();
+  if (!factory) return std::nullopt;
+  auto value = ((*factory->getLocalCfg()).*getter)();
+  if (!value || platform::base::isMissingText(*value)) return std::nullopt;
+  return value;
+}
+
+RequestOptions requestOptions() {
+  RequestOptions options;
+  options.timeoutSeconds = ApiClient::kRequestTimeout;
+  return options;
+}
+
+// Images loaded before, by address: shown at once the next time. Small and
+// bounded; the oldest goes first.
+class ImageMemoryCache {
+ public:
+  std::optional<std::string> find(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    auto it = index_.find(address);
+    if (it == index_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second);
+    return it->second->second;
+  }
+  void put(const std::string& address, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    if (auto it = index_.find(address); it != index_.end()) order_.erase(it->second);
+    order_.emplace_front(address, std::move(bytes));
+    index_[address] = order_.begin();
+    while (order_.size() > kCapacity) {
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+  }
+
+ private:
+  static constexpr size_t kCapacity = 64;
+  std::mutex mutex_;
+  std::list<std::pair<std::string, std::string>> order_;
+  std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator> index_;
+};
+
+ImageMemoryCache& imageCache() {
+  static ImageMemoryCache cache;
+  return cache;
+}
+
+// Images load on a client of their own, so that cancelling the user-server
+// requests leaves them alone.
+std::shared_ptr<platform::net::HttpClient> imageClient() {
+  static auto client = std::make_shared<platform::net::HttpClient>("");
+  return client;
+}
+
+}  // namespace
+
+void Account::postRequestInfo(const Record& parameters, const std::optional<std::string>& interfaceAddress,
+                              AccountCallback callback) {
+  auto client = ApiClient::sharedClient();
+  if (!client || !interfaceAddress || platform::base::isMissingText(*interfaceAddress))
+    return failSoon(std::move(callback), "server method not configured");
+  client->post(*interfaceAddress, Params(parameters), deliver(std::move(callback)), requestOptions());
+}
+
+void Account::postRequestGetInfo(const Record& parameters, AccountCallback callback) {
+  postRequestInfo(parameters, configured(&LocalCfg::getHttpSeverName), std::move(callback));
+}
+
+void Account::getConvinceMapDataInfo(const Record& parameters, AccountCallback callback) {
+  auto client = ApiClient::sharedMapClient();
+  auto path = configured(&LocalCfg::getHttpSeverMapName);
+  if (!client || !path) return failSoon(std::move(callback), "map search not configured");
+  client->get(*path, Params(parameters), deliver(std::move(callback)), requestOptions());
+}
+
+void Account::getRequestGetInfo(const Record& parameters, AccountCallback callback) {
+  auto client = ApiClient::sharedGetTrafficClient();
+  auto path = configured(&LocalCfg::getHttpSeverName);
+  if (!client || !path) return failSoon(std::move(callback), "traffic server not configured");
+  Params query;
+  query.add("PG_Data", parameters.is_null() ? "{}" : parameters.dump());
+  client->get(*path, query, deliver(std::move(callback)), requestOptions());
+}
+
+void Account::passTrafficReportImage(const std::string& imageData, const std::string& name, const std::string& fileName,
+                                     const std::string& bucketName, AccountCallback callback) {
+  auto base = configured(&LocalCfg::getUploadServerPath);
+  if (!base) return failSoon(std::move(callback), "upload server not configured");
+  platform::net::MultipartRequest request;
+  request.url = ApiClient::sharedFor(*base)->urlFor("UploadMongoServlet");
+  request.fields = {{"bucketName", bucketName}};
+  request.file = {name, fileName, "image/jpeg", imageData};
+  request.headers = {{"Accept", "application/json"}};
+  request.timeoutSeconds = ApiClient::kRequestTimeout;
+  platform::net::postMultipart(std::move(request), deliver(std::move(callback)));
+}
+
+void Account::setImageWithURLRequest(const std::string& address, const std::shared_ptr<platform::ui::ImageView>& view,
+                                     ImageCallback callback) {
+  auto services = screenServices();
+  if (auto cached = imageCache().find(address)) {
+    services->setImage(view, &*cached);
+    if (callback) callback("0", Error{});
+    return;
+  }
+  services->setImage(view, nullptr);
+  RequestOptions options;
+  options.timeoutSeconds = kImageTimeout;
+  imageClient()->getData(
+      address,
+      [address, weakView = std::weak_ptr<platform::ui::ImageView>(view),
+       callback = std::move(callback)](const platform::net::DataResponse& r) {
+        Error error = r.error;
+        // Only an image is an image: an error page served with 200 is a failure.
+        if (error.ok() && (r.data.empty() || r.contentType.rfind("image/", 0) != 0))
+          error = Error::make(error_code::kBadServerResponse, "not an image", r.status);
+        if (!error.ok()) {
+          if (callback) callback("1", error);
+          return;
+        }
+        imageCache().put(address, r.data);
+        if (auto v = weakView.lock()) screenServices()->setImage(v, &r.data);
+        if (callback) callback("0", Error{});
+      },
+      options);
+}
+
+void Account::cancelNetWork() {
+  if (auto client = ApiClient::sharedClient()) client->cancelAll();
+}
+
+bool Account::isSuccess(const Record& reply) { return platform::base::isTrueFlag(reply, "success"); }
+
+bool Account::isLoginLapsed(const Record& reply) { return platform::base::isTrueFlag(reply, "timeout"); }
+
+bool Account::failureShowsAlert(const Error& error) { return !error.ok() && !error.cancelled(); }
+
+bool Account::emptyReplyShowsAlert(const Record& reply) {
+  return reply.is_null() || ((reply.is_object() || reply.is_array()) && reply.empty());
+}
+
+void Account::showNetworkAlert(NetworkAlert kind) {
+  AlertRequest alert;
+  alert.title = "Alert";
+  alert.message = kind == NetworkAlert::ConnectionLost ? "Network failure. Server connection lost."
+                                                       : "Network failure. Please try later.";
+  alert.buttons = {"OK"};
+  screenServices()->showAlert(std::move(alert));
+}

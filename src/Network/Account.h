@@ -1,0 +1,74 @@
+#pragma once
+// Server access: every exchange of the app with its servers goes through
+// these class-level operations. Each sends one parameter record (text values)
+// on the right shared client and calls back on the main loop with
+//   (the parsed reply, an ok error)       on success — an empty reply body is an empty record;
+//   (an empty record, the error)          on failure — code -999 when cancelled.
+// A missing callback is allowed: the request still runs.
+//
+// Callbacks keep what they capture alive until they run, which may be after
+// the screen that sent the request has gone: a screen captures itself weakly.
+//
+// Also here, once for every screen: the reply conventions (success, lapsed
+// login, when to show the network alert) and the network alert itself.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/record.h"
+#include "platform/net/response.h"
+
+namespace platform::ui {
+class ImageView;
+}
+
+using AccountCallback = std::function<void(const platform::base::Record& reply, const platform::net::Error& error)>;
+// ("0", ok) when the image was loaded and shown, ("1", the error) when not.
+using ImageCallback = std::function<void(const std::string& result, const platform::net::Error& error)>;
+
+class Account {
+ public:
+  static constexpr double kImageTimeout = 30;
+
+  // POST, form-encoded, to a server method on the user server. The path comes
+  // from a LocalCfg getter; a missing path fails with -1000.
+  static void postRequestInfo(const platform::base::Record& parameters,
+                              const std::optional<std::string>& interfaceAddress, AccountCallback callback);
+  // POST to the dispatch method (HttpSeverName); the parameters name the
+  // operation in `method` and the service in `SERVICE_NAME`.
+  static void postRequestGetInfo(const platform::base::Record& parameters, AccountCallback callback);
+  // GET on the map server's cloud table search (HttpSeverMapName) with the
+  // parameters in the query (key, tableid, center, radius, limit, keywords or q, page).
+  static void getConvinceMapDataInfo(const platform::base::Record& parameters, AccountCallback callback);
+  // GET on the traffic server's dispatch path with one query parameter,
+  // PG_Data, the JSON text of the parameters.
+  static void getRequestGetInfo(const platform::base::Record& parameters, AccountCallback callback);
+  // A multipart POST of a JPEG to "UploadMongoServlet" on the upload server
+  // (HttpServerUploadAddr; not configured in a stock deployment, which fails with -1000).
+  static void passTrafficReportImage(const std::string& imageData, const std::string& name, const std::string& fileName,
+                                     const std::string& bucketName, AccountCallback callback);
+  // Loads the image at address into view (30 s time-out). An image loaded
+  // before is shown at once; otherwise the view is cleared while loading.
+  static void setImageWithURLRequest(const std::string& address, const std::shared_ptr<platform::ui::ImageView>& view,
+                                     ImageCallback callback);
+  // Cancels every queued or running request of the user-server client; each
+  // calls back with (empty record, -999). The map and traffic clients go on.
+  static void cancelNetWork();
+
+  // ---- reply conventions ----
+
+  // `success` read as the number 1: true, 1 and "1" count.
+  static bool isSuccess(const platform::base::Record& reply);
+  // A true `timeout`: the server no longer knows the login.
+  static bool isLoginLapsed(const platform::base::Record& reply);
+  // Screens that judge a failure by the error: any error but a cancellation shows the alert.
+  static bool failureShowsAlert(const platform::net::Error& error);
+  // Screens that judge a failure by the reply: an empty reply shows the alert (a cancelled one too).
+  static bool emptyReplyShowsAlert(const platform::base::Record& reply);
+
+  enum class NetworkAlert { TryLater, ConnectionLost };
+  // "Alert" / "Network failure. Please try later." (or "... Server connection lost.") / "OK".
+  static void showNetworkAlert(NetworkAlert kind = NetworkAlert::TryLater);
+};

@@ -1,0 +1,60 @@
+#include "src/Network/ApiClient.h"
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "platform/store/plist.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/UICustommFile.h"
+
+namespace {
+
+std::shared_ptr<ApiClient> sharedFromConfig(std::optional<std::string> (LocalCfg::*getter)() const) {
+  auto factory = ClassFactory::getInstance();
+  if (!factory) return nullptr;
+  auto base = ((*factory->getLocalCfg()).*getter)();
+  if (!base || platform::base::isMissingText(*base)) return nullptr;
+  return ApiClient::sharedFor(*base);
+}
+
+// What the User-Agent says: the executable and version from the bundle's Info.plist.
+platform::net::UserAgentInfo appUserAgent() {
+  platform::net::UserAgentInfo info;
+  if (auto file = UICustommFile::getBundleFilePath("Info", "plist")) {
+    if (auto plist = platform::store::readPlist(*file); plist && plist->is_object()) {
+      info.appName = platform::base::textOf(*plist, "CFBundleExecutable", info.appName);
+      info.version = platform::base::textOf(*plist, "CFBundleShortVersionString", info.version);
+    }
+  }
+  return info;
+}
+
+}  // namespace
+
+ApiClient::ApiClient(const std::string& baseAddress) : HttpClient(baseAddress) {
+  setDefaultHeader("Accept", "application/json");
+  static const platform::net::UserAgentInfo userAgent = appUserAgent();
+  setUserAgentInfo(userAgent);
+  setTimeout(kRequestTimeout);
+}
+
+std::shared_ptr<ApiClient> ApiClient::initWithBaseURL(const std::string& baseAddress) {
+  return std::make_shared<ApiClient>(baseAddress);
+}
+
+std::shared_ptr<ApiClient> ApiClient::sharedFor(const std::string& baseAddress) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<ApiClient>> clients;
+  std::lock_guard lock(mutex);
+  auto& slot = clients[baseAddress];
+  if (!slot) slot = initWithBaseURL(baseAddress);
+  return slot;
+}
+
+std::shared_ptr<ApiClient> ApiClient::sharedClient() { return sharedFromConfig(&LocalCfg::getHttpSeverPath); }
+std::shared_ptr<ApiClient> ApiClient::sharedMapClient() { return sharedFromConfig(&LocalCfg::getHttpSeverMapPath); }
+std::shared_ptr<ApiClient> ApiClient::sharedGetTrafficClient() {
+  return sharedFromConfig(&LocalCfg::getHttpSeverMapTrafficPath);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The app's HTTP clients: one shared client per configured server — the user
+// server, the map server and the traffic server — each asking for JSON
+// (Accept: application/json) and naming the app in its User-Agent. Screens
+// never use them directly; Account does.
+//
+// The shared clients are made on first use, one per base address, and live
+// for the process. The base address is read from the shared LocalCfg each
+// time, so a changed configuration (tests) gets a client of its own.
+// Completions run on the main loop.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/net/http_client.h"
+
+class ApiClient : public platform::net::HttpClient {
+ public:
+  // Seconds a request may stay idle before it fails (-1001).
+  static constexpr double kRequestTimeout = 60;
+
+  // A client for baseAddress with the app's headers.
+  explicit ApiClient(const std::string& baseAddress);
+  static std::shared_ptr<ApiClient> initWithBaseURL(const std::string& baseAddress);
+
+  // Nothing when the base address is not configured.
+  static std::shared_ptr<ApiClient> sharedClient();            // HttpServerUserAddr
+  static std::shared_ptr<ApiClient> sharedMapClient();         // HttpServerMapAddr
+  static std::shared_ptr<ApiClient> sharedGetTrafficClient();  // HttpSeverMapTrafficAddr
+
+  // The shared client of any base address.
+  static std::shared_ptr<ApiClient> sharedFor(const std::string& baseAddress);
+};

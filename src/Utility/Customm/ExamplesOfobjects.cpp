@@ -1,0 +1,257 @@
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
+
+using platform::base::isMissing;
+using platform::base::Record;
+
+namespace {
+
+constexpr std::string_view kDesKey = "DESKEY";
+constexpr std::string_view kLbsKey = "LBS_AK";
+constexpr std::string_view kParkingTable = "LBS_PARKING_TABLE";
+constexpr std::string_view kBicycleTable = "LBS_BICYCLE_TABLE";
+constexpr std::string_view kServiceTable = "LBS_SERVICE_TABLE";
+
+std::mutex gDelegateMutex;
+std::weak_ptr<AppDelegate> gMainDelegate;
+
+// The shared store and the key-value table's name, or nothing before start-up.
+struct KeyValueTable {
+  std::shared_ptr<ReadSqliteData> store;
+  std::string table;
+};
+std::optional<KeyValueTable> keyValueTable() {
+  auto factory = ClassFactory::getInstance();
+  if (!factory || !factory->getReadSqliteData()) return std::nullopt;
+  auto table = factory->getLocalCfg()->getVersionMsgFile();
+  if (!table) return std::nullopt;
+  return KeyValueTable{factory->getReadSqliteData(), *table};
+}
+
+bool storedValueMissing(std::string_view key) {
+  auto kv = keyValueTable();
+  if (!kv) return true;
+  auto value = kv->store->getFileData(kv->table, key, 0);
+  return !value || platform::base::isMissingText(*value);
+}
+
+}  // namespace
+
+std::shared_ptr<ExamplesOfobjects> ExamplesOfobjects::isCanCommit() {
+  static std::shared_ptr<ExamplesOfobjects> shared = std::make_shared<ExamplesOfobjects>();
+  return shared;
+}
+
+// ---- login ----
+
+bool ExamplesOfobjects::getUserLogin() { return !getUserVQJUserID().empty(); }
+
+std::string ExamplesOfobjects::getUserVQJUserID() {
+  // LocalCfg::getUserID already answers "" for a missing value.
+  return LocalCfg::getUserID();
+}
+
+std::optional<std::string> ExamplesOfobjects::getUserLoginName() { return LocalCfg::getUserName(); }
+
+void ExamplesOfobjects::pushToLoginPage(const ScreenRef& screen) { screenServices()->presentLoginPage(screen); }
+
+void ExamplesOfobjects::LoginPageMehtod(const ScreenRef&) { screenServices()->pushLoginPage(); }
+
+void ExamplesOfobjects::userLoginOutState(const ScreenRef& screen) { showLoginOutPrompt(screen, kLoginOutLeaveTag); }
+
+void ExamplesOfobjects::userLoginOutPromtState(const ScreenRef& screen) {
+  showLoginOutPrompt(screen, kLoginOutStayTag);
+}
+
+void ExamplesOfobjects::showLoginOutPrompt(const ScreenRef& screen, int tag) {
+  auto shared = isCanCommit();
+  shared->setM_pLoginOutPage(screen);
+  AlertRequest alert;
+  alert.title = "Alert";
+  alert.message = std::string(kLoginOutMessage);
+  alert.buttons = {"OK", "Cancel"};
+  alert.tag = tag;
+  alert.onButton = [weak = std::weak_ptr<ExamplesOfobjects>(shared), tag](int index) {
+    if (auto self = weak.lock()) self->alertView(tag, index);
+  };
+  screenServices()->showAlert(std::move(alert));
+}
+
+void ExamplesOfobjects::alertView(int tag, int buttonIndex) {
+  if (buttonIndex == 0) {
+    LoginPageMehtod(nullptr);
+  } else if (buttonIndex == 1 && tag == kLoginOutLeaveTag) {
+    if (auto screen = m_pLoginOutPage()) screenServices()->popScreen(screen);
+  }
+}
+
+// ---- app delegate ----
+
+void ExamplesOfobjects::setMainDelegate(const std::shared_ptr<AppDelegate>& delegate) {
+  std::lock_guard lock(gDelegateMutex);
+  gMainDelegate = delegate;
+}
+
+std::shared_ptr<AppDelegate> ExamplesOfobjects::getMainDelegate() {
+  std::lock_guard lock(gDelegateMutex);
+  return gMainDelegate.lock();
+}
+
+// ---- screens ----
+
+void ExamplesOfobjects::showMessageAlert(std::string_view message) {
+  if (message.empty()) {
+    platform::base::logWarning("showMessageAlert: Message is nil...[{}]", message);
+    return;
+  }
+  AlertRequest alert;
+  alert.title = "Alert";
+  alert.message = std::string(message);
+  alert.buttons = {"OK"};
+  screenServices()->showAlert(std::move(alert));
+}
+
+namespace {
+bool isTallScreen() {
+  auto size = screenServices()->mainScreenPixelSize();
+  return size.width == 640 && size.height == 1136;
+}
+}  // namespace
+
+void ExamplesOfobjects::zoomMapBtn(const ScreenRef& screen, std::function<void()> action) {
+  const bool tall = isTallScreen();
+  auto services = screenServices();
+  services->addMapButton(screen, {{265, tall ? 389.0 : 301.0, 52, 52}, "map_big", std::move(action)});
+  services->addLine(screen, {270, tall ? 439.0 : 351.0, 42, 1}, platform::base::Color::lightGray());
+}
+
+void ExamplesOfobjects::minusMapBtn(const ScreenRef& screen, std::function<void()> action) {
+  screenServices()->addMapButton(screen,
+                                 {{265, isTallScreen() ? 441.0 : 353.0, 52, 52}, "map_small", std::move(action)});
+}
+
+// ---- key fetches ----
+
+void ExamplesOfobjects::getDESKey(std::function<void()> done) {
+  auto kv = keyValueTable();
+  if (!kv) return;
+  // Dropped before asking: while the fetch runs, and after a failed one, no key is cached.
+  kv->store->deleteMessage(kv->table, kDesKey);
+  auto cfg = ClassFactory::getInstance()->getLocalCfg();
+  Account::postRequestInfo(Record{{"paramName", "DES_KEY"}}, cfg->getSystemParamDESkKey(),
+                           [store = std::weak_ptr<ReadSqliteData>(kv->store), table = kv->table,
+                            done = std::move(done)](const Record& reply, const platform::net::Error&) {
+                             auto s = store.lock();
+                             auto result = reply.find("result");
+                             if (s && Account::isSuccess(reply) && result != reply.end() && result->is_object() &&
+                                 !isMissing(*result, "currentValue"))
+                               s->insertVersionData(table, kDesKey, platform::base::textOf(*result, "currentValue"));
+                             if (done) done();
+                           });
+}
+
+bool ExamplesOfobjects::isDesKey(std::function<void()> done) {
+  if (!storedValueMissing(kDesKey)) return false;
+  getDESKey(std::move(done));
+  return true;
+}
+
+void ExamplesOfobjects::getLBSAKorTable(std::function<void()> done) {
+  auto kv = keyValueTable();
+  if (!kv) return;
+  for (auto key : {kLbsKey, kParkingTable, kServiceTable, kBicycleTable}) kv->store->deleteMessage(kv->table, key);
+  auto cfg = ClassFactory::getInstance()->getLocalCfg();
+  Account::postRequestInfo(Record{{"gisType", "2"}}, cfg->getLBSQuery(),
+                           [store = std::weak_ptr<ReadSqliteData>(kv->store), table = kv->table,
+                            done = std::move(done)](const Record& reply, const platform::net::Error&) {
+                             storeMapCloudKeys(store.lock(), table, reply);
+                             if (done) done();
+                           });
+}
+
+void ExamplesOfobjects::storeMapCloudKeys(const std::shared_ptr<ReadSqliteData>& s, const std::string& table,
+                                          const Record& reply) {
+  if (!s || !reply.is_object()) return;
+  if (!isMissing(reply, "ak")) s->insertVersionData(table, kLbsKey, platform::base::textOf(reply, "ak"));
+  auto list = reply.find("tableList");
+  if (list == reply.end() || !list->is_array()) return;
+  for (const auto& entry : *list) {
+    // An entry without a table id is skipped: a map must not search a table named by nothing.
+    if (isMissing(entry, "lbsId")) continue;
+    const std::string type = platform::base::textOf(entry, "tabType");
+    std::string_view key = type == "E" ? kParkingTable : type == "C" ? kBicycleTable : type == "F" ? kServiceTable : "";
+    if (!key.empty()) s->insertVersionData(table, key, platform::base::textOf(entry, "lbsId"));
+  }
+}
+
+bool ExamplesOfobjects::isLBSKey(std::function<void()> done) {
+  if (!storedValueMissing(kLbsKey)) return false;
+  getLBSAKorTable(std::move(done));
+  return true;
+}
+
+// ---- state ----
+
+ScreenRef ExamplesOfobjects::m_pPushpage() const {
+  std::lock_guard lock(mutex_);
+  return pushPage_.lock();
+}
+void ExamplesOfobjects::setM_pPushpage(const ScreenRef& screen) {
+  std::lock_guard lock(mutex_);
+  pushPage_ = screen;
+}
+int ExamplesOfobjects::m_iPushPage() const {
+  std::lock_guard lock(mutex_);
+  return pushPageNumber_;
+}
+void ExamplesOfobjects::setM_iPushPage(int page) {
+  std::lock_guard lock(mutex_);
+  pushPageNumber_ = page;
+}
+int ExamplesOfobjects::m_iMarkDailyIterary() const {
+  std::lock_guard lock(mutex_);
+  return markDailyItinerary_;
+}
+void ExamplesOfobjects::setM_iMarkDailyIterary(int mark) {
+  std::lock_guard lock(mutex_);
+  markDailyItinerary_ = mark;
+}
+ExamplesOfobjects::Coordinate ExamplesOfobjects::detectedGPS() const {
+  std::lock_guard lock(mutex_);
+  return detectedGPS_;
+}
+void ExamplesOfobjects::setDetectedGPS(Coordinate coordinate) {
+  std::lock_guard lock(mutex_);
+  detectedGPS_ = coordinate;
+}
+std::string ExamplesOfobjects::fromHTML() const {
+  std::lock_guard lock(mutex_);
+  return fromHTML_;
+}
+void ExamplesOfobjects::setFromHTML(std::string text) {
+  std::lock_guard lock(mutex_);
+  fromHTML_ = std::move(text);
+}
+ScreenRef ExamplesOfobjects::m_pLoginOutPage() const {
+  std::lock_guard lock(mutex_);
+  return loginOutPage_.lock();
+}
+void ExamplesOfobjects::setM_pLoginOutPage(const ScreenRef& screen) {
+  std::lock_guard lock(mutex_);
+  loginOutPage_ = screen;
+}
+int ExamplesOfobjects::isCancelNetwork() const {
+  std::lock_guard lock(mutex_);
+  return cancelNetwork_;
+}
+void ExamplesOfobjects::setIsCancelNetwork(int value) {
+  std::lock_guard lock(mutex_);
+  cancelNetwork_ = value;
+}

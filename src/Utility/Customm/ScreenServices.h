@@ -1,0 +1,105 @@
+#pragma once
+// What the core services ask of the toolkit: alerts, the login page, popping
+// a screen, opening an address, the unread badges, map buttons and view
+// borders. The core decides what to show and when; the toolkit draws it. The
+// app installs the toolkit's implementation at start-up; until then every
+// call does nothing, and tests install a recording one.
+//
+// All calls come on the main thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
+
+namespace platform::ui {
+class View;
+class ViewController;
+class ImageView;
+}  // namespace platform::ui
+
+using ScreenRef = std::shared_ptr<platform::ui::ViewController>;
+using ViewRef = std::shared_ptr<platform::ui::View>;
+
+// A modal alert. Title, message and button texts are looked up in the
+// localisation tables (a text that is no key shows as it is). Button 0 is the
+// cancel button. onButton gets the index of the button pressed.
+struct AlertRequest {
+  std::string title;
+  std::string message;
+  std::vector<std::string> buttons;
+  int tag = 0;
+  std::function<void(int buttonIndex)> onButton;
+};
+
+// A custom-type button with a background image for the normal state, sending
+// action on touch up inside.
+struct MapButtonRequest {
+  platform::base::Rect frame;
+  std::string imageName;
+  std::function<void()> action;
+};
+
+// A view's layer: corner radius, clipping to bounds, border colour and width.
+struct BorderStyle {
+  double cornerRadius = 0;
+  platform::base::Color borderColor;
+  double borderWidth = 0;
+  bool masksToBounds = true;
+};
+
+// A badge for unread counts, centred in a container view of the given frame.
+struct BadgeViews {
+  ViewRef container;
+  ViewRef badge;
+};
+
+class ScreenServices {
+ public:
+  virtual ~ScreenServices() = default;
+
+  virtual void showAlert(AlertRequest alert) { (void)alert; }
+  // A new login page pushed, animated, on the main navigation controller.
+  virtual void pushLoginPage() {}
+  // A new login page in its own navigation wrapper, presented modally over screen.
+  virtual void presentLoginPage(const ScreenRef& over) { (void)over; }
+  // Pops the screen's navigation controller, animated.
+  virtual void popScreen(const ScreenRef& screen) { (void)screen; }
+  // Hands an address to the system (telephone, store page, browser); false when nothing opened it.
+  virtual bool openURL(const std::string& address) {
+    (void)address;
+    return false;
+  }
+  // The main screen's current mode in pixels (640 x 1136 is the tall layout).
+  virtual platform::base::Size mainScreenPixelSize() const { return {}; }
+  virtual void addMapButton(const ScreenRef& screen, MapButtonRequest button) {
+    (void)screen;
+    (void)button;
+  }
+  // A line (a label with this background colour) on the screen's view.
+  virtual void addLine(const ScreenRef& screen, platform::base::Rect frame, platform::base::Color color) {
+    (void)screen;
+    (void)frame;
+    (void)color;
+  }
+  virtual BadgeViews makeBadge(platform::base::Rect containerFrame) {
+    (void)containerFrame;
+    return {};
+  }
+  virtual void setBorder(const ViewRef& view, const BorderStyle& style) {
+    (void)view;
+    (void)style;
+  }
+  // Shows image bytes in an image view; no bytes clears it.
+  virtual void setImage(const std::shared_ptr<platform::ui::ImageView>& view, const std::string* bytes) {
+    (void)view;
+    (void)bytes;
+  }
+};
+
+// The installed services (a do-nothing one until the app installs its own).
+std::shared_ptr<ScreenServices> screenServices();
+// Installing returns the previous services; nullptr goes back to doing nothing.
+std::shared_ptr<ScreenServices> setScreenServices(std::shared_ptr<ScreenServices> services);

@@ -1,0 +1,63 @@
+#include "src/Utility/Customm/UICustommSystemTime.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "platform/text/dates.h"
+
+namespace text = platform::text;
+
+namespace {
+constexpr std::string_view kCityZone = "GMT+8";
+constexpr std::string_view kDate = "yyyy-MM-dd";
+constexpr std::string_view kDateTime = "yyyy-MM-dd HH:mm:ss";
+constexpr std::string_view kDateWeekday = "yyyy-MM-dd EEEE";
+}  // namespace
+
+std::string UICustommSystemTime::getSystemTime() { return text::formatDate(text::now(), kDate, kCityZone, "zh_CN"); }
+
+std::string UICustommSystemTime::getSystemTimeMethod() { return text::formatDate(text::now(), kDateTime, {}, "zh_CN"); }
+
+double UICustommSystemTime::getTimeInterval(std::string_view timeText) {
+  auto then = text::parseDate(timeText, kDateTime, {}, "en_US");
+  if (!then) return 0;
+  return std::fabs(text::secondsBetween(*then, text::now()));
+}
+
+UICustommSystemTime::Date UICustommSystemTime::secondToDate(int64_t seconds) {
+  return Date(std::chrono::seconds(seconds));
+}
+
+UICustommSystemTime::Date UICustommSystemTime::calculateDate(int64_t days) {
+  return text::now() + std::chrono::seconds(days * 86400);
+}
+
+std::string UICustommSystemTime::calculateWeek(Date date) { return text::formatDate(date, kDate); }
+
+std::string UICustommSystemTime::calculateOfWeekDay(Date date) { return text::formatDate(date, kDateWeekday); }
+
+std::optional<std::string> UICustommSystemTime::calculateStingToDate(std::string_view dateText) {
+  auto date = text::parseDate(dateText, kDate);
+  if (!date) return std::nullopt;
+  return text::formatDate(*date, kDateWeekday);
+}
+
+std::string UICustommSystemTime::theTimeformatFromSeconds(int64_t s) {
+  if (s < 60) return fmt::format("{}秒", s);
+  const int64_t minutes = (s % 86400) % 3600 / 60;
+  if (s < 3600) return fmt::format("{}分", minutes);
+  const int64_t hours = (s % 86400) / 3600;
+  if (s < 86400) return fmt::format("{}小时{}分", hours, minutes);
+  return fmt::format("{}天{}小时{}分", s / 86400, hours, minutes);
+}
+
+std::string UICustommSystemTime::timeformatFromSeconds(int64_t s) {
+  const int64_t days = s / 86400, hours = (s % 86400) / 3600, minutes = (s % 3600) / 60, seconds = s % 60;
+  std::string out;
+  if (days > 0) out += fmt::format("{:02}天", days);
+  if (hours > 0) out += fmt::format("{}小时", hours);
+  if (minutes > 0) out += fmt::format("{:02}分", minutes);
+  if (seconds > 0) out += fmt::format("{:02}秒", seconds);
+  return out;
+}

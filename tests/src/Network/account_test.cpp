@@ -1,0 +1,286 @@
+// Account against a scripted loopback server: what travels, what is accepted,
+// what comes back, and what cancelling touches.
+#include "src/Network/Account.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/base/log.h"
+#include "src/Network/ApiClient.h"
+#include "tests/src/Utility/Customm/core_test_env.h"
+#include "tests/support/fake_http_server.h"
+
+using hesha::test::FakeHttpServer;
+using hesha::test::FakeReply;
+using platform::base::Record;
+using platform::net::Error;
+
+namespace {
+
+struct Result {
+  bool called = false;
+  Record reply;
+  Error error;
+};
+
+class AccountTest : public hesha::test::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    Record config = hesha::test::configForPort(server.port());
+    install(config);
+  }
+  AccountCallback into(Result& r) {
+    return [&r](const Record& reply, const Error& error) {
+      r.called = true;
+      r.reply = reply;
+      r.error = error;
+    };
+  }
+  Result post(const std::string& path, const Record& params = Record::object()) {
+    Result r;
+    Account::postRequestInfo(params, path, into(r));
+    waitFor([&] { return r.called; });
+    return r;
+  }
+  FakeHttpServer server;
+};
+
+TEST_F(AccountTest, ReplyAcceptance) {
+  struct Case {
+    FakeReply reply;
+    int code;
+    Record expected;
+  } cases[] = {
+      {FakeReply::of(200, "application/json", R"({"success":"1","result":[1]})"),
+       0,
+       {{"success", "1"}, {"result", {1}}}},
+      {FakeReply::of(200, "application/json;charset=UTF-8", R"({"a":"禾沙"})"), 0, {{"a", "禾沙"}}},
+      {FakeReply::of(200, "text/json", R"({"a":1})"), 0, {{"a", 1}}},
+      {FakeReply::of(201, "text/javascript", R"({"a":1})"), 0, {{"a", 1}}},
+      {FakeReply::of(200, "application/json", ""), 0, Record::object()},  // empty body: an empty record
+      {FakeReply::of(200, "text/html", R"({"a":1})"), -1011, Record::object()},
+      {FakeReply::of(500, "application/json", R"({"a":1})"), -1011, Record::object()},
+      {FakeReply::of(404, "text/plain", "no"), -1011, Record::object()},
+      {FakeReply::of(200, "application/json", "{not json"), -1016, Record::object()},
+  };
+  for (const auto& c : cases) {
+    server.on("/hesha/m.do", c.reply);
+    Result r = post("m.do");
+    EXPECT_EQ(r.error.code, c.code) << c.reply.contentType << " " << c.reply.status << " " << c.reply.body;
+    EXPECT_EQ(r.reply, c.expected) << c.reply.body;
+    EXPECT_FALSE(r.reply.is_null()) << "never nothing";
+  }
+}
+
+TEST_F(AccountTest, FormEncodingAndHeaders) {
+  server.on("/hesha/user/login.do", FakeReply::json("{}"));
+  const Record params = {
+      {"loginName", "张三 & 李四"}, {"pwd", "a=b+c"}, {"note", "50% off?#"}, {"page", 2}, {"empty", ""}};
+  post("user/login.do", params);
+  auto rq = server.lastRequest();
+  EXPECT_EQ(rq.method, "POST");
+  EXPECT_EQ(rq.path, "/hesha/user/login.do");
+  for (const auto& [name, value] : {std::pair{"loginName", "张三 & 李四"}, std::pair{"pwd", "a=b+c"},
+                                    std::pair{"note", "50% off?#"}, std::pair{"page", "2"}, std::pair{"empty", ""}})
+    EXPECT_EQ(rq.formValue(name), value) << name;
+  EXPECT_EQ(rq.form.size(), 5u);
+  EXPECT_EQ(rq.header("Content-Type").rfind("application/x-www-form-urlencoded", 0), 0u);
+  EXPECT_EQ(rq.header("Accept"), "application/json");
+  EXPECT_EQ(rq.header("User-Agent").rfind("Hesha/1.0.0 (", 0), 0u) << rq.header("User-Agent");
+}
+
+TEST_F(AccountTest, BaseAddressWithoutFinalSlashStillReachesTheMethods) {
+  Record config = hesha::test::configForPort(server.port());
+  config["HttpServerUserAddr"] = "http://127.0.0.1:" + std::to_string(server.port()) + "/hesha";
+  install(config);
+  server.on("/hesha/a/b.do", FakeReply::json(R"({"ok":1})"));
+  EXPECT_EQ(post("a/b.do").reply, (Record{{"ok", 1}}));
+}
+
+TEST_F(AccountTest, EachOperationReachesItsServer) {
+  server.on("/hesha/service/dispatch.do", FakeReply::json(R"({"DATALIST":[]})"));
+  server.on("/lbs/datasearch/around", FakeReply::json(R"({"datas":[],"count":"0"})"));
+  server.on("/traffic/service/dispatch.do", FakeReply::json("{}"));
+
+  Result dispatch, map, traffic;
+  Account::postRequestGetInfo({{"method", "getScoreSum"}, {"SERVICE_NAME", "ScoreService"}, {"USERID", "7"}},
+                              into(dispatch));
+  waitFor([&] { return dispatch.called; });
+  auto rq = server.lastRequest();
+  EXPECT_EQ(rq.method, "POST");
+  EXPECT_EQ(rq.formValue("method"), "getScoreSum");
+  EXPECT_EQ(dispatch.reply, (Record{{"DATALIST", Record::array()}}));
+
+  Account::getConvinceMapDataInfo({{"key", "ak"},
+                                   {"tableid", "t1"},
+                                   {"center", "112.9,28.2"},
+                                   {"radius", "2000"},
+                                   {"limit", 20},
+                                   {"keywords", "停车 场"}},
+                                  into(map));
+  waitFor([&] { return map.called; });
+  rq = server.lastRequest();
+  EXPECT_EQ(rq.method, "GET");
+  EXPECT_EQ(rq.path, "/lbs/datasearch/around");
+  EXPECT_EQ(rq.queryValue("center"), "112.9,28.2");
+  EXPECT_EQ(rq.queryValue("keywords"), "停车 场");
+  EXPECT_EQ(rq.queryValue("limit"), "20");
+  EXPECT_EQ(map.reply["count"], "0");
+
+  Account::getRequestGetInfo({{"USERID", "7"}}, into(traffic));
+  waitFor([&] { return traffic.called; });
+  rq = server.lastRequest();
+  EXPECT_EQ(rq.path, "/traffic/service/dispatch.do");
+  EXPECT_EQ(Record::parse(rq.queryValue("PG_Data")), (Record{{"USERID", "7"}}));
+  EXPECT_TRUE(traffic.error.ok());
+}
+
+TEST_F(AccountTest, MissingPathFailsOnTheMainLoopNotAtOnce) {
+  Result r;
+  Account::postRequestInfo({}, std::nullopt, into(r));
+  EXPECT_FALSE(r.called);
+  waitFor([&] { return r.called; });
+  EXPECT_EQ(r.error.code, -1000);
+  EXPECT_EQ(r.reply, Record::object());
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(AccountTest, CancelNetWorkCancelsUserRequestsOnly) {
+  FakeReply held = FakeReply::json(R"({"success":1})");
+  held.hold = true;
+  server.on("/hesha/bus/line/vehicles.do", held);
+  server.on("/lbs/datasearch/around", held);
+  Result user1, user2, map;
+  Account::postRequestInfo({{"lineId", "1"}}, "bus/line/vehicles.do", into(user1));
+  Account::postRequestInfo({{"lineId", "2"}}, "bus/line/vehicles.do", into(user2));
+  Account::getConvinceMapDataInfo({{"key", "ak"}}, into(map));
+  ASSERT_TRUE(server.waitForHeld(3));
+
+  Account::cancelNetWork();
+  waitFor([&] { return user1.called && user2.called; });
+  for (const auto* r : {&user1, &user2}) {
+    EXPECT_EQ(r->error.code, -999);
+    EXPECT_EQ(r->reply, Record::object());
+    EXPECT_FALSE(Account::failureShowsAlert(r->error)) << "a cancelled request shows nothing";
+    EXPECT_TRUE(Account::emptyReplyShowsAlert(r->reply)) << "screens judging by the reply show the alert";
+  }
+  EXPECT_FALSE(map.called);
+  server.releaseAll();
+  waitFor([&] { return map.called; });
+  EXPECT_TRUE(map.error.ok());
+  EXPECT_EQ(map.reply, (Record{{"success", 1}}));
+}
+
+std::vector<std::string> gLogged;
+void captureLog(platform::base::LogLevel, std::string_view text) { gLogged.emplace_back(text); }
+
+TEST_F(AccountTest, CookiesTravelBackAndNoSecretIsLogged) {
+  FakeReply login = FakeReply::json(R"({"success":true,"token":"tok-9f8e"})");
+  login.setCookies = {"JSESSIONID=s3cr3t; Path=/"};
+  server.on("/hesha/user/login.do", login);
+  server.on("/hesha/favourite/road/query.do", FakeReply::json("{}"));
+  gLogged.clear();
+  platform::base::setLogSink(&captureLog);
+  post("user/login.do", {{"loginName", "zs"}, {"password", "e10adc3949ba59abbe56e057f20f883e"}});
+  post("favourite/road/query.do?sessionKey=k-in-query");
+  server.on("/hesha/user/login.do", FakeReply::of(500, "text/html", "token tok-9f8e"));
+  post("user/login.do", {{"password", "e10adc3949ba59abbe56e057f20f883e"}});
+  platform::base::setLogSink(nullptr);
+  EXPECT_EQ(server.lastRequest().cookies.at("JSESSIONID"), "s3cr3t");
+  ASSERT_FALSE(gLogged.empty());
+  for (const auto& line : gLogged)
+    for (const char* secret : {"s3cr3t", "e10adc3949ba59abbe56e057f20f883e", "tok-9f8e", "k-in-query"})
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+TEST_F(AccountTest, AlertRules) {
+  struct Case {
+    Error error;
+    bool alert;
+  } cases[] = {{Error{}, false},
+               {Error::make(-999, "cancelled"), false},
+               {Error::make(-1001, "timed out"), true},
+               {Error::make(-1011, "status 500", 500), true}};
+  for (const auto& c : cases) EXPECT_EQ(Account::failureShowsAlert(c.error), c.alert) << c.error.code;
+  EXPECT_TRUE(Account::emptyReplyShowsAlert(Record::object()));
+  EXPECT_TRUE(Account::emptyReplyShowsAlert(nullptr));
+  EXPECT_FALSE(Account::emptyReplyShowsAlert(Record{{"success", 0}}));
+
+  Account::showNetworkAlert();
+  Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+  ASSERT_EQ(screens_->alerts.size(), 2u);
+  EXPECT_EQ(screens_->alerts[0].title, "Alert");
+  EXPECT_EQ(screens_->alerts[0].message, "Network failure. Please try later.");
+  EXPECT_EQ(screens_->alerts[1].message, "Network failure. Server connection lost.");
+  EXPECT_EQ(screens_->alerts[1].buttons, std::vector<std::string>{"OK"});
+}
+
+TEST_F(AccountTest, ImagesLoadOnceAndOnlyImagesCount) {
+  const std::string png("\x89PNG\r\n\x1a\nbytes", 13);
+  server.on("/img/a.png", FakeReply::of(200, "image/png", png));
+  server.on("/img/page.png", FakeReply::of(200, "text/html", "<html/>"));
+  // A view handle: Account hands it to the toolkit and never looks inside.
+  auto owner = std::make_shared<int>(0);
+  std::shared_ptr<platform::ui::ImageView> view(owner, reinterpret_cast<platform::ui::ImageView*>(owner.get()));
+  std::vector<std::string> results;
+  auto record = [&](const std::string& result, const Error&) { results.push_back(result); };
+
+  Account::setImageWithURLRequest(server.baseUrl() + "img/a.png", view, record);
+  waitFor([&] { return results.size() == 1; });
+  EXPECT_EQ(results[0], "0");
+  EXPECT_EQ(screens_->images, (std::vector<std::string>{"", png})) << "cleared while loading, then shown";
+
+  Account::setImageWithURLRequest(server.baseUrl() + "img/a.png", view, record);
+  EXPECT_EQ(results.size(), 2u) << "a loaded image shows at once";
+  EXPECT_EQ(server.requestCount(), 1u);
+
+  Account::setImageWithURLRequest(server.baseUrl() + "img/page.png", view, record);
+  waitFor([&] { return results.size() == 3; });
+  EXPECT_EQ(results[2], "1");
+  EXPECT_EQ(screens_->images.back(), "") << "a failed load leaves the view empty";
+}
+
+TEST_F(AccountTest, TrafficReportImageIsAMultipartUpload) {
+  // A server that reads the multipart form the way a servlet would.
+  httplib::Server upload;
+  std::string bucket, fileName, contentType, data;
+  upload.Post("/upload/UploadMongoServlet", [&](const httplib::Request& rq, httplib::Response& res) {
+    bucket = rq.get_file_value("bucketName").content;
+    auto file = rq.get_file_value("file");
+    fileName = file.filename;
+    contentType = file.content_type;
+    data = file.content;
+    res.set_content(R"({"fileId":"f1"})", "text/plain");
+  });
+  const int port = upload.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { upload.listen_after_bind(); });
+  while (!upload.is_running()) std::this_thread::yield();
+
+  Record config = hesha::test::configForPort(server.port());
+  config["HttpServerUploadAddr"] = "http://127.0.0.1:" + std::to_string(port) + "/upload";
+  install(config);
+  const std::string jpeg("\xFF\xD8jpeg\0data", 11);
+  Result r;
+  Account::passTrafficReportImage(jpeg, "file", "report.jpg", "traffic", into(r));
+  waitFor([&] { return r.called; });
+  upload.stop();
+  serving.join();
+  EXPECT_TRUE(r.error.ok());
+  EXPECT_EQ(r.reply, (Record{{"fileId", "f1"}})) << "the reply text is read as JSON whatever its type";
+  EXPECT_EQ(bucket, "traffic");
+  EXPECT_EQ(fileName, "report.jpg");
+  EXPECT_EQ(contentType, "image/jpeg");
+  EXPECT_EQ(data, jpeg);
+
+  install(hesha::test::configForPort(server.port()));  // a stock configuration names no upload server
+  Result unconfigured;
+  Account::passTrafficReportImage("x", "file", "a.jpg", "b", into(unconfigured));
+  waitFor([&] { return unconfigured.called; });
+  EXPECT_EQ(unconfigured.error.code, -1000);
+}
+
+}  // namespace

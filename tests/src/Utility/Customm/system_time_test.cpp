@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/text/dates.h"
+#include "src/Utility/Customm/UICustommSystemTime.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using namespace std::chrono;
+using Time = UICustommSystemTime;
+
+// The device is set to New York, so the city's GMT+8 date and the device's differ.
+class SystemTimeTest : public hesha::test::MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    zone_ = platform::text::deviceTimeZone();
+    locale_ = platform::text::deviceLocale();
+    ASSERT_TRUE(platform::text::setDeviceTimeZone("America/New_York"));
+    platform::text::setDeviceLocale("en_US");
+  }
+  void TearDown() override {
+    platform::text::setDeviceTimeZone(zone_);
+    platform::text::setDeviceLocale(locale_);
+    MainLoopTest::TearDown();
+  }
+  // 2026-01-01 hh:mm:ss UTC
+  void setUtc(int h, int m, int s) {
+    clock().setWall(system_clock::time_point(seconds(1'767'225'600 + h * 3600 + m * 60 + s)));
+  }
+  std::string zone_, locale_;
+};
+
+TEST_F(SystemTimeTest, TodayIsTheCityDateFromSixteenUtc) {
+  setUtc(15, 59, 59);
+  EXPECT_EQ(Time::getSystemTime(), "2026-01-01");
+  setUtc(16, 0, 0);
+  EXPECT_EQ(Time::getSystemTime(), "2026-01-02");
+  EXPECT_EQ(Time::getSystemTimeMethod(), "2026-01-01 11:00:00") << "device zone";
+  EXPECT_EQ(Time::calculateWeek(Time::calculateDate(0)), "2026-01-01");
+  EXPECT_EQ(Time::calculateOfWeekDay(Time::calculateDate(1)), "2026-01-02 Friday");
+}
+
+TEST_F(SystemTimeTest, DateArithmeticAndParsing) {
+  setUtc(12, 0, 0);
+  const auto now = platform::text::now();
+  EXPECT_EQ(Time::calculateDate(0), now);
+  EXPECT_EQ(Time::calculateDate(1) - now, hours(24));
+  EXPECT_EQ(Time::calculateDate(-2) - now, hours(-48));
+  EXPECT_EQ(Time::secondToDate(86400), system_clock::time_point(seconds(86400)));
+
+  // 12:00 UTC is 07:00 in New York.
+  EXPECT_DOUBLE_EQ(Time::getTimeInterval("2026-01-01 06:00:00"), 3600);
+  EXPECT_DOUBLE_EQ(Time::getTimeInterval("2026-01-01 08:00:00"), 3600);
+  EXPECT_DOUBLE_EQ(Time::getTimeInterval("2026-01-01 7:00"), 0);
+  EXPECT_DOUBLE_EQ(Time::getTimeInterval("garbage"), 0);
+
+  EXPECT_EQ(Time::calculateStingToDate("2026-02-28"), "2026-02-28 Saturday");
+  EXPECT_FALSE(Time::calculateStingToDate("2026-02-30"));
+  EXPECT_FALSE(Time::calculateStingToDate("28.02.2026"));
+}
+
+TEST(Durations, ShortForm) {
+  struct Case {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {{0, "0秒"},
+               {59, "59秒"},
+               {60, "1分"},
+               {3599, "59分"},
+               {3600, "1小时0分"},
+               {86399, "23小时59分"},
+               {86400, "1天0小时0分"},
+               {90061, "1天1小时1分"},
+               {200000, "2天7小时33分"}};
+  for (const auto& c : cases) EXPECT_EQ(UICustommSystemTime::theTimeformatFromSeconds(c.seconds), c.text) << c.seconds;
+}
+
+TEST(Durations, FullFormShowsOnlyPartsAboveZero) {
+  struct Case {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {{0, ""},          {5, "05秒"},
+               {60, "01分"},     {3725, "1小时02分05秒"},
+               {86400, "01天"},  {90061, "01天1小时01分01秒"},
+               {36000, "10小时"}};
+  for (const auto& c : cases) EXPECT_EQ(UICustommSystemTime::timeformatFromSeconds(c.seconds), c.text) << c.seconds;
+}
+
+}  // namespace
