@@ -3,6 +3,8 @@
 // reply carries one and nothing here logs one.
 #include <nlohmann/json.hpp>
 
+#include "platform/device/share_service.h"
+#include "platform/device/share_token.h"
 #include "platform/text/utf8.h"
 #include "server/account_support.h"
 #include "server/method_support.h"
@@ -29,6 +31,42 @@ Reply ok(Record body = Record::object()) {
   return Reply::json(body);
 }
 
+// The networks that the login page offers, by the name it sends.
+std::optional<int> socialPlatform(std::string_view name) {
+  if (name == "weibo") return platform::device::kShareSinaWeibo;
+  if (name == "tencent") return platform::device::kShareTencentWeibo;
+  if (name == "QQ") return platform::device::kShareQQ;
+  return std::nullopt;
+}
+
+// The account linked to a network account; the first login makes one. Its
+// login name is the network's name and the account's uid, made unique.
+Account linkedAccount(Store& store, std::string_view network, std::string_view uid, std::int64_t now) {
+  auto linked = store.prepare("SELECT user_id FROM social_accounts WHERE platform = ?1 AND uid = ?2");
+  linked.bind(1, network).bind(2, uid);
+  if (linked.step())
+    if (auto account = accountById(store, linked.integer(0))) return *account;
+  linked.reset();
+
+  std::string base = std::string(network) + "_" + std::string(uid), loginName = base;
+  for (int n = 2; accountByLoginName(store, loginName); ++n) loginName = base + "_" + std::to_string(n);
+  Account account{0, loginName, loginName, "", "", ""};
+  store.exec("BEGIN");
+  try {
+    account.id = createAccount(store, account, now);
+    store.prepare("INSERT OR REPLACE INTO social_accounts (platform, uid, user_id) VALUES (?1, ?2, ?3)")
+        .bind(1, network)
+        .bind(2, uid)
+        .bind(3, account.id)
+        .run();
+    store.exec("COMMIT");
+  } catch (...) {
+    store.exec("ROLLBACK");
+    throw;
+  }
+  return account;
+}
+
 }  // namespace
 
 void addAccountMethods(Router& router, AccountContext context) {
@@ -46,6 +84,24 @@ void addAccountMethods(Router& router, AccountContext context) {
       return Reply::failure(kWrongLogin);
     Reply reply = ok({{"result", loginResult(*account)}});
     sessions.renew(request, account->id, reply);
+    return reply;
+  });
+
+  // The network's account id alone proves nothing: the access token that the
+  // network issued for that id and network must check out under the issuer
+  // secret and must not have expired.
+  router.on("Hesha_User_OauthLogin", [shared, &store, &sessions](const Request& request) {
+    std::string network = request.param("oauthPlatType");
+    std::string uid = request.param("oauthId");
+    auto type = socialPlatform(network);
+    if (!type || uid.empty() ||
+        !platform::device::verifyShareToken(shared->shareIssuerSecret, request.param("accessToken"), *type, uid,
+                                            shared->now()))
+      return Reply::failure(kWrongLogin);
+    auto guard = store.lock();
+    Account account = linkedAccount(store, network, uid, shared->now());
+    Reply reply = ok({{"result", loginResult(account)}});
+    sessions.renew(request, account.id, reply);
     return reply;
   });
 

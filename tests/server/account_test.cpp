@@ -4,6 +4,8 @@
 #include <set>
 
 #include "platform/base/log.h"
+#include "platform/device/share_service.h"
+#include "platform/device/share_token.h"
 #include "tests/server/user_center_fixture.h"
 
 namespace citysim::test {
@@ -182,6 +184,81 @@ TEST_F(UserCenterTest, ProfileChangeChecksInputAndKeepsAddressesUnique) {
   EXPECT_EQ(login["result"]["email"], "walker@hesha-city.cn");
   EXPECT_EQ(client().login(kCitizen, kCitizenPassword)["result"]["phoneNumber"], "13800571001")
       << "a user id in the request changes nothing";
+}
+
+TEST_F(UserCenterTest, SocialLoginNeedsAValidTokenForThatAccount) {
+  using namespace platform::device;
+  const std::string secret = config_.value("SHARE_ISSUER_SECRET", "");
+  ASSERT_FALSE(secret.empty());
+  const std::int64_t later = wallNow() + 3600;
+  auto oauth = [&](Client& app, const std::string& network, const std::string& uid, const std::string& token) {
+    return app.call("Hesha_User_OauthLogin", {{"oauthId", uid},
+                                              {"oauthPlatType", network},
+                                              {"accessToken", token},
+                                              {"platType", "I"},
+                                              {"version", "1.0"},
+                                              {"deviceId", "d41d8cd98f00b204e9800998ecf8427e"},
+                                              {"channelId", ""},
+                                              {"clientUserId", ""}});
+  };
+
+  const std::string good = signShareToken(secret, kShareSinaWeibo, "1900001", later);
+  std::string forged = good;
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  struct Case {
+    const char* what;
+    std::string network, uid, token;
+  } refused[] = {
+      {"no token", "weibo", "1900001", ""},
+      {"forged signature", "weibo", "1900001", forged},
+      {"other secret", "weibo", "1900001", signShareToken("not-the-secret", kShareSinaWeibo, "1900001", later)},
+      {"expired", "weibo", "1900001", signShareToken(secret, kShareSinaWeibo, "1900001", wallNow() - 1)},
+      {"other uid", "weibo", "1900002", good},
+      {"other network", "tencent", "1900001", good},
+      {"unknown network", "wechat", "1900001", good},
+      {"no uid", "weibo", "", signShareToken(secret, kShareSinaWeibo, "", later)},
+  };
+  for (const auto& c : refused) {
+    Client app = client();
+    Record reply = oauth(app, c.network, c.uid, c.token);
+    EXPECT_FALSE(succeeded(reply)) << c.what;
+    EXPECT_FALSE(app.loggedIn()) << c.what;
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM social_accounts"), 0);
+
+  Client app = client();
+  Record first = oauth(app, "weibo", "1900001", good);
+  ASSERT_TRUE(succeeded(first)) << first;
+  ASSERT_TRUE(app.loggedIn());
+  EXPECT_FALSE(platform::base::isMissing(first["result"], "username"));
+  const Record user = first["result"]["userId"];
+  EXPECT_EQ(app.dispatch("getScoreSum", "ScoreService")["DATALIST"]["TOTAL_SCORE"], "0") << "a new linked account";
+  EXPECT_EQ(app.call("Hesha_MsgBox_Query", {{"page", "1"}})["MSGLIST"], Record::array());
+
+  Client again = client();
+  EXPECT_EQ(oauth(again, "weibo", "1900001", good)["result"]["userId"], user) << "the same account next time";
+  Client qq = client();
+  Record other = oauth(qq, "QQ", "1900001", signShareToken(secret, kShareQQ, "1900001", later));
+  ASSERT_TRUE(succeeded(other));
+  EXPECT_NE(other["result"]["userId"], user) << "the same id at another network is another person";
+  // A linked account has no password to log in with.
+  EXPECT_FALSE(succeeded(client().call(
+      "Hesha_User_Login", {{"loginName", first["result"].value("username", "")}, {"password", md5Hex("")}})));
+
+  // The token expires on the server's clock.
+  clock().advance(3601);
+  Client late = client();
+  EXPECT_FALSE(succeeded(oauth(late, "weibo", "1900001", good)));
+
+  // Without an issuer secret no social login is possible.
+  hesha::test::TempDir otherDir;
+  Record config = config_;
+  config.erase("SHARE_ISSUER_SECRET");
+  CitySim noSecret(config, CitySimOptions{.dataDir = otherDir.path()});
+  ASSERT_TRUE(noSecret.start(0));
+  Client stranger(noSecret, noSecret.port());
+  EXPECT_FALSE(succeeded(
+      oauth(stranger, "weibo", "1900001", signShareToken(secret, kShareSinaWeibo, "1900001", wallNow() + 3600))));
 }
 
 // Everything that is logged while a test runs.
