@@ -11,6 +11,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "server/methods.h"
+#include "server/sample_users.h"
 
 namespace citysim {
 
@@ -59,12 +60,17 @@ struct CitySim::Impl {
         })),
         store(databaseIn(dataDir)),
         sessions(store, now),
+        mailbox(dataDir / Mailbox::kFileName),
         city(options.seed),
         router(config),
         desIv(platform::base::textOf(config, "DES_IV")) {
     store.seed(now());
+    seedSampleUsers(store, city, options.seed, now());
     addSystemMethods(router, store);
     addMapSearch(router, store, city);
+    addAccountMethods(router, {store, sessions, mailbox, now, platform::base::textOf(config, "SHARE_ISSUER_SECRET")});
+    addInboxMethods(router, store, now);
+    addFrameMethods(router, store, options.seed, now);
   }
 
   ~Impl() {
@@ -93,6 +99,7 @@ struct CitySim::Impl {
   WallSeconds now;
   Store store;
   Sessions sessions;
+  Mailbox mailbox;
   SampleCity city;
   Router router;
   const std::string desIv;
@@ -115,6 +122,8 @@ CitySim::CitySim(const Record& config, CitySimOptions options)
       out.set_content(Reply::failure("server error").body, std::string(kJsonContentType).c_str());
     }
   };
+  // Small replies would otherwise wait for the client's delayed acknowledgement.
+  server.set_tcp_nodelay(true);
   server.Get(".*", serve);
   server.Post(".*", serve);
   // What the library answers by itself (other HTTP methods, bad requests) gets a JSON body too.
@@ -130,8 +139,8 @@ CitySim::~CitySim() { stop(); }
 bool CitySim::start(int port) {
   auto& impl = *impl_;
   if (impl.thread.joinable()) return false;
-  int bound = port == 0 ? impl.server.bind_to_any_port("127.0.0.1")
-                        : (impl.server.bind_to_port("127.0.0.1", port) ? port : -1);
+  int bound =
+      port == 0 ? impl.server.bind_to_any_port("127.0.0.1") : (impl.server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) return false;
   impl.finished = false;
   impl.thread = std::thread([&impl] {
@@ -158,6 +167,7 @@ void CitySim::stop() {
 Router& CitySim::router() { return impl_->router; }
 Sessions& CitySim::sessions() { return impl_->sessions; }
 Store& CitySim::store() { return impl_->store; }
+Mailbox& CitySim::mailbox() { return impl_->mailbox; }
 const SampleCity& CitySim::city() const { return impl_->city; }
 const std::string& CitySim::desIv() const { return impl_->desIv; }
 

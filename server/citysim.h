@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/base/record.h"
+#include "server/mailbox.h"
 #include "server/router.h"
 #include "server/sample_city.h"
 #include "server/sessions.h"
@@ -26,14 +27,15 @@ namespace citysim {
 
 struct CitySimOptions {
   std::filesystem::path dataDir{};  // its SQLite state; empty: a private temporary folder, removed at the end
-  std::uint32_t seed = 1;         // chooses the sample city
-  WallSeconds now{};              // empty: the process clock (a test's virtual clock when one is installed)
+  std::uint32_t seed = 1;           // chooses the sample city
+  WallSeconds now{};                // empty: the process clock (a test's virtual clock when one is installed)
 };
 
 class CitySim {
  public:
   // config: the app's configuration (LocalCfg.plist): base addresses, method
-  // paths and the DES initialisation vector. Throws when the state cannot be opened.
+  // paths, the DES initialisation vector and the issuer secret of
+  // social-network access tokens (SHARE_ISSUER_SECRET). Throws when the state cannot be opened.
   explicit CitySim(const platform::base::Record& config, CitySimOptions options = {});
   ~CitySim();
   CitySim(const CitySim&) = delete;
@@ -50,6 +52,9 @@ class CitySim {
   Router& router();
   Sessions& sessions();
   Store& store();
+  // The mail the server has "sent" (password recovery codes): the file
+  // mailbox.jsonl in its data folder.
+  Mailbox& mailbox();
   const SampleCity& city() const;
   // The DES initialisation vector shared with the app (its DES_IV).
   const std::string& desIv() const;

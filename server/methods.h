@@ -1,8 +1,12 @@
 #pragma once
 // The server methods, one group per function; each adds its handlers to the
 // router by configuration key.
+#include <string>
+
+#include "server/mailbox.h"
 #include "server/router.h"
 #include "server/sample_city.h"
+#include "server/sessions.h"
 #include "server/store.h"
 
 namespace citysim {
@@ -13,5 +17,27 @@ void addSystemMethods(Router& router, Store& store);
 
 // The map-cloud table search over the sample city's points.
 void addMapSearch(Router& router, Store& store, const SampleCity& city);
+
+// What the account methods need beside the store.
+struct AccountContext {
+  Store& store;
+  Sessions& sessions;
+  Mailbox& mailbox;
+  WallSeconds now;
+  // Secret that social-network access tokens are signed with; empty refuses
+  // every social-network login.
+  std::string shareIssuerSecret;
+};
+
+// Login (also through a social network), logout, registration, profile change
+// and password recovery by a mailed code.
+void addAccountMethods(Router& router, AccountContext context);
+
+// The message box and the three favourites lists with their deletes.
+void addInboxMethods(Router& router, Store& store, WallSeconds now);
+
+// The app frame: version check, service functions, click counts, weather,
+// feedback, and the dispatch-method score and advert click count.
+void addFrameMethods(Router& router, Store& store, std::uint32_t seed, WallSeconds now);
 
 }  // namespace citysim

@@ -19,23 +19,27 @@ bool isSessionId(std::string_view id) {
 }
 
 std::string cookie(std::string_view value, std::int64_t maxAge) {
-  return std::string(Sessions::kCookieName) + "=" + std::string(value) + "; Path=/; Max-Age=" +
-         std::to_string(maxAge) + "; HttpOnly";
+  return std::string(Sessions::kCookieName) + "=" + std::string(value) + "; Path=/; Max-Age=" + std::to_string(maxAge) +
+         "; HttpOnly";
+}
+
+void randomBytes(unsigned char* out, size_t size) {
+  size_t filled = 0;
+  while (filled < size) {
+    ssize_t n = getrandom(out + filled, size - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("no random source");
+    }
+    filled += static_cast<size_t>(n);
+  }
 }
 
 }  // namespace
 
 std::string newSessionId() {
   std::array<unsigned char, 16> bytes{};
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("no random source for session ids");
-    }
-    filled += static_cast<size_t>(n);
-  }
+  randomBytes(bytes.data(), bytes.size());
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id;
   for (unsigned char b : bytes) {
@@ -43,6 +47,17 @@ std::string newSessionId() {
     id.push_back(kHex[b & 0xf]);
   }
   return id;
+}
+
+std::string newValidationCode(int digits) {
+  std::string code;
+  while (static_cast<int>(code.size()) < digits) {
+    unsigned char byte = 0;
+    randomBytes(&byte, 1);
+    // 250 is the largest multiple of 10 within a byte: rejecting the rest keeps every digit equally likely.
+    if (byte < 250) code.push_back(static_cast<char>('0' + byte % 10));
+  }
+  return code;
 }
 
 Sessions::Sessions(Store& store, WallSeconds now) : store_(store), now_(std::move(now)) {}
@@ -57,6 +72,19 @@ std::string Sessions::setSessionFor(std::int64_t userId, Reply& reply) {
       .run();
   reply.setCookies.push_back(cookie(id, kLifetimeSeconds));
   return id;
+}
+
+std::string Sessions::renew(const Request& request, std::int64_t userId, Reply& reply) {
+  if (auto it = request.cookies.find(kCookieName); it != request.cookies.end()) {
+    auto guard = store_.lock();
+    store_.prepare("DELETE FROM sessions WHERE id = ?1").bind(1, it->second).run();
+  }
+  return setSessionFor(userId, reply);
+}
+
+void Sessions::endAllOf(std::int64_t userId) {
+  auto guard = store_.lock();
+  store_.prepare("DELETE FROM sessions WHERE user_id = ?1").bind(1, userId).run();
 }
 
 std::optional<std::int64_t> Sessions::currentUser(const Request& request) {

@@ -28,6 +28,11 @@ class Sessions {
 
   // Starts a session for the user and sets its cookie on the reply. Returns the session id.
   std::string setSessionFor(std::int64_t userId, Reply& reply);
+  // A login: the request's own session (if any) ends and a new one starts, so
+  // a session id never changes hands between users.
+  std::string renew(const Request& request, std::int64_t userId, Reply& reply);
+  // Ends every session of the user (after the password has changed).
+  void endAllOf(std::int64_t userId);
   // The user of the live session that the request's cookie names; nothing for
   // no cookie, a malformed one, an unknown one or an expired one.
   std::optional<std::int64_t> currentUser(const Request& request);
@@ -41,5 +46,8 @@ class Sessions {
 
 // A new session id: 128 bits from the system's random source, as 32 hex digits.
 std::string newSessionId();
+// A new validation code: `digits` decimal digits, each equally likely, from
+// the system's random source.
+std::string newValidationCode(int digits = 6);
 
 }  // namespace citysim

@@ -21,7 +21,14 @@ CREATE TABLE IF NOT EXISTS accounts (
   password_md5 TEXT NOT NULL,
   phone        TEXT NOT NULL DEFAULT '',
   email        TEXT NOT NULL DEFAULT '',
-  created      INTEGER NOT NULL
+  created      INTEGER NOT NULL,
+  score        INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS social_accounts (
+  platform TEXT NOT NULL,
+  uid      TEXT NOT NULL,
+  user_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  PRIMARY KEY (platform, uid)
 );
 CREATE TABLE IF NOT EXISTS sessions (
   id      TEXT PRIMARY KEY,
@@ -37,7 +44,10 @@ CREATE TABLE IF NOT EXISTS messages (
   jump_id    INTEGER NOT NULL DEFAULT 0,
   jump_value TEXT NOT NULL DEFAULT '',
   time       INTEGER NOT NULL,
-  read       INTEGER NOT NULL DEFAULT 0
+  read       INTEGER NOT NULL DEFAULT 0,
+  type       TEXT NOT NULL DEFAULT '',
+  app_type   TEXT NOT NULL DEFAULT '',
+  msg_param  TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS messages_user ON messages(user_id, time);
 CREATE TABLE IF NOT EXISTS favourites (
@@ -58,16 +68,31 @@ CREATE TABLE IF NOT EXISTS feedback (
   category_id INTEGER REFERENCES feedback_categories(id),
   content     TEXT NOT NULL,
   contact     TEXT NOT NULL DEFAULT '',
-  created     INTEGER NOT NULL
+  created     INTEGER NOT NULL,
+  qa_type     TEXT NOT NULL DEFAULT '',
+  title       TEXT NOT NULL DEFAULT '',
+  channel     TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE IF NOT EXISTS validation_codes (
   id      INTEGER PRIMARY KEY,
   email   TEXT NOT NULL,
   code    TEXT NOT NULL,
   expires INTEGER NOT NULL,
-  used    INTEGER NOT NULL DEFAULT 0
+  used    INTEGER NOT NULL DEFAULT 0,
+  misses  INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS validation_codes_email ON validation_codes(email);
+CREATE TABLE IF NOT EXISTS adverts (
+  id          TEXT PRIMARY KEY,
+  title       TEXT NOT NULL,
+  popu_url    TEXT NOT NULL,
+  picture_url TEXT NOT NULL DEFAULT '',
+  clicks      INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS click_counts (
+  app_id TEXT PRIMARY KEY,
+  clicks INTEGER NOT NULL DEFAULT 0
+);
 CREATE TABLE IF NOT EXISTS system_params (
   name  TEXT PRIMARY KEY,
   value TEXT NOT NULL
@@ -82,10 +107,11 @@ struct SampleAccount {
   const char* passwordMd5;
   const char* phone;
   const char* email;
+  std::int64_t score;
 };
 constexpr SampleAccount kSampleAccounts[] = {
-    {1001, "hesha", "禾沙市民", "7e237fb4d54d68d0acacb817d4b6dff0", "13800571001", "citizen@hesha-city.cn"},
-    {1002, "xiaoming", "小明", "94dfdccb186a8b43603ca26ef7c202eb", "13900571002", "xiaoming@hesha-city.cn"},
+    {1001, "hesha", "禾沙市民", "7e237fb4d54d68d0acacb817d4b6dff0", "13800571001", "citizen@hesha-city.cn", 128},
+    {1002, "xiaoming", "小明", "94dfdccb186a8b43603ca26ef7c202eb", "13900571002", "xiaoming@hesha-city.cn", 36},
 };
 
 // The server's own settings: what the key fetches hand out.
@@ -95,6 +121,29 @@ constexpr std::pair<std::string_view, std::string_view> kSampleParams[] = {
     {param::kParkingTable, "100231"},
     {param::kBicycleTable, "100232"},
     {param::kServiceTable, "100233"},
+    {param::kNewestVersion, "1.0"},
+    {param::kVersionNotes, "全新首页与出行小秘书%实时公交到站提醒%修复已知问题"},
+    {param::kVersionDownload, "http://127.0.0.1:8787/hesha/download/index.html"},
+    {param::kVersionForced, "0"},
+    {param::kVersionAlertMinutes, "60"},
+};
+
+// Columns added after the first release of the schema: a kept data folder
+// made before them gets them on open.
+struct AddedColumn {
+  const char* table;
+  const char* column;
+  const char* sql;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"accounts", "score", "ALTER TABLE accounts ADD COLUMN score INTEGER NOT NULL DEFAULT 0"},
+    {"messages", "type", "ALTER TABLE messages ADD COLUMN type TEXT NOT NULL DEFAULT ''"},
+    {"messages", "app_type", "ALTER TABLE messages ADD COLUMN app_type TEXT NOT NULL DEFAULT ''"},
+    {"messages", "msg_param", "ALTER TABLE messages ADD COLUMN msg_param TEXT NOT NULL DEFAULT ''"},
+    {"feedback", "qa_type", "ALTER TABLE feedback ADD COLUMN qa_type TEXT NOT NULL DEFAULT ''"},
+    {"feedback", "title", "ALTER TABLE feedback ADD COLUMN title TEXT NOT NULL DEFAULT ''"},
+    {"feedback", "channel", "ALTER TABLE feedback ADD COLUMN channel TEXT NOT NULL DEFAULT ''"},
+    {"validation_codes", "misses", "ALTER TABLE validation_codes ADD COLUMN misses INTEGER NOT NULL DEFAULT 0"},
 };
 
 }  // namespace
@@ -168,6 +217,18 @@ Store::Store(const std::filesystem::path& file) {
   sqlite3_busy_timeout(db_, 2000);
   exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
   exec(kSchema);
+  migrate();
+}
+
+bool Store::hasColumn(std::string_view table, std::string_view column) {
+  auto query = prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+  query.bind(1, table).bind(2, column);
+  return query.step();
+}
+
+void Store::migrate() {
+  for (const auto& added : kAddedColumns)
+    if (!hasColumn(added.table, added.column)) exec(added.sql);
 }
 
 Store::~Store() { sqlite3_close(db_); }
@@ -177,7 +238,7 @@ void Store::exec(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
     std::string message = error ? error : "unknown error";
     sqlite3_free(error);
-    throw std::runtime_error("schema: " + message);
+    throw std::runtime_error("sql: " + message);
   }
 }
 
@@ -185,16 +246,18 @@ Statement Store::prepare(std::string_view sql) { return Statement(db_, sql); }
 
 std::int64_t Store::lastInsertId() { return sqlite3_last_insert_rowid(db_); }
 
+int Store::changes() { return sqlite3_changes(db_); }
+
 void Store::seed(std::int64_t createdAt) {
   auto guard = lock();
   exec("BEGIN");
   try {
     auto account = prepare(
-        "INSERT OR IGNORE INTO accounts (id, login_name, name, password_md5, phone, email, created) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        "INSERT OR IGNORE INTO accounts (id, login_name, name, password_md5, phone, email, created, score) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     for (const auto& a : kSampleAccounts) {
       account.bind(1, a.id).bind(2, a.loginName).bind(3, a.name).bind(4, a.passwordMd5);
-      account.bind(5, a.phone).bind(6, a.email).bind(7, createdAt).run();
+      account.bind(5, a.phone).bind(6, a.email).bind(7, createdAt).bind(8, a.score).run();
       account.reset();
     }
     auto setting = prepare("INSERT OR IGNORE INTO system_params (name, value) VALUES (?1, ?2)");
@@ -219,8 +282,9 @@ std::optional<std::string> Store::systemParam(std::string_view name) {
 
 void Store::setSystemParam(std::string_view name, std::string_view value) {
   auto guard = lock();
-  prepare("INSERT INTO system_params (name, value) VALUES (?1, ?2) "
-          "ON CONFLICT(name) DO UPDATE SET value = excluded.value")
+  prepare(
+      "INSERT INTO system_params (name, value) VALUES (?1, ?2) "
+      "ON CONFLICT(name) DO UPDATE SET value = excluded.value")
       .bind(1, name)
       .bind(2, value)
       .run();

@@ -22,11 +22,16 @@ namespace citysim {
 
 // Names of the server's own settings in the system parameters.
 namespace param {
-inline constexpr std::string_view kDesKey = "DES_KEY";                     // key text of the DES payloads
-inline constexpr std::string_view kMapCloudKey = "LBS_AK";                 // access key of the map-cloud search
-inline constexpr std::string_view kParkingTable = "LBS_TABLE_PARKING";     // table id of the car parks
-inline constexpr std::string_view kBicycleTable = "LBS_TABLE_BICYCLE";     // table id of the bicycle stations
-inline constexpr std::string_view kServiceTable = "LBS_TABLE_SERVICE";     // table id of the service points
+inline constexpr std::string_view kDesKey = "DES_KEY";                    // key text of the DES payloads
+inline constexpr std::string_view kMapCloudKey = "LBS_AK";                // access key of the map-cloud search
+inline constexpr std::string_view kParkingTable = "LBS_TABLE_PARKING";    // table id of the car parks
+inline constexpr std::string_view kBicycleTable = "LBS_TABLE_BICYCLE";    // table id of the bicycle stations
+inline constexpr std::string_view kServiceTable = "LBS_TABLE_SERVICE";    // table id of the service points
+inline constexpr std::string_view kNewestVersion = "VERSION_NEWEST";      // newest application version, "1.2.3"
+inline constexpr std::string_view kVersionNotes = "VERSION_NOTES";        // its change notes, lines joined by "%"
+inline constexpr std::string_view kVersionDownload = "VERSION_DOWNLOAD";  // address of its download page
+inline constexpr std::string_view kVersionForced = "VERSION_FORCED";      // "1": the update is forced
+inline constexpr std::string_view kVersionAlertMinutes = "VERSION_ALERT_MINUTES";  // minutes between update reminders
 }  // namespace param
 
 // One prepared statement. Errors throw std::runtime_error; the router turns
@@ -76,16 +81,22 @@ class Store {
   // Held while a handler uses the store; recursive, so helpers may be called under it.
   std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(mutex_); }
   std::int64_t lastInsertId();
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  int changes();
+  // Runs SQL without values (BEGIN, COMMIT, ROLLBACK, schema); hold lock().
+  void exec(const char* sql);
 
-  // The sample data: accounts and system parameters. Adds only what is not
-  // there yet, so a kept data folder keeps its state across restarts.
+  // The sample accounts and system parameters. Adds only what is not there
+  // yet, so a kept data folder keeps its state across restarts. The sample
+  // accounts' messages and favourites come from seedSampleUsers().
   void seed(std::int64_t createdAt);
 
   std::optional<std::string> systemParam(std::string_view name);
   void setSystemParam(std::string_view name, std::string_view value);
 
  private:
-  void exec(const char* sql);
+  void migrate();
+  bool hasColumn(std::string_view table, std::string_view column);
 
   sqlite3* db_ = nullptr;
   std::recursive_mutex mutex_;

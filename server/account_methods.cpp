@@ -1,0 +1,233 @@
+// Accounts: login, logout, registration, profile change and password recovery.
+// Passwords arrive and are kept only as the MD5 texts that the app sends; no
+// reply carries one and nothing here logs one.
+#include <nlohmann/json.hpp>
+
+#include "platform/device/share_service.h"
+#include "platform/device/share_token.h"
+#include "platform/text/utf8.h"
+#include "server/account_support.h"
+#include "server/method_support.h"
+#include "server/methods.h"
+
+namespace citysim {
+
+using platform::base::Record;
+
+namespace {
+
+constexpr std::int64_t kCodeLifetime = 10 * 60;  // seconds a mailed validation code stays good
+constexpr std::int64_t kCodeMisses = 5;          // wrong tries that spend a code
+constexpr size_t kLongestLoginName = 10;         // characters, as the registration form allows
+
+// Messages that the app looks up in its localisation tables.
+constexpr std::string_view kWrongLogin = "Wrong password, or this account does not exist.";
+constexpr std::string_view kUnknownMail = "This entry errors or registered mail does not exist";
+constexpr std::string_view kBadMail = "Please input a correct E-mail address.";
+constexpr std::string_view kBadPhone = "Wrong mobile number.";
+
+Reply ok(Record body = Record::object()) {
+  body["success"] = 1;
+  return Reply::json(body);
+}
+
+// The networks that the login page offers, by the name it sends.
+std::optional<int> socialPlatform(std::string_view name) {
+  if (name == "weibo") return platform::device::kShareSinaWeibo;
+  if (name == "tencent") return platform::device::kShareTencentWeibo;
+  if (name == "QQ") return platform::device::kShareQQ;
+  return std::nullopt;
+}
+
+// The account linked to a network account; the first login makes one. Its
+// login name is the network's name and the account's uid, made unique.
+Account linkedAccount(Store& store, std::string_view network, std::string_view uid, std::int64_t now) {
+  auto linked = store.prepare("SELECT user_id FROM social_accounts WHERE platform = ?1 AND uid = ?2");
+  linked.bind(1, network).bind(2, uid);
+  if (linked.step())
+    if (auto account = accountById(store, linked.integer(0))) return *account;
+  linked.reset();
+
+  std::string base = std::string(network) + "_" + std::string(uid), loginName = base;
+  for (int n = 2; accountByLoginName(store, loginName); ++n) loginName = base + "_" + std::to_string(n);
+  Account account{0, loginName, loginName, "", "", ""};
+  store.exec("BEGIN");
+  try {
+    account.id = createAccount(store, account, now);
+    store.prepare("INSERT OR REPLACE INTO social_accounts (platform, uid, user_id) VALUES (?1, ?2, ?3)")
+        .bind(1, network)
+        .bind(2, uid)
+        .bind(3, account.id)
+        .run();
+    store.exec("COMMIT");
+  } catch (...) {
+    store.exec("ROLLBACK");
+    throw;
+  }
+  return account;
+}
+
+}  // namespace
+
+void addAccountMethods(Router& router, AccountContext context) {
+  auto shared = std::make_shared<AccountContext>(std::move(context));
+  Store& store = shared->store;
+  Sessions& sessions = shared->sessions;
+
+  router.on("Hesha_User_Login", [&store, &sessions](const Request& request) {
+    auto password = md5Text(request.param("password"));
+    std::string loginName = request.param("loginName");
+    auto guard = store.lock();
+    auto account = password ? accountByLoginName(store, loginName) : std::nullopt;
+    // A social-network account has no password and never matches one.
+    if (!account || account->passwordMd5.empty() || !sameSecret(account->passwordMd5, *password))
+      return Reply::failure(kWrongLogin);
+    Reply reply = ok({{"result", loginResult(*account)}});
+    sessions.renew(request, account->id, reply);
+    return reply;
+  });
+
+  // The network's account id alone proves nothing: the access token that the
+  // network issued for that id and network must check out under the issuer
+  // secret and must not have expired.
+  router.on("Hesha_User_OauthLogin", [shared, &store, &sessions](const Request& request) {
+    std::string network = request.param("oauthPlatType");
+    std::string uid = request.param("oauthId");
+    auto type = socialPlatform(network);
+    if (!type || uid.empty() ||
+        !platform::device::verifyShareToken(shared->shareIssuerSecret, request.param("accessToken"), *type, uid,
+                                            shared->now()))
+      return Reply::failure(kWrongLogin);
+    auto guard = store.lock();
+    Account account = linkedAccount(store, network, uid, shared->now());
+    Reply reply = ok({{"result", loginResult(account)}});
+    sessions.renew(request, account.id, reply);
+    return reply;
+  });
+
+  // Ending a session that has already lapsed is no failure: afterwards the
+  // client holds no session either way, and the app may then forget its login.
+  router.on("Hesha_User_Logout", [&sessions](const Request& request) {
+    Reply reply = ok({{"message", "已退出登录"}});
+    sessions.end(request, reply);
+    return reply;
+  });
+
+  router.on("Hesha_User_Register", [shared, &store, &sessions](const Request& request) {
+    std::string loginName(trimmed(request.param("loginName")));
+    std::string email(trimmed(request.param("email")));
+    std::string phone(trimmed(request.param("TEL")));
+    auto password = md5Text(request.param("password"));
+    if (loginName.empty()) return Reply::failure("Please input user name.");
+    if (platform::text::characterCount(loginName) > kLongestLoginName)
+      return Reply::failure("用户名太长，请输入1~10个字符");
+    if (!password) return Reply::failure("Password allows 6~16 digits or letters.");
+    if (!isPhoneNumber(phone)) return Reply::failure(kBadPhone);
+    if (!isEmailAddress(email)) return Reply::failure(kBadMail);
+
+    auto guard = store.lock();
+    if (accountByLoginName(store, loginName)) return Reply::failure("该用户名已被注册");
+    if (emailTaken(store, email, std::nullopt)) return Reply::failure("该邮箱已被注册");
+    std::int64_t id = createAccount(store, {0, loginName, loginName, *password, phone, email}, shared->now());
+    Reply reply = ok({{"message", "注册成功"}, {"result", {{"userId", id}, {"username", loginName}}}});
+    sessions.renew(request, id, reply);
+    return reply;
+  });
+
+  router.on("Hesha_User_EditUser", [&store](const Request& request) {
+    if (!request.user) return notLoggedIn();
+    std::string phone(trimmed(request.param("TEL")));
+    std::string email(trimmed(request.param("email")));
+    if (!isPhoneNumber(phone)) return Reply::failure(kBadPhone);
+    if (!isEmailAddress(email)) return Reply::failure(kBadMail);
+    auto guard = store.lock();
+    if (emailTaken(store, email, request.user)) return Reply::failure("该邮箱已被其他账号使用");
+    store.prepare("UPDATE accounts SET phone = ?1, email = ?2 WHERE id = ?3")
+        .bind(1, phone)
+        .bind(2, email)
+        .bind(3, *request.user)
+        .run();
+    return ok({{"message", "个人资料修改成功"}});
+  });
+
+  router.on("Hesha_User_SendValidationCode", [shared, &store](const Request& request) {
+    std::string email(trimmed(request.param("email")));
+    if (!isEmailAddress(email)) return Reply::failure(kBadMail);
+    auto guard = store.lock();
+    auto account = accountByEmail(store, email);
+    if (!account) return Reply::failure(kUnknownMail);
+
+    const std::int64_t now = shared->now();
+    std::string code = newValidationCode();
+    store.exec("BEGIN");
+    try {
+      // Only the newest code counts: asking again spends the earlier ones.
+      store.prepare("UPDATE validation_codes SET used = 1 WHERE lower(email) = lower(?1) AND used = 0")
+          .bind(1, account->email)
+          .run();
+      store.prepare("INSERT INTO validation_codes (email, code, expires) VALUES (?1, ?2, ?3)")
+          .bind(1, account->email)
+          .bind(2, code)
+          .bind(3, now + kCodeLifetime)
+          .run();
+      shared->mailbox.send({account->email, "禾沙出行 找回密码验证码",
+                            "您好，" + account->name + "：\n您正在找回禾沙出行账号的密码，验证码为 " + code +
+                                "，10分钟内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
+                            now});
+      store.exec("COMMIT");
+    } catch (...) {
+      store.exec("ROLLBACK");
+      throw;
+    }
+    // The code goes only into the mail, never into the reply.
+    return ok({{"message", "验证码已发送至您的邮箱，请查收"}});
+  });
+
+  router.on("Hesa_User_ResetUserPwd", [shared, &store, &sessions](const Request& request) {
+    std::string email(trimmed(request.param("email")));
+    std::string typed(trimmed(request.param("validationCode")));
+    auto password = md5Text(request.param("password"));
+    if (!isEmailAddress(email)) return Reply::failure(kBadMail);
+    if (typed.empty()) return Reply::failure("请输入验证码");
+    if (!password) return Reply::failure("Password allows 6~16 digits or letters.");
+
+    auto guard = store.lock();
+    auto account = accountByEmail(store, email);
+    if (!account) return Reply::failure(kUnknownMail);
+    auto query = store.prepare(
+        "SELECT id, code, expires, used, misses FROM validation_codes WHERE lower(email) = lower(?1) "
+        "ORDER BY id DESC LIMIT 1");
+    query.bind(1, account->email);
+    if (!query.step()) return Reply::failure("验证码无效或已过期，请重新获取");
+    const std::int64_t codeId = query.integer(0);
+    const std::string code = query.text(1);
+    const bool live = query.integer(2) > shared->now() && query.integer(3) == 0 && query.integer(4) < kCodeMisses;
+    query.reset();
+    if (!live) return Reply::failure("验证码无效或已过期，请重新获取");
+    if (!sameSecret(code, typed)) {
+      store.prepare("UPDATE validation_codes SET misses = misses + 1, used = (misses + 1 >= ?2) WHERE id = ?1")
+          .bind(1, codeId)
+          .bind(2, kCodeMisses)
+          .run();
+      return Reply::failure("Wrong verification code.");
+    }
+
+    store.exec("BEGIN");
+    try {
+      store.prepare("UPDATE validation_codes SET used = 1 WHERE id = ?1").bind(1, codeId).run();
+      store.prepare("UPDATE accounts SET password_md5 = ?1 WHERE id = ?2")
+          .bind(1, *password)
+          .bind(2, account->id)
+          .run();
+      // Whoever knew the old password is logged out everywhere.
+      sessions.endAllOf(account->id);
+      store.exec("COMMIT");
+    } catch (...) {
+      store.exec("ROLLBACK");
+      throw;
+    }
+    return ok({{"message", "密码修改成功，请使用新密码登录"}});
+  });
+}
+
+}  // namespace citysim

@@ -1,0 +1,199 @@
+// The app frame's methods: the version check and its reminder interval, the
+// service functions of the home tiles, tile click counts, the weather, the
+// feedback form, and two operations of the dispatch method (the user's score
+// and the advert click count).
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "platform/text/utf8.h"
+#include "server/method_support.h"
+#include "server/methods.h"
+#include "server/sample_users.h"
+
+namespace citysim {
+
+using platform::base::Record;
+
+namespace {
+
+constexpr size_t kLongestFeedback = 500;  // characters
+constexpr size_t kLongestContact = 100;   // characters
+
+void addVersionMethods(Router& router, Store& store) {
+  router.on("Hesha_VersionMsg_NewMsg", [&store](const Request&) {
+    Record newest = Record::object();
+    if (auto version = store.systemParam(param::kNewestVersion); version && !version->empty()) {
+      newest = {{"versionNbr", *version},
+                {"versionContent", store.systemParam(param::kVersionNotes).value_or("")},
+                {"appPath", store.systemParam(param::kVersionDownload).value_or("")},
+                {"isForce", store.systemParam(param::kVersionForced) == "1"}};
+    }
+    return Reply::json({{"success", true}, {"result", std::move(newest)}});
+  });
+
+  // The interval stands at the top level, where the start-up fetch reads it,
+  // and under `result` like every other single setting.
+  router.on("Hesha_VersionUpdateTime_Query", [&store](const Request&) {
+    auto minutes = store.systemParam(param::kVersionAlertMinutes);
+    if (!minutes || !parseInteger(*minutes)) return Reply::failure("no reminder interval set");
+    return Reply::json({{"success", true}, {"currentValue", *minutes}, {"result", {{"currentValue", *minutes}}}});
+  });
+}
+
+void addTileMethods(Router& router, Store& store) {
+  router.on("Hesha_UserServiceFun_Query", [](const Request& request) {
+    if (request.param("appSysId") != "1") return Reply::failure("unknown application");
+    Record functions = Record::array();
+    for (auto id : kTileIds) functions.push_back({{"id", id}, {"folderState", "A"}, {"isLoad", true}});
+    return Reply::json({{"success", true}, {"result", std::move(functions)}});
+  });
+
+  router.on("Hesha_ClickCount_Query", [&store](const Request& request) {
+    std::string appId = request.param("appId");
+    if (std::find(kTileIds.begin(), kTileIds.end(), appId) == kTileIds.end()) return Reply::failure("unknown function");
+    auto guard = store.lock();
+    store
+        .prepare(
+            "INSERT INTO click_counts (app_id, clicks) VALUES (?1, 1) "
+            "ON CONFLICT(app_id) DO UPDATE SET clicks = clicks + 1")
+        .bind(1, appId)
+        .run();
+    auto query = store.prepare("SELECT clicks FROM click_counts WHERE app_id = ?1");
+    query.bind(1, appId);
+    std::int64_t clicks = query.step() ? query.integer(0) : 0;
+    return Reply::json({{"success", true}, {"result", {{"appId", appId}, {"clickCount", clicks}}}});
+  });
+}
+
+struct Weather {
+  const char* condition;
+  const char* picture;  // the app's image of the condition
+  int low;
+  int high;
+  const char* tool;  // advised way to travel
+  const char* warn;
+  const char* message;
+};
+
+constexpr Weather kWeathers[] = {
+    {"晴", "secretary_sun", 14, 25, "walk", "今天天气晴好，紫外线较强，适合步行或骑行出行。",
+     "天气晴好，骑上公共自行车去湖滨走走吧。"},
+    {"多云", "secretary_duoyun", 13, 22, "bus", "今天多云，气温适宜，出行请关注实时公交。",
+     "多云天气，公交出行更舒适。"},
+    {"阴", "secretary_yin", 11, 18, "bus", "今天阴天，早晚温差较大，请适当添衣。",
+     "阴天路面视线较差，驾车请减速慢行。"},
+    {"雨", "secretary_rain", 10, 16, "taxi", "今天有雨，出门请带伞，路面湿滑请注意安全。",
+     "雨天打车较难，可提前到最佳召车点候车。"},
+    {"雷阵雨", "secretary_lei", 18, 27, "taxi", "今天午后有雷阵雨，请尽量避免户外活动。",
+     "雷雨天气请远离高架桥下积水路段。"},
+};
+
+constexpr const char* kCityTraffic[] = {
+    "早高峰中山路、环城北路车流较大，其余路段通畅。",
+    "体育场路施工，建议绕行文三路；湖滨路段车流平稳。",
+    "全市道路总体通畅，火车站周边车流较大。",
+};
+
+// The sample city's weather changes once a day; the seed chooses the sequence.
+Record weatherOn(std::uint32_t seed, std::int64_t now) {
+  const std::int64_t day = (now + 8 * 3600) / 86400;
+  std::mt19937 random(seed * 2654435761u + static_cast<std::uint32_t>(day));
+  const Weather& w = kWeathers[random() % std::size(kWeathers)];
+  const int messageType = 1 + static_cast<int>(random() % 3);
+  return {{"weather", w.condition},
+          {"weatherCoin", w.picture},
+          {"lowtemperature", std::to_string(w.low)},
+          {"hightTemperature", std::to_string(w.high)},
+          {"trafficTool", w.tool},
+          {"warn", w.warn},
+          {"cityTraffic", kCityTraffic[random() % std::size(kCityTraffic)]},
+          {"messageType", messageType},
+          {"messageContent", w.message}};
+}
+
+void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
+  router.on("Hesha_FeedBackCate_Query", [&store](const Request&) {
+    auto guard = store.lock();
+    auto query = store.prepare("SELECT id, name FROM feedback_categories ORDER BY id");
+    Record categories = Record::array();
+    while (query.step())
+      categories.push_back({{"topicType", std::to_string(query.integer(0))}, {"topicTypeName", query.text(1)}});
+    return Reply::json({{"success", 1}, {"result", std::move(categories)}});
+  });
+
+  // A comment may come from anyone; a logged-in user's is kept with the account.
+  router.on("Hesha_User_FeedBack", [&store, now](const Request& request) {
+    std::string content(trimmed(request.param("content")));
+    std::string contact(trimmed(request.param("email")));
+    std::string qaType = request.param("qaType");
+    std::string topic(trimmed(request.param("topicType")));
+    if (content.empty()) return Reply::failure("Please input your comments.");
+    if (platform::text::characterCount(content) > kLongestFeedback)
+      return Reply::failure("反馈内容过长，请控制在500字以内");
+    if (platform::text::characterCount(contact) > kLongestContact) return Reply::failure("联系方式过长");
+    if (request.has("qaType") && qaType != "A" && qaType != "B" && qaType != "Z") return Reply::failure("反馈类型无效");
+
+    auto guard = store.lock();
+    std::optional<std::int64_t> category;
+    if (!topic.empty()) {
+      category = parseInteger(topic);
+      auto known = store.prepare("SELECT 1 FROM feedback_categories WHERE id = ?1");
+      known.bind(1, category.value_or(-1));
+      if (!category || !known.step()) return Reply::failure("反馈分类无效");
+    }
+    auto insert = store.prepare(
+        "INSERT INTO feedback (user_id, category_id, content, contact, created, qa_type, title, channel) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (request.user)
+      insert.bind(1, *request.user);
+    else
+      insert.bindNull(1);
+    if (category)
+      insert.bind(2, *category);
+    else
+      insert.bindNull(2);
+    insert.bind(3, content).bind(4, contact).bind(5, now()).bind(6, qaType);
+    insert.bind(7, request.param("qaTitle")).bind(8, request.param("channelType")).run();
+    return Reply::json({{"success", 1}, {"message", "Success! We value your feedback."}});
+  });
+}
+
+// The dispatch method's operations answer with upper-case keys. A user id
+// that the request names (`USERID`) is ignored: the score is the session's.
+void addDispatchOperations(Router& router, Store& store) {
+  router.onDispatch("getScoreSum", "ScoreService", [&store](const Request& request) {
+    if (!request.user) return notLoggedIn();
+    auto guard = store.lock();
+    auto query = store.prepare("SELECT score FROM accounts WHERE id = ?1");
+    query.bind(1, *request.user);
+    if (!query.step()) return notLoggedIn();
+    return Reply::json({{"success", true}, {"DATALIST", {{"TOTAL_SCORE", std::to_string(query.integer(0))}}}});
+  });
+
+  router.onDispatch("updateAdvRespCnt", "AdvService", [&store](const Request& request) {
+    std::string advert = request.param("ADVERT_ID");
+    auto guard = store.lock();
+    store.prepare("UPDATE adverts SET clicks = clicks + 1 WHERE id = ?1").bind(1, advert).run();
+    if (store.changes() == 0) return Reply::failure("no such advert");
+    auto query = store.prepare("SELECT clicks FROM adverts WHERE id = ?1");
+    query.bind(1, advert);
+    std::int64_t clicks = query.step() ? query.integer(0) : 0;
+    return Reply::json(
+        {{"success", true}, {"DATALIST", {{"ADVERT_ID", advert}, {"RESP_CNT", std::to_string(clicks)}}}});
+  });
+}
+
+}  // namespace
+
+void addFrameMethods(Router& router, Store& store, std::uint32_t seed, WallSeconds now) {
+  addVersionMethods(router, store);
+  addTileMethods(router, store);
+  router.on("Hesha_Weather_Uqery", [seed, now](const Request&) {
+    return Reply::json({{"success", 1}, {"result", weatherOn(seed, now())}});
+  });
+  addFeedbackMethods(router, store, now);
+  addDispatchOperations(router, store);
+}
+
+}  // namespace citysim

@@ -1,0 +1,127 @@
+// The user's own lists: the message box and the favourites of bus stops,
+// places and road sections. Every row read or deleted belongs to the user of
+// the session; ids that a client sends only ever pick among that user's rows.
+#include <nlohmann/json.hpp>
+
+#include "server/method_support.h"
+#include "server/methods.h"
+
+namespace citysim {
+
+using platform::base::Record;
+
+namespace {
+
+struct FavouriteList {
+  const char* queryKey;
+  const char* deleteKey;
+  const char* kind;   // favourites.kind
+  const char* idKey;  // the favourite's id in a row and in a delete request
+};
+
+constexpr FavouriteList kFavouriteLists[] = {
+    {"Hesha_BusStationCollection_Query", "Hesha_BusStationCollection_Delete", "busstop", "coltStaId"},
+    {"Hesha_WebService_Query", "Hesha_WebService_Delete", "place", "coltServPosId"},
+    {"Hesha_Road_Query", "Hesha_Road_Delete", "road", "coltRoadId"},
+};
+
+template <typename Value>
+std::int64_t count(Store& store, const char* sql, std::int64_t user, Value second) {
+  auto query = store.prepare(sql);
+  query.bind(1, user).bind(2, second);
+  return query.step() ? query.integer(0) : 0;
+}
+
+// A page of the message box. Page 1 lists up to now; a later page lists up to
+// the time stamp that the app kept from the earlier reply, so messages that
+// arrive meanwhile do not shift the rows of the pages still to come.
+Reply messageBox(const Request& request, Store& store, std::int64_t now) {
+  if (!request.user) return loginLapsed({{"success", false}});
+  const Paging paging = pagingOf(request);
+  std::int64_t until = now;
+  if (paging.page > 1)
+    if (auto kept = parseInteger(request.param("timeStamp")); kept && *kept > 0) until = std::min(now, *kept / 1000);
+
+  auto guard = store.lock();
+  auto query = store.prepare(
+      "SELECT id, title, content, jump_id, jump_value, time, read, type, app_type, msg_param FROM messages "
+      "WHERE user_id = ?1 AND time <= ?2 ORDER BY time DESC, id DESC LIMIT ?3 OFFSET ?4");
+  query.bind(1, *request.user).bind(2, until).bind(3, paging.rows).bind(4, paging.offset());
+  Record list = Record::array();
+  while (query.step()) {
+    list.push_back({
+        {"noticeId", query.integer(0)},
+        {"title", query.text(1)},
+        {"content", query.text(2)},
+        {"jumpId", query.integer(3)},
+        {"jumpValue", query.text(4)},
+        {"createDate", cityDateTime(query.integer(5))},
+        // The server's own read mark; the app keeps its own.
+        {"readState", query.integer(6) ? "1" : "0"},
+        {"type", query.text(7)},
+        {"appType", query.text(8)},
+        {"msgParam", query.text(9)},
+        {"deviceId", request.param("deviceId")},
+    });
+  }
+  query.reset();
+  std::int64_t total =
+      count(store, "SELECT count(*) FROM messages WHERE user_id = ?1 AND time <= ?2", *request.user, until);
+  return Reply::json({{"success", true},
+                      {"timeout", false},
+                      {"timeStamp", std::to_string(until * 1000)},
+                      {"total", total},
+                      {"MSGLIST", std::move(list)}});
+}
+
+Reply favourites(const Request& request, Store& store, const FavouriteList& list) {
+  if (!request.user) return loginLapsed({{"success", false}, {"json", {{"success", false}}}});
+  const Paging paging = pagingOf(request);
+  auto guard = store.lock();
+  auto query = store.prepare(
+      "SELECT id, payload FROM favourites WHERE user_id = ?1 AND kind = ?2 "
+      "ORDER BY created DESC, id DESC LIMIT ?3 OFFSET ?4");
+  query.bind(1, *request.user).bind(2, list.kind).bind(3, paging.rows).bind(4, paging.offset());
+  Record rows = Record::array();
+  while (query.step()) {
+    Record row = Record::parse(query.text(1), nullptr, false);
+    if (!row.is_object()) continue;
+    row[list.idKey] = query.integer(0);
+    rows.push_back(std::move(row));
+  }
+  query.reset();
+  std::int64_t total = count(store, "SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = ?2", *request.user,
+                             std::string_view(list.kind));
+  return Reply::json({{"success", true},
+                      {"timeout", false},
+                      {"json", {{"success", true}}},
+                      {"dataGridData", {{"total", total}, {"rows", std::move(rows)}}}});
+}
+
+Reply deleteFavourite(const Request& request, Store& store, const FavouriteList& list) {
+  if (!request.user) return notLoggedIn();
+  auto id = parseInteger(request.param(list.idKey));
+  if (!id) return Reply::failure("收藏不存在或已删除");
+  auto guard = store.lock();
+  store.prepare("DELETE FROM favourites WHERE id = ?1 AND user_id = ?2 AND kind = ?3")
+      .bind(1, *id)
+      .bind(2, *request.user)
+      .bind(3, list.kind)
+      .run();
+  // Someone else's favourite reads the same as a missing one.
+  if (store.changes() == 0) return Reply::failure("收藏不存在或已删除");
+  return Reply::json({{"success", 1}, {"message", "删除成功"}});
+}
+
+}  // namespace
+
+void addInboxMethods(Router& router, Store& store, WallSeconds now) {
+  router.on("Hesha_MsgBox_Query", [&store, now](const Request& request) { return messageBox(request, store, now()); });
+  for (const auto& list : kFavouriteLists) {
+    router.on(list.queryKey, [&store, &list](const Request& request) { return favourites(request, store, list); });
+    router.on(list.deleteKey,
+              [&store, &list](const Request& request) { return deleteFavourite(request, store, list); });
+  }
+}
+
+}  // namespace citysim

@@ -1,0 +1,86 @@
+#include "server/method_support.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "platform/text/regex.h"
+
+namespace citysim {
+
+using platform::base::Record;
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+  text = trimmed(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Paging pagingOf(const Request& request) {
+  Paging paging;
+  if (auto page = parseInteger(request.param("page")); page && *page > 1)
+    paging.page = std::min<std::int64_t>(*page, 1'000'000);
+  if (auto rows = parseInteger(request.param("rows"))) paging.rows = std::clamp<std::int64_t>(*rows, 1, 100);
+  return paging;
+}
+
+std::optional<std::string> md5Text(std::string_view text) {
+  if (text.size() != 32) return std::nullopt;
+  std::string lower;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    lower.push_back(c);
+  }
+  return lower;
+}
+
+bool isEmailAddress(std::string_view text) {
+  // Compiled once; a Regex may be shared between the worker threads.
+  static const auto pattern = platform::text::Regex::compile(R"(\w+([-+.]\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*)");
+  return pattern && pattern->contains(text);
+}
+
+bool isPhoneNumber(std::string_view text) {
+  return text.size() == 11 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string cityDateTime(std::int64_t epochSeconds) {
+  using namespace std::chrono;
+  sys_seconds local{seconds{epochSeconds + 8 * 3600}};
+  auto day = floor<days>(local);
+  year_month_day date{day};
+  hh_mm_ss time{local - day};
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
+                     time.minutes().count(), time.seconds().count());
+}
+
+bool sameSecret(std::string_view a, std::string_view b) {
+  unsigned char diff = a.size() == b.size() ? 0 : 1;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
+  return diff == 0;
+}
+
+Reply loginLapsed(Record body) {
+  body["timeout"] = true;
+  body["message"] = kNotLoggedIn;
+  return Reply::json(body);
+}
+
+Reply notLoggedIn() { return Reply::failure(kNotLoggedIn); }
+
+}  // namespace citysim

@@ -1,0 +1,53 @@
+#pragma once
+// What the user-center methods share: reading parameters the way the app
+// writes them, paging, the app's input rules and the replies for a request
+// without a login.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/record.h"
+#include "server/router.h"
+
+namespace citysim {
+
+// A decimal integer, blanks around it allowed; nothing for anything else.
+std::optional<std::int64_t> parseInteger(std::string_view text);
+
+// One page of a paged list: `page` from 1 and `rows` per page (default 10).
+// A page below 1 or unreadable is the first; rows stay within 1 to 100.
+struct Paging {
+  std::int64_t page = 1;
+  std::int64_t rows = 10;
+  std::int64_t offset() const { return (page - 1) * rows; }
+};
+Paging pagingOf(const Request& request);
+
+// The app sends passwords only as MD5: 32 hexadecimal digits. The answer is
+// the lowercase form, or nothing when the text is no such digest.
+std::optional<std::string> md5Text(std::string_view text);
+
+// The app's e-mail rule: some part of the text is an address.
+bool isEmailAddress(std::string_view text);
+// The app's phone rule on the profile page: exactly 11 digits.
+bool isPhoneNumber(std::string_view text);
+
+// Text without blanks (spaces, tabs, line breaks) at either end.
+std::string_view trimmed(std::string_view text);
+
+// "yyyy-MM-dd HH:mm:ss" in the city's time zone (GMT+8).
+std::string cityDateTime(std::int64_t epochSeconds);
+
+// Compares two texts in time that does not depend on where they differ.
+bool sameSecret(std::string_view a, std::string_view b);
+
+// A method that needs a login got a request without a live session.
+// The lists whose screens look for `timeout` get the lapsed-login form with
+// `body` (their own failure shape) as the rest of the reply; the others a
+// plain refusal.
+inline constexpr std::string_view kNotLoggedIn = "您当前为登出状态，请重新登录";
+Reply loginLapsed(platform::base::Record body);
+Reply notLoggedIn();
+
+}  // namespace citysim

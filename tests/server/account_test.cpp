@@ -1,0 +1,377 @@
+// Accounts on the stand-in server: login and logout with sessions,
+// registration, profile change and password recovery by a mailed code.
+#include <mutex>
+#include <set>
+
+#include "platform/base/log.h"
+#include "platform/device/share_service.h"
+#include "platform/device/share_token.h"
+#include "tests/server/user_center_fixture.h"
+
+namespace citysim::test {
+namespace {
+
+using platform::crypto::md5Hex;
+
+TEST_F(UserCenterTest, LoginStartsASessionThatLogoutEnds) {
+  Client app = client();
+  Record login = app.login(kCitizen, kCitizenPassword);
+  ASSERT_TRUE(succeeded(login)) << login;
+  EXPECT_EQ(login["success"], 1);
+  EXPECT_EQ(login["result"]["userId"], 1001);
+  EXPECT_EQ(login["result"]["phoneNumber"], "13800571001");
+  EXPECT_EQ(login["result"]["email"], "citizen@hesha-city.cn");
+  EXPECT_EQ(app.lastBody().find(md5Hex(kCitizenPassword)), std::string::npos) << "the password never comes back";
+  ASSERT_TRUE(app.loggedIn());
+
+  // The session is what identifies the user from now on.
+  EXPECT_TRUE(succeeded(app.call("Hesha_User_EditUser", {{"TEL", "13800571009"}, {"email", "citizen@hesha-city.cn"}})));
+  const std::string session = app.cookie();
+  Record logout = app.call("Hesha_User_Logout");
+  EXPECT_EQ(logout["success"], 1);
+  EXPECT_FALSE(app.loggedIn()) << "logout clears the cookie";
+
+  Client replay = client();
+  replay.setCookie(session);
+  EXPECT_FALSE(succeeded(replay.call("Hesha_User_EditUser", {{"TEL", "13800571001"}, {"email", "a@b.cn"}})));
+  // Logging out without a session leaves the client logged out all the same.
+  EXPECT_TRUE(succeeded(replay.call("Hesha_User_Logout")));
+
+  // A new login on a client that still holds a session replaces that session.
+  Client again = loggedIn(kCitizen, kCitizenPassword);
+  const std::string first = again.cookie();
+  again.login(kWalker, kWalkerPassword);
+  EXPECT_NE(again.cookie(), first);
+  Client stale = client();
+  stale.setCookie(first);
+  EXPECT_FALSE(succeeded(stale.dispatch("getScoreSum", "ScoreService")));
+  EXPECT_EQ(again.dispatch("getScoreSum", "ScoreService")["DATALIST"]["TOTAL_SCORE"], "36");
+}
+
+TEST_F(UserCenterTest, RefusedLoginsStartNoSession) {
+  struct Case {
+    std::string name;
+    std::string password;  // sent as it stands
+  } cases[] = {
+      {kCitizen, md5Hex("wrong-password")},
+      {kCitizen, kCitizenPassword},  // a plain password is not what the app sends
+      {kCitizen, ""},
+      {"nobody", md5Hex(kCitizenPassword)},
+      {"", md5Hex(kCitizenPassword)},
+      {"hesha' OR '1'='1", md5Hex(kCitizenPassword)},
+  };
+  for (const auto& c : cases) {
+    Client app = client();
+    Record reply = app.call("Hesha_User_Login", {{"loginName", c.name}, {"password", c.password}});
+    EXPECT_FALSE(succeeded(reply)) << c.name << " " << c.password;
+    EXPECT_FALSE(platform::base::isMissing(reply, "message")) << reply;
+    EXPECT_FALSE(app.loggedIn()) << c.name;
+  }
+  // Login names are not case-sensitive; the MD5 text may come in capitals.
+  std::string upper = md5Hex(kCitizenPassword);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_TRUE(succeeded(client().call("Hesha_User_Login", {{"loginName", "HeSha"}, {"password", upper}})));
+}
+
+TEST_F(UserCenterTest, MethodsThatNeedALoginRefuseWithoutOne) {
+  struct Case {
+    const char* key;
+    httplib::Params params;
+    bool timeout;  // the screen looks for the lapsed-login form
+  } cases[] = {
+      {"Hesha_MsgBox_Query", {{"page", "1"}, {"rows", "10"}, {"pubUserId", "1001"}}, true},
+      {"Hesha_BusStationCollection_Query", {{"page", "1"}, {"rows", "10"}}, true},
+      {"Hesha_WebService_Query", {{"page", "1"}, {"rows", "10"}}, true},
+      {"Hesha_Road_Query", {{"page", "1"}, {"rows", "10"}, {"pubuserid", "1001"}}, true},
+      {"Hesha_BusStationCollection_Delete", {{"coltStaId", "2001"}}, false},
+      {"Hesha_WebService_Delete", {{"coltServPosId", "3001"}}, false},
+      {"Hesha_Road_Delete", {{"coltRoadId", "4001"}}, false},
+      {"Hesha_User_EditUser", {{"TEL", "13800571009"}, {"email", "x@y.cn"}}, false},
+  };
+  const std::int64_t favourites = scalar("SELECT count(*) FROM favourites");
+  for (const char* cookie : {"", "HESHASESSION=00000000000000000000000000000000", "HESHASESSION=1001"}) {
+    Client app = client();
+    app.setCookie(cookie);
+    for (const auto& c : cases) {
+      Record reply = app.call(c.key, c.params);
+      EXPECT_FALSE(succeeded(reply)) << c.key << reply;
+      EXPECT_EQ(reply.value("timeout", false), c.timeout) << c.key << reply;
+      EXPECT_FALSE(platform::base::isMissing(reply, "message")) << c.key;
+      if (reply.contains("json")) {
+        EXPECT_FALSE(succeeded(reply["json"])) << c.key;
+      }
+      EXPECT_FALSE(reply.contains("MSGLIST")) << c.key;
+    }
+    Record score = app.dispatch("getScoreSum", "ScoreService", {{"USERID", "1001"}});
+    EXPECT_FALSE(succeeded(score));
+    EXPECT_FALSE(score.contains("DATALIST"));
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM favourites"), favourites);
+  EXPECT_EQ(scalar("SELECT phone = '13800571001' FROM accounts WHERE id = 1001"), 1);
+}
+
+TEST_F(UserCenterTest, RegistrationChecksInputRefusesDuplicatesAndLogsIn) {
+  const std::string password = md5Hex("new_pass1");
+  struct Case {
+    std::string name, password, phone, email;
+  } refused[] = {
+      {"", password, "13600000001", "new@hesha-city.cn"},
+      {"   ", password, "13600000001", "new@hesha-city.cn"},
+      {"十一个字的用户名太长了", password, "13600000001", "new@hesha-city.cn"},
+      {"newbie", "new_pass1", "13600000001", "new@hesha-city.cn"},  // not MD5
+      {"newbie", password.substr(1), "13600000001", "new@hesha-city.cn"},
+      {"newbie", password, "1360000000", "new@hesha-city.cn"},
+      {"newbie", password, "1360000000a", "new@hesha-city.cn"},
+      {"newbie", password, "13600000001", "new-at-hesha"},
+      {"HESHA", password, "13600000001", "new@hesha-city.cn"},       // login name taken, in other case
+      {"newbie", password, "13600000001", "Citizen@Hesha-City.cn"},  // address taken
+  };
+  const std::int64_t accounts = scalar("SELECT count(*) FROM accounts");
+  for (const auto& c : refused) {
+    Client app = client();
+    Record reply = app.call("Hesha_User_Register",
+                            {{"loginName", c.name}, {"password", c.password}, {"TEL", c.phone}, {"email", c.email}});
+    EXPECT_FALSE(succeeded(reply)) << c.name << " " << c.phone << " " << c.email;
+    EXPECT_FALSE(platform::base::isMissing(reply, "message")) << reply;
+    EXPECT_FALSE(app.loggedIn());
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM accounts"), accounts);
+
+  Client app = client();
+  Record reply = app.call("Hesha_User_Register", {{"loginName", "十个字的用户名正好"},
+                                                  {"password", password},
+                                                  {"TEL", "13600000001"},
+                                                  {"email", "new@hesha-city.cn"}});
+  ASSERT_TRUE(succeeded(reply)) << reply;
+  ASSERT_TRUE(app.loggedIn()) << "registration logs the new user in";
+  Record box = app.call("Hesha_MsgBox_Query", {{"page", "1"}, {"rows", "10"}});
+  EXPECT_TRUE(succeeded(box));
+  EXPECT_EQ(box["MSGLIST"], Record::array()) << "a new account starts empty";
+
+  Record login = client().login("十个字的用户名正好", "new_pass1");
+  EXPECT_TRUE(succeeded(login));
+  EXPECT_EQ(login["result"]["userId"], reply["result"]["userId"]);
+  EXPECT_FALSE(succeeded(client().call("Hesha_User_Register", {{"loginName", "十个字的用户名正好"},
+                                                               {"password", password},
+                                                               {"TEL", "13600000002"},
+                                                               {"email", "other@hesha-city.cn"}})));
+}
+
+TEST_F(UserCenterTest, ProfileChangeChecksInputAndKeepsAddressesUnique) {
+  Client app = loggedIn(kWalker, kWalkerPassword);
+  struct Case {
+    const char* phone;
+    const char* email;
+  } refused[] = {
+      {"1390057100", "new@hesha-city.cn"},
+      {"139005710021", "new@hesha-city.cn"},
+      {"", "new@hesha-city.cn"},
+      {"13900571002", "new-at-hesha"},
+      {"13900571002", ""},
+      {"13900571002", "citizen@hesha-city.cn"},  // another account's address
+  };
+  for (const auto& c : refused) {
+    Record reply = app.call("Hesha_User_EditUser", {{"TEL", c.phone}, {"email", c.email}});
+    EXPECT_FALSE(succeeded(reply)) << c.phone << " " << c.email;
+    EXPECT_FALSE(platform::base::isMissing(reply, "message"));
+  }
+  Record changed =
+      app.call("Hesha_User_EditUser", {{"TEL", "13900579999"}, {"email", "walker@hesha-city.cn"}, {"userId", "1001"}});
+  EXPECT_EQ(changed["success"], 1);
+  EXPECT_FALSE(platform::base::isMissing(changed, "message")) << "the page shows the message on success too";
+  Record login = client().login(kWalker, kWalkerPassword);
+  EXPECT_EQ(login["result"]["phoneNumber"], "13900579999");
+  EXPECT_EQ(login["result"]["email"], "walker@hesha-city.cn");
+  EXPECT_EQ(client().login(kCitizen, kCitizenPassword)["result"]["phoneNumber"], "13800571001")
+      << "a user id in the request changes nothing";
+}
+
+TEST_F(UserCenterTest, SocialLoginNeedsAValidTokenForThatAccount) {
+  using namespace platform::device;
+  const std::string secret = config_.value("SHARE_ISSUER_SECRET", "");
+  ASSERT_FALSE(secret.empty());
+  const std::int64_t later = wallNow() + 3600;
+  auto oauth = [&](Client& app, const std::string& network, const std::string& uid, const std::string& token) {
+    return app.call("Hesha_User_OauthLogin", {{"oauthId", uid},
+                                              {"oauthPlatType", network},
+                                              {"accessToken", token},
+                                              {"platType", "I"},
+                                              {"version", "1.0"},
+                                              {"deviceId", "d41d8cd98f00b204e9800998ecf8427e"},
+                                              {"channelId", ""},
+                                              {"clientUserId", ""}});
+  };
+
+  const std::string good = signShareToken(secret, kShareSinaWeibo, "1900001", later);
+  std::string forged = good;
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  struct Case {
+    const char* what;
+    std::string network, uid, token;
+  } refused[] = {
+      {"no token", "weibo", "1900001", ""},
+      {"forged signature", "weibo", "1900001", forged},
+      {"other secret", "weibo", "1900001", signShareToken("not-the-secret", kShareSinaWeibo, "1900001", later)},
+      {"expired", "weibo", "1900001", signShareToken(secret, kShareSinaWeibo, "1900001", wallNow() - 1)},
+      {"other uid", "weibo", "1900002", good},
+      {"other network", "tencent", "1900001", good},
+      {"unknown network", "wechat", "1900001", good},
+      {"no uid", "weibo", "", signShareToken(secret, kShareSinaWeibo, "", later)},
+  };
+  for (const auto& c : refused) {
+    Client app = client();
+    Record reply = oauth(app, c.network, c.uid, c.token);
+    EXPECT_FALSE(succeeded(reply)) << c.what;
+    EXPECT_FALSE(app.loggedIn()) << c.what;
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM social_accounts"), 0);
+
+  Client app = client();
+  Record first = oauth(app, "weibo", "1900001", good);
+  ASSERT_TRUE(succeeded(first)) << first;
+  ASSERT_TRUE(app.loggedIn());
+  EXPECT_FALSE(platform::base::isMissing(first["result"], "username"));
+  const Record user = first["result"]["userId"];
+  EXPECT_EQ(app.dispatch("getScoreSum", "ScoreService")["DATALIST"]["TOTAL_SCORE"], "0") << "a new linked account";
+  EXPECT_EQ(app.call("Hesha_MsgBox_Query", {{"page", "1"}})["MSGLIST"], Record::array());
+
+  Client again = client();
+  EXPECT_EQ(oauth(again, "weibo", "1900001", good)["result"]["userId"], user) << "the same account next time";
+  Client qq = client();
+  Record other = oauth(qq, "QQ", "1900001", signShareToken(secret, kShareQQ, "1900001", later));
+  ASSERT_TRUE(succeeded(other));
+  EXPECT_NE(other["result"]["userId"], user) << "the same id at another network is another person";
+  // A linked account has no password to log in with.
+  EXPECT_FALSE(succeeded(client().call(
+      "Hesha_User_Login", {{"loginName", first["result"].value("username", "")}, {"password", md5Hex("")}})));
+
+  // The token expires on the server's clock.
+  clock().advance(3601);
+  Client late = client();
+  EXPECT_FALSE(succeeded(oauth(late, "weibo", "1900001", good)));
+
+  // Without an issuer secret no social login is possible.
+  hesha::test::TempDir otherDir;
+  Record config = config_;
+  config.erase("SHARE_ISSUER_SECRET");
+  CitySim noSecret(config, CitySimOptions{.dataDir = otherDir.path()});
+  ASSERT_TRUE(noSecret.start(0));
+  Client stranger(noSecret, noSecret.port());
+  EXPECT_FALSE(succeeded(
+      oauth(stranger, "weibo", "1900001", signShareToken(secret, kShareSinaWeibo, "1900001", wallNow() + 3600))));
+}
+
+// Everything that is logged while a test runs.
+std::mutex gLogMutex;
+std::string gLog;
+void captureLog(platform::base::LogLevel, std::string_view text) {
+  std::lock_guard guard(gLogMutex);
+  gLog.append(text).push_back('\n');
+}
+
+// The first run of six digits in the mail.
+std::string codeIn(const Mail& mail) {
+  const std::string& body = mail.body;
+  for (size_t start = 0, end; start < body.size(); start = end + 1) {
+    start = body.find_first_of("0123456789", start);
+    if (start == std::string::npos) break;
+    end = body.find_first_not_of("0123456789", start);
+    if (end == std::string::npos) end = body.size();
+    if (end - start == 6) return body.substr(start, 6);
+  }
+  return {};
+}
+
+TEST_F(UserCenterTest, PasswordRecoveryMailsASingleUseCode) {
+  platform::base::setLogSink(captureLog);
+  const std::string address = "citizen@hesha-city.cn", newPassword = md5Hex("fresh_2025");
+  Client phone = loggedIn(kCitizen, kCitizenPassword);  // an older session of the same account
+
+  // Unknown and malformed addresses get no code and no mail.
+  for (const char* email : {"nobody@hesha-city.cn", "not-an-address", ""}) {
+    EXPECT_FALSE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", email}}))) << email;
+  }
+  EXPECT_TRUE(sim_->mailbox().all().empty());
+
+  Client app = client();
+  Record sent = app.call("Hesha_User_SendValidationCode", {{"email", "Citizen@Hesha-City.cn"}});
+  ASSERT_TRUE(succeeded(sent)) << sent;
+  auto mails = sim_->mailbox().to(address);
+  ASSERT_EQ(mails.size(), 1u);
+  const std::string code = codeIn(mails[0]);
+  ASSERT_EQ(code.size(), 6u) << mails[0].body;
+  EXPECT_EQ(app.lastBody().find(code), std::string::npos) << "the reply never carries the code";
+  EXPECT_FALSE(sent.contains("randomCode"));
+  EXPECT_EQ(sim_->mailbox().file().parent_path(), dir_.path()) << "the mailbox lies in the data folder";
+
+  auto reset = [&](const std::string& typed, const std::string& password = {}) {
+    return client().call(
+        "Hesa_User_ResetUserPwd",
+        {{"email", address}, {"password", password.empty() ? newPassword : password}, {"validationCode", typed}});
+  };
+  std::string wrong = code == "000000" ? "000001" : "000000";
+  EXPECT_FALSE(succeeded(reset(wrong)));
+  EXPECT_FALSE(succeeded(reset("")));
+  EXPECT_FALSE(succeeded(reset(code, "fresh_2025"))) << "the new password must be an MD5 text";
+  EXPECT_TRUE(succeeded(client().login(kCitizen, kCitizenPassword))) << "nothing changed yet";
+
+  Record done = reset(code);
+  ASSERT_TRUE(succeeded(done)) << done;
+  EXPECT_FALSE(succeeded(reset(code, md5Hex("again_2025")))) << "a code serves once";
+  EXPECT_FALSE(succeeded(client().login(kCitizen, kCitizenPassword)));
+  EXPECT_TRUE(succeeded(client().login(kCitizen, "fresh_2025")));
+  EXPECT_FALSE(succeeded(phone.dispatch("getScoreSum", "ScoreService"))) << "old sessions end with the old password";
+
+  platform::base::setLogSink(nullptr);
+  std::lock_guard guard(gLogMutex);
+  for (const std::string& secret : {code, newPassword, md5Hex(kCitizenPassword)})
+    EXPECT_EQ(gLog.find(secret), std::string::npos) << "logged: " << secret;
+}
+
+TEST_F(UserCenterTest, ValidationCodeExpiresAndOnlyTheNewestCounts) {
+  const std::string address = "xiaoming@hesha-city.cn";
+  auto request = [&] {
+    EXPECT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", address}})));
+    return codeIn(sim_->mailbox().to(address).back());
+  };
+  auto reset = [&](const std::string& code) {
+    return succeeded(client().call("Hesa_User_ResetUserPwd",
+                                   {{"email", address}, {"password", md5Hex("later_2025")}, {"validationCode", code}}));
+  };
+
+  std::string code = request();
+  clock().advance(10 * 60 + 1);
+  EXPECT_FALSE(reset(code)) << "ten minutes on the server's clock, then the code is gone";
+
+  std::string older = request();
+  std::string newer = request();
+  if (older != newer) {
+    EXPECT_FALSE(reset(older)) << "asking again spends the earlier code";
+  }
+
+  // Five wrong guesses spend the code as well.
+  newer = request();
+  std::string wrong = newer == "999999" ? "999998" : "999999";
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(reset(wrong));
+  EXPECT_FALSE(reset(newer));
+
+  clock().advance(9 * 60);
+  std::string last = request();
+  clock().advance(9 * 60);
+  EXPECT_TRUE(reset(last));
+  EXPECT_TRUE(succeeded(client().login(kWalker, "later_2025")));
+}
+
+TEST(CitySimCodes, ValidationCodesAreSixRandomDigits) {
+  std::set<std::string> codes;
+  for (int i = 0; i < 200; ++i) {
+    std::string code = newValidationCode();
+    ASSERT_EQ(code.size(), 6u);
+    ASSERT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+    codes.insert(code);
+  }
+  EXPECT_GT(codes.size(), 190u) << "codes repeat far more often than chance";
+}
+
+}  // namespace
+}  // namespace citysim::test
