@@ -90,6 +90,8 @@ class LocalCfg {
   std::optional<std::string> getQQAppKey() const { return value("QQAppkey"); }
   // the 8-digit DES initialisation vector shared with the server
   std::optional<std::string> getDesInitVector() const { return value("DES_IV"); }
+  // the secret the share service signs social-login tokens with (the server verifies them)
+  std::optional<std::string> getShareIssuerSecret() const { return value("SHARE_ISSUER_SECRET"); }
   // base address of the image upload server
   std::optional<std::string> getUploadServerPath() const { return value("HttpServerUploadAddr"); }
 

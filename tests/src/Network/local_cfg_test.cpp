@@ -47,6 +47,7 @@ const Getter kGetters[] = {
     &LocalCfg::getQQAppID,
     &LocalCfg::getQQAppKey,
     &LocalCfg::getDesInitVector,
+    &LocalCfg::getShareIssuerSecret,
     &LocalCfg::getSystemParamDESkKey,
     &LocalCfg::getLBSQuery,
     &LocalCfg::getUserLogin,
