@@ -124,6 +124,8 @@ CitySim::CitySim(const Record& config, CitySimOptions options)
   };
   // Small replies would otherwise wait for the client's delayed acknowledgement.
   server.set_tcp_nodelay(true);
+  // stop() waits for idle keep-alive connections to time out; keep that wait short.
+  server.set_keep_alive_timeout(1);
   server.Get(".*", serve);
   server.Post(".*", serve);
   // What the library answers by itself (other HTTP methods, bad requests) gets a JSON body too.
