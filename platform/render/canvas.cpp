@@ -14,9 +14,9 @@ using platform::base::Color;
 using platform::base::Point;
 using platform::base::Rect;
 
-// Alpha lives beside cairo's own state stack: each save (and each group)
-// pushes it, each restore pops it. groupDepth counts the open groups within
-// each saved level so that restore never pops past a group.
+// Alpha lives beside cairo's own state stack: each save and each group pushes
+// an entry, restore and endGroup pop it. An entry remembers whether a group
+// opened it, so that restore never closes a group nor endGroup a save.
 struct Canvas::Impl {
   std::shared_ptr<Image> target;
   cairo_surface_t* surface = nullptr;

@@ -51,11 +51,12 @@ class Canvas {
 
   std::shared_ptr<Image> target() const;
 
-  // For the text layout: the cairo context (cairo_t*) and the current alpha.
+ private:
+  // Text draws itself through the cairo context (cairo_t*) and the current alpha.
+  friend class TextLayout;
   void* cairoContext() const;
   double currentAlpha() const;
 
- private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

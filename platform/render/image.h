@@ -16,8 +16,8 @@ namespace platform::render {
 
 class Image {
  public:
-  // A transparent image of the given pixel size (at least 1x1 is not required:
-  // a zero-sized image is valid and draws nothing).
+  // A transparent image of the given pixel size; a zero size is allowed and
+  // draws nothing.
   static std::shared_ptr<Image> create(int pixelWidth, int pixelHeight, double scale = 2.0);
   // PNG (by cairo) or SVG (by librsvg, at its own size in points times scale);
   // nullptr when the file is missing or unreadable.
@@ -41,6 +41,7 @@ class Image {
   const std::uint32_t* data() const { return pixels_.data(); }
   int stride() const { return width_ * 4; }
 
+  // Public for make_shared; use create.
   Image(int pixelWidth, int pixelHeight, double scale);
 
  private:

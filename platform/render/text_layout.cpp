@@ -254,11 +254,6 @@ int TextLayout::lineCount() const {
 
 const std::string& TextLayout::text() const { return impl_->text; }
 
-void* TextLayout::pangoLayout() const {
-  impl_->build();
-  return impl_->layout;
-}
-
 void TextLayout::draw(Canvas& canvas, Point origin) const {
   impl_->build();
   if (impl_->shownLines == 0) return;

@@ -58,9 +58,6 @@ class TextLayout {
 
   const std::string& text() const;
 
-  // For the canvas: the pango layout behind this text (PangoLayout*), built on demand.
-  void* pangoLayout() const;
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -2,12 +2,147 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "platform/render/canvas.h"
+#include "tests/platform/render/pixels.h"
+#include "tests/support/test_env.h"
+
 namespace platform::render {
 namespace {
-TEST(Image, CreateIsTransparent) {
-  auto image = Image::create(4, 2, 2.0);
-  EXPECT_EQ(image->size().width, 2);
-  EXPECT_TRUE(image->pixel(0, 0).isClear());
+
+using base::Color;
+using test::sameColor;
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << text;
 }
+
+// A 10x6 point SVG: red left half, blue right half.
+const char* kHalvesSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6" viewBox="0 0 10 6">)"
+    R"(<rect width="5" height="6" fill="#ff0000"/><rect x="5" width="5" height="6" fill="#0000ff"/></svg>)";
+
+std::shared_ptr<Image> solid(int w, int h, double scale, const Color& c) {
+  auto image = Image::create(w, h, scale);
+  Canvas(image).fillRect({{0, 0}, image->size()}, c);
+  return image;
+}
+
+TEST(Image, SizeIsPixelsOverScaleAndPixelsOutsideAreClear) {
+  auto image = solid(6, 3, 3.0, Color::green());
+  EXPECT_EQ(image->size(), (base::Size{2, 1}));
+  EXPECT_TRUE(sameColor(image->pixel(5, 2), Color::green()));
+  for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {6, 0}, {0, 3}}) EXPECT_TRUE(image->pixel(x, y).isClear());
+}
+
+TEST(Image, PngRoundTripKeepsPixelsIncludingAlpha) {
+  hesha::test::TempDir dir;
+  auto image = Image::create(4, 2, 2.0);
+  {
+    Canvas c(image);
+    c.fillRect({0, 0, 1, 1}, Color::rgba(200, 40, 10));
+    c.fillRect({1, 0, 1, 1}, Color::rgba(0, 128, 255, 0.5));
+  }
+  ASSERT_TRUE(image->writePng(dir.file("a.png")));
+  auto loaded = Image::loadFile(dir.file("a.png"), 2.0);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->pixelWidth(), 4);
+  EXPECT_EQ(loaded->pixelHeight(), 2);
+  EXPECT_EQ(loaded->size(), (base::Size{2, 1}));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_TRUE(sameColor(loaded->pixel(x, y), image->pixel(x, y))) << x << "," << y;
+  EXPECT_EQ(Image::loadFile(dir.file("a.png"), 1.0)->size(), (base::Size{4, 2}));
+}
+
+TEST(Image, UnreadableFilesGiveNothing) {
+  hesha::test::TempDir dir;
+  writeText(dir.path() / "text.png", "not a picture");
+  writeText(dir.path() / "broken.svg", "<svg");
+  std::filesystem::create_directories(dir.path() / "folder.png");
+  for (const char* name : {"missing.png", "missing.svg", "text.png", "broken.svg", "folder.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Image::loadFile(dir.path() / name), nullptr);
+    EXPECT_EQ(Image::loadSvg(dir.path() / name, {10, 10}), nullptr);
+  }
+  EXPECT_FALSE(Image::create(0, 0)->writePng(dir.file("empty.png")));
+  EXPECT_FALSE(Image::create(1, 1)->writePng(dir.path() / "no-such-folder" / "x.png"));
+}
+
+TEST(Image, SvgLoadsAtItsOwnOrTheRequestedPointSize) {
+  hesha::test::TempDir dir;
+  writeText(dir.path() / "halves.svg", kHalvesSvg);
+  auto own = Image::loadFile(dir.path() / "halves.svg", 2.0);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->pixelWidth(), 20);
+  EXPECT_EQ(own->pixelHeight(), 12);
+  EXPECT_EQ(own->size(), (base::Size{10, 6}));
+  auto sized = Image::loadSvg(dir.path() / "halves.svg", {20, 12}, 3.0);
+  ASSERT_TRUE(sized);
+  EXPECT_EQ(sized->pixelWidth(), 60);
+  EXPECT_EQ(sized->pixelHeight(), 36);
+  for (const auto& image : {own, sized}) {
+    int w = image->pixelWidth(), h = image->pixelHeight();
+    EXPECT_TRUE(sameColor(image->pixel(1, 1), Color::red()));
+    EXPECT_TRUE(sameColor(image->pixel(w / 2 - 1, h - 1), Color::red()));
+    EXPECT_TRUE(sameColor(image->pixel(w / 2, 0), Color::blue()));
+    EXPECT_TRUE(sameColor(image->pixel(w - 1, h - 1), Color::blue()));
+  }
+}
+
+class ImageNamed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    images_ = dir_.path() / "images";
+    std::filesystem::create_directories(images_);
+    solid(4, 4, 2.0, Color::red())->writePng(images_ / "icon@2x.png");
+    solid(2, 2, 1.0, Color::blue())->writePng(images_ / "icon.png");
+    solid(3, 1, 1.0, Color::green())->writePng(images_ / "bar.png");
+    writeText(images_ / "logo.svg", kHalvesSvg);
+    setImageSearchPath(dir_.path());
+  }
+  void TearDown() override { setImageSearchPath(hesha::test::resourcesDir()); }
+  hesha::test::TempDir dir_;
+  std::filesystem::path images_;
+};
+
+TEST_F(ImageNamed, FindsDoubleScaleFirstThenPlainThenSvg) {
+  struct Case {
+    const char* name;
+    int pixelWidth;
+    double scale;
+    Color topLeft;
+  };
+  const Case cases[] = {
+      {"icon", 4, 2.0, Color::red()},
+      {"icon.png", 4, 2.0, Color::red()},
+      {"bar", 3, 1.0, Color::green()},
+      {"logo", 20, 2.0, Color::red()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = imageNamed(c.name);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), c.pixelWidth);
+    EXPECT_EQ(image->scale(), c.scale);
+    EXPECT_TRUE(sameColor(image->pixel(0, 0), c.topLeft));
+  }
+  EXPECT_EQ(imageNamed("nothing"), nullptr);
+  EXPECT_EQ(imageNamed(""), nullptr);
+}
+
+TEST_F(ImageNamed, CachesFoundImagesUntilTheFolderChanges) {
+  auto first = imageNamed("bar");
+  std::filesystem::remove(images_ / "bar.png");
+  EXPECT_EQ(imageNamed("bar"), first);
+  // A miss is looked up again, so an image added later is found.
+  EXPECT_EQ(imageNamed("late"), nullptr);
+  solid(1, 1, 1.0, Color::red())->writePng(images_ / "late.png");
+  EXPECT_NE(imageNamed("late"), nullptr);
+  setImageSearchPath(dir_.path());
+  EXPECT_EQ(imageNamed("bar"), nullptr);
+}
+
 }  // namespace
 }  // namespace platform::render

@@ -2,12 +2,240 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/canvas.h"
+#include "tests/platform/render/pixels.h"
+
 namespace platform::render {
 namespace {
-TEST(TextLayout, MeasuresChinese) {
-  auto s = measureText("禾沙公交", Font::system(17));
-  EXPECT_GT(s.width, 60);
-  EXPECT_GT(s.height, 17);
+
+using base::Color;
+using base::Point;
+using test::boundsOf;
+using test::countPixels;
+using test::isInk;
+using test::PixelBox;
+using test::wholeImage;
+
+const char* kLongChinese = "禾沙公交欢迎您乘坐快速公交线路";  // 15 characters
+
+std::shared_ptr<Image> drawn(const TextLayout& layout, Point origin, double scale = 2.0, int widthPoints = 260,
+                             int heightPoints = 120, double alpha = 1.0) {
+  auto image = Image::create(static_cast<int>(widthPoints * scale), static_cast<int>(heightPoints * scale), scale);
+  Canvas canvas(image);
+  canvas.setAlpha(alpha);
+  canvas.drawText(layout, origin);
+  return image;
 }
+
+PixelBox pixelBox(double x0, double y0, double x1, double y1, double scale) {
+  return {static_cast<int>(x0 * scale), static_cast<int>(y0 * scale), static_cast<int>(x1 * scale),
+          static_cast<int>(y1 * scale)};
+}
+
+bool anyInk(const Color& c) { return c.a > 0; }
+
+struct BoxCase {
+  const char* name;
+  std::string text;
+  Font font;
+  double maxWidth;
+  int maxLines;
+  LineBreak lineBreak;
+  double scale;
+  int lines;
+  double slack = 0;  // Latin glyphs such as "j" may reach past the line's edge
+};
+
+// What draw covers is what size() says: ink inside the box, none outside it.
+TEST(TextLayout, DrawsInsideTheMeasuredBox) {
+  const BoxCase cases[] = {
+      {"chinese", "禾沙公交", Font::system(17), 0, 0, LineBreak::TruncateTail, 2, 1},
+      {"bold at scale 3", "禾沙公交 K12", Font::boldSystem(12), 0, 0, LineBreak::TruncateTail, 3, 1},
+      {"named family at scale 1", "Route 5 to 禾沙", Font::named("DejaVu Sans", 15), 0, 0, LineBreak::WordWrap, 1, 1, 1},
+      {"wraps chinese", kLongChinese, Font::system(15), 80, 0, LineBreak::WordWrap, 2, 3},
+      {"wraps words", "the quick brown fox jumps over the lazy dog", Font::named("DejaVu Sans", 14), 90, 0,
+       LineBreak::WordWrap, 2, 4, 1},
+      {"wraps characters", "abcdefghijklmnopqrstuvwxyz", Font::named("DejaVu Sans", 14), 60, 0, LineBreak::CharWrap,
+       2, 4, 1},
+      {"truncates the last line", kLongChinese, Font::system(15), 80, 2, LineBreak::TruncateTail, 2, 2},
+      {"clips lines past the limit", kLongChinese, Font::system(15), 80, 2, LineBreak::WordWrap, 2, 2},
+      {"line limit over paragraphs", "一\n二\n三", Font::system(15), 80, 2, LineBreak::TruncateTail, 2, 2},
+      {"clipped line limit over paragraphs", "一\n二\n三", Font::system(15), 0, 2, LineBreak::WordWrap, 2, 2},
+      {"clips a single line", kLongChinese, Font::system(15), 40, 1, LineBreak::Clip, 2, 1},
+      {"damaged text", "\xff禾沙\xc3", Font::system(15), 0, 0, LineBreak::TruncateTail, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextLayout layout(c.text, c.font, Color::black(), c.maxWidth, c.maxLines, TextAlignment::Left, c.lineBreak);
+    auto size = layout.size();
+    EXPECT_EQ(layout.lineCount(), c.lines);
+    if (c.maxWidth > 0) {
+      EXPECT_LE(size.width, c.maxWidth);
+    }
+    EXPECT_EQ(size.width, std::ceil(size.width));
+    Point origin{3, 5};
+    auto image = drawn(layout, origin, c.scale);
+    PixelBox box = pixelBox(origin.x, origin.y, origin.x + size.width, origin.y + size.height, c.scale);
+    int inside = countPixels(*image, box, isInk);
+    EXPECT_GT(inside, 20 * c.lines * c.scale);
+    PixelBox outer = pixelBox(origin.x - c.slack, origin.y - c.slack, origin.x + size.width + c.slack,
+                              origin.y + size.height + c.slack, c.scale);
+    EXPECT_EQ(countPixels(*image, wholeImage(*image), anyInk), countPixels(*image, outer, anyInk));
+    // The ink reaches down into the last line shown.
+    double lineHeight = size.height / c.lines;
+    EXPECT_GT(boundsOf(*image, isInk).y1, (origin.y + size.height - lineHeight) * c.scale + lineHeight / 2);
+    if (c.lineBreak == LineBreak::TruncateTail) {
+      EXPECT_EQ(measureText(c.text, c.font, c.maxWidth, c.maxLines), size);
+    }
+  }
+}
+
+TEST(TextLayout, HeightFollowsLinesShownAndSpacing) {
+  auto height = [](int maxLines, LineBreak mode, double spacing) {
+    TextLayout layout(kLongChinese, Font::system(15), Color::black(), 80, maxLines, TextAlignment::Left, mode);
+    layout.setLineSpacing(spacing);
+    return layout.size().height;
+  };
+  double one = height(1, LineBreak::TruncateTail, 0);
+  EXPECT_GE(one, 15);
+  for (LineBreak mode : {LineBreak::WordWrap, LineBreak::CharWrap, LineBreak::TruncateTail, LineBreak::TruncateHead,
+                         LineBreak::TruncateMiddle}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    EXPECT_NEAR(height(2, mode, 0), 2 * one, 1);
+    EXPECT_NEAR(height(0, mode, 0), 3 * one, 1);
+    EXPECT_NEAR(height(0, mode, 4), 3 * one + 2 * 4, 1);
+  }
+}
+
+TEST(TextLayout, EmptyTextHasNoSizeAndDrawsNothing) {
+  TextLayout layout("", Font::system(17), Color::black(), 100, 0, TextAlignment::Center, LineBreak::WordWrap);
+  EXPECT_EQ(layout.size(), (base::Size{0, 0}));
+  EXPECT_EQ(layout.lineCount(), 0);
+  EXPECT_EQ(countPixels(*drawn(layout, {0, 0}), wholeImage(*drawn(layout, {0, 0})), anyInk), 0);
+}
+
+// Truncation keeps the head of the text for tail and middle modes and drops
+// it for head mode; clipping draws exactly what the full line has there.
+TEST(TextLayout, TruncationModesKeepTheRightPart) {
+  const double maxWidth = 100;
+  TextLayout full(kLongChinese, Font::system(15), Color::black());
+  auto reference = drawn(full, {0, 0});
+  auto samePixels = [&](const Image& image, PixelBox box) {
+    for (int y = box.y0; y < box.y1; ++y)
+      for (int x = box.x0; x < box.x1; ++x)
+        if (!test::sameColor(image.pixel(x, y), reference->pixel(x, y))) return false;
+    return true;
+  };
+  struct Case {
+    LineBreak mode;
+    bool headKept;
+    bool allKept;
+  };
+  for (auto c : {Case{LineBreak::TruncateTail, true, false}, Case{LineBreak::TruncateMiddle, true, false},
+                 Case{LineBreak::TruncateHead, false, false}, Case{LineBreak::Clip, true, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    TextLayout layout(kLongChinese, Font::system(15), Color::black(), maxWidth, 1, TextAlignment::Left, c.mode);
+    EXPECT_EQ(layout.lineCount(), 1);
+    EXPECT_LE(layout.size().width, maxWidth);
+    auto image = drawn(layout, {0, 0});
+    EXPECT_EQ(samePixels(*image, pixelBox(0, 0, 30, 30, 2)), c.headKept);
+    EXPECT_EQ(samePixels(*image, pixelBox(0, 0, maxWidth, 30, 2)), c.allKept);
+  }
+}
+
+bool isRed(const Color& c) { return c.a > 0.2 && c.r > 0.7 && c.g < 0.3 && c.b < 0.3; }
+
+TEST(TextLayout, SpansColourAndStyleTheirRangeOnly) {
+  const std::string text = "请乘坐K12路公交";
+  const Font font = Font::system(16);
+  const size_t start = std::string("请乘坐").size();
+  double spanX0 = measureText("请乘坐", font).width, spanX1 = measureText("请乘坐K12", font).width;
+  for (double alpha : {1.0, 0.5}) {
+    SCOPED_TRACE(alpha);
+    TextLayout layout(text, font, Color::black(), 0, 1, TextAlignment::Left, LineBreak::TruncateTail);
+    layout.setSpans({{start, 3, Color::red(), std::nullopt, false}});
+    auto image = drawn(layout, {0, 0}, 2.0, 200, 40, alpha);
+    PixelBox red = boundsOf(*image, isRed);
+    ASSERT_FALSE(red.empty());
+    EXPECT_GE(red.x0, (spanX0 - 1) * 2);
+    EXPECT_LE(red.x1, (spanX1 + 1) * 2);
+    EXPECT_GT(countPixels(*image, pixelBox(0, 0, spanX0, 40, 2), isInk), 50) << "text around the span stays black";
+    double strongest = 0;
+    for (int y = red.y0; y < red.y1; ++y)
+      for (int x = red.x0; x < red.x1; ++x) strongest = std::max(strongest, image->pixel(x, y).a);
+    EXPECT_NEAR(strongest, alpha, 0.02);
+  }
+
+  TextLayout plain(text, font, Color::black());
+  TextLayout styled(text, font, Color::black());
+  styled.setSpans({{start, 3, std::nullopt, Font::boldSystem(30), true}});
+  EXPECT_GT(styled.size().height, plain.size().height + 10);
+  EXPECT_GT(styled.size().width, plain.size().width + 10);
+
+  // An underline adds ink below the span and nowhere else.
+  TextLayout underlined(text, font, Color::black());
+  underlined.setSpans({{start, 3, std::nullopt, std::nullopt, true}});
+  auto a = drawn(plain, {0, 0}, 2, 200, 40), b = drawn(underlined, {0, 0}, 2, 200, 40);
+  PixelBox span = pixelBox(spanX0, 0, spanX1, 40, 2), before = pixelBox(0, 0, spanX0, 40, 2);
+  EXPECT_GT(countPixels(*b, span, isInk), countPixels(*a, span, isInk) + 20);
+  EXPECT_EQ(countPixels(*b, before, isInk), countPixels(*a, before, isInk));
+}
+
+TEST(TextLayout, SpanRangesAreClampedToWholeCharacters) {
+  const std::string text = "请乘坐";
+  const double glyph = measureText("请", Font::system(16)).width;
+  struct Case {
+    const char* name;
+    size_t start, length;
+    bool redOnFirstGlyph, anyRed;
+  };
+  const Case cases[] = {
+      {"inside the first character", 1, 3, false, true},
+      {"past the end", 100, 5, false, false},
+      {"overlong", 0, 1000, true, true},
+      {"empty", 3, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextLayout layout(text, Font::system(16), Color::black());
+    layout.setSpans({{c.start, c.length, Color::red(), std::nullopt, false}});
+    EXPECT_EQ(layout.lineCount(), 1);
+    auto image = drawn(layout, {0, 0}, 2, 80, 30);
+    EXPECT_EQ(countPixels(*image, pixelBox(0, 0, glyph, 30, 2), isRed) > 0, c.redOnFirstGlyph);
+    EXPECT_EQ(countPixels(*image, wholeImage(*image), isRed) > 0, c.anyRed);
+  }
+}
+
+TEST(TextLayout, AlignsLinesWithinMaxWidth) {
+  const double width = 100;
+  struct Case {
+    TextAlignment alignment;
+    double expectedMid;  // centre of the ink, in points
+  };
+  for (auto c : {Case{TextAlignment::Left, 15}, Case{TextAlignment::Center, 50}, Case{TextAlignment::Right, 85}}) {
+    SCOPED_TRACE(static_cast<int>(c.alignment));
+    TextLayout layout("禾沙", Font::system(15), Color::black(), width, 0, c.alignment, LineBreak::WordWrap);
+    PixelBox ink = boundsOf(*drawn(layout, {0, 0}), isInk);
+    EXPECT_NEAR((ink.x0 + ink.x1) / 4.0, c.expectedMid, 2);
+  }
+  // Justified lines but the last reach the full width.
+  TextLayout justified("aa bb cc dd ee ff gg hh ii", Font::named("DejaVu Sans", 14), Color::black(), 90, 0,
+                       TextAlignment::Justified, LineBreak::WordWrap);
+  ASSERT_GE(justified.lineCount(), 2);
+  auto image = drawn(justified, {0, 0});
+  PixelBox firstLine = boundsOf(*image, [](const Color& c) { return isInk(c); });
+  EXPECT_NEAR(firstLine.x1 / 2.0, 90, 2);
+}
+
+TEST(TextLayout, CopiesAreIndependent) {
+  TextLayout original("禾沙公交", Font::system(15), Color::black());
+  TextLayout copy = original;
+  copy.setSpans({{0, 3, std::nullopt, Font::system(40), false}});
+  EXPECT_GT(copy.size().height, original.size().height);
+  EXPECT_EQ(original.size(), measureText("禾沙公交", Font::system(15)));
+  TextLayout moved = std::move(copy);
+  EXPECT_EQ(moved.text(), "禾沙公交");
+}
+
 }  // namespace
 }  // namespace platform::render
