@@ -11,9 +11,13 @@ TEST(LocalizationTest, LooksUpTheCurrentLanguageAndShowsMissingKeysAsThemselves)
   hesha::test::TempDir dir;
   std::ofstream(dir.path() / "zh-Hans.json") << R"({"Back": "返回", "OK": "确定"})";
   std::ofstream(dir.path() / "en.json") << R"({"Back": "Back"})";
+  // A part of the app adds its own texts in a file of its own.
+  std::filesystem::create_directory(dir.path() / "zh-Hans");
+  std::ofstream(dir.path() / "zh-Hans" / "login.json") << R"({"Login": "登录"})";
   setLocalizationDirectory(dir.path());
   EXPECT_EQ(currentLanguage(), "zh-Hans");
   EXPECT_EQ(localized("Back"), "返回");
+  EXPECT_EQ(localized("Login"), "登录");
   EXPECT_EQ(localized("Press collection box"), "Press collection box");
   setLanguage("en");
   EXPECT_EQ(localized("Back"), "Back");
