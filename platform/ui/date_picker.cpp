@@ -5,8 +5,10 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/text/dates.h"
+#include "platform/ui/nib_values.h"
 #include "platform/ui/picker_view.h"
 
 namespace platform::ui {
@@ -222,6 +224,19 @@ void DatePicker::wheelTurned() {
   date_ = clamp(dateFromWheels());
   showDate(true);
   sendActions(ControlEvent::ValueChanged);
+}
+
+PropertyResult DatePicker::applyProperty(const std::string& key, const platform::base::Record& value) {
+  if (key == "mode") {
+    auto t = nibvalue::text(value);
+    if (!t) return PropertyResult::Invalid;
+    if (*t == "time") setMode(DatePickerMode::Time);
+    else if (*t == "date") setMode(DatePickerMode::Date);
+    else if (*t == "dateAndTime") setMode(DatePickerMode::DateAndTime);
+    else return PropertyResult::Invalid;
+    return PropertyResult::Applied;
+  }
+  return Control::applyProperty(key, value);
 }
 
 }  // namespace platform::ui
