@@ -20,10 +20,14 @@ namespace {
 
 // Without limits the day column spans ten years either side of today.
 constexpr int kOpenDays = 3650;
+// Numbers the wheels compute with are read and written in ASCII digits, whatever the device's locale.
+constexpr const char* kDigits = "en_US_POSIX";
 
 int field(TimePoint t, const char* pattern) {
-  std::string s = text::formatDate(t, pattern);
-  return s.empty() ? 0 : std::stoi(s);
+  int value = 0;
+  for (char ch : text::formatDate(t, pattern, {}, kDigits))
+    if (ch >= '0' && ch <= '9') value = value * 10 + (ch - '0');
+  return value;
 }
 
 int daysFrom(TimePoint from, TimePoint to) {
@@ -34,7 +38,7 @@ int daysFrom(TimePoint from, TimePoint to) {
 std::optional<TimePoint> compose(int y, int mo, int d, int h, int mi, int s) {
   for (; d >= 1; --d) {
     auto t = text::parseDate(fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", y, mo, d, h, mi, s),
-                             "yyyy-MM-dd HH:mm:ss");
+                             "yyyy-MM-dd HH:mm:ss", {}, kDigits);
     if (t) return t;
     if (d <= 28) break;
   }
@@ -77,7 +81,10 @@ class DatePicker::Wheels : public PickerViewDataSource, public PickerViewDelegat
   void didSelectRow(PickerView&, int, int) override { owner_.wheelTurned(); }
 
  private:
-  Column column(int c) const { return owner_.columns().at(size_t(c)); }
+  Column column(int c) const {
+    auto cols = owner_.columns();
+    return c >= 0 && size_t(c) < cols.size() ? cols[size_t(c)] : Column::Minute;
+  }
   DatePicker& owner_;  // owns this; the picker holds it weakly
 };
 
