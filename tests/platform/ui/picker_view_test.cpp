@@ -152,6 +152,7 @@ class DatePickerTest : public hesha::test::UiTest {
   }
   void TearDown() override {
     platform::text::setDeviceTimeZone("");
+    platform::text::setDeviceLocale("");
     UiTest::TearDown();
   }
   std::string shown() const { return platform::text::formatDate(dates->date(), "yyyy-MM-dd HH:mm"); }
@@ -223,5 +224,4 @@ TEST_F(DatePickerTest, WheelsFollowTheDateWhateverDigitsTheDeviceWrites) {
   EXPECT_EQ(picker->selectedRowInComponent(2), 1);
   turn(2, 1);
   EXPECT_EQ(platform::text::formatDate(dates->date(), "yyyy-MM-dd", {}, "en_US_POSIX"), "2026-01-03");
-  platform::text::setDeviceLocale("");
 }
