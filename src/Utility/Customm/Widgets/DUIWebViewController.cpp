@@ -17,22 +17,30 @@ namespace {
 std::string describe(const platform::net::Error& error) {
   namespace code = platform::net::error_code;
   switch (error.code) {
-    case code::kBadURL: return "The URL is not valid.";
-    case WebPageView::kUnsupportedURL: return "The URL is not supported.";
-    case code::kTimedOut: return "The request timed out.";
-    case code::kCannotFindHost: return "A server with the specified hostname could not be found.";
-    case code::kCannotConnect: return "Could not connect to the server.";
-    case code::kConnectionLost: return "The network connection was lost.";
-    case code::kBadServerResponse: return "The server returned a bad response.";
-    case code::kCannotParse: return "The page could not be read.";
-    default: return "An unknown error occurred.";
+    case code::kBadURL:
+      return "The URL is not valid.";
+    case WebPageView::kUnsupportedURL:
+      return "The URL is not supported.";
+    case code::kTimedOut:
+      return "The request timed out.";
+    case code::kCannotFindHost:
+      return "A server with the specified hostname could not be found.";
+    case code::kCannotConnect:
+      return "Could not connect to the server.";
+    case code::kConnectionLost:
+      return "The network connection was lost.";
+    case code::kBadServerResponse:
+      return "The server returned a bad response.";
+    case code::kCannotParse:
+      return "The page could not be read.";
+    default:
+      return "An unknown error occurred.";
   }
 }
 
 }  // namespace
 
-DUIWebViewController::DUIWebViewController(std::string interfaceFile)
-    : BasicViewController(std::move(interfaceFile)) {}
+DUIWebViewController::DUIWebViewController(std::string interfaceFile) : BasicViewController(std::move(interfaceFile)) {}
 
 void DUIWebViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
@@ -66,9 +74,8 @@ void DUIWebViewController::loadWebPageWithString(const std::string& address) {
 }
 
 void DUIWebViewController::showAlert(const std::string& message) {
-  auto alert = std::make_shared<platform::ui::AlertView>(localized("Alert"), message,
-                                                         std::weak_ptr<platform::ui::AlertViewDelegate>{},
-                                                         localized("OK"));
+  auto alert = std::make_shared<platform::ui::AlertView>(
+      localized("Alert"), message, std::weak_ptr<platform::ui::AlertViewDelegate>{}, localized("OK"));
   alert->show();
 }
 

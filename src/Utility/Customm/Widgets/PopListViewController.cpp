@@ -10,8 +10,8 @@
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 
 using platform::base::Color;
-using platform::base::Rect;
 using platform::base::Record;
+using platform::base::Rect;
 using platform::render::Font;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -56,9 +56,7 @@ void PopListViewController::initWaitting() {
   hud_->setLabelText(platform::ui::localized("Please wait..."));
 }
 
-void PopListViewController::initNav() {
-  BasicViewController::initNav(platform::ui::localized("Address List"));
-}
+void PopListViewController::initNav() { BasicViewController::initNav(platform::ui::localized("Address List")); }
 
 // ---- showing ----
 

@@ -1,12 +1,12 @@
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "platform/base/log.h"
 #include "platform/device/open_url.h"
@@ -57,17 +57,18 @@ void ScreenServicesImpl::showAlert(AlertRequest request) {
   std::string cancel;
   std::vector<std::string> others;
   for (size_t i = 0; i < request.buttons.size(); ++i) {
-    if (i == 0) cancel = localized(request.buttons[i]);
-    else others.push_back(localized(request.buttons[i]));
+    if (i == 0)
+      cancel = localized(request.buttons[i]);
+    else
+      others.push_back(localized(request.buttons[i]));
   }
-  auto alert = std::make_shared<platform::ui::AlertView>(localized(request.title), localized(request.message),
-                                                         std::weak_ptr<platform::ui::AlertViewDelegate>{}, cancel,
-                                                         others);
+  auto alert =
+      std::make_shared<platform::ui::AlertView>(localized(request.title), localized(request.message),
+                                                std::weak_ptr<platform::ui::AlertViewDelegate>{}, cancel, others);
   alert->setTag(request.tag);
   if (request.onButton) {
-    alert->setHandler([onButton = std::move(request.onButton)](platform::ui::AlertView&, int index) {
-      onButton(index);
-    });
+    alert->setHandler(
+        [onButton = std::move(request.onButton)](platform::ui::AlertView&, int index) { onButton(index); });
   }
   alert->show();
 }

@@ -62,7 +62,8 @@ void WebPageView::loadRequest(const std::string& address) {
   }
   address_ = address;
   loading_ = true;
-  if (!client_ || client_->baseAddress() != originOf(address)) client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
+  if (!client_ || client_->baseAddress() != originOf(address))
+    client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
   client_->setDefaultHeader("Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.8");
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   // As a platform web view does, the start is reported from the main loop,
@@ -171,6 +172,8 @@ void WebPageView::render() {
 void WebPageView::layoutSubviews() {
   View::layoutSubviews();
   // Text wraps at the view's width: a new width lays the page out again.
-  if (renderedWidth_ >= 0 && renderedWidth_ != bounds().size.width) render();
-  else if (renderedWidth_ < 0) contentView()->setFrame(bounds());
+  if (renderedWidth_ >= 0 && renderedWidth_ != bounds().size.width)
+    render();
+  else if (renderedWidth_ < 0)
+    contentView()->setFrame(bounds());
 }

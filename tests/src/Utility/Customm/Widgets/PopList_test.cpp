@@ -1,17 +1,16 @@
 // The pop-up address list over a point map.
-#include "src/Utility/Customm/Widgets/PopListViewController.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/label.h"
 #include "platform/ui/progress_hud.h"
+#include "src/Utility/Customm/Widgets/PopListViewController.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
-using platform::base::Rect;
 using platform::base::Record;
+using platform::base::Rect;
 
 namespace {
 

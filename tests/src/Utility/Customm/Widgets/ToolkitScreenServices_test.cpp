@@ -1,4 +1,6 @@
 // The toolkit's side of the core's screen services, driven through the core.
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +20,6 @@
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
@@ -87,19 +88,25 @@ TEST_F(ScreenServicesTest, LoggedOutPromptButtonsOpenTheLoginPageOrLeave) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button + (c.leaveOnCancel ? " leave" : " stay"));
     nav->setViewControllers({home, screen}, false);
-    if (c.leaveOnCancel) ExamplesOfobjects::userLoginOutState(screen);
-    else ExamplesOfobjects::userLoginOutPromtState(screen);
+    if (c.leaveOnCancel)
+      ExamplesOfobjects::userLoginOutState(screen);
+    else
+      ExamplesOfobjects::userLoginOutPromtState(screen);
     auto shown = alert();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->titleLabel()->text(), "Alert");
     EXPECT_EQ(shown->messageLabel()->text(), std::string(ExamplesOfobjects::kLoginOutMessage));
-    EXPECT_EQ(shown->tag(), c.leaveOnCancel ? ExamplesOfobjects::kLoginOutLeaveTag : ExamplesOfobjects::kLoginOutStayTag);
+    EXPECT_EQ(shown->tag(),
+              c.leaveOnCancel ? ExamplesOfobjects::kLoginOutLeaveTag : ExamplesOfobjects::kLoginOutStayTag);
     press(c.button);
     EXPECT_FALSE(alert());
     auto top = nav->topViewController();
-    if (c.topAfter == "home") EXPECT_EQ(top, home);
-    else if (c.topAfter == "screen") EXPECT_EQ(top, screen);
-    else EXPECT_EQ(top->className(), c.topAfter);
+    if (c.topAfter == "home")
+      EXPECT_EQ(top, home);
+    else if (c.topAfter == "screen")
+      EXPECT_EQ(top, screen);
+    else
+      EXPECT_EQ(top->className(), c.topAfter);
   }
 }
 
