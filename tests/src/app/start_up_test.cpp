@@ -12,6 +12,7 @@
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/side_menu_deck.h"
 #include "platform/ui/window.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/app/GuideViewController.h"
@@ -215,15 +216,14 @@ TEST_F(StartUpTest, GuideStartWritesTheThirteenTilesAndVersionsThenShowsTheDeck)
   EXPECT_EQ(app->selectedPageStyle(), 1);
 
   // The deck: the home grid at the root of the main navigation controller, the menus at its sides.
-  ASSERT_TRUE(mainViewRoot());
-  EXPECT_EQ(app->window()->rootViewController(), mainViewRoot());
+  auto deck = app->getMainView();
+  ASSERT_TRUE(deck);
+  EXPECT_EQ(app->window()->rootViewController(), deck);
+  EXPECT_EQ(deck->centerController(), app->getMianNav());
   EXPECT_EQ(navigationStack(), std::vector<std::string>{"ViewController"});
   EXPECT_EQ(app->centerViewController(), home_);
-#ifdef HESHA_HAS_SIDE_MENU_DECK
-  auto deck = app->getMainView();
-  EXPECT_EQ(deck->leftViewController()->className(), "LeftViewController");
-  EXPECT_EQ(deck->rightViewController()->className(), "RightViewController");
-#endif
+  EXPECT_EQ(deck->leftController()->className(), "LeftViewController");
+  EXPECT_EQ(deck->rightController()->className(), "RightViewController");
 
   // A second start with the same versions goes through the loading page and keeps the tiles.
   auto second = launch();
@@ -245,8 +245,8 @@ TEST_F(StartUpTest, LoadingPageFadesOverTheDeckAndIsReleased) {
   clock().advance(LodaingViewController::kLeaveDelay);
   drain();
   // The deck is the root; the page lies over it while it fades and grows.
-  ASSERT_TRUE(mainViewRoot());
-  EXPECT_EQ(app->window()->rootViewController(), mainViewRoot());
+  ASSERT_TRUE(app->getMainView());
+  EXPECT_EQ(app->window()->rootViewController(), app->getMainView());
   auto view = page.lock()->view();
   EXPECT_EQ(view->superview(), app->window());
   EXPECT_DOUBLE_EQ(view->alpha(), 0.1);
@@ -262,7 +262,7 @@ TEST_F(StartUpTest, FrameScreensNotBuiltLeaveTheDeckEmptyAtThoseSides) {
   storeReturningUser();
   auto app = launch();
   passLoadingPage();
-  ASSERT_TRUE(mainViewRoot());
+  ASSERT_TRUE(app->getMainView());
   ASSERT_TRUE(app->getMianNav());
   EXPECT_TRUE(app->getMianNav()->viewControllers().empty());
   EXPECT_FALSE(app->getBusOptionPage());
