@@ -15,6 +15,7 @@
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/window.h"
 #include "src/Utility/Customm/ClassFactory.h"
+#include "src/app/ConfigureSystem.h"
 #include "src/app/GuideViewController.h"
 #include "src/app/LodaingViewController.h"
 #include "src/app/UICustomPageController.h"
@@ -327,6 +328,26 @@ TEST_F(StartUpTest, GuideWithOnePageDoesNotScrollAndCarriesTheButton) {
   ASSERT_TRUE(pages->startButton());
   EXPECT_EQ(pages->startButton()->superview()->tag(), UICustomPageController::kFirstImageTag);
   EXPECT_EQ(pages->startButton()->frame(), (platform::base::Rect{71, 483, 178, 40}));
+}
+
+// The side menus place their views by the system version: under the status bar from 7.0 on.
+TEST_F(StartUpTest, ViewFrameBySystemVersion) {
+  struct Case {
+    std::string system;
+    platform::base::Rect frame;
+    platform::base::Rect placed;
+  };
+  const Case cases[] = {
+      {"10.0", {0, 0, 320, 568}, {0, 20, 320, 568}},
+      {"7.0", {12, 64, 260, 504}, {12, 20, 260, 504}},
+      {"6.1", {12, 64, 260, 504}, {0, 64, 260, 504}},
+  };
+  for (const auto& c : cases) {
+    platform::ui::Application::shared().setSystemVersion(c.system);
+    auto screen = std::make_shared<StandInScreen>("LeftViewController");
+    screen->view()->setFrame(c.frame);
+    EXPECT_EQ(ConfigureSystem::setViewFram(*screen), c.placed) << c.system;
+  }
 }
 
 }  // namespace
