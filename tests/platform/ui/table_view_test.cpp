@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/image.h"
 #include "platform/ui/button.h"
+#include "platform/ui/class_registry.h"
 #include "platform/ui/label.h"
+#include "platform/ui/nib.h"
+#include "platform/ui/snapshot.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
@@ -156,6 +160,8 @@ TEST_F(TableViewTest, RowRectanglesFollowHeightsHeadersAndTheTableHeader) {
   EXPECT_EQ(table->rectForHeaderInSection(1), (Rect{0, 248, 320, 22}));
   auto header = std::dynamic_pointer_cast<TableViewHeaderFooterView>(table->headerViewForSection(1));
   ASSERT_TRUE(header);
+  ASSERT_EQ(header->subviews().size(), 1u);  // the title's label is on screen
+  EXPECT_EQ(header->subviews()[0], header->textLabel());
   EXPECT_EQ(header->textLabel()->text(), "Second");
   EXPECT_EQ(table->indexPathForRowAtPoint({10, 150}), (IndexPath{0, 1}));
   EXPECT_EQ(table->indexPathForRowAtPoint({10, 260}), std::nullopt);  // on the header
@@ -335,4 +341,95 @@ TEST_F(TableViewTest, CellStylesLayOutTheirLabels) {
     if (c.style == TableViewCellStyle::Subtitle) EXPECT_GE(detail.y(), text.maxY());
     else EXPECT_GE(detail.x(), text.x());
   }
+}
+
+TEST_F(TableViewTest, EachRowsTextIsDrawnInsideItsRow) {
+  list->rows = {{"第一行", "Second row", "第三行 Third"}};
+  list->heights[{0, 1}] = 60;
+  table->reloadData();
+  for (double offset : {0.0, 22.0}) {
+    SCOPED_TRACE(offset);
+    table->setContentOffset({0, offset});
+    auto image = snapshot(*table, 2);
+    // Each row's box on the picture: the table's bounds start at the offset.
+    std::vector<Rect> boxes;
+    for (int row = 0; row < 3; ++row) boxes.push_back(table->rectForRowAtIndexPath({0, row}).offsetBy(0, -offset));
+    int ink[3] = {0, 0, 0}, stray = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        auto c = image->pixel(x, y);
+        if (c.a < 0.5 || c.r > 0.3 || c.g > 0.3 || c.b > 0.3) continue;  // not text ink
+        Point p{x / 2.0, y / 2.0};
+        auto in = std::find_if(boxes.begin(), boxes.end(), [&](const Rect& b) { return b.contains(p); });
+        if (in == boxes.end()) ++stray;
+        else ++ink[in - boxes.begin()];
+      }
+    EXPECT_EQ(stray, 0);
+    for (int row = 0; row < 3; ++row) EXPECT_GT(ink[row], 30) << "row " << row;
+  }
+}
+
+namespace {
+
+// A cell whose prototype names its label.
+class NamedCell : public TableViewCell, public NibOwner {
+ public:
+  NamedCell() { outlets().bind("name", name); }
+  std::string className() const override { return "NamedCell"; }
+  std::shared_ptr<Label> name;
+};
+
+class PrototypeList : public TableViewDataSource {
+ public:
+  int numberOfRowsInSection(TableView&, int) override { return 30; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+    auto cell = std::dynamic_pointer_cast<NamedCell>(table.dequeueReusableCellWithIdentifier("nameCell"));
+    if (!cell) return nullptr;
+    cell->name->setText("站点 " + std::to_string(ip.row));
+    return cell;
+  }
+};
+
+const char* kListFile = R"({
+  "root": {"class": "View", "frame": [0, 0, 320, 568], "subviews": [
+    {"class": "TableView", "frame": [0, 64, 320, 504], "outlet": "table",
+     "properties": {"style": "grouped", "rowHeight": 50, "separatorStyle": "none"}}]},
+  "prototypes": {"nameCell": {"class": "NamedCell", "frame": [0, 0, 320, 50],
+    "properties": {"reuseIdentifier": "nameCell", "accessoryType": "disclosureIndicator", "selectionStyle": "none"},
+    "subviews": [{"class": "Label", "frame": [15, 0, 200, 50], "outlet": "name"}]}}
+})";
+
+}  // namespace
+
+TEST_F(TableViewTest, ATableAndItsCellPrototypesComeFromAnInterfaceFile) {
+  ClassRegistry::shared().add<NamedCell>("NamedCell");
+  struct Owner : NibOwner {
+    Owner() { outlets().bind("table", table); }
+    std::shared_ptr<TableView> table;
+  } owner;
+  auto loaded = Nib::loadText(kListFile, owner, "List");
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  auto fromFile = owner.table;
+  ASSERT_TRUE(fromFile);
+  EXPECT_EQ(fromFile->style(), TableViewStyle::Grouped);
+  EXPECT_DOUBLE_EQ(fromFile->rowHeight(), 50);
+  EXPECT_EQ(fromFile->separatorStyle(), TableViewCellSeparatorStyle::None);
+
+  auto rows = std::make_shared<PrototypeList>();
+  fromFile->setCellPrototypes(loaded.nib);
+  fromFile->setDataSource(rows);
+  window->addSubview(loaded.nib->root());
+  fromFile->reloadData();
+  auto cell = std::dynamic_pointer_cast<NamedCell>(fromFile->cellForRowAtIndexPath({0, 2}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->name->text(), "站点 2");
+  EXPECT_TRUE(cell->name->isDescendantOf(cell.get()));
+  EXPECT_EQ(cell->accessoryType(), TableViewCellAccessoryType::DisclosureIndicator);
+  EXPECT_EQ(fromFile->dequeueReusableCellWithIdentifier("unknown"), nullptr);
+
+  // Cells that scroll out come back for the rows that scroll in.
+  auto first = fromFile->cellForRowAtIndexPath({0, 0});
+  fromFile->setContentOffset({0, 1000});
+  auto cells = fromFile->visibleCells();
+  EXPECT_NE(std::find(cells.begin(), cells.end(), first), cells.end());
 }
