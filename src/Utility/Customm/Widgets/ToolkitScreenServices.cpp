@@ -13,6 +13,7 @@
 #include "platform/render/image.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
+#include "platform/ui/badge_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -134,7 +135,8 @@ BadgeViews ScreenServicesImpl::makeBadge(Rect containerFrame) {
                 std::ceil(containerFrame.maxX()) - std::floor(containerFrame.origin.x),
                 std::ceil(containerFrame.maxY()) - std::floor(containerFrame.origin.y)};
   auto container = platform::ui::makeView<platform::ui::View>(integral);
-  return {container, nullptr};
+  auto badge = platform::ui::BadgeView::attach(container, platform::ui::BadgeAlignment::Center);
+  return {container, badge};
 }
 
 void ScreenServicesImpl::setBorder(const ViewRef& view, const BorderStyle& style) {

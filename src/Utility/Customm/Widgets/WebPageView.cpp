@@ -64,8 +64,14 @@ void WebPageView::loadRequest(const std::string& address) {
   loading_ = true;
   if (!client_ || client_->baseAddress() != originOf(address)) client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
   client_->setDefaultHeader("Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.8");
-  if (auto delegate = delegate_.lock()) delegate->webViewDidStartLoad(*this);
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  // As a platform web view does, the start is reported from the main loop,
+  // after the caller has finished setting up (and before the page arrives).
+  platform::base::postMain([weak, generation] {
+    auto self = weak.lock();
+    if (!self || self->generation_ != generation) return;
+    if (auto delegate = self->delegate_.lock()) delegate->webViewDidStartLoad(*self);
+  });
   client_->getData(address, [weak, generation](const platform::net::DataResponse& response) {
     auto self = weak.lock();
     // A superseded load has already been reported as cancelled.

@@ -6,6 +6,7 @@
 #include "platform/device/open_url.h"
 #include "platform/render/image.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/badge_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -154,6 +155,20 @@ TEST_F(ScreenServicesTest, ZoomButtonsSitLowerOnTheTallScreenAndCallTheirAction)
     finger->tap(*views[0]);
     EXPECT_EQ(zooms, 1);
   }
+}
+
+TEST_F(ScreenServicesTest, UnreadBadgeSitsInTheMiddleOfAWholePointContainer) {
+  auto views = screenServices()->makeBadge({45.4, 10, 30, 19.5});
+  ASSERT_TRUE(views.container);
+  EXPECT_EQ(views.container->frame(), (Rect{45, 10, 31, 20}));
+  auto badge = std::dynamic_pointer_cast<BadgeView>(views.badge);
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->superview(), views.container);
+  EXPECT_EQ(badge->badgeAlignment(), BadgeAlignment::Center);
+  badge->setBadgeText("3");
+  EXPECT_FALSE(badge->isHidden());
+  badge->setBadgeText("");
+  EXPECT_TRUE(badge->isHidden());
 }
 
 TEST_F(ScreenServicesTest, BordersAddressesAndImages) {
