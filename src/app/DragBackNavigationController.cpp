@@ -8,7 +8,9 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/pan_gesture_recognizer.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/snapshot.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
@@ -40,7 +42,7 @@ void setTitleStyle() {
 
 bool isInsideTableCell(const std::shared_ptr<View>& view) {
   for (auto v = view ? view->superview() : nullptr; v; v = v->superview())
-    if (v->className() == "TableViewCell") return true;
+    if (v->isKindOf<platform::ui::TableViewCell>()) return true;
   return false;
 }
 
@@ -118,7 +120,7 @@ bool DragBackNavigationController::gestureRecognizerShouldReceiveTouch(platform:
                                                                        const platform::ui::Touch& touch) {
   auto touched = touch.view();
   if (touched && touched->className() == "TapDetectingView") return false;
-  if (touched && touched->className() == "ProgressHUD") return false;
+  if (touched && touched->isKindOf<platform::ui::ProgressHUD>()) return false;
   // The bus line search lives in its table: a swipe along a row is not a drag back.
   auto front = ExamplesOfobjects::isCanCommit()->m_pPushpage();
   if (front && front->className() == "BLineViewController" && isInsideTableCell(touched)) return false;

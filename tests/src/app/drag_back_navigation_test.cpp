@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/render/image.h"
@@ -14,6 +16,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/pan_gesture_recognizer.h"
+#include "platform/ui/progress_hud.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/touch_driver.h"
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
@@ -206,28 +210,41 @@ TEST_F(DragBackTest, OnlyTheRootOnTheStackNeverDrags) {
 }
 
 TEST_F(DragBackTest, TouchRulesDecideWhichTouchesMayDrag) {
+  // The finger lands on the inner view of a host 44 points high.
+  using Make = std::function<std::shared_ptr<View>()>;
+  auto named = [](const char* name) -> Make { return [name] { return std::make_shared<NamedView>(name, Rect{}); }; };
+  Make cell = [] { return std::make_shared<platform::ui::TableViewCell>(); };
+  Make cellContent = [] { return std::make_shared<platform::ui::TableViewCellContentView>(); };
+  Make overlay = [] {
+    auto hud = platform::ui::ProgressHUD::create(nullptr);
+    hud->show(false);
+    return hud;
+  };
   struct Case {
     const char* name;
-    const char* front;        // class of the page in front ("" none)
-    const char* touched;      // class of the view the finger lands on
-    const char* touchedHost;  // class of that view's superview
+    const char* front;  // class of the page in front ("" none)
+    Make host, touched;
     bool canDragBack;
     bool drags;
   } cases[] = {
-      {"plain view", "", "View", "View", true, true},
-      {"drags switched off", "", "View", "View", false, false},
-      {"map tile view", "", "TapDetectingView", "View", true, false},
-      {"progress overlay", "", "ProgressHUD", "View", true, false},
-      {"row of the bus line search", "BLineViewController", "TableViewCellContentView", "TableViewCell", true, false},
-      {"bus line search outside its rows", "BLineViewController", "View", "View", true, true},
-      {"row of another screen", "PlainScreen", "TableViewCellContentView", "TableViewCell", true, true},
+      {"plain view", "", named("View"), named("View"), true, true},
+      {"drags switched off", "", named("View"), named("View"), false, false},
+      {"map tile view", "", named("View"), named("TapDetectingView"), true, false},
+      {"progress overlay", "", named("View"), overlay, true, false},
+      {"row of the bus line search", "BLineViewController", cell, cellContent, true, false},
+      {"button in a row of the bus line search", "BLineViewController", cell, named("Button"), true, false},
+      {"bus line search outside its rows", "BLineViewController", named("View"), named("View"), true, true},
+      {"row of another screen", "PlainScreen", cell, cellContent, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto top = pushScreen(*c.front ? c.front : "PlainScreen");
     if (*c.front) shared()->setM_pPushpage(top);
-    auto host = std::make_shared<NamedView>(c.touchedHost, Rect{0, 100, 320, 44});
-    host->addSubview(std::make_shared<NamedView>(c.touched, Rect{0, 0, 320, 44}));
+    auto host = c.host();
+    host->setFrame({0, 100, 320, 44});
+    auto touched = c.touched();
+    touched->setFrame({0, 0, 320, 44});
+    host->addSubview(touched);
     top->view()->addSubview(host);
     nav->setCanDragBack(c.canDragBack);
 
