@@ -94,8 +94,15 @@ void ViewController::viewDidLoad() {
     layout_ = std::make_shared<HomeGridLayout>();
     layout_->setDelegate(std::static_pointer_cast<HomeGridLayoutDelegate>(self));
     collectionView->setCollectionViewLayout(layout_);
-    collectionView->setCellPrototypes(nib());
+    // The cells come from the file's prototypes; the grid holds the file
+    // weakly, as the file holds the grid's own tree.
     std::weak_ptr<const platform::ui::Nib> prototypes = nib();
+    collectionView->registerCellClass(kHeaderCell, [prototypes]() -> std::shared_ptr<platform::ui::CollectionViewCell> {
+      auto file = prototypes.lock();
+      return file ? std::dynamic_pointer_cast<platform::ui::CollectionViewCell>(
+                        file->instantiatePrototype(kHeaderCell).view)
+                  : nullptr;
+    });
     collectionView->registerCellClass(kTileCell, [prototypes]() -> std::shared_ptr<platform::ui::CollectionViewCell> {
       auto file = prototypes.lock();
       return file ? HomeGridCell::fromPrototype(*file, kTileCell) : nullptr;

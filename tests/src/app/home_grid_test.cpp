@@ -197,3 +197,18 @@ TEST_F(HomeGridTest, LocationServicesAskOrWarnAtLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomeGridTest, AFingerOnATileWhileAMenuIsOpenOnlyClosesIt) {
+  launchFirstStart();
+  registerStandIn("BusRootViewController");
+  openRight();
+  // The part of the grid still in sight beside the menu.
+  finger().tap({20, 300});
+  settle();
+  EXPECT_FALSE(rightOpen());
+  EXPECT_EQ(nav()->viewControllers().size(), 1u);
+}
+
+}  // namespace

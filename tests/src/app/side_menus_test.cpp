@@ -296,3 +296,46 @@ TEST_F(HomeFrameTest, PagesFromATabCoverTheWholeFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+class FrameGestureTest : public HomeFrameTest {
+ protected:
+  void dragRight(platform::base::Point from, double dx) {
+    finger().touchDown(from);
+    finger().touchMove({from.x + 15, from.y});
+    finger().touchMove({from.x + 15 + dx, from.y});
+  }
+};
+
+TEST_F(FrameGestureTest, ADragOnTheGridOpensTheMenuOneOnTheBarDoesNot) {
+  launchFirstStart();
+  dragRight(platform::ui::TouchDriver::centerOf(*tile(5)), 160);
+  finger().touchUp();
+  settle();
+  EXPECT_TRUE(leftOpen()) << "a tile slides the deck";
+  deck()->toggleLeftView();
+  settle();
+
+  dragRight({160, 40}, 160);  // the navigation bar's title
+  finger().touchUp();
+  settle();
+  EXPECT_FALSE(leftOpen());
+}
+
+TEST_F(FrameGestureTest, DraggingAPageBackSlidesTheWholeDeck) {
+  registerStandIn("BusRootViewController");
+  launchFirstStart();
+  tapTile(2);
+  ASSERT_EQ(nav()->viewControllers().size(), 2u);
+  dragRight({20, 300}, 100);
+  EXPECT_DOUBLE_EQ(deck()->view()->frame().x(), 100) << "the deck, bar and all, follows the finger";
+  EXPECT_FALSE(leftOpen());
+  finger().touchUp();
+  settle();
+  EXPECT_EQ(nav()->viewControllers().size(), 1u);
+  EXPECT_DOUBLE_EQ(deck()->view()->frame().x(), 0);
+  EXPECT_FALSE(leftOpen());
+}
+
+}  // namespace
