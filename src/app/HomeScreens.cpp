@@ -4,8 +4,6 @@
 #include "src/app/HomeScreens.h"
 
 #include "platform/ui/class_registry.h"
-#include "platform/ui/collection_view.h"
-#include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
@@ -27,9 +25,6 @@ void addView(const char* name) {
 }  // namespace
 
 void registerHomeViewClasses() {
-  addView<platform::ui::CollectionView>("CollectionView");
-  addView<platform::ui::CollectionViewCell>("CollectionViewCell");
-  addView<platform::ui::TableView>("TableView");
   addView<HomeGridCell>("HomeGridCell");
   registerSharedWidgetClasses();
 }

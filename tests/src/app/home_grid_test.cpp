@@ -145,7 +145,7 @@ TEST_F(HomeGridTest, WithAMenuOpenATapOrALongPressOnlyClosesIt) {
 TEST_F(HomeGridTest, TheBadgeShowsALoggedInUsersUnreadCount) {
   logIn("1001");
   ClassFactory::getInstance()->getLocalCfg()->setNotReadNotice(3);
-  launchFirstStart();
+  launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}, {"1", "3", "BusRootViewController", "Bus", "101"}});
   EXPECT_EQ(badgeText(), "3");
   auto container = ClassFactory::getInstance()->getView();
   ASSERT_TRUE(container);
@@ -159,7 +159,7 @@ TEST_F(HomeGridTest, TheBadgeShowsALoggedInUsersUnreadCount) {
 
   // A pushed page hides the badge; coming back shows it again.
   registerStandIn("BusRootViewController");
-  tapTile(2);
+  tapTile(1);
   EXPECT_TRUE(container->isHidden());
   nav()->popViewControllerAnimated(false);
   settle();

@@ -6,6 +6,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/device/open_url.h"
 #include "platform/device/push_service.h"
+#include "platform/device/usage_report.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
 #include "platform/ui/badge_view.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/app/DragBackNavigationController.h"
 #include "src/app/UICustommPagePush.h"
 #include "tests/src/app/home_frame_fixture.h"
 #include "tests/support/fake_http_server.h"
@@ -70,12 +72,18 @@ TEST_F(LeftMenuTest, RowsFollowTheLogin) {
   EXPECT_EQ(rowTitle(0), "禾沙市民");
   EXPECT_TRUE(logoutShows());
   EXPECT_EQ(leftMenu()->m_pDeleteBtn->title(platform::ui::ControlState::Normal).value_or(""), localized("Logout"));
+
+  // Each showing of the menu is a page view of the user center.
+  int views = 0;
+  for (const auto& line : platform::device::UsageReport::readLog())
+    if (platform::base::textOf(line, "type") == "pageBegin" && platform::base::textOf(line, "page") == "个人中心") ++views;
+  EXPECT_EQ(views, 2);
 }
 
 TEST_F(LeftMenuTest, TheMessagesRowCarriesTheUnreadBadge) {
   logIn("1001");
   ClassFactory::getInstance()->getLocalCfg()->setNotReadNotice(5);
-  launchFirstStart();
+  launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}});
   openLeft();
   auto container = ClassFactory::getInstance()->getPersonView();
   ASSERT_TRUE(container);
@@ -326,6 +334,7 @@ TEST_F(FrameGestureTest, ADragOnTheGridOpensTheMenuOneOnTheBarDoesNot) {
 TEST_F(FrameGestureTest, DraggingAPageBackSlidesTheWholeDeck) {
   registerStandIn("BusRootViewController");
   launchFirstStart();
+  ASSERT_TRUE(std::dynamic_pointer_cast<DragBackNavigationController>(nav())) << "the app's navigation controller";
   tapTile(2);
   ASSERT_EQ(nav()->viewControllers().size(), 2u);
   dragRight({20, 300}, 100);
