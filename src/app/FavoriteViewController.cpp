@@ -23,7 +23,6 @@
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/FavoritePlaceTarget.h"
-#include "src/app/UserCenterLists.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -62,7 +61,6 @@ std::string locationOf(const Record& place) {
 FavoriteViewController::FavoriteViewController()
     : BasicViewController(kClassName), moreRow_(std::make_unique<PagedListMoreRow>()) {
   for (auto& list : lists_) list = std::make_unique<Record>(Record::array());
-  registerUserCenterListViewClasses();
   outlets().bind("m_pFavoriteTable", m_pFavoriteTable);
 }
 

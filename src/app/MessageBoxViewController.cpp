@@ -23,7 +23,6 @@
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/MessageBoxCell.h"
-#include "src/app/UserCenterLists.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -56,7 +55,6 @@ MessageBoxViewController::MessageBoxViewController()
     : BasicViewController(kClassName),
       m_pMessageBoxAry(std::make_unique<Record>(Record::array())),
       moreRow_(std::make_unique<PagedListMoreRow>()) {
-  registerUserCenterListViewClasses();
   outlets().bind("m_pMsgBoxTable", m_pMsgBoxTable);
 }
 
