@@ -24,7 +24,7 @@ const Font kTitleFont = Font::system(18);
 const Font kContentFont = Font::system(15);
 constexpr double kTitleMaxHeight = 190;
 constexpr double kContentMaxHeight = 500;
-// A label of one line (or none) keeps this height, so short rows line up.
+// A label of one line (or none) keeps at least this height, so short rows line up.
 constexpr double kSingleLineHeight = 18;
 
 struct Wrapped {
@@ -40,7 +40,8 @@ Wrapped wrap(const std::string& text, const Font& font, double width, double max
   TextLayout layout(text, font, Color::black(), width, 0, platform::render::TextAlignment::Left, LineBreak::CharWrap);
   const double height = std::min(text.empty() ? 0.0 : layout.size().height, maxHeight);
   const int lines = int(std::ceil(height / lineHeight - 1e-9));
-  return {lines, lines > 1 ? lineHeight * lines : kSingleLineHeight};
+  // One line still gets a whole line of the font: a label clips what overflows it.
+  return {lines, lines > 1 ? lineHeight * lines : std::max(kSingleLineHeight, lineHeight)};
 }
 
 }  // namespace

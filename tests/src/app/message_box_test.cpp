@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/device/open_url.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
@@ -116,11 +117,20 @@ TEST_F(MessageBoxTest, CellsMarkUnreadMessagesAndFollowTheirTexts) {
       cell->contentView()->viewWithTag(MessageBoxCell::kUnreadMarkTag));
   EXPECT_EQ(title->frame().origin.x, 30);
   EXPECT_TRUE(mark->image());
-  // A long title wraps over several lines and the row grows with it.
+  // A long title wraps over several lines and the row grows with it; no text is cut off.
   const auto tall = box->table()->rectForRowAtIndexPath(IndexPath::forRow(0, 0));
   const auto shortRow = box->table()->rectForRowAtIndexPath(IndexPath::forRow(1, 0));
   EXPECT_GT(tall.size.height, shortRow.size.height);
-  EXPECT_DOUBLE_EQ(shortRow.size.height, 10 + 18 + 5 + 18 + 10);
+  for (int row : {0, 1}) {
+    auto shown = rowCell(*box->table(), row);
+    for (int tag : {MessageBoxCell::kTitleTag, MessageBoxCell::kContentTag}) {
+      auto label = std::dynamic_pointer_cast<Label>(shown->contentView()->viewWithTag(tag));
+      const auto needed = platform::render::measureText(label->text(), label->font(), label->frame().size.width);
+      EXPECT_GE(label->frame().size.height, needed.height) << "row " << row << " tag " << tag;
+    }
+    const auto line = shown->contentView()->viewWithTag(MessageBoxCell::kSeparatorTag)->frame();
+    EXPECT_DOUBLE_EQ(line.maxY(), box->table()->rectForRowAtIndexPath(IndexPath::forRow(row, 0)).size.height);
+  }
 
   tapRow(*box->table(), 0);
   cell = std::dynamic_pointer_cast<MessageBoxCell>(rowCell(*box->table(), 0));

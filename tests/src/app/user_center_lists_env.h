@@ -12,6 +12,7 @@
 
 #include "platform/render/image.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
