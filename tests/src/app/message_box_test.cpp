@@ -273,6 +273,9 @@ TEST_F(MessageBoxTest, AFailedPageTakesItsNumberBackAndOnlyOnePageLoadsAtATime) 
   fake.on(path, FakeReply::json(msgReply(page)));
   auto box = openBox();
   ASSERT_EQ(rows(*box), 11);
+  EXPECT_EQ(fake.lastRequest().formValue("timeStamp"), "");
+  EXPECT_EQ(fake.lastRequest().formValue("pubUserId"), "1001");
+  EXPECT_EQ(fake.lastRequest().formValue("deviceId"), LocalCfg::getUUID_MD5());
 
   FakeReply held = FakeReply::json("{}", 500);
   held.hold = true;
@@ -285,6 +288,8 @@ TEST_F(MessageBoxTest, AFailedPageTakesItsNumberBackAndOnlyOnePageLoadsAtATime) 
   waitForBox(box);
   EXPECT_EQ(fake.requestCount(), 2u);
   EXPECT_EQ(fake.lastRequest().formValue("page"), "2");
+  // Later pages keep to the list as the first reply stamped it.
+  EXPECT_EQ(fake.lastRequest().formValue("timeStamp"), "1714521600000");
   EXPECT_EQ(alertMessage(), "Network failure. Please try later.");
   dismissAlerts();
   EXPECT_EQ(box->moreRow().page(), 1);
