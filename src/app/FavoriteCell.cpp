@@ -14,8 +14,8 @@
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 
 using platform::base::Color;
-using platform::base::Rect;
 using platform::base::Record;
+using platform::base::Rect;
 using platform::base::textOf;
 using platform::render::Font;
 using platform::render::imageNamed;

@@ -42,9 +42,12 @@ double screenWidth() { return platform::ui::Application::shared().screenSize().w
 // The key of each tab's favourite identity, sent with its delete.
 const char* identityKey(FavoriteCell::Tab tab) {
   switch (tab) {
-    case FavoriteCell::Tab::BusStops: return "coltStaId";
-    case FavoriteCell::Tab::Places: return "coltServPosId";
-    case FavoriteCell::Tab::Roads: return "coltRoadId";
+    case FavoriteCell::Tab::BusStops:
+      return "coltStaId";
+    case FavoriteCell::Tab::Places:
+      return "coltServPosId";
+    case FavoriteCell::Tab::Roads:
+      return "coltRoadId";
   }
   return "";
 }
@@ -145,21 +148,33 @@ void FavoriteViewController::reloadShownTab() {
   moreRow_->reset();
   if (m_pFavoriteTable) m_pFavoriteTable->reloadData();
   if (actIndicator) actIndicator->startAnimating();
-  requestPage(moreRow_->requestCurrentPage());
+  switch (shownTab()) {
+    case Tab::BusStops:
+      getBusCollection();
+      break;
+    case Tab::Places:
+      inquiryFavLocation();
+      break;
+    case Tab::Roads:
+      getFavRoadInquary();
+      break;
+  }
 }
 
-void FavoriteViewController::getBusCollection() { requestPage(moreRow_->requestCurrentPage()); }
-void FavoriteViewController::inquiryFavLocation() { requestPage(moreRow_->requestCurrentPage()); }
-void FavoriteViewController::getFavRoadInquary() { requestPage(moreRow_->requestCurrentPage()); }
+void FavoriteViewController::getBusCollection() { requestPage(Tab::BusStops, moreRow_->requestCurrentPage()); }
+void FavoriteViewController::inquiryFavLocation() { requestPage(Tab::Places, moreRow_->requestCurrentPage()); }
+void FavoriteViewController::getFavRoadInquary() { requestPage(Tab::Roads, moreRow_->requestCurrentPage()); }
 
-void FavoriteViewController::loadMore() { requestPage(moreRow_->requestNextPage()); }
+void FavoriteViewController::loadMore() { requestPage(shownTab(), moreRow_->requestNextPage()); }
 
 void FavoriteViewController::loadFinish(const std::string& key) {
-  if (key == kNoMoreFavourites) moreRow_->close(key);
-  else moreRow_->setText(key);
+  if (key == kNoMoreFavourites)
+    moreRow_->close(key);
+  else
+    moreRow_->setText(key);
 }
 
-void FavoriteViewController::requestPage(std::optional<Ticket> ticket) {
+void FavoriteViewController::requestPage(Tab tab, std::optional<Ticket> ticket) {
   if (!ticket) return;  // a page is on its way, or the list is closed
   if (!ExamplesOfobjects::getUserLogin()) {
     // The lists are the session user's: there is nobody to ask for.
@@ -169,7 +184,6 @@ void FavoriteViewController::requestPage(std::optional<Ticket> ticket) {
     return;
   }
   auto cfg = config();
-  const Tab tab = shownTab();
   Record parameters = {{"page", std::to_string(ticket->page)}, {"rows", PagedListMoreRow::kRowsPerPage}};
   std::optional<std::string> method;
   switch (tab) {
@@ -244,8 +258,8 @@ int FavoriteViewController::numberOfRowsInSection(TableView&, int) {
   return count + (totalNum != 0 ? 1 : 0);
 }
 
-std::shared_ptr<platform::ui::TableViewCell> FavoriteViewController::cellForRowAtIndexPath(
-    TableView&, const IndexPath& indexPath) {
+std::shared_ptr<platform::ui::TableViewCell> FavoriteViewController::cellForRowAtIndexPath(TableView&,
+                                                                                           const IndexPath& indexPath) {
   const auto& shown = list(shownTab());
   if (indexPath.row >= int(shown.size())) return moreRow_->cell();
   auto cell = std::make_shared<FavoriteCell>(shownTab(), shown[size_t(indexPath.row)], selectIndex == indexPath.row,
@@ -270,8 +284,10 @@ double FavoriteViewController::heightForRowAtIndexPath(TableView&, const IndexPa
 
 void FavoriteViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, false);
-  if (indexPath.row < int(list(shownTab()).size())) unfoldRow(indexPath.row);
-  else loadMore();
+  if (indexPath.row < int(list(shownTab()).size()))
+    unfoldRow(indexPath.row);
+  else
+    loadMore();
 }
 
 void FavoriteViewController::unfoldRow(int row) {
@@ -311,8 +327,10 @@ void FavoriteViewController::settingLocation(CustommButton& button) {
       deleteBusCollection(record);
       break;
     case Tab::Places:
-      if (button.tag() == FavoriteCell::kPlaceClearTag) locationDelete(record);
-      else openPlaceFeature(record);
+      if (button.tag() == FavoriteCell::kPlaceClearTag)
+        locationDelete(record);
+      else
+        openPlaceFeature(record);
       break;
     case Tab::Roads:
       if (button.tag() == FavoriteCell::kRoadClearTag) getFavRoadDelete(record);
@@ -336,9 +354,15 @@ void FavoriteViewController::sendDelete(Tab tab, const Record& favourite) {
   std::optional<std::string> method;
   if (cfg) {
     switch (tab) {
-      case Tab::BusStops: method = cfg->getBusStationCollectionDelete(); break;
-      case Tab::Places: method = cfg->getWebServiceDelete(); break;
-      case Tab::Roads: method = cfg->getRoadDelet(); break;
+      case Tab::BusStops:
+        method = cfg->getBusStationCollectionDelete();
+        break;
+      case Tab::Places:
+        method = cfg->getWebServiceDelete();
+        break;
+      case Tab::Roads:
+        method = cfg->getRoadDelet();
+        break;
     }
   }
   showProgress();
@@ -397,10 +421,14 @@ void FavoriteViewController::openPlaceFeature(const Record& place) {
     ExamplesOfobjects::showMessageAlert(kMaintenanceText);
     return;
   }
-  if (appId == "103") pushToPublicBicycleView(place);
-  else if (appId == "111") pushToDriversTraining(place);
-  else if (appId == "115") pushToConvenienceView(place);
-  else pushToParkingView(place);
+  if (appId == "103")
+    pushToPublicBicycleView(place);
+  else if (appId == "111")
+    pushToDriversTraining(place);
+  else if (appId == "115")
+    pushToConvenienceView(place);
+  else
+    pushToParkingView(place);
 }
 
 Record FavoriteViewController::resetBicycleData(const Record& place) {

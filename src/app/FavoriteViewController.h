@@ -61,7 +61,7 @@ class FavoriteViewController : public BasicViewController,
   void addLoading();
   // Tab switch with the chosen index as text ("0", "1", "2").
   void targetOptionEvent(const std::string& index);
-  // The first-page or next-page request of each tab.
+  // The request of each tab's list at the page the more row stands at.
   void getBusCollection();
   void inquiryFavLocation();
   void getFavRoadInquary();
@@ -104,7 +104,7 @@ class FavoriteViewController : public BasicViewController,
   platform::base::Record& listOf(Tab tab) { return *lists_[size_t(tab)]; }
   // Starts the shown tab afresh from its first page.
   void reloadShownTab();
-  void requestPage(std::optional<Ticket> ticket);
+  void requestPage(Tab tab, std::optional<Ticket> ticket);
   void handleListReply(Tab tab, const Ticket& ticket, const platform::base::Record& reply,
                        const platform::net::Error& error);
   void unfoldRow(int row);

@@ -11,8 +11,8 @@
 #include "platform/ui/label.h"
 
 using platform::base::Color;
-using platform::base::Rect;
 using platform::base::Record;
+using platform::base::Rect;
 using platform::base::textOf;
 using platform::render::Font;
 using platform::render::LineBreak;

@@ -84,9 +84,7 @@ void MessageBoxViewController::initNav() {
       }));
 }
 
-void MessageBoxViewController::addLoading() {
-  moreRow_->reset();
-}
+void MessageBoxViewController::addLoading() { moreRow_->reset(); }
 
 // ---- appearing ----
 
@@ -359,8 +357,7 @@ bool MessageBoxViewController::canEditRowAtIndexPath(TableView&, const IndexPath
   return recordAtRow(indexPath.row) != nullptr;
 }
 
-std::string MessageBoxViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&,
-                                                                                       const IndexPath&) {
+std::string MessageBoxViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&) {
   return platform::ui::localized("Delete");
 }
 
@@ -369,14 +366,18 @@ void MessageBoxViewController::commitEditingStyle(TableView& table, platform::ui
   if (style != platform::ui::TableViewCellEditingStyle::Delete || !recordAtRow(indexPath.row)) return;
   deleteReadMsg(indexPath.row);
   // The last message takes the more row with it: the table then has no rows.
-  if (listedCount() == 0) table.reloadData();
-  else table.deleteRowsAtIndexPaths({indexPath}, platform::ui::TableViewRowAnimation::Fade);
+  if (listedCount() == 0)
+    table.reloadData();
+  else
+    table.deleteRowsAtIndexPaths({indexPath}, platform::ui::TableViewRowAnimation::Fade);
 }
 
 void MessageBoxViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row < listedCount()) openMessage(indexPath.row);
-  else loadMore();
+  if (indexPath.row < listedCount())
+    openMessage(indexPath.row);
+  else
+    loadMore();
 }
 
 void MessageBoxViewController::scrollViewDidEndDragging(platform::ui::ScrollView& scrollView, bool) {

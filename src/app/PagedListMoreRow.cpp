@@ -78,7 +78,6 @@ bool PagedListMoreRow::isPulledPastEnd(const platform::ui::ScrollView& view) {
   const double offset = view.contentOffset().y;
   const double contentHeight = view.contentSize().height;
   const double viewHeight = view.bounds().size.height;
-  const double threshold =
-      contentHeight > viewHeight ? contentHeight - viewHeight + kPullDistance : kPullDistance;
+  const double threshold = contentHeight > viewHeight ? contentHeight - viewHeight + kPullDistance : kPullDistance;
   return offset > 0 && offset > threshold;
 }

@@ -77,8 +77,8 @@ class FavoritesTest : public UserCenterListTest {
   static Record places(int count) {
     Record rows = Record::array();
     for (int i = 1; i <= count; ++i)
-      rows.push_back({{"coltServPosId", std::to_string(3000 + i)}, {"servPosName", "地点" + std::to_string(i)},
-                      {"appId", "105"}});
+      rows.push_back(
+          {{"coltServPosId", std::to_string(3000 + i)}, {"servPosName", "地点" + std::to_string(i)}, {"appId", "105"}});
     return rows;
   }
 };
@@ -232,14 +232,24 @@ TEST_F(FavoritesTest, ClearDeletesTheFavouriteOnEachTab) {
       {"bus stop deleted", Tab::BusStops, "公交站点", bus, ok, 0, ""},
       {"bus stop refused: the server's words", Tab::BusStops, "公交站点", bus, refused, 2, "收藏不存在"},
       {"bus stop, failed request: nothing shown", Tab::BusStops, "公交站点", bus, broken, 2, ""},
-      {"bus stop without identity", Tab::BusStops, "公交站点", {{"busStaName", "无编号"}}, std::nullopt, 2,
+      {"bus stop without identity",
+       Tab::BusStops,
+       "公交站点",
+       {{"busStaName", "无编号"}},
+       std::nullopt,
+       2,
        "Delete failed"},
       {"place deleted", Tab::Places, "地点", place, ok, 0, ""},
       {"place refused", Tab::Places, "地点", place, refused, 2, "Delete failed"},
       {"place, failed request", Tab::Places, "地点", place, broken, 2, "Network failure. Please try later."},
       {"road deleted", Tab::Roads, "路段", road, ok, 0, ""},
       {"road refused", Tab::Roads, "路段", road, refused, 2, "Delete failed"},
-      {"road without identity", Tab::Roads, "路段", {{"roadName", "无编号"}, {"coltRoadId", ""}}, std::nullopt, 2,
+      {"road without identity",
+       Tab::Roads,
+       "路段",
+       {{"roadName", "无编号"}, {"coltRoadId", ""}},
+       std::nullopt,
+       2,
        "Delete failed"},
   };
   logIn("1001");
@@ -274,7 +284,8 @@ TEST_F(FavoritesTest, ClearDeletesTheFavouriteOnEachTab) {
       ASSERT_TRUE(fake.waitForHeld(1));
       EXPECT_EQ(fake.lastRequest().formValue(identities[t]), textOf(c.favourite, identities[t]));
       fake.releaseAll();
-      ASSERT_TRUE(waitFor([&] { return fake.heldCount() == 0 && platform::ui::ProgressHUD::visibleHUDs(*screen->view()).empty(); }));
+      ASSERT_TRUE(waitFor(
+          [&] { return fake.heldCount() == 0 && platform::ui::ProgressHUD::visibleHUDs(*screen->view()).empty(); }));
       drain();
     }
     EXPECT_EQ(fake.requestCount(), before + (c.reply ? 1 : 0));
@@ -308,8 +319,8 @@ TEST_F(FavoritesTest, ATapUnfoldsOneRowAtATime) {
   auto screen = openFavourites();
   auto& table = *screen->table();
   const Record first = screen->list(Tab::BusStops)[0];
-  const std::string line = textOf(first, "busLineName") + ": " + textOf(first, "originStaName") + " → " +
-                           textOf(first, "teminalStaName");
+  const std::string line =
+      textOf(first, "busLineName") + ": " + textOf(first, "originStaName") + " → " + textOf(first, "teminalStaName");
   EXPECT_FALSE(sees(line));
 
   tapRow(table, 0);
@@ -351,19 +362,32 @@ TEST_F(FavoritesTest, DetailsOpensAPlacesFeatureWhileItsTileIsOn) {
     Record received;
   };
   const Record place = {{"coltServPosId", "3007"}, {"servPosName", "湖滨停车场"}, {"geoLat", "30.274"},
-                        {"geoLon", "120.155"},    {"address", "湖滨路1号"},      {"officePhone", "0571-1234"},
-                        {"servPosCode", "B012"}, {"servPosType", "J"}};
-  const Record point = {{"_location", "120.155,30.274"}, {"_name", "湖滨停车场"}, {"address", "湖滨路1号"},
-                        {"tel", "0571-1234"},           {"servPosType", "J"},    {"pass", "pass"}};
+                        {"geoLon", "120.155"},     {"address", "湖滨路1号"},      {"officePhone", "0571-1234"},
+                        {"servPosCode", "B012"},   {"servPosType", "J"}};
+  const Record point = {{"_location", "120.155,30.274"},
+                        {"_name", "湖滨停车场"},
+                        {"address", "湖滨路1号"},
+                        {"tel", "0571-1234"},
+                        {"servPosType", "J"},
+                        {"pass", "pass"}};
   const std::string stopped = FavoriteViewController::kFeatureStoppedText;
   const std::string maintenance = FavoriteViewController::kMaintenanceText;
   const Case cases[] = {
-      {"parking on", "105", "A", "ParkingViewController", "", {{"recode", "fromParkingFav,30.274,120.155,湖滨停车场,"}}},
+      {"parking on",
+       "105",
+       "A",
+       "ParkingViewController",
+       "",
+       {{"recode", "fromParkingFav,30.274,120.155,湖滨停车场,"}}},
       {"parking withdrawn", "105", "X", FavoriteViewController::kClassName, stopped, Record::object()},
       {"parking under maintenance", "105", "B", FavoriteViewController::kClassName, maintenance, Record::object()},
       {"parking without a tile", "105", std::nullopt, FavoriteViewController::kClassName, maintenance,
        Record::object()},
-      {"bicycles on", "103", "A", "PublicBicycleViewController", "",
+      {"bicycles on",
+       "103",
+       "A",
+       "PublicBicycleViewController",
+       "",
        {{"comprehensive", 1},
         {"gps", {30.274, 120.155}},
         {"station",

@@ -175,7 +175,9 @@ TEST_F(MessageBoxTest, OpeningAMessageMarksItReadAndFollowsItsJumpCode) {
     nav_->popToRootViewControllerAnimated(false);
     store()->eraseTable(messageTable());
     store()->eraseTable(textOf(config_, "MainPageFileName"));
-    if (c.busTile) store()->insertData(textOf(config_, "MainPageFileName"), "公交", "3", "BusRootViewController", "公交", "101", *c.busTile);
+    if (c.busTile)
+      store()->insertData(textOf(config_, "MainPageFileName"), "公交", "3", "BusRootViewController", "公交", "101",
+                          *c.busTile);
     if (c.screensBuilt) {
       provideScreen("SecretaryViewController");
       provideScreen("BusRootViewController");

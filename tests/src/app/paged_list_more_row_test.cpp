@@ -23,14 +23,10 @@ TEST_F(PagedListMoreRowTest, APullCountsOnlyMoreThanFiftyPointsPastTheEnd) {
   };
   // The view is 400 points high.
   const Case cases[] = {
-      {"short list pulled 51", 300, 51, true},
-      {"short list pulled 50", 300, 50, false},
-      {"empty list pulled 51", 0, 51, true},
-      {"tall list at its end", 1000, 600, false},
-      {"tall list 50 past its end", 1000, 650, false},
-      {"tall list 51 past its end", 1000, 651, true},
-      {"tall list mid-way", 1000, 300, false},
-      {"pulled down at the top", 1000, -80, false},
+      {"short list pulled 51", 300, 51, true},         {"short list pulled 50", 300, 50, false},
+      {"empty list pulled 51", 0, 51, true},           {"tall list at its end", 1000, 600, false},
+      {"tall list 50 past its end", 1000, 650, false}, {"tall list 51 past its end", 1000, 651, true},
+      {"tall list mid-way", 1000, 300, false},         {"pulled down at the top", 1000, -80, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
