@@ -126,6 +126,14 @@ TEST_F(FavoritesTest, EachTabPagesWithTheMoreRowAndThePull) {
   EXPECT_FALSE(screen->moreRow().isLoading());
   EXPECT_EQ(screen->moreRow().page(), 1);
   EXPECT_FALSE(sees("No more."));
+
+  // Coming back from another page starts the tab shown afresh.
+  nav_->pushViewController(std::make_shared<OpenedScreen>("Elsewhere"), false);
+  nav_->popViewControllerAnimated(false);
+  settle(screen);
+  EXPECT_EQ(screen->shownTab(), Tab::Roads);
+  EXPECT_EQ(rows(*screen), 5);
+  EXPECT_EQ(moreText(*screen), "Click or pull to load more");
 }
 
 TEST_F(FavoritesTest, AFailedPageRollsBackAndATabSwitchDropsTheOldList) {
