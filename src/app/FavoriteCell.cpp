@@ -1,0 +1,130 @@
+#include "src/app/FavoriteCell.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/render/image.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+
+using platform::base::Color;
+using platform::base::Record;
+using platform::base::Rect;
+using platform::base::textOf;
+using platform::render::Font;
+using platform::render::imageNamed;
+using platform::ui::ImageView;
+using platform::ui::Label;
+using platform::ui::makeView;
+
+namespace {
+
+std::shared_ptr<Label> addLabel(const std::shared_ptr<platform::ui::View>& parent, const Rect& frame,
+                                const std::string& text, int lines = 1) {
+  auto label = makeView<Label>(frame);
+  label->setFont(Font::system(15));
+  label->setBackgroundColor(Color::clear());
+  label->setNumberOfLines(lines);
+  label->setText(text);
+  parent->addSubview(label);
+  return label;
+}
+
+}  // namespace
+
+double FavoriteCell::heightFor(Tab tab, bool unfolded) {
+  if (!unfolded) return kFoldedHeight;
+  return tab == Tab::Places ? 104 : 120;
+}
+
+FavoriteCell::RoadState FavoriteCell::roadStateFor(const std::string& state) {
+  if (state == "A") return {"fav_callout1", "Clear road, normal speed"};
+  if (state == "B") return {"fav_callout2", "Congestion here. Please get around."};
+  if (state == "C") return {"fav_callout3", "Long queue here. Drive slowly."};
+  if (state == "D") return {"fav_callout3", "Road maintenance here."};
+  if (state == "E") return {"fav_callout3", "Road accident here."};
+  return {};
+}
+
+FavoriteCell::FavoriteCell(Tab tab, const Record& favourite, bool unfolded, double W)
+    : TableViewCell(unfolded ? platform::ui::TableViewCellStyle::Default : platform::ui::TableViewCellStyle::Subtitle,
+                    unfolded ? kUnfoldedIdentifier : kFoldedIdentifier),
+      unfolded_(unfolded) {
+  const Color background = unfolded ? Color::rgba(244, 244, 244) : Color::clear();
+  setBackgroundColor(background);
+  contentView()->setBackgroundColor(background);
+  setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+  auto content = contentView();
+
+  auto icon = makeView<ImageView>(Rect{11, 21, 17, 17});
+  icon->setImage(imageNamed("fav_icon"));
+  content->addSubview(icon);
+
+  // The arrow only shows the state; a tap anywhere on the row folds or unfolds it.
+  auto arrow = CustommButton::create();
+  arrow->m_pMark = true;
+  arrow->setFrame(Rect{W - 45, 19, 20, 20});
+  arrow->setImage(imageNamed(unfolded ? "customm_iconNormal" : "customm_iconHigh"));
+  arrow->setUserInteractionEnabled(false);
+  content->addSubview(arrow);
+
+  const double separatorY = !unfolded ? 58 : (tab == Tab::Places ? 103 : 119);
+  auto separator = makeView<Label>(Rect{0, separatorY, W, 1});
+  separator->setBackgroundColor(Color::rgba(209, 209, 209));
+  content->addSubview(separator);
+
+  switch (tab) {
+    case Tab::BusStops:
+      addLabel(content, Rect{30, 15, W - 120, 30}, textOf(favourite, "busStaName"));
+      if (unfolded) {
+        addLabel(content, Rect{11, 40, W - 50, 45},
+                 fmt::format("{}: {} → {}", textOf(favourite, "busLineName"), textOf(favourite, "originStaName"),
+                             textOf(favourite, "teminalStaName")),
+                 2);
+        addRowButton("Clear", kBusClearTag, 80, 83, W);
+      }
+      break;
+    case Tab::Places:
+      addLabel(content, Rect{30, unfolded ? 13.0 : 12.0, W * 0.75, 35}, textOf(favourite, "servPosName"), 2);
+      if (unfolded) {
+        addRowButton("Clear", kPlaceClearTag, 11, 62, W);
+        addRowButton("Details", kPlaceDetailsTag, 11 + W * 154 / 320, 62, W);
+      }
+      break;
+    case Tab::Roads:
+      addLabel(content, Rect{30, 15, unfolded ? W * 0.625 : W - 120, 30}, textOf(favourite, "roadName"));
+      if (unfolded) {
+        auto state = roadStateFor(textOf(favourite, "state"));
+        auto stateIcon = makeView<ImageView>(Rect{22, 50, 15, 15});
+        if (!state.icon.empty()) stateIcon->setImage(imageNamed(state.icon));
+        content->addSubview(stateIcon);
+        // The text stands level with the icon's middle, a whole line high so that it is not clipped.
+        const double lineHeight = std::max(15.0, platform::render::measureText("字", Font::system(15)).height);
+        addLabel(content, Rect{42, 57.5 - lineHeight / 2, W - 70, lineHeight},
+                 state.text.empty() ? "" : platform::ui::localized(state.text));
+        addRowButton("Clear", kRoadClearTag, 80, 80, W);
+      }
+      break;
+  }
+}
+
+std::shared_ptr<CustommButton> FavoriteCell::addRowButton(const std::string& titleKey, int tag, double x, double y,
+                                                          double W) {
+  auto button = CustommButton::create();
+  button->setTag(tag);
+  button->setFrame(Rect{x, y, W * 119 / 320, 29});
+  button->setBackgroundColor(Color::rgba(243, 243, 243));
+  button->setTitle(platform::ui::localized(titleKey));
+  button->setTitleColor(Color::black());
+  button->setFont(Font::system(14));
+  LocalCfg::changeCtrl(button, 3, 208 / 255.f, 209 / 255.f, 211 / 255.f, 1);
+  contentView()->addSubview(button);
+  buttons_.push_back(button);
+  return button;
+}

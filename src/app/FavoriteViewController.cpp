@@ -1,0 +1,516 @@
+#include "src/app/FavoriteViewController.h"
+
+#include <fmt/core.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/device/usage_report.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/application.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/Widgets/CommSelectOption.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
+#include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/app/FavoritePlaceTarget.h"
+
+using platform::base::Color;
+using platform::base::Record;
+using platform::base::textOf;
+using platform::ui::IndexPath;
+using platform::ui::TableView;
+
+namespace {
+
+std::shared_ptr<LocalCfg> config() {
+  auto factory = ClassFactory::getInstance();
+  return factory ? factory->getLocalCfg() : nullptr;
+}
+
+double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
+
+// The key of each tab's favourite identity, sent with its delete.
+const char* identityKey(FavoriteCell::Tab tab) {
+  switch (tab) {
+    case FavoriteCell::Tab::BusStops:
+      return "coltStaId";
+    case FavoriteCell::Tab::Places:
+      return "coltServPosId";
+    case FavoriteCell::Tab::Roads:
+      return "coltRoadId";
+  }
+  return "";
+}
+
+// "lon,lat" of a place, as the maps keep positions.
+std::string locationOf(const Record& place) {
+  return fmt::format("{},{}", textOf(place, "geoLon"), textOf(place, "geoLat"));
+}
+
+}  // namespace
+
+// ---- creation and loading ----
+
+FavoriteViewController::FavoriteViewController()
+    : BasicViewController(kClassName), moreRow_(std::make_unique<PagedListMoreRow>()) {
+  for (auto& list : lists_) list = std::make_unique<Record>(Record::array());
+  outlets().bind("m_pFavoriteTable", m_pFavoriteTable);
+}
+
+FavoriteViewController::~FavoriteViewController() = default;
+
+void FavoriteViewController::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  initNav();
+  addSelectCtrl();
+  initList();
+  addLoading();
+  if (m_pFavoriteTable) {
+    auto self = sharedAs<FavoriteViewController>();
+    m_pFavoriteTable->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
+    m_pFavoriteTable->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+  } else {
+    platform::base::logWarning("FavoriteViewController: the interface file gave no table");
+  }
+}
+
+void FavoriteViewController::initNav() { BasicViewController::initNav(platform::ui::localized("My Favourites")); }
+
+void FavoriteViewController::addSelectCtrl() {
+  std::weak_ptr<FavoriteViewController> weak = sharedAs<FavoriteViewController>();
+  actions().add("targetOptionEvent", [weak](platform::ui::Object& sender) {
+    auto self = weak.lock();
+    auto* strip = dynamic_cast<CommSelectOption*>(&sender);
+    if (self && strip) self->targetOptionEvent(strip->selectedText());
+  });
+  using platform::ui::localized;
+  m_pCommSelectOption = CommSelectOption::initWihtUI(sharedAs<ViewController>(), 0,
+                                                     {localized("公交站点"), localized("地点"), localized("路段")}, 5);
+  m_pCommSelectOption->setPSender(std::static_pointer_cast<platform::ui::NibOwner>(sharedAs<ViewController>()));
+  m_pCommSelectOption->setPSel("targetOptionEvent");
+}
+
+void FavoriteViewController::addLoading() {
+  const auto bounds = view()->bounds();
+  actIndicator = platform::ui::makeView<platform::ui::ActivityIndicator>(
+      platform::base::Rect{bounds.size.width / 2, (bounds.size.height - 44) / 2, 20, 20},
+      platform::ui::ActivityIndicatorStyle::Gray);
+  view()->addSubview(actIndicator);
+  actIndicator->stopAnimating();
+  moreRow_->reset();
+}
+
+// ---- appearing and leaving ----
+
+void FavoriteViewController::viewWillAppear(bool animated) {
+  BasicViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) {
+    UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
+    nav->setNavigationBarHidden(false, true);
+  }
+  // Once a place has been asked to open its feature, coming back keeps the
+  // lists as they were; until then every appearance starts the shown tab afresh.
+  if (m_iMarkInitData == 0) reloadShownTab();
+  platform::device::UsageReport::beginLogPageView(kPageName);
+}
+
+void FavoriteViewController::viewWillDisappear(bool animated) {
+  BasicViewController::viewWillDisappear(animated);
+  platform::device::UsageReport::endLogPageView(kPageName);
+}
+
+// ---- tabs and list requests ----
+
+void FavoriteViewController::targetOptionEvent(const std::string& index) {
+  const int tab = std::atoi(index.c_str());
+  if (tab < 0 || tab > 2) return;
+  m_pTagMark = tab;
+  // A page or a delete of the tab left behind must not land in this one.
+  Account::cancelNetWork();
+  reloadShownTab();
+}
+
+void FavoriteViewController::reloadShownTab() {
+  listOf(shownTab()) = Record::array();
+  selectIndex.reset();
+  totalNum = 0;
+  moreRow_->reset();
+  if (m_pFavoriteTable) m_pFavoriteTable->reloadData();
+  if (actIndicator) actIndicator->startAnimating();
+  switch (shownTab()) {
+    case Tab::BusStops:
+      getBusCollection();
+      break;
+    case Tab::Places:
+      inquiryFavLocation();
+      break;
+    case Tab::Roads:
+      getFavRoadInquary();
+      break;
+  }
+}
+
+void FavoriteViewController::getBusCollection() { requestPage(Tab::BusStops, moreRow_->requestCurrentPage()); }
+void FavoriteViewController::inquiryFavLocation() { requestPage(Tab::Places, moreRow_->requestCurrentPage()); }
+void FavoriteViewController::getFavRoadInquary() { requestPage(Tab::Roads, moreRow_->requestCurrentPage()); }
+
+void FavoriteViewController::loadMore() { requestPage(shownTab(), moreRow_->requestNextPage()); }
+
+void FavoriteViewController::loadFinish(const std::string& key) {
+  if (key == kNoMoreFavourites)
+    moreRow_->close(key);
+  else
+    moreRow_->setText(key);
+}
+
+void FavoriteViewController::requestPage(Tab tab, std::optional<Ticket> ticket) {
+  if (!ticket) return;  // a page is on its way, or the list is closed
+  if (!ExamplesOfobjects::getUserLogin()) {
+    // The lists are the session user's: there is nobody to ask for.
+    if (actIndicator) actIndicator->stopAnimating();
+    moreRow_->rollBack(*ticket);
+    showTextOnly("Please log in.");
+    return;
+  }
+  auto cfg = config();
+  Record parameters = {{"page", std::to_string(ticket->page)}, {"rows", PagedListMoreRow::kRowsPerPage}};
+  std::optional<std::string> method;
+  switch (tab) {
+    case Tab::BusStops:
+      if (cfg) method = cfg->getBusStationCollectionQuery();
+      break;
+    case Tab::Places:
+      if (cfg) method = cfg->getWebServiceQuery();
+      break;
+    case Tab::Roads:
+      parameters["pubuserid"] = ExamplesOfobjects::getUserVQJUserID();
+      if (cfg) method = cfg->getRoadQuery();
+      break;
+  }
+  std::weak_ptr<FavoriteViewController> weak = sharedAs<FavoriteViewController>();
+  Account::postRequestInfo(parameters, method,
+                           [weak, tab, ticket = *ticket](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleListReply(tab, ticket, reply, error);
+                           });
+}
+
+void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, const Record& reply,
+                                             const platform::net::Error& error) {
+  // A reply for the list before a tab switch or a fresh start: that list is gone.
+  if (!moreRow_->isCurrent(ticket)) return;
+  if (actIndicator) actIndicator->stopAnimating();
+  auto& list = listOf(tab);
+
+  if (!error.ok()) {
+    moreRow_->rollBack(ticket);
+    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+  } else {
+    const auto json = reply.find("json");
+    const bool success = json != reply.end() && platform::base::isTrueFlag(*json, "success");
+    if (success) {
+      moreRow_->settle(ticket);
+      Record rows = Record::array();
+      if (auto grid = reply.find("dataGridData"); grid != reply.end() && grid->is_object())
+        if (auto found = grid->find("rows"); found != grid->end() && found->is_array()) rows = *found;
+      for (const auto& row : rows) list.push_back(row);
+      if (!rows.empty()) {
+        totalNum = int(list.size());
+        loadFinish(PagedListMoreRow::kIdleText);
+      } else if (tab == Tab::Roads) {
+        moreRow_->setPage(moreRow_->page() - 1);
+        loadFinish(kNoMoreFavourites);
+      } else {
+        showTextOnly(PagedListMoreRow::kNoMoreText);
+        moreRow_->setPage(moreRow_->page() - 1);
+        loadFinish(PagedListMoreRow::kIdleText);
+      }
+    } else if (Account::isLoginLapsed(reply)) {
+      moreRow_->rollBack(ticket);
+      ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
+    } else if (!list.empty()) {
+      moreRow_->settle(ticket);
+      moreRow_->setPage(moreRow_->page() - 1);
+      loadFinish(kNoMoreFavourites);
+    } else {
+      moreRow_->rollBack(ticket);
+      ExamplesOfobjects::showMessageAlert("No roads saved as favourites.");
+    }
+  }
+  if (m_pFavoriteTable) m_pFavoriteTable->reloadData();
+}
+
+// ---- rows ----
+
+int FavoriteViewController::numberOfRowsInSection(TableView&, int) {
+  const int count = int(list(shownTab()).size());
+  if (count == 0) return 0;
+  return count + (totalNum != 0 ? 1 : 0);
+}
+
+std::shared_ptr<platform::ui::TableViewCell> FavoriteViewController::cellForRowAtIndexPath(TableView&,
+                                                                                           const IndexPath& indexPath) {
+  const auto& shown = list(shownTab());
+  if (indexPath.row >= int(shown.size())) return moreRow_->cell();
+  auto cell = std::make_shared<FavoriteCell>(shownTab(), shown[size_t(indexPath.row)], selectIndex == indexPath.row,
+                                             screenWidth());
+  std::weak_ptr<FavoriteViewController> weak = sharedAs<FavoriteViewController>();
+  for (const auto& button : cell->rowButtons()) {
+    button->addTarget(
+        weak,
+        [weak](platform::ui::Control& sender, const platform::ui::Event*) {
+          auto self = weak.lock();
+          auto* pressed = dynamic_cast<CustommButton*>(&sender);
+          if (self && pressed) self->settingLocation(*pressed);
+        },
+        platform::ui::ControlEvent::TouchDown);
+  }
+  return cell;
+}
+
+double FavoriteViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+  return FavoriteCell::heightFor(shownTab(), selectIndex == indexPath.row);
+}
+
+void FavoriteViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+  table.deselectRowAtIndexPath(indexPath, false);
+  if (indexPath.row < int(list(shownTab()).size()))
+    unfoldRow(indexPath.row);
+  else
+    loadMore();
+}
+
+void FavoriteViewController::unfoldRow(int row) {
+  std::vector<IndexPath> changed{IndexPath::forRow(row, 0)};
+  if (selectIndex == row) {
+    selectIndex.reset();
+  } else {
+    if (selectIndex) changed.push_back(IndexPath::forRow(*selectIndex, 0));
+    selectIndex = row;
+  }
+  if (!m_pFavoriteTable) return;
+  m_pFavoriteTable->reloadRowsAtIndexPaths(changed, platform::ui::TableViewRowAnimation::Automatic);
+  m_pFavoriteTable->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), platform::ui::TableViewScrollPosition::None,
+                                           true);
+}
+
+const Record* FavoriteViewController::unfoldedRecord() const {
+  const auto& shown = list(shownTab());
+  if (!selectIndex || *selectIndex < 0 || *selectIndex >= int(shown.size())) return nullptr;
+  return &shown[size_t(*selectIndex)];
+}
+
+void FavoriteViewController::scrollViewDidEndDragging(platform::ui::ScrollView& scrollView, bool) {
+  if (m_pFavoriteTable && m_pFavoriteTable->style() == platform::ui::TableViewStyle::Plain &&
+      PagedListMoreRow::isPulledPastEnd(scrollView))
+    loadMore();
+}
+
+// ---- the unfolded row's buttons ----
+
+void FavoriteViewController::settingLocation(CustommButton& button) {
+  const Record* favourite = unfoldedRecord();
+  if (!favourite) return;
+  const Record record = *favourite;
+  switch (shownTab()) {
+    case Tab::BusStops:
+      deleteBusCollection(record);
+      break;
+    case Tab::Places:
+      if (button.tag() == FavoriteCell::kPlaceClearTag)
+        locationDelete(record);
+      else
+        openPlaceFeature(record);
+      break;
+    case Tab::Roads:
+      if (button.tag() == FavoriteCell::kRoadClearTag) getFavRoadDelete(record);
+      break;
+  }
+}
+
+void FavoriteViewController::deleteBusCollection(const Record& favourite) { sendDelete(Tab::BusStops, favourite); }
+void FavoriteViewController::locationDelete(const Record& favourite) { sendDelete(Tab::Places, favourite); }
+void FavoriteViewController::getFavRoadDelete(const Record& favourite) { sendDelete(Tab::Roads, favourite); }
+
+void FavoriteViewController::sendDelete(Tab tab, const Record& favourite) {
+  const char* key = identityKey(tab);
+  if (platform::base::isMissing(favourite, key)) {
+    // Nothing names the favourite: the server could only refuse, or worse, guess.
+    ExamplesOfobjects::showMessageAlert("Delete failed");
+    return;
+  }
+  const std::string identity = textOf(favourite, key);
+  auto cfg = config();
+  std::optional<std::string> method;
+  if (cfg) {
+    switch (tab) {
+      case Tab::BusStops:
+        method = cfg->getBusStationCollectionDelete();
+        break;
+      case Tab::Places:
+        method = cfg->getWebServiceDelete();
+        break;
+      case Tab::Roads:
+        method = cfg->getRoadDelet();
+        break;
+    }
+  }
+  showProgress();
+  std::weak_ptr<FavoriteViewController> weak = sharedAs<FavoriteViewController>();
+  Account::postRequestInfo(Record{{key, identity}}, method,
+                           [weak, tab, identity](const Record& reply, const platform::net::Error&) {
+                             if (auto self = weak.lock()) self->handleDeleteReply(tab, identity, reply);
+                           });
+}
+
+void FavoriteViewController::handleDeleteReply(Tab tab, const std::string& identity, const Record& reply) {
+  hideProgress();
+  if (reply.is_object() && !reply.empty() && Account::isSuccess(reply)) {
+    auto& list = listOf(tab);
+    const char* key = identityKey(tab);
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (textOf(list[i], key) == identity) {
+        list.erase(i);
+        break;
+      }
+    }
+    if (tab == shownTab()) {
+      selectIndex.reset();
+      totalNum = int(list.size());
+      if (m_pFavoriteTable) m_pFavoriteTable->reloadData();
+    }
+    return;
+  }
+  const bool emptyReply = !reply.is_object() || reply.empty();
+  if (tab == Tab::BusStops) {
+    if (!emptyReply) ExamplesOfobjects::showMessageAlert(textOf(reply, "message"));
+  } else if (emptyReply) {
+    Account::showNetworkAlert();
+  } else {
+    ExamplesOfobjects::showMessageAlert("Delete failed");
+  }
+}
+
+// ---- opening a place's feature ----
+
+void FavoriteViewController::openPlaceFeature(const Record& place) {
+  // Coming back from the feature keeps the lists as they are.
+  m_iMarkInitData = 2;
+  const std::string appId = textOf(place, "appId");
+  if (appId != "103" && appId != "111" && appId != "115" && appId != "105") return;
+  auto cfg = config();
+  auto factory = ClassFactory::getInstance();
+  std::optional<std::string> state;
+  if (cfg && factory && factory->getReadSqliteData())
+    state = factory->getReadSqliteData()->getFileData(cfg->getMainPageSqliteFile().value_or(""), appId, 1);
+  if (state == "X") {
+    ExamplesOfobjects::showMessageAlert(kFeatureStoppedText);
+    return;
+  }
+  if (state != "A") {
+    ExamplesOfobjects::showMessageAlert(kMaintenanceText);
+    return;
+  }
+  if (appId == "103")
+    pushToPublicBicycleView(place);
+  else if (appId == "111")
+    pushToDriversTraining(place);
+  else if (appId == "115")
+    pushToConvenienceView(place);
+  else
+    pushToParkingView(place);
+}
+
+Record FavoriteViewController::resetBicycleData(const Record& place) {
+  Record station = Record::object();
+  if (!platform::base::isMissing(place, "address")) station["address"] = textOf(place, "address");
+  if (!platform::base::isMissing(place, "servPosName")) station["_name"] = textOf(place, "servPosName");
+  if (!platform::base::isMissing(place, "servPosCode")) station["bike_site_code"] = textOf(place, "servPosCode");
+  if (!platform::base::isMissing(place, "coltServPosId")) station["coltServPosId"] = textOf(place, "coltServPosId");
+  station["_location"] = locationOf(place);
+  return station;
+}
+
+Record FavoriteViewController::passData(const Record& place) {
+  Record point = Record::object();
+  point["_location"] = locationOf(place);
+  if (!platform::base::isMissing(place, "servPosName")) point["_name"] = textOf(place, "servPosName");
+  if (!platform::base::isMissing(place, "address")) point["address"] = textOf(place, "address");
+  if (!platform::base::isMissing(place, "officePhone")) point["tel"] = textOf(place, "officePhone");
+  point["servPosType"] = textOf(place, "servPosType");
+  point["pass"] = "pass";
+  return Record::array({point});
+}
+
+void FavoriteViewController::pushToPublicBicycleView(const Record& place) {
+  auto screen = ScreenRegistry::shared().create("PublicBicycleViewController");
+  if (!screen) return;
+  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) {
+    target->setM_iComprehensive(1);
+    target->setSearchGPS(std::atof(textOf(place, "geoLat").c_str()), std::atof(textOf(place, "geoLon").c_str()));
+    target->addBicycleStation(resetBicycleData(place));
+  }
+  pushFeature(screen, true);
+}
+
+void FavoriteViewController::pushToDriversTraining(const Record& place) {
+  auto screen = ScreenRegistry::shared().create("DriversTrainingViewController");
+  if (!screen) return;
+  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(passData(place));
+  pushFeature(screen, false);
+}
+
+void FavoriteViewController::pushToConvenienceView(const Record& place) {
+  auto screen = ScreenRegistry::shared().create("ConvenienceViewController");
+  if (!screen) return;
+  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(passData(place));
+  pushFeature(screen, false);
+}
+
+void FavoriteViewController::pushToParkingView(const Record& place) {
+  auto screen = ScreenRegistry::shared().create("ParkingViewController");
+  if (!screen) return;
+  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get()))
+    target->setM_pRecodeStr(fmt::format("fromParkingFav,{},{},{},", textOf(place, "geoLat"), textOf(place, "geoLon"),
+                                        textOf(place, "servPosName")));
+  pushFeature(screen, false);
+}
+
+void FavoriteViewController::pushFeature(const std::shared_ptr<platform::ui::ViewController>& screen,
+                                         bool onMainNavigation) {
+  std::shared_ptr<platform::ui::NavigationController> nav;
+  if (onMainNavigation) nav = ScreenServicesImpl::findMainNavigation();
+  if (!nav) nav = navigationController();
+  if (nav) nav->pushViewController(screen, true);
+}
+
+// ---- overlays ----
+
+void FavoriteViewController::showProgress() {
+  if (!m_pProgressHUD) {
+    m_pProgressHUD = platform::ui::ProgressHUD::create(view());
+    m_pProgressHUD->setMode(platform::ui::ProgressHUDMode::Indeterminate);
+    m_pProgressHUD->setLabelText(platform::ui::localized("Please wait..."));
+  }
+  m_pProgressHUD->show(true);
+}
+
+void FavoriteViewController::hideProgress() {
+  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+}
+
+void FavoriteViewController::showTextOnly(const std::string& key) {
+  auto nav = navigationController();
+  auto host = nav ? nav->view() : view();
+  platform::ui::ProgressHUD::showText(host, platform::ui::localized(key));
+}

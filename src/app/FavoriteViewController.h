@@ -1,0 +1,129 @@
+#pragma once
+// "My Favourites": the favourites the user saved elsewhere in the app, kept
+// on the user server and shown in three tabs (bus stops, places, road
+// sections). Each tab pages through its server list ten at a time with a
+// "more" row. A tap unfolds a row: a bus stop shows its line, a road section
+// its traffic state, a place offers to open its feature (public bicycles,
+// service stations, "Around Me" or parking, while that feature's home tile
+// is on). "Clear" on an unfolded row deletes the favourite on the server at once.
+//
+// A tab switch cancels every outstanding user-server request and starts the
+// new tab from its first page; a reply meant for the list as it was before a
+// switch is dropped. A page that fails takes its page number back; only one
+// page loads at a time; while nobody is logged in no list is asked for and
+// the screen says so. A favourite without an identity is never sent for deletion.
+//
+// The left menu makes a new instance for a logged-in user each time. Replies
+// reach a screen that is still alive only. Main thread only.
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/base/record.h"
+#include "platform/net/response.h"
+#include "platform/ui/table_view.h"
+#include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/app/FavoriteCell.h"
+#include "src/app/PagedListMoreRow.h"
+
+class CommSelectOption;
+class CustommButton;
+namespace platform::ui {
+class ActivityIndicator;
+class ProgressHUD;
+}  // namespace platform::ui
+
+class FavoriteViewController : public BasicViewController,
+                               public platform::ui::TableViewDataSource,
+                               public platform::ui::TableViewDelegate {
+ public:
+  using Tab = FavoriteCell::Tab;
+  static constexpr const char* kClassName = "FavoriteViewController";
+  static constexpr const char* kPageName = "我的收藏";
+  static constexpr const char* kNoMoreFavourites = "没有更多收藏数据";
+  static constexpr const char* kFeatureStoppedText = "此功能已停用，给您带来不便请谅解！";
+  static constexpr const char* kMaintenanceText = "功能正在维护中暂时不能使用，给您带来不便敬请谅解 ！";
+
+  // Loads its own interface file (the table).
+  FavoriteViewController();
+  ~FavoriteViewController() override;
+  std::string className() const override { return kClassName; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  void initNav();
+  // The three tabs, reporting to targetOptionEvent.
+  void addSelectCtrl();
+  void initList() {}
+  void addLoading();
+  // Tab switch with the chosen index as text ("0", "1", "2").
+  void targetOptionEvent(const std::string& index);
+  // The request of each tab's list at the page the more row stands at.
+  void getBusCollection();
+  void inquiryFavLocation();
+  void getFavRoadInquary();
+  // The action of an unfolded row's buttons.
+  void settingLocation(CustommButton& button);
+  void deleteBusCollection(const platform::base::Record& favourite);
+  void locationDelete(const platform::base::Record& favourite);
+  void getFavRoadDelete(const platform::base::Record& favourite);
+  // Opening a place's feature.
+  void pushToPublicBicycleView(const platform::base::Record& place);
+  void pushToDriversTraining(const platform::base::Record& place);
+  void pushToConvenienceView(const platform::base::Record& place);
+  void pushToParkingView(const platform::base::Record& place);
+  // The station record the bicycle map gets, and the one-point array of the
+  // service-station and "Around Me" maps.
+  static platform::base::Record resetBicycleData(const platform::base::Record& place);
+  static platform::base::Record passData(const platform::base::Record& place);
+  void loadMore();
+  void loadFinish(const std::string& key);
+  void showTextOnly(const std::string& key);
+
+  // ---- what tests read ----
+  Tab shownTab() const { return Tab(m_pTagMark); }
+  const platform::base::Record& list(Tab tab) const { return *lists_[size_t(tab)]; }
+  std::optional<int> unfoldedRow() const { return selectIndex; }
+  const PagedListMoreRow& moreRow() const { return *moreRow_; }
+  std::shared_ptr<platform::ui::TableView> table() const { return m_pFavoriteTable; }
+  std::shared_ptr<platform::ui::ActivityIndicator> indicator() const { return actIndicator; }
+
+  // ---- table ----
+  int numberOfRowsInSection(platform::ui::TableView&, int section) override;
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath&) override;
+  double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  void scrollViewDidEndDragging(platform::ui::ScrollView&, bool willDecelerate) override;
+
+ private:
+  using Ticket = PagedListMoreRow::Ticket;
+  platform::base::Record& listOf(Tab tab) { return *lists_[size_t(tab)]; }
+  // Starts the shown tab afresh from its first page.
+  void reloadShownTab();
+  void requestPage(Tab tab, std::optional<Ticket> ticket);
+  void handleListReply(Tab tab, const Ticket& ticket, const platform::base::Record& reply,
+                       const platform::net::Error& error);
+  void unfoldRow(int row);
+  const platform::base::Record* unfoldedRecord() const;
+  void sendDelete(Tab tab, const platform::base::Record& favourite);
+  void handleDeleteReply(Tab tab, const std::string& identity, const platform::base::Record& reply);
+  void openPlaceFeature(const platform::base::Record& place);
+  void pushFeature(const std::shared_ptr<platform::ui::ViewController>& screen, bool onMainNavigation);
+  void showProgress();
+  void hideProgress();
+
+  std::shared_ptr<platform::ui::TableView> m_pFavoriteTable;
+  int m_pTagMark = 0;
+  std::array<std::unique_ptr<platform::base::Record>, 3> lists_;
+  std::optional<int> selectIndex;
+  int m_iMarkInitData = 0;
+  std::shared_ptr<CommSelectOption> m_pCommSelectOption;
+  std::shared_ptr<platform::ui::ActivityIndicator> actIndicator;
+  std::unique_ptr<PagedListMoreRow> moreRow_;
+  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD;
+  int totalNum = 0;
+};

@@ -1,0 +1,416 @@
+#include "src/app/MessageBoxViewController.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/progress_hud.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/app/MessageBoxCell.h"
+
+using platform::base::Color;
+using platform::base::Record;
+using platform::base::textOf;
+using platform::ui::IndexPath;
+using platform::ui::TableView;
+
+namespace {
+
+std::shared_ptr<LocalCfg> config() {
+  auto factory = ClassFactory::getInstance();
+  return factory ? factory->getLocalCfg() : nullptr;
+}
+
+std::shared_ptr<ReadSqliteData> store() {
+  auto factory = ClassFactory::getInstance();
+  return factory ? factory->getReadSqliteData() : nullptr;
+}
+
+double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
+
+// A reply value as the message table keeps it: missing values as "".
+std::string stored(const Record& item, std::string_view key) { return textOf(item, key, ""); }
+
+}  // namespace
+
+// ---- creation and loading ----
+
+MessageBoxViewController::MessageBoxViewController()
+    : BasicViewController(kClassName),
+      m_pMessageBoxAry(std::make_unique<Record>(Record::array())),
+      moreRow_(std::make_unique<PagedListMoreRow>()) {
+  outlets().bind("m_pMsgBoxTable", m_pMsgBoxTable);
+}
+
+MessageBoxViewController::~MessageBoxViewController() = default;
+
+void MessageBoxViewController::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  initNav();
+  initList();
+  addLoading();
+  if (m_pMsgBoxTable) {
+    auto self = sharedAs<MessageBoxViewController>();
+    m_pMsgBoxTable->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
+    m_pMsgBoxTable->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+  } else {
+    platform::base::logWarning("MessageBoxViewController: the interface file gave no table");
+  }
+}
+
+void MessageBoxViewController::initNav() {
+  BasicViewController::initNav(platform::ui::localized("My Messages"));
+  std::weak_ptr<MessageBoxViewController> weak = sharedAs<MessageBoxViewController>();
+  navigationItem().setRightBarButtonItem(
+      CustomView::rightBarButton(weak, platform::ui::localized("Clear"), Color::white(), nullptr, [weak] {
+        if (auto self = weak.lock()) self->clearnAllMsg();
+      }));
+}
+
+void MessageBoxViewController::addLoading() { moreRow_->reset(); }
+
+// ---- appearing ----
+
+void MessageBoxViewController::viewWillAppear(bool animated) {
+  BasicViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) {
+    UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
+    nav->setNavigationBarHidden(false, true);
+  }
+  // Push handling does not open the box again while it is in front.
+  auto shared = ExamplesOfobjects::isCanCommit();
+  shared->setM_pPushpage(sharedAs<ViewController>());
+  shared->setM_iPushPage(1);
+  getNotReadMsg();
+}
+
+void MessageBoxViewController::viewDidAppear(bool animated) {
+  BasicViewController::viewDidAppear(animated);
+  auto size = platform::ui::Application::shared().screenSize();
+  if (m_pMsgBoxTable) m_pMsgBoxTable->setFrame({0, 0, size.width, size.height - 20 - 49});
+}
+
+void MessageBoxViewController::viewWillDisappear(bool animated) {
+  BasicViewController::viewWillDisappear(animated);
+  if (m_pMsgBoxTable) m_pMsgBoxTable->setEditing(false);
+  auto shared = ExamplesOfobjects::isCanCommit();
+  shared->setM_pPushpage(nullptr);
+  shared->setM_iPushPage(0);
+}
+
+// ---- the pull ----
+
+void MessageBoxViewController::getNotReadMsg() { pull(moreRow_->requestCurrentPage()); }
+
+void MessageBoxViewController::loadMore() { pull(moreRow_->requestNextPage()); }
+
+void MessageBoxViewController::loadFinish() {
+  if (!moreRow_->isClosed()) moreRow_->setText(PagedListMoreRow::kIdleText);
+}
+
+void MessageBoxViewController::pull(std::optional<Ticket> ticket) {
+  if (!ticket) return;  // a page is on its way already
+  if (!ExamplesOfobjects::getUserLogin()) {
+    // The server would only answer that the login has lapsed.
+    moreRow_->rollBack(*ticket);
+    showTextOnly("Please log in.");
+    return;
+  }
+  auto cfg = config();
+  auto kv = store();
+  const std::string userId = ExamplesOfobjects::getUserVQJUserID();
+  std::string timeStamp;
+  if (kv) timeStamp = kv->getFileData(keyValueTable(), "timeStamp_" + userId, 0).value_or("");
+  if (platform::base::isMissingText(timeStamp)) timeStamp = "";
+  Record parameters = {{"timeStamp", timeStamp},
+                       {"page", std::to_string(ticket->page)},
+                       {"rows", PagedListMoreRow::kRowsPerPage},
+                       {"platType", "I"},
+                       {"pubUserId", userId},
+                       {"deviceId", LocalCfg::getUUID_MD5()}};
+  showProgress();
+  std::weak_ptr<MessageBoxViewController> weak = sharedAs<MessageBoxViewController>();
+  Account::postRequestInfo(parameters, cfg ? cfg->getMsgBoxQuery() : std::nullopt,
+                           [weak, ticket = *ticket](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleReply(ticket, reply, error);
+                           });
+}
+
+void MessageBoxViewController::handleReply(const Ticket& ticket, const Record& reply,
+                                           const platform::net::Error& error) {
+  hideProgress();
+  if (!moreRow_->isCurrent(ticket)) return;
+  if (!error.ok()) {
+    moreRow_->rollBack(ticket);
+    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+    return;
+  }
+  if (Account::isLoginLapsed(reply)) {
+    moreRow_->rollBack(ticket);
+    ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
+    return;
+  }
+  moreRow_->settle(ticket);
+
+  const auto list = reply.find("MSGLIST");
+  const bool delivered = list != reply.end() && list->is_array() && !list->empty();
+  auto kv = store();
+  if (delivered && kv) {
+    const std::string userId = ExamplesOfobjects::getUserVQJUserID();
+    for (const auto& item : *list) {
+      // A notice stored before for this user is not added again: it only becomes unread again.
+      kv->insertMsgData(messageTable(), stored(item, "title"), stored(item, "content"), stored(item, "jumpId"),
+                        stored(item, "jumpValue"), stored(item, "createDate"), stored(item, "type"),
+                        stored(item, "appType"), stored(item, "noticeId"), stored(item, "msgParam"),
+                        stored(item, "deviceId"), "0", userId);
+    }
+    reloadList();
+    loadFinish();
+  } else if (moreRow_->page() < 2) {
+    reloadList();
+  } else {
+    showTextOnly(PagedListMoreRow::kNoMoreText);
+    moreRow_->setPage(moreRow_->page() - 1);
+    loadFinish();
+  }
+
+  if (!platform::base::isMissing(reply, "timeStamp") && kv)
+    kv->insertVersionData(keyValueTable(), "timeStamp_" + ExamplesOfobjects::getUserVQJUserID(),
+                          textOf(reply, "timeStamp"));
+
+  totalNum = listedCount();
+  if (totalNum > 0) isDataRead();
+  if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
+}
+
+void MessageBoxViewController::reloadList() {
+  auto kv = store();
+  *m_pMessageBoxAry = Record::array();
+  if (kv) {
+    if (auto rows = kv->readSqliteFile(messageTable(), 0); rows && rows->is_array()) *m_pMessageBoxAry = *rows;
+  }
+  totalNum = listedCount();
+}
+
+int MessageBoxViewController::listedCount() const { return int(m_pMessageBoxAry->size()); }
+
+const Record* MessageBoxViewController::recordAtRow(int row) const {
+  const int count = listedCount();
+  if (row < 0 || row >= count) return nullptr;
+  return &(*m_pMessageBoxAry)[size_t(count - 1 - row)];
+}
+
+// ---- the unread count ----
+
+void MessageBoxViewController::isDataRead() {
+  int unread = 0;
+  for (const auto& message : *m_pMessageBoxAry)
+    if (MessageBoxCell::isUnread(message)) ++unread;
+  storeUnreadCount(unread);
+}
+
+void MessageBoxViewController::setNotReatNotice() {
+  auto cfg = config();
+  if (!cfg) return;
+  storeUnreadCount(std::max(cfg->getNotReadNotice() - 1, 0));
+}
+
+void MessageBoxViewController::storeUnreadCount(int count) {
+  // The home grid and the left menu read it for their badges when they show.
+  if (auto cfg = config()) cfg->setNotReadNotice(count);
+}
+
+// ---- opening a message ----
+
+void MessageBoxViewController::updateReadData(int row) {
+  const Record* message = recordAtRow(row);
+  auto kv = store();
+  if (!message || !kv) return;
+  // The store marks the notice of the current user only.
+  kv->insertVersionData(messageTable(), textOf(*message, "msgNoticeIdID"), "1");
+  reloadList();
+  if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
+}
+
+void MessageBoxViewController::openMessage(int row) {
+  updateReadData(row);
+  isDataRead();
+  if (const Record* message = recordAtRow(row)) followJump(*message);
+}
+
+void MessageBoxViewController::followJump(const Record& message) {
+  const int code = std::atoi(textOf(message, "msgJumpId", "0").c_str());
+  switch (code) {
+    case kJumpMessageBox:
+      if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
+      break;
+    case kJumpSecretary:
+      if (auto page = ScreenRegistry::shared().create("SecretaryViewController"))
+        if (auto nav = navigationController()) nav->pushViewController(page, true);
+      break;
+    case kJumpBusHome:
+      if (isNoFunBus("101") == 0) {
+        if (auto page = ScreenRegistry::shared().create("BusRootViewController"))
+          if (auto nav = navigationController()) nav->pushViewController(page, true);
+      } else {
+        ExamplesOfobjects::showMessageAlert(kMaintenanceText);
+      }
+      break;
+    case kJumpWebAddress: {
+      const std::string address = textOf(message, "msgJumpValue");
+      if (isWebAddress(address)) {
+        screenServices()->openURL(address);
+      } else {
+        // The address came from the server; only web pages may leave the app.
+        platform::base::logWarning("MessageBoxViewController: a message link that is not http or https was refused");
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool MessageBoxViewController::isWebAddress(const std::string& address) {
+  std::string lower;
+  for (char c : address.substr(0, 8)) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  return (lower.rfind("http://", 0) == 0 && address.size() > 7) ||
+         (lower.rfind("https://", 0) == 0 && address.size() > 8);
+}
+
+int MessageBoxViewController::isNoFunBus(const std::string& serverId) {
+  auto cfg = config();
+  auto kv = store();
+  if (!cfg || !kv) return 2;
+  auto state = kv->getFileData(cfg->getMainPageSqliteFile().value_or(""), serverId, 1);
+  if (state == "A") return 0;
+  if (state == "B") return 1;
+  return 2;
+}
+
+// ---- deleting and clearing ----
+
+void MessageBoxViewController::deleteReadMsg(int row) {
+  const Record* message = recordAtRow(row);
+  if (!message) return;
+  const std::string noticeId = textOf(*message, "msgNoticeIdID");
+  if (auto kv = store()) kv->deleteMessage(messageTable(), noticeId);
+  m_pMessageBoxAry->erase(size_t(listedCount() - 1 - row));
+  totalNum = listedCount();
+  isDataRead();
+}
+
+void MessageBoxViewController::clearnAllMsg() {
+  // Only the current user's messages go: other accounts on this device keep theirs.
+  if (auto kv = store()) {
+    auto rows = kv->readSqliteFile(messageTable(), 0);
+    if (rows && rows->is_array())
+      for (const auto& message : *rows) kv->deleteMessage(messageTable(), textOf(message, "msgNoticeIdID"));
+  }
+  reloadList();
+  isDataRead();
+  if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
+}
+
+// ---- table ----
+
+int MessageBoxViewController::numberOfRowsInSection(TableView&, int) {
+  const int count = listedCount();
+  return count == 0 ? 0 : count + 1;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MessageBoxViewController::cellForRowAtIndexPath(
+    TableView& table, const IndexPath& indexPath) {
+  const Record* message = recordAtRow(indexPath.row);
+  if (!message) return moreRow_->cell();
+  auto cell = std::dynamic_pointer_cast<MessageBoxCell>(
+      table.dequeueReusableCellWithIdentifier(MessageBoxCell::kReuseIdentifier));
+  if (!cell) cell = std::make_shared<MessageBoxCell>();
+  cell->showMessage(*message, screenWidth());
+  return cell;
+}
+
+double MessageBoxViewController::heightForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+  const Record* message = recordAtRow(indexPath.row);
+  if (!message) return table.rowHeight();
+  return MessageBoxCell::layoutFor(*message, screenWidth()).height;
+}
+
+bool MessageBoxViewController::canEditRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+  return recordAtRow(indexPath.row) != nullptr;
+}
+
+std::string MessageBoxViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&) {
+  return platform::ui::localized("Delete");
+}
+
+void MessageBoxViewController::commitEditingStyle(TableView& table, platform::ui::TableViewCellEditingStyle style,
+                                                  const IndexPath& indexPath) {
+  if (style != platform::ui::TableViewCellEditingStyle::Delete || !recordAtRow(indexPath.row)) return;
+  deleteReadMsg(indexPath.row);
+  // The last message takes the more row with it: the table then has no rows.
+  if (listedCount() == 0)
+    table.reloadData();
+  else
+    table.deleteRowsAtIndexPaths({indexPath}, platform::ui::TableViewRowAnimation::Fade);
+}
+
+void MessageBoxViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+  table.deselectRowAtIndexPath(indexPath, true);
+  if (indexPath.row < listedCount())
+    openMessage(indexPath.row);
+  else
+    loadMore();
+}
+
+void MessageBoxViewController::scrollViewDidEndDragging(platform::ui::ScrollView& scrollView, bool) {
+  if (PagedListMoreRow::isPulledPastEnd(scrollView)) loadMore();
+}
+
+// ---- overlays ----
+
+void MessageBoxViewController::showProgress() {
+  if (!m_pProgressHUD) {
+    m_pProgressHUD = platform::ui::ProgressHUD::create(view());
+    m_pProgressHUD->setMode(platform::ui::ProgressHUDMode::Indeterminate);
+    m_pProgressHUD->setLabelText(platform::ui::localized("Please wait..."));
+  }
+  m_pProgressHUD->show(true);
+}
+
+void MessageBoxViewController::hideProgress() {
+  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+}
+
+void MessageBoxViewController::showTextOnly(const std::string& key) {
+  auto nav = navigationController();
+  auto host = nav ? nav->view() : view();
+  platform::ui::ProgressHUD::showText(host, platform::ui::localized(key));
+}
+
+std::string MessageBoxViewController::messageTable() const {
+  auto cfg = config();
+  return cfg ? cfg->getMessageBoxFile().value_or("") : "";
+}
+
+std::string MessageBoxViewController::keyValueTable() const {
+  auto cfg = config();
+  return cfg ? cfg->getVersionMsgFile().value_or("") : "";
+}

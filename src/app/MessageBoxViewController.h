@@ -1,0 +1,124 @@
+#pragma once
+// "My Messages": the logged-in user's message box. Each time it shows it
+// pulls the user's messages for this device from the user server, keeps
+// every one in the local message table with a read state, and lists the
+// current user's stored messages, the last stored on top, unread ones marked.
+// It keeps the user's unread count (LocalCfg::setNotReadNotice), which the
+// home grid and the left menu show as badges.
+//
+// Opening a message marks it read and follows its jump code (the box itself,
+// the travel secretary, the bus home while its tile is on, or a web
+// address); a swipe deletes one message; "Clear" empties the box. Deletes,
+// clears and read marks touch only the current user's messages, and the
+// unread count is counted again from the stored states after each of them.
+//
+// Paging: ten messages a page; the last row invites loading the next page
+// (a tap, or a drag ending more than 50 points past the end). A page that
+// fails takes its page number back; only one page loads at a time.
+//
+// Two instances exist in practice: the left menu makes a new one each time,
+// and the app keeps one for push jumps, which keeps its page number between
+// appearances. Replies reach a screen that is still alive only. Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/base/record.h"
+#include "platform/net/response.h"
+#include "platform/ui/table_view.h"
+#include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/app/PagedListMoreRow.h"
+
+namespace platform::ui {
+class ProgressHUD;
+}
+
+class MessageBoxViewController : public BasicViewController,
+                                 public platform::ui::TableViewDataSource,
+                                 public platform::ui::TableViewDelegate {
+ public:
+  static constexpr const char* kClassName = "MessageBoxViewController";
+  // Jump codes a message may carry.
+  static constexpr int kJumpMessageBox = 1;
+  static constexpr int kJumpSecretary = 2;
+  static constexpr int kJumpBusHome = 101;
+  static constexpr int kJumpWebAddress = 298;
+  static constexpr const char* kMaintenanceText = "功能正在维护中暂时不能使用，给您带来不便敬请谅解 ！";
+
+  // Loads its own interface file (the table).
+  MessageBoxViewController();
+  ~MessageBoxViewController() override;
+  std::string className() const override { return kClassName; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // Title, back item and the "Clear" item.
+  void initNav();
+  void initList() {}
+  // The pull of the page the more row stands at.
+  void getNotReadMsg();
+  // Counts the stored unread messages of the current user and keeps the count.
+  void isDataRead();
+  // Marks the message of a row read.
+  void updateReadData(int row);
+  // Deletes the message of a row from the store and the list.
+  void deleteReadMsg(int row);
+  // Empties the current user's box.
+  void clearnAllMsg();
+  // Lowers the kept unread count by one, not below 0.
+  void setNotReatNotice();
+  // The state of the home tile with that server id: 0 on ("A"), 1 under
+  // maintenance ("B"), 2 anything else or no tile.
+  static int isNoFunBus(const std::string& serverId);
+  void addLoading();
+  void loadMore();
+  void loadFinish();
+  // A short text over the navigation controller's view for about a second.
+  void showTextOnly(const std::string& key);
+
+  // ---- what tests and the app read ----
+  std::shared_ptr<platform::ui::TableView> table() const { return m_pMsgBoxTable; }
+  // The current user's stored messages, oldest stored first.
+  const platform::base::Record& messages() const { return *m_pMessageBoxAry; }
+  const PagedListMoreRow& moreRow() const { return *moreRow_; }
+  // Whether an address may leave the app from a message: http and https only.
+  static bool isWebAddress(const std::string& address);
+
+  // ---- table ----
+  int numberOfRowsInSection(platform::ui::TableView&, int section) override;
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath&) override;
+  bool canEditRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  void commitEditingStyle(platform::ui::TableView&, platform::ui::TableViewCellEditingStyle,
+                          const platform::ui::IndexPath&) override;
+  double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  std::string titleForDeleteConfirmationButtonForRowAtIndexPath(platform::ui::TableView&,
+                                                                const platform::ui::IndexPath&) override;
+  void scrollViewDidEndDragging(platform::ui::ScrollView&, bool willDecelerate) override;
+
+ private:
+  using Ticket = PagedListMoreRow::Ticket;
+  void pull(std::optional<Ticket> ticket);
+  void handleReply(const Ticket& ticket, const platform::base::Record& reply, const platform::net::Error& error);
+  void reloadList();
+  int listedCount() const;
+  // The record shown in a row (the last stored on top), or null past the list.
+  const platform::base::Record* recordAtRow(int row) const;
+  void openMessage(int row);
+  void followJump(const platform::base::Record& message);
+  void storeUnreadCount(int count);
+  void showProgress();
+  void hideProgress();
+  std::string messageTable() const;
+  std::string keyValueTable() const;
+
+  std::shared_ptr<platform::ui::TableView> m_pMsgBoxTable;
+  std::unique_ptr<platform::base::Record> m_pMessageBoxAry;
+  std::unique_ptr<PagedListMoreRow> moreRow_;
+  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD;
+  int totalNum = 0;
+};

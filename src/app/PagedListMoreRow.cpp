@@ -1,0 +1,83 @@
+#include "src/app/PagedListMoreRow.h"
+
+#include "platform/base/color.h"
+#include "platform/render/font.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/table_view_cell.h"
+
+using platform::base::Color;
+using platform::ui::TableViewCell;
+
+PagedListMoreRow::PagedListMoreRow()
+    : cell_(std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Default, kReuseIdentifier)) {
+  cell_->setBackgroundColor(Color::rgba(244, 244, 244));
+  cell_->contentView()->setBackgroundColor(Color::rgba(244, 244, 244));
+  cell_->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+  auto label = cell_->textLabel();
+  label->setFont(platform::render::Font::system(14));
+  label->setTextAlignment(platform::render::TextAlignment::Center);
+  label->setBackgroundColor(Color::clear());
+  setText(kIdleText);
+}
+
+PagedListMoreRow::~PagedListMoreRow() = default;
+
+void PagedListMoreRow::setText(const std::string& key) {
+  text_ = key;
+  cell_->textLabel()->setText(platform::ui::localized(key));
+  cell_->setNeedsLayout();
+}
+
+void PagedListMoreRow::close(const std::string& key) {
+  closed_ = true;
+  setText(key);
+}
+
+void PagedListMoreRow::reset() {
+  ++generation_;
+  inFlight_.reset();
+  page_ = 1;
+  closed_ = false;
+  setText(kIdleText);
+}
+
+std::optional<PagedListMoreRow::Ticket> PagedListMoreRow::requestCurrentPage() {
+  if (inFlight_) return std::nullopt;
+  inFlight_ = Ticket{generation_, page_, false};
+  return inFlight_;
+}
+
+std::optional<PagedListMoreRow::Ticket> PagedListMoreRow::requestNextPage() {
+  if (inFlight_ || closed_) return std::nullopt;
+  ++page_;
+  setText(kLoadingText);
+  inFlight_ = Ticket{generation_, page_, true};
+  return inFlight_;
+}
+
+bool PagedListMoreRow::isCurrent(const Ticket& ticket) const { return ticket.generation == generation_; }
+
+bool PagedListMoreRow::settle(const Ticket& ticket) {
+  if (!isCurrent(ticket)) return false;
+  inFlight_.reset();
+  return true;
+}
+
+void PagedListMoreRow::rollBack(const Ticket& ticket) {
+  if (!isCurrent(ticket)) return;
+  inFlight_.reset();
+  // Only the page this request raised goes back: a later change of the page
+  // number (an empty page) has already been made by then.
+  if (ticket.raised && page_ == ticket.page) --page_;
+  if (!closed_) setText(kIdleText);
+}
+
+bool PagedListMoreRow::isPulledPastEnd(const platform::ui::ScrollView& view) {
+  const double offset = view.contentOffset().y;
+  const double contentHeight = view.contentSize().height;
+  const double viewHeight = view.bounds().size.height;
+  const double threshold = contentHeight > viewHeight ? contentHeight - viewHeight + kPullDistance : kPullDistance;
+  return offset > 0 && offset > threshold;
+}

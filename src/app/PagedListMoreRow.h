@@ -1,0 +1,90 @@
+#pragma once
+// The "more" row of the user center's paged server lists (message box,
+// favourites) and the paging state behind it: the page number the next
+// request asks for, whether a page is on its way, and a ticket per request.
+//
+// A reset (a tab switch, a fresh first page) makes every earlier ticket
+// stale, so a late reply meant for the list as it was is recognised and
+// dropped instead of landing in the new one. Only one page is on its way at a
+// time: asking for another while one loads gives no ticket.
+//
+// The row's texts are localisation keys: "Click or pull to load more" while
+// idle, "Loading..." while a page it asked for loads, or a closing text after
+// which it asks for nothing more. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::ui {
+class ScrollView;
+class TableViewCell;
+}  // namespace platform::ui
+
+class PagedListMoreRow {
+ public:
+  static constexpr const char* kReuseIdentifier = "MORE";
+  static constexpr const char* kIdleText = "Click or pull to load more";
+  static constexpr const char* kLoadingText = "Loading...";
+  static constexpr const char* kNoMoreText = "No more.";
+  static constexpr const char* kRowsPerPage = "10";
+  // How far past the end of the content a drag must leave it to load more.
+  static constexpr double kPullDistance = 50;
+
+  // One request of a page: which list state it belongs to, the page it asks
+  // for, and whether asking raised the page number (a load-more).
+  struct Ticket {
+    uint64_t generation = 0;
+    int page = 1;
+    bool raised = false;
+  };
+
+  PagedListMoreRow();
+  ~PagedListMoreRow();
+  PagedListMoreRow(const PagedListMoreRow&) = delete;
+  PagedListMoreRow& operator=(const PagedListMoreRow&) = delete;
+
+  // The row's cell: plain, background RGB(244,244,244), centred system 14, no selection highlight.
+  std::shared_ptr<platform::ui::TableViewCell> cell() const { return cell_; }
+  // The key the row shows now.
+  const std::string& text() const { return text_; }
+  void setText(const std::string& key);
+
+  // The page the next request asks for (counted from 1).
+  int page() const { return page_; }
+  void setPage(int page) { page_ = page; }
+  bool isLoading() const { return inFlight_.has_value(); }
+  // A closing text shows: taps and pulls load nothing more until a reset.
+  bool isClosed() const { return closed_; }
+  // The closing text (a key); the row keeps it until a reset.
+  void close(const std::string& key);
+
+  // Page 1, the idle text, nothing on its way; earlier tickets go stale.
+  void reset();
+  // A request for the page as it stands (first load, a new appearance);
+  // nothing while a page is on its way.
+  std::optional<Ticket> requestCurrentPage();
+  // A load-more: nothing while a page is on its way or the list is closed;
+  // otherwise the page number goes up by one and the row reads "Loading...".
+  std::optional<Ticket> requestNextPage();
+  // Whether a reply with this ticket still belongs to the list.
+  bool isCurrent(const Ticket& ticket) const;
+  // The reply has come: nothing is on its way any more. False for a stale ticket (nothing changes).
+  bool settle(const Ticket& ticket);
+  // A failed request: a raised page number goes back, the row invites loading again.
+  void rollBack(const Ticket& ticket);
+
+  // Whether a drag that has just ended leaves the content pulled more than
+  // kPullDistance points past its end (the offset is measured from the top:
+  // past content height - view height + 50 when the content is taller than
+  // the view, else past 50).
+  static bool isPulledPastEnd(const platform::ui::ScrollView& view);
+
+ private:
+  std::shared_ptr<platform::ui::TableViewCell> cell_;
+  std::string text_;
+  int page_ = 1;
+  bool closed_ = false;
+  uint64_t generation_ = 0;
+  std::optional<Ticket> inFlight_;
+};

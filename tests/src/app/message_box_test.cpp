@@ -1,0 +1,330 @@
+// The message box, driven like a finger: paging against the stand-in server,
+// each jump code, swipe-to-delete, "Clear", failures, and the unread counts
+// of two accounts sharing one device.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/device/open_url.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/app/MessageBoxCell.h"
+#include "src/app/MessageBoxViewController.h"
+#include "tests/src/app/user_center_lists_env.h"
+
+namespace hesha::test {
+namespace {
+
+using platform::base::Record;
+using platform::base::textOf;
+using platform::ui::IndexPath;
+using platform::ui::Label;
+
+class MessageBoxTest : public UserCenterListTest {
+ protected:
+  std::shared_ptr<MessageBoxViewController> openBox() {
+    auto box = open<MessageBoxViewController>(MessageBoxViewController::kClassName);
+    waitForBox(box);
+    return box;
+  }
+  void waitForBox(const std::shared_ptr<MessageBoxViewController>& box) {
+    EXPECT_TRUE(waitFor([&] { return !box->moreRow().isLoading(); }));
+    drain();
+    clock().advance(0.4);  // the progress overlay fades out
+    layout();
+  }
+  int rows(const MessageBoxViewController& box) { return box.table()->numberOfRowsInSection(0); }
+  std::string titleAt(MessageBoxViewController& box, int row) {
+    auto cell = rowCell(*box.table(), row);
+    if (!cell) return "";
+    auto label = std::dynamic_pointer_cast<Label>(cell->contentView()->viewWithTag(MessageBoxCell::kTitleTag));
+    return label ? label->text() : "";
+  }
+  std::string moreText(MessageBoxViewController& box) {
+    auto cell = rowCell(*box.table(), rows(box) - 1);
+    return cell && cell->textLabel() ? cell->textLabel()->text() : "";
+  }
+  std::string storedUnread(const std::string& userId) { return keyValue(userId + "_notreadnotice").value_or(""); }
+  std::string messageTable() const { return textOf(config_, "MessageBoxFileName"); }
+
+  // A reply of the message box method with these (id, title, jump code, link) items.
+  struct Item {
+    int id;
+    std::string title;
+    int jumpId;
+    std::string jumpValue;
+  };
+  static std::string msgReply(const std::vector<Item>& items) {
+    Record list = Record::array();
+    for (const auto& item : items)
+      list.push_back({{"noticeId", item.id},
+                      {"title", item.title},
+                      {"content", "内容"},
+                      {"jumpId", item.jumpId},
+                      {"jumpValue", item.jumpValue},
+                      {"createDate", "2024-05-01 08:00:00"},
+                      {"type", "1"}});
+    return Record{{"success", true}, {"timeout", false}, {"timeStamp", "1714521600000"}, {"MSGLIST", list}}.dump();
+  }
+};
+
+TEST_F(MessageBoxTest, PagesThroughTheServerListWithTheMoreRowAndThePull) {
+  signIn("hesha", "hesha2024");
+  auto box = openBox();
+  ASSERT_TRUE(box);
+  // The newest ten, stored newest first, so the last stored (the oldest of the page) is on top.
+  EXPECT_EQ(rows(*box), 11);
+  EXPECT_EQ(titleAt(*box, 0), "公交线路调整通知");
+  EXPECT_EQ(moreText(*box), "Click or pull to load more");
+  EXPECT_EQ(storedUnread("1001"), "10");
+  EXPECT_TRUE(keyValue("timeStamp_1001").has_value());
+
+  tapRow(*box->table(), rows(*box) - 1);
+  waitForBox(box);
+  EXPECT_EQ(box->moreRow().page(), 2);
+  EXPECT_EQ(rows(*box), 13);
+  EXPECT_EQ(titleAt(*box, 0), "欢迎使用禾沙出行");
+  EXPECT_EQ(moreText(*box), "Click or pull to load more");
+  EXPECT_EQ(storedUnread("1001"), "12");
+
+  // Past the end there is nothing: the page number goes back for the next try.
+  rowCell(*box->table(), 0);
+  pullUp(*box->table(), 900);
+  waitForBox(box);
+  EXPECT_TRUE(sees("No more."));
+  EXPECT_EQ(box->moreRow().page(), 2);
+  EXPECT_EQ(rows(*box), 13);
+  EXPECT_EQ(moreText(*box), "Click or pull to load more");
+}
+
+TEST_F(MessageBoxTest, CellsMarkUnreadMessagesAndFollowTheirTexts) {
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  const std::string longTitle(60, 'T');
+  fake.on(fakePath(factory()->getLocalCfg()->getMsgBoxQuery()),
+          FakeReply::json(msgReply({{1, "短标题", 1, ""}, {2, longTitle, 1, ""}})));
+  auto box = openBox();
+  ASSERT_EQ(rows(*box), 3);
+
+  auto cell = std::dynamic_pointer_cast<MessageBoxCell>(rowCell(*box->table(), 0));
+  ASSERT_TRUE(cell);
+  auto title = cell->contentView()->viewWithTag(MessageBoxCell::kTitleTag);
+  auto mark = std::dynamic_pointer_cast<platform::ui::ImageView>(
+      cell->contentView()->viewWithTag(MessageBoxCell::kUnreadMarkTag));
+  EXPECT_EQ(title->frame().origin.x, 30);
+  EXPECT_TRUE(mark->image());
+  // A long title wraps over several lines and the row grows with it; no text is cut off.
+  const auto tall = box->table()->rectForRowAtIndexPath(IndexPath::forRow(0, 0));
+  const auto shortRow = box->table()->rectForRowAtIndexPath(IndexPath::forRow(1, 0));
+  EXPECT_GT(tall.size.height, shortRow.size.height);
+  for (int row : {0, 1}) {
+    auto shown = rowCell(*box->table(), row);
+    for (int tag : {MessageBoxCell::kTitleTag, MessageBoxCell::kContentTag}) {
+      auto label = std::dynamic_pointer_cast<Label>(shown->contentView()->viewWithTag(tag));
+      const auto needed = platform::render::measureText(label->text(), label->font(), label->frame().size.width);
+      EXPECT_GE(label->frame().size.height, needed.height) << "row " << row << " tag " << tag;
+    }
+    const auto line = shown->contentView()->viewWithTag(MessageBoxCell::kSeparatorTag)->frame();
+    EXPECT_DOUBLE_EQ(line.maxY(), box->table()->rectForRowAtIndexPath(IndexPath::forRow(row, 0)).size.height);
+  }
+
+  tapRow(*box->table(), 0);
+  cell = std::dynamic_pointer_cast<MessageBoxCell>(rowCell(*box->table(), 0));
+  EXPECT_EQ(cell->contentView()->viewWithTag(MessageBoxCell::kTitleTag)->frame().origin.x, 10);
+  EXPECT_FALSE(std::dynamic_pointer_cast<platform::ui::ImageView>(
+                   cell->contentView()->viewWithTag(MessageBoxCell::kUnreadMarkTag))
+                   ->image());
+}
+
+TEST_F(MessageBoxTest, OpeningAMessageMarksItReadAndFollowsItsJumpCode) {
+  struct Case {
+    const char* name;
+    int jumpId;
+    std::string jumpValue;
+    std::optional<std::string> busTile;  // state of the bus home tile
+    bool screensBuilt;                   // the secretary and bus home exist
+    std::string topAfter;
+    std::string opened;  // address handed to the system
+    std::string alert;
+  };
+  const std::string box = MessageBoxViewController::kClassName;
+  const std::string maintenance = MessageBoxViewController::kMaintenanceText;
+  const Case cases[] = {
+      {"the box itself", 1, "", "A", true, box, "", ""},
+      {"secretary", 2, "", "A", true, "SecretaryViewController", "", ""},
+      {"secretary not built", 2, "", "A", false, box, "", ""},
+      {"bus home, tile on", 101, "", "A", true, "BusRootViewController", "", ""},
+      {"bus home, tile under maintenance", 101, "", "B", true, box, "", maintenance},
+      {"bus home, tile withdrawn", 101, "", "X", true, box, "", maintenance},
+      {"bus home, no tile", 101, "", std::nullopt, true, box, "", maintenance},
+      {"web address", 298, "https://www.hesha-city.cn/survey", "A", true, box, "https://www.hesha-city.cn/survey", ""},
+      {"plain http", 298, "http://www.hesha-city.cn/a", "A", true, box, "http://www.hesha-city.cn/a", ""},
+      {"a dial link is no web address", 298, "tel://110", "A", true, box, "", ""},
+      {"a script is no web address", 298, "javascript:alert(1)", "A", true, box, "", ""},
+      {"unknown code", 7, "", "A", true, box, "", ""},
+  };
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nav_->popToRootViewControllerAnimated(false);
+    store()->eraseTable(messageTable());
+    store()->eraseTable(textOf(config_, "MainPageFileName"));
+    if (c.busTile)
+      store()->insertData(textOf(config_, "MainPageFileName"), "公交", "3", "BusRootViewController", "公交", "101",
+                          *c.busTile);
+    if (c.screensBuilt) {
+      provideScreen("SecretaryViewController");
+      provideScreen("BusRootViewController");
+    } else {
+      ScreenRegistry::shared().remove("SecretaryViewController");
+      ScreenRegistry::shared().remove("BusRootViewController");
+    }
+    platform::device::URLOpener::reset();
+    fake.on(fakePath(factory()->getLocalCfg()->getMsgBoxQuery()),
+            FakeReply::json(msgReply({{1, "另一条", 1, ""}, {2, "这一条", c.jumpId, c.jumpValue}})));
+    auto screen = openBox();
+    ASSERT_EQ(titleAt(*screen, 0), "这一条");
+    EXPECT_EQ(storedUnread("1001"), "2");
+
+    tapRow(*screen->table(), 0);
+    clock().advance(1);
+    drain();
+    EXPECT_EQ(topClass(), c.topAfter);
+    const auto& opened = platform::device::URLOpener::opened();
+    EXPECT_EQ(opened.empty() ? "" : opened.back(), c.opened);
+    EXPECT_EQ(alertMessage(), c.alert.empty() ? "" : platform::ui::localized(c.alert));
+    dismissAlerts();
+    // Read now, and counted again from what is stored.
+    EXPECT_EQ(storedUnread("1001"), "1");
+    const auto stored = store()->readSqliteFile(messageTable(), 0).value_or(Record::array());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(textOf(stored[1], "msgState"), "1");
+    EXPECT_EQ(textOf(stored[0], "msgState"), "0");
+  }
+}
+
+TEST_F(MessageBoxTest, ASwipeDeletesOneMessageAndTheMoreRowStaysLast) {
+  signIn("hesha", "hesha2024");
+  auto box = openBox();
+  ASSERT_EQ(rows(*box), 11);
+  const std::string top = titleAt(*box, 0);
+
+  // The more row offers no delete.
+  EXPECT_FALSE(box->table()->dataSource()->canEditRowAtIndexPath(*box->table(), IndexPath::forRow(10, 0)));
+
+  swipeToDelete(*box->table(), 0);
+
+  EXPECT_EQ(rows(*box), 10);
+  EXPECT_NE(titleAt(*box, 0), top);
+  EXPECT_EQ(moreText(*box), "Click or pull to load more");
+  const auto stored = store()->readSqliteFile(messageTable(), 0).value_or(Record::array());
+  EXPECT_EQ(stored.size(), 9u);
+  for (const auto& message : stored) EXPECT_NE(textOf(message, "msgTitle"), top);
+  EXPECT_EQ(storedUnread("1001"), "9");
+}
+
+TEST_F(MessageBoxTest, TwoAccountsOnOneDeviceKeepTheirOwnMessagesAndCounts) {
+  // Both accounts get the same two notices: what one does to them must not touch the other's.
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  fake.on(fakePath(factory()->getLocalCfg()->getMsgBoxQuery()),
+          FakeReply::json(msgReply({{1, "第一条", 1, ""}, {2, "第二条", 1, ""}})));
+
+  logIn("1001");
+  auto box = openBox();
+  tapRow(*box->table(), 0);  // notice 2 is read for 1001
+  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 1);
+  nav_->popToRootViewControllerAnimated(false);
+
+  logIn("1002");
+  box = openBox();
+  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 2);
+  ASSERT_EQ(titleAt(*box, 1), "第一条");
+  swipeToDelete(*box->table(), 1);
+  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 1);
+
+  // "Clear" empties 1002's box only.
+  ASSERT_TRUE(tapText("Clear"));
+  EXPECT_EQ(rows(*box), 0);
+  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 0);
+  EXPECT_EQ(storedUnread("1002"), "0");
+  nav_->popToRootViewControllerAnimated(false);
+
+  logIn("1001");
+  EXPECT_EQ(storedUnread("1001"), "1");
+  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 1);
+  const auto kept = store()->readSqliteFile(messageTable(), 0).value_or(Record::array());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(textOf(kept[0], "msgState"), "0");
+  EXPECT_EQ(textOf(kept[1], "msgState"), "1");
+}
+
+TEST_F(MessageBoxTest, AFailedPageTakesItsNumberBackAndOnlyOnePageLoadsAtATime) {
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  const std::string path = fakePath(factory()->getLocalCfg()->getMsgBoxQuery());
+  std::vector<Item> page;
+  for (int i = 1; i <= 10; ++i) page.push_back({i, "消息" + std::to_string(i), 1, ""});
+  fake.on(path, FakeReply::json(msgReply(page)));
+  auto box = openBox();
+  ASSERT_EQ(rows(*box), 11);
+  EXPECT_EQ(fake.lastRequest().formValue("timeStamp"), "");
+  EXPECT_EQ(fake.lastRequest().formValue("pubUserId"), "1001");
+  EXPECT_EQ(fake.lastRequest().formValue("deviceId"), LocalCfg::getUUID_MD5());
+
+  FakeReply held = FakeReply::json("{}", 500);
+  held.hold = true;
+  fake.on(path, held);
+  tapRow(*box->table(), 10);
+  EXPECT_EQ(moreText(*box), "Loading...");
+  tapRow(*box->table(), 10);  // already on its way: not asked again
+  ASSERT_TRUE(fake.waitForHeld(1));
+  fake.releaseAll();
+  waitForBox(box);
+  EXPECT_EQ(fake.requestCount(), 2u);
+  EXPECT_EQ(fake.lastRequest().formValue("page"), "2");
+  // Later pages keep to the list as the first reply stamped it.
+  EXPECT_EQ(fake.lastRequest().formValue("timeStamp"), "1714521600000");
+  EXPECT_EQ(alertMessage(), "Network failure. Please try later.");
+  dismissAlerts();
+  EXPECT_EQ(box->moreRow().page(), 1);
+  EXPECT_EQ(moreText(*box), "Click or pull to load more");
+  EXPECT_EQ(rows(*box), 11);
+
+  // The next load-more asks for page 2 again.
+  fake.on(path, FakeReply::json(msgReply({})));
+  tapRow(*box->table(), 10);
+  waitForBox(box);
+  EXPECT_EQ(fake.lastRequest().formValue("page"), "2");
+  EXPECT_EQ(box->moreRow().page(), 1);
+}
+
+TEST_F(MessageBoxTest, ALapsedLoginPromptsAndLoggedOutAsksNothing) {
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  fake.on(fakePath(factory()->getLocalCfg()->getMsgBoxQuery()),
+          FakeReply::json(R"({"success":false,"timeout":true,"message":"登录已失效"})"));
+  logIn("1001");
+  auto box = openBox();
+  EXPECT_EQ(alertMessage(), platform::ui::localized(std::string(ExamplesOfobjects::kLoginOutMessage)));
+  EXPECT_EQ(rows(*box), 0);
+  dismissAlerts();
+  nav_->popToRootViewControllerAnimated(false);
+
+  logOut();
+  const size_t asked = fake.requestCount();
+  box = openBox();
+  EXPECT_EQ(fake.requestCount(), asked);
+  EXPECT_TRUE(sees("Please log in."));
+  EXPECT_EQ(rows(*box), 0);
+}
+
+}  // namespace
+}  // namespace hesha::test
