@@ -59,8 +59,9 @@ void LauncherItem::layoutItem() {
   if (badge_) {
     auto badgeSize = badge_->frame().size;
     if (badgeSize.width <= 0) badgeSize = badge_->sizeThatFits({0, 0});
-    badge_->setFrame({{imageX + size.width - (badgeSize.width - 6), imageY - 6}, badgeSize});
     addSubview(badge_);
+    // After adding: a badge places itself on joining a view.
+    badge_->setFrame({{imageX + size.width - (badgeSize.width - 6), imageY - 6}, badgeSize});
   }
 
   if (deletable_) {
