@@ -98,7 +98,8 @@ LocalCfg::LocalCfg(const std::filesystem::path& plistFile) : LocalCfg(Record::ob
 LocalCfg::LocalCfg(const Record& config)
     : serverTime_(UICustommSystemTime::getSystemTime()),
       trainCities_(std::make_unique<Record>(Record::array())),
-      airCities_(std::make_unique<Record>(Record::array())) {
+      airCities_(std::make_unique<Record>(Record::array())),
+      mainControllers_(std::make_unique<Record>(Record::array())) {
   load(config);
 }
 
@@ -252,4 +253,8 @@ void LocalCfg::changeCtrl(const std::shared_ptr<platform::ui::View>& view, float
   style.borderWidth = borderWidth;
   style.masksToBounds = true;
   screenServices()->setBorder(view, style);
+}
+
+void LocalCfg::setMainpageController(const Record& records) {
+  *mainControllers_ = records.is_array() ? records : Record::array();
 }

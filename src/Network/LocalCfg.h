@@ -209,12 +209,10 @@ class LocalCfg {
 
   // ---- main-page controllers (the launcher grid) ----
 
-  void setMainpageController(const std::vector<std::shared_ptr<platform::ui::ViewController>>& controllers) {
-    mainControllers_ = controllers;
-  }
-  const std::vector<std::shared_ptr<platform::ui::ViewController>>& getMainPageController() const {
-    return mainControllers_;
-  }
+  // An array of records, one per launcher tile in grid order: "name" (the
+  // tile's title) and "tag" (its position from 1, as text). Empty at start.
+  void setMainpageController(const platform::base::Record& records);
+  const platform::base::Record& getMainPageController() const { return *mainControllers_; }
 
   // ---- utilities ----
 
@@ -242,6 +240,6 @@ class LocalCfg {
   int32_t trainSaleDays_ = 10;
   std::unique_ptr<platform::base::Record> trainCities_;
   std::unique_ptr<platform::base::Record> airCities_;
-  std::vector<std::shared_ptr<platform::ui::ViewController>> mainControllers_;
+  std::unique_ptr<platform::base::Record> mainControllers_;
   std::weak_ptr<ReadSqliteData> store_;
 };
