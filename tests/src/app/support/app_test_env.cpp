@@ -15,6 +15,8 @@
 #include "platform/store/sandbox.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
@@ -22,6 +24,9 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 
 namespace hesha::test {
 
@@ -76,6 +81,7 @@ void AppTest::SetUp() {
   MainLoopTest::SetUp();
   resetDevice();
   platform::device::setApplicationStateProvider(deviceState);
+  installToolkitScreenServices();
   platform::store::Sandbox::setRoot(sandbox_.path());
   platform::store::Sandbox::setBundle(bundle_.path());
   setRunningVersion("1.0.0");
@@ -100,12 +106,15 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
   drain();
+  for (auto& name : registeredScreens_) ScreenRegistry::shared().remove(name);
+  ExamplesOfobjects::setMainDelegate(nullptr);
   finger_.reset();
   if (window_) window_->setRootViewController(nullptr);
   window_.reset();
   resetDevice();
   ClassFactory::resetInstance();
   factory_.reset();
+  setScreenServices(nullptr);
   MainLoopTest::TearDown();
   if (server_) server_->stop();
   server_.reset();
@@ -184,6 +193,41 @@ bool AppTest::tapText(const std::string& text) {
   finger().tap(platform::ui::TouchDriver::centerOf(*label));
   drain();
   return true;
+}
+
+void AppTest::attachWindow(std::shared_ptr<platform::ui::Window> window) {
+  window_ = std::move(window);
+  finger_ = std::make_unique<platform::ui::TouchDriver>(window_);
+}
+
+std::vector<std::shared_ptr<platform::ui::AlertView>> AppTest::alerts() const {
+  return platform::ui::AlertView::visibleAlerts();
+}
+
+std::vector<std::string> AppTest::alertTexts() const {
+  auto shown = alerts();
+  if (shown.empty()) return {};
+  auto& alert = *shown.back();
+  std::vector<std::string> texts{alert.title(), alert.message()};
+  for (int i = 0; i < alert.numberOfButtons(); ++i) texts.push_back(alert.buttonTitleAtIndex(i));
+  return texts;
+}
+
+bool AppTest::tapAlertButton(int index) {
+  auto shown = alerts();
+  if (shown.empty()) return false;
+  auto button = shown.back()->buttonAtIndex(index);
+  if (!button) return false;
+  layout();
+  finger().tap(platform::ui::TouchDriver::centerOf(*button));
+  drain();
+  return true;
+}
+
+void AppTest::registerScreen(const std::string& className,
+                             std::function<std::shared_ptr<platform::ui::ViewController>()> factory) {
+  ScreenRegistry::shared().add(className, [factory = std::move(factory)](const std::string&) { return factory(); });
+  registeredScreens_.push_back(className);
 }
 
 void AppTest::drain() { platform::base::RunLoop::main().runUntilIdle(); }

@@ -10,6 +10,7 @@
 // Replies from the server arrive from its worker threads through the main
 // loop: wait for them with waitFor(); timers and animations run on the
 // virtual clock: clock().advance(seconds).
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,6 +32,8 @@ namespace platform::ui {
 class View;
 class Window;
 class Label;
+class AlertView;
+class ViewController;
 }  // namespace platform::ui
 
 namespace hesha::test {
@@ -75,6 +78,8 @@ class AppTest : public MainLoopTest {
   // ---- the window and the finger ----
 
   std::shared_ptr<platform::ui::Window> window() const { return window_; }
+  // Drives another window from now on (the one the app's start-up made).
+  void attachWindow(std::shared_ptr<platform::ui::Window> window);
   platform::ui::TouchDriver& finger() { return *finger_; }
   // Lays out the window's tree so that frames are current.
   void layout();
@@ -86,6 +91,19 @@ class AppTest : public MainLoopTest {
   std::shared_ptr<platform::ui::Label> findText(const std::string& text);
   // Taps the frontmost visible text with the finger; false when nothing shows it.
   bool tapText(const std::string& text);
+
+  // Alerts on screen now, oldest first.
+  std::vector<std::shared_ptr<platform::ui::AlertView>> alerts() const;
+  // The texts of the newest alert: title, message, then the buttons by index.
+  std::vector<std::string> alertTexts() const;
+  // Taps the newest alert's button with that index; false when no alert shows.
+  bool tapAlertButton(int index);
+
+  // ---- screens by class name ----
+
+  // Registers a factory for the test; it is removed again when the test ends.
+  void registerScreen(const std::string& className,
+                      std::function<std::shared_ptr<platform::ui::ViewController>()> factory);
 
   // Runs what is due on the main loop now.
   void drain();
@@ -99,6 +117,7 @@ class AppTest : public MainLoopTest {
   std::shared_ptr<ClassFactory> factory_;
   std::shared_ptr<platform::ui::Window> window_;
   std::unique_ptr<platform::ui::TouchDriver> finger_;
+  std::vector<std::string> registeredScreens_;
 };
 
 }  // namespace hesha::test
