@@ -1,6 +1,8 @@
 #include "tests/src/app/support/app_test_env.h"
 
 #include <nlohmann/json.hpp>
+#include <random>
+#include <vector>
 
 #include "platform/base/run_loop.h"
 #include "platform/device/application_state.h"
@@ -74,6 +76,26 @@ void collectLabels(const std::shared_ptr<platform::ui::View>& view,
 
 }  // namespace
 
+ScratchDir::ScratchDir() {
+  std::error_code ec;
+  std::vector<std::filesystem::path> bases;
+  if (std::filesystem::is_directory("/dev/shm", ec)) bases.emplace_back("/dev/shm");
+  bases.push_back(std::filesystem::temp_directory_path());
+  std::random_device rd;
+  for (const auto& base : bases) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      path_ = base / ("hesha-app-test-" + std::to_string(rd()));
+      if (std::filesystem::create_directory(path_, ec)) return;
+    }
+  }
+  ADD_FAILURE() << "no temporary folder could be made";
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
 AppTest::AppTest() = default;
 AppTest::~AppTest() = default;
 
@@ -88,7 +110,7 @@ void AppTest::SetUp() {
 
   auto shipped = platform::store::readPlist(resourcesDir() / "LocalCfg.plist");
   ASSERT_TRUE(shipped.has_value()) << "resources/LocalCfg.plist";
-  server_ = std::make_unique<citysim::CitySim>(*shipped, citysim::CitySimOptions{});
+  server_ = std::make_unique<citysim::CitySim>(*shipped, citysim::CitySimOptions{.dataDir = sandbox_.path() / "citysim"});
   ASSERT_TRUE(server_->start(0));
   config_ = citysim::configForPort(*shipped, server_->port());
   reinstallFactory();

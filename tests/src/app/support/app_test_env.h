@@ -10,6 +10,7 @@
 // Replies from the server arrive from its worker threads through the main
 // loop: wait for them with waitFor(); timers and animations run on the
 // virtual clock: clock().advance(seconds).
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,22 @@ class ViewController;
 }  // namespace platform::ui
 
 namespace hesha::test {
+
+// A fresh temporary folder, in memory where the machine offers one: the
+// store and the server write SQLite with a sync per transaction, which on a
+// disk makes each start of the app take half a second.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 class AppTest : public MainLoopTest {
  protected:
@@ -108,8 +125,8 @@ class AppTest : public MainLoopTest {
   // Runs what is due on the main loop now.
   void drain();
 
-  TempDir sandbox_;
-  TempDir bundle_;
+  ScratchDir sandbox_;
+  ScratchDir bundle_;
   platform::base::Record config_;
 
  private:
