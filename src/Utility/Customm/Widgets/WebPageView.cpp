@@ -2,6 +2,7 @@
 
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 
 using platform::base::Color;
@@ -34,10 +35,11 @@ const Color kLinkColor = Color::rgba(0, 102, 204);
 
 WebPageView::WebPageView() = default;
 
-std::shared_ptr<platform::ui::View> WebPageView::contentView() {
+std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
   // Made on first use: a view cannot take subviews before it is owned.
   if (!content_) {
-    content_ = platform::ui::makeView<View>(bounds());
+    content_ = platform::ui::makeView<platform::ui::ScrollView>(bounds());
+    content_->setAlwaysBounceVertical(true);
     addSubview(content_);
   }
   return content_;
@@ -112,7 +114,9 @@ void WebPageView::show(const std::string& body, const std::string& contentType) 
 
 void WebPageView::render() {
   auto content = contentView();
-  for (auto view : std::vector<std::shared_ptr<View>>(content->subviews())) view->removeFromSuperview();
+  // Only the page's own labels go: the scroll view keeps its indicators.
+  for (auto& label : labels_) label->removeFromSuperview();
+  labels_.clear();
   const double width = bounds().size.width - 2 * kMargin;
   renderedWidth_ = bounds().size.width;
   double y = kMargin;
@@ -150,9 +154,12 @@ void WebPageView::render() {
     auto size = label->sizeThatFits({width, 0});
     label->setFrame(Rect{kMargin, y, width, size.height});
     content->addSubview(label);
+    labels_.push_back(label);
     y += size.height + kMargin;
   }
-  content->setFrame(Rect{0, 0, bounds().size.width, std::max(y, bounds().size.height)});
+  content->setFrame(Rect{{0, 0}, bounds().size});
+  content->setContentSize({bounds().size.width, y});
+  content->setContentOffset({0, 0});
 }
 
 void WebPageView::layoutSubviews() {
