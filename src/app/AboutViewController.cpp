@@ -56,7 +56,9 @@ void AboutViewController::initUI() {
   icon_->setImage(platform::render::imageNamed("icon"));
   view()->addSubview(icon_);
 
-  version_ = makeLabel(Rect{10, 115, screen.width - 20, 15}, english ? 14 : 17, TextAlignment::Center);
+  // One line of these fonts is taller than the 15-point rows of the layout:
+  // the labels grow about the same centre lines, so no text is cut.
+  version_ = makeLabel(Rect{10, 115 - 5, screen.width - 20, 15 + 10}, english ? 14 : 17, TextAlignment::Center);
   version_->setText("V" + LocalCfg::getVersions().value_or(""));
   view()->addSubview(version_);
 
@@ -65,7 +67,7 @@ void AboutViewController::initUI() {
   description_->setText(kDescription);
   view()->addSubview(description_);
 
-  footer_ = makeLabel(Rect{10, screen.height - 60 - 64, screen.width - 20, 15}, english ? 14 : 15,
+  footer_ = makeLabel(Rect{10, screen.height - 60 - 64 - 5, screen.width - 20, 15 + 10}, english ? 14 : 15,
                       TextAlignment::Center);
   footer_->setTextColor(Color::rgba(110, 110, 110));
   footer_->setText(localized(kFooterKey));

@@ -49,6 +49,7 @@ void HomeStylePreviewPage::initUI() {
       tile->setExclusiveTouch(false);
       tile->setMovieNameFontSize(16);
       tile->setMovieName(platform::ui::localized(row[j].value("name", "")));
+      tile->setMovieNameColor();  // white reads on the chooser's dark background
       tile->setButtonBackgroundImage(platform::render::imageNamed(row[j].value("image", "")));
       tile->setImageEdgeInsets(platform::base::EdgeInsets{0, 14, 0, 14});
       view()->addSubview(tile);
