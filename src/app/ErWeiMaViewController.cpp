@@ -26,7 +26,7 @@ std::string downloadAddress() {
   auto factory = ClassFactory::getInstance();
   auto cfg = factory ? factory->getLocalCfg() : nullptr;
   if (!cfg) return "";
-  return cfg->value("APP_DOWNLOAD_PAGE").value_or("");
+  return cfg->getAppDownloadPage().value_or("");
 }
 
 // A code a phone camera reads at arm's length: level M survives a smudge.

@@ -53,7 +53,6 @@ class SettingHomePageViewController : public BasicViewController, public platfor
 
   std::shared_ptr<platform::ui::Label> m_pLineLab;
   std::shared_ptr<platform::ui::ScrollView> m_pRootScroll;
-  std::shared_ptr<platform::ui::View> m_pTitleView;  // kept empty
   int currentTap_ = 0;
   std::shared_ptr<HomePagePublicViewController> m_pHomePagePublicViewController;
   std::shared_ptr<HomePageByCarViewController> m_pHomePageByCarViewController;

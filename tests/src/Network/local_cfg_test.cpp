@@ -107,6 +107,7 @@ const Getter kGetters[] = {
     &LocalCfg::getVersionUpdate,
     &LocalCfg::getVersionMsgAdd,
     &LocalCfg::getVersionMsgDelete,
+    &LocalCfg::getAppDownloadPage,
 };
 
 std::vector<std::string> gLogged;
