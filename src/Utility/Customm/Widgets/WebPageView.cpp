@@ -62,10 +62,17 @@ void WebPageView::loadRequest(const std::string& address) {
   }
   address_ = address;
   loading_ = true;
-  if (!client_ || client_->baseAddress() != originOf(address)) client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
+  if (!client_ || client_->baseAddress() != originOf(address))
+    client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
   client_->setDefaultHeader("Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.8");
-  if (auto delegate = delegate_.lock()) delegate->webViewDidStartLoad(*this);
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  // As a platform web view does, the start is reported from the main loop,
+  // after the caller has finished setting up (and before the page arrives).
+  platform::base::postMain([weak, generation] {
+    auto self = weak.lock();
+    if (!self || self->generation_ != generation) return;
+    if (auto delegate = self->delegate_.lock()) delegate->webViewDidStartLoad(*self);
+  });
   client_->getData(address, [weak, generation](const platform::net::DataResponse& response) {
     auto self = weak.lock();
     // A superseded load has already been reported as cancelled.
@@ -165,6 +172,8 @@ void WebPageView::render() {
 void WebPageView::layoutSubviews() {
   View::layoutSubviews();
   // Text wraps at the view's width: a new width lays the page out again.
-  if (renderedWidth_ >= 0 && renderedWidth_ != bounds().size.width) render();
-  else if (renderedWidth_ < 0) contentView()->setFrame(bounds());
+  if (renderedWidth_ >= 0 && renderedWidth_ != bounds().size.width)
+    render();
+  else if (renderedWidth_ < 0)
+    contentView()->setFrame(bounds());
 }

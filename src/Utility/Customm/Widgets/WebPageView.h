@@ -4,8 +4,8 @@
 // one under another, scrolling when they are taller than the view. A tap on
 // a link loads the page it points to. Nothing on the page is executed.
 //
-// Events reach a delegate held weakly: load started, finished, failed with
-// the network error (domain kNetworkErrorDomain). An address that is not
+// Events reach a delegate held weakly, from the main loop: load started,
+// finished, failed with the network error (domain kNetworkErrorDomain). An address that is not
 // http or https is refused through the failure path (-1002, no start). A new
 // load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.

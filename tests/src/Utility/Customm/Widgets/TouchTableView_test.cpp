@@ -40,7 +40,7 @@ TEST_F(TouchTableViewTest, DelegateHearsEachPhaseWhileRowsStillSelectAndScroll) 
   strip->outlets().bind("table", strip->table);
   auto nib = Nib::loadText(R"({"root": {"class": "View", "frame": [0, 0, 320, 568], "subviews": [
       {"class": "TouchTableView", "frame": [0, 0, 320, 400], "outlet": "table"}]}})",
-                      *strip);
+                           *strip);
   ASSERT_TRUE(nib.ok()) << nib.error;
   ASSERT_TRUE(strip->table);
   strip->view()->addSubview(nib.nib->root());

@@ -128,6 +128,8 @@ TEST_F(WebPageViewTest, ANewLoadCancelsTheOneUnderWay) {
   server.on("/slow.html", slow);
   server.on("/fast.html", FakeReply::of(200, "text/html", "<p>fast</p>"));
   web->loadRequest(server.baseUrl() + "slow.html");
+  EXPECT_EQ(events->log, "");  // the start is reported from the main loop
+  ASSERT_TRUE(waitFor([&] { return events->log == "S"; }));
   ASSERT_TRUE(server.waitForHeld(1));
   load(server.baseUrl() + "fast.html");
   ASSERT_TRUE(waitFor([&] { return events->log == "SESF"; }));
