@@ -17,12 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-// The side-menu deck joins the toolkit later; until then the main
-// navigation controller is the window's root by itself.
-#if __has_include("platform/ui/side_menu_deck.h")
 #include "platform/ui/side_menu_deck.h"
-#define HESHA_HAS_SIDE_MENU_DECK 1
-#endif
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
@@ -336,12 +331,8 @@ void AppDelegate::addMainView() {
   auto right = registry.create("RightViewController");
   centerViewController_ = registry.create("ViewController");
   nav = makeMainNavigationController(centerViewController_);
-#ifdef HESHA_HAS_SIDE_MENU_DECK
   deckController = std::make_shared<platform::ui::SideMenuDeck>(nav, left, right);
   window_->setRootViewController(deckController);
-#else
-  window_->setRootViewController(nav);
-#endif
 }
 
 // ---- background, foreground, links ----
@@ -403,10 +394,8 @@ void AppDelegate::showShareList(const std::string& text, const std::string& imag
     platform::device::ShareService::shared().share(kPlatforms[index], content,
                                                    [](const platform::device::ShareResponse&) {});
   });
-  std::shared_ptr<platform::ui::View> over = presenting ? presenting->view() : nullptr;
-#ifdef HESHA_HAS_SIDE_MENU_DECK
-  if (!over && deckController) over = deckController->view();
-#endif
+  std::shared_ptr<platform::ui::View> over =
+      presenting ? presenting->view() : (deckController ? deckController->view() : nullptr);
   sheet->showInView(over.get());
 }
 
@@ -567,13 +556,11 @@ void AppDelegate::pushAction(const Record& payload) {
 }
 
 void AppDelegate::closeSideMenus() {
-#ifdef HESHA_HAS_SIDE_MENU_DECK
   if (!deckController) return;
-  bool leftOpen = !deckController->isSideClosed(platform::ui::SideMenuDeck::Side::Left);
-  bool rightOpen = !deckController->isSideClosed(platform::ui::SideMenuDeck::Side::Right);
+  bool leftOpen = !deckController->isSideClosed(platform::ui::DeckSide::Left);
+  bool rightOpen = !deckController->isSideClosed(platform::ui::DeckSide::Right);
   if (leftOpen) deckController->toggleLeftView();
   if (rightOpen) deckController->toggleRightView();
-#endif
 }
 
 std::shared_ptr<platform::ui::ViewController> AppDelegate::keptPageFor(int jumpCode) const {

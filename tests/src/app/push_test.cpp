@@ -9,6 +9,7 @@
 #include "platform/device/push_service.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/side_menu_deck.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
@@ -187,18 +188,16 @@ TEST_F(PushTest, BackgroundClosesOnlyThePageAPushOpened) {
   EXPECT_EQ(delegate()->pushPage(), 0);
 }
 
-#ifdef HESHA_HAS_SIDE_MENU_DECK
 TEST_F(PushTest, JumpClosesAnOpenSideMenu) {
   startToMainView();
   auto deck = delegate()->getMainView();
   deck->toggleLeftView();
   settle();
-  ASSERT_FALSE(deck->isSideClosed(platform::ui::SideMenuDeck::Side::Left));
+  ASSERT_FALSE(deck->isSideClosed(platform::ui::DeckSide::Left));
   deliver(payload(7), ApplicationState::Inactive);
-  EXPECT_TRUE(deck->isSideClosed(platform::ui::SideMenuDeck::Side::Left));
-  EXPECT_TRUE(deck->isSideClosed(platform::ui::SideMenuDeck::Side::Right));
+  EXPECT_TRUE(deck->isSideClosed(platform::ui::DeckSide::Left));
+  EXPECT_TRUE(deck->isSideClosed(platform::ui::DeckSide::Right));
 }
-#endif
 
 TEST_F(PushTest, LaunchMessageJumpsJustAfterTheLoadingPageHasFaded) {
   launch(platform::device::launchOptionsWithRemoteNotification(payload(101)));

@@ -12,8 +12,10 @@
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/side_menu_deck.h"
 #include "platform/ui/window.h"
 #include "src/Utility/Customm/ClassFactory.h"
+#include "src/app/ConfigureSystem.h"
 #include "src/app/GuideViewController.h"
 #include "src/app/LodaingViewController.h"
 #include "src/app/UICustomPageController.h"
@@ -215,15 +217,14 @@ TEST_F(StartUpTest, GuideStartWritesTheThirteenTilesAndVersionsThenShowsTheDeck)
   EXPECT_EQ(app->selectedPageStyle(), 1);
 
   // The deck: the home grid at the root of the main navigation controller, the menus at its sides.
-  ASSERT_TRUE(mainViewRoot());
-  EXPECT_EQ(app->window()->rootViewController(), mainViewRoot());
+  auto deck = app->getMainView();
+  ASSERT_TRUE(deck);
+  EXPECT_EQ(app->window()->rootViewController(), deck);
+  EXPECT_EQ(deck->centerController(), app->getMianNav());
   EXPECT_EQ(navigationStack(), std::vector<std::string>{"ViewController"});
   EXPECT_EQ(app->centerViewController(), home_);
-#ifdef HESHA_HAS_SIDE_MENU_DECK
-  auto deck = app->getMainView();
-  EXPECT_EQ(deck->leftViewController()->className(), "LeftViewController");
-  EXPECT_EQ(deck->rightViewController()->className(), "RightViewController");
-#endif
+  EXPECT_EQ(deck->leftController()->className(), "LeftViewController");
+  EXPECT_EQ(deck->rightController()->className(), "RightViewController");
 
   // A second start with the same versions goes through the loading page and keeps the tiles.
   auto second = launch();
@@ -245,8 +246,8 @@ TEST_F(StartUpTest, LoadingPageFadesOverTheDeckAndIsReleased) {
   clock().advance(LodaingViewController::kLeaveDelay);
   drain();
   // The deck is the root; the page lies over it while it fades and grows.
-  ASSERT_TRUE(mainViewRoot());
-  EXPECT_EQ(app->window()->rootViewController(), mainViewRoot());
+  ASSERT_TRUE(app->getMainView());
+  EXPECT_EQ(app->window()->rootViewController(), app->getMainView());
   auto view = page.lock()->view();
   EXPECT_EQ(view->superview(), app->window());
   EXPECT_DOUBLE_EQ(view->alpha(), 0.1);
@@ -262,7 +263,7 @@ TEST_F(StartUpTest, FrameScreensNotBuiltLeaveTheDeckEmptyAtThoseSides) {
   storeReturningUser();
   auto app = launch();
   passLoadingPage();
-  ASSERT_TRUE(mainViewRoot());
+  ASSERT_TRUE(app->getMainView());
   ASSERT_TRUE(app->getMianNav());
   EXPECT_TRUE(app->getMianNav()->viewControllers().empty());
   EXPECT_FALSE(app->getBusOptionPage());
@@ -327,6 +328,26 @@ TEST_F(StartUpTest, GuideWithOnePageDoesNotScrollAndCarriesTheButton) {
   ASSERT_TRUE(pages->startButton());
   EXPECT_EQ(pages->startButton()->superview()->tag(), UICustomPageController::kFirstImageTag);
   EXPECT_EQ(pages->startButton()->frame(), (platform::base::Rect{71, 483, 178, 40}));
+}
+
+// The side menus place their views by the system version: under the status bar from 7.0 on.
+TEST_F(StartUpTest, ViewFrameBySystemVersion) {
+  struct Case {
+    std::string system;
+    platform::base::Rect frame;
+    platform::base::Rect placed;
+  };
+  const Case cases[] = {
+      {"10.0", {0, 0, 320, 568}, {0, 20, 320, 568}},
+      {"7.0", {12, 64, 260, 504}, {12, 20, 260, 504}},
+      {"6.1", {12, 64, 260, 504}, {0, 64, 260, 504}},
+  };
+  for (const auto& c : cases) {
+    platform::ui::Application::shared().setSystemVersion(c.system);
+    auto screen = std::make_shared<StandInScreen>("LeftViewController");
+    screen->view()->setFrame(c.frame);
+    EXPECT_EQ(ConfigureSystem::setViewFram(*screen), c.placed) << c.system;
+  }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // 30-second reminder after "later", and the way on after a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/device/open_url.h"
 #include "platform/ui/alert_view.h"
 #include "server/citysim.h"
+#include "tests/support/fake_http_server.h"
 #include "src/Utility/Customm/UICustommSystemTime.h"
 #include "src/app/LodaingViewController.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
@@ -158,6 +161,50 @@ TEST_F(VersionCheckTest, FailedRequestShowsTheNetworkAlertAndGoesOn) {
   startAt("1.2");
   EXPECT_EQ(alertTexts(), (std::vector<std::string>{"提示", "网络异常，请稍后再试。", "确定"}));
   expectMainViewAfter(2.0);
+}
+
+// Replies of every shape from a scripted server: the page never stays without a way on.
+TEST_F(VersionCheckTest, OddRepliesStillLeadOn) {
+  struct Case {
+    FakeReply reply;
+    int promptTag;
+    double leaveAfter;
+    bool networkAlert;
+  };
+  const Case cases[] = {
+      {FakeReply::json(R"({"success":false,"message":"维护中"})"), 0, 1.0, false},
+      {FakeReply::json(R"({"success":"1","result":null})"), 0, 1.0, false},
+      {FakeReply::json(R"({"success":1,"result":{"versionNbr":"<null>"}})"), 0, 1.0, false},
+      {FakeReply::json(R"({"success":"1","result":{"versionNbr":"9.0","isForce":"1"}})"),
+       LodaingViewController::kForcedUpdateTag, 0, false},
+      {FakeReply::json(R"({"success":true,"result":{"versionNbr":"9.0"}})"),
+       LodaingViewController::kOptionalUpdateTag, 0, false},
+      {FakeReply::of(200, "text/html", "<html>维护中</html>"), 0, 2.0, true},
+      {FakeReply::json("{}", 500), 0, 2.0, true},
+  };
+  FakeHttpServer fake;
+  std::string path = "/hesha/" + platform::base::textOf(config(), "Hesha_VersionMsg_NewMsg");
+  config_["HttpServerUserAddr"] = fake.baseUrl() + "hesha/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.body);
+    reinstallFactory();
+    fake.on(path, c.reply);
+    size_t before = fake.requestCount();
+    startAt("1.2");
+    auto sent = fake.requests();
+    auto asked = std::find_if(sent.begin() + long(before), sent.end(), [&](auto& r) { return r.path == path; });
+    ASSERT_NE(asked, sent.end());
+    EXPECT_EQ(asked->formValue("platType"), "I");
+    EXPECT_EQ(alertTag(), c.promptTag);
+    EXPECT_EQ(!alerts().empty() && alertTexts()[0] == "提示", c.networkAlert);
+    if (c.leaveAfter > 0) {
+      expectMainViewAfter(c.leaveAfter);
+    } else {
+      clock().advance(5);
+      EXPECT_FALSE(delegate()->getMianNav());
+    }
+    for (auto& alert : alerts()) alert->removeFromSuperview();
+  }
 }
 
 TEST_F(VersionCheckTest, LaterRemindsAtTheServerIntervalOnA30SecondTimer) {

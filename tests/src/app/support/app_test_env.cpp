@@ -114,11 +114,6 @@ void AppTest::SetUp() {
   ASSERT_TRUE(server_->start(0));
   config_ = citysim::configForPort(*shipped, server_->port());
   reinstallFactory();
-  // The app's clients would keep their connections open, and the server's
-  // stop would wait out each one's keep-alive; closing after every reply
-  // lets a test end at once.
-  for (auto client : {ApiClient::sharedClient(), ApiClient::sharedMapClient(), ApiClient::sharedGetTrafficClient()})
-    if (client) client->setDefaultHeader("Connection", "close");
 
   platform::ui::Application::shared().setScreen({320, 568}, 2);
   window_ = std::make_shared<platform::ui::Window>(platform::base::Rect{0, 0, 320, 568});
@@ -146,6 +141,11 @@ void AppTest::TearDown() {
 
 std::shared_ptr<ClassFactory> AppTest::reinstallFactory() {
   factory_ = ClassFactory::init(std::make_shared<LocalCfg>(config_));
+  // The app's clients would keep their connections open, and a server's
+  // stop would wait out each one's keep-alive; closing after every reply
+  // lets a test end at once.
+  for (auto client : {ApiClient::sharedClient(), ApiClient::sharedMapClient(), ApiClient::sharedGetTrafficClient()})
+    if (client) client->setDefaultHeader("Connection", "close");
   return factory_;
 }
 

@@ -69,7 +69,8 @@ class AppTest : public MainLoopTest {
   const platform::base::Record& config() const { return config_; }
   // The ClassFactory made from config() in SetUp (screens reach it through getInstance()).
   std::shared_ptr<ClassFactory> factory() const { return factory_; }
-  // Makes a new ClassFactory from config() on the same sandbox (after a change to config_).
+  // Makes a new ClassFactory from config() on the same sandbox (after a
+  // change to config_, such as a scripted server's address).
   std::shared_ptr<ClassFactory> reinstallFactory();
   std::shared_ptr<ReadSqliteData> store() const;
 

@@ -80,14 +80,6 @@ void LaunchTest::startFromGuide() {
   drain();
 }
 
-std::shared_ptr<platform::ui::ViewController> LaunchTest::mainViewRoot() const {
-#ifdef HESHA_HAS_SIDE_MENU_DECK
-  return delegate_->getMainView();
-#else
-  return delegate_->getMianNav();
-#endif
-}
-
 std::vector<std::string> LaunchTest::navigationStack() const {
   std::vector<std::string> names;
   if (auto nav = delegate_->getMianNav())

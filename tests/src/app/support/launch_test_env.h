@@ -8,12 +8,7 @@
 #include <vector>
 
 #include "platform/ui/view_controller.h"
-// The side-menu deck joins the toolkit later; until then the main navigation
-// controller is the window's root by itself.
-#if __has_include("platform/ui/side_menu_deck.h")
-#include "platform/ui/side_menu_deck.h"
-#define HESHA_HAS_SIDE_MENU_DECK 1
-#endif
+
 #include "src/app/AppDelegate.h"
 #include "tests/src/app/support/app_test_env.h"
 
@@ -57,8 +52,6 @@ class LaunchTest : public AppTest {
   void passLoadingPage();
   // Taps "Start Loading" on the guide's last page and lets the hand-over run.
   void startFromGuide();
-  // What the window shows once the main view is built: the deck (or the main navigation controller).
-  std::shared_ptr<platform::ui::ViewController> mainViewRoot() const;
   // The class names on the main navigation stack, bottom first.
   std::vector<std::string> navigationStack() const;
 
