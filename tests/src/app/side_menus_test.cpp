@@ -1,0 +1,350 @@
+// The side menus as a user meets them: the left menu's rows, badge and
+// logout against the stand-in server (and a scripted one for the failures),
+// the right menu's rows and push switch, and which touches slide the deck.
+#include <gtest/gtest.h>
+
+#include "platform/base/notification_center.h"
+#include "platform/device/open_url.h"
+#include "platform/device/push_service.h"
+#include "platform/device/usage_report.h"
+#include "platform/ui/action_sheet.h"
+#include "platform/ui/application.h"
+#include "platform/ui/badge_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/table_view.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/app/DragBackNavigationController.h"
+#include "src/app/UICustommPagePush.h"
+#include "tests/src/app/home_frame_fixture.h"
+#include "tests/support/fake_http_server.h"
+
+using hesha::test::HomeFrameTest;
+using platform::ui::IndexPath;
+using platform::ui::localized;
+
+namespace {
+
+class LeftMenuTest : public HomeFrameTest {
+ protected:
+  std::shared_ptr<platform::ui::TableViewCell> row(int r) {
+    return leftMenu()->personTable->cellForRowAtIndexPath(IndexPath::forRow(r, 0));
+  }
+  std::string rowTitle(int r) {
+    auto cell = row(r);
+    auto label = cell ? std::dynamic_pointer_cast<platform::ui::Label>(
+                            cell->contentView()->viewWithTag(LeftViewController::kRowTitleTag))
+                      : nullptr;
+    return label ? label->text() : "(no row)";
+  }
+  void tapRow(int r) {
+    auto cell = row(r);
+    ASSERT_TRUE(cell);
+    finger().tap(platform::ui::TouchDriver::centerOf(*cell));
+    settle();
+  }
+  bool logoutShows() { return !leftMenu()->m_pDeleteBtn->isHidden(); }
+  int loginOutNotices = 0;
+  void countLoginOutNotices() {
+    platform::base::NotificationCenter::defaultCenter().addObserver(
+        "NoticeLoginOut", [this](const platform::base::Notification&) { ++loginOutNotices; }, alive_);
+  }
+
+ private:
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+TEST_F(LeftMenuTest, RowsFollowTheLogin) {
+  launchFirstStart();
+  openLeft();
+  EXPECT_EQ(rowTitle(0), localized("Login"));
+  EXPECT_EQ(rowTitle(1), localized("My Messages"));
+  EXPECT_EQ(rowTitle(2), localized("My Favourites"));
+  EXPECT_EQ(rowTitle(3), localized("Daily schedule"));
+  EXPECT_FALSE(logoutShows());
+
+  logIn("1001");
+  deck()->toggleLeftView();
+  settle();
+  openLeft();
+  EXPECT_EQ(rowTitle(0), "禾沙市民");
+  EXPECT_TRUE(logoutShows());
+  EXPECT_EQ(leftMenu()->m_pDeleteBtn->title(platform::ui::ControlState::Normal).value_or(""), localized("Logout"));
+
+  // Each showing of the menu is a page view of the user center.
+  int views = 0;
+  for (const auto& line : platform::device::UsageReport::readLog())
+    if (platform::base::textOf(line, "type") == "pageBegin" && platform::base::textOf(line, "page") == "个人中心") ++views;
+  EXPECT_EQ(views, 2);
+}
+
+TEST_F(LeftMenuTest, TheMessagesRowCarriesTheUnreadBadge) {
+  logIn("1001");
+  ClassFactory::getInstance()->getLocalCfg()->setNotReadNotice(5);
+  launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}});
+  openLeft();
+  auto container = ClassFactory::getInstance()->getPersonView();
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->superview(), row(1)->contentView());
+  auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(ClassFactory::getInstance()->getPersonBadgeView());
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->badgeText(), "5");
+
+  // Logged out, the menu shows no count.
+  logOut();
+  deck()->toggleLeftView();
+  settle();
+  openLeft();
+  EXPECT_EQ(badge->badgeText(), "");
+}
+
+TEST_F(LeftMenuTest, RowsOpenTheirPagesForALoggedInUserAndTheLoginPageOtherwise) {
+  registerStandIn("MessageBoxViewController");
+  registerStandIn("FavoriteViewController");
+  registerStandIn("LoginViewController");
+  launchFirstStart();
+
+  // Logged out: any row opens the login page over the menu.
+  openLeft();
+  tapRow(2);
+  EXPECT_EQ(nav()->viewControllers().size(), 1u);
+  EXPECT_TRUE(leftMenu()->presentedViewController() || deck()->presentedViewController());
+  if (auto presented = deck()->presentedViewController()) presented->dismissViewController(false);
+  if (auto presented = leftMenu()->presentedViewController()) presented->dismissViewController(false);
+  settle();
+
+  logIn("1001");
+  struct Case {
+    int row;
+    const char* page;  // "" when the page is not built
+  } cases[] = {{1, "MessageBoxViewController"}, {2, "FavoriteViewController"}, {3, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    if (!leftOpen()) openLeft();
+    tapRow(c.row);
+    if (*c.page) {
+      ASSERT_TRUE(topPage());
+      EXPECT_EQ(topPage()->className(), c.page);
+      EXPECT_FALSE(leftOpen()) << "the menu closes before the page shows";
+      nav()->popViewControllerAnimated(false);
+      settle();
+    } else {
+      EXPECT_EQ(nav()->viewControllers().size(), 1u);
+      EXPECT_TRUE(leftOpen()) << "nothing opened, nothing closed";
+    }
+  }
+}
+
+TEST_F(LeftMenuTest, LogoutEndsTheSessionAndTellsTheHome) {
+  logIn("1001");
+  launchFirstStart();
+  countLoginOutNotices();
+  openLeft();
+  ASSERT_TRUE(tapText(localized("Logout")));
+  ASSERT_TRUE(waitFor([&] { return loginOutNotices == 1; }));
+  settle();
+  EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
+  EXPECT_EQ(rowTitle(0), localized("Login"));
+  EXPECT_FALSE(logoutShows());
+  EXPECT_TRUE(home()->getBusCollection()->isHidden());
+  EXPECT_TRUE(alerts().empty());
+
+  // Logged out, the button only asks the user to log in.
+  const auto before = loginOutNotices;
+  leftMenu()->clickCancellation();
+  settle();
+  EXPECT_EQ(alertTexts(), (std::vector<std::string>{localized("Alert"), localized("Please log in."), localized("OK")}));
+  EXPECT_EQ(loginOutNotices, before);
+}
+
+TEST_F(LeftMenuTest, AFailedLogoutKeepsTheUserLoggedIn) {
+  hesha::test::FakeHttpServer scripted;
+  const std::string logoutPath = "/hesha/" + platform::base::textOf(config(), "Hesha_User_Logout");
+  config_["HttpServerUserAddr"] = scripted.baseUrl() + "hesha/";
+  reinstallFactory();
+  logIn("1001");
+  launchFirstStart();
+  countLoginOutNotices();
+  struct Case {
+    const char* name;
+    hesha::test::FakeReply reply;
+    std::string message;
+  } cases[] = {
+      {"empty reply", hesha::test::FakeReply::of(500, "text/plain", ""),
+       localized("Network failure. Please try later.")},
+      {"refused", hesha::test::FakeReply::json(R"({"success":0,"RESULT":{"message":"会话仍在使用"}})"),
+       "会话仍在使用"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted.on(logoutPath, c.reply);
+    if (!leftOpen()) openLeft();
+    const size_t sent = scripted.requestCount();
+    leftMenu()->clickCancellation();
+    ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));
+    EXPECT_EQ(scripted.requestCount(), sent + 1);
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{localized("Alert"), c.message, localized("OK")}));
+    tapAlertButton(0);
+    EXPECT_TRUE(ExamplesOfobjects::getUserLogin());
+    EXPECT_EQ(rowTitle(0), "禾沙市民");
+    EXPECT_TRUE(logoutShows());
+    EXPECT_EQ(loginOutNotices, 0);
+  }
+}
+
+class RightMenuTest : public HomeFrameTest {
+ protected:
+  std::shared_ptr<platform::ui::Button> rowButton(int tag) {
+    return std::dynamic_pointer_cast<platform::ui::Button>(rightMenu()->view()->viewWithTag(tag));
+  }
+  void tapRow(int tag) {
+    auto button = rowButton(tag);
+    ASSERT_TRUE(button) << tag;
+    finger().tap(platform::ui::TouchDriver::centerOf(*button));
+    settle();
+  }
+};
+
+TEST_F(RightMenuTest, PushSwitchTurnsPushOffAndBackOn) {
+  struct Case {
+    const char* system;
+    bool category;
+    const char* registration;  // types, then each category with its actions
+  } cases[] = {{"8.0", true, "7 category1(action1_identifier,action2_identifier)"}, {"7.1", false, "7"}};
+  launchFirstStart();
+  openRight();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system);
+    platform::ui::Application::shared().setSystemVersion(c.system);
+    auto& push = platform::device::PushService::shared();
+    ASSERT_FALSE(keyValue("ISPUSHNOTICE").has_value());
+    ASSERT_TRUE(rightMenu()->PushBtn->m_pMark);
+
+    tapRow(RightViewController::kPushSwitch);
+    EXPECT_EQ(keyValue("ISPUSHNOTICE"), std::optional<std::string>("1"));
+    EXPECT_FALSE(rightMenu()->PushBtn->m_pMark);
+    EXPECT_FALSE(push.isRegistered());
+
+    tapRow(RightViewController::kPushSwitch);
+    EXPECT_FALSE(keyValue("ISPUSHNOTICE").has_value());
+    EXPECT_TRUE(rightMenu()->PushBtn->m_pMark);
+    EXPECT_TRUE(push.isRegistered());
+    std::string registration;
+    for (const auto& call : push.calls())
+      if (call.name == "register") registration = call.detail;
+    EXPECT_EQ(registration, c.registration);
+    if (c.category) {
+      const auto& settings = push.registeredSettings();
+      ASSERT_TRUE(settings.has_value() && settings->categories.size() == 1);
+      const auto& reject = settings->categories[0].actions.at(1);
+      EXPECT_TRUE(reject.destructive && reject.authenticationRequired);
+      EXPECT_EQ(reject.activation, platform::device::NotificationAction::Activation::Background);
+    }
+    EXPECT_TRUE(rightOpen()) << "the switch leaves the menu open";
+  }
+}
+
+TEST_F(RightMenuTest, AStoredSwitchShowsOffAtLoad) {
+  setKeyValue("ISPUSHNOTICE", "1");
+  launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}});
+  openRight();
+  EXPECT_FALSE(rightMenu()->PushBtn->m_pMark);
+  EXPECT_FALSE(platform::device::PushService::shared().isRegistered());
+}
+
+TEST_F(RightMenuTest, RowsOpenPagesAfterClosingTheMenuRatingAndSharingLeaveItOpen) {
+  registerStandIn("AboutViewController");
+  registerStandIn("ErWeiMaViewController");
+  registerStandIn("FeedbackViewController");
+  registerStandIn("OfflineMapViewController");
+  launchFirstStart();
+  EXPECT_EQ(rowButton(RightViewController::kTellUs)->title(platform::ui::ControlState::Normal).value_or(""), localized("Tell Us"));
+  struct Case {
+    int tag;
+    const char* page;
+  } pages[] = {{RightViewController::kTellUs, "FeedbackViewController"},
+               {RightViewController::kAboutUs, "AboutViewController"},
+               {RightViewController::kQRCode, "ErWeiMaViewController"},
+               {RightViewController::kOfflineMaps, "OfflineMapViewController"}};
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.page);
+    openRight();
+    tapRow(c.tag);
+    ASSERT_TRUE(topPage());
+    EXPECT_EQ(topPage()->className(), c.page);
+    EXPECT_FALSE(rightOpen());
+    nav()->popViewControllerAnimated(false);
+    settle();
+  }
+
+  openRight();
+  tapRow(RightViewController::kRateUs);
+  EXPECT_EQ(platform::device::URLOpener::opened(), (std::vector<std::string>{"https://www.hesha-city.cn/app/store"}));
+  EXPECT_TRUE(rightOpen());
+  EXPECT_EQ(nav()->viewControllers().size(), 1u);
+
+  const std::string text = RightViewController::shareText();
+  EXPECT_NE(text.find("点击：https://www.hesha-city.cn/app/download下载“悦程禾沙”"), std::string::npos);
+  tapRow(RightViewController::kMyCommunity);
+  EXPECT_EQ(platform::ui::ActionSheet::visibleSheets().size(), 1u) << "the share sheet";
+  EXPECT_TRUE(rightOpen());
+  EXPECT_EQ(nav()->viewControllers().size(), 1u);
+}
+
+TEST_F(HomeFrameTest, PagesFromATabCoverTheWholeFrame) {
+  launchFirstStart();
+  auto page = std::make_shared<hesha::test::StandInPage>("FlightPage", "");
+  UICustommPagePush::pushMainPage(page);
+  settle();
+  EXPECT_EQ(nav()->topViewController(), page);
+  UICustommPagePush::pushMainPage(nullptr);
+  EXPECT_EQ(nav()->topViewController(), page);
+}
+
+}  // namespace
+
+namespace {
+
+class FrameGestureTest : public HomeFrameTest {
+ protected:
+  void dragRight(platform::base::Point from, double dx) {
+    finger().touchDown(from);
+    finger().touchMove({from.x + 15, from.y});
+    finger().touchMove({from.x + 15 + dx, from.y});
+  }
+};
+
+TEST_F(FrameGestureTest, ADragOnTheGridOpensTheMenuOneOnTheBarDoesNot) {
+  launchFirstStart();
+  dragRight(platform::ui::TouchDriver::centerOf(*tile(5)), 160);
+  finger().touchUp();
+  settle();
+  EXPECT_TRUE(leftOpen()) << "a tile slides the deck";
+  deck()->toggleLeftView();
+  settle();
+
+  dragRight({160, 40}, 160);  // the navigation bar's title
+  finger().touchUp();
+  settle();
+  EXPECT_FALSE(leftOpen());
+}
+
+TEST_F(FrameGestureTest, DraggingAPageBackSlidesTheWholeDeck) {
+  registerStandIn("BusRootViewController");
+  launchFirstStart();
+  ASSERT_TRUE(std::dynamic_pointer_cast<DragBackNavigationController>(nav())) << "the app's navigation controller";
+  tapTile(2);
+  ASSERT_EQ(nav()->viewControllers().size(), 2u);
+  dragRight({20, 300}, 100);
+  EXPECT_DOUBLE_EQ(deck()->view()->frame().x(), 100) << "the deck, bar and all, follows the finger";
+  EXPECT_FALSE(leftOpen());
+  finger().touchUp();
+  settle();
+  EXPECT_EQ(nav()->viewControllers().size(), 1u);
+  EXPECT_DOUBLE_EQ(deck()->view()->frame().x(), 0);
+  EXPECT_FALSE(leftOpen());
+}
+
+}  // namespace
