@@ -92,6 +92,9 @@ class LocalCfg {
   std::optional<std::string> getDesInitVector() const { return value("DES_IV"); }
   // the secret the share service signs social-login tokens with (the server verifies them)
   std::optional<std::string> getShareIssuerSecret() const { return value("SHARE_ISSUER_SECRET"); }
+  // the app's pages in the application store (rating) and for download (sharing, QR code)
+  std::optional<std::string> getAppStorePage() const { return value("APP_STORE_PAGE"); }
+  std::optional<std::string> getAppDownloadPage() const { return value("APP_DOWNLOAD_PAGE"); }
   // base address of the image upload server
   std::optional<std::string> getUploadServerPath() const { return value("HttpServerUploadAddr"); }
   // the app's download page (the QR-code page draws it as a code)

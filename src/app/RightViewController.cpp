@@ -145,7 +145,7 @@ void RightViewController::tapEvent(platform::ui::Control& sender) {
     case kMyCommunity: pushToShareMessagePage(); break;
     case kRateUs: {
       auto cfg = localCfg();
-      LocalCfg::goDownLoadPage(cfg ? cfg->value("APP_STORE_PAGE").value_or("") : "");
+      LocalCfg::goDownLoadPage(cfg ? cfg->getAppStorePage().value_or("") : "");
       break;
     }
     case kAboutUs: pushToAboutView(); break;
@@ -178,7 +178,7 @@ void RightViewController::messageAction(CustommButton& pushSwitch) {
 
 std::string RightViewController::shareText() {
   auto cfg = localCfg();
-  const std::string download = cfg ? cfg->value("APP_DOWNLOAD_PAGE").value_or("") : "";
+  const std::string download = cfg ? cfg->getAppDownloadPage().value_or("") : "";
   return "禾沙的父老乡亲们有福啦，市政府惠民APP“悦程禾沙”上线了！可实时查看公交动态、公共自行车站点、"
          "出租车最佳召车点、停车场信息、车辆违章等等信息服务。点击：" +
          download + "下载“悦程禾沙”更多惊喜等你体验！";

@@ -48,6 +48,8 @@ const Getter kGetters[] = {
     &LocalCfg::getQQAppKey,
     &LocalCfg::getDesInitVector,
     &LocalCfg::getShareIssuerSecret,
+    &LocalCfg::getAppStorePage,
+    &LocalCfg::getAppDownloadPage,
     &LocalCfg::getSystemParamDESkKey,
     &LocalCfg::getLBSQuery,
     &LocalCfg::getUserLogin,

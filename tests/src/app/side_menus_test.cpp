@@ -13,6 +13,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
@@ -328,6 +329,21 @@ TEST_F(FrameGestureTest, ADragOnTheGridOpensTheMenuOneOnTheBarDoesNot) {
   dragRight({160, 40}, 160);  // the navigation bar's title
   finger().touchUp();
   settle();
+  EXPECT_FALSE(leftOpen());
+}
+
+TEST_F(FrameGestureTest, TheBarButtonsToggleTheirMenus) {
+  launchFirstStart();
+  auto bar = nav()->navigationBar();
+  ASSERT_TRUE(bar->leftView() && bar->rightView());
+  finger().tap(*bar->leftView());
+  settle();
+  EXPECT_TRUE(leftOpen());
+  deck()->toggleLeftView();
+  settle();
+  finger().tap(*bar->rightView());
+  settle();
+  EXPECT_TRUE(rightOpen());
   EXPECT_FALSE(leftOpen());
 }
 
