@@ -97,8 +97,6 @@ class LocalCfg {
   std::optional<std::string> getAppDownloadPage() const { return value("APP_DOWNLOAD_PAGE"); }
   // base address of the image upload server
   std::optional<std::string> getUploadServerPath() const { return value("HttpServerUploadAddr"); }
-  // the app's download page (the QR-code page draws it as a code)
-  std::optional<std::string> getAppDownloadPage() const { return value("APP_DOWNLOAD_PAGE"); }
 
   // Server method paths, relative to the user server's base address.
   std::optional<std::string> getSystemParamDESkKey() const { return value("Hesha_SystemParam_DESkKey"); }

@@ -109,7 +109,6 @@ const Getter kGetters[] = {
     &LocalCfg::getVersionUpdate,
     &LocalCfg::getVersionMsgAdd,
     &LocalCfg::getVersionMsgDelete,
-    &LocalCfg::getAppDownloadPage,
 };
 
 std::vector<std::string> gLogged;
