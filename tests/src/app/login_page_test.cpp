@@ -9,6 +9,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
@@ -203,13 +204,22 @@ TEST_F(LoginPageTest, RepliesCountAsSuccessWhenSuccessIsOneInAnyForm) {
   }
 }
 
-TEST_F(LoginPageTest, AFailedRequestShowsAnAlertWithNoMessage) {
+TEST_F(LoginPageTest, WaitsUnderTheProgressOverlayThenAFailedRequestShowsAnAlertWithNoMessage) {
   useFakeServer();
-  fake_.on("user/login.do", hesha::test::FakeReply::json("", 500));
+  auto reply = hesha::test::FakeReply::json("", 500);
+  reply.hold = true;
+  fake_.on("user/login.do", reply);
   present();
   logInWith("hesha", "hesha2024");
+  ASSERT_TRUE(fake_.waitForHeld(1));
+  auto overlays = platform::ui::ProgressHUD::visibleHUDs(*page_->view());
+  ASSERT_EQ(overlays.size(), 1u);
+  EXPECT_EQ(overlays[0]->labelText(), "请稍候...");
+
+  fake_.releaseAll();
   ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }));
   EXPECT_EQ(takeAlert(), "");
+  EXPECT_TRUE(platform::ui::ProgressHUD::visibleHUDs(*page_->view()).empty());
   EXPECT_TRUE(pageShows());
 }
 
@@ -260,6 +270,49 @@ TEST_F(LoginPageTest, SocialButtonsLogInWithTheNetworksSignedToken) {
     EXPECT_FALSE(LocalCfg::getUserLoginPhone().has_value());
     EXPECT_EQ(notices_, (std::vector<std::string>{kLoginNotice, kNoticeLoginSuccess}));
     EXPECT_FALSE(root_->presentedViewController());
+  }
+}
+
+TEST_F(LoginPageTest, SocialLoginSendsTheNetworksTokenAndReadsTheReply) {
+  useFakeServer();
+  struct Case {
+    hesha::test::FakeReply reply;
+    std::optional<std::string> alert;  // none: logged in
+  };
+  const Case cases[] = {
+      // No login name in the reply: the record has none, the user id still logs the user in.
+      {hesha::test::FakeReply::json(R"({"success":1,"result":{"userId":77}})"), std::nullopt},
+      {hesha::test::FakeReply::json("", 500), "网络异常，请稍后再试。"},
+      {hesha::test::FakeReply::json(R"({"success":0,"message":"ignored"})"), "密码错误或账号不存在。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alert.value_or("logged in"));
+    logOut();
+    notices_.clear();
+    fake_.on("user/oauthLogin.do", c.reply);
+    present();
+    ASSERT_TRUE(finger().tap(*buttonTagged(LoginViewController::kQQTag)));
+    ASSERT_TRUE(waitFor([] { return ExamplesOfobjects::getUserLogin() || !AlertView::visibleAlerts().empty(); }));
+
+    auto account = platform::device::ShareService::shared().account(platform::device::kShareQQ);
+    ASSERT_TRUE(account);
+    auto sent = fake_.lastRequest();
+    EXPECT_EQ(sent.formValue("oauthPlatType"), "QQ");
+    EXPECT_EQ(sent.formValue("oauthId"), account->uid);
+    EXPECT_FALSE(account->accessToken.empty());
+    EXPECT_EQ(sent.formValue("accessToken"), account->accessToken);
+    EXPECT_EQ(sent.formValue("platType"), "I");
+    EXPECT_EQ(sent.formValue("deviceId"), LocalCfg::getUUID_MD5());
+    if (c.alert) {
+      EXPECT_EQ(takeAlert(), c.alert);
+      EXPECT_TRUE(pageShows());
+    } else {
+      settle();
+      EXPECT_EQ(LocalCfg::getUserID(), "77");
+      EXPECT_FALSE(LocalCfg::getLoginName().has_value());
+      EXPECT_EQ(LocalCfg::getUserName(), account->nickname);
+      EXPECT_EQ(notices_, (std::vector<std::string>{kLoginNotice, kNoticeLoginSuccess}));
+    }
   }
 }
 
