@@ -71,8 +71,8 @@ std::shared_ptr<platform::ui::ViewController> homeScreen(SimApp& app) {
 }  // namespace
 
 const std::vector<std::string>& HeadlessTour::requiredShots() {
-  static const std::vector<std::string> shots = {"01-guide",      "02-home",    "03-left-menu", "04-right-menu",
-                                                 "05-about",      "06-qr-code", "07-login",     "08-logged-in"};
+  static const std::vector<std::string> shots = {"01-guide", "02-home",    "03-left-menu", "04-right-menu",
+                                                 "05-about", "06-qr-code", "07-login",     "08-logged-in"};
   return shots;
 }
 
@@ -111,12 +111,13 @@ bool HeadlessTour::settleUntil(const std::function<bool()>& pred, double realSec
 
 std::shared_ptr<View> HeadlessTour::findText(const std::string& text, const std::shared_ptr<View>& within) {
   std::vector<std::shared_ptr<View>> found;
-  collect(within ? within : window_,
-          [&text](const View& v) {
-            auto* label = dynamic_cast<const platform::ui::Label*>(&v);
-            return label && label->text() == text;
-          },
-          found);
+  collect(
+      within ? within : window_,
+      [&text](const View& v) {
+        auto* label = dynamic_cast<const platform::ui::Label*>(&v);
+        return label && label->text() == text;
+      },
+      found);
   for (auto it = found.rbegin(); it != found.rend(); ++it)
     if (shown(**it) && reachable(*window_, **it)) return *it;
   return nullptr;
@@ -245,8 +246,8 @@ bool HeadlessTour::logIn(SimApp& app) {
   settle(1);
   std::shared_ptr<LoginViewController> page;
   std::vector<std::shared_ptr<View>> roots;
-  collect(window_, [](const View& v) { return dynamic_cast<LoginViewController*>(v.viewController().get()); },
-          roots);
+  collect(
+      window_, [](const View& v) { return dynamic_cast<LoginViewController*>(v.viewController().get()); }, roots);
   if (!roots.empty()) page = std::dynamic_pointer_cast<LoginViewController>(roots.back()->viewController());
   if (!page) {
     std::fprintf(stderr, "hesha-sim: no login page\n");
@@ -263,12 +264,13 @@ bool HeadlessTour::logIn(SimApp& app) {
   // The page's own button, not the title in its bar.
   std::shared_ptr<View> button;
   std::vector<std::shared_ptr<View>> buttons;
-  collect(page->view(),
-          [](const View& v) {
-            auto* b = dynamic_cast<const platform::ui::Button*>(&v);
-            return b && b->currentTitle() == localized("Login");
-          },
-          buttons);
+  collect(
+      page->view(),
+      [](const View& v) {
+        auto* b = dynamic_cast<const platform::ui::Button*>(&v);
+        return b && b->currentTitle() == localized("Login");
+      },
+      buttons);
   if (buttons.empty()) return false;
   tap(*buttons.back());
   if (!settleUntil([] { return ExamplesOfobjects::getUserLogin(); })) {
@@ -284,7 +286,8 @@ void HeadlessTour::tryTiles(SimApp& app) {
   auto nav = mainNav(app);
   if (!home || !nav) return;
   std::vector<std::shared_ptr<View>> tiles;
-  collect(home->view(), [](const View& v) { return v.className() == "HomeGridCell"; }, tiles);
+  collect(
+      home->view(), [](const View& v) { return v.className() == "HomeGridCell"; }, tiles);
   int n = 0;
   for (const auto& tile : tiles) {
     ++n;

@@ -1,8 +1,7 @@
 #include "simulator/sim_app.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/base/clock.h"
@@ -42,20 +41,25 @@ fs::path makeTemporaryFolder() {
 
 platform::device::ApplicationState deviceState() {
   switch (platform::ui::Application::shared().state()) {
-    case platform::ui::ApplicationState::Active: return platform::device::ApplicationState::Active;
-    case platform::ui::ApplicationState::Inactive: return platform::device::ApplicationState::Inactive;
-    case platform::ui::ApplicationState::Background: return platform::device::ApplicationState::Background;
+    case platform::ui::ApplicationState::Active:
+      return platform::device::ApplicationState::Active;
+    case platform::ui::ApplicationState::Inactive:
+      return platform::device::ApplicationState::Inactive;
+    case platform::ui::ApplicationState::Background:
+      return platform::device::ApplicationState::Background;
   }
   return platform::device::ApplicationState::Active;
 }
 
 std::string soundText(const platform::device::SoundEvent& event) {
   switch (event.kind) {
-    case platform::device::SoundKind::Vibration: return "〰 vibrate";
+    case platform::device::SoundKind::Vibration:
+      return "〰 vibrate";
     case platform::device::SoundKind::SystemSound:
       return event.name == std::to_string(platform::device::kSystemSoundVibrate) ? "〰 vibrate"
-                                                                               : "♪ system sound " + event.name;
-    case platform::device::SoundKind::NamedSound: return "♪ " + event.name;
+                                                                                 : "♪ system sound " + event.name;
+    case platform::device::SoundKind::NamedSound:
+      return "♪ " + event.name;
   }
   return "♪";
 }

@@ -18,9 +18,12 @@ constexpr double kScreenWidth = 320;
 
 std::string heading(Cue::Kind kind) {
   switch (kind) {
-    case Cue::Kind::Banner: return "通知 · 禾沙出行";
-    case Cue::Kind::Sound: return "声音";
-    case Cue::Kind::OpenURL: return "打开链接";
+    case Cue::Kind::Banner:
+      return "通知 · 禾沙出行";
+    case Cue::Kind::Sound:
+      return "声音";
+    case Cue::Kind::OpenURL:
+      return "打开链接";
   }
   return "";
 }

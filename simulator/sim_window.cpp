@@ -82,7 +82,9 @@ int runWindow(SimApp& app) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       switch (event.type) {
-        case SDL_QUIT: running = false; break;
+        case SDL_QUIT:
+          running = false;
+          break;
         case SDL_MOUSEBUTTONDOWN:
           if (event.button.button == SDL_BUTTON_LEFT && !fingerDown) {
             fingerDown = true;
@@ -99,20 +101,36 @@ int runWindow(SimApp& app) {
             finger.touchUp();
           }
           break;
-        case SDL_TEXTINPUT: finger.type(event.text.text); break;
+        case SDL_TEXTINPUT:
+          finger.type(event.text.text);
+          break;
         case SDL_KEYDOWN:
           switch (event.key.keysym.sym) {
-            case SDLK_ESCAPE: running = false; break;
+            case SDLK_ESCAPE:
+              running = false;
+              break;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: finger.returnKey(); break;
-            case SDLK_BACKSPACE: finger.backspace(); break;
-            case SDLK_F1: app.enterBackground(); break;
-            case SDLK_F2: app.enterForeground(); break;
-            case SDLK_F3: app.injectPush(); break;
-            default: break;
+            case SDLK_KP_ENTER:
+              finger.returnKey();
+              break;
+            case SDLK_BACKSPACE:
+              finger.backspace();
+              break;
+            case SDLK_F1:
+              app.enterBackground();
+              break;
+            case SDLK_F2:
+              app.enterForeground();
+              break;
+            case SDLK_F3:
+              app.injectPush();
+              break;
+            default:
+              break;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
     platform::base::RunLoop::main().runUntilIdle();

@@ -15,10 +15,9 @@ namespace {
 // These screens take no interface-file name: each knows its own (or builds in code).
 template <class T>
 void addPlain(const std::string& className) {
-  ScreenRegistry::shared().add(className,
-                               [](const std::string&) -> std::shared_ptr<platform::ui::ViewController> {
-                                 return std::make_shared<T>();
-                               });
+  ScreenRegistry::shared().add(className, [](const std::string&) -> std::shared_ptr<platform::ui::ViewController> {
+    return std::make_shared<T>();
+  });
 }
 
 }  // namespace

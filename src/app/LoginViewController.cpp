@@ -85,10 +85,14 @@ int leadingInteger(const std::string& text) {
 // Social-network buttons to the share wrapper's platform indexes.
 int platformIndexForTag(int tag) {
   switch (tag) {
-    case LoginViewController::kSinaWeiboTag: return 1;
-    case LoginViewController::kQQTag: return 10;
-    case LoginViewController::kTencentWeiboTag: return 2;
-    default: return -1;
+    case LoginViewController::kSinaWeiboTag:
+      return 1;
+    case LoginViewController::kQQTag:
+      return 10;
+    case LoginViewController::kTencentWeiboTag:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -157,10 +161,10 @@ void LoginViewController::viewDidLoad() {
   // initNav: the title, the back item and "Forgot password?" on the right.
   initNav(localized("Login"));
   auto weak = weakSelf();
-  auto forgot = CustomView::rightBarButton(weak, localized("Forgot password?"), platform::base::Color::white(), nullptr,
-                                          [weak] {
-                                            if (auto self = weak.lock()) self->pushToLostPasswordPage();
-                                          });
+  auto forgot =
+      CustomView::rightBarButton(weak, localized("Forgot password?"), platform::base::Color::white(), nullptr, [weak] {
+        if (auto self = weak.lock()) self->pushToLostPasswordPage();
+      });
   // The item is 70 points wide: a longer title shrinks rather than being cut.
   if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(forgot->customView())) {
     button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
@@ -272,35 +276,34 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
   auto cfg = config();
   auto weak = weakSelf();
   std::string networkUserName = platform::base::textOf(account, "account_userName");
-  Account::postRequestInfo(
-      parameters, cfg ? cfg->getUserOauthLogin() : std::nullopt,
-      [weak, networkUserName](const Record& reply, const platform::net::Error&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->hideProgress();
-        if (reply.empty()) {
-          self->showAlert("Network failure. Please try later.");
-          return;
-        }
-        if (!Account::isSuccess(reply)) {
-          self->showAlert("Wrong password, or this account does not exist.");
-          return;
-        }
-        Record result = reply.value("result", Record::object());
-        Record msg = Record::object();
-        auto put = [&msg](const char* key, const std::string& value) {
-          if (!platform::base::isMissingText(value)) msg[key] = value;
-        };
-        put("USERNAME", networkUserName);
-        put("PUB_USER_ID", platform::base::textOf(result, "userId"));
-        put("LOGIN_NAME", platform::base::textOf(result, "username"));
-        self->saveOauthUserLoginMsg(msg);
+  Account::postRequestInfo(parameters, cfg ? cfg->getUserOauthLogin() : std::nullopt,
+                           [weak, networkUserName](const Record& reply, const platform::net::Error&) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->hideProgress();
+                             if (reply.empty()) {
+                               self->showAlert("Network failure. Please try later.");
+                               return;
+                             }
+                             if (!Account::isSuccess(reply)) {
+                               self->showAlert("Wrong password, or this account does not exist.");
+                               return;
+                             }
+                             Record result = reply.value("result", Record::object());
+                             Record msg = Record::object();
+                             auto put = [&msg](const char* key, const std::string& value) {
+                               if (!platform::base::isMissingText(value)) msg[key] = value;
+                             };
+                             put("USERNAME", networkUserName);
+                             put("PUB_USER_ID", platform::base::textOf(result, "userId"));
+                             put("LOGIN_NAME", platform::base::textOf(result, "username"));
+                             self->saveOauthUserLoginMsg(msg);
 
-        auto& center = platform::base::NotificationCenter::defaultCenter();
-        center.post(kLoginNotice);
-        center.post(kNoticeLoginSuccess);
-        self->backToFatherView();
-      });
+                             auto& center = platform::base::NotificationCenter::defaultCenter();
+                             center.post(kLoginNotice);
+                             center.post(kNoticeLoginSuccess);
+                             self->backToFatherView();
+                           });
 }
 
 void LoginViewController::saveOauthUserLoginMsg(const Record& msg) {
@@ -375,9 +378,9 @@ void LoginViewController::getTotalScore() {
 // ---- what the page shows ----
 
 void LoginViewController::showAlert(const std::string& message, bool localize) {
-  auto alert = std::make_shared<platform::ui::AlertView>(localized("Alert"), localize ? localized(message) : message,
-                                                         std::weak_ptr<platform::ui::AlertViewDelegate>{},
-                                                         localized("OK"));
+  auto alert =
+      std::make_shared<platform::ui::AlertView>(localized("Alert"), localize ? localized(message) : message,
+                                                std::weak_ptr<platform::ui::AlertViewDelegate>{}, localized("OK"));
   alert->show();
 }
 

@@ -48,9 +48,7 @@ class RegisterDelegateTarget {
   virtual void setRegisterDelegate(std::weak_ptr<RegisterDelegate> delegate) = 0;
 };
 
-class LoginViewController : public BasicViewController,
-                            public RegisterDelegate,
-                            public ShareHelperDelegate {
+class LoginViewController : public BasicViewController, public RegisterDelegate, public ShareHelperDelegate {
  public:
   // Social-network buttons of the interface file, by tag.
   static constexpr int kSinaWeiboTag = 300;

@@ -26,7 +26,7 @@ constexpr std::array<std::array<int8_t, 41>, 4> kEccPerBlock = {{
      30, 24, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
 }};
 constexpr std::array<std::array<int8_t, 41>, 4> kBlocks = {{
-    {-1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 4,  4,  4,  4,  4,  6,  6,  6,  6,  7,  8,
+    {-1, 1, 1, 1,  1,  1,  2,  2,  2,  2,  4,  4,  4,  4,  4,  6,  6,  6,  6,  7, 8,
      8,  9, 9, 10, 12, 12, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20, 21, 22, 24, 25},
     {-1, 1,  1,  1,  2,  2,  4,  4,  4,  5,  5,  5,  8,  9,  9,  10, 10, 11, 13, 14, 16,
      17, 17, 18, 20, 21, 23, 25, 26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49},
@@ -41,10 +41,14 @@ int levelIndex(Level level) { return static_cast<int>(level); }
 // The two bits that name a level in the format information.
 int levelFormatBits(Level level) {
   switch (level) {
-    case Level::Low: return 1;
-    case Level::Medium: return 0;
-    case Level::Quartile: return 3;
-    case Level::High: return 2;
+    case Level::Low:
+      return 1;
+    case Level::Medium:
+      return 0;
+    case Level::Quartile:
+      return 3;
+    case Level::High:
+      return 2;
   }
   return 0;
 }
@@ -348,15 +352,24 @@ int QRCodeEncoder::formatBits(ErrorCorrection level, int mask) {
 
 bool QRCodeEncoder::maskApplies(int mask, int x, int y) {
   switch (mask) {
-    case 0: return (x + y) % 2 == 0;
-    case 1: return y % 2 == 0;
-    case 2: return x % 3 == 0;
-    case 3: return (x + y) % 3 == 0;
-    case 4: return (x / 3 + y / 2) % 2 == 0;
-    case 5: return x * y % 2 + x * y % 3 == 0;
-    case 6: return (x * y % 2 + x * y % 3) % 2 == 0;
-    case 7: return ((x + y) % 2 + x * y % 3) % 2 == 0;
-    default: return false;
+    case 0:
+      return (x + y) % 2 == 0;
+    case 1:
+      return y % 2 == 0;
+    case 2:
+      return x % 3 == 0;
+    case 3:
+      return (x + y) % 3 == 0;
+    case 4:
+      return (x / 3 + y / 2) % 2 == 0;
+    case 5:
+      return x * y % 2 + x * y % 3 == 0;
+    case 6:
+      return (x * y % 2 + x * y % 3) % 2 == 0;
+    case 7:
+      return ((x + y) % 2 + x * y % 3) % 2 == 0;
+    default:
+      return false;
   }
 }
 

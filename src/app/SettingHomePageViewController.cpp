@@ -88,8 +88,8 @@ void SettingHomePageViewController::addNavTitleView() {
   view()->addSubview(m_pLineLab);
 
   double height = Application::shared().screenSize().height;
-  confirm_ = platform::ui::makeView<platform::ui::Button>(
-      Rect{95, height - 20 - (tallScreen() ? 35 : 15) - 44, 130, 39});
+  confirm_ =
+      platform::ui::makeView<platform::ui::Button>(Rect{95, height - 20 - (tallScreen() ? 35 : 15) - 44, 130, 39});
   confirm_->setCornerRadius(5);
   confirm_->setBackgroundColor(Color::rgba(253, 113, 19));
   confirm_->setTitle("设置为首页");

@@ -33,8 +33,8 @@ class LoginPageTest : public hesha::test::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    platform::device::ShareService::shared().startWithAppKey(
-        "share-key", platform::base::textOf(config(), "SHARE_ISSUER_SECRET"));
+    platform::device::ShareService::shared().startWithAppKey("share-key",
+                                                             platform::base::textOf(config(), "SHARE_ISSUER_SECRET"));
     for (const char* name : {kLoginNotice, kNoticeLoginSuccess})
       NotificationCenter::defaultCenter().addObserver(
           name, [this](const platform::base::Notification& n) { notices_.push_back(n.name); }, {});
