@@ -1,0 +1,81 @@
+#pragma once
+// The app as the simulator runs it: a sandbox of its own, the stand-in city
+// server in-process on a free loopback port with the sample city, the app's
+// configuration pointed at that port, the toolkit's services, and the
+// application delegate launched into a 320 x 568 point window at scale 2.
+//
+// The device stand-ins report to the simulator here: local-notification
+// banners, sound and vibration cues and opened addresses become Cues that the
+// window draws over the app for a moment. Main thread only.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/record.h"
+
+class AppDelegate;
+
+namespace citysim {
+class CitySim;
+}
+
+namespace platform::ui {
+class Window;
+}
+
+namespace hesha::sim {
+
+struct SimOptions {
+  std::filesystem::path resources;  // the app's resources folder
+  std::filesystem::path sandbox;    // empty: a fresh temporary one, removed at exit
+};
+
+// Something the device showed outside the app's own screens.
+struct Cue {
+  enum class Kind { Banner, Sound, OpenURL };
+  Kind kind = Kind::Banner;
+  std::string text;
+  double shownAt = 0;  // on the process clock
+  double seconds = 3;  // how long it stays up
+};
+
+class SimApp {
+ public:
+  explicit SimApp(SimOptions options);
+  ~SimApp();
+  SimApp(const SimApp&) = delete;
+  SimApp& operator=(const SimApp&) = delete;
+
+  // Starts the server and launches the app; false (with a message on
+  // standard error) when something cannot start.
+  bool start();
+
+  std::shared_ptr<AppDelegate> delegate() const { return delegate_; }
+  std::shared_ptr<platform::ui::Window> window() const;
+  int serverPort() const;
+
+  // The application leaves for the background, or comes back to the front.
+  void enterBackground();
+  void enterForeground();
+  // A push message arrives with the next jump code in turn (1, 2, 101, 298);
+  // answers the code sent.
+  int injectPush();
+
+  // Cues still up at time now (process clock), oldest first.
+  std::vector<Cue> cuesAt(double now);
+
+ private:
+  void installDeviceHooks();
+  void addCue(Cue::Kind kind, std::string text, double seconds);
+
+  SimOptions options_;
+  std::filesystem::path ownSandbox_;  // removed at exit when we made it
+  std::unique_ptr<citysim::CitySim> server_;
+  std::shared_ptr<AppDelegate> delegate_;
+  std::vector<Cue> cues_;
+  size_t nextJump_ = 0;
+};
+
+}  // namespace hesha::sim
