@@ -1,0 +1,56 @@
+#pragma once
+// Drives a window like a finger and a keyboard do: each gesture is built from
+// touches sent through Window::sendEvent (hit test, recognisers, the view and
+// its responder chain), and keys go to the first responder through the same
+// operations a keyboard uses. Nothing calls an action directly. When the
+// clock is a VirtualClock, gestures that take time (long press, drag) advance
+// it, so timers and animations run on the way; the main loop is run after
+// each step. Main thread only.
+#include <memory>
+#include <string_view>
+
+#include "platform/base/geometry.h"
+#include "platform/ui/touch.h"
+
+namespace platform::ui {
+
+class View;
+class Window;
+
+class TouchDriver {
+ public:
+  explicit TouchDriver(std::shared_ptr<Window> window);
+
+  // Taps the centre of view (in window coordinates). False when view is not
+  // in this window or is hidden; the touch goes wherever that point leads.
+  bool tap(const View& view);
+  void tap(platform::base::Point point);
+  // Holds a finger still for seconds, then lifts it.
+  void longPress(platform::base::Point point, double seconds = 1.0);
+  // Moves a finger from one point to another in steps, taking seconds.
+  void drag(platform::base::Point from, platform::base::Point to, int steps = 10, double seconds = 0.2);
+  // A quick stroke (a tenth of a second).
+  void swipe(platform::base::Point from, platform::base::Point to);
+
+  // One finger, step by step.
+  void touchDown(platform::base::Point point);
+  void touchMove(platform::base::Point point);
+  void touchUp();
+  void touchCancel();
+
+  // Keys for the first responder; false when it takes no keys.
+  bool type(std::string_view text);
+  bool returnKey();
+  bool backspace();
+
+  // The window point at the centre of a view.
+  static platform::base::Point centerOf(const View& view);
+
+ private:
+  void send(TouchPhase phase, platform::base::Point point);
+  void advance(double seconds);
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<Touch> finger_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/notification_center.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
+#include "tests/platform/ui/ui_test.h"
+
+using namespace platform::ui;
+
+namespace {
+
+struct FieldDelegate : TextFieldDelegate {
+  std::string log;
+  bool begin = true, end = true, ret = true;
+  std::string refuse;  // characters refused
+  bool textFieldShouldBeginEditing(TextField&) override { return begin; }
+  void textFieldDidBeginEditing(TextField&) override { log += "begin "; }
+  bool textFieldShouldEndEditing(TextField&) override { return end; }
+  void textFieldDidEndEditing(TextField&) override { log += "end "; }
+  bool textFieldShouldChangeCharacters(TextField& f, TextRange range, const std::string& s) override {
+    log += "change(" + std::to_string(range.location) + "," + std::to_string(range.length) + ") ";
+    (void)f;
+    return refuse.find(s) == std::string::npos || s.empty();
+  }
+  bool textFieldShouldReturn(TextField&) override {
+    log += "return ";
+    return ret;
+  }
+};
+
+class TextInputTest : public hesha::test::UiTest {
+ protected:
+  std::shared_ptr<TextField> field(double y) {
+    auto f = makeView<TextField>({20, y, 200, 30});
+    window->addSubview(f);
+    return f;
+  }
+};
+
+}  // namespace
+
+TEST_F(TextInputTest, TypingGoesThroughTheDelegateOneCharacterAtATime) {
+  auto f = field(100);
+  auto d = std::make_shared<FieldDelegate>();
+  d->refuse = "b";
+  f->setDelegate(d);
+  int changed = 0, notified = 0;
+  f->addAction([&](Control&, const Event*) { ++changed; }, ControlEvent::EditingChanged);
+  platform::base::NotificationCenter::defaultCenter().addObserver(
+      kTextFieldTextDidChange, [&](const platform::base::Notification& n) {
+        auto sender = std::any_cast<std::shared_ptr<Object>>(n.object);
+        if (sender.get() == static_cast<Object*>(f.get())) ++notified;
+      });
+  EXPECT_FALSE(finger->type("x")) << "no first responder yet";
+  finger->tap(*f);
+  EXPECT_TRUE(f->isFirstResponder());
+  EXPECT_TRUE(finger->type("abc"));
+  EXPECT_EQ(f->text(), "ac");
+  EXPECT_EQ(changed, 2);
+  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(d->log, "begin change(0,0) change(1,0) change(1,0) ");
+  EXPECT_TRUE(finger->type("禾沙"));
+  EXPECT_TRUE(finger->backspace());
+  EXPECT_EQ(f->text(), "ac禾");
+  f->setText("set in code");  // asks and tells nobody
+  EXPECT_EQ(changed, 5);
+  EXPECT_EQ(notified, 5);
+}
+
+TEST_F(TextInputTest, ReturnKeyAsksTheDelegateAndEndsEditingWhenSomeoneListens) {
+  auto f = field(100);
+  auto d = std::make_shared<FieldDelegate>();
+  f->setDelegate(d);
+  finger->tap(*f);
+  d->ret = false;
+  int exits = 0;
+  f->addAction([&](Control&, const Event*) { ++exits; }, ControlEvent::EditingDidEndOnExit);
+  finger->returnKey();
+  EXPECT_EQ(exits, 0);
+  EXPECT_TRUE(f->isFirstResponder());
+  d->ret = true;
+  finger->returnKey();
+  EXPECT_EQ(exits, 1);
+  EXPECT_FALSE(f->isFirstResponder());
+  EXPECT_EQ(d->log, "begin return return end ");
+}
+
+TEST_F(TextInputTest, FirstResponderMovesBetweenFieldsUnlessOneRefuses) {
+  auto a = field(100), b = field(200);
+  auto da = std::make_shared<FieldDelegate>(), db = std::make_shared<FieldDelegate>();
+  a->setDelegate(da);
+  b->setDelegate(db);
+  finger->tap(*a);
+  finger->tap(*b);
+  EXPECT_TRUE(b->isFirstResponder());
+  EXPECT_EQ(da->log, "begin end ");
+  EXPECT_EQ(db->log, "begin ");
+  db->end = false;  // b will not let go
+  finger->tap(*a);
+  EXPECT_TRUE(b->isFirstResponder());
+  EXPECT_FALSE(a->isEditing());
+  db->end = true;
+  da->begin = false;  // a will not take it
+  finger->tap(*a);
+  EXPECT_TRUE(b->isFirstResponder());
+  b->removeFromSuperview();  // leaving the window ends editing
+  EXPECT_EQ(Responder::firstResponder(), nullptr);
+  EXPECT_EQ(db->log, "begin end ");
+}
+
+TEST_F(TextInputTest, TextViewTakesLinesAndAsksBeforeEachChange) {
+  struct Delegate : TextViewDelegate {
+    int changes = 0;
+    bool textViewShouldChangeText(TextView&, TextRange, const std::string& s) override { return s != "#"; }
+    void textViewDidChange(TextView&) override { ++changes; }
+  };
+  auto d = std::make_shared<Delegate>();
+  auto tv = makeView<TextView>({0, 100, 300, 100});
+  tv->setDelegate(d);
+  window->addSubview(tv);
+  finger->tap(*tv);
+  finger->type("a#b");
+  finger->returnKey();
+  finger->type("c");
+  EXPECT_EQ(tv->text(), "ab\nc");
+  EXPECT_EQ(d->changes, 4);
+  tv->setEditable(false);
+  EXPECT_FALSE(tv->isFirstResponder());
+  finger->tap(*tv);
+  EXPECT_FALSE(finger->type("x"));
+}
+
+TEST_F(TextInputTest, ClearButtonEmptiesTheFieldWhileEditing) {
+  auto f = field(100);
+  f->setClearButtonMode(TextFieldViewMode::WhileEditing);
+  f->setText("abc");
+  finger->tap(*f);
+  ASSERT_TRUE(f->isClearButtonShowing());
+  auto r = f->clearButtonRectForBounds(f->bounds());
+  finger->tap(f->convert(r.center(), nullptr));
+  EXPECT_EQ(f->text(), "");
+  EXPECT_TRUE(f->isFirstResponder());
+}
