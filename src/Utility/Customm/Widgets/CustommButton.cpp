@@ -1,0 +1,20 @@
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+
+#include <nlohmann/json.hpp>
+
+using platform::base::Record;
+
+CustommButton::CustommButton(platform::ui::ButtonType type)
+    : Button(type),
+      trafficByIdDic_(std::make_unique<Record>(Record::object())),
+      stationInfoDic_(std::make_unique<Record>()) {}
+
+CustommButton::~CustommButton() = default;
+
+std::shared_ptr<CustommButton> CustommButton::create(platform::ui::ButtonType type) {
+  return std::make_shared<CustommButton>(type);
+}
+
+void CustommButton::setTrafficByIdDic(const Record& record) { *trafficByIdDic_ = record; }
+
+void CustommButton::setStationInfoDic(const Record& record) { *stationInfoDic_ = record; }
