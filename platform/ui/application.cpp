@@ -85,7 +85,8 @@ bool Application::openURL(const std::string& url) {
     return false;
   }
   if (!openURL_) {
-    platform::base::logInfo("Application: no handler to open {}", clean);
+    // Links may carry user data in their query: only the kind is logged.
+    platform::base::logInfo("Application: no handler to open a {} link", clean.substr(0, clean.find(':')));
     return false;
   }
   return openURL_(clean);

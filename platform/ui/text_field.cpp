@@ -129,7 +129,8 @@ void TextField::layoutSubviews() {
 // ---- Editing
 
 bool TextField::canBecomeFirstResponder() const {
-  if (!isEnabled()) return false;
+  // Keys go only to a field on screen.
+  if (!isEnabled() || !window()) return false;
   auto d = delegate();
   auto self = const_cast<TextField*>(this);
   return !d || d->textFieldShouldBeginEditing(*self);

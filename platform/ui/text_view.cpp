@@ -44,7 +44,7 @@ void TextView::setTextContainerInset(const platform::base::EdgeInsets& inset) {
 }
 
 bool TextView::canBecomeFirstResponder() const {
-  if (!editable_) return false;
+  if (!editable_ || !window()) return false;
   auto d = delegate();
   return !d || d->textViewShouldBeginEditing(*const_cast<TextView*>(this));
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/progress_view.h"
+#include "platform/ui/segmented_control.h"
+#include "platform/ui/switch.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
@@ -97,4 +102,48 @@ TEST_F(ControlTest, ButtonShowsThePerStateValueOrFallsBackToNormal) {
   EXPECT_EQ(b->currentTitle(), "normal");
   b->layoutIfNeeded();
   EXPECT_EQ(b->titleLabel()->text(), "normal");
+}
+
+TEST_F(ControlTest, ValueControlsChangeOnAFingerAndNotInCode) {
+  auto sw = std::make_shared<Switch>();
+  sw->setFrame({10, 10, 51, 31});
+  auto seg = makeView<SegmentedControl>({10, 60, 200, 29}, std::vector<std::string>{"公交", "自驾"});
+  seg->setSelectedSegmentIndex(0);
+  auto dots = makeView<PageControl>({10, 100, 200, 37});
+  dots->setNumberOfPages(3);
+  int changes = 0;
+  for (Control* c : {static_cast<Control*>(sw.get()), static_cast<Control*>(seg.get()),
+                     static_cast<Control*>(dots.get())}) {
+    window->addSubview(c->sharedAs<View>());
+    c->addAction([&](Control&, const Event*) { ++changes; }, ControlEvent::ValueChanged);
+  }
+  sw->setOn(true);
+  seg->setSelectedSegmentIndex(0);
+  dots->setCurrentPage(0);
+  EXPECT_EQ(changes, 0);
+  finger->tap(*sw);
+  EXPECT_FALSE(sw->isOn());
+  finger->tap(seg->convert(platform::base::Point{150, 15}, nullptr));
+  EXPECT_EQ(seg->selectedSegmentIndex(), 1);
+  finger->tap(seg->convert(platform::base::Point{150, 15}, nullptr));  // the selected one again: no change
+  finger->tap(dots->convert(platform::base::Point{190, 18}, nullptr));
+  EXPECT_EQ(dots->currentPage(), 1);
+  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(dots->indicators().size(), 3u);
+}
+
+TEST_F(ControlTest, IndicatorsHideWhenStoppedAndProgressStaysInRange) {
+  ActivityIndicator spinner;
+  EXPECT_TRUE(spinner.isHidden());
+  spinner.startAnimating();
+  EXPECT_FALSE(spinner.isHidden());
+  spinner.stopAnimating();
+  EXPECT_TRUE(spinner.isHidden());
+  spinner.setHidesWhenStopped(false);
+  EXPECT_FALSE(spinner.isHidden());
+  ProgressView bar;
+  bar.setProgress(-0.5);
+  EXPECT_EQ(bar.progress(), 0);
+  bar.setProgress(1.7);
+  EXPECT_EQ(bar.progress(), 1);
 }
