@@ -4,10 +4,14 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/WidgetClasses.h"
 
 using platform::ui::Application;
 
 BasicViewController::BasicViewController(std::string interfaceFile) : ViewController(std::move(interfaceFile)) {
+  // Interface files may name the shared widgets; they must be known before the first one loads.
+  static const bool registered = (registerWidgetClasses(), true);
+  (void)registered;
   // From 7.0 the bars would otherwise overlap the content; screens lay out
   // their frames from just below the navigation bar.
   if (Application::shared().systemVersionAtLeast("7.0")) {
