@@ -37,7 +37,10 @@ void TouchDriver::send(TouchPhase phase, Point point) {
   platform::base::RunLoop::main().runUntilIdle();
 }
 
-void TouchDriver::touchDown(Point point) { send(TouchPhase::Began, point); }
+void TouchDriver::touchDown(Point point) {
+  touchCancel();  // one finger: a new press ends one left down
+  send(TouchPhase::Began, point);
+}
 
 void TouchDriver::touchMove(Point point) { send(TouchPhase::Moved, point); }
 

@@ -76,11 +76,11 @@ class View : public Responder {
   ~View() override;
   std::string className() const override { return "View"; }
 
-  // Geometry.
+  // Geometry. A subclass may constrain its frame or bounds by overriding the setters.
   platform::base::Rect frame() const;
-  void setFrame(const platform::base::Rect& frame);
+  virtual void setFrame(const platform::base::Rect& frame);
   platform::base::Rect bounds() const { return bounds_; }
-  void setBounds(const platform::base::Rect& bounds);
+  virtual void setBounds(const platform::base::Rect& bounds);
   platform::base::Point center() const { return center_; }
   void setCenter(platform::base::Point center);
   const Transform& transform() const { return transform_; }

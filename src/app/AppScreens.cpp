@@ -1,0 +1,7 @@
+#include "src/app/AppScreens.h"
+
+void registerAppScreens() {
+  registerStartScreens();
+  registerHomeScreens();
+  registerAccountScreens();
+}
