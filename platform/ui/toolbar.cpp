@@ -67,10 +67,6 @@ std::shared_ptr<View> Toolbar::viewForItem(const std::shared_ptr<BarButtonItem>&
 }
 
 void Toolbar::layoutSubviews() {
-  for (auto& view : shown_)
-    if (view->superview().get() == this) view->removeFromSuperview();
-  shown_.clear();
-
   // Fixed widths first, then the room left over goes to the flexible spaces.
   std::vector<std::shared_ptr<View>> views;
   double fixed = 0;
@@ -85,12 +81,18 @@ void Toolbar::layoutSubviews() {
   const double room = std::max(0.0, bounds().width() - 2 * kEdge - fixed - gaps);
   const double stretch = flexible > 0 ? room / flexible : 0;
 
+  // Views of items that left the bar go; new ones join. Views already on the
+  // bar stay put, so a layout pass does not ask for another.
+  for (auto& view : shown_)
+    if (std::find(views.begin(), views.end(), view) == views.end() && view->superview().get() == this)
+      view->removeFromSuperview();
+  shown_.clear();
   double x = kEdge;
   for (size_t i = 0; i < items_.size(); ++i) {
     if (auto& view = views[i]) {
       Rect f = view->frame();
       view->setFrame({x, (bounds().height() - f.height()) / 2, f.width(), f.height()});
-      addSubview(view);
+      if (view->superview().get() != this) addSubview(view);
       shown_.push_back(view);
       x += f.width();
     } else if (items_[i] && items_[i]->isKindOf<FlexibleSpaceItem>()) {

@@ -9,7 +9,6 @@ DeleteItems::DeleteItems(const Rect& frame) : View(frame) {
   n_pRoadImg_ = std::make_shared<platform::ui::ImageView>();
   n_pRoadImg_->setFrame({12, 10, frame.width(), frame.height()});
   n_pRoadImg_->setBackgroundColor(Color::red());
-  addSubview(n_pRoadImg_);
 
   closeButton_ = platform::ui::Button::create();
   closeButton_->setFrame({0, 0, 30, 30});
@@ -23,9 +22,24 @@ DeleteItems::DeleteItems(const Rect& frame) : View(frame) {
         if (auto delegate = item->delegate()) delegate->didDeleteItem(*item);
       },
       platform::ui::ControlEvent::TouchUpInside);
+}
+
+std::shared_ptr<DeleteItems> DeleteItems::create(const Rect& frame) {
+  auto item = std::make_shared<DeleteItems>(frame);
+  item->attachParts();
+  return item;
+}
+
+void DeleteItems::attachParts() {
+  if (partsAttached_) return;
+  partsAttached_ = true;
+  addSubview(n_pRoadImg_);
   addSubview(closeButton_);
 }
 
-std::shared_ptr<DeleteItems> DeleteItems::create(const Rect& frame) { return std::make_shared<DeleteItems>(frame); }
+void DeleteItems::layoutSubviews() {
+  attachParts();
+  View::layoutSubviews();
+}
 
 void DeleteItems::getImg(std::shared_ptr<platform::render::Image> image) { n_pRoadImg_->setImage(std::move(image)); }

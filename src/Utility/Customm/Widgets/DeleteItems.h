@@ -33,7 +33,12 @@ class DeleteItems : public platform::ui::View {
   std::shared_ptr<DeleteBusItemsDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<DeleteBusItemsDelegate> delegate) { delegate_ = std::move(delegate); }
 
+  void layoutSubviews() override;
+
  private:
+  // Subviews join once the tile is owned (create, or the first layout pass).
+  void attachParts();
+  bool partsAttached_ = false;
   std::shared_ptr<platform::ui::ImageView> n_pRoadImg_;
   std::shared_ptr<platform::ui::Button> closeButton_;
   std::weak_ptr<DeleteBusItemsDelegate> delegate_;

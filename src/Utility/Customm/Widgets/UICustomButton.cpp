@@ -18,17 +18,17 @@ UICustomButton::UICustomButton(const Rect& frame, uint64_t buttonType, int32_t m
     nameLabel_->setTextColor(Color::black());
     nameLabel_->setTextAlignment(platform::render::TextAlignment::Center);
     nameLabel_->setBackgroundColor(Color::clear());
-    addSubview(nameLabel_);
   }
   if (mark == 0) {
     badge_ = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("Guiding_add"));
     badge_->setFrame({55, 5, 24, 24});
-    addSubview(badge_);
   }
 }
 
 std::shared_ptr<UICustomButton> UICustomButton::create(const Rect& frame, uint64_t buttonType, int32_t mark) {
-  return std::make_shared<UICustomButton>(frame, buttonType, mark);
+  auto button = std::make_shared<UICustomButton>(frame, buttonType, mark);
+  button->attachParts();
+  return button;
 }
 
 void UICustomButton::setButtonBackgroundImage(std::shared_ptr<platform::render::Image> image) {
@@ -48,9 +48,17 @@ void UICustomButton::setMovieNameColor() {
 }
 
 // The button adds its own image view and title on its first layout; the name
-// and the badge stay above them.
+// and the badge join once the button is owned and stay above them.
 void UICustomButton::layoutSubviews() {
   Button::layoutSubviews();
-  if (nameLabel_) bringSubviewToFront(nameLabel_.get());
-  if (badge_) bringSubviewToFront(badge_.get());
+  attachParts();
+}
+
+void UICustomButton::attachParts() {
+  for (const auto& part : {std::static_pointer_cast<platform::ui::View>(nameLabel_),
+                           std::static_pointer_cast<platform::ui::View>(badge_)}) {
+    if (!part) continue;
+    if (part->superview().get() != this) addSubview(part);
+    else bringSubviewToFront(part.get());
+  }
 }

@@ -35,6 +35,7 @@ class UICustomButton : public platform::ui::Button {
   void layoutSubviews() override;
 
  private:
+  void attachParts();
   std::shared_ptr<VerticallyAlignedLabel> nameLabel_;
   std::shared_ptr<platform::ui::ImageView> badge_;
   bool isPlay_ = false;

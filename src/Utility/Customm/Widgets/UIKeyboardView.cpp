@@ -24,11 +24,23 @@ UIKeyboardView::UIKeyboardView(const platform::base::Rect& frame) : View(frame) 
   };
   keyboardToolbar_->setItems({make("前一项", BarButtonStyle::Bordered, 1), make("后一项", BarButtonStyle::Bordered, 2),
                               platform::ui::FlexibleSpaceItem::create(), make("Done", BarButtonStyle::Done, 3)});
-  addSubview(keyboardToolbar_);
 }
 
 std::shared_ptr<UIKeyboardView> UIKeyboardView::create(const platform::base::Rect& frame) {
-  return std::make_shared<UIKeyboardView>(frame);
+  auto view = std::make_shared<UIKeyboardView>(frame);
+  view->attachParts();
+  return view;
+}
+
+void UIKeyboardView::attachParts() {
+  if (partsAttached_) return;
+  partsAttached_ = true;
+  addSubview(keyboardToolbar_);
+}
+
+void UIKeyboardView::layoutSubviews() {
+  attachParts();
+  View::layoutSubviews();
 }
 
 void UIKeyboardView::toolbarButtonTap(BarButtonItem& button) {

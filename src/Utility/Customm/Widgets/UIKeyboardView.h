@@ -31,7 +31,12 @@ class UIKeyboardView : public platform::ui::View {
   // The toolbar item at index, or null when index is not below the item count.
   std::shared_ptr<platform::ui::BarButtonItem> itemForIndex(size_t index) const;
 
+  void layoutSubviews() override;
+
  private:
+  // The toolbar joins once the view is owned (create, or the first layout pass).
+  void attachParts();
+  bool partsAttached_ = false;
   std::shared_ptr<platform::ui::Toolbar> keyboardToolbar_;
   std::weak_ptr<UIKeyboardViewDelegate> delegate_;
 };
