@@ -1,5 +1,6 @@
 #include "tests/src/app/support/form_test.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/alert_view.h"
@@ -69,11 +70,33 @@ std::shared_ptr<platform::ui::TextField> FormTest::field(const std::string& plac
 void FormTest::fill(const std::string& placeholder, const std::string& text) {
   auto target = field(placeholder);
   ASSERT_TRUE(target) << "no field \"" << placeholder << "\"";
+  fill(target, text);
+}
+
+void FormTest::fill(const std::shared_ptr<platform::ui::TextField>& target, const std::string& text) {
+  ASSERT_TRUE(target);
+  layout();
   finger().tap(*target);
-  ASSERT_TRUE(target->isFirstResponder()) << placeholder;
+  ASSERT_TRUE(target->isFirstResponder()) << target->placeholder();
   for (size_t left = target->text().size(); left > 0 && !target->text().empty(); --left) finger().backspace();
   finger().type(text);
   drain();
+}
+
+bool FormTest::tapButton(const std::string& title) {
+  layout();
+  std::shared_ptr<platform::ui::Button> found;
+  std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const auto& view) {
+    if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(view);
+        button && button->currentTitle() == title && shown(*button))
+      found = button;
+    for (auto& sub : view->subviews()) walk(sub);
+  };
+  walk(window());
+  if (!found) return false;
+  finger().tap(*found);
+  drain();
+  return true;
 }
 
 std::optional<std::string> FormTest::alertMessage() {

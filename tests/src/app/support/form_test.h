@@ -31,6 +31,9 @@ class FormTest : public AppTest {
   std::shared_ptr<platform::ui::TextField> field(const std::string& placeholder);
   // Taps the field and types text into it (after clearing what it held).
   void fill(const std::string& placeholder, const std::string& text);
+  void fill(const std::shared_ptr<platform::ui::TextField>& target, const std::string& text);
+  // The finger taps the frontmost shown button with that title; false when there is none.
+  bool tapButton(const std::string& title);
   // The message of the alert in front, or nothing.
   std::optional<std::string> alertMessage();
   // The finger taps the alert's button of that title; false when there is none.
