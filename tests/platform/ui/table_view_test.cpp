@@ -1,0 +1,338 @@
+#include "platform/ui/table_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "tests/platform/ui/ui_test.h"
+
+using namespace platform::ui;
+using platform::base::Point;
+using platform::base::Rect;
+
+namespace {
+
+// A list of text rows in sections; it writes down what the table asks and tells.
+class RowList : public TableViewDataSource, public TableViewDelegate {
+ public:
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> headerTitles;
+  std::vector<IndexPath> editable;
+  std::map<IndexPath, double> heights;
+  int cellsBuilt = 0;
+  int cellsAsked = 0;
+  std::string log;
+  double offsetAtLift = 0;
+
+  int numberOfSectionsInTableView(TableView&) override { return int(rows.size()); }
+  int numberOfRowsInSection(TableView&, int s) override { return int(rows[size_t(s)].size()); }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+    ++cellsAsked;
+    auto cell = table.dequeueReusableCellWithIdentifier("row");
+    if (!cell) {
+      ++cellsBuilt;
+      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    }
+    cell->textLabel()->setText(rows[size_t(ip.section)][size_t(ip.row)]);
+    return cell;
+  }
+  std::string titleForHeaderInSection(TableView&, int s) override {
+    return size_t(s) < headerTitles.size() ? headerTitles[size_t(s)] : "";
+  }
+  bool canEditRowAtIndexPath(TableView&, const IndexPath& ip) override {
+    return std::find(editable.begin(), editable.end(), ip) != editable.end();
+  }
+  void commitEditingStyle(TableView& table, TableViewCellEditingStyle style, const IndexPath& ip) override {
+    if (style != TableViewCellEditingStyle::Delete) return;
+    log += "delete " + rows[size_t(ip.section)][size_t(ip.row)] + ";";
+    rows[size_t(ip.section)].erase(rows[size_t(ip.section)].begin() + ip.row);
+    table.deleteRowsAtIndexPaths({ip}, TableViewRowAnimation::Fade);
+  }
+  double heightForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+    auto it = heights.find(ip);
+    return it == heights.end() ? kTableViewAutomaticDimension : it->second;
+  }
+  void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+    log += "select " + std::to_string(ip.row) + ";";
+  }
+  void didDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+    log += "deselect " + std::to_string(ip.row) + ";";
+  }
+  std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&) override {
+    return "删除";
+  }
+  void scrollViewDidEndDragging(ScrollView& sv, bool) override { offsetAtLift = sv.contentOffset().y; }
+};
+
+std::vector<std::string> numbered(int n) {
+  std::vector<std::string> v;
+  for (int i = 0; i < n; ++i) v.push_back("Row " + std::to_string(i));
+  return v;
+}
+
+class TableViewTest : public hesha::test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    list = std::make_shared<RowList>();
+    table = makeView<TableView>(Rect{0, 20, 320, 440});
+    table->setDataSource(list);
+    table->setDelegate(list);
+    window->addSubview(table);
+  }
+
+  // The window point at the middle of a row.
+  Point rowPoint(IndexPath ip) {
+    return table->convert(table->rectForRowAtIndexPath(ip).center(), nullptr);
+  }
+
+  void slowDrag(Point from, Point to) {
+    finger->touchDown(from);
+    for (int i = 1; i <= 10; ++i) {
+      clock().advance(0.05);
+      finger->touchMove({from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
+    }
+    clock().advance(0.5);
+    finger->touchUp();
+  }
+
+  std::shared_ptr<RowList> list;
+  std::shared_ptr<TableView> table;
+};
+
+}  // namespace
+
+TEST_F(TableViewTest, BuildsOnlyTheRowsInSightAndReusesCellsAsTheyScroll) {
+  list->rows = {numbered(1000)};
+  table->reloadData();
+  EXPECT_EQ(table->numberOfRowsInSection(0), 1000);
+  EXPECT_DOUBLE_EQ(table->contentSize().height, 44000);
+  EXPECT_EQ(list->cellsAsked, 10);  // 440 points of 44-point rows
+  auto visible = table->indexPathsForVisibleRows();
+  ASSERT_EQ(visible.size(), 10u);
+  EXPECT_EQ(visible.front(), (IndexPath{0, 0}));
+  EXPECT_EQ(visible.back(), (IndexPath{0, 9}));
+
+  table->setContentOffset({0, 22});  // half rows at both ends
+  EXPECT_EQ(table->indexPathsForVisibleRows().size(), 11u);
+
+  table->scrollToRowAtIndexPath({0, 999}, TableViewScrollPosition::Bottom, false);
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, 44000 - 440);
+  visible = table->indexPathsForVisibleRows();
+  EXPECT_EQ(visible.front(), (IndexPath{0, 990}));
+  EXPECT_EQ(visible.back(), (IndexPath{0, 999}));
+  EXPECT_LE(list->cellsBuilt, 21);  // cells of the first screen came back for the last
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 995})->textLabel()->text(), "Row 995");
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 5}), nullptr);
+  for (auto& cell : table->visibleCells()) EXPECT_EQ(cell->superview(), table);
+}
+
+TEST_F(TableViewTest, RowRectanglesFollowHeightsHeadersAndTheTableHeader) {
+  list->rows = {numbered(3), numbered(2)};
+  list->headerTitles = {"", "Second"};
+  list->heights[{0, 1}] = 60;
+  table->setTableHeaderView(makeView<View>(Rect{0, 0, 10, 100}));
+  table->reloadData();
+  struct Case {
+    IndexPath ip;
+    Rect rect;
+  };
+  const Case cases[] = {
+      {{0, 0}, {0, 100, 320, 44}},  // below the table header; a plain section without a title has no header
+      {{0, 1}, {0, 144, 320, 60}},
+      {{0, 2}, {0, 204, 320, 44}},
+      {{1, 0}, {0, 270, 320, 44}},  // after the 22-point titled header
+      {{1, 1}, {0, 314, 320, 44}},
+      {{1, 2}, {}},  // no such row
+      {{2, 0}, {}},
+  };
+  for (auto& c : cases) EXPECT_EQ(table->rectForRowAtIndexPath(c.ip), c.rect) << c.ip.section << "," << c.ip.row;
+  EXPECT_DOUBLE_EQ(table->contentSize().height, 358);
+  EXPECT_EQ(table->rectForHeaderInSection(1), (Rect{0, 248, 320, 22}));
+  auto header = std::dynamic_pointer_cast<TableViewHeaderFooterView>(table->headerViewForSection(1));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->textLabel()->text(), "Second");
+  EXPECT_EQ(table->indexPathForRowAtPoint({10, 150}), (IndexPath{0, 1}));
+  EXPECT_EQ(table->indexPathForRowAtPoint({10, 260}), std::nullopt);  // on the header
+}
+
+TEST_F(TableViewTest, ATapSelectsTheRowAndADragDoesNot) {
+  list->rows = {numbered(30)};
+  table->reloadData();
+  finger->tap(rowPoint({0, 2}));
+  EXPECT_EQ(list->log, "select 2;");
+  EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 2}));
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+
+  list->log.clear();
+  finger->tap(rowPoint({0, 4}));
+  EXPECT_EQ(list->log, "deselect 2;select 4;");
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+
+  list->log.clear();
+  Point start = rowPoint({0, 6});
+  finger->touchDown(start);
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 6})->isHighlighted());
+  finger->touchMove({start.x, start.y - 30});
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 6})->isHighlighted());
+  finger->touchUp();
+  EXPECT_EQ(list->log, "");
+  EXPECT_GT(table->contentOffset().y, 0);
+
+  clock().advance(2);
+  table->setContentOffset({0, 0});
+  table->deselectRowAtIndexPath({0, 4}, false);
+  table->setAllowsSelection(false);
+  finger->tap(rowPoint({0, 1}));
+  EXPECT_EQ(list->log, "");
+  EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+}
+
+TEST_F(TableViewTest, ASwipeOnAnEditableRowOffersDeleteAndTheButtonCommitsIt) {
+  list->rows = {numbered(5)};
+  list->editable = {{0, 1}, {0, 2}, {0, 3}};
+  table->reloadData();
+
+  Point row4 = rowPoint({0, 4});
+  finger->swipe(row4, {row4.x - 120, row4.y});
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 4})->showingDeleteConfirmation());
+
+  Point row2 = rowPoint({0, 2});
+  finger->swipe(row2, {row2.x - 120, row2.y});
+  auto cell = table->cellForRowAtIndexPath({0, 2});
+  ASSERT_TRUE(cell->showingDeleteConfirmation());
+  EXPECT_EQ(cell->deleteConfirmationButton()->currentTitle(), "删除");
+  EXPECT_EQ(list->log, "");  // the swipe selected nothing
+
+  // Another touch only puts the row back.
+  finger->tap(rowPoint({0, 0}));
+  EXPECT_FALSE(cell->showingDeleteConfirmation());
+  EXPECT_EQ(list->log, "");
+
+  finger->swipe(row2, {row2.x - 120, row2.y});
+  ASSERT_TRUE(finger->tap(*table->cellForRowAtIndexPath({0, 2})->deleteConfirmationButton()));
+  EXPECT_EQ(list->log, "delete Row 2;");
+  EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 2})->textLabel()->text(), "Row 3");
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->showingDeleteConfirmation());
+
+  // In editing mode the round control on an editable row leads to the same button.
+  list->log.clear();
+  table->setEditing(true);
+  auto editable = table->cellForRowAtIndexPath({0, 1});
+  EXPECT_TRUE(editable->isEditing());
+  EXPECT_EQ(editable->contentView()->frame().x(), 38);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->contentView()->frame().x(), 0);
+  finger->tap(TouchDriver::centerOf(*editable->subviews().back()));
+  ASSERT_TRUE(editable->showingDeleteConfirmation());
+  finger->tap(*editable->deleteConfirmationButton());
+  EXPECT_EQ(list->log, "delete Row 1;");
+}
+
+TEST_F(TableViewTest, ScrollToRowPlacesItAndStaysInRange) {
+  list->rows = {numbered(100)};
+  table->reloadData();
+  struct Case {
+    int row;
+    TableViewScrollPosition position;
+    double startY, expectY;
+  };
+  const Case cases[] = {
+      {50, TableViewScrollPosition::Top, 0, 2200},
+      {50, TableViewScrollPosition::Middle, 0, 2200 + 22 - 220},
+      {50, TableViewScrollPosition::Bottom, 0, 2244 - 440},
+      {1, TableViewScrollPosition::Middle, 500, 0},      // not above the top
+      {99, TableViewScrollPosition::Top, 0, 4400 - 440},  // not past the bottom
+      {20, TableViewScrollPosition::None, 0, 924 - 440},  // just into sight
+      {20, TableViewScrollPosition::None, 800, 800},      // already seen
+  };
+  for (auto& c : cases) {
+    table->setContentOffset({0, c.startY});
+    table->scrollToRowAtIndexPath({0, c.row}, c.position, false);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, c.expectY) << c.row;
+  }
+  table->setContentOffset({0, 0});
+  table->scrollToRowAtIndexPath({0, 60}, TableViewScrollPosition::Top, true);
+  clock().advance(0.3);
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, 2640);
+  EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath{0, 60}));
+}
+
+TEST_F(TableViewTest, TheDelegateSeesADragEndMoreThanFiftyPointsPastTheBottom) {
+  struct Case {
+    const char* name;
+    int rows;
+    double fingerUp;
+    bool past50;
+  };
+  const Case cases[] = {
+      {"short list, long pull", 3, 250, true},
+      {"short list, short pull", 3, 80, false},
+      {"long list at its end, long pull", 30, 250, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->rows = {numbered(c.rows)};
+    table->reloadData();
+    double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
+    table->setContentOffset({0, bottom});
+    slowDrag({160, 400}, {160, 400 - c.fingerUp});
+    double past = list->offsetAtLift - bottom;
+    EXPECT_EQ(past > 50, c.past50) << past;
+    clock().advance(1);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, bottom);  // it springs back
+  }
+}
+
+TEST_F(TableViewTest, ASubclassSeesTouchesOnItsRowsAndTheTableStillSelects) {
+  class TouchReporting : public TableView {
+   public:
+    std::string seen;
+    void touchesBegan(const TouchSet& t, const Event& e) override {
+      TableView::touchesBegan(t, e);
+      seen += t.front()->view()->className() + ";";
+    }
+  };
+  auto reporting = makeView<TouchReporting>(Rect{0, 20, 320, 440});
+  table->removeFromSuperview();
+  reporting->setDataSource(list);
+  reporting->setDelegate(list);
+  window->addSubview(reporting);
+  list->rows = {numbered(3)};
+  reporting->reloadData();
+  auto cell = reporting->cellForRowAtIndexPath({0, 1});
+  finger->tap(*cell);
+  EXPECT_EQ(reporting->seen, "TableViewCellContentView;");
+  EXPECT_EQ(list->log, "select 1;");
+}
+
+TEST_F(TableViewTest, CellStylesLayOutTheirLabels) {
+  struct Case {
+    TableViewCellStyle style;
+    bool hasDetail;
+  };
+  for (auto c : {Case{TableViewCellStyle::Default, false}, Case{TableViewCellStyle::Subtitle, true},
+                 Case{TableViewCellStyle::Value1, true}, Case{TableViewCellStyle::Value2, true}}) {
+    auto cell = makeView<TableViewCell>(Rect{0, 0, 320, 60}, c.style, "x");
+    ASSERT_EQ(cell->detailTextLabel() != nullptr, c.hasDetail);
+    cell->textLabel()->setText("Title");
+    if (c.hasDetail) cell->detailTextLabel()->setText("Detail");
+    cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    cell->layoutIfNeeded();
+    Rect content = cell->contentView()->frame();
+    EXPECT_LT(content.maxX(), 320);  // room for the chevron
+    Rect text = cell->textLabel()->frame();
+    EXPECT_GE(text.x(), 15);
+    EXPECT_LE(text.maxX(), content.width());
+    if (!c.hasDetail) continue;
+    Rect detail = cell->detailTextLabel()->frame();
+    EXPECT_LE(detail.maxX(), content.width());
+    if (c.style == TableViewCellStyle::Subtitle) EXPECT_GE(detail.y(), text.maxY());
+    else EXPECT_GE(detail.x(), text.x());
+  }
+}
