@@ -7,15 +7,19 @@
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
+#include "platform/ui/class_registry.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
 #include "src/app/LostPasswordViewController.h"
+#include "src/app/RegisterViewController.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ void addForm(const char* className) {
 }  // namespace
 
 void registerUserCenterFormScreens() {
+  addForm<RegisterViewController>("RegisterViewController");
   addForm<LostPasswordViewController>("LostPasswordViewController");
 }
 
@@ -40,6 +45,12 @@ void showAlert(const std::string& message, bool lookUp) {
                                                          std::weak_ptr<platform::ui::AlertViewDelegate>{},
                                                          localized("OK"));
   alert->show();
+}
+
+void registerFormViewClasses() {
+  registerSharedWidgetClasses();
+  auto& registry = platform::ui::ClassRegistry::shared();
+  if (!registry.contains("TableView")) registry.add<platform::ui::TableView>("TableView");
 }
 
 void localizeTree(const std::shared_ptr<platform::ui::View>& root) {

@@ -24,6 +24,10 @@ namespace usercenter {
 // (every text the forms show does, except a few written in Chinese).
 void showAlert(const std::string& message, bool lookUp = true);
 
+// Makes sure the view classes the forms' interface files name are known to
+// the class registry (the list, the side-margin text field); safe to call often.
+void registerFormViewClasses();
+
 // Interface files write their texts as localisation keys: this translates
 // the labels, button titles (normal state) and field placeholders of a tree.
 void localizeTree(const std::shared_ptr<platform::ui::View>& root);
