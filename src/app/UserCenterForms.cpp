@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
+#include "src/app/EditUserInforViewController.h"
 #include "src/app/LostPasswordViewController.h"
 #include "src/app/RegisterViewController.h"
 
@@ -34,6 +35,7 @@ void addForm(const char* className) {
 void registerUserCenterFormScreens() {
   addForm<RegisterViewController>("RegisterViewController");
   addForm<LostPasswordViewController>("LostPasswordViewController");
+  addForm<EditUserInforViewController>("EditUserInforViewController");
 }
 
 namespace usercenter {
