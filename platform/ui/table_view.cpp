@@ -29,10 +29,18 @@ constexpr double kTapSlop = 10;
 TableViewHeaderFooterView::TableViewHeaderFooterView() : label_(std::make_shared<Label>()) {
   label_->setFont(platform::render::Font::boldSystem(14));
   label_->setTextColor(Color::rgba(80, 80, 80));
-  addSubview(label_);
+}
+
+// The label hangs on the view once it is owned: a constructor has no shared self.
+std::shared_ptr<Label> TableViewHeaderFooterView::textLabel() const {
+  if (!label_->superview()) {
+    if (auto self = sharedAs<TableViewHeaderFooterView>()) self->addSubview(label_);
+  }
+  return label_;
 }
 
 void TableViewHeaderFooterView::layoutSubviews() {
+  textLabel();
   Rect b = bounds();
   label_->setFrame({15, 0, std::max(0.0, b.width() - 30), b.height()});
   View::layoutSubviews();

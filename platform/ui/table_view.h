@@ -79,7 +79,7 @@ class TableViewHeaderFooterView : public View {
  public:
   TableViewHeaderFooterView();
   std::string className() const override { return "TableViewHeaderFooterView"; }
-  std::shared_ptr<Label> textLabel() const { return label_; }
+  std::shared_ptr<Label> textLabel() const;
   void layoutSubviews() override;
 
  private:

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/snapshot.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
@@ -156,6 +158,8 @@ TEST_F(TableViewTest, RowRectanglesFollowHeightsHeadersAndTheTableHeader) {
   EXPECT_EQ(table->rectForHeaderInSection(1), (Rect{0, 248, 320, 22}));
   auto header = std::dynamic_pointer_cast<TableViewHeaderFooterView>(table->headerViewForSection(1));
   ASSERT_TRUE(header);
+  ASSERT_EQ(header->subviews().size(), 1u);  // the title's label is on screen
+  EXPECT_EQ(header->subviews()[0], header->textLabel());
   EXPECT_EQ(header->textLabel()->text(), "Second");
   EXPECT_EQ(table->indexPathForRowAtPoint({10, 150}), (IndexPath{0, 1}));
   EXPECT_EQ(table->indexPathForRowAtPoint({10, 260}), std::nullopt);  // on the header
@@ -334,5 +338,31 @@ TEST_F(TableViewTest, CellStylesLayOutTheirLabels) {
     EXPECT_LE(detail.maxX(), content.width());
     if (c.style == TableViewCellStyle::Subtitle) EXPECT_GE(detail.y(), text.maxY());
     else EXPECT_GE(detail.x(), text.x());
+  }
+}
+
+TEST_F(TableViewTest, EachRowsTextIsDrawnInsideItsRow) {
+  list->rows = {{"第一行", "Second row", "第三行 Third"}};
+  list->heights[{0, 1}] = 60;
+  table->reloadData();
+  for (double offset : {0.0, 22.0}) {
+    SCOPED_TRACE(offset);
+    table->setContentOffset({0, offset});
+    auto image = snapshot(*table, 2);
+    // Each row's box on the picture: the table's bounds start at the offset.
+    std::vector<Rect> boxes;
+    for (int row = 0; row < 3; ++row) boxes.push_back(table->rectForRowAtIndexPath({0, row}).offsetBy(0, -offset));
+    int ink[3] = {0, 0, 0}, stray = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        auto c = image->pixel(x, y);
+        if (c.a < 0.5 || c.r > 0.3 || c.g > 0.3 || c.b > 0.3) continue;  // not text ink
+        Point p{x / 2.0, y / 2.0};
+        auto in = std::find_if(boxes.begin(), boxes.end(), [&](const Rect& b) { return b.contains(p); });
+        if (in == boxes.end()) ++stray;
+        else ++ink[in - boxes.begin()];
+      }
+    EXPECT_EQ(stray, 0);
+    for (int row = 0; row < 3; ++row) EXPECT_GT(ink[row], 30) << "row " << row;
   }
 }

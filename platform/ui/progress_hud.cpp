@@ -1,0 +1,284 @@
+#include "platform/ui/progress_hud.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/render/canvas.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/label.h"
+
+namespace platform::ui {
+
+using platform::base::Color;
+using platform::base::Point;
+using platform::base::Rect;
+using platform::base::Size;
+using platform::render::Font;
+
+namespace {
+constexpr double kFade = 0.3;
+constexpr double kIndicatorSize = 37;
+constexpr double kPadding = 4;
+constexpr double kCornerRadius = 10;
+}  // namespace
+
+ProgressHUD::ProgressHUD()
+    : label_(std::make_shared<Label>()),
+      detailsLabel_(std::make_shared<Label>()),
+      spinner_(std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::WhiteLarge)) {
+  setHidden(true);
+  setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+  label_->setFont(Font::boldSystem(16));
+  label_->setTextColor(Color::white());
+  label_->setTextAlignment(platform::render::TextAlignment::Center);
+  detailsLabel_->setFont(Font::boldSystem(12));
+  detailsLabel_->setTextColor(Color::white());
+  detailsLabel_->setTextAlignment(platform::render::TextAlignment::Center);
+  detailsLabel_->setNumberOfLines(0);
+  spinner_->setHidesWhenStopped(true);
+}
+
+ProgressHUD::~ProgressHUD() { cancelDelayedHide(); }
+
+void ProgressHUD::ensureParts() const {
+  if (partsAdded_) return;
+  auto self = sharedAs<ProgressHUD>();
+  if (!self) return;
+  partsAdded_ = true;
+  self->addSubview(spinner_);
+  self->addSubview(label_);
+  self->addSubview(detailsLabel_);
+}
+
+// ---- Making and finding overlays
+
+std::shared_ptr<ProgressHUD> ProgressHUD::create(const std::shared_ptr<View>& view) {
+  auto hud = std::make_shared<ProgressHUD>();
+  hud->ensureParts();
+  if (view) {
+    hud->setFrame(view->bounds());
+    view->addSubview(hud);
+  }
+  return hud;
+}
+
+std::shared_ptr<ProgressHUD> ProgressHUD::showHUDAddedTo(const std::shared_ptr<View>& view, bool animated) {
+  auto hud = create(view);
+  hud->setRemoveFromSuperViewOnHide(true);
+  hud->show(animated);
+  return hud;
+}
+
+std::vector<std::shared_ptr<ProgressHUD>> ProgressHUD::visibleHUDs(const View& view) {
+  std::vector<std::shared_ptr<ProgressHUD>> found;
+  for (auto& sub : view.subviews()) {
+    auto hud = std::dynamic_pointer_cast<ProgressHUD>(sub);
+    if (hud && hud->isShowing()) found.push_back(hud);
+  }
+  return found;
+}
+
+bool ProgressHUD::hideHUDForView(const View& view, bool animated) {
+  auto shown = visibleHUDs(view);
+  if (shown.empty()) return false;
+  shown.back()->hide(animated);
+  return true;
+}
+
+std::shared_ptr<ProgressHUD> ProgressHUD::showText(const std::shared_ptr<View>& view, const std::string& text,
+                                                   double seconds) {
+  auto hud = create(view);
+  hud->setMode(ProgressHUDMode::Text);
+  hud->setLabelText(text);
+  hud->setMargin(10);
+  hud->setYOffset(-40);
+  hud->setRemoveFromSuperViewOnHide(true);
+  hud->show(true);
+  hud->hide(true, seconds);
+  return hud;
+}
+
+// ---- Content
+
+void ProgressHUD::setMode(ProgressHUDMode mode) {
+  mode_ = mode;
+  if (showing_ && mode_ == ProgressHUDMode::Indeterminate) spinner_->startAnimating();
+  else spinner_->stopAnimating();
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+std::string ProgressHUD::labelText() const { return label_->text(); }
+
+void ProgressHUD::setLabelText(const std::string& text) {
+  label_->setText(text);
+  setNeedsLayout();
+}
+
+std::string ProgressHUD::detailsLabelText() const { return detailsLabel_->text(); }
+
+void ProgressHUD::setDetailsLabelText(const std::string& text) {
+  detailsLabel_->setText(text);
+  setNeedsLayout();
+}
+
+Color ProgressHUD::detailsLabelColor() const { return detailsLabel_->textColor(); }
+
+void ProgressHUD::setDetailsLabelColor(const Color& color) { detailsLabel_->setTextColor(color); }
+
+void ProgressHUD::setLabelFont(const Font& font) {
+  label_->setFont(font);
+  setNeedsLayout();
+}
+
+void ProgressHUD::setDetailsLabelFont(const Font& font) {
+  detailsLabel_->setFont(font);
+  setNeedsLayout();
+}
+
+void ProgressHUD::setMargin(double margin) {
+  margin_ = margin;
+  setNeedsLayout();
+}
+
+void ProgressHUD::setXOffset(double offset) {
+  xOffset_ = offset;
+  setNeedsLayout();
+}
+
+void ProgressHUD::setYOffset(double offset) {
+  yOffset_ = offset;
+  setNeedsLayout();
+}
+
+void ProgressHUD::setProgress(double progress) {
+  progress_ = std::clamp(progress, 0.0, 1.0);
+  setNeedsDisplay();
+}
+
+void ProgressHUD::setBoxColor(const Color& color) {
+  boxColor_ = color;
+  setNeedsDisplay();
+}
+
+void ProgressHUD::setDimBackground(bool dim) {
+  dimBackground_ = dim;
+  setNeedsDisplay();
+}
+
+// ---- Showing and hiding
+
+void ProgressHUD::show(bool animated) {
+  ensureParts();
+  cancelDelayedHide();
+  showing_ = true;
+  if (auto parent = superview()) {
+    setFrame(parent->bounds());
+    parent->bringSubviewToFront(this);
+  }
+  if (mode_ == ProgressHUDMode::Indeterminate) spinner_->startAnimating();
+  setNeedsLayout();
+  layoutIfNeeded();
+  setHidden(false);
+  if (animated) {
+    setAlpha(0);
+    View::animate(kFade, [this] { setAlpha(1); });
+  } else {
+    setAlpha(1);
+  }
+}
+
+void ProgressHUD::hide(bool animated) {
+  cancelDelayedHide();
+  if (!showing_) return;
+  showing_ = false;
+  if (!animated) {
+    finishHiding();
+    return;
+  }
+  std::weak_ptr<ProgressHUD> weak = sharedAs<ProgressHUD>();
+  View::animate(kFade, [this] { setAlpha(0); },
+                [weak](bool) {
+                  if (auto hud = weak.lock()) hud->finishHiding();
+                });
+}
+
+void ProgressHUD::hide(bool animated, double afterDelay) {
+  cancelDelayedHide();
+  std::weak_ptr<ProgressHUD> weak = sharedAs<ProgressHUD>();
+  delayedHide_ = platform::base::afterDelay(afterDelay, [weak, animated] {
+    if (auto hud = weak.lock()) hud->hide(animated);
+  });
+}
+
+// Shown again while fading out: it stays.
+void ProgressHUD::finishHiding() {
+  if (showing_) return;
+  auto keep = sharedAs<ProgressHUD>();
+  spinner_->stopAnimating();
+  setHidden(true);
+  setAlpha(1);
+  if (removeOnHide_) removeFromSuperview();
+  if (completion_) completion_();
+}
+
+void ProgressHUD::cancelDelayedHide() {
+  if (delayedHide_) delayedHide_->invalidate();
+  delayedHide_.reset();
+}
+
+// ---- Layout and drawing
+
+// The box holds, top to bottom, the indicator, the label and the details,
+// each centred, and is centred (plus the offsets) in the overlay.
+void ProgressHUD::layoutSubviews() {
+  ensureParts();
+  Rect b = bounds();
+  double maxWidth = std::max(0.0, b.width() - 4 * margin_);
+  bool indicator = mode_ != ProgressHUDMode::Text;
+  Size is = indicator ? Size{kIndicatorSize, kIndicatorSize} : Size{};
+  Size ls = label_->text().empty() ? Size{} : label_->sizeThatFits({maxWidth, 0});
+  ls.width = std::min(ls.width, maxWidth);
+  Size ds = detailsLabel_->text().empty() ? Size{} : detailsLabel_->sizeThatFits({maxWidth, 0});
+  ds.width = std::min(ds.width, maxWidth);
+  double width = std::max({is.width, ls.width, ds.width});
+  double height = is.height;
+  for (double h : {ls.height, ds.height})
+    if (h > 0) height += (height > 0 ? kPadding : 0) + h;
+  Size box{width + 2 * margin_, height + 2 * margin_};
+  if (mode_ != ProgressHUDMode::Text) box.width = std::max(box.width, box.height);
+  box_ = {b.midX() + xOffset_ - box.width / 2, b.midY() + yOffset_ - box.height / 2, box.width, box.height};
+
+  double y = box_.y() + margin_;
+  spinner_->setFrame({box_.midX() - is.width / 2, y, is.width, is.height});
+  if (is.height > 0) y += is.height + kPadding;
+  label_->setFrame({box_.midX() - ls.width / 2, y, ls.width, ls.height});
+  if (ls.height > 0) y += ls.height + kPadding;
+  detailsLabel_->setFrame({box_.midX() - ds.width / 2, y, ds.width, ds.height});
+  setNeedsDisplay();
+  View::layoutSubviews();
+}
+
+void ProgressHUD::draw(platform::render::Canvas& canvas, const Rect&) {
+  if (dimBackground_) canvas.fillRect(bounds(), Color::black().withAlpha(0.5));
+  canvas.fillRoundedRect(box_, kCornerRadius, boxColor_);
+  if (mode_ != ProgressHUDMode::Determinate) return;
+  // The ring: a faint full circle and the filled part of it, clockwise from the top.
+  Rect ring = spinner_->frame().insetBy(2, 2);
+  Point c = ring.center();
+  double r = ring.width() / 2;
+  auto arc = [&](double fraction) {
+    std::vector<Point> points;
+    int steps = std::max(2, int(64 * fraction));
+    for (int i = 0; i <= steps; ++i) {
+      double a = -std::numbers::pi / 2 + 2 * std::numbers::pi * fraction * i / steps;
+      points.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    return points;
+  };
+  canvas.strokePolyline(arc(1.0), Color::white().withAlpha(0.1), 3);
+  if (progress_ > 0) canvas.strokePolyline(arc(progress_), Color::white(), 3);
+}
+
+}  // namespace platform::ui
