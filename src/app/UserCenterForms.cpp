@@ -1,15 +1,12 @@
 #include "src/app/UserCenterForms.h"
 
-#include <algorithm>
-
-#include "platform/base/color.h"
-#include "platform/base/run_loop.h"
-#include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/class_registry.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/keyboard_avoiding_scroll_view.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
@@ -19,6 +16,7 @@
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
 #include "src/app/EditUserInforViewController.h"
+#include "src/app/FeedbackViewController.h"
 #include "src/app/LostPasswordViewController.h"
 #include "src/app/RegisterViewController.h"
 
@@ -36,6 +34,7 @@ void registerUserCenterFormScreens() {
   addForm<RegisterViewController>("RegisterViewController");
   addForm<LostPasswordViewController>("LostPasswordViewController");
   addForm<EditUserInforViewController>("EditUserInforViewController");
+  addForm<FeedbackViewController>("FeedbackViewController");
 }
 
 namespace usercenter {
@@ -53,15 +52,17 @@ void registerFormViewClasses() {
   registerSharedWidgetClasses();
   auto& registry = platform::ui::ClassRegistry::shared();
   if (!registry.contains("TableView")) registry.add<platform::ui::TableView>("TableView");
+  if (!registry.contains("KeyboardAvoidingScrollView"))
+    registry.add<platform::ui::KeyboardAvoidingScrollView>("KeyboardAvoidingScrollView");
 }
 
 void localizeTree(const std::shared_ptr<platform::ui::View>& root) {
   if (!root) return;
   if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(root)) {
     if (auto title = button->title(platform::ui::ControlState::Normal)) button->setTitle(localized(*title));
-    return;  // its title label is its own
-  }
-  if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(root)) {
+  } else if (std::dynamic_pointer_cast<platform::ui::ButtonLabel>(root)) {
+    return;  // a button's own title, done with the button
+  } else if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(root)) {
     if (!label->text().empty()) label->setText(localized(label->text()));
   } else if (auto field = std::dynamic_pointer_cast<platform::ui::TextField>(root)) {
     if (!field->placeholder().empty()) field->setPlaceholder(localized(field->placeholder()));
@@ -84,50 +85,30 @@ std::optional<std::string> keyValue(const std::string& key) {
 }
 
 void showShortMessage(const std::shared_ptr<platform::ui::View>& over, const std::string& text) {
-  if (!over) return;
-  auto bounds = over->bounds();
-  auto box = platform::ui::makeView<platform::ui::Label>({0, 0, std::min(280.0, bounds.size.width - 20), 40});
-  box->setText(text);
-  box->setTextColor(platform::base::Color::white());
-  box->setTextAlignment(platform::render::TextAlignment::Center);
-  box->setBackgroundColor(platform::base::Color::rgba(0, 0, 0, 0.8));
-  box->setCornerRadius(8);
-  box->setCenter({bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2 - 40});
-  over->addSubview(box);
-  std::weak_ptr<platform::ui::View> weak = box;
-  platform::base::afterDelay(1.0, [weak] {
-    if (auto shown = weak.lock()) shown->removeFromSuperview();
-  });
+  if (over) platform::ui::ProgressHUD::showText(over, text, 1.0);
 }
 
 WaitOverlay::WaitOverlay() = default;
-WaitOverlay::~WaitOverlay() { hide(); }
-
-void WaitOverlay::show(const std::shared_ptr<platform::ui::View>& over) {
-  if (!over) return;
-  if (!hud_) {
-    hud_ = platform::ui::makeView<platform::ui::View>({0, 0, 120, 100});
-    hud_->setBackgroundColor(platform::base::Color::rgba(0, 0, 0, 0.8));
-    hud_->setCornerRadius(10);
-    auto ring = platform::ui::makeView<platform::ui::ActivityIndicator>({42, 18, 36, 36},
-                                                                        platform::ui::ActivityIndicatorStyle::WhiteLarge);
-    ring->startAnimating();
-    hud_->addSubview(ring);
-    auto label = platform::ui::makeView<platform::ui::Label>({0, 62, 120, 24});
-    label->setText(localized("Please wait..."));
-    label->setTextColor(platform::base::Color::white());
-    label->setTextAlignment(platform::render::TextAlignment::Center);
-    hud_->addSubview(label);
-  }
-  auto bounds = over->bounds();
-  hud_->setCenter({bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2});
-  over->addSubview(hud_);
-}
-
-void WaitOverlay::hide() {
+WaitOverlay::~WaitOverlay() {
   if (hud_) hud_->removeFromSuperview();
 }
 
-bool WaitOverlay::isShowing() const { return hud_ && hud_->superview() != nullptr; }
+void WaitOverlay::show(const std::shared_ptr<platform::ui::View>& over) {
+  if (!over) return;
+  if (!hud_ || hud_->superview() != over) {
+    if (hud_) hud_->removeFromSuperview();
+    hud_ = platform::ui::ProgressHUD::create(over);
+    hud_->setMode(platform::ui::ProgressHUDMode::Indeterminate);
+    hud_->setLabelText(localized("Please wait..."));
+  }
+  over->bringSubviewToFront(hud_.get());
+  hud_->show(true);
+}
+
+void WaitOverlay::hide() {
+  if (hud_) hud_->hide(true);
+}
+
+bool WaitOverlay::isShowing() const { return hud_ && hud_->isShowing(); }
 
 }  // namespace usercenter

@@ -11,6 +11,7 @@
 class LocalCfg;
 namespace platform::ui {
 class View;
+class ProgressHUD;
 }  // namespace platform::ui
 
 // Registers the forms by class name; each loads the interface file named
@@ -52,7 +53,7 @@ class WaitOverlay {
   bool isShowing() const;
 
  private:
-  std::shared_ptr<platform::ui::View> hud_;
+  std::shared_ptr<platform::ui::ProgressHUD> hud_;
 };
 
 }  // namespace usercenter
