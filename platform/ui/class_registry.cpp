@@ -5,6 +5,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/list_classes.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/progress_view.h"
 #include "platform/ui/segmented_control.h"
@@ -35,6 +36,7 @@ ClassRegistry::ClassRegistry() {
   add<PageControl>("PageControl");
   add<ActivityIndicator>("ActivityIndicator");
   add<ProgressView>("ProgressView");
+  registerListClasses(*this);
 }
 
 void ClassRegistry::add(const std::string& className, Factory factory) { factories_[className] = std::move(factory); }

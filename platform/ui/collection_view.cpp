@@ -146,8 +146,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuse
   std::shared_ptr<CollectionViewCell> cell;
   if (auto f = factories_.find(identifier); f != factories_.end() && f->second) {
     cell = f->second();
-  } else if (prototypes_ && prototypes_->hasPrototype(identifier)) {
-    auto built = prototypes_->instantiatePrototype(identifier);
+  } else if (auto nib = prototypes_.lock(); nib && nib->hasPrototype(identifier)) {
+    auto built = nib->instantiatePrototype(identifier);
     cell = std::dynamic_pointer_cast<CollectionViewCell>(built.view);
     if (built.view && !cell) platform::base::logError("CollectionView: prototype \"{}\" is not a cell", identifier);
   } else {

@@ -116,7 +116,9 @@ class CollectionView : public ScrollView {
   void registerCellClass(const std::string& identifier) {
     registerCellClass(identifier, [] { return std::make_shared<T>(); });
   }
-  void setCellPrototypes(std::shared_ptr<const Nib> nib) { prototypes_ = std::move(nib); }
+  // The file is held weakly: the screen that loaded it keeps it (the file's
+  // tree holds this view, so holding the file here would hold itself).
+  void setCellPrototypes(const std::shared_ptr<const Nib>& nib) { prototypes_ = nib; }
   std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
                                                                            const IndexPath& indexPath);
 
@@ -173,7 +175,7 @@ class CollectionView : public ScrollView {
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
   std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
   std::map<std::string, CellFactory> factories_;
-  std::shared_ptr<const Nib> prototypes_;
+  std::weak_ptr<const Nib> prototypes_;
   std::vector<IndexPath> selected_;
   std::optional<IndexPath> touched_;
   platform::base::Point touchStart_;

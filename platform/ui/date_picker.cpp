@@ -5,8 +5,10 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/text/dates.h"
+#include "platform/ui/nib_values.h"
 #include "platform/ui/picker_view.h"
 
 namespace platform::ui {
@@ -18,10 +20,14 @@ namespace {
 
 // Without limits the day column spans ten years either side of today.
 constexpr int kOpenDays = 3650;
+// Numbers the wheels compute with are read and written in ASCII digits, whatever the device's locale.
+constexpr const char* kDigits = "en_US_POSIX";
 
 int field(TimePoint t, const char* pattern) {
-  std::string s = text::formatDate(t, pattern);
-  return s.empty() ? 0 : std::stoi(s);
+  int value = 0;
+  for (char ch : text::formatDate(t, pattern, {}, kDigits))
+    if (ch >= '0' && ch <= '9') value = value * 10 + (ch - '0');
+  return value;
 }
 
 int daysFrom(TimePoint from, TimePoint to) {
@@ -32,7 +38,7 @@ int daysFrom(TimePoint from, TimePoint to) {
 std::optional<TimePoint> compose(int y, int mo, int d, int h, int mi, int s) {
   for (; d >= 1; --d) {
     auto t = text::parseDate(fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", y, mo, d, h, mi, s),
-                             "yyyy-MM-dd HH:mm:ss");
+                             "yyyy-MM-dd HH:mm:ss", {}, kDigits);
     if (t) return t;
     if (d <= 28) break;
   }
@@ -75,7 +81,10 @@ class DatePicker::Wheels : public PickerViewDataSource, public PickerViewDelegat
   void didSelectRow(PickerView&, int, int) override { owner_.wheelTurned(); }
 
  private:
-  Column column(int c) const { return owner_.columns().at(size_t(c)); }
+  Column column(int c) const {
+    auto cols = owner_.columns();
+    return c >= 0 && size_t(c) < cols.size() ? cols[size_t(c)] : Column::Minute;
+  }
   DatePicker& owner_;  // owns this; the picker holds it weakly
 };
 
@@ -222,6 +231,19 @@ void DatePicker::wheelTurned() {
   date_ = clamp(dateFromWheels());
   showDate(true);
   sendActions(ControlEvent::ValueChanged);
+}
+
+PropertyResult DatePicker::applyProperty(const std::string& key, const platform::base::Record& value) {
+  if (key == "mode") {
+    auto t = nibvalue::text(value);
+    if (!t) return PropertyResult::Invalid;
+    if (*t == "time") setMode(DatePickerMode::Time);
+    else if (*t == "date") setMode(DatePickerMode::Date);
+    else if (*t == "dateAndTime") setMode(DatePickerMode::DateAndTime);
+    else return PropertyResult::Invalid;
+    return PropertyResult::Applied;
+  }
+  return Control::applyProperty(key, value);
 }
 
 }  // namespace platform::ui

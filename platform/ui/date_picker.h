@@ -39,6 +39,7 @@ class DatePicker : public Control {
   std::shared_ptr<PickerView> pickerView() const;
 
   void layoutSubviews() override;
+  PropertyResult applyProperty(const std::string& key, const platform::base::Record& value) override;
 
  private:
   class Wheels;

@@ -46,6 +46,7 @@ const std::map<std::string, ControlEvent>& eventNames() {
 class Builder {
  public:
   Builder(std::string nibName, NibOwner* owner) : nibName_(std::move(nibName)), owner_(owner) {}
+  void setOwner(NibOwner* owner) { owner_ = owner; }
 
   std::shared_ptr<View> build(const json& node, const std::string& path) {
     if (!node.is_object()) return fail(path, "a view must be an object");
@@ -223,6 +224,8 @@ ViewResult Nib::instantiatePrototype(const std::string& reuseId, NibOwner* owner
   }
   Builder builder(name_, owner);
   auto view = builder.build(data_->prototypes.at(reuseId), "prototypes/" + reuseId);
+  // A cell with outlets of its own owns what its prototype names.
+  if (view && !owner) builder.setOwner(dynamic_cast<NibOwner*>(view.get()));
   if (!view || !builder.bind()) {
     platform::base::logError("interface file {}", builder.error());
     return {nullptr, builder.error()};

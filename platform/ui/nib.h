@@ -62,7 +62,8 @@ class Nib {
   bool hasPrototype(const std::string& reuseId) const;
   std::vector<std::string> prototypeIds() const;
   // Builds a fresh copy of a prototype, binding its outlets and actions to
-  // owner when given (a cell usually owns its own).
+  // owner when given, else to the copy's root when that is a NibOwner (a
+  // cell usually owns its own).
   ViewResult instantiatePrototype(const std::string& reuseId, NibOwner* owner = nullptr) const;
 
   struct Data;

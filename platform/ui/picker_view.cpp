@@ -4,8 +4,11 @@
 #include <cmath>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/render/canvas.h"
 #include "platform/ui/label.h"
+#include "platform/ui/nib_values.h"
 #include "platform/ui/scroll_view.h"
 
 namespace platform::ui {
@@ -325,6 +328,16 @@ void PickerView::draw(platform::render::Canvas& canvas, const Rect&) {
   double top = (b.height() - rh) / 2;
   canvas.fillRect({0, top, b.width(), 0.5}, kIndicator);
   canvas.fillRect({0, top + rh - 0.5, b.width(), 0.5}, kIndicator);
+}
+
+PropertyResult PickerView::applyProperty(const std::string& key, const platform::base::Record& value) {
+  if (key == "showsSelectionIndicator") {
+    auto b = nibvalue::flag(value);
+    if (!b) return PropertyResult::Invalid;
+    setShowsSelectionIndicator(*b);
+    return PropertyResult::Applied;
+  }
+  return View::applyProperty(key, value);
 }
 
 }  // namespace platform::ui

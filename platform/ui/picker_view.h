@@ -74,6 +74,7 @@ class PickerView : public View {
 
   void layoutSubviews() override;
   void draw(platform::render::Canvas& canvas, const platform::base::Rect& dirty) override;
+  PropertyResult applyProperty(const std::string& key, const platform::base::Record& value) override;
 
  private:
   friend class PickerWheel;

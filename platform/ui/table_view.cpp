@@ -347,8 +347,8 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
   std::shared_ptr<TableViewCell> cell;
   if (auto f = factories_.find(identifier); f != factories_.end() && f->second) {
     cell = f->second();
-  } else if (prototypes_ && prototypes_->hasPrototype(identifier)) {
-    auto built = prototypes_->instantiatePrototype(identifier);
+  } else if (auto nib = prototypes_.lock(); nib && nib->hasPrototype(identifier)) {
+    auto built = nib->instantiatePrototype(identifier);
     cell = std::dynamic_pointer_cast<TableViewCell>(built.view);
     if (built.view && !cell) platform::base::logError("TableView: prototype \"{}\" is not a cell", identifier);
   }

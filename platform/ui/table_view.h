@@ -140,7 +140,9 @@ class TableView : public ScrollView {
   // of an interface file; null when none knows the identifier.
   using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
   void registerCellFactory(const std::string& identifier, CellFactory factory);
-  void setCellPrototypes(std::shared_ptr<const Nib> nib) { prototypes_ = std::move(nib); }
+  // The file is held weakly: the screen that loaded it keeps it (the file's
+  // tree holds this view, so holding the file here would hold itself).
+  void setCellPrototypes(const std::shared_ptr<const Nib>& nib) { prototypes_ = nib; }
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
 
   int numberOfSections();
@@ -236,7 +238,7 @@ class TableView : public ScrollView {
   std::map<int, std::shared_ptr<View>> footers_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
   std::map<std::string, CellFactory> factories_;
-  std::shared_ptr<const Nib> prototypes_;
+  std::weak_ptr<const Nib> prototypes_;
   std::optional<IndexPath> selected_;
   std::optional<IndexPath> touchedRow_;
   platform::base::Point touchStart_;

@@ -152,6 +152,7 @@ class DatePickerTest : public hesha::test::UiTest {
   }
   void TearDown() override {
     platform::text::setDeviceTimeZone("");
+    platform::text::setDeviceLocale("");
     UiTest::TearDown();
   }
   std::string shown() const { return platform::text::formatDate(dates->date(), "yyyy-MM-dd HH:mm"); }
@@ -212,4 +213,15 @@ TEST_F(DatePickerTest, TimeWheelsChangeTheTimeOfTheSameDay) {
   turn(1, 2);
   EXPECT_EQ(shown(), "2026-01-01 11:02");
   EXPECT_EQ(changes, 2);
+}
+
+TEST_F(DatePickerTest, WheelsFollowTheDateWhateverDigitsTheDeviceWrites) {
+  platform::text::setDeviceLocale("ar_EG");
+  dates->setDate(now + std::chrono::hours(24));
+  auto picker = dates->pickerView();
+  EXPECT_EQ(picker->selectedRowInComponent(0), 2026 - 1900);
+  EXPECT_EQ(picker->selectedRowInComponent(1), 0);
+  EXPECT_EQ(picker->selectedRowInComponent(2), 1);
+  turn(2, 1);
+  EXPECT_EQ(platform::text::formatDate(dates->date(), "yyyy-MM-dd", {}, "en_US_POSIX"), "2026-01-03");
 }

@@ -9,7 +9,9 @@
 
 #include "platform/render/image.h"
 #include "platform/ui/button.h"
+#include "platform/ui/class_registry.h"
 #include "platform/ui/label.h"
+#include "platform/ui/nib.h"
 #include "platform/ui/snapshot.h"
 #include "tests/platform/ui/ui_test.h"
 
@@ -365,4 +367,69 @@ TEST_F(TableViewTest, EachRowsTextIsDrawnInsideItsRow) {
     EXPECT_EQ(stray, 0);
     for (int row = 0; row < 3; ++row) EXPECT_GT(ink[row], 30) << "row " << row;
   }
+}
+
+namespace {
+
+// A cell whose prototype names its label.
+class NamedCell : public TableViewCell, public NibOwner {
+ public:
+  NamedCell() { outlets().bind("name", name); }
+  std::string className() const override { return "NamedCell"; }
+  std::shared_ptr<Label> name;
+};
+
+class PrototypeList : public TableViewDataSource {
+ public:
+  int numberOfRowsInSection(TableView&, int) override { return 30; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+    auto cell = std::dynamic_pointer_cast<NamedCell>(table.dequeueReusableCellWithIdentifier("nameCell"));
+    if (!cell) return nullptr;
+    cell->name->setText("站点 " + std::to_string(ip.row));
+    return cell;
+  }
+};
+
+const char* kListFile = R"({
+  "root": {"class": "View", "frame": [0, 0, 320, 568], "subviews": [
+    {"class": "TableView", "frame": [0, 64, 320, 504], "outlet": "table",
+     "properties": {"style": "grouped", "rowHeight": 50, "separatorStyle": "none"}}]},
+  "prototypes": {"nameCell": {"class": "NamedCell", "frame": [0, 0, 320, 50],
+    "properties": {"reuseIdentifier": "nameCell", "accessoryType": "disclosureIndicator", "selectionStyle": "none"},
+    "subviews": [{"class": "Label", "frame": [15, 0, 200, 50], "outlet": "name"}]}}
+})";
+
+}  // namespace
+
+TEST_F(TableViewTest, ATableAndItsCellPrototypesComeFromAnInterfaceFile) {
+  ClassRegistry::shared().add<NamedCell>("NamedCell");
+  struct Owner : NibOwner {
+    Owner() { outlets().bind("table", table); }
+    std::shared_ptr<TableView> table;
+  } owner;
+  auto loaded = Nib::loadText(kListFile, owner, "List");
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  auto fromFile = owner.table;
+  ASSERT_TRUE(fromFile);
+  EXPECT_EQ(fromFile->style(), TableViewStyle::Grouped);
+  EXPECT_DOUBLE_EQ(fromFile->rowHeight(), 50);
+  EXPECT_EQ(fromFile->separatorStyle(), TableViewCellSeparatorStyle::None);
+
+  auto rows = std::make_shared<PrototypeList>();
+  fromFile->setCellPrototypes(loaded.nib);
+  fromFile->setDataSource(rows);
+  window->addSubview(loaded.nib->root());
+  fromFile->reloadData();
+  auto cell = std::dynamic_pointer_cast<NamedCell>(fromFile->cellForRowAtIndexPath({0, 2}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->name->text(), "站点 2");
+  EXPECT_TRUE(cell->name->isDescendantOf(cell.get()));
+  EXPECT_EQ(cell->accessoryType(), TableViewCellAccessoryType::DisclosureIndicator);
+  EXPECT_EQ(fromFile->dequeueReusableCellWithIdentifier("unknown"), nullptr);
+
+  // Cells that scroll out come back for the rows that scroll in.
+  auto first = fromFile->cellForRowAtIndexPath({0, 0});
+  fromFile->setContentOffset({0, 1000});
+  auto cells = fromFile->visibleCells();
+  EXPECT_NE(std::find(cells.begin(), cells.end(), first), cells.end());
 }
