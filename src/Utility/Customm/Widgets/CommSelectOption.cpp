@@ -32,8 +32,10 @@ std::shared_ptr<CommSelectOption> CommSelectOption::initWihtUI(
   strip->targetControl_ = page;
   strip->areaCount_ = int(titles.size());
   if (!page) return strip;
-  if (optionType == 0) strip->buildImageTabs(titles, frameY);
-  else if (optionType == 1) strip->buildTitledButtons(titles, frameY);
+  if (optionType == 0)
+    strip->buildImageTabs(titles, frameY);
+  else if (optionType == 1)
+    strip->buildTitledButtons(titles, frameY);
   return strip;
 }
 
@@ -111,8 +113,7 @@ void CommSelectOption::clickEvent(Button& tapped) {
     auto button = buttonWithTag(kImageTabTag + i);
     if (!button) continue;
     const bool chosen = button->tag() == tapped.tag();
-    button->setBackgroundImage(imageNamed(fmt::format("tab_select_{}{}", chosen ? 1 : 0, i + 1)),
-                               ControlState::Normal);
+    button->setBackgroundImage(imageNamed(fmt::format("tab_select_{}{}", chosen ? 1 : 0, i + 1)), ControlState::Normal);
     button->setTitleColor(chosen ? Color::white() : Color::black());
   }
   lineMark_ = tapped.tag() - kImageTabTag;

@@ -57,15 +57,15 @@ constexpr std::array<NamedEntity, 16> kEntities{{{"amp", '&'},
 
 // Tags whose content is not shown.
 bool isHiddenContainer(std::string_view tag) {
-  return tag == "script" || tag == "style" || tag == "head" || tag == "noscript" || tag == "template" ||
-         tag == "svg" || tag == "iframe" || tag == "select" || tag == "textarea";
+  return tag == "script" || tag == "style" || tag == "head" || tag == "noscript" || tag == "template" || tag == "svg" ||
+         tag == "iframe" || tag == "select" || tag == "textarea";
 }
 
 bool isBlockTag(std::string_view tag) {
   static constexpr std::array<std::string_view, 31> blocks{
-      "p",      "div",     "br",     "h1",         "h2",     "h3",    "h4",  "h5",     "h6",     "li",  "ul",
-      "ol",     "tr",      "table",  "section",    "article", "header", "footer", "nav", "aside", "main", "blockquote",
-      "pre",    "hr",      "form",   "dl",         "dt",     "dd",    "figure", "center", "address"};
+      "p",   "div", "br",    "h1",      "h2",      "h3",     "h4",     "h5",     "h6",     "li",   "ul",
+      "ol",  "tr",  "table", "section", "article", "header", "footer", "nav",    "aside",  "main", "blockquote",
+      "pre", "hr",  "form",  "dl",      "dt",      "dd",     "figure", "center", "address"};
   return std::find(blocks.begin(), blocks.end(), tag) != blocks.end();
 }
 
@@ -225,7 +225,7 @@ std::string decodeHtmlEntities(std::string_view text) {
 
 HtmlPage parseHtml(std::string_view html) {
   Builder builder;
-  std::string hidden;     // the hidden container being skipped, or empty
+  std::string hidden;  // the hidden container being skipped, or empty
   bool inTitle = false;
   std::string title;
   size_t i = 0;
@@ -234,8 +234,10 @@ HtmlPage parseHtml(std::string_view html) {
       size_t next = html.find('<', i);
       if (next == std::string_view::npos) next = html.size();
       auto chunk = html.substr(i, next - i);
-      if (inTitle) title += chunk;
-      else if (hidden.empty()) builder.text(chunk);
+      if (inTitle)
+        title += chunk;
+      else if (hidden.empty())
+        builder.text(chunk);
       i = next;
       continue;
     }
@@ -276,13 +278,17 @@ HtmlPage parseHtml(std::string_view html) {
       continue;
     }
     if (tag.name == "a") {
-      if (tag.closing) builder.endLink();
-      else builder.beginLink(tag.href);
+      if (tag.closing)
+        builder.endLink();
+      else
+        builder.beginLink(tag.href);
       continue;
     }
     if (isBlockTag(tag.name)) {
-      if (tag.closing) builder.block(false);
-      else builder.block(isHeading(tag.name), tag.name == "li" ? "• " : "");
+      if (tag.closing)
+        builder.block(false);
+      else
+        builder.block(isHeading(tag.name), tag.name == "li" ? "• " : "");
     }
   }
   builder.endLink();
@@ -297,9 +303,9 @@ std::string resolveUrl(std::string_view base, std::string_view href) {
   // A scheme of its own: as written.
   size_t colon = h.find(':');
   if (colon != std::string::npos && colon > 0 &&
-      std::all_of(h.begin(), h.begin() + long(colon), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-      }) &&
+      std::all_of(
+          h.begin(), h.begin() + long(colon),
+          [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }) &&
       std::isalpha(static_cast<unsigned char>(h[0])))
     return h;
   size_t schemeEnd = base.find("://");

@@ -8,16 +8,14 @@ ScreenRegistry& ScreenRegistry::shared() {
   return registry;
 }
 
-void ScreenRegistry::add(const std::string& className, Factory factory) {
-  factories_[className] = std::move(factory);
-}
+void ScreenRegistry::add(const std::string& className, Factory factory) { factories_[className] = std::move(factory); }
 
 void ScreenRegistry::remove(const std::string& className) { factories_.erase(className); }
 
 bool ScreenRegistry::contains(const std::string& className) const { return factories_.count(className) != 0; }
 
 std::shared_ptr<platform::ui::ViewController> ScreenRegistry::create(const std::string& className,
-                                                                    const std::string& interfaceFile) const {
+                                                                     const std::string& interfaceFile) const {
   auto it = factories_.find(className);
   if (it == factories_.end() || !it->second) {
     platform::base::logInfo("ScreenRegistry: no screen named {}", className);

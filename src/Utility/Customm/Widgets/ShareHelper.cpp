@@ -28,12 +28,18 @@ std::string displayName(int platformType) {
 
 int ShareHelper::platformTypeForShareTarget(int markShare) {
   switch (markShare) {
-    case 0: return platform::device::kShareSinaWeibo;
-    case 1: return platform::device::kShareTencentWeibo;
-    case 2: return platform::device::kShareQzone;
-    case 3: return platform::device::kShareWeChatSession;
-    case 4: return platform::device::kShareQQ;
-    default: return 0;
+    case 0:
+      return platform::device::kShareSinaWeibo;
+    case 1:
+      return platform::device::kShareTencentWeibo;
+    case 2:
+      return platform::device::kShareQzone;
+    case 3:
+      return platform::device::kShareWeChatSession;
+    case 4:
+      return platform::device::kShareQQ;
+    default:
+      return 0;
   }
 }
 
@@ -96,18 +102,17 @@ void ShareHelper::snsOauthLogin(int platformIndex, const ScreenRef&) {
 
 void ShareHelper::installSheetHooks() {
   auto& service = ShareService::shared();
-  service.setConfirmationHook([](int platformType, const platform::device::ShareContent&,
-                                 ShareService::ShareAnswer answer) {
-    auto sheet = std::make_shared<platform::ui::ActionSheet>("分享到" + displayName(platformType),
-                                                             std::weak_ptr<platform::ui::ActionSheetDelegate>{},
-                                                             platform::ui::localized("Cancel"), "",
-                                                             std::vector<std::string>{"分享"});
-    sheet->setHandler([answer](platform::ui::ActionSheet& sheet, int index) {
-      answer(index == sheet.cancelButtonIndex() ? platform::device::ShareResponse::cancelled()
-                                                : platform::device::ShareResponse::success());
-    });
-    sheet->showInView(nullptr);
-  });
+  service.setConfirmationHook(
+      [](int platformType, const platform::device::ShareContent&, ShareService::ShareAnswer answer) {
+        auto sheet = std::make_shared<platform::ui::ActionSheet>(
+            "分享到" + displayName(platformType), std::weak_ptr<platform::ui::ActionSheetDelegate>{},
+            platform::ui::localized("Cancel"), "", std::vector<std::string>{"分享"});
+        sheet->setHandler([answer](platform::ui::ActionSheet& sheet, int index) {
+          answer(index == sheet.cancelButtonIndex() ? platform::device::ShareResponse::cancelled()
+                                                    : platform::device::ShareResponse::success());
+        });
+        sheet->showInView(nullptr);
+      });
   service.setAccountChooser([](int platformType, const std::vector<platform::device::ShareAccount>& accounts,
                                ShareService::AccountChoice choose) {
     std::vector<std::string> names;
@@ -116,8 +121,10 @@ void ShareHelper::installSheetHooks() {
                                                              std::weak_ptr<platform::ui::ActionSheetDelegate>{},
                                                              platform::ui::localized("Cancel"), "", names);
     sheet->setHandler([choose](platform::ui::ActionSheet& sheet, int index) {
-      if (index == sheet.cancelButtonIndex()) choose(std::nullopt);
-      else choose(size_t(index));
+      if (index == sheet.cancelButtonIndex())
+        choose(std::nullopt);
+      else
+        choose(size_t(index));
     });
     sheet->showInView(nullptr);
   });

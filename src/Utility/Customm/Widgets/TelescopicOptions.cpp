@@ -102,7 +102,10 @@ void TelescopicOptions::showSelectView() {
   } else {
     markView_ = 1;
     View::animate(
-        kFoldDuration, [container, unfolded] { container->setFrame(Rect{0, 0, unfolded.size.width, unfolded.size.height}); },
+        kFoldDuration,
+        [container, unfolded] {
+          container->setFrame(Rect{0, 0, unfolded.size.width, unfolded.size.height});
+        },
         [weak, unfolded](bool) {
           if (auto self = weak.lock()) self->setFrame(unfolded);
         });
@@ -110,6 +113,5 @@ void TelescopicOptions::showSelectView() {
 }
 
 void TelescopicOptions::selectOption(Button& button) {
-  platform::base::NotificationCenter::defaultCenter().post(kTelescopicOptionsNotice,
-                                                            button.sharedAs<Button>());
+  platform::base::NotificationCenter::defaultCenter().post(kTelescopicOptionsNotice, button.sharedAs<Button>());
 }

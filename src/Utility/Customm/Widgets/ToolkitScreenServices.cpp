@@ -1,18 +1,19 @@
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "platform/base/log.h"
 #include "platform/device/open_url.h"
 #include "platform/render/image.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
+#include "platform/ui/badge_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -56,17 +57,18 @@ void ScreenServicesImpl::showAlert(AlertRequest request) {
   std::string cancel;
   std::vector<std::string> others;
   for (size_t i = 0; i < request.buttons.size(); ++i) {
-    if (i == 0) cancel = localized(request.buttons[i]);
-    else others.push_back(localized(request.buttons[i]));
+    if (i == 0)
+      cancel = localized(request.buttons[i]);
+    else
+      others.push_back(localized(request.buttons[i]));
   }
-  auto alert = std::make_shared<platform::ui::AlertView>(localized(request.title), localized(request.message),
-                                                         std::weak_ptr<platform::ui::AlertViewDelegate>{}, cancel,
-                                                         others);
+  auto alert =
+      std::make_shared<platform::ui::AlertView>(localized(request.title), localized(request.message),
+                                                std::weak_ptr<platform::ui::AlertViewDelegate>{}, cancel, others);
   alert->setTag(request.tag);
   if (request.onButton) {
-    alert->setHandler([onButton = std::move(request.onButton)](platform::ui::AlertView&, int index) {
-      onButton(index);
-    });
+    alert->setHandler(
+        [onButton = std::move(request.onButton)](platform::ui::AlertView&, int index) { onButton(index); });
   }
   alert->show();
 }
@@ -134,7 +136,8 @@ BadgeViews ScreenServicesImpl::makeBadge(Rect containerFrame) {
                 std::ceil(containerFrame.maxX()) - std::floor(containerFrame.origin.x),
                 std::ceil(containerFrame.maxY()) - std::floor(containerFrame.origin.y)};
   auto container = platform::ui::makeView<platform::ui::View>(integral);
-  return {container, nullptr};
+  auto badge = platform::ui::BadgeView::attach(container, platform::ui::BadgeAlignment::Center);
+  return {container, badge};
 }
 
 void ScreenServicesImpl::setBorder(const ViewRef& view, const BorderStyle& style) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 
 using platform::base::Color;
@@ -34,10 +35,11 @@ const Color kLinkColor = Color::rgba(0, 102, 204);
 
 WebPageView::WebPageView() = default;
 
-std::shared_ptr<platform::ui::View> WebPageView::contentView() {
+std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
   // Made on first use: a view cannot take subviews before it is owned.
   if (!content_) {
-    content_ = platform::ui::makeView<View>(bounds());
+    content_ = platform::ui::makeView<platform::ui::ScrollView>(bounds());
+    content_->setAlwaysBounceVertical(true);
     addSubview(content_);
   }
   return content_;
@@ -60,10 +62,17 @@ void WebPageView::loadRequest(const std::string& address) {
   }
   address_ = address;
   loading_ = true;
-  if (!client_ || client_->baseAddress() != originOf(address)) client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
+  if (!client_ || client_->baseAddress() != originOf(address))
+    client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
   client_->setDefaultHeader("Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.8");
-  if (auto delegate = delegate_.lock()) delegate->webViewDidStartLoad(*this);
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  // As a platform web view does, the start is reported from the main loop,
+  // after the caller has finished setting up (and before the page arrives).
+  platform::base::postMain([weak, generation] {
+    auto self = weak.lock();
+    if (!self || self->generation_ != generation) return;
+    if (auto delegate = self->delegate_.lock()) delegate->webViewDidStartLoad(*self);
+  });
   client_->getData(address, [weak, generation](const platform::net::DataResponse& response) {
     auto self = weak.lock();
     // A superseded load has already been reported as cancelled.
@@ -112,7 +121,9 @@ void WebPageView::show(const std::string& body, const std::string& contentType) 
 
 void WebPageView::render() {
   auto content = contentView();
-  for (auto view : std::vector<std::shared_ptr<View>>(content->subviews())) view->removeFromSuperview();
+  // Only the page's own labels go: the scroll view keeps its indicators.
+  for (auto& label : labels_) label->removeFromSuperview();
+  labels_.clear();
   const double width = bounds().size.width - 2 * kMargin;
   renderedWidth_ = bounds().size.width;
   double y = kMargin;
@@ -150,14 +161,19 @@ void WebPageView::render() {
     auto size = label->sizeThatFits({width, 0});
     label->setFrame(Rect{kMargin, y, width, size.height});
     content->addSubview(label);
+    labels_.push_back(label);
     y += size.height + kMargin;
   }
-  content->setFrame(Rect{0, 0, bounds().size.width, std::max(y, bounds().size.height)});
+  content->setFrame(Rect{{0, 0}, bounds().size});
+  content->setContentSize({bounds().size.width, y});
+  content->setContentOffset({0, 0});
 }
 
 void WebPageView::layoutSubviews() {
   View::layoutSubviews();
   // Text wraps at the view's width: a new width lays the page out again.
-  if (renderedWidth_ >= 0 && renderedWidth_ != bounds().size.width) render();
-  else if (renderedWidth_ < 0) contentView()->setFrame(bounds());
+  if (renderedWidth_ >= 0 && renderedWidth_ != bounds().size.width)
+    render();
+  else if (renderedWidth_ < 0)
+    contentView()->setFrame(bounds());
 }

@@ -4,13 +4,14 @@
 // one under another, scrolling when they are taller than the view. A tap on
 // a link loads the page it points to. Nothing on the page is executed.
 //
-// Events reach a delegate held weakly: load started, finished, failed with
-// the network error (domain kNetworkErrorDomain). An address that is not
+// Events reach a delegate held weakly, from the main loop: load started,
+// finished, failed with the network error (domain kNetworkErrorDomain). An address that is not
 // http or https is refused through the failure path (-1002, no start). A new
 // load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/response.h"
 #include "platform/ui/label.h"
@@ -18,6 +19,9 @@
 
 namespace platform::net {
 class HttpClient;
+}
+namespace platform::ui {
+class ScrollView;
 }
 
 class WebPageView;
@@ -64,8 +68,8 @@ class WebPageView : public platform::ui::View {
   // The address of the page shown, or being loaded.
   const std::string& address() const { return address_; }
   const HtmlPage& page() const { return page_; }
-  // The view holding the page's labels (scrolls when the page is taller than the view).
-  std::shared_ptr<platform::ui::View> contentView();
+  // The scroll view holding the page's labels.
+  std::shared_ptr<platform::ui::ScrollView> contentView();
 
   void layoutSubviews() override;
 
@@ -81,6 +85,7 @@ class WebPageView : public platform::ui::View {
   std::string address_;
   HtmlPage page_;
   std::shared_ptr<platform::net::HttpClient> client_;
-  std::shared_ptr<platform::ui::View> content_;
+  std::shared_ptr<platform::ui::ScrollView> content_;
+  std::vector<std::shared_ptr<platform::ui::Label>> labels_;
   double renderedWidth_ = -1;
 };

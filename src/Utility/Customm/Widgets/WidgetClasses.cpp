@@ -2,8 +2,10 @@
 
 #include "platform/ui/class_registry.h"
 #include "src/Utility/Customm/Widgets/TelescopicOptions.h"
+#include "src/Utility/Customm/Widgets/TouchTableView.h"
 
 void registerWidgetClasses() {
   auto& registry = platform::ui::ClassRegistry::shared();
+  if (!registry.contains("TouchTableView")) registry.add<TouchTableView>("TouchTableView");
   if (!registry.contains("TelescopicOptions")) registry.add<TelescopicOptions>("TelescopicOptions");
 }

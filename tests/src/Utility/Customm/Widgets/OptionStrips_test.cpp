@@ -7,6 +7,7 @@
 #include "platform/render/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/nib.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/CommSelectOption.h"
 #include "src/Utility/Customm/Widgets/RadioButton.h"
@@ -108,8 +109,15 @@ TEST_F(OptionStripTest, ReceiverWithoutTheOperationStillSeesTheTabsChange) {
 class TelescopicTest : public OptionStripTest {
  protected:
   std::shared_ptr<TelescopicOptions> strip(int options) {
-    auto s = makeView<TelescopicOptions>(Rect{0, 64, 320, 110});
-    page->view()->addSubview(s);
+    // Placed by the map's interface file, as the maps do.
+    std::shared_ptr<TelescopicOptions> s;
+    page->outlets().bind("m_pTelescopicOptions", s);
+    auto nib = Nib::loadText(R"({"root": {"class": "View", "frame": [0, 0, 320, 504], "subviews": [
+        {"class": "TelescopicOptions", "frame": [0, 64, 320, 110], "outlet": "m_pTelescopicOptions"}]}})",
+                             *page);
+    EXPECT_TRUE(nib.ok()) << nib.error;
+    if (!s) return nullptr;
+    page->view()->addSubview(nib.nib->root());
     std::vector<TelescopicOption> row;
     for (int i = 0; i < options; ++i) row.push_back({imageNamed("map_big"), "选项" + std::to_string(i)});
     s->initListData({row});
@@ -120,6 +128,7 @@ class TelescopicTest : public OptionStripTest {
 
 TEST_F(TelescopicTest, HandleFoldsToFortyPointsAndUnfoldsAgain) {
   auto s = strip(5);
+  ASSERT_TRUE(s);
   EXPECT_EQ(s->panel()->frame(), (Rect{0, 20, 320, 110 - 42.5}));
   EXPECT_EQ(s->handle()->frame(), (Rect{0, 110 - 23.5, 320, 22.5}));
   ASSERT_TRUE(finger->tap(*s->handle()));
@@ -138,6 +147,7 @@ TEST_F(TelescopicTest, HandleFoldsToFortyPointsAndUnfoldsAgain) {
 
 TEST_F(TelescopicTest, OptionTapPostsTheButtonWithItsColumnTag) {
   auto s = strip(5);
+  ASSERT_TRUE(s);
   std::vector<int> tags;
   auto token = platform::base::NotificationCenter::defaultCenter().addObserver(
       kTelescopicOptionsNotice, [&](const platform::base::Notification& n) {

@@ -62,8 +62,10 @@ TEST_F(ScreenBaseTest, BackItemSizeFollowsItsPicture) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     hesha::test::TempDir dir;
-    if (c.width > 0) useBackPicture(dir, c.width, c.height);
-    else platform::render::setImageSearchPath(dir.path());
+    if (c.width > 0)
+      useBackPicture(dir, c.width, c.height);
+    else
+      platform::render::setImageSearchPath(dir.path());
     auto button = buttonOf(CustomView::backBarButtonWithTarget({}, [] {}));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->frame(), c.frame);
@@ -90,8 +92,8 @@ TEST_F(ScreenBaseTest, SideItemsDropMissingTitlesAndTakeTheirSizeFromTheIcon) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title.value_or("none"));
     auto left = buttonOf(CustomView::leftBarButton({}, c.title, c.withIcon ? icon : nullptr, [] {}));
-    auto right = buttonOf(CustomView::rightBarButton({}, c.title, Color::rgba(255, 0, 0), c.withIcon ? icon : nullptr,
-                                                     [] {}));
+    auto right =
+        buttonOf(CustomView::rightBarButton({}, c.title, Color::rgba(255, 0, 0), c.withIcon ? icon : nullptr, [] {}));
     EXPECT_EQ(left->frame(), c.left);
     EXPECT_EQ(right->frame(), (Rect{200, c.left.origin.y, c.left.size.width, c.left.size.height}));
     EXPECT_EQ(left->title(ControlState::Normal), c.shown);

@@ -68,8 +68,7 @@ TEST_F(ShareHelperTest, ShareTargetsPickTheirNetworkAndOthersShareNothing) {
 }
 
 TEST_F(ShareHelperTest, CancelledShareCountsAsDoneAndAFailureReportsNothing) {
-  std::vector<ShareResponse> answers = {ShareResponse::cancelled(), ShareResponse::failed(),
-                                        ShareResponse::success()};
+  std::vector<ShareResponse> answers = {ShareResponse::cancelled(), ShareResponse::failed(), ShareResponse::success()};
   size_t next = 0;
   ShareService::shared().setConfirmationHook(
       [&](int, const platform::device::ShareContent&, ShareService::ShareAnswer answer) { answer(answers[next++]); });
@@ -105,10 +104,8 @@ TEST_F(ShareHelperTest, LoginReportsTheAccountRecordWithTheCallersIndex) {
 }
 
 TEST_F(ShareHelperTest, CancelledLoginIsReportedOtherFailuresAndLostListenersHearNothing) {
-  ShareService::shared().setAccountChooser(
-      [](int, const std::vector<platform::device::ShareAccount>&, ShareService::AccountChoice choose) {
-        choose(std::nullopt);
-      });
+  ShareService::shared().setAccountChooser([](int, const std::vector<platform::device::ShareAccount>&,
+                                              ShareService::AccountChoice choose) { choose(std::nullopt); });
   helper->snsOauthLogin(2, nullptr);
   settle();
   EXPECT_EQ(listener->cancelledLogins, 1);

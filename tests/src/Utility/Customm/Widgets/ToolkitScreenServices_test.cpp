@@ -1,4 +1,6 @@
 // The toolkit's side of the core's screen services, driven through the core.
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,6 +8,7 @@
 #include "platform/device/open_url.h"
 #include "platform/render/image.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/badge_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -17,7 +20,6 @@
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
@@ -86,19 +88,25 @@ TEST_F(ScreenServicesTest, LoggedOutPromptButtonsOpenTheLoginPageOrLeave) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button + (c.leaveOnCancel ? " leave" : " stay"));
     nav->setViewControllers({home, screen}, false);
-    if (c.leaveOnCancel) ExamplesOfobjects::userLoginOutState(screen);
-    else ExamplesOfobjects::userLoginOutPromtState(screen);
+    if (c.leaveOnCancel)
+      ExamplesOfobjects::userLoginOutState(screen);
+    else
+      ExamplesOfobjects::userLoginOutPromtState(screen);
     auto shown = alert();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->titleLabel()->text(), "Alert");
     EXPECT_EQ(shown->messageLabel()->text(), std::string(ExamplesOfobjects::kLoginOutMessage));
-    EXPECT_EQ(shown->tag(), c.leaveOnCancel ? ExamplesOfobjects::kLoginOutLeaveTag : ExamplesOfobjects::kLoginOutStayTag);
+    EXPECT_EQ(shown->tag(),
+              c.leaveOnCancel ? ExamplesOfobjects::kLoginOutLeaveTag : ExamplesOfobjects::kLoginOutStayTag);
     press(c.button);
     EXPECT_FALSE(alert());
     auto top = nav->topViewController();
-    if (c.topAfter == "home") EXPECT_EQ(top, home);
-    else if (c.topAfter == "screen") EXPECT_EQ(top, screen);
-    else EXPECT_EQ(top->className(), c.topAfter);
+    if (c.topAfter == "home")
+      EXPECT_EQ(top, home);
+    else if (c.topAfter == "screen")
+      EXPECT_EQ(top, screen);
+    else
+      EXPECT_EQ(top->className(), c.topAfter);
   }
 }
 
@@ -154,6 +162,20 @@ TEST_F(ScreenServicesTest, ZoomButtonsSitLowerOnTheTallScreenAndCallTheirAction)
     finger->tap(*views[0]);
     EXPECT_EQ(zooms, 1);
   }
+}
+
+TEST_F(ScreenServicesTest, UnreadBadgeSitsInTheMiddleOfAWholePointContainer) {
+  auto views = screenServices()->makeBadge({45.4, 10, 30, 19.5});
+  ASSERT_TRUE(views.container);
+  EXPECT_EQ(views.container->frame(), (Rect{45, 10, 31, 20}));
+  auto badge = std::dynamic_pointer_cast<BadgeView>(views.badge);
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->superview(), views.container);
+  EXPECT_EQ(badge->badgeAlignment(), BadgeAlignment::Center);
+  badge->setBadgeText("3");
+  EXPECT_FALSE(badge->isHidden());
+  badge->setBadgeText("");
+  EXPECT_TRUE(badge->isHidden());
 }
 
 TEST_F(ScreenServicesTest, BordersAddressesAndImages) {

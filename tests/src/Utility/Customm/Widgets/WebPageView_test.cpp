@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/scroll_view.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/fake_http_server.h"
 
@@ -76,6 +77,19 @@ TEST_F(WebPageViewTest, ShowsThePagesTextAndFollowsATappedLink) {
   EXPECT_EQ(shownTexts(), (std::vector<std::string>{"第一行", "第二行"}));
 }
 
+TEST_F(WebPageViewTest, ALongPageScrollsUnderTheFinger) {
+  std::string body;
+  for (int i = 0; i < 60; ++i) body += "<p>第" + std::to_string(i) + "段</p>";
+  server.on("/long.html", FakeReply::of(200, "text/html", body));
+  load(server.baseUrl() + "long.html");
+  auto scroller = web->contentView();
+  EXPECT_GT(scroller->contentSize().height, web->bounds().size.height);
+  finger->drag({160, 500}, {160, 200});
+  clock().advance(5);
+  EXPECT_GT(scroller->contentOffset().y, 200);
+  EXPECT_LE(scroller->contentOffset().y, scroller->maxContentOffset().y);
+}
+
 TEST_F(WebPageViewTest, FailuresCarryTheNetworkErrorAndOnlyWebAddressesLoad) {
   struct Case {
     std::string address;
@@ -114,6 +128,8 @@ TEST_F(WebPageViewTest, ANewLoadCancelsTheOneUnderWay) {
   server.on("/slow.html", slow);
   server.on("/fast.html", FakeReply::of(200, "text/html", "<p>fast</p>"));
   web->loadRequest(server.baseUrl() + "slow.html");
+  EXPECT_EQ(events->log, "");  // the start is reported from the main loop
+  ASSERT_TRUE(waitFor([&] { return events->log == "S"; }));
   ASSERT_TRUE(server.waitForHeld(1));
   load(server.baseUrl() + "fast.html");
   ASSERT_TRUE(waitFor([&] { return events->log == "SESF"; }));

@@ -1,0 +1,112 @@
+// The pop-up address list over a point map.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/label.h"
+#include "platform/ui/progress_hud.h"
+#include "src/Utility/Customm/Widgets/PopListViewController.h"
+#include "tests/platform/ui/ui_test.h"
+
+using namespace platform::ui;
+using platform::base::Record;
+using platform::base::Rect;
+
+namespace {
+
+struct Map : PopListDelegate {
+  std::vector<long> chosen;
+  std::weak_ptr<PopListViewController> list;
+  bool hudShowedDuringChoice = false;
+  void returnBackSelectAdd(long row) override {
+    chosen.push_back(row);
+    if (auto l = list.lock()) hudShowedDuringChoice = l->m_pProgressHUD()->isShowing();
+  }
+};
+
+class PopListTest : public hesha::test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    list = std::make_shared<PopListViewController>();
+    map = std::make_shared<Map>();
+    map->list = list;
+    list->setPopDelegate(map);
+  }
+  void showList(const std::vector<Record>& rows) {
+    list->getPopListData(rows);
+    list->view()->setFrame(Rect{0, 0, 320, 568});
+    window->addSubview(list->view());
+    window->layoutIfNeeded();
+  }
+  static std::vector<Record> points(int count) {
+    std::vector<Record> rows;
+    for (int i = 0; i < count; ++i)
+      rows.push_back({{"_name", "停车场 " + std::to_string(i)}, {"_address", "禾沙大道 " + std::to_string(i) + " 号"}});
+    return rows;
+  }
+  std::shared_ptr<PopListViewController> list;
+  std::shared_ptr<Map> map;
+};
+
+TEST_F(PopListTest, RowsShowNameAndAddressAndGrowWithTheAddressLine) {
+  std::vector<Record> rows = {
+      {{"_name", "禾沙站"}, {"_address", "火车站广场"}},
+      {{"_name", "东站"}, {"_address", "<null>"}},
+      {{"_name", "西站"}},
+  };
+  showList(rows);
+  auto table = list->m_pOptionalTable();
+  EXPECT_EQ(table->frame(), (Rect{22, 69, 276, 474}));
+  EXPECT_EQ(table->borderWidth(), 1);
+  EXPECT_EQ(table->borderColor(), platform::base::Color::rgba(196, 196, 196));
+
+  auto first = table->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->textLabel()->text(), "禾沙站");
+  EXPECT_EQ(first->detailTextLabel()->text(), "火车站广场");
+  const double line = first->detailTextLabel()->font().size;
+  EXPECT_GT(table->rectForRowAtIndexPath({0, 0}).size.height, 59 + line * 0.9);
+  EXPECT_LT(table->rectForRowAtIndexPath({0, 0}).size.height, 59 + line * 2);
+  for (int row : {1, 2}) {
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, row}).size.height, 59) << row;
+    auto cell = table->cellForRowAtIndexPath({0, row});
+    EXPECT_EQ(cell->detailTextLabel() ? cell->detailTextLabel()->text() : "", "");
+  }
+}
+
+TEST_F(PopListTest, ChoosingARowReportsItsNumberAndClosesTheList) {
+  showList(points(12));
+  auto table = list->m_pOptionalTable();
+  ASSERT_TRUE(finger->tap(*table->cellForRowAtIndexPath({0, 2})));
+  EXPECT_EQ(map->chosen, std::vector<long>{2});
+  EXPECT_TRUE(map->hudShowedDuringChoice);
+  EXPECT_EQ(list->selectIndex(), (IndexPath{0, 2}));
+  EXPECT_FALSE(list->view()->superview());
+  clock().advance(1);
+  EXPECT_FALSE(list->m_pProgressHUD()->isShowing());
+
+  // Shown again after a scroll, the list starts at its top.
+  showList(points(12));
+  finger->drag({160, 500}, {160, 150});
+  clock().advance(5);
+  EXPECT_GT(table->contentOffset().y, 0);
+  list->backToFatherView();
+  showList(points(12));
+  clock().advance(1);
+  EXPECT_EQ(table->contentOffset().y, table->minContentOffset().y);
+}
+
+TEST_F(PopListTest, TouchBesideTheListClosesItWithoutAChoice) {
+  showList(points(2));
+  finger->tap({10, 300});
+  EXPECT_FALSE(list->view()->superview());
+  EXPECT_TRUE(map->chosen.empty());
+  // An empty list still shows its table and closes the same way.
+  showList({});
+  EXPECT_EQ(list->m_pOptionalTable()->numberOfRowsInSection(0), 0);
+  finger->tap({300, 30});
+  EXPECT_FALSE(list->view()->superview());
+}
+
+}  // namespace
