@@ -19,12 +19,14 @@ void UICustomProgressView::setProgress(double progress, bool animated) {
 }
 
 void UICustomProgressView::setFrame(const Rect& frame) {
+  if (applyingHeight_) return View::setFrame(frame);
   frameTemp_ = {frame.x(), frame.y(), frame.width(), kHeight};
   View::setFrame(frameTemp_);
   boundsTemp_ = View::bounds();
 }
 
 void UICustomProgressView::setBounds(const Rect& bounds) {
+  if (applyingHeight_) return View::setBounds(bounds);
   boundsTemp_ = {bounds.x(), bounds.y(), bounds.width(), kHeight};
   View::setBounds(boundsTemp_);
 }
@@ -32,8 +34,10 @@ void UICustomProgressView::setBounds(const Rect& bounds) {
 void UICustomProgressView::setHeight(double height) {
   frameTemp_.size.height = height;
   boundsTemp_.size.height = height;
+  applyingHeight_ = true;
   View::setFrame(frameTemp_);
   View::setBounds(boundsTemp_);
+  applyingHeight_ = false;
 }
 
 // Every shape is a rounded rectangle whose ends are semicircles; the fill is

@@ -28,8 +28,8 @@ class UICustomProgressView : public platform::ui::ProgressView {
 
   // Keep the given origin and width; the height becomes 12.5 pt. The
   // rectangle is remembered for setHeight.
-  void setFrame(const platform::base::Rect& frame);
-  void setBounds(const platform::base::Rect& bounds);
+  void setFrame(const platform::base::Rect& frame) override;
+  void setBounds(const platform::base::Rect& bounds) override;
   // Gives the remembered frame and bounds this height and sets both.
   void setHeight(double height);
 
@@ -41,4 +41,6 @@ class UICustomProgressView : public platform::ui::ProgressView {
   platform::base::Color emptyColor_ = platform::base::Color::clear();
   platform::base::Rect frameTemp_;
   platform::base::Rect boundsTemp_;
+  // While setHeight applies its height, the 12.5-pt rule stands aside.
+  bool applyingHeight_ = false;
 };
