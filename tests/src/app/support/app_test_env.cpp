@@ -1,6 +1,8 @@
 #include "tests/src/app/support/app_test_env.h"
 
 #include <nlohmann/json.hpp>
+#include <random>
+#include <vector>
 
 #include "platform/base/run_loop.h"
 #include "platform/device/application_state.h"
@@ -15,6 +17,8 @@
 #include "platform/store/sandbox.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
@@ -22,6 +26,9 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 
 namespace hesha::test {
 
@@ -69,6 +76,26 @@ void collectLabels(const std::shared_ptr<platform::ui::View>& view,
 
 }  // namespace
 
+ScratchDir::ScratchDir() {
+  std::error_code ec;
+  std::vector<std::filesystem::path> bases;
+  if (std::filesystem::is_directory("/dev/shm", ec)) bases.emplace_back("/dev/shm");
+  bases.push_back(std::filesystem::temp_directory_path());
+  std::random_device rd;
+  for (const auto& base : bases) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      path_ = base / ("hesha-app-test-" + std::to_string(rd()));
+      if (std::filesystem::create_directory(path_, ec)) return;
+    }
+  }
+  ADD_FAILURE() << "no temporary folder could be made";
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
 AppTest::AppTest() = default;
 AppTest::~AppTest() = default;
 
@@ -76,21 +103,17 @@ void AppTest::SetUp() {
   MainLoopTest::SetUp();
   resetDevice();
   platform::device::setApplicationStateProvider(deviceState);
+  installToolkitScreenServices();
   platform::store::Sandbox::setRoot(sandbox_.path());
   platform::store::Sandbox::setBundle(bundle_.path());
   setRunningVersion("1.0.0");
 
   auto shipped = platform::store::readPlist(resourcesDir() / "LocalCfg.plist");
   ASSERT_TRUE(shipped.has_value()) << "resources/LocalCfg.plist";
-  server_ = std::make_unique<citysim::CitySim>(*shipped, citysim::CitySimOptions{});
+  server_ = std::make_unique<citysim::CitySim>(*shipped, citysim::CitySimOptions{.dataDir = sandbox_.path() / "citysim"});
   ASSERT_TRUE(server_->start(0));
   config_ = citysim::configForPort(*shipped, server_->port());
   reinstallFactory();
-  // The app's clients would keep their connections open, and the server's
-  // stop would wait out each one's keep-alive; closing after every reply
-  // lets a test end at once.
-  for (auto client : {ApiClient::sharedClient(), ApiClient::sharedMapClient(), ApiClient::sharedGetTrafficClient()})
-    if (client) client->setDefaultHeader("Connection", "close");
 
   platform::ui::Application::shared().setScreen({320, 568}, 2);
   window_ = std::make_shared<platform::ui::Window>(platform::base::Rect{0, 0, 320, 568});
@@ -100,12 +123,15 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
   drain();
+  for (auto& name : registeredScreens_) ScreenRegistry::shared().remove(name);
+  ExamplesOfobjects::setMainDelegate(nullptr);
   finger_.reset();
   if (window_) window_->setRootViewController(nullptr);
   window_.reset();
   resetDevice();
   ClassFactory::resetInstance();
   factory_.reset();
+  setScreenServices(nullptr);
   MainLoopTest::TearDown();
   if (server_) server_->stop();
   server_.reset();
@@ -115,6 +141,11 @@ void AppTest::TearDown() {
 
 std::shared_ptr<ClassFactory> AppTest::reinstallFactory() {
   factory_ = ClassFactory::init(std::make_shared<LocalCfg>(config_));
+  // The app's clients would keep their connections open, and a server's
+  // stop would wait out each one's keep-alive; closing after every reply
+  // lets a test end at once.
+  for (auto client : {ApiClient::sharedClient(), ApiClient::sharedMapClient(), ApiClient::sharedGetTrafficClient()})
+    if (client) client->setDefaultHeader("Connection", "close");
   return factory_;
 }
 
@@ -184,6 +215,41 @@ bool AppTest::tapText(const std::string& text) {
   finger().tap(platform::ui::TouchDriver::centerOf(*label));
   drain();
   return true;
+}
+
+void AppTest::attachWindow(std::shared_ptr<platform::ui::Window> window) {
+  window_ = std::move(window);
+  finger_ = std::make_unique<platform::ui::TouchDriver>(window_);
+}
+
+std::vector<std::shared_ptr<platform::ui::AlertView>> AppTest::alerts() const {
+  return platform::ui::AlertView::visibleAlerts();
+}
+
+std::vector<std::string> AppTest::alertTexts() const {
+  auto shown = alerts();
+  if (shown.empty()) return {};
+  auto& alert = *shown.back();
+  std::vector<std::string> texts{alert.title(), alert.message()};
+  for (int i = 0; i < alert.numberOfButtons(); ++i) texts.push_back(alert.buttonTitleAtIndex(i));
+  return texts;
+}
+
+bool AppTest::tapAlertButton(int index) {
+  auto shown = alerts();
+  if (shown.empty()) return false;
+  auto button = shown.back()->buttonAtIndex(index);
+  if (!button) return false;
+  layout();
+  finger().tap(platform::ui::TouchDriver::centerOf(*button));
+  drain();
+  return true;
+}
+
+void AppTest::registerScreen(const std::string& className,
+                             std::function<std::shared_ptr<platform::ui::ViewController>()> factory) {
+  ScreenRegistry::shared().add(className, [factory = std::move(factory)](const std::string&) { return factory(); });
+  registeredScreens_.push_back(className);
 }
 
 void AppTest::drain() { platform::base::RunLoop::main().runUntilIdle(); }

@@ -10,6 +10,8 @@
 // Replies from the server arrive from its worker threads through the main
 // loop: wait for them with waitFor(); timers and animations run on the
 // virtual clock: clock().advance(seconds).
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,9 +33,27 @@ namespace platform::ui {
 class View;
 class Window;
 class Label;
+class AlertView;
+class ViewController;
 }  // namespace platform::ui
 
 namespace hesha::test {
+
+// A fresh temporary folder, in memory where the machine offers one: the
+// store and the server write SQLite with a sync per transaction, which on a
+// disk makes each start of the app take half a second.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 class AppTest : public MainLoopTest {
  protected:
@@ -49,7 +69,8 @@ class AppTest : public MainLoopTest {
   const platform::base::Record& config() const { return config_; }
   // The ClassFactory made from config() in SetUp (screens reach it through getInstance()).
   std::shared_ptr<ClassFactory> factory() const { return factory_; }
-  // Makes a new ClassFactory from config() on the same sandbox (after a change to config_).
+  // Makes a new ClassFactory from config() on the same sandbox (after a
+  // change to config_, such as a scripted server's address).
   std::shared_ptr<ClassFactory> reinstallFactory();
   std::shared_ptr<ReadSqliteData> store() const;
 
@@ -75,6 +96,8 @@ class AppTest : public MainLoopTest {
   // ---- the window and the finger ----
 
   std::shared_ptr<platform::ui::Window> window() const { return window_; }
+  // Drives another window from now on (the one the app's start-up made).
+  void attachWindow(std::shared_ptr<platform::ui::Window> window);
   platform::ui::TouchDriver& finger() { return *finger_; }
   // Lays out the window's tree so that frames are current.
   void layout();
@@ -87,11 +110,24 @@ class AppTest : public MainLoopTest {
   // Taps the frontmost visible text with the finger; false when nothing shows it.
   bool tapText(const std::string& text);
 
+  // Alerts on screen now, oldest first.
+  std::vector<std::shared_ptr<platform::ui::AlertView>> alerts() const;
+  // The texts of the newest alert: title, message, then the buttons by index.
+  std::vector<std::string> alertTexts() const;
+  // Taps the newest alert's button with that index; false when no alert shows.
+  bool tapAlertButton(int index);
+
+  // ---- screens by class name ----
+
+  // Registers a factory for the test; it is removed again when the test ends.
+  void registerScreen(const std::string& className,
+                      std::function<std::shared_ptr<platform::ui::ViewController>()> factory);
+
   // Runs what is due on the main loop now.
   void drain();
 
-  TempDir sandbox_;
-  TempDir bundle_;
+  ScratchDir sandbox_;
+  ScratchDir bundle_;
   platform::base::Record config_;
 
  private:
@@ -99,6 +135,7 @@ class AppTest : public MainLoopTest {
   std::shared_ptr<ClassFactory> factory_;
   std::shared_ptr<platform::ui::Window> window_;
   std::unique_ptr<platform::ui::TouchDriver> finger_;
+  std::vector<std::string> registeredScreens_;
 };
 
 }  // namespace hesha::test

@@ -1,0 +1,195 @@
+#include "src/app/LodaingViewController.h"
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/run_loop.h"
+#include "platform/render/image.h"
+#include "platform/ui/application.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/app/AppAlert.h"
+#include "src/app/AppDelegate.h"
+
+using platform::base::Record;
+
+namespace {
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find(separator, start);
+    parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// The leading integer of a version part ("10" → 10, "3b" → 3, "" → 0).
+long partValue(const std::string& part) { return std::strtol(part.c_str(), nullptr, 10); }
+
+std::string keyValueTable() {
+  auto factory = ClassFactory::getInstance();
+  return factory ? factory->getLocalCfg()->getVersionMsgFile().value_or("") : "";
+}
+
+std::shared_ptr<ReadSqliteData> localStore() {
+  auto factory = ClassFactory::getInstance();
+  return factory ? factory->getReadSqliteData() : nullptr;
+}
+
+}  // namespace
+
+LodaingViewController::LodaingViewController() : LodaingViewController("LodaingViewController") {}
+
+LodaingViewController::LodaingViewController(std::string interfaceFile) : ViewController(std::move(interfaceFile)) {
+  bindOutlets();
+}
+
+LodaingViewController::~LodaingViewController() = default;
+
+void LodaingViewController::bindOutlets() {
+  outlets().bind("n_pLoadingBackground", n_pLoadingBackground);
+  outlets().bind("n_pNumberLab", n_pNumberLab);
+}
+
+std::string LodaingViewController::launchImageName(platform::base::Size pixels) {
+  if (pixels.width == 640 && pixels.height == 1136) return "Default-568h";
+  if ((pixels.width == 640 && pixels.height == 960) || (pixels.width == 320 && pixels.height == 480)) return "Default";
+  if (pixels.width == 750 && pixels.height == 1334) return "Default-667h";
+  return "Default-736h";
+}
+
+void LodaingViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  auto& app = platform::ui::Application::shared();
+  platform::base::Size pixels{app.screenSize().width * app.screenScale(), app.screenSize().height * app.screenScale()};
+  if (n_pLoadingBackground) n_pLoadingBackground->setImage(platform::render::imageNamed(launchImageName(pixels)));
+  if (n_pNumberLab)
+    n_pNumberLab->setText(platform::ui::localized("Version ") + LocalCfg::getVersions().value_or(""));
+  isVersionPormpt();
+}
+
+void LodaingViewController::isVersionPormpt() { softwareUpgrade(); }
+
+void LodaingViewController::softwareUpgrade() {
+  auto factory = ClassFactory::getInstance();
+  auto path = factory ? factory->getLocalCfg()->getVersionNewMsg() : std::nullopt;
+  std::weak_ptr<LodaingViewController> weak = std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
+  Account::postRequestInfo({{"platType", "I"}}, path, [weak](const Record& reply, const platform::net::Error& error) {
+    if (auto self = weak.lock()) self->handleReply(reply, !error.ok());
+  });
+}
+
+int LodaingViewController::compareVersions(std::string_view running, std::string_view server) {
+  auto a = split(running, '.');
+  auto b = split(server, '.');
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    long x = i < a.size() ? partValue(a[i]) : 0;
+    long y = i < b.size() ? partValue(b[i]) : 0;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+std::string LodaingViewController::updateText(const std::string& versionNumber, const std::vector<std::string>& notes) {
+  std::string text = platform::ui::localized("The new version") + versionNumber + "\n" + platform::ui::localized("Updates");
+  for (size_t i = 0; i < notes.size(); ++i) text += std::to_string(i + 1) + ". " + notes[i] + "\n";
+  return text;
+}
+
+void LodaingViewController::handleReply(const Record& reply, bool failed) {
+  if (failed) {
+    AppAlert::show("Alert", "Network failure. Please try later.", {"OK"});
+    leaveAfter(kLeaveAfterAnswerDelay);
+    return;
+  }
+  // A reply that does not say success has nothing to offer: go on as with no newer version.
+  if (!Account::isSuccess(reply) || !reply.contains("result") || !reply["result"].is_object()) {
+    leaveAfter(kLeaveDelay);
+    return;
+  }
+  const Record& result = reply["result"];
+  if (platform::base::isMissing(result, "versionNbr")) {
+    leaveAfter(kLeaveDelay);
+    return;
+  }
+  std::string newest = platform::base::textOf(result, "versionNbr");
+  if (compareVersions(LocalCfg::getVersions().value_or(""), newest) >= 0) {
+    leaveAfter(kLeaveDelay);
+    return;
+  }
+  promptForUpdate(result, newest);
+}
+
+void LodaingViewController::promptForUpdate(const Record& result, const std::string& versionNumber) {
+  if (!platform::base::isMissing(result, "appPath")) m_pDownUrlStr = platform::base::textOf(result, "appPath");
+  std::vector<std::string> notes;
+  if (!platform::base::isMissing(result, "versionContent")) notes = split(platform::base::textOf(result, "versionContent"), '%');
+  updateText_ = updateText(versionNumber, notes);
+  auto store = localStore();
+  if (store) store->insertVersionData(keyValueTable(), "VERSION_UPDATE_CONTEN", updateText_);
+
+  if (platform::base::isTrueFlag(result, "isForce")) {
+    showForcedPrompt();
+    return;
+  }
+  auto temporarily = store ? store->getFileData(keyValueTable(), "temporarily", 0) : std::nullopt;
+  if (temporarily && !platform::base::isMissingText(*temporarily)) {
+    leaveAfter(kLeaveAfterAnswerDelay);
+    return;
+  }
+  std::weak_ptr<LodaingViewController> weak = std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
+  AppAlert::show("The new version of the Tip", updateText_, {"不再提醒", "Temporarily update", "To update"},
+                 kOptionalUpdateTag, [weak](int index) {
+                   if (auto self = weak.lock()) self->alertView(kOptionalUpdateTag, index);
+                 });
+}
+
+// The forced prompt comes back after each answer: the page stays, and the
+// user can only update.
+void LodaingViewController::showForcedPrompt() {
+  std::weak_ptr<LodaingViewController> weak = std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
+  AppAlert::show("The new version of the Tip", updateText_, {"To update"}, kForcedUpdateTag, [weak](int index) {
+    if (auto self = weak.lock()) self->alertView(kForcedUpdateTag, index);
+  });
+}
+
+void LodaingViewController::alertView(int tag, int buttonIndex) {
+  if (tag == kOptionalUpdateTag) {
+    if (buttonIndex == 0) {
+      auto store = localStore();
+      auto stored = store ? store->getFileData(keyValueTable(), "temporarily", 0) : std::nullopt;
+      if (store && (!stored || platform::base::isMissingText(*stored)))
+        store->insertVersionData(keyValueTable(), "temporarily", "noprompt");
+    } else if (buttonIndex == 1) {
+      if (auto delegate = ExamplesOfobjects::getMainDelegate()) delegate->onNotification(m_pDownUrlStr);
+    } else if (buttonIndex == 2) {
+      if (!m_pDownUrlStr.empty()) LocalCfg::goDownLoadPage(m_pDownUrlStr);
+    }
+    leaveAfter(kLeaveAfterAnswerDelay);
+  } else if (tag == kForcedUpdateTag) {
+    if (buttonIndex == 0 && !m_pDownUrlStr.empty()) LocalCfg::goDownLoadPage(m_pDownUrlStr);
+    showForcedPrompt();
+  }
+}
+
+void LodaingViewController::leaveAfter(double seconds) {
+  if (leaving_) return;
+  leaving_ = true;
+  std::weak_ptr<LodaingViewController> weak = std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
+  platform::base::afterDelay(seconds, [weak] {
+    if (auto self = weak.lock()) self->removeLoadingFormSuper();
+  });
+}
+
+void LodaingViewController::removeLoadingFormSuper() {
+  if (auto delegate = ExamplesOfobjects::getMainDelegate()) delegate->bringMainViewToFrontFromLoading();
+}
