@@ -1,0 +1,394 @@
+#include "src/app/LoginViewController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/base/notification_center.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/progress_hud.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/UICustommMd5.h"
+#include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/UICustomColor.h"
+#include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/app/AppDelegate.h"
+
+using platform::base::Record;
+using platform::ui::localized;
+
+namespace {
+
+// Key-value entries the page reads and writes.
+constexpr const char* kClientUserId = "CLIENT_USER_ID";
+constexpr const char* kDeviceToken = "DEVICEIDTOKEN";
+constexpr const char* kPushLogin = "Push_Login";
+constexpr const char* kTotalScore = "total_score";
+
+// Push_Login values: a push jump waits for this login to open its page.
+constexpr int kPushLoginMessageBox = 2;
+constexpr int kPushLoginSecretary = 4;
+
+std::shared_ptr<LocalCfg> config() {
+  auto factory = ClassFactory::getInstance();
+  return factory ? factory->getLocalCfg() : nullptr;
+}
+
+std::shared_ptr<ReadSqliteData> store() {
+  auto factory = ClassFactory::getInstance();
+  return factory ? factory->getReadSqliteData() : nullptr;
+}
+
+std::string keyValueTable() {
+  auto cfg = config();
+  return cfg ? cfg->getVersionMsgFile().value_or("") : "";
+}
+
+std::optional<std::string> readKeyValue(const std::string& key) {
+  auto db = store();
+  if (!db) return std::nullopt;
+  return db->getFileData(keyValueTable(), key, 0);
+}
+
+void writeKeyValue(const std::string& key, const std::string& value) {
+  if (auto db = store()) db->insertVersionData(keyValueTable(), key, value);
+}
+
+std::string keyValueOrEmpty(const std::string& key) {
+  auto value = readKeyValue(key);
+  return value && !platform::base::isMissingText(*value) ? *value : "";
+}
+
+// The leading integer of a stored text, as the platform's intValue reads it.
+int leadingInteger(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 1'000'000'000; ++i)
+    value = value * 10 + (text[i] - '0');
+  return static_cast<int>(negative ? -value : value);
+}
+
+// Social-network buttons to the share wrapper's platform indexes.
+int platformIndexForTag(int tag) {
+  switch (tag) {
+    case LoginViewController::kSinaWeiboTag: return 1;
+    case LoginViewController::kQQTag: return 10;
+    case LoginViewController::kTencentWeiboTag: return 2;
+    default: return -1;
+  }
+}
+
+// The network's name as the server knows it; index 10 (QQ) counts as 0.
+std::string oauthPlatType(int platformIndex) {
+  static const char* const names[] = {"QQ", "weibo", "tencent"};
+  int i = platformIndex == 10 ? 0 : platformIndex;
+  return i >= 0 && i < 3 ? names[i] : "";
+}
+
+// Translates the texts an interface file writes as localisation keys.
+void localizeTexts(const std::shared_ptr<platform::ui::View>& view) {
+  if (!view) return;
+  if (auto field = std::dynamic_pointer_cast<platform::ui::TextField>(view)) {
+    field->setPlaceholder(localized(field->placeholder()));
+  } else if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(view)) {
+    if (auto title = button->title(platform::ui::ControlState::Normal)) button->setTitle(localized(*title));
+    return;  // its title label follows the title
+  } else if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view)) {
+    if (!label->text().empty()) label->setText(localized(label->text()));
+  }
+  for (const auto& sub : view->subviews()) localizeTexts(sub);
+}
+
+}  // namespace
+
+LoginViewController::LoginViewController() : BasicViewController("LoginViewController") {
+  shareHelper_ = ShareHelper::create();
+
+  outlets().bind("m_pUserNameText", m_pUserNameText);
+  outlets().bind("m_pPassWordText", m_pPassWordText);
+  outlets().bind("n_pNameLab", n_pNameLab);
+  outlets().bind("n_pCodeLab", n_pCodeLab);
+  outlets().bind("n_pUpLineLab", n_pUpLineLab);
+  outlets().bind("n_pDownLineLab", n_pDownLineLab);
+  outlets().bind("n_pLoginBtn", n_pLoginBtn);
+  outlets().bind("n_pRegisterBtn", n_pRegisterBtn);
+
+  // The table's actions run only while the page lives (actionGuard).
+  actions().add("getLoginData", [this](platform::ui::Object&) { getLoginData(); });
+  actions().add("pushToRegisterPage", [this](platform::ui::Object&) { pushToRegisterPage(); });
+  actions().add("getOtherLogin", [this](platform::ui::Object& sender) {
+    if (auto* view = dynamic_cast<platform::ui::View*>(&sender)) getOtherLogin(view->tag());
+  });
+  actions().add("textFieldDoneEditing", [this](platform::ui::Object& sender) {
+    if (auto* field = dynamic_cast<platform::ui::TextField*>(&sender)) textFieldDoneEditing(*field);
+  });
+}
+
+LoginViewController::~LoginViewController() = default;
+
+std::weak_ptr<LoginViewController> LoginViewController::weakSelf() {
+  return std::static_pointer_cast<LoginViewController>(
+      std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+}
+
+// ---- opening the page ----
+
+void LoginViewController::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  // The share wrapper answers this page only while it lives.
+  shareHelper_->setDelegate(std::static_pointer_cast<ShareHelperDelegate>(weakSelf().lock()));
+  localizeTexts(view());
+  view()->setBackgroundColor(UICustomColor::hexStringToColor("F4F4F4", 1));
+
+  // initNav: the title, the back item and "Forgot password?" on the right.
+  initNav(localized("Login"));
+  auto weak = weakSelf();
+  auto forgot = CustomView::rightBarButton(weak, localized("Forgot password?"), platform::base::Color::white(), nullptr,
+                                          [weak] {
+                                            if (auto self = weak.lock()) self->pushToLostPasswordPage();
+                                          });
+  // The item is 70 points wide: a longer title shrinks rather than being cut.
+  if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(forgot->customView())) {
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button->titleLabel()->setMinimumScaleFactor(0.6);
+  }
+  navigationItem().setRightBarButtonItem(forgot);
+}
+
+void LoginViewController::viewWillAppear(bool animated) {
+  BasicViewController::viewWillAppear(animated);
+  getUserName();
+  auto nav = navigationController();
+  UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
+  if (nav) nav->setNavigationBarHidden(false, true);
+  if (platform::ui::Application::shared().systemVersionAtLeast("7.0"))
+    setEdgesForExtendedLayout(platform::ui::RectEdge::Bottom);
+}
+
+void LoginViewController::getUserName() {
+  auto name = ExamplesOfobjects::getUserLoginName();
+  if (name && !platform::base::isMissingText(*name) && m_pUserNameText) m_pUserNameText->setText(*name);
+}
+
+void LoginViewController::touchesBegan(const platform::ui::TouchSet& touches, const platform::ui::Event& event) {
+  resignFields();
+  BasicViewController::touchesBegan(touches, event);
+}
+
+void LoginViewController::textFieldDoneEditing(platform::ui::TextField& field) { field.resignFirstResponder(); }
+
+void LoginViewController::resignFields() {
+  if (m_pUserNameText) m_pUserNameText->resignFirstResponder();
+  if (m_pPassWordText) m_pPassWordText->resignFirstResponder();
+}
+
+// ---- the account login ----
+
+Record LoginViewController::deviceParameters() const {
+  return Record{
+      {"clientUserId", keyValueOrEmpty(kClientUserId)},
+      {"channelId", keyValueOrEmpty(kDeviceToken)},
+      {"deviceId", LocalCfg::getUUID_MD5()},
+      {"platType", "I"},
+      {"version", LocalCfg::getVersions().value_or("")},
+  };
+}
+
+void LoginViewController::getLoginData() {
+  resignFields();
+  // Only an empty field counts as empty: a name of blanks is the server's to judge.
+  std::string name = m_pUserNameText ? m_pUserNameText->text() : "";
+  std::string password = m_pPassWordText ? m_pPassWordText->text() : "";
+  if (name.empty()) {
+    showAlert("Please input user name.");
+    return;
+  }
+  if (password.empty()) {
+    showAlert("Please input a password.");
+    return;
+  }
+
+  Record parameters = deviceParameters();
+  parameters["loginName"] = name;
+  parameters["password"] = UICustommMd5::md5(password);
+
+  showProgress();
+  auto cfg = config();
+  auto weak = weakSelf();
+  Account::postRequestInfo(parameters, cfg ? cfg->getUserLogin() : std::nullopt,
+                           [weak](const Record& reply, const platform::net::Error&) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->hideProgress();
+                             if (!reply.empty() && Account::isSuccess(reply)) {
+                               self->saveUserLoginMsg(reply.value("result", Record::object()));
+                               self->backToFatherView();
+                               platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
+                               return;
+                             }
+                             // A refusal names its reason; a failed request has none to show.
+                             self->showAlert(platform::base::textOf(reply, "message"));
+                           });
+}
+
+void LoginViewController::saveUserLoginMsg(const Record& result) {
+  std::string name = m_pUserNameText ? m_pUserNameText->text() : "";
+  LocalCfg::saveUserCode("", name, name, platform::base::textOf(result, "userId"),
+                         platform::base::textOf(result, "phoneNumber"), platform::base::textOf(result, "email"));
+}
+
+// ---- the social-network login ----
+
+void LoginViewController::getOtherLogin(int tag) {
+  int index = platformIndexForTag(tag);
+  if (index < 0) return;
+  shareHelper_->snsOauthLogin(index, weakSelf().lock());
+}
+
+void LoginViewController::snsOauthFailed() { showAlert("授权失败,请重试~", false); }
+
+void LoginViewController::snsOauthSucceedData(const Record& account, int platformMark) {
+  Record parameters = deviceParameters();
+  parameters["oauthId"] = platform::base::textOf(account, "account_usid");
+  parameters["oauthPlatType"] = oauthPlatType(platformMark);
+  // The server believes the network's signed token, never the account id alone.
+  parameters["accessToken"] = platform::base::textOf(account, "account_accessToken");
+
+  showProgress();
+  auto cfg = config();
+  auto weak = weakSelf();
+  std::string networkUserName = platform::base::textOf(account, "account_userName");
+  Account::postRequestInfo(
+      parameters, cfg ? cfg->getUserOauthLogin() : std::nullopt,
+      [weak, networkUserName](const Record& reply, const platform::net::Error&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->hideProgress();
+        if (reply.empty()) {
+          self->showAlert("Network failure. Please try later.");
+          return;
+        }
+        if (!Account::isSuccess(reply)) {
+          self->showAlert("Wrong password, or this account does not exist.");
+          return;
+        }
+        Record result = reply.value("result", Record::object());
+        Record msg = Record::object();
+        auto put = [&msg](const char* key, const std::string& value) {
+          if (!platform::base::isMissingText(value)) msg[key] = value;
+        };
+        put("USERNAME", networkUserName);
+        put("PUB_USER_ID", platform::base::textOf(result, "userId"));
+        put("LOGIN_NAME", platform::base::textOf(result, "username"));
+        self->saveOauthUserLoginMsg(msg);
+
+        auto& center = platform::base::NotificationCenter::defaultCenter();
+        center.post(kLoginNotice);
+        center.post(kNoticeLoginSuccess);
+        self->backToFatherView();
+      });
+}
+
+void LoginViewController::saveOauthUserLoginMsg(const Record& msg) {
+  LocalCfg::saveUserCode(platform::base::textOf(msg, "PASSWORD"), platform::base::textOf(msg, "LOGIN_NAME"),
+                         platform::base::textOf(msg, "USERNAME"), platform::base::textOf(msg, "PUB_USER_ID"),
+                         platform::base::textOf(msg, "TEL"), platform::base::textOf(msg, "E_MAIL"));
+}
+
+// ---- other pages ----
+
+void LoginViewController::pushToRegisterPage() {
+  auto page = ScreenRegistry::shared().create("RegisterViewController");
+  if (!page) return;
+  if (auto* target = dynamic_cast<RegisterDelegateTarget*>(page.get()))
+    target->setRegisterDelegate(std::static_pointer_cast<RegisterDelegate>(weakSelf().lock()));
+  if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void LoginViewController::pushToLostPasswordPage() {
+  auto page = ScreenRegistry::shared().create("LostPasswordViewController");
+  if (!page) return;
+  if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+// ---- leaving ----
+
+void LoginViewController::backToFatherView() {
+  auto self = shared_from_this();  // the dismissal may release the page
+  dismissViewController(true);
+  if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void LoginViewController::viewDidDisappear(bool animated) {
+  BasicViewController::viewDidDisappear(animated);
+  auto pushLogin = readKeyValue(kPushLogin);
+  int waiting = pushLogin ? leadingInteger(*pushLogin) : 0;
+  if (waiting != kPushLoginMessageBox && waiting != kPushLoginSecretary) return;
+  writeKeyValue(kPushLogin, "0");
+  auto delegate = ExamplesOfobjects::getMainDelegate();
+  if (!delegate) return;
+  if (waiting == kPushLoginMessageBox)
+    delegate->pushTopMessageBox();
+  else
+    delegate->pushToSecretaryPage();
+}
+
+// ---- the score ----
+
+void LoginViewController::getTotalScore() {
+  Record parameters{
+      {"USERID", ExamplesOfobjects::getUserVQJUserID()},
+      {"method", "getScoreSum"},
+      {"SERVICE_NAME", "ScoreService"},
+  };
+  showProgress();
+  auto weak = weakSelf();
+  Account::postRequestGetInfo(parameters, [weak](const Record& reply, const platform::net::Error&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->hideProgress();
+    if (reply.empty()) {
+      self->showAlert("Network failure. Please try later.");
+      return;
+    }
+    std::string score;
+    if (auto list = reply.find("DATALIST"); list != reply.end()) score = platform::base::textOf(*list, "TOTAL_SCORE");
+    writeKeyValue(kTotalScore, platform::base::isMissingText(score) ? "暂无数据" : score);
+    self->backToFatherView();
+  });
+}
+
+// ---- what the page shows ----
+
+void LoginViewController::showAlert(const std::string& message, bool localize) {
+  auto alert = std::make_shared<platform::ui::AlertView>(localized("Alert"), localize ? localized(message) : message,
+                                                         std::weak_ptr<platform::ui::AlertViewDelegate>{},
+                                                         localized("OK"));
+  alert->show();
+}
+
+void LoginViewController::showProgress() {
+  if (!m_pProgressHUD) {
+    m_pProgressHUD = platform::ui::ProgressHUD::create(view());
+    m_pProgressHUD->setLabelText(localized("Please wait..."));
+  }
+  m_pProgressHUD->show(true);
+}
+
+void LoginViewController::hideProgress() {
+  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+}
