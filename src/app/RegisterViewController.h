@@ -18,6 +18,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
+#include "src/app/LoginViewController.h"
 #include "src/app/UserCenterForms.h"
 
 namespace platform::ui {
@@ -25,17 +26,11 @@ class Button;
 }
 class CustomTextField;
 
-// The page that opened registration; told once the new account is logged in.
-class RegisterDelegate {
- public:
-  virtual ~RegisterDelegate() = default;
-  virtual void backToFatherView() = 0;
-};
-
 class RegisterViewController : public platform::ui::ViewController,
                                public platform::ui::TableViewDataSource,
                                public platform::ui::TableViewDelegate,
-                               public platform::ui::TextFieldDelegate {
+                               public platform::ui::TextFieldDelegate,
+                               public RegisterDelegateTarget {
  public:
   static constexpr double kRowHeight = 45;
   // The longest user name the form takes, in characters.
@@ -62,8 +57,11 @@ class RegisterViewController : public platform::ui::ViewController,
   void backToFatherView();
   void textFieldDoneEditing(platform::ui::TextField& field);
 
+  // The login page that opened registration (RegisterDelegate, declared with
+  // the login page): told once the new account is logged in.
   std::shared_ptr<RegisterDelegate> registerdelegate() const { return registerdelegate_.lock(); }
   void setRegisterdelegate(std::weak_ptr<RegisterDelegate> delegate) { registerdelegate_ = std::move(delegate); }
+  void setRegisterDelegate(std::weak_ptr<RegisterDelegate> delegate) override { setRegisterdelegate(std::move(delegate)); }
 
   // The fields, made with their cells (null until the table has asked for their row).
   std::shared_ptr<CustomTextField> userNameField() const { return m_pUserNameText; }

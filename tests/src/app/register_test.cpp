@@ -12,7 +12,9 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/CustomTextField.h"
+#include "src/app/LoginViewController.h"
 #include "src/app/RegisterViewController.h"
+#include "src/app/UserCenterForms.h"
 #include "tests/src/app/support/form_test.h"
 #include "tests/support/fake_http_server.h"
 
@@ -172,6 +174,22 @@ TEST_F(RegisterTest, WhenTheLoginAfterRegistrationFailsNobodyIsLoggedIn) {
   EXPECT_EQ(sent[1].formValue("platType"), "I");
   EXPECT_EQ(sent[1].formValue("deviceId"), LocalCfg::getUUID_MD5());
   EXPECT_EQ(sent[1].formValue("password"), UICustommMd5::md5("walk_2025"));
+}
+
+TEST_F(RegisterTest, ALoginPagePushedOnTheMainStackStaysInFrontWithTheNewUserLoggedIn) {
+  registerUserCenterFormScreens();
+  auto login = std::make_shared<LoginViewController>();
+  nav_ = show(login);
+  ASSERT_TRUE(tapButton("Register"));
+  clock().advance(0.5);
+  page_ = std::dynamic_pointer_cast<RegisterViewController>(nav_->topViewController());
+  ASSERT_TRUE(page_) << "the login page opens registration";
+  EXPECT_EQ(page_->registerdelegate(), login);
+  enter({"walker", "walk_2025", "walk_2025", "13700000001", "walker@hesha-city.cn"});
+  submit();
+  ASSERT_TRUE(waitFor([&] { return nav_->topViewController() == login; }));
+  EXPECT_TRUE(ExamplesOfobjects::getUserLogin());
+  EXPECT_EQ(LocalCfg::getLoginName(), "walker");
 }
 
 }  // namespace
