@@ -10,7 +10,9 @@
 #include "server/citysim.h"
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/UICustommMd5.h"
+#include "src/app/LoginViewController.h"
 #include "src/app/LostPasswordViewController.h"
+#include "src/app/UserCenterForms.h"
 #include "tests/src/app/support/form_test.h"
 #include "tests/support/fake_http_server.h"
 
@@ -81,12 +83,19 @@ TEST_F(LostPasswordTest, CodeButtonCountsDownFromNineToZeroAndThenAsksAgain) {
 }
 
 TEST_F(LostPasswordTest, TheMailedCodeResetsThePasswordAndThePageReturnsToTheRoot) {
+  // Opened from a login page pushed on the main stack: the reset leaves both.
+  registerUserCenterFormScreens();
+  nav_ = show(std::make_shared<LoginViewController>());
+  ASSERT_TRUE(tapButton("Forgot password?"));
+  clock().advance(0.5);
+  page_ = std::dynamic_pointer_cast<LostPasswordViewController>(nav_->topViewController());
+  ASSERT_TRUE(page_);
   askForCode();
   std::string code = mailedCode(kMail);
   ASSERT_EQ(code.size(), 6u);
   reset(code, "new_pass1");
   clock().advance(0.5);
-  EXPECT_EQ(nav_->viewControllers().size(), 1u) << "back at the root page";
+  EXPECT_EQ(nav_->viewControllers().size(), 1u) << "back at the root page, the login page gone too";
   EXPECT_FALSE(alertMessage()) << "a successful reset says nothing";
 
   EXPECT_TRUE(logsIn("new_pass1"));
