@@ -2,12 +2,9 @@
 
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
-#include "platform/ui/class_registry.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
-#include "platform/ui/keyboard_avoiding_scroll_view.h"
 #include "platform/ui/progress_hud.h"
-#include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "src/Network/LocalCfg.h"
@@ -48,13 +45,7 @@ void showAlert(const std::string& message, bool lookUp) {
   alert->show();
 }
 
-void registerFormViewClasses() {
-  registerSharedWidgetClasses();
-  auto& registry = platform::ui::ClassRegistry::shared();
-  if (!registry.contains("TableView")) registry.add<platform::ui::TableView>("TableView");
-  if (!registry.contains("KeyboardAvoidingScrollView"))
-    registry.add<platform::ui::KeyboardAvoidingScrollView>("KeyboardAvoidingScrollView");
-}
+void registerFormViewClasses() { registerSharedWidgetClasses(); }
 
 void localizeTree(const std::shared_ptr<platform::ui::View>& root) {
   if (!root) return;

@@ -25,8 +25,8 @@ namespace usercenter {
 // (every text the forms show does, except a few written in Chinese).
 void showAlert(const std::string& message, bool lookUp = true);
 
-// Makes sure the view classes the forms' interface files name are known to
-// the class registry (the list, the side-margin text field); safe to call often.
+// Makes sure the widget classes the forms' interface files name (the
+// side-margin text field) are known to the class registry; safe to call often.
 void registerFormViewClasses();
 
 // Interface files write their texts as localisation keys: this translates
