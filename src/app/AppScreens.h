@@ -12,5 +12,6 @@ void registerHomeScreens();
 // The about and QR-code pages, the home-style chooser and the login page.
 void registerAccountScreens();
 
-// All of the above.
+// All of the above, with the user center's forms and lists and the launcher
+// grid (their registration functions are declared with their screens).
 void registerAppScreens();

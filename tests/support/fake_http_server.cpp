@@ -236,11 +236,12 @@ bool FakeHttpServer::waitForHeld(int count, double seconds) {
 }
 
 void FakeHttpServer::releaseAll() {
-  {
-    std::lock_guard lock(impl_->mutex);
-    ++impl_->releases;
-  }
+  std::unique_lock lock(impl_->mutex);
+  ++impl_->releases;
   impl_->changed.notify_all();
+  // Wait until every released request has stopped counting as held, so that a
+  // following waitForHeld() counts only requests that arrive after this call.
+  impl_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return impl_->held == 0 || impl_->stopping; });
 }
 
 std::vector<RecordedRequest> FakeHttpServer::requests() const {

@@ -68,7 +68,8 @@ class FakeHttpServer {
   void on(const std::string& path, FakeReply reply);
 
   // Held replies: how many requests are waiting, waiting for a count (real
-  // time, bounded; true when reached), and letting them all answer.
+  // time, bounded; true when reached), and letting them all answer (it
+  // returns once none of them counts as held any more).
   int heldCount() const;
   bool waitForHeld(int count, double seconds = 10.0);
   void releaseAll();
