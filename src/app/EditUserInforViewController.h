@@ -20,6 +20,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/app/DragBackGuard.h"
 #include "src/app/UserCenterForms.h"
 
 namespace platform::ui {
@@ -30,7 +31,8 @@ class EditUserInforViewController : public BasicViewController,
                                     public platform::ui::TableViewDataSource,
                                     public platform::ui::TableViewDelegate,
                                     public platform::ui::TextFieldDelegate,
-                                    public platform::ui::AlertViewDelegate {
+                                    public platform::ui::AlertViewDelegate,
+                                    public DragBackGuard {
  public:
   static constexpr double kRowHeight = 49;
   // Tags of the value views: the login name label and the two fields (2222 + row).
@@ -49,9 +51,9 @@ class EditUserInforViewController : public BasicViewController,
 
   // True when the typed number or address differs from the account record
   // (a field left empty counts as unchanged). The fields give up the keyboard.
-  bool isChangeMessage() const;
+  bool isChangeMessage() const override;
   // Asks whether to send the changes or leave without them.
-  void isCharge();
+  void isCharge() override;
   // The back item: asks when there are unsent changes, else leaves.
   void backToFatherView() override;
   void backHome();

@@ -13,6 +13,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommMd5.h"
+#include "src/app/DragBackGuard.h"
 #include "src/app/EditUserInforViewController.h"
 #include "tests/src/app/support/form_test.h"
 
@@ -154,6 +155,18 @@ TEST_F(EditUserInforTest, LeavingWithUnsentChangesAsksFirst) {
   ASSERT_TRUE(waitFor([&] { return !sees("Please wait..."); }));
   EXPECT_EQ(waitForAlert(), "个人资料修改成功");
   EXPECT_EQ(LocalCfg::getUserLoginPhone(), "13900000009");
+}
+
+TEST_F(EditUserInforTest, UnsentChangesHoldADragBack) {
+  // The drag-back controller asks the page in front before a drag begins.
+  open();
+  auto guard = std::dynamic_pointer_cast<DragBackGuard>(ExamplesOfobjects::isCanCommit()->m_pPushpage());
+  ASSERT_NE(guard, nullptr);
+  EXPECT_FALSE(guard->isChangeMessage());
+  fill(page_->phoneField(), "13900000009");
+  EXPECT_TRUE(guard->isChangeMessage());
+  guard->isCharge();
+  EXPECT_EQ(alertMessage(), kAsk);
 }
 
 TEST_F(EditUserInforTest, TheQuestionReadsTheFieldsEvenWhenTheirRowsAreOutOfSight) {
