@@ -4,6 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/overlay_support.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -14,11 +15,6 @@ using platform::base::Rect;
 namespace {
 constexpr double kButtonHeight = 44;
 constexpr double kMargin = 8;
-
-std::vector<std::weak_ptr<ActionSheet>>& shown() {
-  static auto* list = new std::vector<std::weak_ptr<ActionSheet>>();
-  return *list;
-}
 
 class ActionSheetPanel : public View {
  public:
@@ -58,10 +54,7 @@ std::shared_ptr<Button> ActionSheet::buttonAtIndex(int index) const {
 }
 
 std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets() {
-  std::vector<std::shared_ptr<ActionSheet>> out;
-  for (auto& w : shown())
-    if (auto s = w.lock(); s && s->isVisible()) out.push_back(s);
-  return out;
+  return overlay::visible<ActionSheet>();
 }
 
 void ActionSheet::showInView(const View* view) {
@@ -72,12 +65,7 @@ void ActionSheet::showInView(const View* view) {
     return;
   }
   build();
-  setFrame(window->bounds());
-  setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
-  window->addSubview(sharedAs<View>());
-  std::erase_if(shown(), [](auto& w) { return w.expired(); });
-  shown().push_back(weakAs<ActionSheet>());
-  layoutIfNeeded();
+  overlay::coverWindow(*this, *window);
   panel_->addTransition({TransitionType::Push, TransitionSubtype::FromBottom, 0.3});
 }
 

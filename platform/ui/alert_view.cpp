@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/overlay_support.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -16,11 +17,6 @@ using platform::base::Rect;
 namespace {
 constexpr double kButtonHeight = 44;
 constexpr double kPadding = 16;
-
-std::vector<std::weak_ptr<AlertView>>& shown() {
-  static auto* list = new std::vector<std::weak_ptr<AlertView>>();
-  return *list;
-}
 
 // The box: its class name tells touch rules it apart from a plain view.
 class AlertBox : public View {
@@ -70,10 +66,7 @@ std::shared_ptr<Button> AlertView::buttonAtIndex(int index) const {
 }
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
-  std::vector<std::shared_ptr<AlertView>> out;
-  for (auto& w : shown())
-    if (auto a = w.lock(); a && a->isVisible()) out.push_back(a);
-  return out;
+  return overlay::visible<AlertView>();
 }
 
 void AlertView::show() {
@@ -83,12 +76,7 @@ void AlertView::show() {
     return;
   }
   build();
-  setFrame(window->bounds());
-  setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
-  window->addSubview(sharedAs<View>());
-  std::erase_if(shown(), [](auto& w) { return w.expired(); });
-  shown().push_back(weakAs<AlertView>());
-  layoutIfNeeded();
+  overlay::coverWindow(*this, *window);
   addTransition({TransitionType::Fade, TransitionSubtype::FromTop, 0.2});
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/render/canvas.h"
 #include "platform/ui/nib_values.h"
+#include "platform/ui/text_support.h"
 
 namespace platform::ui {
 
@@ -98,10 +99,7 @@ Rect Label::textRectForBounds(const Rect& bounds, int) const {
 
 void Label::drawTextInRect(platform::render::Canvas& canvas, const Rect& rect) {
   if (text_.empty()) return;
-  canvas.save();
-  canvas.clipRect(bounds());
-  makeLayout(rect.width()).draw(canvas, rect.origin);
-  canvas.restore();
+  textsupport::drawClipped(canvas, makeLayout(rect.width()), bounds(), rect.origin);
 }
 
 void Label::draw(platform::render::Canvas& canvas, const Rect&) {
@@ -109,23 +107,8 @@ void Label::draw(platform::render::Canvas& canvas, const Rect&) {
 }
 
 PropertyResult Label::applyProperty(const std::string& key, const platform::base::Record& value) {
-  if (key == "text") {
-    auto t = nibvalue::text(value);
-    if (!t) return PropertyResult::Invalid;
-    setText(*t);
-  } else if (key == "font") {
-    auto f = nibvalue::font(value);
-    if (!f) return PropertyResult::Invalid;
-    setFont(*f);
-  } else if (key == "textColor") {
-    auto c = nibvalue::color(value);
-    if (!c) return PropertyResult::Invalid;
-    setTextColor(*c);
-  } else if (key == "alignment" || key == "textAlignment") {
-    auto a = nibvalue::alignment(value);
-    if (!a) return PropertyResult::Invalid;
-    setTextAlignment(*a);
-  } else if (key == "numberOfLines") {
+  if (auto common = textsupport::applyCommonProperty(*this, key, value)) return *common;
+  if (key == "numberOfLines") {
     auto n = nibvalue::number(value);
     if (!n) return PropertyResult::Invalid;
     setNumberOfLines(int(*n));

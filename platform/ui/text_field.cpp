@@ -5,6 +5,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/render/canvas.h"
 #include "platform/ui/nib_values.h"
+#include "platform/ui/text_support.h"
 
 namespace platform::ui {
 
@@ -241,10 +242,7 @@ void TextField::draw(platform::render::Canvas& canvas, const Rect&) {
     platform::render::TextLayout layout(shown, font_, placeholder ? Color::white(0.7) : textColor_, r.width(), 1,
                                         alignment_, platform::render::LineBreak::TruncateTail);
     double h = layout.size().height;
-    canvas.save();
-    canvas.clipRect(r);
-    layout.draw(canvas, {r.x(), r.y() + (r.height() - h) / 2});
-    canvas.restore();
+    textsupport::drawClipped(canvas, layout, r, {r.x(), r.y() + (r.height() - h) / 2});
   }
   if (editing_ && isClearButtonShowing()) {
     Rect c = clearButtonRectForBounds(b);
@@ -258,23 +256,11 @@ void TextField::draw(platform::render::Canvas& canvas, const Rect&) {
 // ---- Interface files
 
 PropertyResult TextField::applyProperty(const std::string& key, const platform::base::Record& value) {
-  if (key == "text" || key == "placeholder") {
+  if (auto common = textsupport::applyCommonProperty(*this, key, value)) return *common;
+  if (key == "placeholder") {
     auto t = nibvalue::text(value);
     if (!t) return PropertyResult::Invalid;
-    if (key == "text") setText(*t);
-    else setPlaceholder(*t);
-  } else if (key == "font") {
-    auto f = nibvalue::font(value);
-    if (!f) return PropertyResult::Invalid;
-    setFont(*f);
-  } else if (key == "textColor") {
-    auto c = nibvalue::color(value);
-    if (!c) return PropertyResult::Invalid;
-    setTextColor(*c);
-  } else if (key == "alignment" || key == "textAlignment") {
-    auto a = nibvalue::alignment(value);
-    if (!a) return PropertyResult::Invalid;
-    setTextAlignment(*a);
+    setPlaceholder(*t);
   } else if (key == "secure" || key == "secureTextEntry" || key == "clearsOnBeginEditing") {
     auto b = nibvalue::flag(value);
     if (!b) return PropertyResult::Invalid;

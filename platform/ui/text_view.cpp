@@ -5,6 +5,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/render/canvas.h"
 #include "platform/ui/nib_values.h"
+#include "platform/ui/text_support.h"
 
 namespace platform::ui {
 
@@ -116,30 +117,12 @@ void TextView::draw(platform::render::Canvas& canvas, const Rect&) {
   Rect r = bounds().inset(inset_);
   platform::render::TextLayout layout(text_, font_, textColor_, r.width(), 0, alignment_,
                                       platform::render::LineBreak::WordWrap);
-  canvas.save();
-  canvas.clipRect(bounds());
-  layout.draw(canvas, r.origin);
-  canvas.restore();
+  textsupport::drawClipped(canvas, layout, bounds(), r.origin);
 }
 
 PropertyResult TextView::applyProperty(const std::string& key, const platform::base::Record& value) {
-  if (key == "text") {
-    auto t = nibvalue::text(value);
-    if (!t) return PropertyResult::Invalid;
-    setText(*t);
-  } else if (key == "font") {
-    auto f = nibvalue::font(value);
-    if (!f) return PropertyResult::Invalid;
-    setFont(*f);
-  } else if (key == "textColor") {
-    auto c = nibvalue::color(value);
-    if (!c) return PropertyResult::Invalid;
-    setTextColor(*c);
-  } else if (key == "alignment" || key == "textAlignment") {
-    auto a = nibvalue::alignment(value);
-    if (!a) return PropertyResult::Invalid;
-    setTextAlignment(*a);
-  } else if (key == "editable") {
+  if (auto common = textsupport::applyCommonProperty(*this, key, value)) return *common;
+  if (key == "editable") {
     auto b = nibvalue::flag(value);
     if (!b) return PropertyResult::Invalid;
     setEditable(*b);

@@ -3,7 +3,6 @@
 using platform::base::Color;
 using platform::base::Rect;
 using platform::render::Font;
-using platform::render::TextSpan;
 
 DetailButton::DetailButton() : Button(platform::ui::ButtonType::Custom) {}
 
@@ -14,28 +13,17 @@ void DetailButton::setText(const std::string& text, const Font& font, const Colo
 }
 
 void DetailButton::setKeyWordTextArray(const std::vector<std::string>& keywords, const Font&, const Color& color) {
+  // Each keyword's underline follows its colour.
   for (const auto& found : attributed_.findKeywords(keywords)) {
-    TextSpan span;
-    span.start = found.start;
-    span.length = found.length;
-    span.color = color;
-    attributed_.addSpan(span);
-    const auto index = static_cast<int64_t>(attributed_.characterIndex(found.start));
-    const auto end = static_cast<int64_t>(attributed_.characterIndex(found.start + found.length));
-    setStyle(1, index, end - index);
+    attributed_.colorFound(found, color);
+    const auto [index, length] = attributed_.characterRange(found);
+    setStyle(1, index, length);
   }
   setNeedsDisplay();
 }
 
 void DetailButton::setTextFont(const std::vector<std::string>& keywords, const Font& font, const Color& color) {
-  for (const auto& found : attributed_.findKeywords(keywords)) {
-    TextSpan span;
-    span.start = found.start;
-    span.length = found.length;
-    span.color = color;
-    span.font = font;
-    attributed_.addSpan(span);
-  }
+  attributed_.colorKeywords(keywords, color, font);
   setNeedsDisplay();
 }
 

@@ -51,6 +51,26 @@ size_t DetailAttributedText::characterIndex(size_t byteOffset) const {
   return index;
 }
 
+std::pair<int64_t, int64_t> DetailAttributedText::characterRange(const Found& found) const {
+  const auto index = static_cast<int64_t>(characterIndex(found.start));
+  const auto end = static_cast<int64_t>(characterIndex(found.start + found.length));
+  return {index, end - index};
+}
+
+void DetailAttributedText::colorFound(const Found& found, const Color& color, std::optional<Font> font) {
+  TextSpan span;
+  span.start = found.start;
+  span.length = found.length;
+  span.color = color;
+  span.font = std::move(font);
+  spans_.push_back(span);
+}
+
+void DetailAttributedText::colorKeywords(const std::vector<std::string>& keywords, const Color& color,
+                                         std::optional<Font> font) {
+  for (const auto& found : findKeywords(keywords)) colorFound(found, color, font);
+}
+
 bool DetailAttributedText::underline(int32_t style, int64_t index, int64_t length) {
   auto starts = characterStarts(text_);
   const auto count = static_cast<int64_t>(starts.size() - 1);
@@ -91,34 +111,20 @@ void DetailTextView::setText(const std::string& text, const Font& font, const Co
 }
 
 void DetailTextView::setKeyWordTextArray(const std::vector<std::string>& keywords, const Font&, const Color& color) {
-  for (const auto& found : attributed_.findKeywords(keywords)) {
-    TextSpan span;
-    span.start = found.start;
-    span.length = found.length;
-    span.color = color;
-    attributed_.addSpan(span);
-  }
+  attributed_.colorKeywords(keywords, color);
   // The third keyword stands out further: the bus line of a plan step.
   if (keywords.size() >= 3) {
     auto third = attributed_.findKeywords({keywords[2]});
     if (!third.empty()) {
-      const auto index = static_cast<int64_t>(attributed_.characterIndex(third[0].start));
-      const auto end = static_cast<int64_t>(attributed_.characterIndex(third[0].start + third[0].length));
-      setStyle(1, index, end - index);
+      const auto [index, length] = attributed_.characterRange(third[0]);
+      setStyle(1, index, length);
     }
   }
   setNeedsDisplay();
 }
 
 void DetailTextView::setTextFont(const std::vector<std::string>& keywords, const Font& font, const Color& color) {
-  for (const auto& found : attributed_.findKeywords(keywords)) {
-    TextSpan span;
-    span.start = found.start;
-    span.length = found.length;
-    span.color = color;
-    span.font = font;
-    attributed_.addSpan(span);
-  }
+  attributed_.colorKeywords(keywords, color, font);
   setNeedsDisplay();
 }
 

@@ -6,7 +6,9 @@
 // card show their texts this way. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/render/text_layout.h"
@@ -32,11 +34,19 @@ class DetailAttributedText {
   };
   std::vector<Found> findKeywords(const std::vector<std::string>& keywords) const;
   void addSpan(platform::render::TextSpan span) { spans_.push_back(std::move(span)); }
+  // Colours a found keyword and, when given, sets its font.
+  void colorFound(const Found& found, const platform::base::Color& color,
+                  std::optional<platform::render::Font> font = std::nullopt);
+  // colorFound for the first occurrence of each keyword.
+  void colorKeywords(const std::vector<std::string>& keywords, const platform::base::Color& color,
+                     std::optional<platform::render::Font> font = std::nullopt);
   // Adds an underline over characters [index, index + length): false (and
   // nothing added) when the range does not lie within the text.
   bool underline(int32_t style, int64_t index, int64_t length);
   // The character index of a byte offset.
   size_t characterIndex(size_t byteOffset) const;
+  // A found keyword as characters: {index, length}, what underline() takes.
+  std::pair<int64_t, int64_t> characterRange(const Found& found) const;
 
   // Lays the text out in a box width wide (no line limit, word wrap).
   platform::render::TextLayout layout(double width) const;
