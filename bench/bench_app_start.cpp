@@ -1,0 +1,163 @@
+// Cold start to the first rendered home frame, headless: from the SimApp's
+// construction (stand-in server, app launch) through the start page to the
+// first picture of the home grid, each time on a fresh sandbox; then a second
+// start on the same sandbox, which shows the loading page instead of the guide.
+//
+// Beside it, two process starts timed the same way (posix_spawn + waitpid):
+// bench_bare_start, which links the same libraries and returns at once, and
+// this program with --one-start, which does one cold start and exits.
+//
+//   bench_app_start [--one-start] [benchmark flags]
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "bench/app_driver.h"
+#include "platform/render/image.h"
+#include "platform/ui/snapshot.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path gSelf;
+double gInProcess = 0, gSecondStart = 0, gBareSpawn = 0, gOneStartSpawn = 0;
+
+struct FreshSandbox {
+  fs::path path;
+  FreshSandbox() {
+    std::random_device rd;
+    do path = fs::temp_directory_path() / ("hesha-bench-" + std::to_string(rd()));
+    while (!fs::create_directory(path));
+  }
+  ~FreshSandbox() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One start on the sandbox up to the first picture of the home grid.
+bool startOnce(const fs::path& sandbox) {
+  hesha::bench::AppDriver driver(sandbox);
+  if (!driver.start()) return false;
+  auto frame = platform::ui::snapshot(*driver.app().window(), 2);
+  if (!frame) return false;
+  benchmark::DoNotOptimize(frame->data());
+  return true;
+}
+
+void BM_ColdStartInProcess(benchmark::State& state) {
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshSandbox sandbox;
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    bool ok = startOnce(sandbox.path);
+    total += secondsSince(start);
+    state.PauseTiming();
+    if (!ok) {
+      state.SkipWithError("the app did not reach its home grid");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  if (state.iterations() > 0) gInProcess = total / static_cast<double>(state.iterations());
+}
+
+// The sandbox has seen a start: the loading page is shown, and it leaves by itself.
+void BM_SecondStartInProcess(benchmark::State& state) {
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshSandbox sandbox;
+    bool ok = startOnce(sandbox.path);
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    ok = ok && startOnce(sandbox.path);
+    total += secondsSince(start);
+    state.PauseTiming();
+    if (!ok) {
+      state.SkipWithError("the second start did not reach the home grid");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  if (state.iterations() > 0) gSecondStart = total / static_cast<double>(state.iterations());
+}
+
+// Seconds from posix_spawn to the child's exit, or a negative number when it fails.
+double spawnAndWait(const fs::path& program, const char* arg) {
+  std::string path = program.string();
+  char* argv[] = {path.data(), const_cast<char*>(arg), nullptr};
+  if (!arg) argv[1] = nullptr;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  double seconds = secondsSince(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void spawnBenchmark(benchmark::State& state, const fs::path& program, const char* arg, double& result) {
+  double total = 0;
+  for (auto _ : state) {
+    double seconds = spawnAndWait(program, arg);
+    if (seconds < 0) {
+      state.SkipWithError(("cannot run " + program.string()).c_str());
+      break;
+    }
+    total += seconds;
+  }
+  if (state.iterations() > 0) result = total / static_cast<double>(state.iterations());
+}
+
+void BM_SpawnBareStart(benchmark::State& state) {
+  spawnBenchmark(state, gSelf.parent_path() / "bench_bare_start", nullptr, gBareSpawn);
+}
+
+void BM_SpawnOneStart(benchmark::State& state) { spawnBenchmark(state, gSelf, "--one-start", gOneStartSpawn); }
+
+// A start takes a few hundred milliseconds; a handful of them is enough.
+BENCHMARK(BM_ColdStartInProcess)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_SecondStartInProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SpawnBareStart)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_SpawnOneStart)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::error_code ec;
+  gSelf = fs::canonical("/proc/self/exe", ec);
+  if (argc > 1 && std::strcmp(argv[1], "--one-start") == 0) {
+    FreshSandbox sandbox;
+    return startOnce(sandbox.path) ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  if (gInProcess > 0) std::printf("cold start to the home frame, in process (guide): %.1f ms\n", gInProcess * 1e3);
+  if (gSecondStart > 0)
+    std::printf("second start to the home frame, in process (loading page): %.1f ms\n", gSecondStart * 1e3);
+  if (gBareSpawn > 0) std::printf("process start, bare program with the same libraries: %.2f ms\n", gBareSpawn * 1e3);
+  if (gOneStartSpawn > 0) std::printf("process start, one cold start to the home frame: %.1f ms\n", gOneStartSpawn * 1e3);
+  if (gBareSpawn > 0 && gOneStartSpawn > 0)
+    std::printf("ratio cold start / bare start: %.1fx\n", gOneStartSpawn / gBareSpawn);
+  benchmark::Shutdown();
+  return 0;
+}
