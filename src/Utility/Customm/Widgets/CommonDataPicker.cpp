@@ -4,6 +4,7 @@
 
 #include "platform/text/dates.h"
 #include "platform/ui/application.h"
+#include "src/Utility/Customm/Widgets/BottomSheet.h"
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -34,16 +35,10 @@ void CommonDataPicker::build() {
   const double w = frame().width();
   setBackgroundColor(Color::clear());
 
-  dimmingView_ = std::make_shared<platform::ui::View>();
-  dimmingView_->setFrame({0, 0, 320, h - 20});
-  dimmingView_->setBackgroundColor(Color::black().withAlpha(0.3));
-  addSubview(dimmingView_);
-
-  pickerBgView_ = std::make_shared<platform::ui::View>();
-  pickerBgView_->setFrame({0, h - 330, 320, 320});
-  pickerBgView_->setBackgroundColor(Color::white());
+  auto layers = addSheetLayers(*this, {0, 0, 320, h - 20}, {0, h - 330, 320, 320});
+  dimmingView_ = layers.dimming;
+  pickerBgView_ = layers.panel;
   LocalCfg::changeCtrl(pickerBgView_, 0, 130 / 255.0f, 130 / 255.0f, 129 / 255.0f, 1);
-  addSubview(pickerBgView_);
 
   std::weak_ptr<CommonDataPicker> weak = weakAs<CommonDataPicker>();
   auto makeButton = [&](const char* key, Rect frame, bool sure) {

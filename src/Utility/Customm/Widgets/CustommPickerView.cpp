@@ -6,6 +6,7 @@
 
 #include "platform/store/plist.h"
 #include "platform/ui/application.h"
+#include "src/Utility/Customm/Widgets/BottomSheet.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
@@ -73,16 +74,10 @@ void CustommPickerView::build() {
   const double w = screen.width, h = screen.height;
   setBackgroundColor(Color::clear());
 
-  dimmingView_ = std::make_shared<platform::ui::View>();
-  dimmingView_->setFrame({0, 0, w, h});
-  dimmingView_->setBackgroundColor(Color::black().withAlpha(0.3));
-  addSubview(dimmingView_);
-
-  pickerBgView_ = std::make_shared<platform::ui::View>();
-  pickerBgView_->setFrame({0, h - 350, w, 360});
-  pickerBgView_->setBackgroundColor(Color::white());
+  auto layers = addSheetLayers(*this, {0, 0, w, h}, {0, h - 350, w, 360});
+  dimmingView_ = layers.dimming;
+  pickerBgView_ = layers.panel;
   LocalCfg::changeCtrl(pickerBgView_, 0, 130 / 255.0f, 130 / 255.0f, 129 / 255.0f, 1);
-  addSubview(pickerBgView_);
 
   std::weak_ptr<CustommPickerView> weak = weakAs<CustommPickerView>();
   auto makeButton = [&](const char* key, Rect frame, void (CustommPickerViewDelegata::*message)()) {

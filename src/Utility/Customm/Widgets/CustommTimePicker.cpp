@@ -6,6 +6,7 @@
 
 #include "platform/base/record.h"
 #include "platform/ui/application.h"
+#include "src/Utility/Customm/Widgets/BottomSheet.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -53,15 +54,9 @@ void CustommTimePicker::build() {
   const double w = screen.width, h = screen.height;
   setBackgroundColor(Color::clear());
 
-  dimmingView_ = std::make_shared<platform::ui::View>();
-  dimmingView_->setFrame({0, 0, w, h});
-  dimmingView_->setBackgroundColor(Color::black().withAlpha(0.3));
-  addSubview(dimmingView_);
-
-  pickerBgView_ = std::make_shared<platform::ui::View>();
-  pickerBgView_->setFrame({0, h - 344, w, 300});
-  pickerBgView_->setBackgroundColor(Color::white());
-  addSubview(pickerBgView_);
+  auto layers = addSheetLayers(*this, {0, 0, w, h}, {0, h - 344, w, 300});
+  dimmingView_ = layers.dimming;
+  pickerBgView_ = layers.panel;
 
   std::weak_ptr<CustommTimePicker> weak = weakAs<CustommTimePicker>();
   auto makeButton = [&](const char* key, Rect frame, platform::ui::ContentHorizontalAlignment alignment, bool sure) {
