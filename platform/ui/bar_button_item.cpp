@@ -1,5 +1,7 @@
 #include "platform/ui/bar_button_item.h"
 
+#include "platform/render/font.h"
+#include "platform/ui/button.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -46,6 +48,24 @@ void BarButtonItem::perform() {
   auto keep = sharedAs<BarButtonItem>();
   auto action = action_;
   action(*this);
+}
+
+void refreshItemButton(const std::shared_ptr<BarButtonItem>& item, std::shared_ptr<Button>& slot) {
+  if (!slot) {
+    slot = Button::create(ButtonType::System);
+    std::weak_ptr<BarButtonItem> weakItem = item;
+    slot->addAction(
+        [weakItem](Control&, const Event*) {
+          if (auto i = weakItem.lock()) i->perform();
+        },
+        ControlEvent::TouchUpInside);
+  }
+  slot->setTitle(item->title());
+  slot->setImage(item->image());
+  slot->setFont(item->style() == BarButtonStyle::Done ? platform::render::Font::boldSystem(17)
+                                                      : platform::render::Font::system(17));
+  slot->setEnabled(item->isEnabled());
+  slot->sizeToFit();
 }
 
 }  // namespace platform::ui

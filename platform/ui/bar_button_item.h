@@ -15,6 +15,7 @@ class Image;
 
 namespace platform::ui {
 
+class Button;
 class View;
 
 enum class BarButtonStyle { Plain, Bordered, Done };
@@ -61,5 +62,10 @@ class BarButtonItem : public Object {
   bool hasTarget_ = false;
   Action action_;
 };
+
+// The system button that shows an item without a custom view on a bar: made
+// once in slot (touch up inside runs the item's action while the item lives),
+// then given the item's title, image, font and enabled state, and sized to fit.
+void refreshItemButton(const std::shared_ptr<BarButtonItem>& item, std::shared_ptr<Button>& slot);
 
 }  // namespace platform::ui

@@ -79,21 +79,7 @@ std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButton
   if (!item) return nullptr;
   if (auto custom = item->customView()) return custom;
   auto& button = itemButtons_[item.get()];
-  if (!button) {
-    button = Button::create(ButtonType::System);
-    std::weak_ptr<BarButtonItem> weakItem = item;
-    button->addAction(
-        [weakItem](Control&, const Event*) {
-          if (auto i = weakItem.lock()) i->perform();
-        },
-        ControlEvent::TouchUpInside);
-  }
-  button->setTitle(item->title());
-  button->setImage(item->image());
-  button->setFont(item->style() == BarButtonStyle::Done ? platform::render::Font::boldSystem(17)
-                                                        : platform::render::Font::system(17));
-  button->setEnabled(item->isEnabled());
-  button->sizeToFit();
+  refreshItemButton(item, button);
   return button;
 }
 

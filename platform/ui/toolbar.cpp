@@ -42,23 +42,9 @@ std::shared_ptr<View> Toolbar::viewForItem(const std::shared_ptr<BarButtonItem>&
   if (!item || item->isKindOf<FlexibleSpaceItem>()) return nullptr;
   if (auto custom = item->customView()) return custom;
   auto& button = buttons_[item.get()];
-  if (!button) {
-    button = Button::create(ButtonType::System);
-    std::weak_ptr<BarButtonItem> weakItem = item;
-    button->addAction(
-        [weakItem](Control&, const Event*) {
-          if (auto i = weakItem.lock()) i->perform();
-        },
-        ControlEvent::TouchUpInside);
-  }
+  refreshItemButton(item, button);
   button->setTag(item->tag());
-  button->setTitle(item->title());
-  button->setImage(item->image());
-  button->setFont(item->style() == BarButtonStyle::Done ? platform::render::Font::boldSystem(17)
-                                                        : platform::render::Font::system(17));
   if (barStyle_ != BarStyle::Default) button->setTitleColor(Color::white());
-  button->setEnabled(item->isEnabled());
-  button->sizeToFit();
   if (item->style() != BarButtonStyle::Plain) {
     Rect f = button->frame();
     button->setFrame({f.x(), f.y(), f.width() + 2 * kBorderedPadding, f.height()});
