@@ -91,19 +91,7 @@ class TableViewTest : public hesha::test::UiTest {
   }
 
   // The window point at the middle of a row.
-  Point rowPoint(IndexPath ip) {
-    return table->convert(table->rectForRowAtIndexPath(ip).center(), nullptr);
-  }
-
-  void slowDrag(Point from, Point to) {
-    finger->touchDown(from);
-    for (int i = 1; i <= 10; ++i) {
-      clock().advance(0.05);
-      finger->touchMove({from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
-    }
-    clock().advance(0.5);
-    finger->touchUp();
-  }
+  Point rowPoint(IndexPath ip) { return table->convert(table->rectForRowAtIndexPath(ip).center(), nullptr); }
 
   std::shared_ptr<RowList> list;
   std::shared_ptr<TableView> table;
@@ -252,7 +240,7 @@ TEST_F(TableViewTest, ScrollToRowPlacesItAndStaysInRange) {
       {50, TableViewScrollPosition::Top, 0, 2200},
       {50, TableViewScrollPosition::Middle, 0, 2200 + 22 - 220},
       {50, TableViewScrollPosition::Bottom, 0, 2244 - 440},
-      {1, TableViewScrollPosition::Middle, 500, 0},      // not above the top
+      {1, TableViewScrollPosition::Middle, 500, 0},       // not above the top
       {99, TableViewScrollPosition::Top, 0, 4400 - 440},  // not past the bottom
       {20, TableViewScrollPosition::None, 0, 924 - 440},  // just into sight
       {20, TableViewScrollPosition::None, 800, 800},      // already seen
@@ -287,7 +275,7 @@ TEST_F(TableViewTest, TheDelegateSeesADragEndMoreThanFiftyPointsPastTheBottom) {
     table->reloadData();
     double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
     table->setContentOffset({0, bottom});
-    slowDrag({160, 400}, {160, 400 - c.fingerUp});
+    finger->slowDrag({160, 400}, {160, 400 - c.fingerUp});
     double past = list->offsetAtLift - bottom;
     EXPECT_EQ(past > 50, c.past50) << past;
     clock().advance(1);
@@ -338,8 +326,10 @@ TEST_F(TableViewTest, CellStylesLayOutTheirLabels) {
     if (!c.hasDetail) continue;
     Rect detail = cell->detailTextLabel()->frame();
     EXPECT_LE(detail.maxX(), content.width());
-    if (c.style == TableViewCellStyle::Subtitle) EXPECT_GE(detail.y(), text.maxY());
-    else EXPECT_GE(detail.x(), text.x());
+    if (c.style == TableViewCellStyle::Subtitle)
+      EXPECT_GE(detail.y(), text.maxY());
+    else
+      EXPECT_GE(detail.x(), text.x());
   }
 }
 
@@ -361,8 +351,10 @@ TEST_F(TableViewTest, EachRowsTextIsDrawnInsideItsRow) {
         if (c.a < 0.5 || c.r > 0.3 || c.g > 0.3 || c.b > 0.3) continue;  // not text ink
         Point p{x / 2.0, y / 2.0};
         auto in = std::find_if(boxes.begin(), boxes.end(), [&](const Rect& b) { return b.contains(p); });
-        if (in == boxes.end()) ++stray;
-        else ++ink[in - boxes.begin()];
+        if (in == boxes.end())
+          ++stray;
+        else
+          ++ink[in - boxes.begin()];
       }
     EXPECT_EQ(stray, 0);
     for (int row = 0; row < 3; ++row) EXPECT_GT(ink[row], 30) << "row " << row;
