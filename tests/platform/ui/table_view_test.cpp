@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,36 @@ TEST_F(TableViewTest, ASwipeOnAnEditableRowOffersDeleteAndTheButtonCommitsIt) {
   ASSERT_TRUE(editable->showingDeleteConfirmation());
   finger->tap(*editable->deleteConfirmationButton());
   EXPECT_EQ(list->log, "delete Row 1;");
+}
+
+TEST_F(TableViewTest, ACellTheScreenKeepsAndHandsBackIsNeverAlsoHandedOutByThePool) {
+  // Row 0 is the screen's own cell under the rows' identifier (as a "more" row
+  // is): out of sight it joins the pool like any other.
+  class KeptFirstRow : public RowList {
+   public:
+    std::shared_ptr<TableViewCell> kept = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+      if (ip.row != 0) return RowList::cellForRowAtIndexPath(table, ip);
+      kept->textLabel()->setText("kept");
+      return kept;
+    }
+  };
+  auto source = std::make_shared<KeptFirstRow>();
+  source->rows = {numbered(40)};
+  table->setDataSource(source);
+  table->reloadData();
+  for (double y : {600.0, 0.0, 1200.0, 22.0, 300.0, 0.0}) {
+    table->setContentOffset({0, y});
+    SCOPED_TRACE(y);
+    auto cells = table->visibleCells();
+    std::set<TableViewCell*> distinct;
+    for (auto& cell : cells) distinct.insert(cell.get());
+    EXPECT_EQ(distinct.size(), cells.size());
+    for (auto& ip : table->indexPathsForVisibleRows())
+      EXPECT_EQ(table->cellForRowAtIndexPath(ip)->textLabel()->text(),
+                ip.row == 0 ? "kept" : "Row " + std::to_string(ip.row));
+  }
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), source->kept);
 }
 
 TEST_F(TableViewTest, ScrollToRowPlacesItAndStaysInRange) {
