@@ -1,22 +1,14 @@
 #include "platform/ui/collection_view.h"
 
 #include <algorithm>
-#include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/base/log.h"
-#include "platform/ui/nib.h"
 #include "platform/ui/nib_values.h"
 
 namespace platform::ui {
 
 using platform::base::Point;
 using platform::base::Rect;
-
-namespace {
-// A finger that wanders this far while down no longer selects its item.
-constexpr double kTapSlop = 10;
-}  // namespace
 
 // ---- Cell
 
@@ -40,10 +32,7 @@ std::shared_ptr<View> CollectionViewCell::contentView() const {
 }
 
 void CollectionViewCell::setBackgroundView(std::shared_ptr<View> view) {
-  if (backgroundView_) backgroundView_->removeFromSuperview();
-  backgroundView_ = std::move(view);
-  if (backgroundView_ && partsAdded_) insertSubview(backgroundView_, 0);
-  setNeedsLayout();
+  replaceCellBackground(*this, backgroundView_, std::move(view), partsAdded_);
 }
 
 void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
@@ -53,13 +42,7 @@ void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
 }
 
 void CollectionViewCell::showSelectedBackground() {
-  if (!selectedBackgroundView_) return;
-  if ((selected_ || highlighted_) && partsAdded_) {
-    insertSubview(selectedBackgroundView_, backgroundView_ ? 1 : 0);
-    selectedBackgroundView_->setFrame(bounds());
-  } else {
-    selectedBackgroundView_->removeFromSuperview();
-  }
+  showCellSelectedBackground(*this, selectedBackgroundView_, backgroundView_, selected_ || highlighted_, partsAdded_);
 }
 
 void CollectionViewCell::setSelected(bool selected) {
@@ -107,7 +90,8 @@ PropertyResult CollectionViewCell::applyProperty(const std::string& key, const p
 // ---- Set-up
 
 CollectionView::CollectionView(std::shared_ptr<CollectionViewLayout> layout)
-    : layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>()) {}
+    : layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>()),
+      cells_({.owner = "CollectionView", .item = "item", .logUnknownIdentifier = true}) {}
 
 CollectionView::~CollectionView() = default;
 
@@ -131,30 +115,12 @@ void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> delegate)
 }
 
 void CollectionView::registerCellClass(const std::string& identifier, CellFactory factory) {
-  factories_[identifier] = std::move(factory);
+  cells_.registerFactory(identifier, std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& identifier, const IndexPath&) {
-  auto pooled = pool_.find(identifier);
-  if (pooled != pool_.end() && !pooled->second.empty()) {
-    auto cell = pooled->second.back();
-    pooled->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  std::shared_ptr<CollectionViewCell> cell;
-  if (auto f = factories_.find(identifier); f != factories_.end() && f->second) {
-    cell = f->second();
-  } else if (auto nib = prototypes_.lock(); nib && nib->hasPrototype(identifier)) {
-    auto built = nib->instantiatePrototype(identifier);
-    cell = std::dynamic_pointer_cast<CollectionViewCell>(built.view);
-    if (built.view && !cell) platform::base::logError("CollectionView: prototype \"{}\" is not a cell", identifier);
-  } else {
-    platform::base::logError("CollectionView: nothing registered for \"{}\"", identifier);
-  }
-  if (cell && cell->reuseIdentifier().empty()) cell->setReuseIdentifier(identifier);
-  return cell;
+  return cells_.dequeue(identifier);
 }
 
 // ---- Loading and layout
@@ -169,7 +135,7 @@ void CollectionView::reloadData() {
   if (layout_ && !layout_->collectionView_.lock()) layout_->collectionView_ = keep;
   endHighlight();
   selected_.clear();
-  recycleAll();
+  cells_.recycleAll();
   counts_.clear();
   if (auto source = dataSource()) {
     int sections = std::max(0, source->numberOfSectionsInCollectionView(*this));
@@ -208,8 +174,10 @@ void CollectionView::setBounds(const Rect& b) {
 }
 
 void CollectionView::layoutSubviews() {
-  if (!loaded_) reloadData();
-  else tile();
+  if (!loaded_)
+    reloadData();
+  else
+    tile();
   ScrollView::layoutSubviews();
 }
 
@@ -228,27 +196,15 @@ void CollectionView::tile() {
     if (ip.section >= 0 && ip.section < int(counts_.size()) && ip.row >= 0 && ip.row < counts_[size_t(ip.section)])
       wanted.emplace(ip, a);
   }
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (wanted.count(it->first)) {
-      ++it;
-    } else {
-      auto cell = it->second;
-      it = visible_.erase(it);
-      recycle(cell);
-    }
-  }
+  cells_.recycleUnwanted([&](const IndexPath& ip) { return wanted.count(ip) > 0; });
   auto source = dataSource();
   for (auto& [ip, a] : wanted) {
-    auto& cell = visible_[ip];
+    auto cell = cells_.find(ip);
     if (!cell) {
-      cell = source ? source->cellForItemAtIndexPath(*this, ip) : nullptr;
-      if (!cell) {
-        platform::base::logError("CollectionView: no cell for item {} of section {}", ip.row, ip.section);
-        cell = std::make_shared<CollectionViewCell>();
-      }
-      if (auto pooled = pool_.find(cell->reuseIdentifier()); pooled != pool_.end()) std::erase(pooled->second, cell);
+      cell = cells_.adopt(source ? source->cellForItemAtIndexPath(*this, ip) : nullptr, ip);
       cell->setSelected(isSelected(ip));
       insertSubview(cell, 0);
+      cells_.show(ip, cell);
     }
     cell->applyLayoutAttributes(a);
     cell->layoutIfNeeded();
@@ -257,47 +213,29 @@ void CollectionView::tile() {
   std::vector<std::pair<int, IndexPath>> order;
   for (auto& [ip, a] : wanted) order.push_back({a.zIndex, ip});
   std::stable_sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first < y.first; });
-  for (size_t i = 0; i < order.size(); ++i) insertSubview(visible_[order[i].second], i);
+  for (size_t i = 0; i < order.size(); ++i) insertSubview(cells_.find(order[i].second), i);
   tiling_ = false;
-}
-
-void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {
-  cell->removeFromSuperview();
-  if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
-}
-
-void CollectionView::recycleAll() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [ip, cell] : cells) recycle(cell);
 }
 
 // ---- Queries
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& ip) {
   ensureLoaded();
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second;
+  return cells_.find(ip);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
   ensureLoaded();
-  std::vector<std::shared_ptr<CollectionViewCell>> cells;
-  for (auto& [ip, cell] : visible_) cells.push_back(cell);
-  return cells;
+  return cells_.cells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
   ensureLoaded();
-  std::vector<IndexPath> paths;
-  for (auto& [ip, cell] : visible_) paths.push_back(ip);
-  return paths;
+  return cells_.indexPaths();
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const {
-  for (auto& [ip, c] : visible_)
-    if (c.get() == &cell) return ip;
-  return std::nullopt;
+  return cells_.indexPathOf(cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
@@ -346,11 +284,9 @@ void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool) {
 void CollectionView::dragDidBegin() { endHighlight(); }
 
 void CollectionView::endHighlight() {
-  if (!touched_) return;
-  IndexPath ip = *touched_;
-  touched_.reset();
+  if (!cells_.pressed()) return;
   auto keep = sharedAs<CollectionView>();
-  if (auto cell = cellForItemAtIndexPath(ip)) cell->setHighlighted(false);
+  IndexPath ip = *cells_.release();
   if (auto d = delegate()) d->didUnhighlightItemAtIndexPath(*this, ip);
 }
 
@@ -361,21 +297,17 @@ void CollectionView::touchesBegan(const TouchSet& touches, const Event&) {
   auto keep = sharedAs<CollectionView>();
   auto d = delegate();
   if (d && !d->shouldHighlightItemAtIndexPath(*this, *ip)) return;
-  touched_ = ip;
-  touchStart_ = touches.front()->locationInWindow();
-  if (auto cell = cellForItemAtIndexPath(*ip)) cell->setHighlighted(true);
+  cells_.press(*ip, touches.front()->locationInWindow());
   if (d) d->didHighlightItemAtIndexPath(*this, *ip);
 }
 
 void CollectionView::touchesMoved(const TouchSet& touches, const Event&) {
-  if (!touched_ || touches.empty()) return;
-  Point p = touches.front()->locationInWindow();
-  if (std::hypot(p.x - touchStart_.x, p.y - touchStart_.y) > kTapSlop) endHighlight();
+  if (!touches.empty() && cells_.wandered(touches.front()->locationInWindow())) endHighlight();
 }
 
 void CollectionView::touchesEnded(const TouchSet&, const Event&) {
-  if (!touched_) return;
-  IndexPath ip = *touched_;
+  if (!cells_.pressed()) return;
+  IndexPath ip = *cells_.pressed();
   endHighlight();
   selectByTouch(ip);
 }

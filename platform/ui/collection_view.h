@@ -16,6 +16,7 @@
 
 #include "platform/ui/collection_view_layout.h"
 #include "platform/ui/index_path.h"
+#include "platform/ui/list_cells.h"
 #include "platform/ui/scroll_view.h"
 
 namespace platform::ui {
@@ -118,9 +119,9 @@ class CollectionView : public ScrollView {
   }
   // The file is held weakly: the screen that loaded it keeps it (the file's
   // tree holds this view, so holding the file here would hold itself).
-  void setCellPrototypes(const std::shared_ptr<const Nib>& nib) { prototypes_ = nib; }
+  void setCellPrototypes(const std::shared_ptr<const Nib>& nib) { cells_.setPrototypes(nib); }
   std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
-                                                                           const IndexPath& indexPath);
+                                                                             const IndexPath& indexPath);
 
   // Counts again, prepares the layout again and rebuilds the cells in sight; clears the selection.
   void reloadData();
@@ -157,8 +158,6 @@ class CollectionView : public ScrollView {
   void ensureLoaded();
   void prepareIfNeeded();
   void tile();
-  void recycle(const std::shared_ptr<CollectionViewCell>& cell);
-  void recycleAll();
   void endHighlight();
   void selectByTouch(const IndexPath& indexPath);
   bool isSelected(const IndexPath& indexPath) const;
@@ -172,13 +171,8 @@ class CollectionView : public ScrollView {
   bool layoutValid_ = false;
   bool tiling_ = false;
   std::vector<int> counts_;
-  std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
-  std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
-  std::map<std::string, CellFactory> factories_;
-  std::weak_ptr<const Nib> prototypes_;
+  ListCells<CollectionViewCell> cells_;
   std::vector<IndexPath> selected_;
-  std::optional<IndexPath> touched_;
-  platform::base::Point touchStart_;
 };
 
 }  // namespace platform::ui

@@ -1,13 +1,10 @@
 #include "platform/ui/table_view.h"
 
 #include <algorithm>
-#include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/base/log.h"
 #include "platform/render/font.h"
 #include "platform/ui/label.h"
-#include "platform/ui/nib.h"
 #include "platform/ui/nib_values.h"
 #include "platform/ui/swipe_gesture_recognizer.h"
 
@@ -20,8 +17,6 @@ using platform::base::Size;
 
 namespace {
 constexpr double kGroupedSpacing = 10;
-// A finger that wanders this far while down no longer selects its row.
-constexpr double kTapSlop = 10;
 }  // namespace
 
 // ---- Section title view
@@ -52,6 +47,12 @@ TableView::TableView(TableViewStyle style)
     : style_(style),
       sectionHeaderHeight_(style == TableViewStyle::Plain ? 22 : 28),
       sectionFooterHeight_(style == TableViewStyle::Plain ? 22 : 28),
+      // A dequeue that finds nothing is how a screen learns to build the cell itself: not logged.
+      cells_({.owner = "TableView", .item = "row", .logUnknownIdentifier = false},
+             [this](TableViewCell& cell) {
+               if (confirming_.lock().get() == &cell) hideDeleteConfirmation();
+               cell.setHighlighted(false);
+             }),
       swipe_(std::make_shared<SwipeGestureRecognizer>()) {
   setAlwaysBounceVertical(true);
   setBackgroundColor(style == TableViewStyle::Plain ? Color::white() : Color::rgba(239, 239, 244));
@@ -97,17 +98,17 @@ void TableView::setRowHeight(double height) {
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
   separatorStyle_ = style;
-  for (auto& [ip, cell] : visible_) configureCell(*cell, ip);
+  for (auto& [ip, cell] : cells_.visible()) configureCell(*cell, ip);
 }
 
 void TableView::setSeparatorColor(const Color& color) {
   separatorColor_ = color;
-  for (auto& [ip, cell] : visible_) configureCell(*cell, ip);
+  for (auto& [ip, cell] : cells_.visible()) configureCell(*cell, ip);
 }
 
 void TableView::setSeparatorInset(double left) {
   separatorInset_ = left;
-  for (auto& [ip, cell] : visible_) configureCell(*cell, ip);
+  for (auto& [ip, cell] : cells_.visible()) configureCell(*cell, ip);
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view) {
@@ -133,7 +134,7 @@ void TableView::ensureLoaded() {
 void TableView::reloadData() {
   loaded_ = true;
   hideDeleteConfirmation();
-  touchedRow_.reset();
+  cells_.forgetPress();
   selected_.reset();
   recycleAll();
   buildGeometry();
@@ -177,7 +178,8 @@ void TableView::buildGeometry() {
 double TableView::automaticHeaderHeight(int section, bool header) {
   auto source = dataSource();
   std::string title;
-  if (source) title = header ? source->titleForHeaderInSection(*this, section) : source->titleForFooterInSection(*this, section);
+  if (source)
+    title = header ? source->titleForHeaderInSection(*this, section) : source->titleForFooterInSection(*this, section);
   if (!title.empty()) return header ? sectionHeaderHeight_ : sectionFooterHeight_;
   return style_ == TableViewStyle::Grouped ? kGroupedSpacing : 0;
 }
@@ -186,7 +188,8 @@ void TableView::placeTableHeaderAndFooter() {
   double w = bounds().width();
   if (tableHeaderView_) tableHeaderView_->setFrame({0, 0, w, tableHeaderView_->frame().height()});
   if (tableFooterView_) {
-    double y = sections_.empty() ? (tableHeaderView_ ? tableHeaderView_->frame().height() : 0) : sections_.back().bottom();
+    double y =
+        sections_.empty() ? (tableHeaderView_ ? tableHeaderView_->frame().height() : 0) : sections_.back().bottom();
     tableFooterView_->setFrame({0, y, w, tableFooterView_->frame().height()});
   }
 }
@@ -213,35 +216,20 @@ void TableView::tile() {
       if (sec.rowTops[r] + sec.rowHeights[r] > top) wanted.push_back({s, int(r)});
   }
 
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-      ++it;
-    } else {
-      auto cell = it->second;
-      it = visible_.erase(it);
-      recycle(cell);
-    }
-  }
+  cells_.recycleUnwanted([&](const IndexPath& ip) { return std::binary_search(wanted.begin(), wanted.end(), ip); });
   auto source = dataSource();
   for (auto& ip : wanted) {
-    auto found = visible_.find(ip);
-    if (found != visible_.end()) {
-      found->second->setFrame(rectForRowAtIndexPath(ip));
+    if (auto shown = cells_.find(ip)) {
+      shown->setFrame(rectForRowAtIndexPath(ip));
       continue;
     }
-    std::shared_ptr<TableViewCell> cell = source ? source->cellForRowAtIndexPath(*this, ip) : nullptr;
-    if (!cell) {
-      platform::base::logError("TableView: no cell for row {} of section {}", ip.row, ip.section);
-      cell = std::make_shared<TableViewCell>();
-    }
-    // A screen may keep a cell of its own and hand it back each time (a "more" row).
-    if (auto pooled = pool_.find(cell->reuseIdentifier()); pooled != pool_.end()) std::erase(pooled->second, cell);
+    auto cell = cells_.adopt(source ? source->cellForRowAtIndexPath(*this, ip) : nullptr, ip);
     cell->setFrame(rectForRowAtIndexPath(ip));
     configureCell(*cell, ip);
     cell->setSelected(selected_ == ip);
     insertSubview(cell, 0);
     cell->layoutIfNeeded();
-    visible_[ip] = cell;
+    cells_.show(ip, cell);
     if (auto d = delegate()) d->willDisplayCell(*this, *cell, ip);
   }
 
@@ -296,17 +284,8 @@ void TableView::configureCell(TableViewCell& cell, const IndexPath& ip) {
   }
 }
 
-void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
-  if (confirming_.lock() == cell) hideDeleteConfirmation();
-  cell->setHighlighted(false);
-  cell->removeFromSuperview();
-  if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
-}
-
 void TableView::recycleAll() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [ip, cell] : cells) recycle(cell);
+  cells_.recycleAll();
   for (auto& [s, view] : headers_) view->removeFromSuperview();
   for (auto& [s, view] : footers_) view->removeFromSuperview();
   headers_.clear();
@@ -321,7 +300,7 @@ void TableView::layoutSubviews() {
   } else if (bounds().width() != laidOutWidth_) {
     setContentSize({bounds().width(), contentSize().height});
     placeTableHeaderAndFooter();
-    for (auto& [ip, cell] : visible_) cell->setFrame(rectForRowAtIndexPath(ip));
+    for (auto& [ip, cell] : cells_.visible()) cell->setFrame(rectForRowAtIndexPath(ip));
     tile();
   } else {
     tile();
@@ -333,27 +312,11 @@ void TableView::layoutSubviews() {
 // ---- Reuse
 
 void TableView::registerCellFactory(const std::string& identifier, CellFactory factory) {
-  factories_[identifier] = std::move(factory);
+  cells_.registerFactory(identifier, std::move(factory));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
-  auto pooled = pool_.find(identifier);
-  if (pooled != pool_.end() && !pooled->second.empty()) {
-    auto cell = pooled->second.back();
-    pooled->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  std::shared_ptr<TableViewCell> cell;
-  if (auto f = factories_.find(identifier); f != factories_.end() && f->second) {
-    cell = f->second();
-  } else if (auto nib = prototypes_.lock(); nib && nib->hasPrototype(identifier)) {
-    auto built = nib->instantiatePrototype(identifier);
-    cell = std::dynamic_pointer_cast<TableViewCell>(built.view);
-    if (built.view && !cell) platform::base::logError("TableView: prototype \"{}\" is not a cell", identifier);
-  }
-  if (cell && cell->reuseIdentifier().empty()) cell->setReuseIdentifier(identifier);
-  return cell;
+  return cells_.dequeue(identifier);
 }
 
 // ---- Geometry queries
@@ -415,29 +378,22 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-  for (auto& [ip, c] : visible_)
-    if (c.get() == &cell) return ip;
-  return std::nullopt;
+  return cells_.indexPathOf(cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& ip) {
   ensureLoaded();
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second;
+  return cells_.find(ip);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
   ensureLoaded();
-  std::vector<std::shared_ptr<TableViewCell>> cells;
-  for (auto& [ip, cell] : visible_) cells.push_back(cell);
-  return cells;
+  return cells_.cells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
   ensureLoaded();
-  std::vector<IndexPath> paths;
-  for (auto& [ip, cell] : visible_) paths.push_back(ip);
-  return paths;
+  return cells_.indexPaths();
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(int section) {
@@ -477,12 +433,20 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
   Rect seen = bounds();
   double y = seen.y();
   switch (position) {
-    case TableViewScrollPosition::Top: y = row.y() - contentInset().top; break;
-    case TableViewScrollPosition::Middle: y = row.midY() - seen.height() / 2; break;
-    case TableViewScrollPosition::Bottom: y = row.maxY() - seen.height() + contentInset().bottom; break;
+    case TableViewScrollPosition::Top:
+      y = row.y() - contentInset().top;
+      break;
+    case TableViewScrollPosition::Middle:
+      y = row.midY() - seen.height() / 2;
+      break;
+    case TableViewScrollPosition::Bottom:
+      y = row.maxY() - seen.height() + contentInset().bottom;
+      break;
     case TableViewScrollPosition::None:
-      if (row.y() < seen.y()) y = row.y();
-      else if (row.maxY() > seen.maxY()) y = row.maxY() - seen.height();
+      if (row.y() < seen.y())
+        y = row.y();
+      else if (row.maxY() > seen.maxY())
+        y = row.maxY() - seen.height();
       break;
   }
   y = std::clamp(y, minContentOffset().y, maxContentOffset().y);
@@ -495,7 +459,7 @@ void TableView::setEditing(bool editing, bool) {
   if (editing == editing_) return;
   editing_ = editing;
   hideDeleteConfirmation();
-  for (auto& [ip, cell] : visible_) {
+  for (auto& [ip, cell] : cells_.visible()) {
     configureCell(*cell, ip);
     cell->layoutIfNeeded();
   }
@@ -546,7 +510,7 @@ void TableView::commitDelete(const TableViewCell* cell) {
 void TableView::refreshAfterRowChange() {
   if (updateDepth_ > 0) return;
   hideDeleteConfirmation();
-  touchedRow_.reset();
+  cells_.forgetPress();
   recycleAll();
   buildGeometry();
   Point at = contentOffset(), max = maxContentOffset();
@@ -603,14 +567,7 @@ bool TableView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
 
 void TableView::dragDidBegin() {
   hideDeleteConfirmation();
-  clearHighlight();
-}
-
-void TableView::clearHighlight() {
-  if (touchedRow_) {
-    if (auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(false);
-  }
-  touchedRow_.reset();
+  cells_.release();
 }
 
 void TableView::touchesBegan(const TouchSet& touches, const Event&) {
@@ -623,25 +580,18 @@ void TableView::touchesBegan(const TouchSet& touches, const Event&) {
   if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return;
   auto ip = indexPathForRowAtPoint(touches.front()->locationInView(this));
   if (!ip) return;
-  touchedRow_ = ip;
-  touchStart_ = touches.front()->locationInWindow();
-  if (auto cell = cellForRowAtIndexPath(*ip)) cell->setHighlighted(true);
+  cells_.press(*ip, touches.front()->locationInWindow());
 }
 
 void TableView::touchesMoved(const TouchSet& touches, const Event&) {
-  if (!touchedRow_ || touches.empty()) return;
-  Point p = touches.front()->locationInWindow();
-  if (std::hypot(p.x - touchStart_.x, p.y - touchStart_.y) > kTapSlop) clearHighlight();
+  if (!touches.empty() && cells_.wandered(touches.front()->locationInWindow())) cells_.release();
 }
 
 void TableView::touchesEnded(const TouchSet&, const Event&) {
-  if (!touchedRow_) return;
-  IndexPath ip = *touchedRow_;
-  clearHighlight();
-  if (valid(ip)) selectByTouch(ip);
+  if (auto ip = cells_.release(); ip && valid(*ip)) selectByTouch(*ip);
 }
 
-void TableView::touchesCancelled(const TouchSet&, const Event&) { clearHighlight(); }
+void TableView::touchesCancelled(const TouchSet&, const Event&) { cells_.release(); }
 
 void TableView::selectByTouch(const IndexPath& ip) {
   auto keep = sharedAs<TableView>();
@@ -662,9 +612,12 @@ PropertyResult TableView::applyProperty(const std::string& key, const platform::
   if (key == "rowHeight" || key == "sectionHeaderHeight" || key == "sectionFooterHeight") {
     auto n = nibvalue::number(value);
     if (!n) return PropertyResult::Invalid;
-    if (key == "rowHeight") setRowHeight(*n);
-    else if (key == "sectionHeaderHeight") setSectionHeaderHeight(*n);
-    else setSectionFooterHeight(*n);
+    if (key == "rowHeight")
+      setRowHeight(*n);
+    else if (key == "sectionHeaderHeight")
+      setSectionHeaderHeight(*n);
+    else
+      setSectionFooterHeight(*n);
   } else if (key == "separatorStyle") {
     auto t = nibvalue::text(value);
     if (!t || (*t != "none" && *t != "singleLine")) return PropertyResult::Invalid;

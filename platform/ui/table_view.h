@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/ui/index_path.h"
+#include "platform/ui/list_cells.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view_cell.h"
 
@@ -142,7 +143,7 @@ class TableView : public ScrollView {
   void registerCellFactory(const std::string& identifier, CellFactory factory);
   // The file is held weakly: the screen that loaded it keeps it (the file's
   // tree holds this view, so holding the file here would hold itself).
-  void setCellPrototypes(const std::shared_ptr<const Nib>& nib) { prototypes_ = nib; }
+  void setCellPrototypes(const std::shared_ptr<const Nib>& nib) { cells_.setPrototypes(nib); }
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
 
   int numberOfSections();
@@ -199,7 +200,6 @@ class TableView : public ScrollView {
   void buildGeometry();
   void tile();
   void configureCell(TableViewCell& cell, const IndexPath& indexPath);
-  void recycle(const std::shared_ptr<TableViewCell>& cell);
   void recycleAll();
   void placeTableHeaderAndFooter();
   double automaticHeaderHeight(int section, bool header);
@@ -209,7 +209,6 @@ class TableView : public ScrollView {
   void hideDeleteConfirmation();
   void commitDelete(const TableViewCell* cell);
   void selectByTouch(const IndexPath& indexPath);
-  void clearHighlight();
   void refreshAfterRowChange();
   bool valid(const IndexPath& indexPath);
 
@@ -233,15 +232,10 @@ class TableView : public ScrollView {
   int updateDepth_ = 0;
   double laidOutWidth_ = -1;
   std::vector<Section> sections_;
-  std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+  ListCells<TableViewCell> cells_;
   std::map<int, std::shared_ptr<View>> headers_;
   std::map<int, std::shared_ptr<View>> footers_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
-  std::map<std::string, CellFactory> factories_;
-  std::weak_ptr<const Nib> prototypes_;
   std::optional<IndexPath> selected_;
-  std::optional<IndexPath> touchedRow_;
-  platform::base::Point touchStart_;
   std::weak_ptr<TableViewCell> confirming_;
   std::shared_ptr<SwipeGestureRecognizer> swipe_;
 };

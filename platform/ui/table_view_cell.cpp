@@ -8,6 +8,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/list_cells.h"
 #include "platform/ui/nib_values.h"
 
 namespace platform::ui {
@@ -78,7 +79,8 @@ void TableViewCell::makeLabels() {
       detailTextLabel_->setFont(Font::system(15));
       detailTextLabel_->setTextColor(Color::black());
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -150,23 +152,12 @@ void TableViewCell::applyHighlight() {
   bool on = showsSelection();
   textLabel_->setHighlighted(on);
   if (detailTextLabel_) detailTextLabel_->setHighlighted(on);
-  if (selectedBackgroundView_) {
-    if (on && partsAdded_) {
-      size_t at = backgroundView_ && backgroundView_->superview().get() == this ? 1 : 0;
-      insertSubview(selectedBackgroundView_, at);
-      selectedBackgroundView_->setFrame(bounds());
-    } else if (!on) {
-      selectedBackgroundView_->removeFromSuperview();
-    }
-  }
+  showCellSelectedBackground(*this, selectedBackgroundView_, backgroundView_, on, partsAdded_);
   setNeedsDisplay();
 }
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> view) {
-  if (backgroundView_) backgroundView_->removeFromSuperview();
-  backgroundView_ = std::move(view);
-  if (backgroundView_ && partsAdded_) insertSubview(backgroundView_, 0);
-  setNeedsLayout();
+  replaceCellBackground(*this, backgroundView_, std::move(view), partsAdded_);
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
@@ -267,7 +258,8 @@ void TableViewCell::layoutSubviews() {
     accessoryView_->setFrame({b.width() - kMargin - a.width + shift, (b.height() - a.height) / 2, a.width, a.height});
   }
   if (editingControl_) editingControl_->setFrame({8 + shift, (b.height() - 22) / 2, 22, 22});
-  if (deleteButton_) deleteButton_->setFrame({b.width() - kDeleteButtonWidth, 0, kDeleteButtonWidth, b.height() - separator});
+  if (deleteButton_)
+    deleteButton_->setFrame({b.width() - kDeleteButtonWidth, 0, kDeleteButtonWidth, b.height() - separator});
 
   Rect c = contentView_->bounds();
   double x = kMargin;
@@ -281,7 +273,9 @@ void TableViewCell::layoutSubviews() {
   }
   double width = std::max(0.0, c.width() - x - kMargin);
   switch (style_) {
-    case TableViewCellStyle::Default: textLabel_->setFrame({x, 0, width, c.height()}); break;
+    case TableViewCellStyle::Default:
+      textLabel_->setFrame({x, 0, width, c.height()});
+      break;
     case TableViewCellStyle::Subtitle: {
       double th = textLabel_->text().empty() ? 0 : textLabel_->sizeThatFits({width, 0}).height;
       double dh = detailTextLabel_->text().empty() ? 0 : detailTextLabel_->sizeThatFits({width, 0}).height;
@@ -335,27 +329,41 @@ PropertyResult TableViewCell::applyProperty(const std::string& key, const platfo
   } else if (key == "style") {
     auto t = nibvalue::text(value);
     if (!t) return PropertyResult::Invalid;
-    if (*t == "default") style_ = TableViewCellStyle::Default;
-    else if (*t == "subtitle") style_ = TableViewCellStyle::Subtitle;
-    else if (*t == "value1") style_ = TableViewCellStyle::Value1;
-    else if (*t == "value2") style_ = TableViewCellStyle::Value2;
-    else return PropertyResult::Invalid;
+    if (*t == "default")
+      style_ = TableViewCellStyle::Default;
+    else if (*t == "subtitle")
+      style_ = TableViewCellStyle::Subtitle;
+    else if (*t == "value1")
+      style_ = TableViewCellStyle::Value1;
+    else if (*t == "value2")
+      style_ = TableViewCellStyle::Value2;
+    else
+      return PropertyResult::Invalid;
     makeLabels();
   } else if (key == "accessoryType") {
     auto t = nibvalue::text(value);
     if (!t) return PropertyResult::Invalid;
-    if (*t == "none") setAccessoryType(TableViewCellAccessoryType::None);
-    else if (*t == "disclosureIndicator") setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
-    else if (*t == "checkmark") setAccessoryType(TableViewCellAccessoryType::Checkmark);
-    else return PropertyResult::Invalid;
+    if (*t == "none")
+      setAccessoryType(TableViewCellAccessoryType::None);
+    else if (*t == "disclosureIndicator")
+      setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    else if (*t == "checkmark")
+      setAccessoryType(TableViewCellAccessoryType::Checkmark);
+    else
+      return PropertyResult::Invalid;
   } else if (key == "selectionStyle") {
     auto t = nibvalue::text(value);
     if (!t) return PropertyResult::Invalid;
-    if (*t == "none") setSelectionStyle(TableViewCellSelectionStyle::None);
-    else if (*t == "blue") setSelectionStyle(TableViewCellSelectionStyle::Blue);
-    else if (*t == "gray") setSelectionStyle(TableViewCellSelectionStyle::Gray);
-    else if (*t == "default") setSelectionStyle(TableViewCellSelectionStyle::Default);
-    else return PropertyResult::Invalid;
+    if (*t == "none")
+      setSelectionStyle(TableViewCellSelectionStyle::None);
+    else if (*t == "blue")
+      setSelectionStyle(TableViewCellSelectionStyle::Blue);
+    else if (*t == "gray")
+      setSelectionStyle(TableViewCellSelectionStyle::Gray);
+    else if (*t == "default")
+      setSelectionStyle(TableViewCellSelectionStyle::Default);
+    else
+      return PropertyResult::Invalid;
   } else {
     return View::applyProperty(key, value);
   }

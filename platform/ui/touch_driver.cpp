@@ -74,7 +74,7 @@ void TouchDriver::longPress(Point point, double seconds) {
   touchUp();
 }
 
-void TouchDriver::drag(Point from, Point to, int steps, double seconds) {
+void TouchDriver::drag(Point from, Point to, int steps, double seconds, double restSeconds) {
   if (steps < 1) steps = 1;
   touchDown(from);
   for (int i = 1; i <= steps; ++i) {
@@ -82,8 +82,11 @@ void TouchDriver::drag(Point from, Point to, int steps, double seconds) {
     double f = double(i) / steps;
     touchMove({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
   }
+  advance(restSeconds);
   touchUp();
 }
+
+void TouchDriver::slowDrag(Point from, Point to) { drag(from, to, 10, 0.5, 0.5); }
 
 void TouchDriver::swipe(Point from, Point to) { drag(from, to, 5, 0.1); }
 

@@ -27,8 +27,13 @@ class TouchDriver {
   void tap(platform::base::Point point);
   // Holds a finger still for seconds, then lifts it.
   void longPress(platform::base::Point point, double seconds = 1.0);
-  // Moves a finger from one point to another in steps, taking seconds.
-  void drag(platform::base::Point from, platform::base::Point to, int steps = 10, double seconds = 0.2);
+  // Moves a finger from one point to another in steps, taking seconds, then
+  // holds it still for restSeconds before lifting it.
+  void drag(platform::base::Point from, platform::base::Point to, int steps = 10, double seconds = 0.2,
+            double restSeconds = 0);
+  // A drag that comes to rest before the finger lifts, so nothing flings:
+  // ten steps over half a second, then half a second still.
+  void slowDrag(platform::base::Point from, platform::base::Point to);
   // A quick stroke (a tenth of a second).
   void swipe(platform::base::Point from, platform::base::Point to);
 

@@ -43,17 +43,6 @@ class ScrollViewTest : public hesha::test::UiTest {
     scroll->setDelegate(events);
   }
 
-  // A slow drag: the finger rests before lifting, so nothing flings.
-  void slowDrag(Point from, Point to) {
-    finger->touchDown(from);
-    for (int i = 1; i <= 10; ++i) {
-      clock().advance(0.05);
-      finger->touchMove({from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
-    }
-    clock().advance(0.5);
-    finger->touchUp();
-  }
-
   std::shared_ptr<ScrollView> scroll;
   std::shared_ptr<EventLog> events;
 };
@@ -110,11 +99,11 @@ TEST_F(ScrollViewTest, AFlingDeceleratesOnTheClockAndStopsAtTheEdge) {
 }
 
 TEST_F(ScrollViewTest, DelegateHearsDragsAndAnimationsInOrder) {
-  slowDrag({160, 300}, {160, 200});
+  finger->slowDrag({160, 300}, {160, 200});
   EXPECT_EQ(events->log, "BSE");
 
   events->log.clear();
-  slowDrag({160, 100}, {160, 300});  // past the top: springs back
+  finger->slowDrag({160, 100}, {160, 300});  // past the top: springs back
   EXPECT_EQ(events->log, "BSDW");
   clock().advance(1);
   EXPECT_EQ(events->log, "BSDWSF");
@@ -150,8 +139,10 @@ TEST_F(ScrollViewTest, PagingSettlesOnAWholePage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scroll->setContentOffset({c.startX, 0});
-    if (c.flick) finger->drag({200, 200}, {200 + c.fingerDx, 200}, 5, 0.05);
-    else slowDrag({200, 200}, {200 + c.fingerDx, 200});
+    if (c.flick)
+      finger->drag({200, 200}, {200 + c.fingerDx, 200}, 5, 0.05);
+    else
+      finger->slowDrag({200, 200}, {200 + c.fingerDx, 200});
     clock().advance(1);
     EXPECT_DOUBLE_EQ(scroll->contentOffset().x, c.page * 320);
     EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
@@ -169,7 +160,7 @@ TEST_F(ScrollViewTest, ATapReachesAButtonInsideButADragScrollsAndCancelsIt) {
   EXPECT_EQ(taps, 1);
   EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
 
-  slowDrag({160, 130}, {160, 30});
+  finger->slowDrag({160, 130}, {160, 30});
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(cancels, 1);
   EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 100);
@@ -177,7 +168,7 @@ TEST_F(ScrollViewTest, ATapReachesAButtonInsideButADragScrollsAndCancelsIt) {
 
 TEST_F(ScrollViewTest, ContentThatFitsOnlyMovesWithAlwaysBounce) {
   scroll->setContentSize({320, 300});
-  slowDrag({160, 300}, {160, 100});
+  finger->slowDrag({160, 300}, {160, 100});
   EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
   EXPECT_EQ(events->log, "");
 

@@ -59,15 +59,6 @@ class SideMenuDeckTest : public hesha::test::UiTest {
     center->log.clear();
   }
   double centerX() const { return deck->centerView()->frame().x(); }
-  void slowDrag(Point from, Point to) {
-    finger->touchDown(from);
-    for (int i = 1; i <= 10; ++i) {
-      clock().advance(0.05);
-      finger->touchMove({from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
-    }
-    clock().advance(0.5);
-    finger->touchUp();
-  }
 
   std::shared_ptr<LoggingScreen> center, left, right;
   std::shared_ptr<SideMenuDeck> deck;
@@ -140,7 +131,7 @@ TEST_F(SideMenuDeckTest, APanSlidesTheCentreAndOpensOrClosesWhereItIsLet) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     deck->closeOpenView(false);
-    slowDrag(c.from, c.to);
+    finger->slowDrag(c.from, c.to);
     clock().advance(0.3);
     EXPECT_EQ(deck->isSideOpen(DeckSide::Left), c.leftOpen);
     EXPECT_EQ(deck->isSideOpen(DeckSide::Right), c.rightOpen);
@@ -158,7 +149,7 @@ TEST_F(SideMenuDeckTest, APanSlidesTheCentreAndOpensOrClosesWhereItIsLet) {
 
   // Open, a drag back the other way closes it.
   deck->openSide(DeckSide::Left, false);
-  slowDrag({290, 300}, {100, 300});
+  finger->slowDrag({290, 300}, {100, 300});
   clock().advance(0.3);
   EXPECT_FALSE(deck->isAnySideOpen());
 }
@@ -169,11 +160,11 @@ TEST_F(SideMenuDeckTest, ThePanDelegateMayRefuseDragsFromSomeViews) {
   auto strip = makeView<View>(Rect{0, 100, 320, 80});
   strip->setTag(99);
   center->view()->addSubview(strip);
-  slowDrag({20, 140}, {250, 140});
+  finger->slowDrag({20, 140}, {250, 140});
   clock().advance(0.3);
   EXPECT_TRUE(deck->isSideClosed(DeckSide::Left));
   EXPECT_DOUBLE_EQ(centerX(), 0);
-  slowDrag({20, 400}, {250, 400});
+  finger->slowDrag({20, 400}, {250, 400});
   clock().advance(0.3);
   EXPECT_TRUE(deck->isSideOpen(DeckSide::Left));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,19 +92,7 @@ class TableViewTest : public hesha::test::UiTest {
   }
 
   // The window point at the middle of a row.
-  Point rowPoint(IndexPath ip) {
-    return table->convert(table->rectForRowAtIndexPath(ip).center(), nullptr);
-  }
-
-  void slowDrag(Point from, Point to) {
-    finger->touchDown(from);
-    for (int i = 1; i <= 10; ++i) {
-      clock().advance(0.05);
-      finger->touchMove({from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
-    }
-    clock().advance(0.5);
-    finger->touchUp();
-  }
+  Point rowPoint(IndexPath ip) { return table->convert(table->rectForRowAtIndexPath(ip).center(), nullptr); }
 
   std::shared_ptr<RowList> list;
   std::shared_ptr<TableView> table;
@@ -240,6 +229,36 @@ TEST_F(TableViewTest, ASwipeOnAnEditableRowOffersDeleteAndTheButtonCommitsIt) {
   EXPECT_EQ(list->log, "delete Row 1;");
 }
 
+TEST_F(TableViewTest, ACellTheScreenKeepsAndHandsBackIsNeverAlsoHandedOutByThePool) {
+  // Row 0 is the screen's own cell under the rows' identifier (as a "more" row
+  // is): out of sight it joins the pool like any other.
+  class KeptFirstRow : public RowList {
+   public:
+    std::shared_ptr<TableViewCell> kept = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+      if (ip.row != 0) return RowList::cellForRowAtIndexPath(table, ip);
+      kept->textLabel()->setText("kept");
+      return kept;
+    }
+  };
+  auto source = std::make_shared<KeptFirstRow>();
+  source->rows = {numbered(40)};
+  table->setDataSource(source);
+  table->reloadData();
+  for (double y : {600.0, 0.0, 1200.0, 22.0, 300.0, 0.0}) {
+    table->setContentOffset({0, y});
+    SCOPED_TRACE(y);
+    auto cells = table->visibleCells();
+    std::set<TableViewCell*> distinct;
+    for (auto& cell : cells) distinct.insert(cell.get());
+    EXPECT_EQ(distinct.size(), cells.size());
+    for (auto& ip : table->indexPathsForVisibleRows())
+      EXPECT_EQ(table->cellForRowAtIndexPath(ip)->textLabel()->text(),
+                ip.row == 0 ? "kept" : "Row " + std::to_string(ip.row));
+  }
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), source->kept);
+}
+
 TEST_F(TableViewTest, ScrollToRowPlacesItAndStaysInRange) {
   list->rows = {numbered(100)};
   table->reloadData();
@@ -252,7 +271,7 @@ TEST_F(TableViewTest, ScrollToRowPlacesItAndStaysInRange) {
       {50, TableViewScrollPosition::Top, 0, 2200},
       {50, TableViewScrollPosition::Middle, 0, 2200 + 22 - 220},
       {50, TableViewScrollPosition::Bottom, 0, 2244 - 440},
-      {1, TableViewScrollPosition::Middle, 500, 0},      // not above the top
+      {1, TableViewScrollPosition::Middle, 500, 0},       // not above the top
       {99, TableViewScrollPosition::Top, 0, 4400 - 440},  // not past the bottom
       {20, TableViewScrollPosition::None, 0, 924 - 440},  // just into sight
       {20, TableViewScrollPosition::None, 800, 800},      // already seen
@@ -287,7 +306,7 @@ TEST_F(TableViewTest, TheDelegateSeesADragEndMoreThanFiftyPointsPastTheBottom) {
     table->reloadData();
     double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
     table->setContentOffset({0, bottom});
-    slowDrag({160, 400}, {160, 400 - c.fingerUp});
+    finger->slowDrag({160, 400}, {160, 400 - c.fingerUp});
     double past = list->offsetAtLift - bottom;
     EXPECT_EQ(past > 50, c.past50) << past;
     clock().advance(1);
@@ -338,8 +357,10 @@ TEST_F(TableViewTest, CellStylesLayOutTheirLabels) {
     if (!c.hasDetail) continue;
     Rect detail = cell->detailTextLabel()->frame();
     EXPECT_LE(detail.maxX(), content.width());
-    if (c.style == TableViewCellStyle::Subtitle) EXPECT_GE(detail.y(), text.maxY());
-    else EXPECT_GE(detail.x(), text.x());
+    if (c.style == TableViewCellStyle::Subtitle)
+      EXPECT_GE(detail.y(), text.maxY());
+    else
+      EXPECT_GE(detail.x(), text.x());
   }
 }
 
@@ -361,8 +382,10 @@ TEST_F(TableViewTest, EachRowsTextIsDrawnInsideItsRow) {
         if (c.a < 0.5 || c.r > 0.3 || c.g > 0.3 || c.b > 0.3) continue;  // not text ink
         Point p{x / 2.0, y / 2.0};
         auto in = std::find_if(boxes.begin(), boxes.end(), [&](const Rect& b) { return b.contains(p); });
-        if (in == boxes.end()) ++stray;
-        else ++ink[in - boxes.begin()];
+        if (in == boxes.end())
+          ++stray;
+        else
+          ++ink[in - boxes.begin()];
       }
     EXPECT_EQ(stray, 0);
     for (int row = 0; row < 3; ++row) EXPECT_GT(ink[row], 30) << "row " << row;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/base/log.h"
+#include "platform/ui/image_view.h"
 #include "src/Network/ApiClient.h"
 #include "tests/src/Utility/Customm/core_test_env.h"
 #include "tests/support/fake_http_server.h"
@@ -223,9 +224,7 @@ TEST_F(AccountTest, ImagesLoadOnceAndOnlyImagesCount) {
   const std::string png("\x89PNG\r\n\x1a\nbytes", 13);
   server.on("/img/a.png", FakeReply::of(200, "image/png", png));
   server.on("/img/page.png", FakeReply::of(200, "text/html", "<html/>"));
-  // A view handle: Account hands it to the toolkit and never looks inside.
-  auto owner = std::make_shared<int>(0);
-  std::shared_ptr<platform::ui::ImageView> view(owner, reinterpret_cast<platform::ui::ImageView*>(owner.get()));
+  auto view = std::make_shared<platform::ui::ImageView>();
   std::vector<std::string> results;
   auto record = [&](const std::string& result, const Error&) { results.push_back(result); };
 
