@@ -187,7 +187,12 @@ void WebPageView::loadHTMLString(const std::string& html) {
   sheetsAsked_ = imagesAsked_ = 0;
   loading_ = true;
   parse();
-  fetchStyleSheets(generation);
+  // Its events come from the main loop, as those of a fetched page do.
+  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  platform::base::postMain([weak, generation] {
+    auto self = weak.lock();
+    if (self && self->generation_ == generation) self->fetchStyleSheets(generation);
+  });
 }
 
 void WebPageView::stopLoading() {
