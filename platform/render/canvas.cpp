@@ -56,9 +56,9 @@ Canvas::Canvas(std::shared_ptr<Image> target) : impl_(std::make_unique<Impl>()) 
   if (!target) target = Image::create(0, 0, 1.0);
   impl_->target = std::move(target);
   Image& image = *impl_->target;
-  impl_->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.data()),
-                                                       CAIRO_FORMAT_ARGB32, image.pixelWidth(),
-                                                       image.pixelHeight(), image.stride());
+  impl_->surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.data()), CAIRO_FORMAT_ARGB32,
+                                          image.pixelWidth(), image.pixelHeight(), image.stride());
   impl_->cr = cairo_create(impl_->surface);
   cairo_scale(impl_->cr, image.scale(), image.scale());
 }
@@ -66,8 +66,10 @@ Canvas::Canvas(std::shared_ptr<Image> target) : impl_(std::make_unique<Impl>()) 
 Canvas::~Canvas() {
   // Close what the caller left open; open groups are dropped, not drawn.
   while (impl_->stack.size() > 1) {
-    if (impl_->stack.back().group) cairo_pattern_destroy(cairo_pop_group(impl_->cr));
-    else cairo_restore(impl_->cr);
+    if (impl_->stack.back().group)
+      cairo_pattern_destroy(cairo_pop_group(impl_->cr));
+    else
+      cairo_restore(impl_->cr);
     impl_->stack.pop_back();
   }
   cairo_destroy(impl_->cr);
@@ -170,9 +172,7 @@ void Canvas::fillEllipse(const Rect& rect, const Color& color) {
   cairo_fill(cr);
 }
 
-void Canvas::strokeLine(Point a, Point b, const Color& color, double width) {
-  strokePolyline({a, b}, color, width);
-}
+void Canvas::strokeLine(Point a, Point b, const Color& color, double width) { strokePolyline({a, b}, color, width); }
 
 void Canvas::fillPolygon(const std::vector<Point>& points, const Color& color) {
   if (points.size() < 3) return;
@@ -196,9 +196,9 @@ void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {
   double w = dest.maxX() - dest.minX(), h = dest.maxY() - dest.minY();
   if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || w <= 0 || h <= 0) return;
   cairo_t* cr = impl_->cr;
-  cairo_surface_t* source = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.data())), CAIRO_FORMAT_ARGB32,
-      image.pixelWidth(), image.pixelHeight(), image.stride());
+  cairo_surface_t* source =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.data())),
+                                          CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight(), image.stride());
   cairo_save(cr);
   cairo_new_path(cr);
   cairo_rectangle(cr, dest.minX(), dest.minY(), w, h);
@@ -217,6 +217,12 @@ void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {
 void Canvas::drawText(const TextLayout& layout, Point origin) { layout.draw(*this, origin); }
 
 std::shared_ptr<Image> Canvas::target() const { return impl_->target; }
+
+Rect Canvas::clipBounds() const {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(impl_->cr, &x1, &y1, &x2, &y2);
+  return Rect{x1, y1, x2 - x1, y2 - y1};
+}
 
 void* Canvas::cairoContext() const { return impl_->cr; }
 

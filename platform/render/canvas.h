@@ -50,6 +50,9 @@ class Canvas {
   void drawText(const TextLayout& layout, platform::base::Point origin);
 
   std::shared_ptr<Image> target() const;
+  // The part of the current coordinate space that drawing can still reach
+  // (the clip and the image's edges), so that large content draws only what shows.
+  platform::base::Rect clipBounds() const;
 
  private:
   // Text draws itself through the cairo context (cairo_t*) and the current alpha.

@@ -1,6 +1,7 @@
 #include "platform/render/image.h"
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -117,6 +118,54 @@ std::shared_ptr<Image> Image::loadSvg(const std::filesystem::path& path, Size po
   if (!handle) return nullptr;
   auto image = renderSvg(handle, pointSize, scale);
   g_object_unref(handle);
+  return image;
+}
+
+namespace {
+
+// Copies straight (non-premultiplied) RGB or RGBA rows into premultiplied ARGB words.
+std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf, double scale) {
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), rowStride = gdk_pixbuf_get_rowstride(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < (alpha ? 4 : 3)) return nullptr;
+  const guchar* source = gdk_pixbuf_read_pixels(pixbuf);
+  auto image = Image::create(w, h, scale);
+  for (int y = 0; y < h; ++y) {
+    const guchar* row = source + static_cast<size_t>(y) * rowStride;
+    std::uint32_t* out = image->data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
+      const guchar* p = row + static_cast<size_t>(x) * channels;
+      std::uint32_t a = alpha ? p[3] : 255;
+      auto pre = [a](guchar c) { return (static_cast<std::uint32_t>(c) * a + 127) / 255; };
+      out[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+    }
+  }
+  return image;
+}
+
+void refuseOversized(GdkPixbufLoader* loader, int width, int height, gpointer maxSide) {
+  const int limit = GPOINTER_TO_INT(maxSide);
+  // A zero size tells the image loader to stop before it allocates the pixels.
+  if (width > limit || height > limit) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int maxSide) {
+  if (bytes.empty()) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), GINT_TO_POINTER(maxSide));
+  GError* error = nullptr;
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  if (error) g_clear_error(&error);
+  ok = gdk_pixbuf_loader_close(loader, &error) && ok;
+  if (error) g_clear_error(&error);
+  std::shared_ptr<Image> image;
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pixbuf && gdk_pixbuf_get_width(pixbuf) <= maxSide && gdk_pixbuf_get_height(pixbuf) <= maxSide)
+    image = imageFromPixbuf(pixbuf, scale);
+  g_object_unref(loader);
   return image;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/color.h"
@@ -25,6 +26,13 @@ class Image {
   // An SVG rendered to fill pointSize; nullptr when missing or unreadable.
   static std::shared_ptr<Image> loadSvg(const std::filesystem::path& path, platform::base::Size pointSize,
                                         double scale = 2.0);
+
+  // An image from encoded bytes as they came from the network (PNG, JPEG, GIF
+  // and the other formats of the installed image loaders); nullptr when the
+  // bytes are no picture. A picture wider or taller than maxSide pixels is
+  // refused before its pixels are allocated, so that a hostile file cannot
+  // claim gigabytes.
+  static std::shared_ptr<Image> decode(std::string_view bytes, double scale = 1.0, int maxSide = 4096);
 
   int pixelWidth() const { return width_; }
   int pixelHeight() const { return height_; }

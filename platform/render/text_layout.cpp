@@ -89,8 +89,15 @@ struct TextLayout::Impl {
 
   Impl() = default;
   Impl(const Impl& o)
-      : text(o.text), font(o.font), color(o.color), maxWidth(o.maxWidth), maxLines(o.maxLines),
-        alignment(o.alignment), lineBreak(o.lineBreak), spans(o.spans), lineSpacing(o.lineSpacing) {}
+      : text(o.text),
+        font(o.font),
+        color(o.color),
+        maxWidth(o.maxWidth),
+        maxLines(o.maxLines),
+        alignment(o.alignment),
+        lineBreak(o.lineBreak),
+        spans(o.spans),
+        lineSpacing(o.lineSpacing) {}
   ~Impl() { invalidate(); }
 
   void invalidate() const {
@@ -169,9 +176,15 @@ struct TextLayout::Impl {
       pango_layout_set_height(layout, maxLines > 0 ? -maxLines : kUnlimitedHeight);
     }
     switch (alignment) {
-      case TextAlignment::Left: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
-      case TextAlignment::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-      case TextAlignment::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+      case TextAlignment::Left:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        break;
+      case TextAlignment::Center:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+        break;
+      case TextAlignment::Right:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+        break;
       case TextAlignment::Justified:
         pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
         pango_layout_set_justify(layout, TRUE);
@@ -211,8 +224,8 @@ struct TextLayout::Impl {
   }
 };
 
-TextLayout::TextLayout(std::string utf8, Font font, Color color, double maxWidth, int maxLines,
-                       TextAlignment alignment, LineBreak lineBreak)
+TextLayout::TextLayout(std::string utf8, Font font, Color color, double maxWidth, int maxLines, TextAlignment alignment,
+                       LineBreak lineBreak)
     : impl_(std::make_unique<Impl>()) {
   impl_->text = std::move(utf8);
   impl_->font = std::move(font);
@@ -284,6 +297,28 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
 Size measureText(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
   return TextLayout(utf8, font, Color::black(), maxWidth, maxLines, TextAlignment::Left, LineBreak::TruncateTail)
       .size();
+}
+
+FontMetrics fontMetrics(const Font& font) {
+  PangoFontDescription* d = describe(font);
+  PangoFontMetrics* m = pango_context_get_metrics(threadContext(), d, nullptr);
+  pango_font_description_free(d);
+  FontMetrics out;
+  out.ascent = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+  out.descent = static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+  out.height = out.ascent + out.descent;
+  pango_font_metrics_unref(m);
+  // pango has no x-height of its own: the ink height of an "x" is it.
+  PangoLayout* layout = pango_layout_new(threadContext());
+  PangoFontDescription* fd = describe(font);
+  pango_layout_set_font_description(layout, fd);
+  pango_font_description_free(fd);
+  pango_layout_set_text(layout, "x", 1);
+  PangoRectangle ink;
+  pango_layout_get_extents(layout, &ink, nullptr);
+  out.xHeight = static_cast<double>(ink.height) / PANGO_SCALE;
+  g_object_unref(layout);
+  return out;
 }
 
 }  // namespace platform::render

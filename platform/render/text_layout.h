@@ -63,6 +63,16 @@ class TextLayout {
   std::unique_ptr<Impl> impl_;
 };
 
+// The vertical measures of a font, in points, as the layout places its lines:
+// a line is ascent + descent high with its baseline ascent below its top.
+struct FontMetrics {
+  double ascent = 0;
+  double descent = 0;
+  double height = 0;   // ascent + descent
+  double xHeight = 0;  // the height of a lower-case x
+};
+FontMetrics fontMetrics(const Font& font);
+
 // The size of text laid out with default colour and alignment.
 platform::base::Size measureText(const std::string& utf8, const Font& font, double maxWidth = 0, int maxLines = 0);
 

@@ -1,7 +1,13 @@
 #include "src/app/ErWeiMaViewController.h"
 
+#include <qrencode.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "platform/base/color.h"
 #include "platform/device/usage_report.h"
+#include "platform/render/canvas.h"
 #include "platform/render/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
@@ -10,7 +16,6 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
-#include "src/app/QRCodeEncoder.h"
 
 using platform::base::Color;
 using platform::base::Rect;
@@ -29,12 +34,42 @@ std::string downloadAddress() {
   return cfg->getAppDownloadPage().value_or("");
 }
 
-// A code a phone camera reads at arm's length: level M survives a smudge.
+// The symbol drawn dark on white with a quiet zone of 4 modules, at the
+// largest whole number of pixels per module that fits, centred in an image of
+// width x height points. Whole pixels per module keep the edges crisp for a
+// camera. Nothing when the text does not fit a symbol.
+std::shared_ptr<platform::render::Image> drawCode(const std::string& text, double width, double height, double scale) {
+  // Level M survives a smudge at arm's length; version 0 picks the smallest that holds the text.
+  std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
+      QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()), 0,
+                        QR_ECLEVEL_M),
+      &QRcode_free);
+  if (!code) return nullptr;
+  const int modules = code->width;
+  const int modulesWide = modules + 8;
+  const int pixelWidth = static_cast<int>(width * scale + 0.5);
+  const int pixelHeight = static_cast<int>(height * scale + 0.5);
+  const int pixelsPerModule = std::min(pixelWidth, pixelHeight) / modulesWide;
+  if (pixelsPerModule < 1) return nullptr;
+  auto image = platform::render::Image::create(pixelWidth, pixelHeight, scale);
+  platform::render::Canvas canvas(image);
+  canvas.fillRect(Rect{0, 0, width, height}, Color::white());
+  const double module = pixelsPerModule / scale;
+  const double side = module * modulesWide;
+  const double left = std::floor((width - side) / 2 * scale) / scale + 4 * module;
+  const double top = std::floor((height - side) / 2 * scale) / scale + 4 * module;
+  // Bit 0 of each byte is the module's colour (1 dark); the other bits describe the module's role.
+  for (int y = 0; y < modules; ++y)
+    for (int x = 0; x < modules; ++x)
+      if (code->data[y * modules + x] & 1)
+        canvas.fillRect(Rect{left + x * module, top + y * module, module, module}, Color::black());
+  return image;
+}
+
 std::shared_ptr<platform::render::Image> codeImage(const std::string& address) {
-  if (address.empty()) return platform::render::imageNamed("erweima");
-  auto symbol = QRCodeEncoder::encode(address, QRCodeEncoder::ErrorCorrection::Medium);
-  if (!symbol) return platform::render::imageNamed("erweima");
-  return QRCodeEncoder::render(*symbol, kCodeWidth, kCodeHeight, Application::shared().screenScale());
+  std::shared_ptr<platform::render::Image> image;
+  if (!address.empty()) image = drawCode(address, kCodeWidth, kCodeHeight, Application::shared().screenScale());
+  return image ? image : platform::render::imageNamed("erweima");
 }
 
 }  // namespace

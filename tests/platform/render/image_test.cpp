@@ -144,5 +144,45 @@ TEST_F(ImageNamed, CachesFoundImagesUntilTheFolderChanges) {
   EXPECT_EQ(imageNamed("bar"), nullptr);
 }
 
+// The bytes of a file, as a server would send them.
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// CRC-32 of PNG chunks, so that a test can forge a header libpng accepts.
+uint32_t crc32(const std::string& bytes) {
+  uint32_t crc = 0xffffffffu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+TEST(ImageDecode, ReadsNetworkBytesAndRefusesDamagedOrOversizedPictures) {
+  hesha::test::TempDir dir;
+  solid(3, 2, 1.0, Color::blue())->writePng(dir.path() / "pic.png");
+  const std::string png = bytesOf(dir.path() / "pic.png");
+  auto image = Image::decode(png);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (base::Size{3, 2}));
+  EXPECT_TRUE(sameColor(image->pixel(2, 1), Color::blue()));
+
+  // The header claims 100000 x 100000 pixels (40 GB) with a valid checksum:
+  // refused before any pixels are made, not allocated and failed.
+  std::string huge = png;
+  const std::string side = {'\x00', '\x01', '\x86', '\xa0'};
+  huge.replace(16, 4, side);
+  huge.replace(20, 4, side);
+  uint32_t crc = crc32(huge.substr(12, 17));
+  for (int i = 0; i < 4; ++i) huge[size_t(29 + i)] = char((crc >> (24 - 8 * i)) & 0xff);
+
+  const std::string refused[] = {"", "\x89PNG\r\n\x1a\nnot really", png.substr(0, png.size() / 2), huge,
+                                 "<html>not a picture</html>"};
+  for (const auto& bytes : refused) EXPECT_EQ(Image::decode(bytes), nullptr);
+  EXPECT_EQ(Image::decode(png, 1.0, 2), nullptr);  // wider than the limit asked
+}
+
 }  // namespace
 }  // namespace platform::render

@@ -1,5 +1,6 @@
 // The about and QR-code pages of the right menu: what they show, in which
 // language and size, and that the code carries the download address.
+#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,16 +12,25 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/window.h"
 #include "src/app/AboutViewController.h"
 #include "src/app/ErWeiMaViewController.h"
-#include "src/app/QRCodeEncoder.h"
 #include "tests/src/app/support/app_test_env.h"
 
 namespace {
 
 using platform::ui::NavigationController;
 using platform::ui::ViewController;
+
+// The text of the QR code found in a picture, read by an independent decoder; "" when none is found.
+std::string decodeQrCode(const platform::render::Image& image) {
+  // The pixels are premultiplied ARGB words in native (little-endian) order: B, G, R, A in memory.
+  ZXing::ImageView view(reinterpret_cast<const uint8_t*>(image.data()), image.pixelWidth(), image.pixelHeight(),
+                        ZXing::ImageFormat::BGRX, image.stride());
+  auto result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+  return result.isValid() ? result.text() : "";
+}
 
 class AboutAndQrPagesTest : public hesha::test::AppTest {
  protected:
@@ -88,19 +98,8 @@ TEST_F(AboutAndQrPagesTest, QrPageDrawsTheConfiguredDownloadAddressAndReportsIts
   EXPECT_EQ(frame.origin.x, 30);
   EXPECT_EQ(frame.size.width, 260);
 
-  // The picture is exactly that address's symbol, pixel for pixel.
-  auto shown = page->codeView()->image();
-  ASSERT_TRUE(shown);
-  auto symbol = QRCodeEncoder::encode(page->codedAddress());
-  ASSERT_TRUE(symbol);
-  auto expected = QRCodeEncoder::render(*symbol, 260, 264, 2);
-  ASSERT_EQ(shown->pixelWidth(), expected->pixelWidth());
-  ASSERT_EQ(shown->pixelHeight(), expected->pixelHeight());
-  int differing = 0;
-  for (int y = 0; y < shown->pixelHeight(); y += 3)
-    for (int x = 0; x < shown->pixelWidth(); x += 3)
-      if (!(shown->pixel(x, y) == expected->pixel(x, y))) ++differing;
-  EXPECT_EQ(differing, 0);
+  // What a phone camera would read off the page is the address itself.
+  EXPECT_EQ(decodeQrCode(*platform::ui::snapshot(*page->view())), page->codedAddress());
 
   ASSERT_TRUE(tapText("返回"));
   clock().advance(NavigationController::kTransitionDuration);
@@ -108,6 +107,24 @@ TEST_F(AboutAndQrPagesTest, QrPageDrawsTheConfiguredDownloadAddressAndReportsIts
   for (const auto& entry : platform::device::UsageReport::readLog())
     if (entry.value("page", "") == ErWeiMaViewController::kPageName) events.push_back(entry.value("type", ""));
   EXPECT_EQ(events, (std::vector<std::string>{"pageBegin", "pageEnd"}));
+}
+
+TEST_F(AboutAndQrPagesTest, QrPageCarriesLongAndNonAsciiAddressesWhole) {
+  const std::string addresses[] = {
+      "http://h.cn/",
+      "https://www.hesha-city.cn/app/download?channel=右侧菜单&from=二维码页",
+      "https://www.hesha-city.cn/app/download?ref=" + std::string(240, 'x'),
+  };
+  for (const auto& address : addresses) {
+    SCOPED_TRACE(address);
+    config_["APP_DOWNLOAD_PAGE"] = address;
+    reinstallFactory();
+    auto page = std::make_shared<ErWeiMaViewController>();
+    show(page);
+    ASSERT_EQ(page->codedAddress(), address);
+    EXPECT_NE(page->codeView()->image(), platform::render::imageNamed("erweima"));
+    EXPECT_EQ(decodeQrCode(*platform::ui::snapshot(*page->codeView())), address);
+  }
 }
 
 TEST_F(AboutAndQrPagesTest, QrPageWithoutAnAddressShowsTheShippedPicture) {

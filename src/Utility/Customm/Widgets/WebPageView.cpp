@@ -1,13 +1,23 @@
 #include "src/Utility/Customm/Widgets/WebPageView.h"
 
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
+#include "platform/render/canvas.h"
+#include "platform/render/html_document.h"
+#include "platform/render/image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 
 using platform::base::Color;
+using platform::base::Point;
 using platform::base::Rect;
 using platform::net::Error;
+using platform::render::HtmlDocument;
 
 namespace {
 
@@ -24,16 +34,85 @@ std::string originOf(const std::string& address) {
   return (end == std::string::npos ? address : address.substr(0, end)) + "/";
 }
 
-bool isText(const std::string& contentType) {
-  return contentType.empty() || contentType.starts_with("text/") || contentType.find("html") != std::string::npos ||
-         contentType.find("xml") != std::string::npos;
+std::string lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-const Color kLinkColor = Color::rgba(0, 102, 204);
+// The charset a content type names ("" when none).
+std::string charsetOf(const std::string& contentType) {
+  auto lower = lowered(contentType);
+  size_t at = lower.find("charset=");
+  if (at == std::string::npos) return "";
+  std::string charset = lower.substr(at + 8);
+  charset = charset.substr(0, charset.find_first_of("; "));
+  std::erase(charset, '"');
+  return charset;
+}
+
+std::string escapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The page as UTF-8 html: text in another charset is converted, plain text
+// shows as it is written, and what is no text at all shows nothing.
+std::string pageHtml(const std::string& body, const std::string& contentType) {
+  const auto type = lowered(contentType);
+  const bool text = type.empty() || type.starts_with("text/") || type.find("html") != std::string::npos ||
+                    type.find("xml") != std::string::npos;
+  if (!text) return "";
+  std::string utf8 = body;
+  const auto charset = charsetOf(contentType);
+  if (!charset.empty() && charset != "utf-8" && charset != "utf8") {
+    gsize written = 0;
+    if (gchar* converted =
+            g_convert(body.data(), gssize(body.size()), "UTF-8", charset.c_str(), nullptr, &written, nullptr)) {
+      utf8.assign(converted, written);
+      g_free(converted);
+    }
+  }
+  if (type.starts_with("text/plain")) return "<pre style=\"white-space: pre-wrap\">" + escapeHtml(utf8) + "</pre>";
+  return utf8;
+}
 
 }  // namespace
 
-WebPageView::WebPageView() = default;
+// The page itself, as tall as its layout, inside the scroll view.
+class WebPageView::PageView : public platform::ui::View {
+ public:
+  std::string className() const override { return "WebPageContent"; }
+  HtmlDocument* document = nullptr;
+
+  void draw(platform::render::Canvas& canvas, const Rect& dirty) override {
+    View::draw(canvas, dirty);
+    if (!document) return;
+    // Only the part in sight is drawn: a long page costs what a screenful does.
+    Rect visible = canvas.clipBounds().intersection(bounds());
+    if (visible.size.width <= 0 || visible.size.height <= 0) return;
+    document->draw(canvas, Point{0, 0}, visible);
+  }
+};
+
+WebPageView::WebPageView() : resources_(std::make_shared<platform::render::HtmlResources>()) {}
+
+WebPageView::~WebPageView() = default;
 
 std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
   // Made on first use: a view cannot take subviews before it is owned.
@@ -41,11 +120,24 @@ std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
     content_ = platform::ui::makeView<platform::ui::ScrollView>(bounds());
     content_->setAlwaysBounceVertical(true);
     addSubview(content_);
+    page_ = platform::ui::makeView<PageView>(Rect{0, 0, bounds().size.width, 0});
+    page_->setUserInteractionEnabled(true);
+    auto tap = std::make_shared<platform::ui::TapGestureRecognizer>();
+    std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+    tap->addAction([weak](platform::ui::GestureRecognizer& recognizer) {
+      if (recognizer.state() != platform::ui::GestureState::Recognized) return;
+      auto self = weak.lock();
+      if (self && self->page_) self->tapped(recognizer.locationInView(self->page_.get()));
+    });
+    page_->addGestureRecognizer(tap);
+    content_->addSubview(page_);
   }
   return content_;
 }
 
-WebPageView::~WebPageView() = default;
+std::string WebPageView::title() const { return document_ ? document_->title() : ""; }
+
+// ---- loading ----
 
 void WebPageView::loadRequest(const std::string& address) {
   if (loading_) stopLoading();
@@ -77,13 +169,29 @@ void WebPageView::loadRequest(const std::string& address) {
     auto self = weak.lock();
     // A superseded load has already been reported as cancelled.
     if (!self || self->generation_ != generation) return;
-    self->loading_ = false;
     if (!response.ok()) {
+      self->loading_ = false;
       self->fail(response.error);
       return;
     }
-    self->show(response.data, response.contentType);
-    if (auto delegate = self->delegate_.lock()) delegate->webViewDidFinishLoad(*self);
+    self->received(generation, response.data, response.contentType);
+  });
+}
+
+void WebPageView::loadHTMLString(const std::string& html) {
+  if (loading_) stopLoading();
+  const unsigned generation = ++generation_;
+  address_.clear();
+  html_ = html;
+  resources_->clear();
+  sheetsAsked_ = imagesAsked_ = 0;
+  loading_ = true;
+  parse();
+  // Its events come from the main loop, as those of a fetched page do.
+  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  platform::base::postMain([weak, generation] {
+    auto self = weak.lock();
+    if (self && self->generation_ == generation) self->fetchStyleSheets(generation);
   });
 }
 
@@ -91,6 +199,7 @@ void WebPageView::stopLoading() {
   if (!loading_) return;
   loading_ = false;
   ++generation_;
+  pending_ = 0;
   if (client_) client_->cancelAll();
   fail(Error::make(platform::net::error_code::kCancelled, "cancelled"));
 }
@@ -99,81 +208,113 @@ void WebPageView::fail(const Error& error) {
   if (auto delegate = delegate_.lock()) delegate->webViewDidFailLoadWithError(*this, error);
 }
 
-void WebPageView::show(const std::string& body, const std::string& contentType) {
-  if (!isText(contentType)) {
-    page_ = {};
-  } else if (contentType.starts_with("text/plain")) {
-    page_ = {};
-    size_t start = 0;
-    while (start <= body.size()) {
-      size_t end = body.find('\n', start);
-      std::string line = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) page_.blocks.push_back({HtmlBlock::Kind::Text, line, ""});
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-  } else {
-    page_ = parseHtml(body);
-  }
-  render();
+void WebPageView::received(unsigned generation, const std::string& body, const std::string& contentType) {
+  html_ = pageHtml(body, contentType);
+  // A page's style sheets and pictures are its own; the next page starts afresh.
+  resources_->clear();
+  sheetsAsked_ = imagesAsked_ = 0;
+  parse();
+  contentView()->setContentOffset({0, 0});
+  fetchStyleSheets(generation);
 }
 
-void WebPageView::render() {
-  auto content = contentView();
-  // Only the page's own labels go: the scroll view keeps its indicators.
-  for (auto& label : labels_) label->removeFromSuperview();
-  labels_.clear();
-  const double width = bounds().size.width - 2 * kMargin;
-  renderedWidth_ = bounds().size.width;
-  double y = kMargin;
-  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
-  for (const auto& block : page_.blocks) {
-    std::shared_ptr<platform::ui::Label> label;
-    if (block.kind == HtmlBlock::Kind::Link) {
-      auto link = std::make_shared<WebLinkLabel>();
-      link->setAddress(resolveUrl(address_, block.href));
-      link->setTextColor(kLinkColor);
-      platform::render::TextSpan underline;
-      underline.start = 0;
-      underline.length = block.text.size();
-      underline.underline = true;
-      link->setTextSpans({underline});
-      link->setUserInteractionEnabled(true);
-      auto tap = std::make_shared<platform::ui::TapGestureRecognizer>();
-      std::weak_ptr<WebLinkLabel> weakLink = link;
-      tap->addAction([weak, weakLink](platform::ui::GestureRecognizer& recognizer) {
-        if (recognizer.state() != platform::ui::GestureState::Recognized) return;
-        auto self = weak.lock();
-        auto target = weakLink.lock();
-        if (self && target && !target->address().empty()) self->loadRequest(target->address());
-      });
-      link->addGestureRecognizer(tap);
-      label = link;
-    } else {
-      label = std::make_shared<platform::ui::Label>();
-    }
-    label->setText(block.text);
-    label->setNumberOfLines(0);
-    label->setLineBreakMode(platform::render::LineBreak::WordWrap);
-    label->setFont(block.kind == HtmlBlock::Kind::Heading ? platform::render::Font::boldSystem(18)
-                                                          : platform::render::Font::system(15));
-    auto size = label->sizeThatFits({width, 0});
-    label->setFrame(Rect{kMargin, y, width, size.height});
-    content->addSubview(label);
-    labels_.push_back(label);
-    y += size.height + kMargin;
+void WebPageView::parse() {
+  contentView();
+  auto viewport = platform::base::Size{bounds().size.width, bounds().size.height};
+  // The page view drops its pointer before the old document goes.
+  page_->document = nullptr;
+  document_ = std::make_unique<HtmlDocument>(html_, address_, resources_, viewport);
+  page_->document = document_.get();
+  relayout();
+}
+
+// Style sheets change the whole page: they come first, and the page is
+// parsed again with them (which may name more of them, through @import).
+void WebPageView::fetchStyleSheets(unsigned generation) {
+  std::vector<std::string> wanted(document_->missingStyleSheets().begin(), document_->missingStyleSheets().end());
+  if (wanted.empty() || !client_) {
+    for (const auto& address : wanted) resources_->setStyleSheet(address, "");
+    fetchImages(generation);
+    return;
   }
+  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  size_t asked = 0;
+  for (const auto& address : wanted) {
+    if (sheetsAsked_ >= kMaxStyleSheets) {
+      resources_->setStyleSheet(address, "");
+      continue;
+    }
+    ++sheetsAsked_;
+    ++asked;
+    client_->getData(address, [weak, generation, address](const platform::net::DataResponse& response) {
+      auto self = weak.lock();
+      if (!self || self->generation_ != generation) return;
+      self->resources_->setStyleSheet(address, response.ok() ? response.data : "");
+      if (--self->pending_ > 0) return;
+      self->parse();
+      self->fetchStyleSheets(generation);
+    });
+  }
+  pending_ = asked;
+  if (asked == 0) {
+    parse();
+    fetchImages(generation);
+  }
+}
+
+// Pictures change only sizes: the page is laid out again once they are all in.
+void WebPageView::fetchImages(unsigned generation) {
+  std::vector<std::string> wanted(document_->missingImages().begin(), document_->missingImages().end());
+  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  size_t asked = 0;
+  for (const auto& address : wanted) {
+    if (!isWebAddress(address) || !client_ || imagesAsked_ >= kMaxImages) {
+      // A page of the app's own names the app's images; nothing else is read.
+      resources_->setImage(address, address_.empty() ? platform::render::imageNamed(address) : nullptr);
+      continue;
+    }
+    ++imagesAsked_;
+    ++asked;
+    client_->getData(address, [weak, generation, address](const platform::net::DataResponse& response) {
+      auto self = weak.lock();
+      if (!self || self->generation_ != generation) return;
+      self->resources_->setImage(address, response.ok() ? platform::render::Image::decode(response.data) : nullptr);
+      if (--self->pending_ == 0) self->settle(generation);
+    });
+  }
+  pending_ = asked;
+  if (asked == 0) settle(generation);
+}
+
+void WebPageView::settle(unsigned generation) {
+  if (generation != generation_) return;
+  relayout();
+  loading_ = false;
+  if (auto delegate = delegate_.lock()) delegate->webViewDidFinishLoad(*this);
+}
+
+// ---- layout and taps ----
+
+void WebPageView::relayout() {
+  auto content = contentView();
   content->setFrame(Rect{{0, 0}, bounds().size});
-  content->setContentSize({bounds().size.width, y});
-  content->setContentOffset({0, 0});
+  const double width = bounds().size.width;
+  laidOutWidth_ = width;
+  const double height = document_ ? document_->layout(width) : 0;
+  page_->setFrame(Rect{0, 0, width, height});
+  page_->setNeedsDisplay();
+  content->setContentSize({width, height});
+}
+
+void WebPageView::tapped(Point pointInPage) {
+  if (!document_) return;
+  auto link = document_->linkAt(pointInPage);
+  // The link goes through the same door as any other address.
+  if (link) loadRequest(*link);
 }
 
 void WebPageView::layoutSubviews() {
   View::layoutSubviews();
   // Text wraps at the view's width: a new width lays the page out again.
-  if (renderedWidth_ >= 0 && renderedWidth_ != bounds().size.width)
-    render();
-  else if (renderedWidth_ < 0)
-    contentView()->setFrame(bounds());
+  if (laidOutWidth_ != bounds().size.width) relayout();
 }

@@ -1,25 +1,30 @@
 #pragma once
-// The web view of the web page screen: it fetches an http or https page
-// through the HTTP client and shows its text and links (HtmlPage) as labels,
-// one under another, scrolling when they are taller than the view. A tap on
-// a link loads the page it points to. Nothing on the page is executed.
+// The web view of the web page screen, and of every screen that shows a web
+// page: it fetches an http or https page through the HTTP client, with the
+// style sheets and pictures the page refers to, and draws it laid out with
+// its CSS (platform::render::HtmlDocument), scrolling when it is taller than
+// the view. A tap on a link loads the page it points to. Nothing on the page
+// is executed.
 //
 // Events reach a delegate held weakly, from the main loop: load started,
-// finished, failed with the network error (domain kNetworkErrorDomain). An address that is not
-// http or https is refused through the failure path (-1002, no start). A new
-// load cancels the one under way: that one fails with -999 first.
+// finished (once the page's style sheets and pictures have come or failed),
+// failed with the network error (domain kNetworkErrorDomain). An address that
+// is not http or https is refused through the failure path (-1002, no start).
+// A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/net/response.h"
-#include "platform/ui/label.h"
-#include "src/Utility/Customm/Widgets/HtmlPage.h"
+#include "platform/ui/view.h"
 
 namespace platform::net {
 class HttpClient;
 }
+namespace platform::render {
+class HtmlDocument;
+class HtmlResources;
+}  // namespace platform::render
 namespace platform::ui {
 class ScrollView;
 }
@@ -34,22 +39,14 @@ class WebPageViewDelegate {
   virtual void webViewDidFailLoadWithError(WebPageView&, const platform::net::Error&) {}
 };
 
-// A link on the page: blue, underlined, and loads its address when tapped.
-class WebLinkLabel : public platform::ui::Label {
- public:
-  std::string className() const override { return "WebLinkLabel"; }
-  const std::string& address() const { return address_; }
-  void setAddress(std::string address) { address_ = std::move(address); }
-
- private:
-  std::string address_;
-};
-
 class WebPageView : public platform::ui::View {
  public:
   // The error code of a refused address (as the platform's "unsupported URL").
   static constexpr int kUnsupportedURL = -1002;
-  static constexpr double kMargin = 8;
+  // A hostile page cannot make the view fetch without end: past these counts
+  // further style sheets and pictures of a page are left out.
+  static constexpr size_t kMaxStyleSheets = 16;
+  static constexpr size_t kMaxImages = 64;
 
   WebPageView();
   ~WebPageView() override;
@@ -62,30 +59,46 @@ class WebPageView : public platform::ui::View {
   void setScalesPageToFit(bool fits) { scalesPageToFit_ = fits; }
 
   void loadRequest(const std::string& address);
+  // Shows html made by the app itself, with no address of its own: its
+  // pictures are the app's images by name; its links load as tapped.
+  void loadHTMLString(const std::string& html);
   // Cancels the load under way (it fails with -999).
   void stopLoading();
   bool isLoading() const { return loading_; }
   // The address of the page shown, or being loaded.
   const std::string& address() const { return address_; }
-  const HtmlPage& page() const { return page_; }
-  // The scroll view holding the page's labels.
+  // The page's title ("" before a page is shown).
+  std::string title() const;
+  // The scroll view holding the page.
   std::shared_ptr<platform::ui::ScrollView> contentView();
 
   void layoutSubviews() override;
 
  private:
-  void show(const std::string& body, const std::string& contentType);
-  void render();
+  class PageView;
+
+  void received(unsigned generation, const std::string& body, const std::string& contentType);
+  void parse();
+  void fetchStyleSheets(unsigned generation);
+  void fetchImages(unsigned generation);
+  void settle(unsigned generation);
+  void relayout();
+  void tapped(platform::base::Point pointInPage);
   void fail(const platform::net::Error& error);
 
   std::weak_ptr<WebPageViewDelegate> delegate_;
   bool scalesPageToFit_ = false;
   bool loading_ = false;
   unsigned generation_ = 0;
+  size_t pending_ = 0;      // style sheets or pictures still on their way
+  size_t sheetsAsked_ = 0;  // of the page being loaded
+  size_t imagesAsked_ = 0;
   std::string address_;
-  HtmlPage page_;
+  std::string html_;
   std::shared_ptr<platform::net::HttpClient> client_;
+  std::shared_ptr<platform::render::HtmlResources> resources_;
+  std::unique_ptr<platform::render::HtmlDocument> document_;
   std::shared_ptr<platform::ui::ScrollView> content_;
-  std::vector<std::shared_ptr<platform::ui::Label>> labels_;
-  double renderedWidth_ = -1;
+  std::shared_ptr<PageView> page_;
+  double laidOutWidth_ = -1;
 };

@@ -48,7 +48,7 @@ class WebScreenTest : public hesha::test::UiTest {
 
 TEST_F(WebScreenTest, ShowsThePageUnderItsTitleWithTheOverlayWhileItLoads) {
   hesha::test::FakeHttpServer server;
-  FakeReply page = FakeReply::of(200, "text/html", "<p>新线路今日开通</p>");
+  FakeReply page = FakeReply::of(200, "text/html", "<title>新线路今日开通</title><p>详情见站牌</p>");
   page.hold = true;
   server.on("/ad.html", page);
   auto screen = open(server.baseUrl() + "ad.html");
@@ -62,8 +62,7 @@ TEST_F(WebScreenTest, ShowsThePageUnderItsTitleWithTheOverlayWhileItLoads) {
   EXPECT_EQ(screen->m_pProgressHUD()->labelText(), localized("Please wait..."));
   server.releaseAll();
   ASSERT_TRUE(waitFor([&] { return !screen->m_pProgressHUD()->isShowing(); }));
-  ASSERT_EQ(web->page().blocks.size(), 1u);
-  EXPECT_EQ(web->page().blocks[0].text, "新线路今日开通");
+  EXPECT_EQ(web->title(), "新线路今日开通");
   EXPECT_TRUE(alertMessages().empty());
 }
 

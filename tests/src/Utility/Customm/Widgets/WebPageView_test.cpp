@@ -1,14 +1,26 @@
-// The web view: pages fetched from a loopback server, their text and links, failures and refusals.
+// The web view: pages fetched from a loopback server with their style sheets
+// and pictures, drawn with their layout, links that follow, failures and refusals.
 #include "src/Utility/Customm/Widgets/WebPageView.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/run_loop.h"
+#include "platform/render/canvas.h"
+#include "platform/render/image.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/snapshot.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/fake_http_server.h"
 
 using namespace platform::ui;
 using hesha::test::FakeReply;
+using platform::base::Color;
+using platform::base::Rect;
 
 namespace {
 
@@ -23,11 +35,32 @@ struct Events : WebPageViewDelegate {
   }
 };
 
+// A PNG of one colour, as a server would send it.
+std::string pngOf(int width, int height, const Color& color) {
+  auto image = platform::render::Image::create(width, height, 1.0);
+  {
+    platform::render::Canvas canvas(image);
+    canvas.fillRect(Rect{0, 0, double(width), double(height)}, color);
+  }
+  auto path = std::filesystem::temp_directory_path() / ("hesha-web-" + std::to_string(::getpid()) + ".png");
+  image->writePng(path);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::filesystem::remove(path);
+  return bytes.str();
+}
+
+bool near(const Color& a, const Color& b) {
+  return std::abs(a.r - b.r) < 0.05 && std::abs(a.g - b.g) < 0.05 && std::abs(a.b - b.b) < 0.05;
+}
+
 class WebPageViewTest : public hesha::test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
     web = makeView<WebPageView>({0, 64, 320, 504});
+    web->setBackgroundColor(Color::white());
     window->addSubview(web);
     events = std::make_shared<Events>();
     web->setDelegate(events);
@@ -41,53 +74,118 @@ class WebPageViewTest : public hesha::test::UiTest {
       return tail.find('F') != std::string::npos || tail.find('E') != std::string::npos;
     }));
   }
-  std::vector<std::string> shownTexts() {
-    std::vector<std::string> texts;
-    for (auto& v : web->contentView()->subviews())
-      if (auto label = std::dynamic_pointer_cast<Label>(v)) texts.push_back(label->text());
-    return texts;
+  void drain() { platform::base::RunLoop::main().runUntilIdle(); }
+  // The colour the user sees at a point of the web view.
+  Color seen(double x, double y) {
+    auto picture = snapshot(*web, 1);
+    return picture->pixel(int(x), int(y));
   }
-  std::shared_ptr<WebLinkLabel> link(const std::string& text) {
-    for (auto& v : web->contentView()->subviews())
-      if (auto l = std::dynamic_pointer_cast<WebLinkLabel>(v); l && l->text() == text) return l;
-    return nullptr;
+  // Pixels darker than mid-grey within a rect of the web view.
+  int darkPixels(const Rect& rect) {
+    auto picture = snapshot(*web, 1);
+    int dark = 0;
+    for (int y = int(rect.minY()); y < int(rect.maxY()); ++y)
+      for (int x = int(rect.minX()); x < int(rect.maxX()); ++x) {
+        auto c = picture->pixel(x, y);
+        if (c.a > 0.5 && c.r + c.g + c.b < 1.5) ++dark;
+      }
+    return dark;
   }
   hesha::test::FakeHttpServer server;
   std::shared_ptr<WebPageView> web;
   std::shared_ptr<Events> events;
 };
 
-TEST_F(WebPageViewTest, ShowsThePagesTextAndFollowsATappedLink) {
-  server.on("/pages/ad.html",
-            FakeReply::of(200, "text/html; charset=utf-8",
-                          "<html><head><title>广告</title></head><body><h1>禾沙公交</h1>"
-                          "<p>新线路开通</p><p><a href=\"detail.html\">查看详情</a></p></body></html>"));
-  server.on("/pages/detail.html", FakeReply::of(200, "text/plain", "第一行\r\n\r\n第二行\n"));
-  load(server.baseUrl() + "pages/ad.html");
-  EXPECT_EQ(events->log, "SF");
-  EXPECT_EQ(web->page().title, "广告");
-  EXPECT_EQ(shownTexts(), (std::vector<std::string>{"禾沙公交", "新线路开通", "查看详情"}));
-  auto detail = link("查看详情");
-  ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->address(), server.baseUrl() + "pages/detail.html");
+// A page laid out by its style sheet: a red band, a blue picture that sizes
+// its line, a bordered box beside text, a green link block and a list.
+const char* kStyledPage = R"html(<!DOCTYPE html>
+<html><head><title>禾沙公交</title><link rel="stylesheet" href="../css/site.css"></head>
+<body>
+<div class="band"></div>
+<div class="pic"><img src="img/bus.png"></div>
+<div class="box"></div>
+<p class="note">新线路今日开通，欢迎乘坐。</p>
+<a class="more" href="detail.html?id=7">查看详情</a>
+<a class="top" href="#top">回到顶部</a>
+<ul><li>一号线</li></ul>
+</body></html>)html";
 
-  ASSERT_TRUE(finger->tap(*detail));
+const char* kStyleSheet = R"css(
+body { margin: 0; background: #ffffff; }
+.band { height: 40px; background-color: #ff0000; }
+.pic { height: auto; line-height: 0; }
+.box { width: 100px; height: 20px; border: 4px solid #0000ff; margin-left: 200px; }
+.note { margin: 0; height: 30px; color: #000000; font-size: 20px; }
+a.more { display: block; height: 30px; background: #00aa00; color: #ffffff; }
+a.top { display: block; height: 30px; }
+)css";
+
+TEST_F(WebPageViewTest, DrawsThePageWithItsStyleSheetAndPictureAndFollowsATappedLink) {
+  server.on("/pages/news/index.html", FakeReply::of(200, "text/html; charset=utf-8", kStyledPage));
+  server.on("/pages/css/site.css", FakeReply::of(200, "text/css", kStyleSheet));
+  server.on("/pages/news/img/bus.png", FakeReply::of(200, "image/png", pngOf(60, 50, Color::rgba(0, 0, 255))));
+  server.on("/pages/news/detail.html", FakeReply::of(200, "text/plain", "第一行\n第二行\n"));
+  load(server.baseUrl() + "pages/news/index.html");
+  ASSERT_EQ(events->log, "SF");
+  EXPECT_EQ(web->title(), "禾沙公交");
+
+  // Layout from the style sheet: band 0-40, picture 40-90 (its own 50 points), box 90-118, text 118-148, link 148-178.
+  EXPECT_TRUE(near(seen(160, 20), Color::rgba(255, 0, 0)));
+  EXPECT_TRUE(near(seen(30, 65), Color::rgba(0, 0, 255)));
+  EXPECT_TRUE(near(seen(100, 65), Color::white()));           // beside the 60-point picture
+  EXPECT_TRUE(near(seen(202, 100), Color::rgba(0, 0, 255)));  // the box's left border
+  EXPECT_TRUE(near(seen(250, 104), Color::white()));          // inside the box
+  EXPECT_GT(darkPixels(Rect{0, 118, 320, 30}), 50);           // the note's text
+  EXPECT_TRUE(near(seen(300, 163), Color::rgba(0, 170, 0)));
+  EXPECT_GT(darkPixels(Rect{0, 208, 40, 50}), 4);  // the list's bullet
+  EXPECT_EQ(server.requestCount(), 3u);
+
+  // A link within the page, or a spot on no link, stays on the page.
+  finger->tap(web->convert({160, 193}, nullptr));
+  finger->tap(web->convert({160, 20}, nullptr));
+  clock().advance(1);
+  drain();
+  EXPECT_EQ(events->log, "SF");
+
+  finger->tap(web->convert({160, 163}, nullptr));
   ASSERT_TRUE(waitFor([&] { return events->log == "SFSF"; }));
-  EXPECT_EQ(server.lastRequest().path, "/pages/detail.html");
-  EXPECT_EQ(shownTexts(), (std::vector<std::string>{"第一行", "第二行"}));
+  EXPECT_EQ(server.lastRequest().path, "/pages/news/detail.html");
+  EXPECT_EQ(server.lastRequest().query, "id=7");
+  EXPECT_EQ(web->address(), server.baseUrl() + "pages/news/detail.html?id=7");
+  EXPECT_GT(darkPixels(Rect{0, 0, 320, 60}), 50);  // the plain text shows
+}
+
+TEST_F(WebPageViewTest, ALinkToAnythingButAWebPageIsRefusedWhenTapped) {
+  server.on("/links.html",
+            FakeReply::of(200, "text/html",
+                          "<body style='margin:0'><a href='javascript:alert(1)' style='display:block;height:40px'>a</a>"
+                          "<a href='file:///etc/passwd' style='display:block;height:40px'>b</a></body>"));
+  load(server.baseUrl() + "links.html");
+  for (double y : {20.0, 60.0}) {
+    SCOPED_TRACE(y);
+    events->errors.clear();
+    finger->tap(web->convert({100, y}, nullptr));
+    ASSERT_TRUE(waitFor([&] { return !events->errors.empty(); }));
+    EXPECT_EQ(events->errors[0].code, WebPageView::kUnsupportedURL);
+  }
+  EXPECT_EQ(server.requestCount(), 1u);
 }
 
 TEST_F(WebPageViewTest, ALongPageScrollsUnderTheFinger) {
-  std::string body;
+  std::string body = "<p style='background:#ff0000;height:40px;margin:0'>top</p>";
   for (int i = 0; i < 60; ++i) body += "<p>第" + std::to_string(i) + "段</p>";
+  body += "<p style='background:#00ff00;height:40px;margin:0'>end</p>";
   server.on("/long.html", FakeReply::of(200, "text/html", body));
   load(server.baseUrl() + "long.html");
   auto scroller = web->contentView();
-  EXPECT_GT(scroller->contentSize().height, web->bounds().size.height);
-  finger->drag({160, 500}, {160, 200});
+  EXPECT_GT(scroller->contentSize().height, 3 * web->bounds().size.height);
+  finger->drag({160, 500}, {160, 100});
   clock().advance(5);
-  EXPECT_GT(scroller->contentOffset().y, 200);
+  EXPECT_GT(scroller->contentOffset().y, 300);
   EXPECT_LE(scroller->contentOffset().y, scroller->maxContentOffset().y);
+  EXPECT_FALSE(near(seen(160, 20), Color::rgba(255, 0, 0)));  // the top has gone up
+  scroller->setContentOffset(scroller->maxContentOffset());
+  EXPECT_TRUE(near(seen(160, web->bounds().size.height - 20), Color::rgba(0, 255, 0)));
 }
 
 TEST_F(WebPageViewTest, FailuresCarryTheNetworkErrorAndOnlyWebAddressesLoad) {
@@ -122,11 +220,40 @@ TEST_F(WebPageViewTest, FailuresCarryTheNetworkErrorAndOnlyWebAddressesLoad) {
   EXPECT_EQ(server.requestCount(), 1u);  // refused addresses are never fetched
 }
 
+TEST_F(WebPageViewTest, DamagedPagesAndPicturesShowWhatTheyCanWithoutHarm) {
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "<div><span><b>";
+  const std::string pages[] = {
+      "",
+      "\x89PNG\r\n\x1a\n\xff\xfe\x00\x01 garbage \xc3\x28 bytes",
+      "<html><body><p>unclosed <b><i>tags <table><td colspan=100000 rowspan=99999>cell</table></p></div></span>",
+      nested + "deep",
+      "<style>{{{{;;;}} body { width: -99999px; font-size: 1e9px } @media (((( { p { color: red }</style><p>x</p>",
+      "<img src='broken.png'><img src='huge.png'><img src=''><img><div style='background:url(broken.png)'>bg</div>",
+      "<script>while(true){}</script><p onclick='alert(1)'>no script runs</p><iframe src='x.html'></iframe>",
+      "<ol start=-5 type=I><li>one<li>two</ol><ul style='list-style-image:url(broken.png)'><li>three</ul>",
+      "<link rel=stylesheet href='broken.css'><link rel=stylesheet href='ftp://127.0.0.1/x.css'><p>sheets</p>",
+  };
+  server.on("/broken.png", FakeReply::of(200, "image/png", "\x89PNG\r\n\x1a\nnot really"));
+  server.on("/huge.png", FakeReply::of(200, "image/png", pngOf(5000, 1, Color::black())));
+  server.on("/broken.css", FakeReply::of(200, "text/css", "}}}{{{ @import url(broken.css); p { color: }"));
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    SCOPED_TRACE(i);
+    server.on("/page.html", FakeReply::of(200, "text/html", pages[i]));
+    events->log.clear();
+    load(server.baseUrl() + "page.html");
+    EXPECT_EQ(events->log, "SF");
+    EXPECT_TRUE(snapshot(*web, 1));
+    finger->tap(web->convert({20, 20}, nullptr));
+    drain();
+  }
+}
+
 TEST_F(WebPageViewTest, ANewLoadCancelsTheOneUnderWay) {
-  FakeReply slow = FakeReply::of(200, "text/html", "<p>slow</p>");
+  FakeReply slow = FakeReply::of(200, "text/html", "<title>slow</title>");
   slow.hold = true;
   server.on("/slow.html", slow);
-  server.on("/fast.html", FakeReply::of(200, "text/html", "<p>fast</p>"));
+  server.on("/fast.html", FakeReply::of(200, "text/html", "<title>fast</title>"));
   web->loadRequest(server.baseUrl() + "slow.html");
   EXPECT_EQ(events->log, "");  // the start is reported from the main loop
   ASSERT_TRUE(waitFor([&] { return events->log == "S"; }));
@@ -135,7 +262,18 @@ TEST_F(WebPageViewTest, ANewLoadCancelsTheOneUnderWay) {
   ASSERT_TRUE(waitFor([&] { return events->log == "SESF"; }));
   EXPECT_EQ(events->errors[0].code, platform::net::error_code::kCancelled);
   server.releaseAll();
-  EXPECT_EQ(shownTexts(), std::vector<std::string>{"fast"});
+  drain();
+  EXPECT_EQ(web->title(), "fast");
+}
+
+TEST_F(WebPageViewTest, AnAppMadePageShowsTheAppsImagesByName) {
+  auto icon = platform::render::imageNamed("icon");
+  ASSERT_TRUE(icon);
+  events->log.clear();
+  web->loadHTMLString("<body style='margin:0'><img src='icon' width='50' height='50'></body>");
+  ASSERT_TRUE(waitFor([&] { return events->log == "F"; }));
+  EXPECT_FALSE(near(seen(25, 25), Color::white()));
+  EXPECT_EQ(server.requestCount(), 0u);
 }
 
 }  // namespace
