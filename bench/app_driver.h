@@ -39,22 +39,40 @@ class AppDriver {
   AppDriver(const AppDriver&) = delete;
   AppDriver& operator=(const AppDriver&) = delete;
 
+  // The stages of start(), in order, with the real seconds each took.
+  struct Stage {
+    const char* name;
+    double seconds;
+  };
+
   // False (with a message) when the app does not reach its home grid.
   bool start() {
+    stages_.clear();
+    auto mark = std::chrono::steady_clock::now();
+    auto stage = [this, &mark](const char* name) {
+      auto now = std::chrono::steady_clock::now();
+      stages_.push_back({name, std::chrono::duration<double>(now - mark).count()});
+      mark = now;
+    };
     app_ = std::make_unique<sim::SimApp>(sim::SimOptions{.resources = HESHA_RESOURCES_DIR, .sandbox = sandbox_});
     if (!app_->start()) return false;
+    stage("server and launch");
     finger_ = std::make_unique<platform::ui::TouchDriver>(app_->window());
     frames(3);
+    stage("first frames of the start page");
     if (!leaveStartPage()) {
       std::fprintf(stderr, "bench: the app did not leave its start page\n");
       return false;
     }
+    stage("start page to the home screen");
     if (!until([this] { return homeGridShown(); })) {
       std::fprintf(stderr, "bench: the home grid did not show\n");
       return false;
     }
+    stage("home grid shown");
     return true;
   }
+  const std::vector<Stage>& stages() const { return stages_; }
 
   sim::SimApp& app() { return *app_; }
   std::shared_ptr<platform::ui::NavigationController> nav() const {
@@ -143,6 +161,7 @@ class AppDriver {
   std::shared_ptr<platform::base::Clock> previous_;
   std::unique_ptr<sim::SimApp> app_;
   std::unique_ptr<platform::ui::TouchDriver> finger_;
+  std::vector<Stage> stages_;
 };
 
 }  // namespace hesha::bench

@@ -12,12 +12,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "bench/bare_curl.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/params.h"
 #include "platform/store/plist.h"
 #include "platform/store/sandbox.h"
 #include "server/citysim.h"
 #include "src/Network/Account.h"
+#include "src/Network/ApiClient.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 
@@ -26,7 +28,6 @@ namespace {
 using platform::base::Record;
 
 std::unique_ptr<citysim::CitySim> gSim;
-std::string gMethodUrl;
 const Record kParams = {{"paramName", "DES_KEY"}};
 
 double gAccountSeconds = 0;
@@ -53,34 +54,18 @@ void BM_AccountPost(benchmark::State& state) {
   if (failures) state.SkipWithError("requests failed");
 }
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
+// The same form to the same method with the shared client's own options.
 void BM_BareCurlPost(benchmark::State& state) {
-  const std::string body = platform::net::formEncode(platform::net::Params(kParams));
-  std::string received;
-  CURL* easy = curl_easy_init();
-  curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-  headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-  curl_easy_setopt(easy, CURLOPT_URL, gMethodUrl.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+  auto client = ApiClient::sharedClient();
+  const auto path = ClassFactory::getInstance()->getLocalCfg()->getSystemParamDESkKey();
+  hesha::bench::BareCurlPost bare(*client, *path, platform::net::Params(kParams));
   int failures = 0;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    received.clear();
-    if (curl_easy_perform(easy) != CURLE_OK) ++failures;
-    benchmark::DoNotOptimize(received.data());
+    if (!bare.perform()) ++failures;
+    benchmark::DoNotOptimize(bare.received().data());
   }
   gBareSeconds = secondsSince(start) / static_cast<double>(state.iterations());
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
   if (failures) state.SkipWithError("requests failed");
 }
 
@@ -104,9 +89,6 @@ int main(int argc, char** argv) {
   if (!gSim->start(0)) return 1;
   auto cfg = std::make_shared<LocalCfg>(citysim::configForPort(*shipped, gSim->port()));
   ClassFactory::init(cfg);
-  std::string base = *cfg->getHttpSeverPath();
-  if (base.back() != '/') base += '/';
-  gMethodUrl = base + *cfg->getSystemParamDESkKey();
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -13,16 +13,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/app_driver.h"
 #include "platform/render/image.h"
+#include "platform/store/plist.h"
 #include "platform/ui/snapshot.h"
+#include "server/citysim.h"
 
 extern char** environ;
 
@@ -31,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path gSelf;
-double gInProcess = 0, gSecondStart = 0, gBareSpawn = 0, gOneStartSpawn = 0;
+double gServerStart = 0, gInProcess = 0, gSecondStart = 0, gBareSpawn = 0, gOneStartSpawn = 0;
 
 struct FreshSandbox {
   fs::path path;
@@ -50,14 +56,56 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One start on the sandbox up to the first picture of the home grid.
-bool startOnce(const fs::path& sandbox) {
+// Real seconds per stage of the cold starts, summed over the starts counted.
+std::vector<std::pair<std::string, double>> gStageTotals;
+int gStagedStarts = 0;
+
+void addStage(size_t index, const char* name, double seconds) {
+  if (gStageTotals.size() <= index) gStageTotals.emplace_back(name, 0.0);
+  gStageTotals[index].second += seconds;
+}
+
+// One start on the sandbox up to the first picture of the home grid; its
+// stages are added to the totals when `staged`.
+bool startOnce(const fs::path& sandbox, bool staged = false) {
   hesha::bench::AppDriver driver(sandbox);
   if (!driver.start()) return false;
+  auto mark = std::chrono::steady_clock::now();
   auto frame = platform::ui::snapshot(*driver.app().window(), 2);
   if (!frame) return false;
   benchmark::DoNotOptimize(frame->data());
+  if (staged) {
+    size_t i = 0;
+    for (const auto& stage : driver.stages()) addStage(i++, stage.name, stage.seconds);
+    addStage(i, "home frame drawn", secondsSince(mark));
+    ++gStagedStarts;
+  }
   return true;
+}
+
+// The stand-in city server alone, on a fresh folder: part of "server and launch".
+void BM_ServerStart(benchmark::State& state) {
+  auto shipped = platform::store::readPlist(fs::path(HESHA_RESOURCES_DIR) / "LocalCfg.plist");
+  if (!shipped) {
+    state.SkipWithError("cannot read LocalCfg.plist");
+    return;
+  }
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshSandbox sandbox;
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    citysim::CitySim server(*shipped, citysim::CitySimOptions{.dataDir = sandbox.path / "citysim"});
+    bool ok = server.start(0);
+    total += secondsSince(start);
+    server.stop();
+    if (!ok) {
+      state.SkipWithError("the server did not start");
+      break;
+    }
+  }
+  if (state.iterations() > 0) gServerStart = total / static_cast<double>(state.iterations());
 }
 
 void BM_ColdStartInProcess(benchmark::State& state) {
@@ -67,7 +115,7 @@ void BM_ColdStartInProcess(benchmark::State& state) {
     FreshSandbox sandbox;
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
-    bool ok = startOnce(sandbox.path);
+    bool ok = startOnce(sandbox.path, /*staged=*/true);
     total += secondsSince(start);
     state.PauseTiming();
     if (!ok) {
@@ -134,6 +182,7 @@ void BM_SpawnBareStart(benchmark::State& state) {
 void BM_SpawnOneStart(benchmark::State& state) { spawnBenchmark(state, gSelf, "--one-start", gOneStartSpawn); }
 
 // A start takes a few hundred milliseconds; a handful of them is enough.
+BENCHMARK(BM_ServerStart)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_ColdStartInProcess)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_SecondStartInProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SpawnBareStart)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
@@ -152,10 +201,14 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   if (gInProcess > 0) std::printf("cold start to the home frame, in process (guide): %.1f ms\n", gInProcess * 1e3);
+  for (const auto& [name, seconds] : gStageTotals)
+    std::printf("  stage %-32s %6.1f ms\n", name.c_str(), seconds / std::max(1, gStagedStarts) * 1e3);
+  if (gServerStart > 0) std::printf("  of which the stand-in server alone: %.1f ms\n", gServerStart * 1e3);
   if (gSecondStart > 0)
     std::printf("second start to the home frame, in process (loading page): %.1f ms\n", gSecondStart * 1e3);
   if (gBareSpawn > 0) std::printf("process start, bare program with the same libraries: %.2f ms\n", gBareSpawn * 1e3);
-  if (gOneStartSpawn > 0) std::printf("process start, one cold start to the home frame: %.1f ms\n", gOneStartSpawn * 1e3);
+  if (gOneStartSpawn > 0)
+    std::printf("process start, one cold start to the home frame: %.1f ms\n", gOneStartSpawn * 1e3);
   if (gBareSpawn > 0 && gOneStartSpawn > 0)
     std::printf("ratio cold start / bare start: %.1fx\n", gOneStartSpawn / gBareSpawn);
   benchmark::Shutdown();

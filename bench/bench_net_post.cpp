@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/bare_curl.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 
@@ -45,8 +46,10 @@ class LoopbackServer {
 };
 
 std::unique_ptr<LoopbackServer> gServer;
-const platform::net::Params kParams{{"loginName", "hesha user"}, {"password", "e10adc3949ba59abbe56e057f20f883e"},
-                                    {"platType", "I"}, {"version", "1.0"}};
+const platform::net::Params kParams{{"loginName", "hesha user"},
+                                    {"password", "e10adc3949ba59abbe56e057f20f883e"},
+                                    {"platType", "I"},
+                                    {"version", "1.0"}};
 
 // Seconds per round trip in the last (longest) run of each benchmark.
 double gClientSeconds = 0;
@@ -71,41 +74,23 @@ void BM_HttpClientPost(benchmark::State& state) {
   }
   gClientSeconds = secondsSince(start) / static_cast<double>(state.iterations());
   if (failures) state.SkipWithError("requests failed");
-  state.counters["round_trips"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  state.counters["round_trips"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_BareCurlPost(benchmark::State& state) {
-  std::string url = gServer->baseUrl() + "m/login.do";
-  std::string body = platform::net::formEncode(kParams);
-  std::string received;
-  CURL* easy = curl_easy_init();
-  curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-  headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");  // as the client asks
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+  platform::net::HttpClient client(gServer->baseUrl());
+  hesha::bench::BareCurlPost bare(client, "m/login.do", kParams);
   int failures = 0;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    received.clear();
-    if (curl_easy_perform(easy) != CURLE_OK) ++failures;
-    benchmark::DoNotOptimize(received.data());
+    if (!bare.perform()) ++failures;
+    benchmark::DoNotOptimize(bare.received().data());
   }
   gBareSeconds = secondsSince(start) / static_cast<double>(state.iterations());
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
   if (failures) state.SkipWithError("requests failed");
-  state.counters["round_trips"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["round_trips"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_HttpClientPost)->UseRealTime()->Unit(benchmark::kMicrosecond);

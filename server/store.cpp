@@ -215,9 +215,19 @@ Store::Store(const std::filesystem::path& file) {
     throw std::runtime_error("cannot open " + file.string() + ": " + message);
   }
   sqlite3_busy_timeout(db_, 2000);
-  exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
-  exec(kSchema);
-  migrate();
+  // Synced at checkpoints only: a committed write survives a crash of the
+  // server, and a start no longer waits on a disk flush per statement.
+  exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+  // The schema and its added columns in one transaction: one commit, not one per statement.
+  exec("BEGIN");
+  try {
+    exec(kSchema);
+    migrate();
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
 }
 
 bool Store::hasColumn(std::string_view table, std::string_view column) {

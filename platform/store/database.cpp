@@ -227,6 +227,12 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file, Mode
     sqlite3_close_v2(db);
     return nullptr;
   }
+  // A write-ahead log synced at checkpoints only: each commit costs an
+  // append instead of a flush to disk, and a committed write still survives
+  // a crash of the app (only a power loss may take the last few back).
+  if (mode == Mode::ReadWriteCreate && sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL",
+                                                    nullptr, nullptr, nullptr) != SQLITE_OK)
+    platform::base::logWarning("database: {} keeps its rollback journal: {}", file.string(), sqlite3_errmsg(db));
   return std::shared_ptr<Database>(new Database(file, db));
 }
 
