@@ -8,7 +8,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/QRCodeEncoder.h"
 
@@ -22,12 +22,7 @@ namespace {
 constexpr double kCodeWidth = 260;
 constexpr double kCodeHeight = 264;
 
-std::string downloadAddress() {
-  auto factory = ClassFactory::getInstance();
-  auto cfg = factory ? factory->getLocalCfg() : nullptr;
-  if (!cfg) return "";
-  return cfg->getAppDownloadPage().value_or("");
-}
+std::string downloadAddress() { return appConfig().getAppDownloadPage().value_or(""); }
 
 // A code a phone camera reads at arm's length: level M survives a smudge.
 std::shared_ptr<platform::render::Image> codeImage(const std::string& address) {
