@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   gCfg = std::make_shared<LocalCfg>(*shipped);
   gTable = *gCfg->getVersionMsgFile();
   gFile = sandbox / "store.sqlite3";
-  gStore = std::make_shared<ReadSqliteData>(gCfg, gFile, sandbox / "no-city.s3db");
+  gStore = std::make_shared<ReadSqliteData>(gCfg->storeTables(), gFile, sandbox / "no-city.s3db");
   // A table of realistic size: the key sits among other entries.
   for (int i = 0; i < 200; ++i) gStore->insertVersionData(gTable, "entry_" + std::to_string(i), "value");
   gStore->insertVersionData(gTable, kKey, "0");

@@ -8,8 +8,8 @@
 #include "platform/base/run_loop.h"
 #include "platform/net/multipart_upload.h"
 #include "src/Network/ApiClient.h"
+#include "src/Network/AppConfig.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ScreenServices.h"
 
 using platform::base::Record;
@@ -40,9 +40,7 @@ void failSoon(AccountCallback callback, std::string why) {
 }
 
 std::optional<std::string> configured(std::optional<std::string> (LocalCfg::*getter)() const) {
-  auto factory = ClassFactory::getInstance();
-  if (!factory) return std::nullopt;
-  auto value = ((*factory->getLocalCfg()).*getter)();
+  auto value = (appConfig().*getter)();
   if (!value || platform::base::isMissingText(*value)) return std::nullopt;
   return value;
 }
@@ -184,8 +182,8 @@ bool Account::emptyReplyShowsAlert(const Record& reply) {
 void Account::showNetworkAlert(NetworkAlert kind) {
   AlertRequest alert;
   alert.title = "Alert";
-  alert.message = kind == NetworkAlert::ConnectionLost ? "Network failure. Server connection lost."
-                                                       : "Network failure. Please try later.";
+  alert.message = AlertText::key(kind == NetworkAlert::ConnectionLost ? "Network failure. Server connection lost."
+                                                                      : "Network failure. Please try later.");
   alert.buttons = {"OK"};
   screenServices()->showAlert(std::move(alert));
 }

@@ -5,16 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/store/plist.h"
+#include "src/Network/AppConfig.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/UICustommFile.h"
 
 namespace {
 
 std::shared_ptr<ApiClient> sharedFromConfig(std::optional<std::string> (LocalCfg::*getter)() const) {
-  auto factory = ClassFactory::getInstance();
-  if (!factory) return nullptr;
-  auto base = ((*factory->getLocalCfg()).*getter)();
+  auto base = (appConfig().*getter)();
   if (!base || platform::base::isMissingText(*base)) return nullptr;
   return ApiClient::sharedFor(*base);
 }

@@ -8,11 +8,11 @@
 #include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
 #include "src/Utility/Customm/CHKeychain.h"
-#include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/ScreenServices.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/UICustommSystemTime.h"
+#include "src/Utility/Customm/WebAddress.h"
 
 using platform::base::isMissingText;
 using platform::base::Record;
@@ -41,37 +41,6 @@ std::optional<Record> readConfigFile(const std::optional<std::filesystem::path>&
   auto record = platform::store::readPlist(*file);
   if (!record || !record->is_object()) return std::nullopt;
   return record;
-}
-
-// The leading integer of a text, as a number field reads it: "12abc" is 12,
-// "abc" is 0; out-of-range values stop at the limits.
-int32_t leadingInteger(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT32_MAX) {
-      value = static_cast<long long>(INT32_MAX) + 1;
-      break;
-    }
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-bool hasWebScheme(std::string_view address) {
-  auto startsWith = [&](std::string_view prefix) {
-    if (address.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(address[i])) != prefix[i]) return false;
-    return true;
-  };
-  return startsWith("http://") || startsWith("https://");
 }
 
 }  // namespace
@@ -104,6 +73,11 @@ LocalCfg::LocalCfg(const Record& config)
 }
 
 LocalCfg::~LocalCfg() = default;
+
+ReadSqliteData::Tables LocalCfg::storeTables() const {
+  return {getMainPageSqliteFile().value_or(""), getMessageBoxFile().value_or(""), getTrainCityNameFile().value_or(""),
+          getAirCityNameFile().value_or(""), getImageCacheTableName().value_or("")};
+}
 
 void LocalCfg::load(const Record& config) {
   values_.clear();
@@ -179,24 +153,6 @@ std::string LocalCfg::getUUID_MD5() {
   return UICustommMd5::md5(uuid);
 }
 
-// ---- unread notices ----
-
-void LocalCfg::setNotReadNotice(int64_t count) {
-  auto store = store_.lock();
-  auto table = getVersionMsgFile();
-  if (!store || !table) return;
-  store->insertVersionData(*table, getUserID() + "_notreadnotice", std::to_string(count));
-}
-
-int32_t LocalCfg::getNotReadNotice() {
-  auto store = store_.lock();
-  auto table = getVersionMsgFile();
-  std::optional<std::string> stored;
-  if (store && table) stored = store->getFileData(*table, getUserID() + "_notreadnotice", 0);
-  noReadNotice_ = !stored || isMissingText(*stored) ? 0 : leadingInteger(*stored);
-  return noReadNotice_;
-}
-
 // ---- intercity values ----
 
 void LocalCfg::setServeTime(std::string_view serverDate) {
@@ -229,8 +185,8 @@ bool LocalCfg::getPhoneNum(std::string_view number) {
 
 bool LocalCfg::goDownLoadPage(std::string_view address) {
   if (isMissingText(address)) return false;
-  if (!hasWebScheme(address)) {
-    platform::base::logWarning("LocalCfg: refused to open an address that is not http or https");
+  if (!isWebPageAddress(address)) {
+    platform::base::logWarning("LocalCfg: refused to open an address that is no http or https page");
     return false;
   }
   return screenServices()->openURL(std::string(address));

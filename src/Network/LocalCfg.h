@@ -8,11 +8,11 @@
 //
 // Beside the configuration it keeps what many screens share: the logged-in
 // user's account record and the device identifier in the keychain, the
-// current user's unread-notice count (in the store's key-value table), the
 // server date, the train sale days and the cached city lists, and a few
-// utilities (dial a number, open a download page, the app version, borders).
+// utilities (dial a number, open an outside web page, the app version, borders).
 //
-// One instance for the process, held by ClassFactory. Main thread.
+// One instance for the process, owned by ClassFactory and reached through
+// appConfig() (src/Network/AppConfig.h). Main thread.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/base/record.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
 
-class ReadSqliteData;
 namespace platform::ui {
 class View;
 class ViewController;
@@ -76,6 +76,8 @@ class LocalCfg {
   std::optional<std::string> getImageCacheTableName() const { return value("IMAGECACHE_FILE"); }
   // version of the local database layout
   std::optional<std::string> getDataBaseVersion() const { return value("DATABASEVERSION"); }
+  // The names above that the local store gives a layout of their own.
+  ReadSqliteData::Tables storeTables() const;
 
   // Platform keys and the DES vector.
   std::optional<std::string> getMapSdkFormalAppKey() const { return value("MapSdk_Formal_Key"); }
@@ -185,14 +187,6 @@ class LocalCfg {
   // MD5 of the upper-cased identifier: the deviceId that requests carry.
   static std::string getUUID_MD5();
 
-  // ---- unread notices of the current user (key-value table) ----
-
-  // The store that keeps the count; ClassFactory attaches the shared one.
-  void attachStore(std::weak_ptr<ReadSqliteData> store) { store_ = std::move(store); }
-  void setNotReadNotice(int64_t count);
-  // 0 when missing; otherwise the leading integer of the stored text (0 when there is none).
-  int32_t getNotReadNotice();
-
   // ---- intercity values (memory only) ----
 
   // A missing-value text leaves the server date empty.
@@ -220,8 +214,9 @@ class LocalCfg {
   // (nothing else of a server's text reaches the dialler). A missing number,
   // or one with nothing left, does nothing. True when an address was handed over.
   static bool getPhoneNum(std::string_view number);
-  // Opens a download or rating page. Only http and https addresses are opened:
-  // the address may come from the server. True when it was handed over.
+  // Opens an outside web page (a download or rating page, a message's or a
+  // push's link). Only what isWebPageAddress allows leaves the app: the
+  // address may come from a server. A refusal is logged. True when it was handed over.
   static bool goDownLoadPage(std::string_view address);
   // CFBundleShortVersionString of the bundle's Info.plist, or nothing.
   static std::optional<std::string> getVersions();
@@ -235,11 +230,9 @@ class LocalCfg {
 
   std::map<std::string, std::string, std::less<>> values_;
   bool loaded_ = false;
-  int32_t noReadNotice_ = 0;
   std::string serverTime_;
   int32_t trainSaleDays_ = 10;
   std::unique_ptr<platform::base::Record> trainCities_;
   std::unique_ptr<platform::base::Record> airCities_;
   std::unique_ptr<platform::base::Record> mainControllers_;
-  std::weak_ptr<ReadSqliteData> store_;
 };

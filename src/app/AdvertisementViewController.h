@@ -10,17 +10,9 @@
 
 #include "platform/base/record.h"
 #include "platform/ui/view_controller.h"
+#include "src/app/WeatherCardRole.h"
 
 class UICustomImager;
-
-// What the banner asks of the weather card, the screen made by class name
-// "WeatherSecretary".
-class WeatherCardRole {
- public:
-  virtual ~WeatherCardRole() = default;
-  // Fetches the weather again and refreshes the card.
-  virtual void getWeatherData() = 0;
-};
 
 class AdvertisementViewController : public platform::ui::ViewController {
  public:

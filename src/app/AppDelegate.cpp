@@ -29,14 +29,14 @@
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
-#include "src/app/AppAlert.h"
 #include "src/app/AppScreens.h"
 #include "src/app/GuideViewController.h"
 #include "src/app/LodaingViewController.h"
+#include "src/app/PushJump.h"
 
-using platform::base::Record;
 using platform::base::isMissing;
 using platform::base::isMissingText;
+using platform::base::Record;
 using platform::base::textOf;
 
 namespace {
@@ -51,27 +51,6 @@ constexpr const char* kKeyStopLongitude = "BUSREMIND_OFF_Long";
 constexpr const char* kKeyRemindType = "BUS_REMIND_TYPE";
 
 constexpr int kRingSound = 1007;
-
-// An integer read the way the server's texts are meant: a number as it is,
-// a text by its leading integer ("101" → 101), anything else 0.
-int integerOf(const Record& value) {
-  if (value.is_number_integer()) return int(value.get<int64_t>());
-  if (value.is_number()) return int(value.get<double>());
-  if (value.is_string()) return int(std::strtol(value.get<std::string>().c_str(), nullptr, 10));
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  return 0;
-}
-
-int jumpCodeOf(const Record& payload) {
-  if (!payload.is_object() || !payload.contains("jumpId")) return 0;
-  return integerOf(payload["jumpId"]);
-}
-
-bool isWebAddress(const std::string& address) {
-  auto lower = address;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
 
 bool applicationIsActive() {
   return platform::ui::Application::shared().state() == platform::ui::ApplicationState::Active;
@@ -180,7 +159,8 @@ void AppDelegate::initData() {
   m_pSecretaryViewController = registry.create("SecretaryViewController");
   m_pMessageBoxViewController = registry.create("MessageBoxViewController");
   m_pRealBusTimeViewController = registry.create("RealBusTimeViewController");
-  m_pClassFactory = configuration_ ? ClassFactory::init(std::make_shared<LocalCfg>(*configuration_)) : ClassFactory::init();
+  m_pClassFactory =
+      configuration_ ? ClassFactory::init(std::make_shared<LocalCfg>(*configuration_)) : ClassFactory::init();
 }
 
 void AppDelegate::initShareAndAnalytics() {
@@ -196,7 +176,8 @@ void AppDelegate::initMap() {}
 void AppDelegate::initCLLocation() {
   if (!platform::device::LocationServices::enabled()) return;
   locationManager_ = platform::device::LocationManager::create();
-  locationManager_->setDelegate(std::static_pointer_cast<platform::device::LocationManagerDelegate>(shared_from_this()));
+  locationManager_->setDelegate(
+      std::static_pointer_cast<platform::device::LocationManagerDelegate>(shared_from_this()));
   locationManager_->setDesiredAccuracy(kLocationAccuracy);
   locationManager_->setDistanceFilter(kLocationDistanceFilter);
   // A get-off reminder set before the app last ended still waits for its stop.
@@ -305,7 +286,8 @@ void AppDelegate::updateFromeGuid() {
 void AppDelegate::initAllView() {
   m_pAllClssMsgAry.clear();
   for (const auto& tile : homeTiles())
-    m_pAllClssMsgAry.push_back({{"class", tile.className}, {"title", platform::ui::localized(tile.title)}, {"tip", tile.tag}});
+    m_pAllClssMsgAry.push_back(
+        {{"class", tile.className}, {"title", platform::ui::localized(tile.title)}, {"tip", tile.tag}});
 }
 
 void AppDelegate::initMainList() {
@@ -435,8 +417,8 @@ void AppDelegate::initPush(const Record& launchOptions) {
     push.setLogEnabled(true);
     return;
   }
-  constexpr int kTypes =
-      platform::device::kNotificationBadge | platform::device::kNotificationSound | platform::device::kNotificationAlert;
+  constexpr int kTypes = platform::device::kNotificationBadge | platform::device::kNotificationSound |
+                         platform::device::kNotificationAlert;
   if (!platform::ui::Application::shared().systemVersionAtLeast("8.0")) {
     push.registerForRemoteNotifications(kTypes);
   } else {
@@ -480,7 +462,8 @@ void AppDelegate::showPushAlert(const Record& payload) {
   *pushNotificationKey_ = payload;
   std::string message = payload.is_object() && payload.contains("aps") ? textOf(payload["aps"], "alert") : "";
   auto weak = weakSelf();
-  AppAlert::show("通知", message, {"确定", "取消"}, kPushAlertTag, [weak](int index) {
+  // The push's text is the server's: shown as it comes, never looked up.
+  showQuestion("通知", AlertText::fromServer(message), {"确定", "取消"}, kPushAlertTag, [weak](int index) {
     auto self = weak.lock();
     if (!self || index != 0) return;
     Record stored = *self->pushNotificationKey_;
@@ -509,7 +492,7 @@ void AppDelegate::showPushV() {
 }
 
 void AppDelegate::pushAction(const Record& payload) {
-  m_iPushType = jumpCodeOf(payload);
+  m_iPushType = PushJump::codeOf(payload, "jumpId");
   if (!nav) {
     *pushNotificationKey_ = payload;
     pushWaiting_ = true;
@@ -520,38 +503,36 @@ void AppDelegate::pushAction(const Record& payload) {
   auto state = sharedState();
   int pageInFront = state ? state->m_iPushPage() : 0;
   switch (m_iPushType) {
-    case kJumpMessageBox:
+    case PushJump::kMessageBox:
       if (!ExamplesOfobjects::getUserLogin()) {
         waitForLogin();
-      } else if (pageInFront != kJumpMessageBox) {
-        m_iPushPage = kJumpMessageBox;
+      } else if (pageInFront != PushJump::kMessageBox) {
+        m_iPushPage = PushJump::kMessageBox;
         pushTopMessageBox();
       }
       break;
-    case kJumpSecretary:
+    case PushJump::kSecretary:
       if (isMissingText(ExamplesOfobjects::getUserVQJUserID())) {
         waitForLogin();
-      } else if (pageInFront != kJumpSecretary) {
-        m_iPushPage = kJumpSecretary;
+      } else if (pageInFront != PushJump::kSecretary) {
+        m_iPushPage = PushJump::kSecretary;
         pushToSecretaryPage();
       }
       break;
-    case kJumpBusHome:
-      if (pageInFront != kJumpBusHome) {
-        m_iPushPage = kJumpBusHome;
+    case PushJump::kBusHome:
+      if (pageInFront != PushJump::kBusHome) {
+        m_iPushPage = PushJump::kBusHome;
         pushKeptPage(m_pBusRootViewController);
       }
       break;
-    case kJumpWebAddress: {
+    case PushJump::kWebAddress: {
       std::string address = payload.contains("jumpVal") ? textOf(payload, "jumpVal") : "";
-      if (isWebAddress(address)) {
-        LocalCfg::goDownLoadPage(address);
-      } else if (!address.empty()) {
-        platform::base::logWarning("push: refused to open an address that is not http or https");
-      }
+      // The address came from a push: the one outside-address rule decides (and logs a refusal).
+      if (!address.empty()) LocalCfg::goDownLoadPage(address);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -565,10 +546,14 @@ void AppDelegate::closeSideMenus() {
 
 std::shared_ptr<platform::ui::ViewController> AppDelegate::keptPageFor(int jumpCode) const {
   switch (jumpCode) {
-    case kJumpMessageBox: return m_pMessageBoxViewController;
-    case kJumpSecretary: return m_pSecretaryViewController;
-    case kJumpBusHome: return m_pBusRootViewController;
-    default: return nullptr;
+    case PushJump::kMessageBox:
+      return m_pMessageBoxViewController;
+    case PushJump::kSecretary:
+      return m_pSecretaryViewController;
+    case PushJump::kBusHome:
+      return m_pBusRootViewController;
+    default:
+      return nullptr;
   }
 }
 
@@ -599,8 +584,10 @@ void AppDelegate::waitForLogin() {
 void AppDelegate::receiveLoginSuccessNotice() {
   if (loginWait_) platform::base::NotificationCenter::defaultCenter().removeObserver(*loginWait_);
   loginWait_.reset();
-  if (m_iPushType == kJumpSecretary) pushToSecretaryPage();
-  else if (m_iPushType == kJumpMessageBox) pushTopMessageBox();
+  if (m_iPushType == PushJump::kSecretary)
+    pushToSecretaryPage();
+  else if (m_iPushType == PushJump::kMessageBox)
+    pushTopMessageBox();
 }
 
 // ---- the get-off alarm ----
@@ -612,9 +599,8 @@ void AppDelegate::didUpdateLocations(platform::device::LocationManager&,
   auto longitude = keyValue(kKeyStopLongitude);
   auto latitude = keyValue(kKeyStopLatitude);
   if (!longitude || isMissingText(*longitude) || !latitude || isMissingText(*latitude)) return;
-  double meters = platform::device::distanceMeters(std::strtod(latitude->c_str(), nullptr),
-                                                   std::strtod(longitude->c_str(), nullptr), here.latitude,
-                                                   here.longitude);
+  double meters = platform::device::distanceMeters(
+      std::strtod(latitude->c_str(), nullptr), std::strtod(longitude->c_str(), nullptr), here.latitude, here.longitude);
   if (std::round(meters) > kGetOffDistance) return;
   pushNotification(kGetOffBody, kGetOffInfo);
   platform::base::NotificationCenter::defaultCenter().post(kBusOffReminded);
@@ -637,7 +623,7 @@ void AppDelegate::pushNotification(const std::string& body, const std::string& i
     platform::device::LocalNotifications::shared().schedule(notification);
     return;
   }
-  AppAlert::show("提示", kGetOffBody, {kGetOffInfo});
+  showQuestion("提示", AlertText::key(kGetOffBody), {kGetOffInfo});
 }
 
 // ---- the version reminder ----
@@ -676,20 +662,20 @@ void AppDelegate::updateVersionTime() { setKeyValue("VERSION_LOCAL_TIME", UICust
 
 void AppDelegate::showVersionAlter() {
   auto weak = weakSelf();
-  AppAlert::show("The new version of the Tip", keyValue("VERSION_UPDATE_CONTEN").value_or(""),
-                 {"不再提醒", "Temporarily update", "To update"}, kVersionReminderTag, [weak](int index) {
-                   auto self = weak.lock();
-                   if (!self) return;
-                   if (index == 0) {
-                     // Never again: the optional prompt stays away and so do the reminders.
-                     auto stored = self->keyValue("temporarily");
-                     if (!stored || isMissingText(*stored)) self->setKeyValue("temporarily", "noprompt");
-                     if (self->m_tVersionTimer) self->m_tVersionTimer->invalidate();
-                     self->m_tVersionTimer.reset();
-                   } else if (index == 2 && !self->downloadAddress_.empty()) {
-                     LocalCfg::goDownLoadPage(self->downloadAddress_);
-                   }
-                 });
+  showQuestion("The new version of the Tip", AlertText::fromServer(keyValue("VERSION_UPDATE_CONTEN").value_or("")),
+               {"不再提醒", "Temporarily update", "To update"}, kVersionReminderTag, [weak](int index) {
+                 auto self = weak.lock();
+                 if (!self) return;
+                 if (index == 0) {
+                   // Never again: the optional prompt stays away and so do the reminders.
+                   auto stored = self->keyValue("temporarily");
+                   if (!stored || isMissingText(*stored)) self->setKeyValue("temporarily", "noprompt");
+                   if (self->m_tVersionTimer) self->m_tVersionTimer->invalidate();
+                   self->m_tVersionTimer.reset();
+                 } else if (index == 2 && !self->downloadAddress_.empty()) {
+                   LocalCfg::goDownLoadPage(self->downloadAddress_);
+                 }
+               });
 }
 
 // ---- the key-value table ----

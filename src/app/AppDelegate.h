@@ -82,12 +82,6 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
                     public platform::device::LocationManagerDelegate,
                     public platform::device::PushServiceDelegate {
  public:
-  // Jump codes of push payloads.
-  static constexpr int kJumpMessageBox = 1;
-  static constexpr int kJumpSecretary = 2;
-  static constexpr int kJumpBusHome = 101;
-  static constexpr int kJumpWebAddress = 298;
-
   static constexpr int kPushAlertTag = 9999;
   static constexpr int kVersionReminderTag = 8888;
   static constexpr double kVersionReminderPeriod = 30;
@@ -247,8 +241,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   platform::base::TimerRef m_tVersionTimer;
   std::string downloadAddress_;
   std::unique_ptr<platform::base::Record> pushNotificationKey_;
-  bool pushWaiting_ = false;        // a payload waits for the main view
-  bool pushWaitingAsks_ = false;    // it arrived in front: ask before jumping
+  bool pushWaiting_ = false;      // a payload waits for the main view
+  bool pushWaitingAsks_ = false;  // it arrived in front: ask before jumping
   int m_iPushType = 0;
   std::optional<platform::base::ObserverToken> loginWait_;
   std::vector<platform::base::ObserverToken> stateObservers_;

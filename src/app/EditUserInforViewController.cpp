@@ -10,6 +10,7 @@
 #include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
@@ -99,9 +100,7 @@ void EditUserInforViewController::viewDidDisappear(bool animated) {
 
 // ---- the table ----
 
-int EditUserInforViewController::numberOfRowsInSection(platform::ui::TableView&, int) {
-  return int(m_pDataAry.size());
-}
+int EditUserInforViewController::numberOfRowsInSection(platform::ui::TableView&, int) { return int(m_pDataAry.size()); }
 
 double EditUserInforViewController::heightForRowAtIndexPath(platform::ui::TableView&, const IndexPath&) {
   return kRowHeight;
@@ -126,8 +125,12 @@ std::shared_ptr<platform::ui::TableViewCell> EditUserInforViewController::cellFo
       m_pLoginNameLab->setText(LocalCfg::getLoginName().value_or(""));
       cell->contentView()->addSubview(m_pLoginNameLab);
       break;
-    case 1: cell->contentView()->addSubview(m_pPhoneText); break;
-    default: cell->contentView()->addSubview(m_pEmailText); break;
+    case 1:
+      cell->contentView()->addSubview(m_pPhoneText);
+      break;
+    default:
+      cell->contentView()->addSubview(m_pEmailText);
+      break;
   }
   return cell;
 }
@@ -163,13 +166,17 @@ void EditUserInforViewController::isCharge() {
 
 void EditUserInforViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) {
   if (alert.tag() != kLeaveQuestionTag) return;
-  if (index == 0) submitMsg();
-  else backHome();
+  if (index == 0)
+    submitMsg();
+  else
+    backHome();
 }
 
 void EditUserInforViewController::backToFatherView() {
-  if (isChangeMessage()) isCharge();
-  else backHome();
+  if (isChangeMessage())
+    isCharge();
+  else
+    backHome();
 }
 
 void EditUserInforViewController::backHome() {
@@ -187,33 +194,33 @@ void EditUserInforViewController::submitMsg() {
   const bool hasChanges = isChangeMessage();
   const std::string phone = m_pPhoneText->text();
   const std::string email = m_pEmailText->text();
-  if (platform::base::isMissingText(phone)) return usercenter::showAlert("Wrong mobile number.");
-  if (platform::base::isMissingText(email)) return usercenter::showAlert("Please input a correct E-mail address.");
+  if (platform::base::isMissingText(phone))
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong mobile number."));
+  if (platform::base::isMissingText(email))
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));
   if (!sureEmailStyle(*m_pPhoneText, AccountInputRules::kPhonePattern))
-    return usercenter::showAlert("Wrong mobile number.");
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong mobile number."));
   if (!sureEmailStyle(*m_pEmailText, AccountInputRules::kEmailPattern))
-    return usercenter::showAlert("Please input a correct E-mail address.");
-  if (!hasChanges) return usercenter::showAlert(kNothingChanged, false);
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));
+  if (!hasChanges) return ExamplesOfobjects::showMessageAlert(AlertText::key(kNothingChanged));
 
   Record parameters = {{"TEL", phone}, {"email", email}};
   m_pProgressHUD.show(view());
   auto weak = weakAs<EditUserInforViewController>();
-  Account::postRequestInfo(parameters, usercenter::methodPath(&LocalCfg::getUserEditUser),
-                           [weak, parameters](const Record& reply, const platform::net::Error&) {
-                             if (Account::isSuccess(reply)) {
-                               // The record takes what was sent, whatever the fields hold by now.
-                               LocalCfg::saveUserCode(LocalCfg::getUserCode().value_or(""),
-                                                      LocalCfg::getLoginName().value_or(""),
-                                                      LocalCfg::getUserName().value_or(""), LocalCfg::getUserID(),
-                                                      parameters["TEL"].get<std::string>(),
-                                                      parameters["email"].get<std::string>());
-                             }
-                             if (auto self = weak.lock()) self->submitReplied(reply);
-                           });
+  Account::postRequestInfo(
+      parameters, appConfig().getUserEditUser(), [weak, parameters](const Record& reply, const platform::net::Error&) {
+        if (Account::isSuccess(reply)) {
+          // The record takes what was sent, whatever the fields hold by now.
+          LocalCfg::saveUserCode(LocalCfg::getUserCode().value_or(""), LocalCfg::getLoginName().value_or(""),
+                                 LocalCfg::getUserName().value_or(""), LocalCfg::getUserID(),
+                                 parameters["TEL"].get<std::string>(), parameters["email"].get<std::string>());
+        }
+        if (auto self = weak.lock()) self->submitReplied(reply);
+      });
 }
 
 void EditUserInforViewController::submitReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return usercenter::showAlert("Network failure. Please try later.");
-  usercenter::showAlert(platform::base::textOf(reply, "message"));
+  if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
 }

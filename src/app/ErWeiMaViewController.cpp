@@ -14,7 +14,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 
 using platform::base::Color;
@@ -27,12 +27,7 @@ namespace {
 constexpr double kCodeWidth = 260;
 constexpr double kCodeHeight = 264;
 
-std::string downloadAddress() {
-  auto factory = ClassFactory::getInstance();
-  auto cfg = factory ? factory->getLocalCfg() : nullptr;
-  if (!cfg) return "";
-  return cfg->getAppDownloadPage().value_or("");
-}
+std::string downloadAddress() { return appConfig().getAppDownloadPage().value_or(""); }
 
 // The symbol drawn dark on white with a quiet zone of 4 modules, at the
 // largest whole number of pixels per module that fits, centred in an image of

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/render/image.h"
-#include "platform/render/text_layout.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
@@ -104,10 +103,8 @@ FavoriteCell::FavoriteCell(Tab tab, const Record& favourite, bool unfolded, doub
         auto stateIcon = makeView<ImageView>(Rect{22, 50, 15, 15});
         if (!state.icon.empty()) stateIcon->setImage(imageNamed(state.icon));
         content->addSubview(stateIcon);
-        // The text stands level with the icon's middle, a whole line high so that it is not clipped.
-        const double lineHeight = std::max(15.0, platform::render::measureText("字", Font::system(15)).height);
-        addLabel(content, Rect{42, 57.5 - lineHeight / 2, W - 70, lineHeight},
-                 state.text.empty() ? "" : platform::ui::localized(state.text));
+        // Beside the icon, as high as it.
+        addLabel(content, Rect{42, 50, W - 70, 15}, state.text.empty() ? "" : platform::ui::localized(state.text));
         addRowButton("Clear", kRoadClearTag, 80, 80, W);
       }
       break;

@@ -11,14 +11,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/progress_hud.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/CommSelectOption.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
@@ -31,11 +31,6 @@ using platform::ui::IndexPath;
 using platform::ui::TableView;
 
 namespace {
-
-std::shared_ptr<LocalCfg> config() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getLocalCfg() : nullptr;
-}
 
 double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
@@ -62,7 +57,9 @@ std::string locationOf(const Record& place) {
 // ---- creation and loading ----
 
 FavoriteViewController::FavoriteViewController()
-    : BasicViewController(kClassName), moreRow_(std::make_unique<PagedListMoreRow>()) {
+    : BasicViewController(kClassName),
+      moreRow_(std::make_unique<PagedListMoreRow>()),
+      waitOverlay_(std::make_unique<WaitOverlay>()) {
   for (auto& list : lists_) list = std::make_unique<Record>(Record::array());
   outlets().bind("m_pFavoriteTable", m_pFavoriteTable);
 }
@@ -146,7 +143,12 @@ void FavoriteViewController::reloadShownTab() {
   selectIndex.reset();
   totalNum = 0;
   moreRow_->reset();
-  if (m_pFavoriteTable) m_pFavoriteTable->reloadData();
+  if (m_pFavoriteTable) {
+    m_pFavoriteTable->reloadData();
+    // Each tab starts at its top: the last tab's offset would show this one's
+    // rows half way down, over blank space.
+    m_pFavoriteTable->setContentOffset({0, 0}, false);
+  }
   if (actIndicator) actIndicator->startAnimating();
   switch (shownTab()) {
     case Tab::BusStops:
@@ -180,22 +182,22 @@ void FavoriteViewController::requestPage(Tab tab, std::optional<Ticket> ticket) 
     // The lists are the session user's: there is nobody to ask for.
     if (actIndicator) actIndicator->stopAnimating();
     moreRow_->rollBack(*ticket);
-    showTextOnly("Please log in.");
+    showTextOnly(*this, AlertText::key("Please log in."));
     return;
   }
-  auto cfg = config();
+  auto& cfg = appConfig();
   Record parameters = {{"page", std::to_string(ticket->page)}, {"rows", PagedListMoreRow::kRowsPerPage}};
   std::optional<std::string> method;
   switch (tab) {
     case Tab::BusStops:
-      if (cfg) method = cfg->getBusStationCollectionQuery();
+      method = cfg.getBusStationCollectionQuery();
       break;
     case Tab::Places:
-      if (cfg) method = cfg->getWebServiceQuery();
+      method = cfg.getWebServiceQuery();
       break;
     case Tab::Roads:
       parameters["pubuserid"] = ExamplesOfobjects::getUserVQJUserID();
-      if (cfg) method = cfg->getRoadQuery();
+      method = cfg.getRoadQuery();
       break;
   }
   std::weak_ptr<FavoriteViewController> weak = sharedAs<FavoriteViewController>();
@@ -212,14 +214,10 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
   if (actIndicator) actIndicator->stopAnimating();
   auto& list = listOf(tab);
 
-  if (!error.ok()) {
-    moreRow_->rollBack(ticket);
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-  } else {
+  if (moreRow_->beginReply(ticket, reply, error, sharedAs<ViewController>()) == PagedListMoreRow::Reply::Arrived) {
     const auto json = reply.find("json");
     const bool success = json != reply.end() && platform::base::isTrueFlag(*json, "success");
     if (success) {
-      moreRow_->settle(ticket);
       Record rows = Record::array();
       if (auto grid = reply.find("dataGridData"); grid != reply.end() && grid->is_object())
         if (auto found = grid->find("rows"); found != grid->end() && found->is_array()) rows = *found;
@@ -227,24 +225,14 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
       if (!rows.empty()) {
         totalNum = int(list.size());
         loadFinish(PagedListMoreRow::kIdleText);
-      } else if (tab == Tab::Roads) {
-        moreRow_->setPage(moreRow_->page() - 1);
-        loadFinish(kNoMoreFavourites);
       } else {
-        showTextOnly(PagedListMoreRow::kNoMoreText);
-        moreRow_->setPage(moreRow_->page() - 1);
-        loadFinish(PagedListMoreRow::kIdleText);
+        moreRow_->noMoreRows(*this, tab == Tab::Roads ? kNoMoreFavourites : "");
       }
-    } else if (Account::isLoginLapsed(reply)) {
-      moreRow_->rollBack(ticket);
-      ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
     } else if (!list.empty()) {
-      moreRow_->settle(ticket);
-      moreRow_->setPage(moreRow_->page() - 1);
-      loadFinish(kNoMoreFavourites);
+      moreRow_->noMoreRows(*this, kNoMoreFavourites);
     } else {
       moreRow_->rollBack(ticket);
-      ExamplesOfobjects::showMessageAlert("No roads saved as favourites.");
+      ExamplesOfobjects::showMessageAlert(AlertText::key("No roads saved as favourites."));
     }
   }
   if (m_pFavoriteTable) m_pFavoriteTable->reloadData();
@@ -273,7 +261,9 @@ std::shared_ptr<platform::ui::TableViewCell> FavoriteViewController::cellForRowA
           auto* pressed = dynamic_cast<CustommButton*>(&sender);
           if (self && pressed) self->settingLocation(*pressed);
         },
-        platform::ui::ControlEvent::TouchDown);
+        // On lifting the finger over the button, not on landing: a finger that
+        // lands on "Clear" while scrolling and slides off deletes nothing.
+        platform::ui::ControlEvent::TouchUpInside);
   }
   return cell;
 }
@@ -346,24 +336,22 @@ void FavoriteViewController::sendDelete(Tab tab, const Record& favourite) {
   const char* key = identityKey(tab);
   if (platform::base::isMissing(favourite, key)) {
     // Nothing names the favourite: the server could only refuse, or worse, guess.
-    ExamplesOfobjects::showMessageAlert("Delete failed");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Delete failed"));
     return;
   }
   const std::string identity = textOf(favourite, key);
-  auto cfg = config();
+  auto& cfg = appConfig();
   std::optional<std::string> method;
-  if (cfg) {
-    switch (tab) {
-      case Tab::BusStops:
-        method = cfg->getBusStationCollectionDelete();
-        break;
-      case Tab::Places:
-        method = cfg->getWebServiceDelete();
-        break;
-      case Tab::Roads:
-        method = cfg->getRoadDelet();
-        break;
-    }
+  switch (tab) {
+    case Tab::BusStops:
+      method = cfg.getBusStationCollectionDelete();
+      break;
+    case Tab::Places:
+      method = cfg.getWebServiceDelete();
+      break;
+    case Tab::Roads:
+      method = cfg.getRoadDelet();
+      break;
   }
   showProgress();
   std::weak_ptr<FavoriteViewController> weak = sharedAs<FavoriteViewController>();
@@ -393,11 +381,11 @@ void FavoriteViewController::handleDeleteReply(Tab tab, const std::string& ident
   }
   const bool emptyReply = !reply.is_object() || reply.empty();
   if (tab == Tab::BusStops) {
-    if (!emptyReply) ExamplesOfobjects::showMessageAlert(textOf(reply, "message"));
+    if (!emptyReply) ExamplesOfobjects::showMessageAlert(AlertText::fromServer(textOf(reply, "message")));
   } else if (emptyReply) {
     Account::showNetworkAlert();
   } else {
-    ExamplesOfobjects::showMessageAlert("Delete failed");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Delete failed"));
   }
 }
 
@@ -408,17 +396,13 @@ void FavoriteViewController::openPlaceFeature(const Record& place) {
   m_iMarkInitData = 2;
   const std::string appId = textOf(place, "appId");
   if (appId != "103" && appId != "111" && appId != "115" && appId != "105") return;
-  auto cfg = config();
-  auto factory = ClassFactory::getInstance();
-  std::optional<std::string> state;
-  if (cfg && factory && factory->getReadSqliteData())
-    state = factory->getReadSqliteData()->getFileData(cfg->getMainPageSqliteFile().value_or(""), appId, 1);
+  const auto state = appStore().getFileData(appConfig().getMainPageSqliteFile().value_or(""), appId, 1);
   if (state == "X") {
-    ExamplesOfobjects::showMessageAlert(kFeatureStoppedText);
+    ExamplesOfobjects::showMessageAlert(AlertText::key(kFeatureStoppedText));
     return;
   }
   if (state != "A") {
-    ExamplesOfobjects::showMessageAlert(kMaintenanceText);
+    ExamplesOfobjects::showMessageAlert(AlertText::key(kMaintenanceText));
     return;
   }
   if (appId == "103")
@@ -496,21 +480,6 @@ void FavoriteViewController::pushFeature(const std::shared_ptr<platform::ui::Vie
 
 // ---- overlays ----
 
-void FavoriteViewController::showProgress() {
-  if (!m_pProgressHUD) {
-    m_pProgressHUD = platform::ui::ProgressHUD::create(view());
-    m_pProgressHUD->setMode(platform::ui::ProgressHUDMode::Indeterminate);
-    m_pProgressHUD->setLabelText(platform::ui::localized("Please wait..."));
-  }
-  m_pProgressHUD->show(true);
-}
+void FavoriteViewController::showProgress() { waitOverlay_->show(view()); }
 
-void FavoriteViewController::hideProgress() {
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
-}
-
-void FavoriteViewController::showTextOnly(const std::string& key) {
-  auto nav = navigationController();
-  auto host = nav ? nav->view() : view();
-  platform::ui::ProgressHUD::showText(host, platform::ui::localized(key));
-}
+void FavoriteViewController::hideProgress() { waitOverlay_->hide(); }

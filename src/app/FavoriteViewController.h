@@ -5,10 +5,11 @@
 // "more" row. A tap unfolds a row: a bus stop shows its line, a road section
 // its traffic state, a place offers to open its feature (public bicycles,
 // service stations, "Around Me" or parking, while that feature's home tile
-// is on). "Clear" on an unfolded row deletes the favourite on the server at once.
+// is on). "Clear" on an unfolded row deletes the favourite on the server when
+// the finger lifts over it (no confirmation).
 //
 // A tab switch cancels every outstanding user-server request and starts the
-// new tab from its first page; a reply meant for the list as it was before a
+// new tab from its first page, scrolled to its top; a reply meant for the list as it was before a
 // switch is dropped. A page that fails takes its page number back; only one
 // page loads at a time; while nobody is logged in no list is asked for and
 // the screen says so. A favourite without an identity is never sent for deletion.
@@ -29,9 +30,9 @@
 
 class CommSelectOption;
 class CustommButton;
+class WaitOverlay;
 namespace platform::ui {
 class ActivityIndicator;
-class ProgressHUD;
 }  // namespace platform::ui
 
 class FavoriteViewController : public BasicViewController,
@@ -81,7 +82,6 @@ class FavoriteViewController : public BasicViewController,
   static platform::base::Record passData(const platform::base::Record& place);
   void loadMore();
   void loadFinish(const std::string& key);
-  void showTextOnly(const std::string& key);
 
   // ---- what tests read ----
   Tab shownTab() const { return Tab(m_pTagMark); }
@@ -124,6 +124,6 @@ class FavoriteViewController : public BasicViewController,
   std::shared_ptr<CommSelectOption> m_pCommSelectOption;
   std::shared_ptr<platform::ui::ActivityIndicator> actIndicator;
   std::unique_ptr<PagedListMoreRow> moreRow_;
-  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD;
+  std::unique_ptr<WaitOverlay> waitOverlay_;
   int totalNum = 0;
 };

@@ -11,8 +11,10 @@
 #include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 #include "src/app/AccountInputRules.h"
@@ -101,7 +103,8 @@ void FeedbackViewController::backToFatherView() {
 }
 
 void FeedbackViewController::createRadioButton() {
-  std::shared_ptr<platform::ui::View> area = scrollView ? std::static_pointer_cast<platform::ui::View>(scrollView) : view();
+  std::shared_ptr<platform::ui::View> area =
+      scrollView ? std::static_pointer_cast<platform::ui::View>(scrollView) : view();
   auto caption = platform::ui::makeView<platform::ui::Label>({15, 10, 80, 30});
   caption->setText(localized("Type:"));
   caption->setTextColor(Color::rgba(4, 64, 245));
@@ -146,7 +149,7 @@ void FeedbackViewController::getFeedBackCategory() {
   if (m_bLoadingCategories) return;
   m_bLoadingCategories = true;
   auto weak = weakAs<FeedbackViewController>();
-  Account::postRequestInfo(Record::object(), usercenter::methodPath(&LocalCfg::getFeedBackCategory),
+  Account::postRequestInfo(Record::object(), appConfig().getFeedBackCategory(),
                            [weak](const Record& reply, const platform::net::Error&) {
                              if (auto self = weak.lock()) self->categoriesReplied(reply);
                            });
@@ -199,7 +202,8 @@ std::shared_ptr<platform::ui::TableViewCell> FeedbackViewController::cellForRowA
 
 void FeedbackViewController::didSelectRowAtIndexPath(platform::ui::TableView&, const IndexPath& indexPath) {
   if (indexPath.row < 0 || size_t(indexPath.row) >= m_pClassificationAry.size()) return;
-  if (m_pSelectClassifityLab) m_pSelectClassifityLab->setText(m_pClassificationAry[size_t(indexPath.row)].topicTypeName);
+  if (m_pSelectClassifityLab)
+    m_pSelectClassifityLab->setText(m_pClassificationAry[size_t(indexPath.row)].topicTypeName);
   CurrentSelectRow = indexPath.row;
   hideCategories();
 }
@@ -218,8 +222,10 @@ bool FeedbackViewController::textViewShouldChangeText(platform::ui::TextView& vi
     return false;
   }
   if (cPlaceholder) {
-    if (platform::ui::characterCount(view.text()) >= 2) cPlaceholder->setHidden(true);
-    else cPlaceholder->setHidden(!replacement.empty());
+    if (platform::ui::characterCount(view.text()) >= 2)
+      cPlaceholder->setHidden(true);
+    else
+      cPlaceholder->setHidden(!replacement.empty());
   }
   return true;
 }
@@ -242,26 +248,26 @@ bool FeedbackViewController::validateEmailWithString(const std::string& text) {
   return AccountInputRules::isStrictEmail(text);
 }
 
-void FeedbackViewController::showTextOnly(const std::string& text) {
-  auto nav = navigationController();
-  usercenter::showShortMessage(nav ? nav->view() : view(), text);
-}
+void FeedbackViewController::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }
 
 void FeedbackViewController::submitAddvice() {
   if (!ExamplesOfobjects::getUserLogin()) {
-    showTextOnly(localized("Please login"));
+    showTextOnly(AlertText::key("Please login"));
     ExamplesOfobjects::LoginPageMehtod(sharedAs<platform::ui::ViewController>());
     return;
   }
   const std::string comment = content ? content->text() : std::string();
   const std::string address = email ? email->text() : std::string();
   if (platform::base::isMissingText(comment) || !isContentBank())
-    return usercenter::showAlert("Please input your comments.");
-  if (platform::base::isMissingText(address)) return usercenter::showAlert("Please input your registered email address.");
-  if (!sureEmailNum()) return usercenter::showAlert("Please input a correct E-mail address.");
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input your comments."));
+  if (platform::base::isMissingText(address))
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input your registered email address."));
+  if (!sureEmailNum())
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));
   if (CurrentSelectRow < 0 || size_t(CurrentSelectRow) >= m_pClassificationAry.size()) {
     // Nothing to file the comment under yet: ask for the list again.
-    usercenter::showAlert("Feedback categories are not loaded yet. Please try again in a moment.");
+    ExamplesOfobjects::showMessageAlert(
+        AlertText::key("Feedback categories are not loaded yet. Please try again in a moment."));
     getFeedBackCategory();
     return;
   }
@@ -274,7 +280,7 @@ void FeedbackViewController::submitAddvice() {
   if (m_iMarkIndex >= 0 && size_t(m_iMarkIndex) < std::size(kTypes)) parameters["qaType"] = kTypes[m_iMarkIndex].qaType;
   m_pProgressHUD.show(view());
   auto weak = weakAs<FeedbackViewController>();
-  Account::postRequestInfo(parameters, usercenter::methodPath(&LocalCfg::getUserFeedBack),
+  Account::postRequestInfo(parameters, appConfig().getUserFeedBack(),
                            [weak](const Record& reply, const platform::net::Error&) {
                              if (auto self = weak.lock()) self->submitReplied(reply);
                            });
@@ -282,11 +288,11 @@ void FeedbackViewController::submitAddvice() {
 
 void FeedbackViewController::submitReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return showTextOnly(localized("Network failure. Please try later."));
+  if (Account::emptyReplyShowsAlert(reply)) return showTextOnly(AlertText::key("Network failure. Please try later."));
   if (Account::isSuccess(reply)) {
     if (content) content->setText("");
     if (cPlaceholder) cPlaceholder->setHidden(false);
-    return showTextOnly(localized("Success! We value your feedback."));
+    return showTextOnly(AlertText::key("Success! We value your feedback."));
   }
-  showTextOnly(localized(platform::base::textOf(reply, "message")));
+  showTextOnly(AlertText::fromServer(platform::base::textOf(reply, "message")));
 }

@@ -61,7 +61,7 @@ class FeedbackViewController : public platform::ui::ViewController,
   bool isContentBank() const;
   static bool validateEmailWithString(const std::string& text);
   // A short message over the navigation controller's view for about a second.
-  void showTextOnly(const std::string& text);
+  void showTextOnly(const AlertText& text);
 
   // A category the server offers: its code, sent with a comment, and its name, shown.
   struct Category {

@@ -15,7 +15,7 @@
 #include "platform/ui/touch.h"
 #include "platform/ui/view_controller.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
@@ -28,20 +28,7 @@ using platform::base::Rect;
 
 namespace {
 
-std::shared_ptr<LocalCfg> localCfg() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getLocalCfg() : nullptr;
-}
-
-std::shared_ptr<ReadSqliteData> localStore() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getReadSqliteData() : nullptr;
-}
-
-std::string mainPageTable() {
-  auto cfg = localCfg();
-  return cfg ? cfg->getMainPageSqliteFile().value_or("") : "";
-}
+std::string mainPageTable() { return appConfig().getMainPageSqliteFile().value_or(""); }
 
 int64_t toInteger(const std::optional<std::string>& text) {
   if (!text) return 0;
@@ -152,13 +139,9 @@ void LauncherView::animateLayout() {
 
 bool LauncherView::showsBusStrip() const {
   if (!ExamplesOfobjects::getUserLogin()) return false;
-  auto cfg = localCfg();
-  auto store = localStore();
-  if (!cfg || !store) return false;
-  auto keyValueTable = cfg->getVersionMsgFile().value_or("");
-  if (toInteger(store->getFileData(keyValueTable, "showBusData", 0)) != 1) return false;
+  if (toInteger(appKeyValues().get("showBusData")) != 1) return false;
   // The bus tile must be in service.
-  return store->getFileData(mainPageTable(), "101", 1).value_or("") == "A";
+  return appStore().getFileData(mainPageTable(), "101", 1).value_or("") == "A";
 }
 
 void LauncherView::setContentHeight(int rows) {
@@ -547,15 +530,14 @@ void LauncherView::moveTile(Point p) {
 
 // Keeps the home tiles' positions (from 1) in step with the grid's order.
 void LauncherView::renumber(size_t from, size_t to) {
-  auto cfg = localCfg();
-  auto store = localStore();
-  if (!cfg || !store) return;
-  Record list = cfg->getMainPageController();
+  auto& cfg = appConfig();
+  auto& store = appStore();
+  Record list = cfg.getMainPageController();
   if (!list.is_array() || from >= list.size() || to >= list.size()) return;
   auto table = mainPageTable();
   auto write = [&](size_t index, int64_t position) {
     list[index]["tag"] = std::to_string(position);
-    store->insertVersionData(table, platform::base::textOf(list[index], "name"), std::to_string(position));
+    store.insertVersionData(table, platform::base::textOf(list[index], "name"), std::to_string(position));
   };
   write(from, int64_t(to) + 1);
   auto positionOf = [&](size_t index) { return toInteger(platform::base::textOf(list[index], "tag")); };
@@ -567,7 +549,7 @@ void LauncherView::renumber(size_t from, size_t to) {
   Record moved = list[from];
   list.erase(from);
   list.insert(list.begin() + long(to), moved);
-  cfg->setMainpageController(list);
+  cfg.setMainpageController(list);
 }
 
 void LauncherView::organizePages() {

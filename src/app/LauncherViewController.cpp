@@ -15,7 +15,7 @@
 #include "platform/ui/side_menu_deck.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AdvertisementViewController.h"
@@ -66,10 +66,9 @@ std::optional<LauncherView::Pages> LauncherViewController::savedLauncherItems() 
           page.push_back(LauncherItem::create(text("title"), text("image"), text("controller"), text("controllerTag"),
                                               text("controllerState"), deletable));
         } else if (tile[LauncherView::kItemVersionKey] == 2) {
-          page.push_back(LauncherItem::create(LauncherItem::Spec{text("title"), text("image"), text("iPadImage"),
-                                                                 text("controller"), text("controllerTitle"),
-                                                                 text("controllerTag"), text("controllerState"),
-                                                                 deletable}));
+          page.push_back(LauncherItem::create(
+              LauncherItem::Spec{text("title"), text("image"), text("iPadImage"), text("controller"),
+                                 text("controllerTitle"), text("controllerTag"), text("controllerState"), deletable}));
         }
       }
     }
@@ -131,7 +130,7 @@ void LauncherViewController::didRotateFromInterfaceOrientation(int) {
 void LauncherViewController::launcherViewItemSelected(LauncherItem& item) {
   if (!registryReady_) return;
   if (item.controllerstate() == "B") {
-    ExamplesOfobjects::showMessageAlert(kMaintenanceMessage);
+    ExamplesOfobjects::showMessageAlert(AlertText::key(kMaintenanceMessage));
     return;
   }
   reportTagClass(item.controllertag());
@@ -142,10 +141,8 @@ void LauncherViewController::launcherViewItemSelected(LauncherItem& item) {
 }
 
 void LauncherViewController::reportTagClass(const std::string& tag) {
-  auto factory = ClassFactory::getInstance();
-  auto cfg = factory ? factory->getLocalCfg() : nullptr;
   Record parameters = {{"appId", tag}, {"deviceId", LocalCfg::getUUID_MD5()}};
-  Account::postRequestInfo(parameters, cfg ? cfg->getUserClickCount() : std::nullopt, nullptr);
+  Account::postRequestInfo(parameters, appConfig().getUserClickCount(), nullptr);
 }
 
 // ---- edit mode ----

@@ -15,6 +15,7 @@
 #include "platform/ui/side_menu_deck.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
@@ -24,8 +25,8 @@
 #include "src/app/UICustommPagePush.h"
 
 using platform::base::Color;
-using platform::base::Rect;
 using platform::base::Record;
+using platform::base::Rect;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 using platform::ui::TableView;
@@ -47,28 +48,19 @@ std::string refusalMessage(const Record& reply) {
 
 }  // namespace
 
-LeftViewController::LeftViewController() : ViewController("LeftViewController") {
+LeftViewController::LeftViewController()
+    : ViewController("LeftViewController"), waitOverlay_(std::make_unique<WaitOverlay>()) {
   registerHomeViewClasses();
   outlets().bind("personTable", personTable);
   outlets().bind("m_pDeleteBtn", m_pDeleteBtn);
   actions().add("clickCancellation", [this](platform::ui::Object&) { clickCancellation(); });
 }
 
-std::shared_ptr<platform::ui::ProgressHUD> LeftViewController::m_pProgressHUD() {
-  if (!progressHUD_) {
-    progressHUD_ = platform::ui::ProgressHUD::create(view());
-    progressHUD_->setMode(platform::ui::ProgressHUDMode::Indeterminate);
-    progressHUD_->setLabelText(localized("Please wait..."));
-  }
-  return progressHUD_;
-}
-
 // ---- loading and appearing
 
 void LeftViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  m_pTitleAry = {localized("Login"), localized("My Messages"), localized("My Favourites"),
-                 localized("Daily schedule")};
+  m_pTitleAry = {localized("Login"), localized("My Messages"), localized("My Favourites"), localized("Daily schedule")};
   if (m_pDeleteBtn) m_pDeleteBtn->setTitle(localized("Logout"), platform::ui::ControlState::Normal);
   notReadNoticeBadge();
   initList();
@@ -108,19 +100,12 @@ void LeftViewController::initList() {
 
 void LeftViewController::notReadNoticeBadge() {
   auto factory = ClassFactory::getInstance();
-  if (!factory) return;
   m_pTempBadgeView = factory->getPersonView();
   m_pBadgeView = factory->getPersonBadgeView();
 }
 
-void LeftViewController::restNoticeNum() {
-  auto factory = ClassFactory::getInstance();
-  auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(m_pBadgeView);
-  if (!factory || !badge) return;
-  // The menu shows what the home badge shows: the count of a logged-in user, if any.
-  const int count = factory->getLocalCfg()->getNotReadNotice();
-  badge->setBadgeText(ExamplesOfobjects::getUserLogin() && count != 0 ? std::to_string(count) : "");
-}
+// The menu shows what the home badge shows: the count of a logged-in user, if any.
+void LeftViewController::restNoticeNum() { ClassFactory::getInstance()->showNotReadNotice(); }
 
 void LeftViewController::addDeleteCtrl() {
   const Rect table = personTable ? personTable->frame() : Rect{10, 80, 0, 196};
@@ -132,9 +117,12 @@ void LeftViewController::addDeleteCtrl() {
   button->setFont(platform::render::Font::system(18));
   button->setTitleColor(Color::white(), platform::ui::ControlState::Normal);
   std::weak_ptr<LeftViewController> weak = sharedAs<LeftViewController>();
-  button->addTarget(weak, [weak](platform::ui::Control&, const platform::ui::Event*) {
-    if (auto self = weak.lock()) self->clickCancellation();
-  }, platform::ui::ControlEvent::TouchUpInside);
+  button->addTarget(
+      weak,
+      [weak](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto self = weak.lock()) self->clickCancellation();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
   view()->addSubview(button);
   m_pDeleteBtn = button;
 }
@@ -145,8 +133,7 @@ int LeftViewController::numberOfRowsInSection(TableView&, int) { return int(m_pT
 
 double LeftViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
-std::shared_ptr<TableViewCell> LeftViewController::cellForRowAtIndexPath(TableView& table,
-                                                                         const IndexPath& indexPath) {
+std::shared_ptr<TableViewCell> LeftViewController::cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
   auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) {
     cell = std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Default, kCellIdentifier);
@@ -167,7 +154,8 @@ std::shared_ptr<TableViewCell> LeftViewController::cellForRowAtIndexPath(TableVi
     content->addSubview(label);
   }
   const int row = indexPath.row;
-  if (auto icon = std::dynamic_pointer_cast<platform::ui::ImageView>(cell->contentView()->viewWithTag(kRowTitleTag + 1)))
+  if (auto icon =
+          std::dynamic_pointer_cast<platform::ui::ImageView>(cell->contentView()->viewWithTag(kRowTitleTag + 1)))
     icon->setImage(platform::render::imageNamed("right_icon" + std::to_string(row)));
   // The badge container follows the My Messages row, whichever cell shows it.
   if (row == kMessagesRow && m_pTempBadgeView) cell->contentView()->addSubview(m_pTempBadgeView);
@@ -199,21 +187,15 @@ void LeftViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& in
 
 void LeftViewController::clickCancellation() {
   if (!ExamplesOfobjects::getUserLogin()) {
-    AlertRequest alert;
-    alert.title = "Alert";
-    alert.message = "Please log in.";
-    alert.buttons = {"OK"};
-    screenServices()->showAlert(std::move(alert));
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Please log in."));
     return;
   }
   loginOut();
 }
 
 void LeftViewController::loginOut() {
-  auto hud = m_pProgressHUD();
-  hud->show(true);
-  auto factory = ClassFactory::getInstance();
-  auto method = factory ? factory->getLocalCfg()->getUserLoginOut() : std::nullopt;
+  m_pProgressHUD().show(view());
+  auto method = appConfig().getUserLoginOut();
   // The server knows the user by the session cookie: no parameters.
   std::weak_ptr<LeftViewController> weak = sharedAs<LeftViewController>();
   Account::postRequestInfo(Record::object(), method, [weak](const Record& reply, const platform::net::Error&) {
@@ -222,20 +204,18 @@ void LeftViewController::loginOut() {
 }
 
 void LeftViewController::didLogOut(const Record& reply) {
-  m_pProgressHUD()->hide(true);
+  m_pProgressHUD().hide();
   if (Account::emptyReplyShowsAlert(reply)) {
     Account::showNetworkAlert();
     return;
   }
   if (!Account::isSuccess(reply)) {
-    AlertRequest alert;
-    alert.title = "Alert";
-    alert.message = refusalMessage(reply);
-    alert.buttons = {"OK"};
-    screenServices()->showAlert(std::move(alert));
+    ExamplesOfobjects::showMessageAlert(AlertText::fromServer(refusalMessage(reply)));
     return;
   }
   LocalCfg::deleteUserCode();
+  // The badges follow the user: nobody is logged in, so they show nothing.
+  restNoticeNum();
   if (m_pDeleteBtn) m_pDeleteBtn->setHidden(true);
   if (personTable) personTable->reloadData();
   if (auto delegate = ExamplesOfobjects::getMainDelegate()) {

@@ -16,10 +16,10 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "src/Utility/Customm/ScreenServices.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 
 namespace platform::ui {
 class Button;
-class ProgressHUD;
 class SideMenuDeck;
 }  // namespace platform::ui
 
@@ -36,8 +36,8 @@ class LeftViewController : public platform::ui::ViewController,
   LeftViewController();
   std::string className() const override { return "LeftViewController"; }
 
-  // The progress overlay over the menu, made on first use.
-  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD();
+  // The "Please wait..." overlay over the menu while the logout runs.
+  WaitOverlay& m_pProgressHUD() { return *waitOverlay_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -72,5 +72,5 @@ class LeftViewController : public platform::ui::ViewController,
   ViewRef m_pBadgeView;
   ViewRef m_pTempBadgeView;
   std::vector<std::string> m_pTitleAry;
-  std::shared_ptr<platform::ui::ProgressHUD> progressHUD_;
+  std::unique_ptr<WaitOverlay> waitOverlay_;
 };

@@ -11,10 +11,8 @@
 #include "platform/ui/localization.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
-#include "src/Utility/Customm/ReadSqliteData.h"
-#include "src/app/AppAlert.h"
 #include "src/app/AppDelegate.h"
 
 using platform::base::Record;
@@ -34,16 +32,6 @@ std::vector<std::string> split(std::string_view text, char separator) {
 
 // The leading integer of a version part ("10" → 10, "3b" → 3, "" → 0).
 long partValue(const std::string& part) { return std::strtol(part.c_str(), nullptr, 10); }
-
-std::string keyValueTable() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getLocalCfg()->getVersionMsgFile().value_or("") : "";
-}
-
-std::shared_ptr<ReadSqliteData> localStore() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getReadSqliteData() : nullptr;
-}
 
 }  // namespace
 
@@ -72,17 +60,16 @@ void LodaingViewController::viewDidLoad() {
   auto& app = platform::ui::Application::shared();
   platform::base::Size pixels{app.screenSize().width * app.screenScale(), app.screenSize().height * app.screenScale()};
   if (n_pLoadingBackground) n_pLoadingBackground->setImage(platform::render::imageNamed(launchImageName(pixels)));
-  if (n_pNumberLab)
-    n_pNumberLab->setText(platform::ui::localized("Version ") + LocalCfg::getVersions().value_or(""));
+  if (n_pNumberLab) n_pNumberLab->setText(platform::ui::localized("Version ") + LocalCfg::getVersions().value_or(""));
   isVersionPormpt();
 }
 
 void LodaingViewController::isVersionPormpt() { softwareUpgrade(); }
 
 void LodaingViewController::softwareUpgrade() {
-  auto factory = ClassFactory::getInstance();
-  auto path = factory ? factory->getLocalCfg()->getVersionNewMsg() : std::nullopt;
-  std::weak_ptr<LodaingViewController> weak = std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
+  auto path = appConfig().getVersionNewMsg();
+  std::weak_ptr<LodaingViewController> weak =
+      std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
   Account::postRequestInfo({{"platType", "I"}}, path, [weak](const Record& reply, const platform::net::Error& error) {
     if (auto self = weak.lock()) self->handleReply(reply, !error.ok());
   });
@@ -100,14 +87,15 @@ int LodaingViewController::compareVersions(std::string_view running, std::string
 }
 
 std::string LodaingViewController::updateText(const std::string& versionNumber, const std::vector<std::string>& notes) {
-  std::string text = platform::ui::localized("The new version") + versionNumber + "\n" + platform::ui::localized("Updates");
+  std::string text =
+      platform::ui::localized("The new version") + versionNumber + "\n" + platform::ui::localized("Updates");
   for (size_t i = 0; i < notes.size(); ++i) text += std::to_string(i + 1) + ". " + notes[i] + "\n";
   return text;
 }
 
 void LodaingViewController::handleReply(const Record& reply, bool failed) {
   if (failed) {
-    AppAlert::show("Alert", "Network failure. Please try later.", {"OK"});
+    Account::showNetworkAlert();
     leaveAfter(kLeaveAfterAnswerDelay);
     return;
   }
@@ -132,43 +120,47 @@ void LodaingViewController::handleReply(const Record& reply, bool failed) {
 void LodaingViewController::promptForUpdate(const Record& result, const std::string& versionNumber) {
   if (!platform::base::isMissing(result, "appPath")) m_pDownUrlStr = platform::base::textOf(result, "appPath");
   std::vector<std::string> notes;
-  if (!platform::base::isMissing(result, "versionContent")) notes = split(platform::base::textOf(result, "versionContent"), '%');
+  if (!platform::base::isMissing(result, "versionContent"))
+    notes = split(platform::base::textOf(result, "versionContent"), '%');
   updateText_ = updateText(versionNumber, notes);
-  auto store = localStore();
-  if (store) store->insertVersionData(keyValueTable(), "VERSION_UPDATE_CONTEN", updateText_);
+  auto keyValues = appKeyValues();
+  keyValues.set("VERSION_UPDATE_CONTEN", updateText_);
 
   if (platform::base::isTrueFlag(result, "isForce")) {
     showForcedPrompt();
     return;
   }
-  auto temporarily = store ? store->getFileData(keyValueTable(), "temporarily", 0) : std::nullopt;
+  auto temporarily = keyValues.get("temporarily");
   if (temporarily && !platform::base::isMissingText(*temporarily)) {
     leaveAfter(kLeaveAfterAnswerDelay);
     return;
   }
-  std::weak_ptr<LodaingViewController> weak = std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
-  AppAlert::show("The new version of the Tip", updateText_, {"不再提醒", "Temporarily update", "To update"},
-                 kOptionalUpdateTag, [weak](int index) {
-                   if (auto self = weak.lock()) self->alertView(kOptionalUpdateTag, index);
-                 });
+  std::weak_ptr<LodaingViewController> weak =
+      std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
+  // The version notes are the server's text: shown as they come.
+  showQuestion("The new version of the Tip", AlertText::fromServer(updateText_),
+               {"不再提醒", "Temporarily update", "To update"}, kOptionalUpdateTag, [weak](int index) {
+                 if (auto self = weak.lock()) self->alertView(kOptionalUpdateTag, index);
+               });
 }
 
 // The forced prompt comes back after each answer: the page stays, and the
 // user can only update.
 void LodaingViewController::showForcedPrompt() {
-  std::weak_ptr<LodaingViewController> weak = std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
-  AppAlert::show("The new version of the Tip", updateText_, {"To update"}, kForcedUpdateTag, [weak](int index) {
-    if (auto self = weak.lock()) self->alertView(kForcedUpdateTag, index);
-  });
+  std::weak_ptr<LodaingViewController> weak =
+      std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
+  showQuestion("The new version of the Tip", AlertText::fromServer(updateText_), {"To update"}, kForcedUpdateTag,
+               [weak](int index) {
+                 if (auto self = weak.lock()) self->alertView(kForcedUpdateTag, index);
+               });
 }
 
 void LodaingViewController::alertView(int tag, int buttonIndex) {
   if (tag == kOptionalUpdateTag) {
     if (buttonIndex == 0) {
-      auto store = localStore();
-      auto stored = store ? store->getFileData(keyValueTable(), "temporarily", 0) : std::nullopt;
-      if (store && (!stored || platform::base::isMissingText(*stored)))
-        store->insertVersionData(keyValueTable(), "temporarily", "noprompt");
+      auto keyValues = appKeyValues();
+      auto stored = keyValues.get("temporarily");
+      if (!stored || platform::base::isMissingText(*stored)) keyValues.set("temporarily", "noprompt");
     } else if (buttonIndex == 1) {
       if (auto delegate = ExamplesOfobjects::getMainDelegate()) delegate->onNotification(m_pDownUrlStr);
     } else if (buttonIndex == 2) {
@@ -184,7 +176,8 @@ void LodaingViewController::alertView(int tag, int buttonIndex) {
 void LodaingViewController::leaveAfter(double seconds) {
   if (leaving_) return;
   leaving_ = true;
-  std::weak_ptr<LodaingViewController> weak = std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
+  std::weak_ptr<LodaingViewController> weak =
+      std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
   platform::base::afterDelay(seconds, [weak] {
     if (auto self = weak.lock()) self->removeLoadingFormSuper();
   });

@@ -15,6 +15,7 @@
 #include "platform/ui/progress_hud.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
@@ -40,33 +41,8 @@ constexpr const char* kTotalScore = "total_score";
 constexpr int kPushLoginMessageBox = 2;
 constexpr int kPushLoginSecretary = 4;
 
-std::shared_ptr<LocalCfg> config() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getLocalCfg() : nullptr;
-}
-
-std::shared_ptr<ReadSqliteData> store() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getReadSqliteData() : nullptr;
-}
-
-std::string keyValueTable() {
-  auto cfg = config();
-  return cfg ? cfg->getVersionMsgFile().value_or("") : "";
-}
-
-std::optional<std::string> readKeyValue(const std::string& key) {
-  auto db = store();
-  if (!db) return std::nullopt;
-  return db->getFileData(keyValueTable(), key, 0);
-}
-
-void writeKeyValue(const std::string& key, const std::string& value) {
-  if (auto db = store()) db->insertVersionData(keyValueTable(), key, value);
-}
-
 std::string keyValueOrEmpty(const std::string& key) {
-  auto value = readKeyValue(key);
+  auto value = appKeyValues().get(key);
   return value && !platform::base::isMissingText(*value) ? *value : "";
 }
 
@@ -218,11 +194,11 @@ void LoginViewController::getLoginData() {
   std::string name = m_pUserNameText ? m_pUserNameText->text() : "";
   std::string password = m_pPassWordText ? m_pPassWordText->text() : "";
   if (name.empty()) {
-    showAlert("Please input user name.");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Please input user name."));
     return;
   }
   if (password.empty()) {
-    showAlert("Please input a password.");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a password."));
     return;
   }
 
@@ -231,28 +207,30 @@ void LoginViewController::getLoginData() {
   parameters["password"] = UICustommMd5::md5(password);
 
   showProgress();
-  auto cfg = config();
   auto weak = weakSelf();
-  Account::postRequestInfo(parameters, cfg ? cfg->getUserLogin() : std::nullopt,
-                           [weak](const Record& reply, const platform::net::Error&) {
-                             auto self = weak.lock();
-                             if (!self) return;
-                             self->hideProgress();
-                             if (!reply.empty() && Account::isSuccess(reply)) {
-                               self->saveUserLoginMsg(reply.value("result", Record::object()));
-                               self->backToFatherView();
-                               platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
-                               return;
-                             }
-                             // A refusal names its reason; a failed request has none to show.
-                             self->showAlert(platform::base::textOf(reply, "message"));
-                           });
+  Account::postRequestInfo(
+      parameters, appConfig().getUserLogin(), [weak](const Record& reply, const platform::net::Error&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->hideProgress();
+        if (!reply.empty() && Account::isSuccess(reply)) {
+          self->saveUserLoginMsg(reply.value("result", Record::object()));
+          self->backToFatherView();
+          platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
+          return;
+        }
+        // A refusal names its reason; a failed request has none, so the network alert shows.
+        if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
+        ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
+      });
 }
 
 void LoginViewController::saveUserLoginMsg(const Record& result) {
   std::string name = m_pUserNameText ? m_pUserNameText->text() : "";
   LocalCfg::saveUserCode("", name, name, platform::base::textOf(result, "userId"),
                          platform::base::textOf(result, "phoneNumber"), platform::base::textOf(result, "email"));
+  // The badges follow the user: the new one's count, not the last one's.
+  ClassFactory::getInstance()->showNotReadNotice();
 }
 
 // ---- the social-network login ----
@@ -263,7 +241,7 @@ void LoginViewController::getOtherLogin(int tag) {
   shareHelper_->snsOauthLogin(index, weakSelf().lock());
 }
 
-void LoginViewController::snsOauthFailed() { showAlert("授权失败,请重试~", false); }
+void LoginViewController::snsOauthFailed() { ExamplesOfobjects::showMessageAlert(AlertText::key("授权失败,请重试~")); }
 
 void LoginViewController::snsOauthSucceedData(const Record& account, int platformMark) {
   Record parameters = deviceParameters();
@@ -273,43 +251,44 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
   parameters["accessToken"] = platform::base::textOf(account, "account_accessToken");
 
   showProgress();
-  auto cfg = config();
   auto weak = weakSelf();
   std::string networkUserName = platform::base::textOf(account, "account_userName");
-  Account::postRequestInfo(parameters, cfg ? cfg->getUserOauthLogin() : std::nullopt,
-                           [weak, networkUserName](const Record& reply, const platform::net::Error&) {
-                             auto self = weak.lock();
-                             if (!self) return;
-                             self->hideProgress();
-                             if (reply.empty()) {
-                               self->showAlert("Network failure. Please try later.");
-                               return;
-                             }
-                             if (!Account::isSuccess(reply)) {
-                               self->showAlert("Wrong password, or this account does not exist.");
-                               return;
-                             }
-                             Record result = reply.value("result", Record::object());
-                             Record msg = Record::object();
-                             auto put = [&msg](const char* key, const std::string& value) {
-                               if (!platform::base::isMissingText(value)) msg[key] = value;
-                             };
-                             put("USERNAME", networkUserName);
-                             put("PUB_USER_ID", platform::base::textOf(result, "userId"));
-                             put("LOGIN_NAME", platform::base::textOf(result, "username"));
-                             self->saveOauthUserLoginMsg(msg);
+  Account::postRequestInfo(
+      parameters, appConfig().getUserOauthLogin(),
+      [weak, networkUserName](const Record& reply, const platform::net::Error&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->hideProgress();
+        if (reply.empty()) {
+          Account::showNetworkAlert();
+          return;
+        }
+        if (!Account::isSuccess(reply)) {
+          ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong password, or this account does not exist."));
+          return;
+        }
+        Record result = reply.value("result", Record::object());
+        Record msg = Record::object();
+        auto put = [&msg](const char* key, const std::string& value) {
+          if (!platform::base::isMissingText(value)) msg[key] = value;
+        };
+        put("USERNAME", networkUserName);
+        put("PUB_USER_ID", platform::base::textOf(result, "userId"));
+        put("LOGIN_NAME", platform::base::textOf(result, "username"));
+        self->saveOauthUserLoginMsg(msg);
 
-                             auto& center = platform::base::NotificationCenter::defaultCenter();
-                             center.post(kLoginNotice);
-                             center.post(kNoticeLoginSuccess);
-                             self->backToFatherView();
-                           });
+        auto& center = platform::base::NotificationCenter::defaultCenter();
+        center.post(kLoginNotice);
+        center.post(kNoticeLoginSuccess);
+        self->backToFatherView();
+      });
 }
 
 void LoginViewController::saveOauthUserLoginMsg(const Record& msg) {
   LocalCfg::saveUserCode(platform::base::textOf(msg, "PASSWORD"), platform::base::textOf(msg, "LOGIN_NAME"),
                          platform::base::textOf(msg, "USERNAME"), platform::base::textOf(msg, "PUB_USER_ID"),
                          platform::base::textOf(msg, "TEL"), platform::base::textOf(msg, "E_MAIL"));
+  ClassFactory::getInstance()->showNotReadNotice();
 }
 
 // ---- other pages ----
@@ -338,10 +317,10 @@ void LoginViewController::backToFatherView() {
 
 void LoginViewController::viewDidDisappear(bool animated) {
   BasicViewController::viewDidDisappear(animated);
-  auto pushLogin = readKeyValue(kPushLogin);
+  auto pushLogin = appKeyValues().get(kPushLogin);
   int waiting = pushLogin ? leadingInteger(*pushLogin) : 0;
   if (waiting != kPushLoginMessageBox && waiting != kPushLoginSecretary) return;
-  writeKeyValue(kPushLogin, "0");
+  appKeyValues().set(kPushLogin, "0");
   auto delegate = ExamplesOfobjects::getMainDelegate();
   if (!delegate) return;
   if (waiting == kPushLoginMessageBox)
@@ -365,33 +344,18 @@ void LoginViewController::getTotalScore() {
     if (!self) return;
     self->hideProgress();
     if (reply.empty()) {
-      self->showAlert("Network failure. Please try later.");
+      Account::showNetworkAlert();
       return;
     }
     std::string score;
     if (auto list = reply.find("DATALIST"); list != reply.end()) score = platform::base::textOf(*list, "TOTAL_SCORE");
-    writeKeyValue(kTotalScore, platform::base::isMissingText(score) ? "暂无数据" : score);
+    appKeyValues().set(kTotalScore, platform::base::isMissingText(score) ? "暂无数据" : score);
     self->backToFatherView();
   });
 }
 
 // ---- what the page shows ----
 
-void LoginViewController::showAlert(const std::string& message, bool localize) {
-  auto alert =
-      std::make_shared<platform::ui::AlertView>(localized("Alert"), localize ? localized(message) : message,
-                                                std::weak_ptr<platform::ui::AlertViewDelegate>{}, localized("OK"));
-  alert->show();
-}
+void LoginViewController::showProgress() { m_pProgressHUD->show(view()); }
 
-void LoginViewController::showProgress() {
-  if (!m_pProgressHUD) {
-    m_pProgressHUD = platform::ui::ProgressHUD::create(view());
-    m_pProgressHUD->setLabelText(localized("Please wait..."));
-  }
-  m_pProgressHUD->show(true);
-}
-
-void LoginViewController::hideProgress() {
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
-}
+void LoginViewController::hideProgress() { m_pProgressHUD->hide(); }

@@ -21,12 +21,12 @@
 #include "platform/base/record.h"
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ShareHelper.h"
 
 namespace platform::ui {
 class Button;
 class Label;
-class ProgressHUD;
 }  // namespace platform::ui
 
 // Posted (no object) after every successful login on this page.
@@ -99,7 +99,6 @@ class LoginViewController : public BasicViewController, public RegisterDelegate,
   void getUserName();
   void saveUserLoginMsg(const platform::base::Record& result);
   void saveOauthUserLoginMsg(const platform::base::Record& msg);
-  void showAlert(const std::string& message, bool localize = true);
   void showProgress();
   void hideProgress();
   void resignFields();
@@ -110,5 +109,5 @@ class LoginViewController : public BasicViewController, public RegisterDelegate,
   std::shared_ptr<platform::ui::TextField> m_pPassWordText;
   std::shared_ptr<platform::ui::Label> n_pNameLab, n_pCodeLab, n_pUpLineLab, n_pDownLineLab;
   std::shared_ptr<platform::ui::Button> n_pLoginBtn, n_pRegisterBtn;
-  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD;
+  std::unique_ptr<WaitOverlay> m_pProgressHUD = std::make_unique<WaitOverlay>();
 };

@@ -11,6 +11,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/app/AccountInputRules.h"
 
@@ -83,11 +85,11 @@ void LostPasswordViewController::touchesBegan(const platform::ui::TouchSet& touc
 
 bool LostPasswordViewController::checkEmail() {
   if (!m_pEmailText || platform::base::isMissingText(m_pEmailText->text())) {
-    usercenter::showAlert("Please input your registered email address.");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Please input your registered email address."));
     return false;
   }
   if (!sureEmailStyle()) {
-    usercenter::showAlert("Please input a correct E-mail address.");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));
     return false;
   }
   return true;
@@ -101,7 +103,7 @@ void LostPasswordViewController::sendMsgToEmail() {
   Record parameters = {{"email", m_pEmailText->text()}};
   m_pProgressHUD.show(view());
   auto weak = weakAs<LostPasswordViewController>();
-  Account::postRequestInfo(parameters, usercenter::methodPath(&LocalCfg::getUserSendValidationCode),
+  Account::postRequestInfo(parameters, appConfig().getUserSendValidationCode(),
                            [weak](const Record& reply, const platform::net::Error&) {
                              if (auto self = weak.lock()) self->codeReplied(reply);
                            });
@@ -116,7 +118,7 @@ void LostPasswordViewController::codeReplied(const Record& reply) {
   m_pProgressHUD.hide();
   if (Account::emptyReplyShowsAlert(reply)) {
     // The mail may still have gone out: the countdown goes on.
-    usercenter::showAlert("Network failure. Please try later.");
+    Account::showNetworkAlert();
     return;
   }
   // Each reply replaces what an earlier one carried; the server normally sends no code at all.
@@ -124,7 +126,8 @@ void LostPasswordViewController::codeReplied(const Record& reply) {
   if (!platform::base::isMissing(reply, "randomCode")) m_pRandomCode = platform::base::textOf(reply, "randomCode");
   if (Account::isSuccess(reply)) return;
   offNSTimer();
-  if (m_pRestartSend == 1) usercenter::showAlert("This entry errors or registered mail does not exist");
+  if (m_pRestartSend == 1)
+    ExamplesOfobjects::showMessageAlert(AlertText::key("This entry errors or registered mail does not exist"));
 }
 
 // ---- the countdown ----
@@ -157,13 +160,13 @@ void LostPasswordViewController::offNSTimer() {
 void LostPasswordViewController::sendVerifyPassword() {
   std::string code = m_pVerifyPasswordText ? m_pVerifyPasswordText->text() : std::string();
   if (platform::base::isMissingText(code)) {
-    usercenter::showAlert("请输入验证码", false);
+    ExamplesOfobjects::showMessageAlert(AlertText::key("请输入验证码"));
     return;
   }
   // The reset names the account by its address, so it must be there now.
   if (!checkEmail()) return;
   if (m_pRandomCode && *m_pRandomCode != code) {
-    usercenter::showAlert("Wrong verification code.");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong verification code."));
     return;
   }
   m_pTypedCode = code;
@@ -205,17 +208,20 @@ void LostPasswordViewController::getLostPasswordData() {
   if (m_pSureCodeText) m_pSureCodeText->resignFirstResponder();
   std::string password = m_pNewCodeText ? m_pNewCodeText->text() : std::string();
   std::string again = m_pSureCodeText ? m_pSureCodeText->text() : std::string();
-  if (platform::base::isMissingText(password)) return usercenter::showAlert("Please enter your new password");
-  if (platform::base::isMissingText(again)) return usercenter::showAlert("Please re-enter your new password");
-  if (password != again) return usercenter::showAlert("Password inputs not identical.");
-  if (!sureUserCodeStyle()) return usercenter::showAlert("Password allows 6~16 digits or letters.");
+  if (platform::base::isMissingText(password))
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please enter your new password"));
+  if (platform::base::isMissingText(again))
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please re-enter your new password"));
+  if (password != again) return ExamplesOfobjects::showMessageAlert(AlertText::key("Password inputs not identical."));
+  if (!sureUserCodeStyle())
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Password allows 6~16 digits or letters."));
 
   Record parameters = {{"password", UICustommMd5::md5(password)},
                        {"email", m_pEmailText ? m_pEmailText->text() : std::string()},
                        {"validationCode", m_pTypedCode}};
   m_pProgressHUD.show(view());
   auto weak = weakAs<LostPasswordViewController>();
-  Account::postRequestInfo(parameters, usercenter::methodPath(&LocalCfg::getUserResetUserPwd),
+  Account::postRequestInfo(parameters, appConfig().getUserResetUserPwd(),
                            [weak](const Record& reply, const platform::net::Error&) {
                              if (auto self = weak.lock()) self->resetReplied(reply);
                            });
@@ -223,12 +229,12 @@ void LostPasswordViewController::getLostPasswordData() {
 
 void LostPasswordViewController::resetReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return usercenter::showAlert("Network failure. Please try later.");
+  if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
   if (Account::isSuccess(reply)) return backToFatherView();
   // The server judged the code (wrong, spent or expired): say why, and let
   // the user type it again or ask for a new one.
   std::string message = platform::base::textOf(reply, "message");
-  usercenter::showAlert(message.empty() ? "Failed to change password." : message);
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(message, "Failed to change password."));
   backToCodeStage();
 }
 

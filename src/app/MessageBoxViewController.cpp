@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/base/log.h"
 #include "platform/ui/application.h"
@@ -13,16 +14,18 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
-#include "platform/ui/progress_hud.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/MessageBoxCell.h"
+#include "src/app/PushJump.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -31,16 +34,6 @@ using platform::ui::IndexPath;
 using platform::ui::TableView;
 
 namespace {
-
-std::shared_ptr<LocalCfg> config() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getLocalCfg() : nullptr;
-}
-
-std::shared_ptr<ReadSqliteData> store() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getReadSqliteData() : nullptr;
-}
 
 double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
@@ -54,7 +47,8 @@ std::string stored(const Record& item, std::string_view key) { return textOf(ite
 MessageBoxViewController::MessageBoxViewController()
     : BasicViewController(kClassName),
       m_pMessageBoxAry(std::make_unique<Record>(Record::array())),
-      moreRow_(std::make_unique<PagedListMoreRow>()) {
+      moreRow_(std::make_unique<PagedListMoreRow>()),
+      waitOverlay_(std::make_unique<WaitOverlay>()) {
   outlets().bind("m_pMsgBoxTable", m_pMsgBoxTable);
 }
 
@@ -130,14 +124,11 @@ void MessageBoxViewController::pull(std::optional<Ticket> ticket) {
   if (!ExamplesOfobjects::getUserLogin()) {
     // The server would only answer that the login has lapsed.
     moreRow_->rollBack(*ticket);
-    showTextOnly("Please log in.");
+    showTextOnly(*this, AlertText::key("Please log in."));
     return;
   }
-  auto cfg = config();
-  auto kv = store();
   const std::string userId = ExamplesOfobjects::getUserVQJUserID();
-  std::string timeStamp;
-  if (kv) timeStamp = kv->getFileData(keyValueTable(), "timeStamp_" + userId, 0).value_or("");
+  std::string timeStamp = appKeyValues().get("timeStamp_" + userId).value_or("");
   if (platform::base::isMissingText(timeStamp)) timeStamp = "";
   Record parameters = {{"timeStamp", timeStamp},
                        {"page", std::to_string(ticket->page)},
@@ -147,7 +138,7 @@ void MessageBoxViewController::pull(std::optional<Ticket> ticket) {
                        {"deviceId", LocalCfg::getUUID_MD5()}};
   showProgress();
   std::weak_ptr<MessageBoxViewController> weak = sharedAs<MessageBoxViewController>();
-  Account::postRequestInfo(parameters, cfg ? cfg->getMsgBoxQuery() : std::nullopt,
+  Account::postRequestInfo(parameters, appConfig().getMsgBoxQuery(),
                            [weak, ticket = *ticket](const Record& reply, const platform::net::Error& error) {
                              if (auto self = weak.lock()) self->handleReply(ticket, reply, error);
                            });
@@ -156,65 +147,70 @@ void MessageBoxViewController::pull(std::optional<Ticket> ticket) {
 void MessageBoxViewController::handleReply(const Ticket& ticket, const Record& reply,
                                            const platform::net::Error& error) {
   hideProgress();
-  if (!moreRow_->isCurrent(ticket)) return;
-  if (!error.ok()) {
-    moreRow_->rollBack(ticket);
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+  if (moreRow_->beginReply(ticket, reply, error, sharedAs<ViewController>()) != PagedListMoreRow::Reply::Arrived)
     return;
-  }
-  if (Account::isLoginLapsed(reply)) {
-    moreRow_->rollBack(ticket);
-    ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
-    return;
-  }
-  moreRow_->settle(ticket);
 
   const auto list = reply.find("MSGLIST");
   const bool delivered = list != reply.end() && list->is_array() && !list->empty();
-  auto kv = store();
-  if (delivered && kv) {
-    const std::string userId = ExamplesOfobjects::getUserVQJUserID();
-    for (const auto& item : *list) {
-      // A notice stored before for this user is not added again: it only becomes unread again.
-      kv->insertMsgData(messageTable(), stored(item, "title"), stored(item, "content"), stored(item, "jumpId"),
-                        stored(item, "jumpValue"), stored(item, "createDate"), stored(item, "type"),
-                        stored(item, "appType"), stored(item, "noticeId"), stored(item, "msgParam"),
-                        stored(item, "deviceId"), "0", userId);
-    }
+  if (delivered) {
+    storeNewMessages(*list);
     reloadList();
     loadFinish();
   } else if (moreRow_->page() < 2) {
     reloadList();
   } else {
-    showTextOnly(PagedListMoreRow::kNoMoreText);
-    moreRow_->setPage(moreRow_->page() - 1);
-    loadFinish();
+    moreRow_->noMoreRows(*this);
   }
 
-  if (!platform::base::isMissing(reply, "timeStamp") && kv)
-    kv->insertVersionData(keyValueTable(), "timeStamp_" + ExamplesOfobjects::getUserVQJUserID(),
-                          textOf(reply, "timeStamp"));
+  if (!platform::base::isMissing(reply, "timeStamp"))
+    appKeyValues().set("timeStamp_" + ExamplesOfobjects::getUserVQJUserID(), textOf(reply, "timeStamp"));
 
   totalNum = listedCount();
   if (totalNum > 0) isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
 }
 
-void MessageBoxViewController::reloadList() {
-  auto kv = store();
-  *m_pMessageBoxAry = Record::array();
-  if (kv) {
-    if (auto rows = kv->readSqliteFile(messageTable(), 0); rows && rows->is_array()) *m_pMessageBoxAry = *rows;
+void MessageBoxViewController::storeNewMessages(const Record& list) {
+  // A message the user already has keeps its read state: a pull that brings
+  // it again must not make it unread (and the badge grow) once more.
+  std::set<std::string> known;
+  if (auto rows = appStore().readSqliteFile(messageTable(), 0); rows && rows->is_array())
+    for (const auto& row : *rows) known.insert(textOf(row, "msgNoticeIdID", ""));
+  const std::string userId = ExamplesOfobjects::getUserVQJUserID();
+  for (const auto& item : list) {
+    const std::string noticeId = stored(item, "noticeId");
+    if (!known.insert(noticeId).second) continue;
+    appStore().insertMsgData(messageTable(), stored(item, "title"), stored(item, "content"), stored(item, "jumpId"),
+                             stored(item, "jumpValue"), stored(item, "createDate"), stored(item, "type"),
+                             stored(item, "appType"), noticeId, stored(item, "msgParam"), stored(item, "deviceId"), "0",
+                             userId);
   }
+}
+
+void MessageBoxViewController::reloadList() {
+  *m_pMessageBoxAry = Record::array();
+  if (auto rows = appStore().readSqliteFile(messageTable(), 0); rows && rows->is_array()) *m_pMessageBoxAry = *rows;
+  // Newest first by the message's own date, then by notice id: pages arrive
+  // in any order (a later page holds older messages), the list does not.
+  auto& rows = m_pMessageBoxAry->get_ref<Record::array_t&>();
+  std::stable_sort(rows.begin(), rows.end(), [](const Record& a, const Record& b) { return isNewer(a, b); });
   totalNum = listedCount();
+}
+
+bool MessageBoxViewController::isNewer(const Record& a, const Record& b) {
+  const std::string dateA = textOf(a, "msgCreatDate", ""), dateB = textOf(b, "msgCreatDate", "");
+  if (dateA != dateB) return dateA > dateB;
+  const std::string idA = textOf(a, "msgNoticeIdID", ""), idB = textOf(b, "msgNoticeIdID", "");
+  // Ids are numbers as text: the longer number is the larger one.
+  if (idA.size() != idB.size()) return idA.size() > idB.size();
+  return idA > idB;
 }
 
 int MessageBoxViewController::listedCount() const { return int(m_pMessageBoxAry->size()); }
 
 const Record* MessageBoxViewController::recordAtRow(int row) const {
-  const int count = listedCount();
-  if (row < 0 || row >= count) return nullptr;
-  return &(*m_pMessageBoxAry)[size_t(count - 1 - row)];
+  if (row < 0 || row >= listedCount()) return nullptr;
+  return &(*m_pMessageBoxAry)[size_t(row)];
 }
 
 // ---- the unread count ----
@@ -227,24 +223,21 @@ void MessageBoxViewController::isDataRead() {
 }
 
 void MessageBoxViewController::setNotReatNotice() {
-  auto cfg = config();
-  if (!cfg) return;
-  storeUnreadCount(std::max(cfg->getNotReadNotice() - 1, 0));
+  storeUnreadCount(std::max(ClassFactory::getInstance()->getNotReadNotice() - 1, 0));
 }
 
 void MessageBoxViewController::storeUnreadCount(int count) {
-  // The home grid and the left menu read it for their badges when they show.
-  if (auto cfg = config()) cfg->setNotReadNotice(count);
+  // The home grid's and the left menu's badges show it.
+  ClassFactory::getInstance()->setNotReadNotice(count);
 }
 
 // ---- opening a message ----
 
 void MessageBoxViewController::updateReadData(int row) {
   const Record* message = recordAtRow(row);
-  auto kv = store();
-  if (!message || !kv) return;
+  if (!message) return;
   // The store marks the notice of the current user only.
-  kv->insertVersionData(messageTable(), textOf(*message, "msgNoticeIdID"), "1");
+  appStore().insertVersionData(messageTable(), textOf(*message, "msgNoticeIdID"), "1");
   reloadList();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
 }
@@ -256,50 +249,33 @@ void MessageBoxViewController::openMessage(int row) {
 }
 
 void MessageBoxViewController::followJump(const Record& message) {
-  const int code = std::atoi(textOf(message, "msgJumpId", "0").c_str());
-  switch (code) {
-    case kJumpMessageBox:
+  switch (PushJump::codeOf(message, "msgJumpId")) {
+    case PushJump::kMessageBox:
       if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
       break;
-    case kJumpSecretary:
+    case PushJump::kSecretary:
       if (auto page = ScreenRegistry::shared().create("SecretaryViewController"))
         if (auto nav = navigationController()) nav->pushViewController(page, true);
       break;
-    case kJumpBusHome:
+    case PushJump::kBusHome:
       if (isNoFunBus("101") == 0) {
         if (auto page = ScreenRegistry::shared().create("BusRootViewController"))
           if (auto nav = navigationController()) nav->pushViewController(page, true);
       } else {
-        ExamplesOfobjects::showMessageAlert(kMaintenanceText);
+        ExamplesOfobjects::showMessageAlert(AlertText::key(kMaintenanceText));
       }
       break;
-    case kJumpWebAddress: {
-      const std::string address = textOf(message, "msgJumpValue");
-      if (isWebAddress(address)) {
-        screenServices()->openURL(address);
-      } else {
-        // The address came from the server; only web pages may leave the app.
-        platform::base::logWarning("MessageBoxViewController: a message link that is not http or https was refused");
-      }
+    case PushJump::kWebAddress:
+      // The address came from the server: the one outside-address rule decides.
+      LocalCfg::goDownLoadPage(textOf(message, "msgJumpValue"));
       break;
-    }
     default:
       break;
   }
 }
 
-bool MessageBoxViewController::isWebAddress(const std::string& address) {
-  std::string lower;
-  for (char c : address.substr(0, 8)) lower += char(std::tolower(static_cast<unsigned char>(c)));
-  return (lower.rfind("http://", 0) == 0 && address.size() > 7) ||
-         (lower.rfind("https://", 0) == 0 && address.size() > 8);
-}
-
 int MessageBoxViewController::isNoFunBus(const std::string& serverId) {
-  auto cfg = config();
-  auto kv = store();
-  if (!cfg || !kv) return 2;
-  auto state = kv->getFileData(cfg->getMainPageSqliteFile().value_or(""), serverId, 1);
+  auto state = appStore().getFileData(appConfig().getMainPageSqliteFile().value_or(""), serverId, 1);
   if (state == "A") return 0;
   if (state == "B") return 1;
   return 2;
@@ -311,19 +287,18 @@ void MessageBoxViewController::deleteReadMsg(int row) {
   const Record* message = recordAtRow(row);
   if (!message) return;
   const std::string noticeId = textOf(*message, "msgNoticeIdID");
-  if (auto kv = store()) kv->deleteMessage(messageTable(), noticeId);
-  m_pMessageBoxAry->erase(size_t(listedCount() - 1 - row));
+  appStore().deleteMessage(messageTable(), noticeId);
+  m_pMessageBoxAry->erase(size_t(row));
   totalNum = listedCount();
   isDataRead();
 }
 
 void MessageBoxViewController::clearnAllMsg() {
   // Only the current user's messages go: other accounts on this device keep theirs.
-  if (auto kv = store()) {
-    auto rows = kv->readSqliteFile(messageTable(), 0);
-    if (rows && rows->is_array())
-      for (const auto& message : *rows) kv->deleteMessage(messageTable(), textOf(message, "msgNoticeIdID"));
-  }
+  auto& store = appStore();
+  auto rows = store.readSqliteFile(messageTable(), 0);
+  if (rows && rows->is_array())
+    for (const auto& message : *rows) store.deleteMessage(messageTable(), textOf(message, "msgNoticeIdID"));
   reloadList();
   isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
@@ -386,31 +361,8 @@ void MessageBoxViewController::scrollViewDidEndDragging(platform::ui::ScrollView
 
 // ---- overlays ----
 
-void MessageBoxViewController::showProgress() {
-  if (!m_pProgressHUD) {
-    m_pProgressHUD = platform::ui::ProgressHUD::create(view());
-    m_pProgressHUD->setMode(platform::ui::ProgressHUDMode::Indeterminate);
-    m_pProgressHUD->setLabelText(platform::ui::localized("Please wait..."));
-  }
-  m_pProgressHUD->show(true);
-}
+void MessageBoxViewController::showProgress() { waitOverlay_->show(view()); }
 
-void MessageBoxViewController::hideProgress() {
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
-}
+void MessageBoxViewController::hideProgress() { waitOverlay_->hide(); }
 
-void MessageBoxViewController::showTextOnly(const std::string& key) {
-  auto nav = navigationController();
-  auto host = nav ? nav->view() : view();
-  platform::ui::ProgressHUD::showText(host, platform::ui::localized(key));
-}
-
-std::string MessageBoxViewController::messageTable() const {
-  auto cfg = config();
-  return cfg ? cfg->getMessageBoxFile().value_or("") : "";
-}
-
-std::string MessageBoxViewController::keyValueTable() const {
-  auto cfg = config();
-  return cfg ? cfg->getVersionMsgFile().value_or("") : "";
-}
+std::string MessageBoxViewController::messageTable() const { return appConfig().getMessageBoxFile().value_or(""); }

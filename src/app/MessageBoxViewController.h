@@ -1,10 +1,11 @@
 #pragma once
 // "My Messages": the logged-in user's message box. Each time it shows it
 // pulls the user's messages for this device from the user server, keeps
-// every one in the local message table with a read state, and lists the
-// current user's stored messages, the last stored on top, unread ones marked.
-// It keeps the user's unread count (LocalCfg::setNotReadNotice), which the
-// home grid and the left menu show as badges.
+// every one in the local message table with a read state (a message pulled
+// again keeps the state it has), and lists the current user's stored
+// messages newest first by their own date (then notice id), unread ones marked.
+// It keeps the user's unread count (ClassFactory::setNotReadNotice), which
+// the home grid and the left menu show as badges.
 //
 // Opening a message marks it read and follows its jump code (the box itself,
 // the travel secretary, the bus home while its tile is on, or a web
@@ -29,20 +30,13 @@
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/app/PagedListMoreRow.h"
 
-namespace platform::ui {
-class ProgressHUD;
-}
+class WaitOverlay;
 
 class MessageBoxViewController : public BasicViewController,
                                  public platform::ui::TableViewDataSource,
                                  public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kClassName = "MessageBoxViewController";
-  // Jump codes a message may carry.
-  static constexpr int kJumpMessageBox = 1;
-  static constexpr int kJumpSecretary = 2;
-  static constexpr int kJumpBusHome = 101;
-  static constexpr int kJumpWebAddress = 298;
   static constexpr const char* kMaintenanceText = "功能正在维护中暂时不能使用，给您带来不便敬请谅解 ！";
 
   // Loads its own interface file (the table).
@@ -76,16 +70,12 @@ class MessageBoxViewController : public BasicViewController,
   void addLoading();
   void loadMore();
   void loadFinish();
-  // A short text over the navigation controller's view for about a second.
-  void showTextOnly(const std::string& key);
 
   // ---- what tests and the app read ----
   std::shared_ptr<platform::ui::TableView> table() const { return m_pMsgBoxTable; }
-  // The current user's stored messages, oldest stored first.
+  // The current user's stored messages as listed, newest first.
   const platform::base::Record& messages() const { return *m_pMessageBoxAry; }
   const PagedListMoreRow& moreRow() const { return *moreRow_; }
-  // Whether an address may leave the app from a message: http and https only.
-  static bool isWebAddress(const std::string& address);
 
   // ---- table ----
   int numberOfRowsInSection(platform::ui::TableView&, int section) override;
@@ -104,9 +94,12 @@ class MessageBoxViewController : public BasicViewController,
   using Ticket = PagedListMoreRow::Ticket;
   void pull(std::optional<Ticket> ticket);
   void handleReply(const Ticket& ticket, const platform::base::Record& reply, const platform::net::Error& error);
+  void storeNewMessages(const platform::base::Record& list);
   void reloadList();
+  // The list's order: a message's date, then its notice id, newest first.
+  static bool isNewer(const platform::base::Record& a, const platform::base::Record& b);
   int listedCount() const;
-  // The record shown in a row (the last stored on top), or null past the list.
+  // The record shown in a row, or null past the list.
   const platform::base::Record* recordAtRow(int row) const;
   void openMessage(int row);
   void followJump(const platform::base::Record& message);
@@ -114,11 +107,10 @@ class MessageBoxViewController : public BasicViewController,
   void showProgress();
   void hideProgress();
   std::string messageTable() const;
-  std::string keyValueTable() const;
 
   std::shared_ptr<platform::ui::TableView> m_pMsgBoxTable;
   std::unique_ptr<platform::base::Record> m_pMessageBoxAry;
   std::unique_ptr<PagedListMoreRow> moreRow_;
-  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD;
+  std::unique_ptr<WaitOverlay> waitOverlay_;
   int totalNum = 0;
 };

@@ -6,6 +6,9 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view_cell.h"
+#include "src/Network/Account.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 
 using platform::base::Color;
 using platform::ui::TableViewCell;
@@ -71,6 +74,34 @@ void PagedListMoreRow::rollBack(const Ticket& ticket) {
   // Only the page this request raised goes back: a later change of the page
   // number (an empty page) has already been made by then.
   if (ticket.raised && page_ == ticket.page) --page_;
+  if (!closed_) setText(kIdleText);
+}
+
+PagedListMoreRow::Reply PagedListMoreRow::beginReply(const Ticket& ticket, const platform::base::Record& reply,
+                                                     const platform::net::Error& error,
+                                                     const std::shared_ptr<platform::ui::ViewController>& screen) {
+  if (!isCurrent(ticket)) return Reply::Stale;
+  if (!error.ok()) {
+    rollBack(ticket);
+    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+    return Reply::Failed;
+  }
+  if (Account::isLoginLapsed(reply)) {
+    rollBack(ticket);
+    ExamplesOfobjects::userLoginOutState(screen);
+    return Reply::LoginLapsed;
+  }
+  settle(ticket);
+  return Reply::Arrived;
+}
+
+void PagedListMoreRow::noMoreRows(platform::ui::ViewController& screen, const std::string& closingKey) {
+  --page_;
+  if (!closingKey.empty()) {
+    close(closingKey);
+    return;
+  }
+  showTextOnly(screen, AlertText::key(kNoMoreText));
   if (!closed_) setText(kIdleText);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The "more" row of the user center's paged server lists (message box,
-// favourites) and the paging state behind it: the page number the next
-// request asks for, whether a page is on its way, and a ticket per request.
+// The "more" row of the paged server lists (message box, favourites, and
+// every later list that pages) and the paging state behind it: the page
+// number the next request asks for, whether a page is on its way, a ticket
+// per request, and the part of a page's reply that every list reads the same
+// way (beginReply, noMoreRows).
 //
 // A reset (a tab switch, a fresh first page) makes every earlier ticket
 // stale, so a late reply meant for the list as it was is recognised and
@@ -16,9 +18,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/record.h"
+#include "platform/net/response.h"
+
 namespace platform::ui {
 class ScrollView;
 class TableViewCell;
+class ViewController;
 }  // namespace platform::ui
 
 class PagedListMoreRow {
@@ -73,6 +79,24 @@ class PagedListMoreRow {
   bool settle(const Ticket& ticket);
   // A failed request: a raised page number goes back, the row invites loading again.
   void rollBack(const Ticket& ticket);
+
+  // ---- a page's reply ----
+
+  enum class Reply { Stale, Failed, LoginLapsed, Arrived };
+  // The prelude of every page's reply, in this order:
+  //  - a reply meant for the list as it was (a stale ticket): Stale, nothing changes;
+  //  - a failed request: the page number goes back and the network alert
+  //    shows (not for a cancellation): Failed;
+  //  - a lapsed login: the page number goes back and the logged-out prompt
+  //    shows over screen (Cancel leaves it): LoginLapsed;
+  //  - otherwise the request is settled: Arrived, and the screen reads its rows.
+  Reply beginReply(const Ticket& ticket, const platform::base::Record& reply, const platform::net::Error& error,
+                   const std::shared_ptr<platform::ui::ViewController>& screen);
+  // A page that brought no rows: the page number goes back, so the next
+  // load asks for that page again. With no closing key "No more." shows
+  // over screen for a moment and the row invites loading again; with one,
+  // the row closes with that text.
+  void noMoreRows(platform::ui::ViewController& screen, const std::string& closingKey = "");
 
   // Whether a drag that has just ended leaves the content pulled more than
   // kPullDistance points past its end (the offset is measured from the top:

@@ -13,6 +13,8 @@
 #include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/CustomTextField.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
@@ -85,15 +87,22 @@ int RegisterViewController::numberOfRowsInSection(platform::ui::TableView&, int 
   return section == 0 ? 1 : 2;
 }
 
-double RegisterViewController::heightForRowAtIndexPath(platform::ui::TableView&, const IndexPath&) { return kRowHeight; }
+double RegisterViewController::heightForRowAtIndexPath(platform::ui::TableView&, const IndexPath&) {
+  return kRowHeight;
+}
 
 std::shared_ptr<CustomTextField>& RegisterViewController::fieldForRow(const IndexPath& indexPath) {
   switch (indexPath.section * 2 + indexPath.row) {
-    case 0: return m_pUserNameText;
-    case 2: return m_pUserCodeText;
-    case 3: return m_pSureCodeText;
-    case 4: return m_pPhoneNumText;
-    default: return m_pEmailAddText;
+    case 0:
+      return m_pUserNameText;
+    case 2:
+      return m_pUserCodeText;
+    case 3:
+      return m_pSureCodeText;
+    case 4:
+      return m_pPhoneNumText;
+    default:
+      return m_pEmailAddText;
   }
 }
 
@@ -145,7 +154,7 @@ bool RegisterViewController::textFieldShouldChangeCharacters(platform::ui::TextF
   if (&field != m_pPhoneNumText.get()) return true;
   for (char c : replacement) {
     if ((c >= '0' && c <= '9') || c == '\n') continue;
-    usercenter::showAlert("Wrong mobile number.");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong mobile number."));
     return false;
   }
   return true;
@@ -162,7 +171,9 @@ std::string RegisterViewController::textOf(const std::shared_ptr<CustomTextField
   return field ? field->text() : std::string();
 }
 
-bool RegisterViewController::sureUserCodeStyle() const { return AccountInputRules::isPassword(textOf(m_pUserCodeText)); }
+bool RegisterViewController::sureUserCodeStyle() const {
+  return AccountInputRules::isPassword(textOf(m_pUserCodeText));
+}
 
 bool RegisterViewController::sureEmailStyle() const { return AccountInputRules::isEmail(textOf(m_pEmailAddText)); }
 
@@ -178,17 +189,23 @@ void RegisterViewController::getRegisterData() {
   const std::string again = textOf(m_pSureCodeText);
   const std::string phone = textOf(m_pPhoneNumText);
   const std::string email = textOf(m_pEmailAddText);
-  if (name.empty()) return usercenter::showAlert("Please input user name.");
-  if (password.empty()) return usercenter::showAlert("Please input a password.");
-  if (!sureUserCodeStyle()) return usercenter::showAlert("Password allows 6~16 digits or letters.");
-  if (again.empty()) return usercenter::showAlert("Please input password again to confirm.");
-  if (password != again) return usercenter::showAlert("Password inputs not identical.");
-  if (platform::base::isMissingText(phone)) return usercenter::showAlert("Wrong mobile number.");
+  if (name.empty()) return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input user name."));
+  if (password.empty()) return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a password."));
+  if (!sureUserCodeStyle())
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Password allows 6~16 digits or letters."));
+  if (again.empty())
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input password again to confirm."));
+  if (password != again) return ExamplesOfobjects::showMessageAlert(AlertText::key("Password inputs not identical."));
+  if (platform::base::isMissingText(phone))
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong mobile number."));
   if (platform::text::utf16Length(name) > kMaxUserNameLength)
-    return usercenter::showAlert("用户名太长，请输入1~10个字符", false);
-  if (email.empty()) return usercenter::showAlert("Please input a correct E-mail address.");
-  if (platform::text::utf16Length(phone) != 11) return usercenter::showAlert("Wrong mobile number.");
-  if (!sureEmailStyle()) return usercenter::showAlert("Please input a correct E-mail address.");
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("用户名太长，请输入1~10个字符"));
+  if (email.empty())
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));
+  if (platform::text::utf16Length(phone) != 11)
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong mobile number."));
+  if (!sureEmailStyle())
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));
   getRegister();
 }
 
@@ -199,7 +216,7 @@ void RegisterViewController::getRegister() {
                        {"TEL", textOf(m_pPhoneNumText)}};
   m_pProgressHUD.show(view());
   auto weak = weakAs<RegisterViewController>();
-  Account::postRequestInfo(parameters, usercenter::methodPath(&LocalCfg::getUserRegister),
+  Account::postRequestInfo(parameters, appConfig().getUserRegister(),
                            [weak](const Record& reply, const platform::net::Error&) {
                              if (auto self = weak.lock()) self->registerReplied(reply);
                            });
@@ -207,8 +224,9 @@ void RegisterViewController::getRegister() {
 
 void RegisterViewController::registerReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return usercenter::showAlert("Network failure. Please try later.");
-  if (!Account::isSuccess(reply)) return usercenter::showAlert(platform::base::textOf(reply, "message"));
+  if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
+  if (!Account::isSuccess(reply))
+    return ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
   // The new account logs in next: whoever was logged in is logged out now.
   LocalCfg::deleteUserCode();
   loginData();
@@ -218,8 +236,8 @@ void RegisterViewController::loginData() {
   auto orEmpty = [](const std::optional<std::string>& value) {
     return value && !platform::base::isMissingText(*value) ? *value : std::string();
   };
-  Record parameters = {{"clientUserId", orEmpty(usercenter::keyValue("CLIENT_USER_ID"))},
-                       {"channelId", orEmpty(usercenter::keyValue("DEVICEIDTOKEN"))},
+  Record parameters = {{"clientUserId", orEmpty(appKeyValues().get("CLIENT_USER_ID"))},
+                       {"channelId", orEmpty(appKeyValues().get("DEVICEIDTOKEN"))},
                        {"deviceId", LocalCfg::getUUID_MD5()},
                        {"platType", "I"},
                        {"loginName", textOf(m_pUserNameText)},
@@ -227,7 +245,7 @@ void RegisterViewController::loginData() {
                        {"version", orEmpty(LocalCfg::getVersions())}};
   m_pProgressHUD.show(view());
   auto weak = weakAs<RegisterViewController>();
-  Account::postRequestInfo(parameters, usercenter::methodPath(&LocalCfg::getUserLogin),
+  Account::postRequestInfo(parameters, appConfig().getUserLogin(),
                            [weak](const Record& reply, const platform::net::Error&) {
                              if (auto self = weak.lock()) self->loginReplied(reply);
                            });
@@ -235,8 +253,9 @@ void RegisterViewController::loginData() {
 
 void RegisterViewController::loginReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return usercenter::showAlert("Network failure. Please try later.");
-  if (!Account::isSuccess(reply)) return usercenter::showAlert("Wrong password, or this account does not exist.");
+  if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
+  if (!Account::isSuccess(reply))
+    return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong password, or this account does not exist."));
   Record result = reply.contains("result") ? reply["result"] : Record::object();
   writeRegisterData(platform::base::textOf(result, "userId"));
   handBack();
@@ -244,8 +263,7 @@ void RegisterViewController::loginReplied(const Record& reply) {
 
 void RegisterViewController::writeRegisterData(const std::string& userId) {
   const std::string name = textOf(m_pUserNameText);
-  LocalCfg::saveUserCode(textOf(m_pUserCodeText), name, name, userId, textOf(m_pPhoneNumText),
-                         textOf(m_pEmailAddText));
+  LocalCfg::saveUserCode(textOf(m_pUserCodeText), name, name, userId, textOf(m_pPhoneNumText), textOf(m_pEmailAddText));
 }
 
 void RegisterViewController::handBack() {

@@ -13,10 +13,9 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/side_menu_deck.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ArrayOperate.h"
-#include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
-#include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AppDelegate.h"
@@ -30,21 +29,6 @@ namespace {
 
 constexpr const char* kSwitchOn = "Left_PushSwitch_Right";
 constexpr const char* kSwitchOff = "Left_PushSwitch_Left";
-
-std::shared_ptr<LocalCfg> localCfg() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getLocalCfg() : nullptr;
-}
-
-std::string keyValueTable() {
-  auto cfg = localCfg();
-  return cfg ? cfg->getVersionMsgFile().value_or("") : "";
-}
-
-std::shared_ptr<ReadSqliteData> store() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getReadSqliteData() : nullptr;
-}
 
 // The same registration as at start-up: before 8.0 by types; from 8.0 with
 // the category of an accept and a reject action.
@@ -79,15 +63,6 @@ RightViewController::RightViewController() : ViewController("RightViewController
   });
 }
 
-std::shared_ptr<platform::ui::ProgressHUD> RightViewController::m_pProgressHUD() {
-  if (!progressHUD_) {
-    progressHUD_ = platform::ui::ProgressHUD::create(view());
-    progressHUD_->setMode(platform::ui::ProgressHUDMode::Indeterminate);
-    progressHUD_->setLabelText(localized("Please wait..."));
-  }
-  return progressHUD_;
-}
-
 // ---- loading and appearing
 
 void RightViewController::viewDidLoad() {
@@ -115,8 +90,7 @@ void RightViewController::initData() {
   int tag = kTellUs;
   for (const auto& group : m_pTitleArray)
     for (const auto& title : group)
-      if (auto row = std::dynamic_pointer_cast<platform::ui::Button>(view()->viewWithTag(tag++)))
-        row->setTitle(title);
+      if (auto row = std::dynamic_pointer_cast<platform::ui::Button>(view()->viewWithTag(tag++))) row->setTitle(title);
   if (auto maps = std::dynamic_pointer_cast<platform::ui::Button>(view()->viewWithTag(kOfflineMaps)))
     maps->setTitle(localized("Offline Maps"));
   if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view()->viewWithTag(kPushTitle)))
@@ -124,8 +98,7 @@ void RightViewController::initData() {
 }
 
 void RightViewController::initUI() {
-  auto kv = store();
-  auto stored = kv ? kv->getFileData(keyValueTable(), kPushOffKey, 0) : std::nullopt;
+  auto stored = appKeyValues().get(kPushOffKey);
   const bool on = !stored || platform::base::isMissingText(*stored);
   showPushState(on);
   if (!on) platform::device::PushService::shared().unregisterForRemoteNotifications();
@@ -141,16 +114,24 @@ void RightViewController::showPushState(bool on) {
 
 void RightViewController::tapEvent(platform::ui::Control& sender) {
   switch (sender.tag()) {
-    case kTellUs: pushToFeedbackViewController(); break;
-    case kMyCommunity: pushToShareMessagePage(); break;
+    case kTellUs:
+      pushToFeedbackViewController();
+      break;
+    case kMyCommunity:
+      pushToShareMessagePage();
+      break;
     case kRateUs: {
-      auto cfg = localCfg();
-      LocalCfg::goDownLoadPage(cfg ? cfg->getAppStorePage().value_or("") : "");
+      LocalCfg::goDownLoadPage(appConfig().getAppStorePage().value_or(""));
       break;
     }
-    case kAboutUs: pushToAboutView(); break;
-    case kQRCode: pushToErWeiMaViewController(); break;
-    default: break;
+    case kAboutUs:
+      pushToAboutView();
+      break;
+    case kQRCode:
+      pushToErWeiMaViewController();
+      break;
+    default:
+      break;
   }
 }
 
@@ -163,22 +144,19 @@ void RightViewController::tapMapAndPushEvent(platform::ui::Control& sender) {
 }
 
 void RightViewController::messageAction(CustommButton& pushSwitch) {
-  auto kv = store();
-  const std::string table = keyValueTable();
   if (pushSwitch.m_pMark) {
-    if (kv) kv->insertVersionData(table, kPushOffKey, "1");
+    appKeyValues().set(kPushOffKey, "1");
     showPushState(false);
     platform::device::PushService::shared().unregisterForRemoteNotifications();
     return;
   }
-  if (kv) kv->deleteMessage(table, kPushOffKey);
+  appKeyValues().remove(kPushOffKey);
   showPushState(true);
   registerForPush();
 }
 
 std::string RightViewController::shareText() {
-  auto cfg = localCfg();
-  const std::string download = cfg ? cfg->getAppDownloadPage().value_or("") : "";
+  const std::string download = appConfig().getAppDownloadPage().value_or("");
   return "禾沙的父老乡亲们有福啦，市政府惠民APP“悦程禾沙”上线了！可实时查看公交动态、公共自行车站点、"
          "出租车最佳召车点、停车场信息、车辆违章等等信息服务。点击：" +
          download + "下载“悦程禾沙”更多惊喜等你体验！";

@@ -18,7 +18,6 @@
 namespace platform::ui {
 class Control;
 class ImageView;
-class ProgressHUD;
 class SideMenuDeck;
 }  // namespace platform::ui
 class CustommButton;
@@ -41,8 +40,6 @@ class RightViewController : public platform::ui::ViewController {
 
   RightViewController();
   std::string className() const override { return "RightViewController"; }
-
-  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD();
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -78,5 +75,4 @@ class RightViewController : public platform::ui::ViewController {
   void showPushState(bool on);
 
   std::vector<std::vector<std::string>> m_pTitleArray;
-  std::shared_ptr<platform::ui::ProgressHUD> progressHUD_;
 };

@@ -8,8 +8,6 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
-#include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
 #include "src/app/EditUserInforViewController.h"
@@ -38,13 +36,6 @@ namespace usercenter {
 
 using platform::ui::localized;
 
-void showAlert(const std::string& message, bool lookUp) {
-  auto alert = std::make_shared<platform::ui::AlertView>(localized("Alert"), lookUp ? localized(message) : message,
-                                                         std::weak_ptr<platform::ui::AlertViewDelegate>{},
-                                                         localized("OK"));
-  alert->show();
-}
-
 void registerFormViewClasses() { registerSharedWidgetClasses(); }
 
 void localizeTree(const std::shared_ptr<platform::ui::View>& root) {
@@ -60,46 +51,5 @@ void localizeTree(const std::shared_ptr<platform::ui::View>& root) {
   }
   for (const auto& child : root->subviews()) localizeTree(child);
 }
-
-std::optional<std::string> methodPath(std::optional<std::string> (LocalCfg::*getter)() const) {
-  auto factory = ClassFactory::getInstance();
-  if (!factory || !factory->getLocalCfg()) return std::nullopt;
-  return ((*factory->getLocalCfg()).*getter)();
-}
-
-std::optional<std::string> keyValue(const std::string& key) {
-  auto factory = ClassFactory::getInstance();
-  if (!factory || !factory->getReadSqliteData() || !factory->getLocalCfg()) return std::nullopt;
-  auto table = factory->getLocalCfg()->getVersionMsgFile();
-  if (!table) return std::nullopt;
-  return factory->getReadSqliteData()->getFileData(*table, key, 0);
-}
-
-void showShortMessage(const std::shared_ptr<platform::ui::View>& over, const std::string& text) {
-  if (over) platform::ui::ProgressHUD::showText(over, text, 1.0);
-}
-
-WaitOverlay::WaitOverlay() = default;
-WaitOverlay::~WaitOverlay() {
-  if (hud_) hud_->removeFromSuperview();
-}
-
-void WaitOverlay::show(const std::shared_ptr<platform::ui::View>& over) {
-  if (!over) return;
-  if (!hud_ || hud_->superview() != over) {
-    if (hud_) hud_->removeFromSuperview();
-    hud_ = platform::ui::ProgressHUD::create(over);
-    hud_->setMode(platform::ui::ProgressHUDMode::Indeterminate);
-    hud_->setLabelText(localized("Please wait..."));
-  }
-  over->bringSubviewToFront(hud_.get());
-  hud_->show(true);
-}
-
-void WaitOverlay::hide() {
-  if (hud_) hud_->hide(true);
-}
-
-bool WaitOverlay::isShowing() const { return hud_ && hud_->isShowing(); }
 
 }  // namespace usercenter

@@ -19,6 +19,7 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/side_menu_deck.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
@@ -42,16 +43,6 @@ namespace {
 
 constexpr int kHeaderSection = 0;
 constexpr int kTileSection = 1;
-
-std::shared_ptr<LocalCfg> localCfg() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getLocalCfg() : nullptr;
-}
-
-std::shared_ptr<ReadSqliteData> store() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getReadSqliteData() : nullptr;
-}
 
 // A position number as the integer it starts with (0 when it starts with none).
 long positionOf(const Record& row) { return std::strtol(platform::base::textOf(row, "jsonData").c_str(), nullptr, 10); }
@@ -129,19 +120,17 @@ void ViewController::initNav() {
       CustomView::leftBarButton(weak, std::nullopt, platform::render::imageNamed("person"), [weak] {
         if (auto self = weak.lock()) self->toggleSide(true);
       }));
-  navigationItem().setRightBarButtonItem(CustomView::rightBarButton(
-      weak, std::nullopt, platform::base::Color::white(), platform::render::imageNamed("more"), [weak] {
-        if (auto self = weak.lock()) self->toggleSide(false);
-      }));
+  navigationItem().setRightBarButtonItem(CustomView::rightBarButton(weak, std::nullopt, platform::base::Color::white(),
+                                                                    platform::render::imageNamed("more"), [weak] {
+                                                                      if (auto self = weak.lock())
+                                                                        self->toggleSide(false);
+                                                                    }));
   setTitle(localized("Pelundra"));
 }
 
 void ViewController::readDateBasDate() {
   photosArray_.clear();
-  auto cfg = localCfg();
-  auto kv = store();
-  if (!cfg || !kv) return;
-  auto rows = kv->readSqliteFile(cfg->getMainPageSqliteFile().value_or(""), 1);
+  auto rows = appStore().readSqliteFile(appConfig().getMainPageSqliteFile().value_or(""), 1);
   if (!rows || !rows->is_array()) return;
   for (const auto& row : *rows) photosArray_.push_back(row);
 }
@@ -155,28 +144,16 @@ void ViewController::addChildFuction() {
 
 void ViewController::notReadNoticeBadge() {
   auto factory = ClassFactory::getInstance();
-  if (!factory) return;
   m_pTempBadgeView = factory->getView();
   n_pBadgeView = factory->getBadgeView();
-  const int count = factory->getLocalCfg()->getNotReadNotice();
-  setBadgeText(count != 0 ? std::to_string(count) : "");
+  factory->showNotReadNotice();
   if (auto nav = navigationController(); nav && m_pTempBadgeView) nav->navigationBar()->addSubview(m_pTempBadgeView);
 }
 
-void ViewController::restNoticeNum() {
-  auto cfg = localCfg();
-  const int count = cfg && ExamplesOfobjects::getUserLogin() ? cfg->getNotReadNotice() : 0;
-  setBadgeText(count != 0 ? std::to_string(count) : "");
-}
-
-void ViewController::setBadgeText(const std::string& text) {
-  if (auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(n_pBadgeView)) badge->setBadgeText(text);
-}
+void ViewController::restNoticeNum() { ClassFactory::getInstance()->showNotReadNotice(); }
 
 void ViewController::busCollectionOption() {
-  auto cfg = localCfg();
-  auto kv = store();
-  auto shown = kv && cfg ? kv->getFileData(cfg->getVersionMsgFile().value_or(""), kBusExplanationKey, 0) : std::nullopt;
+  auto shown = appKeyValues().get(kBusExplanationKey);
   if (shown && !platform::base::isMissingText(*shown)) return;
   if (m_pBusCollectionOption || !collectionView) return;
   // Hidden on the grid until the favourites strip shows it once.
@@ -186,10 +163,8 @@ void ViewController::busCollectionOption() {
 }
 
 bool ViewController::isNoFunBus() {
-  auto cfg = localCfg();
-  auto kv = store();
-  if (!cfg || !kv) return false;
-  return kv->getFileData(cfg->getMainPageSqliteFile().value_or(""), kBusTileTag, 1) == std::optional<std::string>("A");
+  return appStore().getFileData(appConfig().getMainPageSqliteFile().value_or(""), kBusTileTag, 1) ==
+         std::optional<std::string>("A");
 }
 
 void ViewController::refreshAction() { restNoticeNum(); }
@@ -203,7 +178,7 @@ void ViewController::openLocation() {
     if (auto delegate = ExamplesOfobjects::getMainDelegate()) delegate->accepetLocation();
   } else if (status == AuthorizationStatus::Denied) {
     AlertRequest alert;
-    alert.message = kLocationOffMessage;
+    alert.message = AlertText::key(kLocationOffMessage);
     alert.buttons = {"OK"};
     screenServices()->showAlert(std::move(alert));
   }
@@ -246,8 +221,10 @@ std::shared_ptr<SideMenuDeck> ViewController::deck() const {
 void ViewController::toggleSide(bool left) {
   auto menus = deck();
   if (!menus) return;
-  if (left) menus->toggleLeftView();
-  else menus->toggleRightView();
+  if (left)
+    menus->toggleLeftView();
+  else
+    menus->toggleRightView();
 }
 
 void ViewController::adoptDeckTouchRule() {
@@ -280,9 +257,10 @@ int ViewController::numberOfItemsInSection(CollectionView&, int section) {
 }
 
 std::shared_ptr<platform::ui::CollectionViewCell> ViewController::cellForItemAtIndexPath(CollectionView& grid,
-                                                                                        const IndexPath& indexPath) {
+                                                                                         const IndexPath& indexPath) {
   if (indexPath.section == kHeaderSection) return grid.dequeueReusableCellWithReuseIdentifier(kHeaderCell, indexPath);
-  auto cell = std::dynamic_pointer_cast<HomeGridCell>(grid.dequeueReusableCellWithReuseIdentifier(kTileCell, indexPath));
+  auto cell =
+      std::dynamic_pointer_cast<HomeGridCell>(grid.dequeueReusableCellWithReuseIdentifier(kTileCell, indexPath));
   if (!cell) return nullptr;
   auto content = cell->contentView();
   const bool weatherTile = indexPath.item() == 0;

@@ -21,22 +21,13 @@
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/HomeGridLayout.h"
+#include "src/app/WeatherCardRole.h"
 
 namespace platform::ui {
 class SideMenuDeck;
 }
 class BusCollectionOption;
 class DeckTouchRule;
-
-// What the home screen asks of the weather card in its first tile.
-class WeatherCardRole {
- public:
-  virtual ~WeatherCardRole() = default;
-  // Reloads the weather and the bus favourites.
-  virtual void refreshData() = 0;
-  // Shows the bus favourites strip while a user is logged in and has favourites, else hides it.
-  virtual void isShowBusUI() = 0;
-};
 
 class ViewController : public BasicViewController,
                        public platform::ui::CollectionViewDataSource,
@@ -86,7 +77,8 @@ class ViewController : public BasicViewController,
   int numberOfItemsInSection(platform::ui::CollectionView& grid, int section) override;
   std::shared_ptr<platform::ui::CollectionViewCell> cellForItemAtIndexPath(
       platform::ui::CollectionView& grid, const platform::ui::IndexPath& indexPath) override;
-  bool shouldSelectItemAtIndexPath(platform::ui::CollectionView& grid, const platform::ui::IndexPath& indexPath) override;
+  bool shouldSelectItemAtIndexPath(platform::ui::CollectionView& grid,
+                                   const platform::ui::IndexPath& indexPath) override;
   void didSelectItemAtIndexPath(platform::ui::CollectionView& grid, const platform::ui::IndexPath& indexPath) override;
 
   // The layout's questions.
@@ -98,7 +90,8 @@ class ViewController : public BasicViewController,
   platform::base::EdgeInsets autoScrollTrigerEdgeInsets(platform::ui::CollectionView& grid) override;
   platform::base::EdgeInsets autoScrollTrigerPadding(platform::ui::CollectionView& grid) override;
   double reorderingItemAlpha(platform::ui::CollectionView& grid) override;
-  void didEndDraggingItemAtIndexPath(platform::ui::CollectionView& grid, const platform::ui::IndexPath& indexPath) override;
+  void didEndDraggingItemAtIndexPath(platform::ui::CollectionView& grid,
+                                     const platform::ui::IndexPath& indexPath) override;
   void itemAtIndexPathDidMoveToIndexPath(platform::ui::CollectionView& grid, const platform::ui::IndexPath& from,
                                          const platform::ui::IndexPath& to) override;
   bool itemAtIndexPathCanMoveToIndexPath(platform::ui::CollectionView& grid, const platform::ui::IndexPath& from,
@@ -122,7 +115,6 @@ class ViewController : public BasicViewController,
  private:
   std::shared_ptr<platform::ui::SideMenuDeck> deck() const;
   void toggleSide(bool left);
-  void setBadgeText(const std::string& text);
   // Puts the deck's touch rule in place once the grid sits in a deck.
   void adoptDeckTouchRule();
 

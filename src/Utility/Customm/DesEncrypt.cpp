@@ -1,8 +1,8 @@
 #include "src/Utility/Customm/DesEncrypt.h"
 
 #include "platform/crypto/crypto.h"
+#include "src/Network/AppConfig.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
 
 namespace {
 
@@ -38,11 +38,7 @@ bool isUtf8(std::string_view s) {
   return true;
 }
 
-std::string configuredVector() {
-  auto factory = ClassFactory::getInstance();
-  if (!factory) return {};
-  return factory->getLocalCfg()->getDesInitVector().value_or("");
-}
+std::string configuredVector() { return appConfig().getDesInitVector().value_or(""); }
 
 }  // namespace
 

@@ -17,7 +17,7 @@ class DesEncrypt {
  public:
   enum Operation : uint32_t { kEncrypt = 0, kDecrypt = 1 };
 
-  // With the vector configured in the shared LocalCfg (ClassFactory).
+  // With the vector of the app's configuration (appConfig()).
   static std::string decryptWithText(std::string_view base64Text, std::string_view key);
   static std::string encryptWithText(std::string_view plainText, std::string_view key);
   static std::string encrypt(std::string_view text, uint32_t operation, std::string_view key);

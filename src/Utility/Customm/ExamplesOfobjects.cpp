@@ -5,8 +5,7 @@
 #include "platform/base/log.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
-#include "src/Utility/Customm/ClassFactory.h"
-#include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/AppServices.h"
 
 using platform::base::isMissing;
 using platform::base::Record;
@@ -22,23 +21,8 @@ constexpr std::string_view kServiceTable = "LBS_SERVICE_TABLE";
 std::mutex gDelegateMutex;
 std::weak_ptr<AppDelegate> gMainDelegate;
 
-// The shared store and the key-value table's name, or nothing before start-up.
-struct KeyValueTable {
-  std::shared_ptr<ReadSqliteData> store;
-  std::string table;
-};
-std::optional<KeyValueTable> keyValueTable() {
-  auto factory = ClassFactory::getInstance();
-  if (!factory || !factory->getReadSqliteData()) return std::nullopt;
-  auto table = factory->getLocalCfg()->getVersionMsgFile();
-  if (!table) return std::nullopt;
-  return KeyValueTable{factory->getReadSqliteData(), *table};
-}
-
 bool storedValueMissing(std::string_view key) {
-  auto kv = keyValueTable();
-  if (!kv) return true;
-  auto value = kv->store->getFileData(kv->table, key, 0);
+  auto value = appKeyValues().get(key);
   return !value || platform::base::isMissingText(*value);
 }
 
@@ -75,7 +59,7 @@ void ExamplesOfobjects::showLoginOutPrompt(const ScreenRef& screen, int tag) {
   shared->setM_pLoginOutPage(screen);
   AlertRequest alert;
   alert.title = "Alert";
-  alert.message = std::string(kLoginOutMessage);
+  alert.message = AlertText::key(std::string(kLoginOutMessage));
   alert.buttons = {"OK", "Cancel"};
   alert.tag = tag;
   alert.onButton = [weak = std::weak_ptr<ExamplesOfobjects>(shared), tag](int index) {
@@ -106,14 +90,14 @@ std::shared_ptr<AppDelegate> ExamplesOfobjects::getMainDelegate() {
 
 // ---- screens ----
 
-void ExamplesOfobjects::showMessageAlert(std::string_view message) {
-  if (message.empty()) {
-    platform::base::logWarning("showMessageAlert: Message is nil...[{}]", message);
+void ExamplesOfobjects::showMessageAlert(const AlertText& message) {
+  if (message.text.empty()) {
+    platform::base::logWarning("showMessageAlert: Message is nil...[{}]", message.text);
     return;
   }
   AlertRequest alert;
   alert.title = "Alert";
-  alert.message = std::string(message);
+  alert.message = message;
   alert.buttons = {"OK"};
   screenServices()->showAlert(std::move(alert));
 }
@@ -140,19 +124,14 @@ void ExamplesOfobjects::minusMapBtn(const ScreenRef& screen, std::function<void(
 // ---- key fetches ----
 
 void ExamplesOfobjects::getDESKey(std::function<void()> done) {
-  auto kv = keyValueTable();
-  if (!kv) return;
   // Dropped before asking: while the fetch runs, and after a failed one, no key is cached.
-  kv->store->deleteMessage(kv->table, kDesKey);
-  auto cfg = ClassFactory::getInstance()->getLocalCfg();
-  Account::postRequestInfo(Record{{"paramName", "DES_KEY"}}, cfg->getSystemParamDESkKey(),
-                           [store = std::weak_ptr<ReadSqliteData>(kv->store), table = kv->table,
-                            done = std::move(done)](const Record& reply, const platform::net::Error&) {
-                             auto s = store.lock();
+  appKeyValues().remove(kDesKey);
+  Account::postRequestInfo(Record{{"paramName", "DES_KEY"}}, appConfig().getSystemParamDESkKey(),
+                           [done = std::move(done)](const Record& reply, const platform::net::Error&) {
                              auto result = reply.find("result");
-                             if (s && Account::isSuccess(reply) && result != reply.end() && result->is_object() &&
+                             if (Account::isSuccess(reply) && result != reply.end() && result->is_object() &&
                                  !isMissing(*result, "currentValue"))
-                               s->insertVersionData(table, kDesKey, platform::base::textOf(*result, "currentValue"));
+                               appKeyValues().set(kDesKey, platform::base::textOf(*result, "currentValue"));
                              if (done) done();
                            });
 }
@@ -164,22 +143,19 @@ bool ExamplesOfobjects::isDesKey(std::function<void()> done) {
 }
 
 void ExamplesOfobjects::getLBSAKorTable(std::function<void()> done) {
-  auto kv = keyValueTable();
-  if (!kv) return;
-  for (auto key : {kLbsKey, kParkingTable, kServiceTable, kBicycleTable}) kv->store->deleteMessage(kv->table, key);
-  auto cfg = ClassFactory::getInstance()->getLocalCfg();
-  Account::postRequestInfo(Record{{"gisType", "2"}}, cfg->getLBSQuery(),
-                           [store = std::weak_ptr<ReadSqliteData>(kv->store), table = kv->table,
-                            done = std::move(done)](const Record& reply, const platform::net::Error&) {
-                             storeMapCloudKeys(store.lock(), table, reply);
+  auto keyValues = appKeyValues();
+  for (auto key : {kLbsKey, kParkingTable, kServiceTable, kBicycleTable}) keyValues.remove(key);
+  Account::postRequestInfo(Record{{"gisType", "2"}}, appConfig().getLBSQuery(),
+                           [done = std::move(done)](const Record& reply, const platform::net::Error&) {
+                             storeMapCloudKeys(reply);
                              if (done) done();
                            });
 }
 
-void ExamplesOfobjects::storeMapCloudKeys(const std::shared_ptr<ReadSqliteData>& s, const std::string& table,
-                                          const Record& reply) {
-  if (!s || !reply.is_object()) return;
-  if (!isMissing(reply, "ak")) s->insertVersionData(table, kLbsKey, platform::base::textOf(reply, "ak"));
+void ExamplesOfobjects::storeMapCloudKeys(const Record& reply) {
+  if (!reply.is_object()) return;
+  auto keyValues = appKeyValues();
+  if (!isMissing(reply, "ak")) keyValues.set(kLbsKey, platform::base::textOf(reply, "ak"));
   auto list = reply.find("tableList");
   if (list == reply.end() || !list->is_array()) return;
   for (const auto& entry : *list) {
@@ -187,7 +163,7 @@ void ExamplesOfobjects::storeMapCloudKeys(const std::shared_ptr<ReadSqliteData>&
     if (isMissing(entry, "lbsId")) continue;
     const std::string type = platform::base::textOf(entry, "tabType");
     std::string_view key = type == "E" ? kParkingTable : type == "C" ? kBicycleTable : type == "F" ? kServiceTable : "";
-    if (!key.empty()) s->insertVersionData(table, key, platform::base::textOf(entry, "lbsId"));
+    if (!key.empty()) keyValues.set(key, platform::base::textOf(entry, "lbsId"));
   }
 }
 

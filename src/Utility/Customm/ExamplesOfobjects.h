@@ -17,7 +17,6 @@
 #include "src/Utility/Customm/ScreenServices.h"
 
 class AppDelegate;
-class ReadSqliteData;
 
 class ExamplesOfobjects {
  public:
@@ -56,16 +55,19 @@ class ExamplesOfobjects {
 
   // ---- screens ----
 
-  // An "Alert" with the message and "OK"; an empty message shows nothing and is logged.
-  static void showMessageAlert(std::string_view message);
+  // The alert of every screen: "Alert", the message, "OK". The message says
+  // whether it is a key or a text shown as it comes (AlertText). An empty
+  // message shows nothing and is logged: an alert with nothing to say only
+  // makes the user tap it away. Screens that show a server's text give a
+  // fallback key for when the server says nothing (AlertText::fromServer).
+  static void showMessageAlert(const AlertText& message);
   // Map zoom buttons on the 320-point layout, lower on the tall (640 x 1136 pixel) screen.
   static void zoomMapBtn(const ScreenRef& screen, std::function<void()> action);
   static void minusMapBtn(const ScreenRef& screen, std::function<void()> action);
 
   // ---- key fetches (stored in the key-value table) ----
 
-  // done, when given, runs on the main loop once the reply has been handled
-  // (not at all before start-up has made the ClassFactory).
+  // done, when given, runs on the main loop once the reply has been handled.
 
   // Drops DESKEY, then asks the server for it; stores it only from a successful reply.
   static void getDESKey(std::function<void()> done = {});
@@ -103,8 +105,7 @@ class ExamplesOfobjects {
 
  private:
   static void showLoginOutPrompt(const ScreenRef& screen, int tag);
-  static void storeMapCloudKeys(const std::shared_ptr<ReadSqliteData>& store, const std::string& table,
-                                const platform::base::Record& reply);
+  static void storeMapCloudKeys(const platform::base::Record& reply);
 
   mutable std::mutex mutex_;
   std::weak_ptr<platform::ui::ViewController> pushPage_;

@@ -4,7 +4,6 @@
 
 #include "platform/base/log.h"
 #include "platform/store/database.h"
-#include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/UICustommFile.h"
 
 using platform::base::Record;
@@ -37,24 +36,28 @@ void logWrite(bool ok) {
 
 }  // namespace
 
-ReadSqliteData::ReadSqliteData(std::shared_ptr<const LocalCfg> cfg) : cfg_(std::move(cfg)) {}
+ReadSqliteData::ReadSqliteData(Tables tables, CurrentUser currentUser)
+    : tables_(std::move(tables)), currentUser_(std::move(currentUser)) {}
 
-ReadSqliteData::ReadSqliteData(std::shared_ptr<const LocalCfg> cfg, std::filesystem::path localFile,
-                               std::filesystem::path cityFile)
-    : cfg_(std::move(cfg)), localFile_(std::move(localFile)), cityFile_(std::move(cityFile)), explicitFiles_(true) {}
+ReadSqliteData::ReadSqliteData(Tables tables, std::filesystem::path localFile, std::filesystem::path cityFile,
+                               CurrentUser currentUser)
+    : tables_(std::move(tables)),
+      currentUser_(std::move(currentUser)),
+      localFile_(std::move(localFile)),
+      cityFile_(std::move(cityFile)),
+      explicitFiles_(true) {}
 
 ReadSqliteData::~ReadSqliteData() = default;
 
 // ---- layouts ----
 
 ReadSqliteData::Layout ReadSqliteData::layoutOf(std::string_view table) const {
-  if (!cfg_) return Layout::KeyValue;
-  auto is = [&](const std::optional<std::string>& name) { return name && *name == table; };
-  if (is(cfg_->getMainPageSqliteFile())) return Layout::MainPage;
-  if (is(cfg_->getMessageBoxFile())) return Layout::MessageBox;
-  if (is(cfg_->getTrainCityNameFile())) return Layout::TrainCity;
-  if (is(cfg_->getAirCityNameFile())) return Layout::AirCity;
-  if (is(cfg_->getImageCacheTableName())) return Layout::ImageCache;
+  auto is = [&](const std::string& name) { return !name.empty() && name == table; };
+  if (is(tables_.mainPage)) return Layout::MainPage;
+  if (is(tables_.messageBox)) return Layout::MessageBox;
+  if (is(tables_.trainCity)) return Layout::TrainCity;
+  if (is(tables_.airCity)) return Layout::AirCity;
+  if (is(tables_.imageCache)) return Layout::ImageCache;
   return Layout::KeyValue;
 }
 
@@ -132,7 +135,7 @@ Database* ReadSqliteData::openWithTable(std::string_view table) {
   return db;
 }
 
-std::string ReadSqliteData::currentUserId() const { return LocalCfg::getUserID(); }
+std::string ReadSqliteData::currentUserId() const { return currentUser_ ? currentUser_() : std::string(); }
 
 bool ReadSqliteData::creatDatabase() {
   std::lock_guard lock(mutex_);
@@ -344,7 +347,8 @@ void ReadSqliteData::selectImageData(std::string_view table, std::string_view ke
   std::optional<std::string> bytes;
   {
     std::lock_guard lock(mutex_);
-    auto imageTable = cfg_ ? cfg_->getImageCacheTableName() : std::nullopt;
+    const std::optional<std::string> imageTable =
+        tables_.imageCache.empty() ? std::nullopt : std::optional(tables_.imageCache);
     if (openWithTable(table) && imageTable) {
       auto rows = db_->query(
           "SELECT Adver_imageName FROM " + q(*imageTable) + " WHERE Adver_imageKey = ? ORDER BY rowid LIMIT 1",
@@ -389,7 +393,8 @@ void ReadSqliteData::updataData(std::string_view table, std::string_view key, st
 void ReadSqliteData::insertImgaeData(std::string_view, std::string_view value, std::string_view key,
                                      std::string_view insertTime) {
   std::lock_guard lock(mutex_);
-  auto imageTable = cfg_ ? cfg_->getImageCacheTableName() : std::nullopt;
+  const std::optional<std::string> imageTable =
+      tables_.imageCache.empty() ? std::nullopt : std::optional(tables_.imageCache);
   if (!imageTable) {
     platform::base::logWarning("插入失败");
     return;

@@ -5,9 +5,11 @@
 // train and air city tables of the city database shipped with the app
 // (CitySql.s3db, read only).
 //
-// Table names come from the configuration; the layout of a table is chosen by
-// comparing its name with the configured names (main page, message box, train
-// city, air city, image cache), and any other name gets the key-value layout.
+// The store is given its table names when it is made (the configuration's,
+// LocalCfg::storeTables); the layout of a table is chosen by comparing its
+// name with them (main page, message box, train city, air city, image cache),
+// and any other name gets the key-value layout. It is also given where the
+// current user's id comes from: message rows belong to a user.
 // Tables are created on first use. Keys and values always travel as bound
 // parameters, so any text (quotes included) is a valid key.
 //
@@ -31,17 +33,28 @@
 
 #include "platform/base/record.h"
 
-class LocalCfg;
 namespace platform::store {
 class Database;
 }
 
 class ReadSqliteData {
  public:
+  // The names of the tables with a layout of their own; "" names none.
+  struct Tables {
+    std::string mainPage;
+    std::string messageBox;
+    std::string trainCity;
+    std::string airCity;
+    std::string imageCache;
+  };
+  // The id of the user whose messages the store reads and writes ("" for nobody).
+  using CurrentUser = std::function<std::string()>;
+
   // The shared store: the sandbox's documents folder and the bundled city database.
-  explicit ReadSqliteData(std::shared_ptr<const LocalCfg> cfg);
+  explicit ReadSqliteData(Tables tables, CurrentUser currentUser = {});
   // A store on given files (tests, benchmarks).
-  ReadSqliteData(std::shared_ptr<const LocalCfg> cfg, std::filesystem::path localFile, std::filesystem::path cityFile);
+  ReadSqliteData(Tables tables, std::filesystem::path localFile, std::filesystem::path cityFile,
+                 CurrentUser currentUser = {});
   ~ReadSqliteData();
   ReadSqliteData(const ReadSqliteData&) = delete;
   ReadSqliteData& operator=(const ReadSqliteData&) = delete;
@@ -128,7 +141,8 @@ class ReadSqliteData {
   bool createLocked(std::string_view table);
   std::string currentUserId() const;
 
-  std::shared_ptr<const LocalCfg> cfg_;
+  Tables tables_;
+  CurrentUser currentUser_;
   std::filesystem::path localFile_;
   std::filesystem::path cityFile_;
   bool explicitFiles_ = false;

@@ -23,12 +23,27 @@ class ImageView;
 using ScreenRef = std::shared_ptr<platform::ui::ViewController>;
 using ViewRef = std::shared_ptr<platform::ui::View>;
 
-// A modal alert. Title, message and button texts are looked up in the
-// localisation tables (a text that is no key shows as it is). Button 0 is the
-// cancel button. onButton gets the index of the button pressed.
+// A text an alert shows, saying where it comes from. The app's own texts are
+// localisation keys and are looked up (a key without an entry shows as it
+// is); a server's or a push's text, or what the user typed, is shown exactly
+// as it comes: a message "Logout" from the server must not turn into a
+// translation. There is no conversion from a bare string: a caller says which.
+struct AlertText {
+  static AlertText key(std::string key) { return {std::move(key), true}; }
+  // A text shown exactly as it is: one this screen has already worded.
+  static AlertText asIs(std::string text) { return {std::move(text), false}; }
+  // A server's text; when it is missing (absent, empty, "(null)", ...) the fallback key instead ("" for none).
+  static AlertText fromServer(std::string text, std::string fallbackKey = "");
+  std::string text;
+  bool isKey = true;
+};
+
+// A modal alert. The title and the button texts are localisation keys; the
+// message says what it is. Button 0 is the cancel button. onButton gets the
+// index of the button pressed.
 struct AlertRequest {
   std::string title;
-  std::string message;
+  AlertText message;
   std::vector<std::string> buttons;
   int tag = 0;
   std::function<void(int buttonIndex)> onButton;
@@ -88,6 +103,11 @@ class ScreenServices {
     (void)containerFrame;
     return {};
   }
+  // Sets a badge's text ("" hides it); a badge made by makeBadge.
+  virtual void setBadgeText(const ViewRef& badge, const std::string& text) {
+    (void)badge;
+    (void)text;
+  }
   virtual void setBorder(const ViewRef& view, const BorderStyle& style) {
     (void)view;
     (void)style;
@@ -98,6 +118,12 @@ class ScreenServices {
     (void)bytes;
   }
 };
+
+// An alert with a title and buttons (keys) and a handler of the button
+// pressed: the start-up's and the push's questions. Plain "Alert"/"OK"
+// alerts are ExamplesOfobjects::showMessageAlert.
+void showQuestion(std::string title, AlertText message, std::vector<std::string> buttons, int tag = 0,
+                  std::function<void(int buttonIndex)> onButton = {});
 
 // The installed services (a do-nothing one until the app installs its own).
 std::shared_ptr<ScreenServices> screenServices();

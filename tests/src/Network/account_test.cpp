@@ -215,8 +215,8 @@ TEST_F(AccountTest, AlertRules) {
   Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
   ASSERT_EQ(screens_->alerts.size(), 2u);
   EXPECT_EQ(screens_->alerts[0].title, "Alert");
-  EXPECT_EQ(screens_->alerts[0].message, "Network failure. Please try later.");
-  EXPECT_EQ(screens_->alerts[1].message, "Network failure. Server connection lost.");
+  EXPECT_EQ(screens_->alerts[0].message.text, "Network failure. Please try later.");
+  EXPECT_EQ(screens_->alerts[1].message.text, "Network failure. Server connection lost.");
   EXPECT_EQ(screens_->alerts[1].buttons, std::vector<std::string>{"OK"});
 }
 

@@ -224,27 +224,6 @@ TEST_F(LocalCfgTest, DeviceIdIsStableAndItsDigestIsTheRequestId) {
   EXPECT_EQ(LocalCfg::getUUID(), renewed);
 }
 
-TEST_F(LocalCfgTest, UnreadCountPerUser) {
-  auto factory = install(hesha::test::appConfig());
-  auto cfg = factory->getLocalCfg();
-  auto store = factory->getReadSqliteData();
-  cfg->setNotReadNotice(3);
-  EXPECT_EQ(store->getFileData(keyValueTable(), "_notreadnotice", 0), "3") << "nobody logged in";
-  logIn("42");
-  EXPECT_EQ(cfg->getNotReadNotice(), 0);
-  cfg->setNotReadNotice(12);
-  EXPECT_EQ(cfg->getNotReadNotice(), 12);
-  EXPECT_EQ(store->getFileData(keyValueTable(), "42_notreadnotice", 0), "12");
-  struct Case {
-    std::string stored;
-    int count;
-  } cases[] = {{"7", 7}, {"abc", 0}, {"12abc", 12}, {"-2", -2}, {" 5", 5}, {"(null)", 0}, {"99999999999", 2147483647}};
-  for (const auto& c : cases) {
-    store->insertVersionData(keyValueTable(), "42_notreadnotice", c.stored);
-    EXPECT_EQ(cfg->getNotReadNotice(), c.count) << c.stored;
-  }
-}
-
 TEST_F(LocalCfgTest, DialAndOpenOnlyWhatIsSafe) {
   struct Call {
     std::string number, opened;

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/navigation_controller.h"
-#include "server/citysim.h"
-#include "server/store.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/window.h"
+#include "server/citysim.h"
+#include "server/store.h"
 #include "src/Utility/Customm/Widgets/DUIWebViewController.h"
 #include "src/app/AdvertisementViewController.h"
 #include "src/app/UICustomImager.h"
@@ -26,6 +26,8 @@ using platform::base::Record;
 class WeatherCardStandIn : public StandInScreen, public WeatherCardRole {
  public:
   WeatherCardStandIn() : StandInScreen("WeatherSecretary") {}
+  void refreshData() override {}
+  void isShowBusUI() override {}
   void getWeatherData() override { ++fetches; }
   int fetches = 0;
 };
@@ -71,7 +73,8 @@ TEST_F(CarouselTest, ThreeEntriesTurnEveryFiveSecondsAndLoop) {
     double seconds;
     int page, dot;
   };
-  for (auto [seconds, page, dotIndex] : {Step{4.9, 1, 0}, Step{0.5, 2, 1}, Step{5, 3, 2}, Step{5, 1, 0}, Step{5, 2, 1}}) {
+  for (auto [seconds, page, dotIndex] :
+       {Step{4.9, 1, 0}, Step{0.5, 2, 1}, Step{5, 3, 2}, Step{5, 1, 0}, Step{5, 2, 1}}) {
     clock().advance(seconds);
     EXPECT_EQ(shownPage(*c), page);
     EXPECT_EQ(dot(*c), dotIndex);

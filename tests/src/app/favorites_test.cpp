@@ -304,6 +304,68 @@ TEST_F(FavoritesTest, ClearDeletesTheFavouriteOnEachTab) {
   }
 }
 
+TEST_F(FavoritesTest, ClearDeletesOnlyWhenTheFingerLiftsOverIt) {
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  auto cfg = factory()->getLocalCfg();
+  fake.on(fakePath(cfg->getBusStationCollectionQuery()),
+          FakeReply::json(listReply(Record::array({{{"coltStaId", "2001"}, {"busStaName", "市民中心"}}}))));
+  fake.on(fakePath(cfg->getBusStationCollectionDelete()), FakeReply::json(R"({"success":1})"));
+  auto screen = openFavourites();
+  tapRow(*screen->table(), 0);
+  auto cell = rowCell(*screen->table(), 0);
+  auto clear = cell->contentView()->viewWithTag(FavoriteCell::kBusClearTag);
+  ASSERT_TRUE(clear);
+  const size_t before = fake.requestCount();
+
+  // Landing on "Clear" and sliding off it deletes nothing.
+  const auto centre = platform::ui::TouchDriver::centerOf(*clear);
+  finger().touchDown(centre);
+  drain();
+  EXPECT_EQ(fake.requestCount(), before);
+  finger().touchMove({centre.x, centre.y + 120});
+  finger().touchUp();
+  drain();
+  EXPECT_EQ(fake.requestCount(), before);
+  EXPECT_EQ(rows(*screen), 2);
+
+  // Lifting over it deletes.
+  ASSERT_TRUE(finger().tap(*clear));
+  ASSERT_TRUE(waitFor([&] { return fake.requestCount() == before + 1 && rows(*screen) == 0; }));
+}
+
+TEST_F(FavoritesTest, EachTabStartsAtItsTopAndARoadsStateSitsBesideItsIcon) {
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  auto cfg = factory()->getLocalCfg();
+  Record stops = Record::array();
+  for (int i = 1; i <= 10; ++i)
+    stops.push_back({{"coltStaId", std::to_string(i)}, {"busStaName", "站" + std::to_string(i)}});
+  fake.on(fakePath(cfg->getBusStationCollectionQuery()), FakeReply::json(listReply(stops)));
+  fake.on(fakePath(cfg->getWebServiceQuery()), FakeReply::json(listReply(places(10))));
+  fake.on(
+      fakePath(cfg->getRoadQuery()),
+      FakeReply::json(listReply(Record::array({{{"coltRoadId", "4001"}, {"roadName", "延安路"}, {"state", "A"}}}))));
+  auto screen = openFavourites();
+  auto& table = *screen->table();
+  table.setContentOffset({0, 300}, false);
+  showTab(screen, "地点");
+  EXPECT_EQ(table.contentOffset().y, 0);
+  EXPECT_EQ(textOf(screen->list(Tab::Places)[0], "servPosName"), "地点1");
+
+  showTab(screen, "路段");
+  tapRow(table, 0);
+  const std::string stateText = platform::ui::localized(FavoriteCell::roadStateFor("A").text);
+  std::shared_ptr<platform::ui::Label> stateLabel;
+  for (const auto& view : rowCell(table, 0)->contentView()->subviews())
+    if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && label->text() == stateText)
+      stateLabel = label;
+  ASSERT_TRUE(stateLabel);
+  EXPECT_EQ(stateLabel->frame(), (platform::base::Rect{42, 50, 320 - 70, 15}));
+}
+
 TEST_F(FavoritesTest, ADeleteOnTheStandInServerIsGoneForGood) {
   signIn("hesha", "hesha2024");
   auto screen = openFavourites();

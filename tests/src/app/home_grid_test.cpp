@@ -144,7 +144,7 @@ TEST_F(HomeGridTest, WithAMenuOpenATapOrALongPressOnlyClosesIt) {
 
 TEST_F(HomeGridTest, TheBadgeShowsALoggedInUsersUnreadCount) {
   logIn("1001");
-  ClassFactory::getInstance()->getLocalCfg()->setNotReadNotice(3);
+  ClassFactory::getInstance()->setNotReadNotice(3);
   launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}, {"1", "3", "BusRootViewController", "Bus", "101"}});
   EXPECT_EQ(badgeText(), "3");
   auto container = ClassFactory::getInstance()->getView();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <tuple>
+#include <vector>
 
 #include "platform/device/open_url.h"
 #include "platform/render/text_layout.h"
@@ -75,9 +77,10 @@ TEST_F(MessageBoxTest, PagesThroughTheServerListWithTheMoreRowAndThePull) {
   signIn("hesha", "hesha2024");
   auto box = openBox();
   ASSERT_TRUE(box);
-  // The newest ten, stored newest first, so the last stored (the oldest of the page) is on top.
+  // The newest ten, newest on top.
   EXPECT_EQ(rows(*box), 11);
-  EXPECT_EQ(titleAt(*box, 0), "公交线路调整通知");
+  EXPECT_EQ(titleAt(*box, 0), "绿色出行 骑行有礼");
+  EXPECT_EQ(titleAt(*box, 9), "公交线路调整通知");
   EXPECT_EQ(moreText(*box), "Click or pull to load more");
   EXPECT_EQ(storedUnread("1001"), "10");
   EXPECT_TRUE(keyValue("timeStamp_1001").has_value());
@@ -86,7 +89,9 @@ TEST_F(MessageBoxTest, PagesThroughTheServerListWithTheMoreRowAndThePull) {
   waitForBox(box);
   EXPECT_EQ(box->moreRow().page(), 2);
   EXPECT_EQ(rows(*box), 13);
-  EXPECT_EQ(titleAt(*box, 0), "欢迎使用禾沙出行");
+  // The older page goes below.
+  EXPECT_EQ(titleAt(*box, 0), "绿色出行 骑行有礼");
+  EXPECT_EQ(titleAt(*box, 11), "欢迎使用禾沙出行");
   EXPECT_EQ(moreText(*box), "Click or pull to load more");
   EXPECT_EQ(storedUnread("1001"), "12");
 
@@ -165,6 +170,7 @@ TEST_F(MessageBoxTest, OpeningAMessageMarksItReadAndFollowsItsJumpCode) {
       {"plain http", 298, "http://www.hesha-city.cn/a", "A", true, box, "http://www.hesha-city.cn/a", ""},
       {"a dial link is no web address", 298, "tel://110", "A", true, box, "", ""},
       {"a script is no web address", 298, "javascript:alert(1)", "A", true, box, "", ""},
+      {"a bare scheme has no host", 298, "http://", "A", true, box, "", ""},
       {"unknown code", 7, "", "A", true, box, "", ""},
   };
   logIn("1001");
@@ -239,26 +245,26 @@ TEST_F(MessageBoxTest, TwoAccountsOnOneDeviceKeepTheirOwnMessagesAndCounts) {
   logIn("1001");
   auto box = openBox();
   tapRow(*box->table(), 0);  // notice 2 is read for 1001
-  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 1);
+  EXPECT_EQ(factory()->getNotReadNotice(), 1);
   nav_->popToRootViewControllerAnimated(false);
 
   logIn("1002");
   box = openBox();
-  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 2);
+  EXPECT_EQ(factory()->getNotReadNotice(), 2);
   ASSERT_EQ(titleAt(*box, 1), "第一条");
   swipeToDelete(*box->table(), 1);
-  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 1);
+  EXPECT_EQ(factory()->getNotReadNotice(), 1);
 
   // "Clear" empties 1002's box only.
   ASSERT_TRUE(tapText("Clear"));
   EXPECT_EQ(rows(*box), 0);
-  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 0);
+  EXPECT_EQ(factory()->getNotReadNotice(), 0);
   EXPECT_EQ(storedUnread("1002"), "0");
   nav_->popToRootViewControllerAnimated(false);
 
   logIn("1001");
   EXPECT_EQ(storedUnread("1001"), "1");
-  EXPECT_EQ(factory()->getLocalCfg()->getNotReadNotice(), 1);
+  EXPECT_EQ(factory()->getNotReadNotice(), 1);
   const auto kept = store()->readSqliteFile(messageTable(), 0).value_or(Record::array());
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(textOf(kept[0], "msgState"), "0");
@@ -304,6 +310,48 @@ TEST_F(MessageBoxTest, AFailedPageTakesItsNumberBackAndOnlyOnePageLoadsAtATime) 
   waitForBox(box);
   EXPECT_EQ(fake.lastRequest().formValue("page"), "2");
   EXPECT_EQ(box->moreRow().page(), 1);
+}
+
+TEST_F(MessageBoxTest, APullKeepsReadStatesAndTheListIsNewestFirstByDate) {
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  const std::string path = fakePath(factory()->getLocalCfg()->getMsgBoxQuery());
+  auto reply = [](const std::vector<std::tuple<int, std::string, std::string>>& items) {
+    Record list = Record::array();
+    for (const auto& [id, title, date] : items)
+      list.push_back({{"noticeId", id}, {"title", title}, {"content", "内容"}, {"jumpId", 1}, {"createDate", date}});
+    return Record{{"success", true}, {"timeout", false}, {"MSGLIST", list}}.dump();
+  };
+  std::vector<std::tuple<int, std::string, std::string>> page1;
+  for (int i = 1; i <= 10; ++i)
+    page1.emplace_back(i, "消息" + std::to_string(i), i == 3 ? "2024-05-03 09:00:00" : "2024-05-02 09:00:00");
+  fake.on(path, FakeReply::json(reply(page1)));
+  auto box = openBox();
+  ASSERT_EQ(rows(*box), 11);
+  // By their own date first, then the larger notice id: 3, then 10 down to 1.
+  EXPECT_EQ(titleAt(*box, 0), "消息3");
+  EXPECT_EQ(titleAt(*box, 1), "消息10");
+  EXPECT_EQ(titleAt(*box, 9), "消息1");
+  EXPECT_EQ(storedUnread("1001"), "10");
+
+  tapRow(*box->table(), 0);
+  tapRow(*box->table(), 1);
+  nav_->popToRootViewControllerAnimated(false);
+  EXPECT_EQ(storedUnread("1001"), "8");
+
+  // The box opens again and the pull brings the same ten: what was read stays read.
+  box = openBox();
+  EXPECT_EQ(storedUnread("1001"), "8");
+  EXPECT_EQ(factory()->getNotReadNotice(), 8);
+
+  // A later page of older messages goes below, not above the newest.
+  fake.on(path, FakeReply::json(reply({{11, "旧消息", "2024-04-01 09:00:00"}})));
+  tapRow(*box->table(), 10);
+  waitForBox(box);
+  ASSERT_EQ(rows(*box), 12);
+  EXPECT_EQ(titleAt(*box, 0), "消息3");
+  EXPECT_EQ(titleAt(*box, 10), "旧消息");
 }
 
 TEST_F(MessageBoxTest, ALapsedLoginPromptsAndLoggedOutAsksNothing) {

@@ -14,6 +14,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/app/LodaingViewController.h"
+#include "src/app/PushJump.h"
 #include "tests/src/app/support/launch_test_env.h"
 
 namespace hesha::test {
@@ -92,8 +93,10 @@ TEST_F(PushTest, JumpByCodeLoginPageInFrontAndState) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.jumpId.dump() + (c.loggedIn ? " logged in" : " logged out") + ", page in front " +
                    std::to_string(c.pageInFront) + (state == ApplicationState::Active ? ", in front" : ", opened"));
-      if (c.loggedIn) logIn();
-      else logOut();
+      if (c.loggedIn)
+        logIn();
+      else
+        logOut();
       startToMainView();
       setPageInFront(c.pageInFront);
       deliver(payload(c.jumpId), state);
@@ -121,12 +124,49 @@ TEST_F(PushTest, InFrontQuestionDeclinedChangesNothing) {
   EXPECT_EQ(delegate()->pushNotificationKey(), payload(101));
 }
 
+TEST(PushJump, CodeIsReadFromNumbersTextsAndFlags) {
+  struct Case {
+    platform::base::Record value;
+    int code;
+  };
+  const Case cases[] = {
+      {1, 1},
+      {"2", 2},
+      {"101", 101},
+      {298.0, 298},
+      {"298abc", 298},
+      {"abc", 0},
+      {true, 1},
+      {false, 0},
+      {nullptr, 0},
+      {"", 0},
+      {"-5", -5},
+      {4294967297LL, 0},
+      {"99999999999", 0},
+      {platform::base::Record::array({1}), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PushJump::codeOf(c.value), c.code) << c.value.dump();
+  EXPECT_EQ(PushJump::codeOf(platform::base::Record{{"jumpId", "101"}}, "jumpId"), 101);
+  EXPECT_EQ(PushJump::codeOf(platform::base::Record{{"other", 1}}, "jumpId"), PushJump::kNone);
+  EXPECT_EQ(PushJump::codeOf(platform::base::Record::array(), "jumpId"), PushJump::kNone);
+}
+
+TEST_F(PushTest, APushTextIsShownAsItComesNotTranslated) {
+  startToMainView();
+  Record message = payload(101);
+  message["aps"]["alert"] = "Logout";  // a key of the localisation tables, sent as a message
+  deliver(message, ApplicationState::Active);
+  const auto texts = alertTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "Logout");
+}
+
 TEST_F(PushTest, WebAddressJumpOpensOnlyHttpAndHttps) {
   startToMainView();
   for (const char* address : {"http://hesha-city.cn/news/1.html", "https://hesha-city.cn/news/2.html"}) {
     deliver(payload(298, address), ApplicationState::Inactive);
   }
-  for (const char* address : {"tel:0571-88888888", "javascript:alert(1)", "file:///etc/passwd", ""}) {
+  for (const char* address : {"tel:0571-88888888", "javascript:alert(1)", "file:///etc/passwd", "", "http://"}) {
     deliver(payload("298", address), ApplicationState::Inactive);
   }
   EXPECT_EQ(platform::device::URLOpener::opened(),

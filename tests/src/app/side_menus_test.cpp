@@ -77,13 +77,14 @@ TEST_F(LeftMenuTest, RowsFollowTheLogin) {
   // Each showing of the menu is a page view of the user center.
   int views = 0;
   for (const auto& line : platform::device::UsageReport::readLog())
-    if (platform::base::textOf(line, "type") == "pageBegin" && platform::base::textOf(line, "page") == "个人中心") ++views;
+    if (platform::base::textOf(line, "type") == "pageBegin" && platform::base::textOf(line, "page") == "个人中心")
+      ++views;
   EXPECT_EQ(views, 2);
 }
 
 TEST_F(LeftMenuTest, TheMessagesRowCarriesTheUnreadBadge) {
   logIn("1001");
-  ClassFactory::getInstance()->getLocalCfg()->setNotReadNotice(5);
+  ClassFactory::getInstance()->setNotReadNotice(5);
   launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}});
   openLeft();
   auto container = ClassFactory::getInstance()->getPersonView();
@@ -141,12 +142,21 @@ TEST_F(LeftMenuTest, RowsOpenTheirPagesForALoggedInUserAndTheLoginPageOtherwise)
 TEST_F(LeftMenuTest, LogoutEndsTheSessionAndTellsTheHome) {
   logIn("1001");
   launchFirstStart();
+  ClassFactory::getInstance()->setNotReadNotice(5);
   countLoginOutNotices();
   openLeft();
+  auto badgeText = [](const ViewRef& view) {
+    auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(view);
+    return badge ? badge->badgeText() : "?";
+  };
+  ASSERT_EQ(badgeText(ClassFactory::getInstance()->getPersonBadgeView()), "5");
   ASSERT_TRUE(tapText(localized("Logout")));
   ASSERT_TRUE(waitFor([&] { return loginOutNotices == 1; }));
   settle();
   EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
+  // The badges follow the user: the open menu and the home drop the old count at once.
+  EXPECT_EQ(badgeText(ClassFactory::getInstance()->getPersonBadgeView()), "");
+  EXPECT_EQ(badgeText(ClassFactory::getInstance()->getBadgeView()), "");
   EXPECT_EQ(rowTitle(0), localized("Login"));
   EXPECT_FALSE(logoutShows());
   EXPECT_TRUE(home()->getBusCollection()->isHidden());
@@ -175,8 +185,7 @@ TEST_F(LeftMenuTest, AFailedLogoutKeepsTheUserLoggedIn) {
   } cases[] = {
       {"empty reply", hesha::test::FakeReply::of(500, "text/plain", ""),
        localized("Network failure. Please try later.")},
-      {"refused", hesha::test::FakeReply::json(R"({"success":0,"RESULT":{"message":"会话仍在使用"}})"),
-       "会话仍在使用"},
+      {"refused", hesha::test::FakeReply::json(R"({"success":0,"RESULT":{"message":"会话仍在使用"}})"), "会话仍在使用"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,7 +270,8 @@ TEST_F(RightMenuTest, RowsOpenPagesAfterClosingTheMenuRatingAndSharingLeaveItOpe
   registerStandIn("FeedbackViewController");
   registerStandIn("OfflineMapViewController");
   launchFirstStart();
-  EXPECT_EQ(rowButton(RightViewController::kTellUs)->title(platform::ui::ControlState::Normal).value_or(""), localized("Tell Us"));
+  EXPECT_EQ(rowButton(RightViewController::kTellUs)->title(platform::ui::ControlState::Normal).value_or(""),
+            localized("Tell Us"));
   struct Case {
     int tag;
     const char* page;

@@ -4,6 +4,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 
 using platform::base::Color;
@@ -74,9 +75,8 @@ void DUIWebViewController::loadWebPageWithString(const std::string& address) {
 }
 
 void DUIWebViewController::showAlert(const std::string& message) {
-  auto alert = std::make_shared<platform::ui::AlertView>(
-      localized("Alert"), message, std::weak_ptr<platform::ui::AlertViewDelegate>{}, localized("OK"));
-  alert->show();
+  // failureMessage has worded it already.
+  ExamplesOfobjects::showMessageAlert(AlertText::asIs(message));
 }
 
 void DUIWebViewController::initWaitting() {

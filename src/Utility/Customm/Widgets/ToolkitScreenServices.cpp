@@ -62,9 +62,9 @@ void ScreenServicesImpl::showAlert(AlertRequest request) {
     else
       others.push_back(localized(request.buttons[i]));
   }
-  auto alert =
-      std::make_shared<platform::ui::AlertView>(localized(request.title), localized(request.message),
-                                                std::weak_ptr<platform::ui::AlertViewDelegate>{}, cancel, others);
+  auto alert = std::make_shared<platform::ui::AlertView>(
+      localized(request.title), request.message.isKey ? localized(request.message.text) : request.message.text,
+      std::weak_ptr<platform::ui::AlertViewDelegate>{}, cancel, others);
   alert->setTag(request.tag);
   if (request.onButton) {
     alert->setHandler(
@@ -138,6 +138,10 @@ BadgeViews ScreenServicesImpl::makeBadge(Rect containerFrame) {
   auto container = platform::ui::makeView<platform::ui::View>(integral);
   auto badge = platform::ui::BadgeView::attach(container, platform::ui::BadgeAlignment::Center);
   return {container, badge};
+}
+
+void ScreenServicesImpl::setBadgeText(const ViewRef& badge, const std::string& text) {
+  if (auto view = std::dynamic_pointer_cast<platform::ui::BadgeView>(badge)) view->setBadgeText(text);
 }
 
 void ScreenServicesImpl::setBorder(const ViewRef& view, const BorderStyle& style) {

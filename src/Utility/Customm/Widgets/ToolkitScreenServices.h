@@ -32,6 +32,7 @@ class ScreenServicesImpl : public ScreenServices {
   void addMapButton(const ScreenRef& screen, MapButtonRequest button) override;
   void addLine(const ScreenRef& screen, platform::base::Rect frame, platform::base::Color color) override;
   BadgeViews makeBadge(platform::base::Rect containerFrame) override;
+  void setBadgeText(const ViewRef& badge, const std::string& text) override;
   void setBorder(const ViewRef& view, const BorderStyle& style) override;
   void setImage(const std::shared_ptr<platform::ui::ImageView>& view, const std::string* bytes) override;
 

@@ -12,6 +12,7 @@
 #include "platform/render/image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
+#include "src/Utility/Customm/WebAddress.h"
 
 using platform::base::Color;
 using platform::base::Point;
@@ -20,12 +21,6 @@ using platform::net::Error;
 using platform::render::HtmlDocument;
 
 namespace {
-
-bool isWebAddress(const std::string& address) {
-  auto lower = address;
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return (lower.starts_with("http://") && lower.size() > 7) || (lower.starts_with("https://") && lower.size() > 8);
-}
 
 // scheme://host[:port]/ of an address.
 std::string originOf(const std::string& address) {
@@ -142,7 +137,7 @@ std::string WebPageView::title() const { return document_ ? document_->title() :
 void WebPageView::loadRequest(const std::string& address) {
   if (loading_) stopLoading();
   const unsigned generation = ++generation_;
-  if (!isWebAddress(address)) {
+  if (!isWebPageAddress(address)) {
     // Only web pages load here; anything else goes the failure path, as a refusal.
     std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
     platform::base::postMain([weak, generation] {

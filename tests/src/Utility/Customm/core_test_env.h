@@ -28,6 +28,7 @@ class RecordingScreens : public ScreenServices {
   std::vector<platform::base::Rect> badgeFrames;
   std::vector<std::string> images;  // bytes shown; "" for a cleared view
   std::vector<BorderStyle> borders;
+  std::vector<std::string> badgeTexts;
   platform::base::Size pixelSize{640, 960};
 
   void showAlert(AlertRequest alert) override { alerts.push_back(std::move(alert)); }
@@ -46,6 +47,7 @@ class RecordingScreens : public ScreenServices {
     return {};
   }
   void setBorder(const ViewRef&, const BorderStyle& style) override { borders.push_back(style); }
+  void setBadgeText(const ViewRef&, const std::string& text) override { badgeTexts.push_back(text); }
   void setImage(const std::shared_ptr<platform::ui::ImageView>&, const std::string* bytes) override {
     images.push_back(bytes ? *bytes : std::string());
   }

@@ -58,7 +58,10 @@ TEST_F(HelpersTest, DesFailuresAnswerTheEmptyText) {
   };
   for (const auto& c : cases) EXPECT_EQ(DesEncrypt::decryptWithText(c.text, c.key, c.iv), "") << c.why;
   EXPECT_EQ(DesEncrypt::encryptWithText("payload", "short", iv), "");
-  EXPECT_EQ(DesEncrypt::decryptWithText(good, "keykeyke"), "") << "no ClassFactory: no configured vector";
+  Record noVector = hesha::test::appConfig();
+  noVector.erase("DES_IV");
+  install(noVector);
+  EXPECT_EQ(DesEncrypt::decryptWithText(good, "keykeyke"), "") << "no configured vector";
   // Plain bytes that are no UTF-8 text are a failure too.
   auto latin1 = platform::crypto::desCbcEncrypt("caf\xE9", "keykeyke", iv);
   EXPECT_EQ(DesEncrypt::decryptWithText(platform::crypto::base64Encode(*latin1), "keykeyke", iv), "");

@@ -118,12 +118,12 @@ TEST_F(StoreTest, MessagesBelongToTheirUser) {
 TEST_F(StoreTest, CityTablesComeFromTheBuiltCityDatabase) {
   const std::string train = *cfg->getTrainCityNameFile();
   const std::string air = *cfg->getAirCityNameFile();
-  ReadSqliteData cityStore(cfg);  // a fresh store whose first read is a city table
+  ReadSqliteData cityStore(cfg->storeTables());  // a fresh store whose first read is a city table
   auto trains = *cityStore.readSqliteFile(train, 0);
   ASSERT_GE(trains.size(), 40u);
   EXPECT_EQ(trains[0], (Record{{"CITY_NAME", "禾沙"}, {"CITY_CODE", "HSQ"}, {"CITY_PINYIN", "hesha"}}));
   for (const auto& row : trains) EXPECT_EQ(row.size(), 3u) << row.dump();
-  auto airs = *ReadSqliteData(cfg).readSqliteFile(air, 0);
+  auto airs = *ReadSqliteData(cfg->storeTables()).readSqliteFile(air, 0);
   ASSERT_GE(airs.size(), 30u);
   EXPECT_EQ(airs[1]["CITY_CODE"], "BJS");
 
@@ -172,7 +172,7 @@ TEST_F(StoreTest, AnUnopenableDatabaseAnswersNothing) {
   static std::vector<std::string> logged;
   logged.clear();
   platform::base::setLogSink([](platform::base::LogLevel, std::string_view text) { logged.emplace_back(text); });
-  ReadSqliteData broken(cfg);
+  ReadSqliteData broken(cfg->storeTables());
   broken.insertVersionData(keyValueTable(), "a", "1");
   EXPECT_FALSE(broken.getFileData(keyValueTable(), "a", 0));
   EXPECT_FALSE(broken.readSqliteFile(*cfg->getMainPageSqliteFile(), 1));

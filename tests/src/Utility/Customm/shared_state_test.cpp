@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/citysim.h"
+#include "src/Network/AppConfig.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/CHKeychain.h"
 #include "src/Utility/Customm/ClassFactory.h"
@@ -41,9 +42,15 @@ class SharedStateTest : public hesha::test::CoreTest {
 };
 
 TEST_F(SharedStateTest, FactoryHoldsTheServicesAndTheBadges) {
-  EXPECT_FALSE(ClassFactory::getInstance());
+  // Never null: before anything is installed the shipped services are made on first use.
+  auto shipped = ClassFactory::getInstance();
+  ASSERT_TRUE(shipped);
+  EXPECT_EQ(shipped->getLocalCfg(), sharedAppConfig());
+  EXPECT_EQ(ClassFactory::getInstance(), shipped);
+  screens_->badgeFrames.clear();
   auto factory = install(hesha::test::appConfig());
   EXPECT_EQ(ClassFactory::getInstance(), factory);
+  EXPECT_EQ(factory->getLocalCfg(), sharedAppConfig()) << "the configuration accessor follows the installed factory";
   EXPECT_TRUE(factory->getLocalCfg()->isLoaded());
   EXPECT_EQ(factory->getExamplesOfobjects(), ExamplesOfobjects::isCanCommit());
   EXPECT_EQ(screens_->badgeFrames, (std::vector<platform::base::Rect>{{45, 10, 30, 20}, {115, 10, 30, 20}}));
@@ -88,7 +95,7 @@ TEST_F(SharedStateTest, LoggedOutPromptButtons) {
     const auto& alert = screens_->alerts[0];
     EXPECT_EQ(alert.tag, c.tag);
     EXPECT_EQ(alert.title, "Alert");
-    EXPECT_EQ(alert.message, "您当前为登出状态，是否需要重新登录");
+    EXPECT_EQ(alert.message.text, "您当前为登出状态，是否需要重新登录");
     EXPECT_EQ(alert.buttons, (std::vector<std::string>{"OK", "Cancel"}));
     alert.onButton(c.button);
     EXPECT_EQ(screens_->loginPushes, c.loginPushes) << c.tag << "/" << c.button;
@@ -100,11 +107,21 @@ TEST_F(SharedStateTest, LoggedOutPromptButtons) {
 }
 
 TEST_F(SharedStateTest, MessageAlertAndZoomButtons) {
-  ExamplesOfobjects::showMessageAlert("");
-  EXPECT_TRUE(screens_->alerts.empty());
-  ExamplesOfobjects::showMessageAlert("已收藏");
+  ExamplesOfobjects::showMessageAlert(AlertText::key(""));
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer("(null)"));
+  EXPECT_TRUE(screens_->alerts.empty()) << "nothing to say shows nothing";
+  ExamplesOfobjects::showMessageAlert(AlertText::key("已收藏"));
   ASSERT_EQ(screens_->alerts.size(), 1u);
   EXPECT_EQ(screens_->alerts[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_TRUE(screens_->alerts[0].message.isKey);
+  // A server's text is shown as it comes, never looked up; a missing one gives way to the fallback key.
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer("Logout"));
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer("", "Delete failed"));
+  ASSERT_EQ(screens_->alerts.size(), 3u);
+  EXPECT_EQ(screens_->alerts[1].message.text, "Logout");
+  EXPECT_FALSE(screens_->alerts[1].message.isKey);
+  EXPECT_EQ(screens_->alerts[2].message.text, "Delete failed");
+  EXPECT_TRUE(screens_->alerts[2].message.isKey);
 
   struct Case {
     platform::base::Size pixels;
@@ -229,6 +246,40 @@ TEST_F(SharedStateTest, StateFieldsStartEmptyAndHoldScreensWeakly) {
     EXPECT_EQ(state->m_pPushpage(), screen);
   }
   EXPECT_FALSE(state->m_pPushpage()) << "a screen that has gone is not kept alive";
+}
+
+TEST_F(SharedStateTest, UnreadCountIsPerUserAndTheBadgesFollowTheLoggedInUser) {
+  auto factory = install(hesha::test::appConfig());
+  factory->setNotReadNotice(3);
+  EXPECT_EQ(factory->getNotReadNotice(), 0) << "nobody logged in shows no count";
+  logIn("42");
+  EXPECT_EQ(factory->getNotReadNotice(), 0);
+  screens_->badgeTexts.clear();
+  factory->setNotReadNotice(12);
+  EXPECT_EQ(factory->getNotReadNotice(), 12);
+  EXPECT_EQ(factory->getReadSqliteData()->getFileData(keyValueTable(), "42_notreadnotice", 0), "12");
+  EXPECT_EQ(screens_->badgeTexts, (std::vector<std::string>{"12", "12"})) << "both badges";
+  struct Case {
+    std::string stored;
+    int count;
+  } cases[] = {{"7", 7}, {"abc", 0}, {"12abc", 12}, {"-2", -2}, {" 5", 5}, {"(null)", 0}, {"99999999999", 2147483647}};
+  for (const auto& c : cases) {
+    factory->getReadSqliteData()->insertVersionData(keyValueTable(), "42_notreadnotice", c.stored);
+    EXPECT_EQ(factory->getNotReadNotice(), c.count) << c.stored;
+  }
+  factory->getReadSqliteData()->insertVersionData(keyValueTable(), "42_notreadnotice", "4");
+
+  // Another user logs in on the device: the badges show that user's count; logged out, none.
+  logIn("43");
+  screens_->badgeTexts.clear();
+  factory->showNotReadNotice();
+  EXPECT_EQ(screens_->badgeTexts, (std::vector<std::string>{"", ""}));
+  logOut();
+  logIn("42");
+  factory->showNotReadNotice();
+  logOut();
+  factory->showNotReadNotice();
+  EXPECT_EQ(screens_->badgeTexts, (std::vector<std::string>{"", "", "4", "4", "", ""}));
 }
 
 }  // namespace

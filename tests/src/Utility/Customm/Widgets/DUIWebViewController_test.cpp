@@ -10,6 +10,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/fake_http_server.h"
 
@@ -24,11 +25,13 @@ class WebScreenTest : public hesha::test::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     setLanguage("zh-Hans");
+    installToolkitScreenServices();  // the screen's alerts go through the app's one alert
     nav = makeMainNavigationController(std::make_shared<BasicViewController>());
     window->setRootViewController(nav);
   }
   void TearDown() override {
     for (auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+    setScreenServices(nullptr);
     UiTest::TearDown();
   }
   std::shared_ptr<DUIWebViewController> open(const std::string& address) {

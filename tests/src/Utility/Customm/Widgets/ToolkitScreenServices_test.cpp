@@ -129,12 +129,22 @@ TEST_F(ScreenServicesTest, LoginPagePresentedInAWrapperAndNothingWithoutARegiste
 
 TEST_F(ScreenServicesTest, MessageAlertShowsLocalisedTextsAndNothingForAnEmptyMessage) {
   setLanguage("zh-Hans");
-  ExamplesOfobjects::showMessageAlert("");
+  ExamplesOfobjects::showMessageAlert(AlertText::key(""));
   EXPECT_FALSE(alert());
-  ExamplesOfobjects::showMessageAlert("加载页面不存在");
+  ExamplesOfobjects::showMessageAlert(AlertText::key("加载页面不存在"));
   ASSERT_TRUE(alert());
   EXPECT_EQ(alert()->titleLabel()->text(), localized("Alert"));
   EXPECT_EQ(alert()->buttonTitleAtIndex(0), "确定");
+  alert()->dismissWithClickedButtonIndex(0, false);
+  // A key is looked up; the same text from a server is shown as it comes.
+  ExamplesOfobjects::showMessageAlert(AlertText::key("Logout"));
+  ASSERT_TRUE(alert());
+  EXPECT_EQ(alert()->message(), localized("Logout"));
+  EXPECT_NE(alert()->message(), "Logout");
+  alert()->dismissWithClickedButtonIndex(0, false);
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer("Logout"));
+  ASSERT_TRUE(alert());
+  EXPECT_EQ(alert()->message(), "Logout");
 }
 
 TEST_F(ScreenServicesTest, ZoomButtonsSitLowerOnTheTallScreenAndCallTheirAction) {

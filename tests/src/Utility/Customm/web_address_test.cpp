@@ -1,0 +1,37 @@
+// The one rule for addresses that may leave the app.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "src/Utility/Customm/WebAddress.h"
+
+namespace {
+
+TEST(WebAddress, OnlyHttpAndHttpsWithAHostLeaveTheApp) {
+  struct Case {
+    std::string address;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"http://hesha-city.cn/news/1.html", true},
+      {"https://www.hesha-city.cn/survey?id=3#top", true},
+      {"HTTPS://HESHA-CITY.CN/", true},
+      {"http://127.0.0.1:8080/a", true},
+      {"http://", false},  // no host
+      {"https://", false},
+      {"http:", false},
+      {"tel://110", false},
+      {"tel:0571-88888888", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"ftp://hesha-city.cn/a", false},
+      {"weixin://dl/chat", false},
+      {"hesha-city.cn/news", false},  // no scheme
+      {"", false},
+      {"http://exa mple.cn/", false},
+      {std::string("http://hesha-city.cn\0.evil.example/", 35), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isWebPageAddress(c.address), c.allowed) << c.address;
+}
+
+}  // namespace
