@@ -263,7 +263,7 @@ void LoginViewController::getOtherLogin(int tag) {
   shareHelper_->snsOauthLogin(index, weakSelf().lock());
 }
 
-void LoginViewController::snsOauthFailed() { showAlert("授权失败,请重试~", false); }
+void LoginViewController::snsOauthFailed() { showAlert("授权失败，请重试~", false); }
 
 void LoginViewController::snsOauthSucceedData(const Record& account, int platformMark) {
   Record parameters = deviceParameters();

@@ -124,7 +124,8 @@ void LostPasswordViewController::codeReplied(const Record& reply) {
   if (!platform::base::isMissing(reply, "randomCode")) m_pRandomCode = platform::base::textOf(reply, "randomCode");
   if (Account::isSuccess(reply)) return;
   offNSTimer();
-  if (m_pRestartSend == 1) usercenter::showAlert("This entry errors or registered mail does not exist");
+  // Every refusal says so: a silent one leaves the user waiting for a mail that never comes.
+  usercenter::showAlert("This entry errors or registered mail does not exist");
 }
 
 // ---- the countdown ----
@@ -160,8 +161,6 @@ void LostPasswordViewController::sendVerifyPassword() {
     usercenter::showAlert("请输入验证码", false);
     return;
   }
-  // The reset names the account by its address, so it must be there now.
-  if (!checkEmail()) return;
   if (m_pRandomCode && *m_pRandomCode != code) {
     usercenter::showAlert("Wrong verification code.");
     return;

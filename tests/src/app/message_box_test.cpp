@@ -86,7 +86,7 @@ TEST_F(MessageBoxTest, PagesThroughTheServerListWithTheMoreRowAndThePull) {
   waitForBox(box);
   EXPECT_EQ(box->moreRow().page(), 2);
   EXPECT_EQ(rows(*box), 13);
-  EXPECT_EQ(titleAt(*box, 0), "欢迎使用禾沙出行");
+  EXPECT_EQ(titleAt(*box, 0), "欢迎使用悦程禾沙");
   EXPECT_EQ(moreText(*box), "Click or pull to load more");
   EXPECT_EQ(storedUnread("1001"), "12");
 

@@ -115,7 +115,7 @@ TEST(QRCodeEncoder, ReadsBackAtEveryLevelAndSize) {
   for (size_t i = 0; i < long300.size(); ++i) long300[i] = static_cast<char>('a' + i % 26);
   const std::vector<Case> cases = {
       {"https://www.hesha-city.cn/app/download", Level::Medium, 3},
-      {"禾沙出行 下载", Level::High, 3},         // UTF-8 bytes as they are
+      {"悦程禾沙 下载", Level::High, 3},         // UTF-8 bytes as they are
       {std::string(14, 'a'), Level::Medium, 1},  // just fits version 1
       {std::string(15, 'a'), Level::Medium, 2},  // one byte more
       {long300, Level::Low, 11},                 // version information and 16-bit count
