@@ -170,8 +170,8 @@ void addAccountMethods(Router& router, AccountContext context) {
           .bind(2, code)
           .bind(3, now + kCodeLifetime)
           .run();
-      shared->mailbox.send({account->email, "禾沙出行 找回密码验证码",
-                            "您好，" + account->name + "：\n您正在找回禾沙出行账号的密码，验证码为 " + code +
+      shared->mailbox.send({account->email, "悦程禾沙 找回密码验证码",
+                            "您好，" + account->name + "：\n您正在找回悦程禾沙账号的密码，验证码为 " + code +
                                 "，10分钟内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
                             now});
       store.exec("COMMIT");

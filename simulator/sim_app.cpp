@@ -16,6 +16,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
+#include "server/mailbox.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/Widgets/ShareHelper.h"
 #include "src/app/AppDelegate.h"
@@ -129,6 +130,10 @@ std::shared_ptr<platform::ui::Window> SimApp::window() const { return delegate_ 
 
 int SimApp::serverPort() const { return server_ ? server_->port() : 0; }
 
+std::filesystem::path SimApp::mailboxFile() const {
+  return server_ ? server_->mailbox().file() : std::filesystem::path();
+}
+
 void SimApp::installDeviceHooks() {
   platform::device::LocalNotifications::shared().setPresentationHook(
       [this](const platform::device::DeliveredNotification& delivered) {
@@ -156,10 +161,10 @@ void SimApp::enterForeground() { platform::ui::Application::shared().setState(pl
 
 int SimApp::injectPush() {
   int code = kJumpCodes[nextJump_++ % std::size(kJumpCodes)];
-  Record payload = {{"aps", {{"alert", "禾沙出行：一条新消息"}, {"sound", "default"}}}, {"jumpId", code}};
+  Record payload = {{"aps", {{"alert", "悦程禾沙：一条新消息"}, {"sound", "default"}}}, {"jumpId", code}};
   if (code == 298) payload["jumpVal"] = "https://www.hesha-city.cn/news";
   if (!platform::device::PushService::shared().deliver(payload))
-    addCue(Cue::Kind::Banner, "push not delivered: the app has not registered for push", 3);
+    addCue(Cue::Kind::Simulator, "推送未送达：应用尚未注册推送", 3);
   return code;
 }
 

@@ -32,9 +32,10 @@ struct SimOptions {
   std::filesystem::path sandbox;    // empty: a fresh temporary one, removed at exit
 };
 
-// Something the device showed outside the app's own screens.
+// Something the device showed outside the app's own screens, or (Simulator)
+// a note of the simulator itself about what it did.
 struct Cue {
-  enum class Kind { Banner, Sound, OpenURL };
+  enum class Kind { Banner, Sound, OpenURL, Simulator };
   Kind kind = Kind::Banner;
   std::string text;
   double shownAt = 0;  // on the process clock
@@ -55,6 +56,8 @@ class SimApp {
   std::shared_ptr<AppDelegate> delegate() const { return delegate_; }
   std::shared_ptr<platform::ui::Window> window() const;
   int serverPort() const;
+  // The file the stand-in server writes its "sent" mail to (recovery codes).
+  std::filesystem::path mailboxFile() const;
 
   // The application leaves for the background, or comes back to the front.
   void enterBackground();

@@ -13,7 +13,9 @@ class Image;
 namespace hesha::sim {
 
 // Paints the cues onto frame (an image of the 320 x 568 point screen); while
-// the app is in the background a veil says so.
+// the app is in the background a veil says so. The device's cues are dark
+// banners at the top, as a phone shows them; the simulator's own notes are
+// amber strips at the bottom, so that nobody takes them for the app's.
 void drawCues(platform::render::Image& frame, const std::vector<Cue>& cues, bool inBackground);
 
 }  // namespace hesha::sim

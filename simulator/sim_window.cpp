@@ -52,7 +52,7 @@ int runWindow(SimApp& app) {
   }
   int width = 0, height = 0;
   fittedWindowSize(width, height);
-  SDL_Window* window = SDL_CreateWindow("禾沙出行 — hesha", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+  SDL_Window* window = SDL_CreateWindow("悦程禾沙 — hesha", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                         height, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
   SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -70,9 +70,10 @@ int runWindow(SimApp& app) {
   SDL_StartTextInput();
   std::printf(
       "hesha-sim: the city server listens on 127.0.0.1:%d\n"
+      "  its mail (password recovery codes) goes to %s\n"
       "  mouse: finger (hold for a long press)   keys: type into the focused field\n"
       "  F1 background   F2 foreground   F3 push message   Esc quit\n",
-      app.serverPort());
+      app.serverPort(), app.mailboxFile().string().c_str());
   std::fflush(stdout);
 
   platform::ui::TouchDriver finger(app.window());

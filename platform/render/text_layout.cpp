@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "platform/render/canvas.h"
 
@@ -57,9 +59,19 @@ PangoFontDescription* describe(const Font& font) {
 guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
 
 // Moves a byte offset forward to the start of a UTF-8 character.
-size_t toCharStart(const std::string& s, size_t i) {
+size_t toCharStart(std::string_view s, size_t i) {
   while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
   return i;
+}
+
+// Whether the text holds CJK ideographs (U+3400 to U+9FFF): Chinese text.
+bool hasHan(std::string_view s) {
+  for (size_t i = 0; i + 2 < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    auto d = static_cast<unsigned char>(s[i + 1]);
+    if ((c == 0xE3 && d >= 0x90) || (c >= 0xE4 && c <= 0xE9)) return true;
+  }
+  return false;
 }
 
 double ceilPoints(int pangoUnits) {
@@ -82,6 +94,7 @@ struct TextLayout::Impl {
 
   // Built on demand.
   mutable PangoLayout* layout = nullptr;
+  mutable bool chinese = false;
   mutable int shownLines = 0;
   mutable Size size;
   mutable bool clipBottom = false;  // lines past maxLines exist and are clipped away
@@ -112,6 +125,8 @@ struct TextLayout::Impl {
 
   PangoAttrList* attributes() const {
     PangoAttrList* list = pango_attr_list_new();
+    // Chinese text as Chinese: its glyph forms and its punctuation.
+    if (chinese) pango_attr_list_insert(list, pango_attr_language_new(pango_language_from_string("zh-cn")));
     for (const auto& span : spans) {
       size_t start = toCharStart(text, std::min(span.start, text.size()));
       size_t end = toCharStart(text, std::min(span.start + std::min(span.length, text.size()), text.size()));
@@ -148,6 +163,7 @@ struct TextLayout::Impl {
 
   void build() const {
     if (layout) return;
+    chinese = hasHan(text);
     layout = pango_layout_new(threadContext());
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
       pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
@@ -168,7 +184,11 @@ struct TextLayout::Impl {
     bool singleClippedLine = lineBreak == LineBreak::Clip && maxLines == 1;
     bool bounded = maxWidth > 0;
     if (bounded && !singleClippedLine) pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
-    pango_layout_set_wrap(layout, lineBreak == LineBreak::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    // Breaking at any character would put "，" or "。" at the start of a line;
+    // pango's line-break rules with character fall-back break Chinese between
+    // any two characters where its typography allows.
+    bool anyCharacter = lineBreak == LineBreak::CharWrap && !chinese;
+    pango_layout_set_wrap(layout, anyCharacter ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     if (bounded && truncates()) {
       pango_layout_set_ellipsize(layout, lineBreak == LineBreak::TruncateHead     ? PANGO_ELLIPSIZE_START
                                          : lineBreak == LineBreak::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
@@ -266,6 +286,25 @@ int TextLayout::lineCount() const {
 }
 
 const std::string& TextLayout::text() const { return impl_->text; }
+
+std::vector<size_t> TextLayout::lineStarts() const {
+  impl_->build();
+  std::vector<size_t> out;
+  GSList* lines = pango_layout_get_lines_readonly(impl_->layout);
+  for (GSList* it = lines; it && int(out.size()) < impl_->shownLines; it = it->next)
+    out.push_back(static_cast<size_t>(static_cast<PangoLayoutLine*>(it->data)->start_index));
+  return out;
+}
+
+platform::base::Rect TextLayout::caretRect(size_t byteIndex) const {
+  impl_->build();
+  const char* shown = pango_layout_get_text(impl_->layout);
+  int index = static_cast<int>(toCharStart(shown, std::min(byteIndex, std::strlen(shown))));
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(impl_->layout, index, &strong, nullptr);
+  auto points = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
+  return {points(strong.x), points(strong.y), 0, points(strong.height)};
+}
 
 void TextLayout::draw(Canvas& canvas, Point origin) const {
   impl_->build();

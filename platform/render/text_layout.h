@@ -21,7 +21,9 @@ enum class TextAlignment { Left, Center, Right, Justified };
 // How text that does not fit is broken: wrapping at words or characters, or
 // clipping / truncating with an ellipsis at the head, tail or middle. With
 // maxLines other than 1 the truncating modes wrap at words and truncate the
-// last line shown.
+// last line shown. Text with Chinese characters is laid out as Chinese and
+// wraps by Chinese rules in every mode: between any two characters, but
+// never with a closing mark such as "，" or "。" at the start of a line.
 enum class LineBreak { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
 
 // Attributes for a byte range of the UTF-8 text.
@@ -52,11 +54,18 @@ class TextLayout {
   platform::base::Size size() const;
   // Lines shown (after maxLines).
   int lineCount() const;
+  // The byte offset in the text at which each shown line starts.
+  std::vector<size_t> lineStarts() const;
   // Draws with the top-left of the layout box at origin; aligned lines are
   // placed within maxWidth when it is set.
   void draw(Canvas& canvas, platform::base::Point origin) const;
 
   const std::string& text() const;
+
+  // Where the insertion point stands before the character at byteIndex (the
+  // end when past it), relative to the layout's top-left: a rectangle of no
+  // width as high as its line.
+  platform::base::Rect caretRect(size_t byteIndex) const;
 
  private:
   struct Impl;

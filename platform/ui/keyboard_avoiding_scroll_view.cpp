@@ -70,12 +70,15 @@ std::shared_ptr<View> KeyboardAvoidingScrollView::activeField() const {
 double KeyboardAvoidingScrollView::keyboardOverlap() const {
   auto w = window();
   if (!w) return 0;
-  double keyboardTop = w->bounds().height() - kKeyboardHeight;
+  if (w->keyboardHeight() <= 0) return 0;
+  double keyboardTop = w->bounds().height() - w->keyboardHeight();
   Rect inWindow = convert(bounds(), nullptr);
   return std::clamp(inWindow.maxY() - keyboardTop, 0.0, bounds().height());
 }
 
 void KeyboardAvoidingScrollView::editingBegan(const std::shared_ptr<View>&) {
+  // Only a keyboard that shows over the form moves it.
+  if (!avoiding_ && keyboardOverlap() <= 0) return;
   if (!avoiding_) {
     avoiding_ = true;
     priorInset_ = contentInset();

@@ -1,9 +1,10 @@
 #pragma once
 // A scroll view for forms. When a text field or text view inside it starts
-// editing, the simulated keyboard (216 points at the bottom of the window)
-// takes its place: the scroll view extends its bottom inset by the part the
-// keyboard covers and slides the field into the middle of what stays in
-// sight. When editing ends inside it, the inset and the content come back.
+// editing and the window shows an on-screen keyboard (Window::keyboardHeight),
+// the scroll view extends its bottom inset by the part the keyboard covers
+// and slides the field into the middle of what stays in sight; with keys from
+// a hardware keyboard nothing covers the form and nothing moves. When editing
+// ends inside it, the inset and the content come back.
 // A touch on its background (not taken by a control) ends editing and is
 // then reported to the touch delegate (weak). Main thread only.
 #include <memory>
@@ -23,8 +24,6 @@ class KeyboardAvoidingScrollViewDelegate {
 
 class KeyboardAvoidingScrollView : public ScrollView {
  public:
-  static constexpr double kKeyboardHeight = 216;
-
   KeyboardAvoidingScrollView();
   ~KeyboardAvoidingScrollView() override;
   std::string className() const override { return "KeyboardAvoidingScrollView"; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/base/clock.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/view.h"
 
@@ -50,7 +51,8 @@ class SideMenuDeck::PanGate : public GestureRecognizerDelegate {
   explicit PanGate(SideMenuDeck& deck) : deck_(deck) {}
   bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& r, const Touch& t) override {
     auto app = deck_.panDelegate();
-    return !app || app->gestureRecognizerShouldReceiveTouch(r, t);
+    if (app && !app->gestureRecognizerShouldReceiveTouch(r, t)) return false;
+    return deck_.panMayTake(t);
   }
   bool gestureRecognizerShouldBegin(GestureRecognizer& r) override {
     auto app = deck_.panDelegate();
@@ -262,6 +264,20 @@ void SideMenuDeck::transition(State to, bool animated, std::function<void()> com
 }
 
 // ---- The pan
+
+bool SideMenuDeck::panMayTake(const Touch& touch) const {
+  switch (panningMode_) {
+    case DeckPanningMode::None:
+      return false;
+    case DeckPanningMode::FullView:
+      return true;
+    case DeckPanningMode::NavigationBar:
+      for (auto v = touch.view(); v; v = v->superview())
+        if (dynamic_cast<NavigationBar*>(v.get())) return true;
+      return false;
+  }
+  return true;
+}
 
 bool SideMenuDeck::panMayBegin() {
   Point t = pan_->translationInView(nullptr);

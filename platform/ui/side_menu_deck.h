@@ -6,7 +6,9 @@
 // when the finger lifts, opens or closes the side by where the centre got to
 // and how fast it went. The pan takes only mostly sideways drags toward a
 // side that exists; the pan delegate (the app's touch rule) may refuse a
-// touch or a start on top of that.
+// touch or a start on top of that. The panning mode narrows where a drag may
+// start: anywhere on the centre, only on a navigation bar of the centre (while
+// something on the centre follows the finger itself), or nowhere.
 //
 // Slides take openSlideAnimationDuration / closeSlideAnimationDuration on the
 // clock. A side screen appears as it opens and disappears as it closes; the
@@ -24,6 +26,7 @@ class SideMenuDeck;
 class PanGestureRecognizer;
 
 enum class DeckSide { Left, Right };
+enum class DeckPanningMode { None = 0, FullView = 1, NavigationBar = 2 };
 
 class SideMenuDeckDelegate {
  public:
@@ -73,6 +76,8 @@ class SideMenuDeck : public ViewController {
 
   std::shared_ptr<SideMenuDeckDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<SideMenuDeckDelegate> delegate) { delegate_ = std::move(delegate); }
+  DeckPanningMode panningMode() const { return panningMode_; }
+  void setPanningMode(DeckPanningMode mode) { panningMode_ = mode; }
   // The pan that slides the centre.
   std::shared_ptr<PanGestureRecognizer> panGestureRecognizer() const { return pan_; }
   // Asked first whether the pan may take a touch and whether it may begin.
@@ -95,6 +100,7 @@ class SideMenuDeck : public ViewController {
   void placeCenter(double x);
   void onPan();
   bool panMayBegin();
+  bool panMayTake(const Touch& touch) const;
 
   std::shared_ptr<ViewController> center_;
   std::shared_ptr<ViewController> left_;
@@ -110,6 +116,7 @@ class SideMenuDeck : public ViewController {
   double openDuration_ = 0.3;
   double closeDuration_ = 0.3;
   State state_ = State::Closed;
+  DeckPanningMode panningMode_ = DeckPanningMode::FullView;
   double panStartX_ = 0;
   double lastPanMove_ = 0;
   int transitionCount_ = 0;

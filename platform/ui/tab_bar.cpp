@@ -39,7 +39,22 @@ void TabBarButton::draw(platform::render::Canvas& canvas, const Rect&) {
   }
 }
 
-TabBar::TabBar() { setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin); }
+namespace {
+std::shared_ptr<platform::render::Image>& defaultBackground() {
+  static auto* image = new std::shared_ptr<platform::render::Image>();
+  return *image;
+}
+}  // namespace
+
+std::shared_ptr<platform::render::Image> TabBar::defaultBackgroundImage() { return defaultBackground(); }
+
+void TabBar::setDefaultBackgroundImage(std::shared_ptr<platform::render::Image> image) {
+  defaultBackground() = std::move(image);
+}
+
+TabBar::TabBar() : backgroundImage_(defaultBackground()) {
+  setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
+}
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
   for (auto& b : buttons_) b->removeFromSuperview();

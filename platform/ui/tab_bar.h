@@ -45,6 +45,10 @@ class TabBar : public View {
   // Runs with the index of a tapped tab.
   void setTapHandler(std::function<void(int)> handler) { onTap_ = std::move(handler); }
 
+  // The background that tab bars made from now on start with (an app's look for all of them).
+  static std::shared_ptr<platform::render::Image> defaultBackgroundImage();
+  static void setDefaultBackgroundImage(std::shared_ptr<platform::render::Image> image);
+
   std::shared_ptr<platform::render::Image> backgroundImage() const { return backgroundImage_; }
   void setBackgroundImage(std::shared_ptr<platform::render::Image> image);
   std::optional<platform::base::Color> barTintColor() const { return barTint_; }

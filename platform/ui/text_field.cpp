@@ -1,6 +1,7 @@
 #include "platform/ui/text_field.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/notification_center.h"
 #include "platform/render/canvas.h"
@@ -224,6 +225,32 @@ std::string TextField::shownText() const {
   return dots;
 }
 
+// One line; while editing, the end of a long text stays in sight, next to the caret.
+platform::render::TextLayout TextField::textLayout(const Rect& r) const {
+  using platform::render::LineBreak;
+  bool placeholder = text_.empty();
+  return {placeholder ? placeholder_ : shownText(),
+          font_,
+          placeholder ? Color::white(0.7) : textColor_,
+          r.width(),
+          1,
+          alignment_,
+          editing_ && !placeholder ? LineBreak::TruncateHead : LineBreak::TruncateTail};
+}
+
+Rect TextField::caretRect() const {
+  if (!editing_) return {};
+  Rect r = editingRectForBounds(bounds());
+  // Typing appends: the caret stands after the text, or where an empty one would start.
+  std::string shown = shownText();
+  platform::render::TextLayout layout(shown, font_, textColor_, r.width(), 1, alignment_,
+                                      platform::render::LineBreak::TruncateHead);
+  Rect c = layout.caretRect(shown.size());
+  double h = std::ceil(c.height() - 1e-4);
+  double x = std::clamp(r.x() + c.x(), r.x(), std::max(r.x(), r.maxX() - textsupport::kCaretWidth));
+  return {x, r.y() + (r.height() - h) / 2, textsupport::kCaretWidth, h};
+}
+
 void TextField::draw(platform::render::Canvas& canvas, const Rect&) {
   Rect b = bounds();
   switch (borderStyle_) {
@@ -236,14 +263,13 @@ void TextField::draw(platform::render::Canvas& canvas, const Rect&) {
       break;
   }
   bool placeholder = text_.empty();
-  std::string shown = placeholder ? placeholder_ : shownText();
   Rect r = placeholder ? placeholderRectForBounds(b) : (editing_ ? editingRectForBounds(b) : textRectForBounds(b));
-  if (!shown.empty()) {
-    platform::render::TextLayout layout(shown, font_, placeholder ? Color::white(0.7) : textColor_, r.width(), 1,
-                                        alignment_, platform::render::LineBreak::TruncateTail);
+  if (!(placeholder ? placeholder_ : text_).empty()) {
+    auto layout = textLayout(r);
     double h = layout.size().height;
     textsupport::drawClipped(canvas, layout, r, {r.x(), r.y() + (r.height() - h) / 2});
   }
+  if (editing_) canvas.fillRect(caretRect(), textsupport::caretColor());
   if (editing_ && isClearButtonShowing()) {
     Rect c = clearButtonRectForBounds(b);
     canvas.fillEllipse(c, Color::white(0.7));

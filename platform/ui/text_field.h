@@ -86,6 +86,9 @@ class TextField : public Control, public KeyInput {
   std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
   bool isEditing() const { return editing_; }
+  // Where the next typed character goes while editing, in the field's
+  // bounds (drawn as the caret); empty when not editing.
+  platform::base::Rect caretRect() const;
 
   // Geometry a subclass may change: where text, placeholder, clear button and left view go.
   virtual platform::base::Rect textRectForBounds(const platform::base::Rect& bounds) const;
@@ -119,6 +122,7 @@ class TextField : public Control, public KeyInput {
   bool showsFor(TextFieldViewMode mode) const;
   void post(const char* name);
   std::string shownText() const;
+  platform::render::TextLayout textLayout(const platform::base::Rect& rect) const;
 
   std::string text_;
   std::string placeholder_;

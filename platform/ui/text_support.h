@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the text views (Label, TextField, TextView) share: the interface-file
-// properties every one of them takes, and drawing a laid-out text clipped to a
-// rectangle. Internal to platform/ui.
+// properties every one of them takes, the caret, and drawing a laid-out text
+// clipped to a rectangle. Internal to platform/ui.
 #include <optional>
 #include <string>
 
@@ -40,6 +40,10 @@ std::optional<PropertyResult> applyCommonProperty(TextViewLike& view, const std:
   }
   return PropertyResult::Applied;
 }
+
+// The insertion point of a field being edited: a thin bar in the system's tint.
+inline constexpr double kCaretWidth = 2;
+inline platform::base::Color caretColor() { return platform::base::Color::rgba(0, 122, 255); }
 
 // Text never spills out of clip, whatever the layout measured.
 inline void drawClipped(platform::render::Canvas& canvas, const platform::render::TextLayout& layout,

@@ -62,6 +62,7 @@ void TextView::post(const char* name) {
 void TextView::didBecomeFirstResponder() {
   auto keep = sharedAs<TextView>();
   editing_ = true;
+  setNeedsDisplay();
   if (auto d = delegate()) d->textViewDidBeginEditing(*this);
   post(kTextViewTextDidBeginEditing);
 }
@@ -69,6 +70,7 @@ void TextView::didBecomeFirstResponder() {
 void TextView::didResignFirstResponder() {
   auto keep = sharedAs<TextView>();
   editing_ = false;
+  setNeedsDisplay();
   if (auto d = delegate()) d->textViewDidEndEditing(*this);
   post(kTextViewTextDidEndEditing);
 }
@@ -112,12 +114,28 @@ Size TextView::sizeThatFits(Size size) const {
   return {size.width, s.height + inset_.top + inset_.bottom};
 }
 
-void TextView::draw(platform::render::Canvas& canvas, const Rect&) {
-  if (text_.empty()) return;
+platform::render::TextLayout TextView::textLayout() const {
+  return {
+      text_, font_, textColor_, bounds().inset(inset_).width(), 0, alignment_, platform::render::LineBreak::WordWrap};
+}
+
+Rect TextView::caretRect() const {
+  if (!editing_) return {};
   Rect r = bounds().inset(inset_);
-  platform::render::TextLayout layout(text_, font_, textColor_, r.width(), 0, alignment_,
-                                      platform::render::LineBreak::WordWrap);
-  textsupport::drawClipped(canvas, layout, bounds(), r.origin);
+  // Typing appends: the caret stands after the last character (on a new line after a line end).
+  Rect c = textLayout().caretRect(text_.size());
+  double x = std::clamp(r.x() + c.x(), r.x(), std::max(r.x(), r.maxX() - textsupport::kCaretWidth));
+  return {x, r.y() + c.y(), textsupport::kCaretWidth, c.height()};
+}
+
+void TextView::draw(platform::render::Canvas& canvas, const Rect&) {
+  if (!text_.empty()) textsupport::drawClipped(canvas, textLayout(), bounds(), bounds().inset(inset_).origin);
+  if (editing_) {
+    canvas.save();
+    canvas.clipRect(bounds());
+    canvas.fillRect(caretRect(), textsupport::caretColor());
+    canvas.restore();
+  }
 }
 
 PropertyResult TextView::applyProperty(const std::string& key, const platform::base::Record& value) {

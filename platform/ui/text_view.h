@@ -54,6 +54,9 @@ class TextView : public View, public KeyInput {
   std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { delegate_ = std::move(delegate); }
   bool isEditing() const { return editing_; }
+  // Where the next typed character goes while editing, in the view's bounds
+  // (drawn as the caret); empty when not editing.
+  platform::base::Rect caretRect() const;
 
   void insertText(const std::string& text) override;
   void deleteBackward() override;
@@ -73,6 +76,7 @@ class TextView : public View, public KeyInput {
 
  private:
   void post(const char* name);
+  platform::render::TextLayout textLayout() const;
   std::string text_;
   platform::render::Font font_ = platform::render::Font::system(12);
   platform::base::Color textColor_ = platform::base::Color::black();

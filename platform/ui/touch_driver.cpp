@@ -90,17 +90,28 @@ void TouchDriver::slowDrag(Point from, Point to) { drag(from, to, 10, 0.5, 0.5);
 
 void TouchDriver::swipe(Point from, Point to) { drag(from, to, 5, 0.1); }
 
-namespace {
-KeyInput* keyTarget(std::shared_ptr<Responder>& keep) {
+KeyInput* TouchDriver::keyTarget(std::shared_ptr<Responder>& keep, bool refocus) {
   keep = Responder::firstResponder();
-  return dynamic_cast<KeyInput*>(keep.get());
+  if (auto* input = dynamic_cast<KeyInput*>(keep.get())) {
+    lastInput_ = keep;
+    return input;
+  }
+  if (!refocus) return nullptr;
+  auto last = lastInput_.lock();
+  auto* input = dynamic_cast<KeyInput*>(last.get());
+  auto* view = dynamic_cast<View*>(last.get());
+  if (!input || !view || view->window() != window_) return nullptr;
+  for (const View* v = view; v; v = v->superview().get())
+    if (v->isHidden()) return nullptr;
+  if (!last->becomeFirstResponder()) return nullptr;
+  keep = last;
+  return input;
 }
-}  // namespace
 
 bool TouchDriver::type(std::string_view text) {
   for (auto& ch : splitCharacters(text)) {
     std::shared_ptr<Responder> keep;
-    auto* input = keyTarget(keep);
+    auto* input = keyTarget(keep, true);
     if (!input) return false;
     input->insertText(ch);
     platform::base::RunLoop::main().runUntilIdle();
@@ -110,7 +121,7 @@ bool TouchDriver::type(std::string_view text) {
 
 bool TouchDriver::returnKey() {
   std::shared_ptr<Responder> keep;
-  auto* input = keyTarget(keep);
+  auto* input = keyTarget(keep, false);  // a stray return opens no editing
   if (!input) return false;
   input->returnKey();
   platform::base::RunLoop::main().runUntilIdle();
@@ -119,7 +130,7 @@ bool TouchDriver::returnKey() {
 
 bool TouchDriver::backspace() {
   std::shared_ptr<Responder> keep;
-  auto* input = keyTarget(keep);
+  auto* input = keyTarget(keep, true);
   if (!input) return false;
   input->deleteBackward();
   platform::base::RunLoop::main().runUntilIdle();

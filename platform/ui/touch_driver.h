@@ -14,6 +14,8 @@
 
 namespace platform::ui {
 
+class KeyInput;
+class Responder;
 class View;
 class Window;
 
@@ -43,7 +45,10 @@ class TouchDriver {
   void touchUp();
   void touchCancel();
 
-  // Keys for the first responder; false when it takes no keys.
+  // Keys for the first responder; false when it takes no keys. Typing and
+  // backspace after the field that last took keys gave up editing (its
+  // return key, a touch beside it) go back to that field while it is still
+  // on screen, as a hardware keyboard's keys do: nothing typed is lost.
   bool type(std::string_view text);
   bool returnKey();
   bool backspace();
@@ -54,7 +59,9 @@ class TouchDriver {
  private:
   void send(TouchPhase phase, platform::base::Point point);
   void advance(double seconds);
+  KeyInput* keyTarget(std::shared_ptr<Responder>& keep, bool refocus);
   std::shared_ptr<Window> window_;
+  std::weak_ptr<Responder> lastInput_;
   std::shared_ptr<Touch> finger_;
 };
 

@@ -29,6 +29,13 @@ class Window : public View {
   // root disappears and the new one appears.
   void setRootViewController(std::shared_ptr<ViewController> controller);
 
+  // The height of the on-screen keyboard that covers the bottom of the
+  // window while a text input edits: 0 when keys come from a hardware
+  // keyboard (the desktop window, tests), kPhoneKeyboardHeight for a phone's.
+  static constexpr double kPhoneKeyboardHeight = 216;
+  double keyboardHeight() const { return keyboardHeight_; }
+  void setKeyboardHeight(double height) { keyboardHeight_ = height > 0 ? height : 0; }
+
   // Delivers one step of touches (see the header comment). Touches whose
   // phase is not Began must have begun in this window.
   void sendEvent(const Event& event);
@@ -41,6 +48,7 @@ class Window : public View {
   double lastTapTime_ = -1e9;
   platform::base::Point lastTapLocation_;
   int lastTapCount_ = 0;
+  double keyboardHeight_ = 0;
 };
 
 }  // namespace platform::ui

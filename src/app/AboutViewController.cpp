@@ -19,7 +19,7 @@ using platform::ui::localized;
 namespace {
 
 constexpr const char* kDescription =
-    "悦程禾沙客户端,为您提供实时公交、最佳召车点、停车诱导、交通快讯等服务。尽情享受,一触即发!";
+    "悦程禾沙客户端，为您提供实时公交、最佳召车点、停车诱导、交通快讯等服务。尽情享受，一触即发！";
 constexpr const char* kFooterKey = "© Hesha City Transport Bureau";
 
 std::shared_ptr<platform::ui::Label> makeLabel(const Rect& frame, double fontSize, TextAlignment alignment) {

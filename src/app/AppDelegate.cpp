@@ -13,11 +13,13 @@
 #include "platform/device/share_service.h"
 #include "platform/device/sounds.h"
 #include "platform/device/usage_report.h"
+#include "platform/render/image.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/side_menu_deck.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
@@ -314,6 +316,7 @@ void AppDelegate::addMainView() {
   centerViewController_ = registry.create("ViewController");
   nav = makeMainNavigationController(centerViewController_);
   deckController = std::make_shared<platform::ui::SideMenuDeck>(nav, left, right);
+  platform::ui::TabBar::setDefaultBackgroundImage(platform::render::imageNamed("TabBarBg"));
   window_->setRootViewController(deckController);
 }
 

@@ -90,7 +90,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   static constexpr double kLocationDistanceFilter = 5;
   static constexpr double kLoadingFadeDuration = 1.0;
   static constexpr double kPushAfterFadeDelay = 0.1;
-  static constexpr const char* kGetOffBody = "车辆接近设置的下车站点,请准备好下车";
+  static constexpr const char* kGetOffBody = "车辆接近设置的下车站点，请准备好下车";
   static constexpr const char* kGetOffInfo = "下车提醒";
   static constexpr const char* kBusOffReminded = "busOff_Reminded";
   static constexpr const char* kLoginSuccessNotice = "NoticeLoginSuccess";

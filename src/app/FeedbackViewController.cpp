@@ -29,16 +29,18 @@ namespace {
 constexpr const char* kCellIdentifier = "Feedback";
 
 // The feedback types by radio index: their label, the code the server takes,
-// and where the radio button sits (its label follows it on the right).
+// where the radio button sits and where its label stands (50 x 30 at y 10).
 struct FeedbackType {
   const char* label;
   const char* qaType;
   double buttonX;
+  double labelX;
+  platform::render::TextAlignment alignment;
 };
 constexpr FeedbackType kTypes[] = {
-    {"Suggestions", "A", 97},
-    {"Faulty facilities", "B", 165},
-    {"Other", "Z", 235},
+    {"Suggestions", "A", 97, 125, platform::render::TextAlignment::Left},
+    {"Faulty facilities", "B", 165, 175, platform::render::TextAlignment::Right},
+    {"Other", "Z", 235, 245, platform::render::TextAlignment::Right},
 };
 
 std::optional<std::string> storedLoginEmail() {
@@ -112,9 +114,10 @@ void FeedbackViewController::createRadioButton() {
   area->addSubview(caption);
   for (unsigned index = 0; index < std::size(kTypes); ++index) {
     const auto& type = kTypes[index];
-    // Beside its button; a long name shrinks rather than run into the next button.
-    auto label = platform::ui::makeView<platform::ui::Label>({type.buttonX + 28, 10, 40, 30});
+    // A long name shrinks rather than run into the next button.
+    auto label = platform::ui::makeView<platform::ui::Label>({type.labelX, 10, 50, 30});
     label->setText(localized(type.label));
+    label->setTextAlignment(type.alignment);
     label->setFont(platform::render::Font::system(13));
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(0.7);
@@ -251,6 +254,8 @@ bool FeedbackViewController::validateEmailWithString(const std::string& text) {
 void FeedbackViewController::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }
 
 void FeedbackViewController::submitAddvice() {
+  // Sending puts the keyboard away, and with it the form comes back into place.
+  if (scrollView) scrollView->endEditing();
   if (!ExamplesOfobjects::getUserLogin()) {
     showTextOnly(AlertText::key("Please login"));
     ExamplesOfobjects::LoginPageMehtod(sharedAs<platform::ui::ViewController>());

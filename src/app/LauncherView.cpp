@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AdvertisementViewController.h"
+#include "src/app/BusCollectionOption.h"
 
 namespace ui = platform::ui;
 using platform::base::Point;
@@ -40,6 +41,8 @@ int64_t toInteger(const std::optional<std::string>& text) {
 }
 
 constexpr int64_t kPastEveryPage = std::numeric_limits<int32_t>::max();
+// Set in the key-value table once the strip's explanation has been shown.
+constexpr const char* kBusExplanationKey = "busexplanation";
 
 }  // namespace
 
@@ -263,9 +266,20 @@ void LauncherView::addBusCollectionPage() {
   stripView->addGestureRecognizer(tap);
 }
 
-// The strip's explanation overlay belongs to the home grid's library; the
-// launcher shows none of its own.
-void LauncherView::busCollectionOption() {}
+// The strip's explanation, made once unless it was already shown; hidden
+// here, for whoever asks for it (getBusCollection) to show.
+void LauncherView::busCollectionOption() {
+  auto cfg = localCfg();
+  auto store = localStore();
+  if (cfg && store) {
+    auto shown = store->getFileData(cfg->getVersionMsgFile().value_or(""), kBusExplanationKey, 0);
+    if (shown && !platform::base::isMissingText(*shown)) return;
+  }
+  if (busCollectionOption_) return;
+  busCollectionOption_ = BusCollectionOption::create({0, 85, 320, 106});
+  busCollectionOption_->setHidden(true);
+  scrollView_->addSubview(busCollectionOption_);
+}
 
 void LauncherView::isShowBusUI() {
   if (busCollection_ && busCollection_->isViewLoaded()) busCollection_->view()->setHidden(!showsBusStrip());
@@ -343,8 +357,6 @@ void LauncherView::pickUp(const std::shared_ptr<LauncherItem>& item) {
   // On top of the other tiles while it moves.
   scrollView_->addSubview(item);
   dragging_ = true;
-  // The finger moves the tile, not the page.
-  scrollView_->setScrollEnabled(false);
 }
 
 void LauncherView::beginEditing() {
@@ -406,6 +418,7 @@ void LauncherView::animateItems() {
 void LauncherView::endEditing() {
   editing_ = false;
   scrollView_->setScrollEnabled(true);
+  if (auto deck = deck_.lock()) deck->setPanningMode(ui::DeckPanningMode::FullView);
   if (pulseTimer_) pulseTimer_->invalidate();
   pulseTimer_.reset();
   for (size_t i = 0; i < pages_.size();) {
@@ -484,6 +497,8 @@ void LauncherView::itemTouchCancelled(LauncherItem& item) {
 // Outside a drag a move changes nothing: the app's animations stay on.
 void LauncherView::touchesMoved(const ui::TouchSet& touches, const ui::Event&) {
   if (!dragging_ || !draggingItem_) return;
+  // The tile follows the finger: the deck slides only from the navigation bar meanwhile.
+  if (auto deck = deck_.lock()) deck->setPanningMode(ui::DeckPanningMode::NavigationBar);
   for (const auto& touch : touches) moveTile(touch->locationInView(this));
 }
 

@@ -113,7 +113,7 @@ void LeftViewController::addDeleteCtrl() {
   button->setFrame({35, table.y() + table.height() + 25, 200, 40});
   button->setTitle(localized("Logout"), platform::ui::ControlState::Normal);
   button->setBackgroundColor(Color::rgba(238, 84, 59));
-  LocalCfg::changeCtrl(button, 5, 230, 88, 87, 1);
+  LocalCfg::changeCtrl(button, 5, 230 / 255.f, 88 / 255.f, 87 / 255.f, 1);
   button->setFont(platform::render::Font::system(18));
   button->setTitleColor(Color::white(), platform::ui::ControlState::Normal);
   std::weak_ptr<LeftViewController> weak = sharedAs<LeftViewController>();

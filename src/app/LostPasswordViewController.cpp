@@ -126,8 +126,8 @@ void LostPasswordViewController::codeReplied(const Record& reply) {
   if (!platform::base::isMissing(reply, "randomCode")) m_pRandomCode = platform::base::textOf(reply, "randomCode");
   if (Account::isSuccess(reply)) return;
   offNSTimer();
-  if (m_pRestartSend == 1)
-    ExamplesOfobjects::showMessageAlert(AlertText::key("This entry errors or registered mail does not exist"));
+  // Every refusal says so: a silent one leaves the user waiting for a mail that never comes.
+  ExamplesOfobjects::showMessageAlert(AlertText::key("This entry errors or registered mail does not exist"));
 }
 
 // ---- the countdown ----
@@ -163,8 +163,6 @@ void LostPasswordViewController::sendVerifyPassword() {
     ExamplesOfobjects::showMessageAlert(AlertText::key("请输入验证码"));
     return;
   }
-  // The reset names the account by its address, so it must be there now.
-  if (!checkEmail()) return;
   if (m_pRandomCode && *m_pRandomCode != code) {
     ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong verification code."));
     return;

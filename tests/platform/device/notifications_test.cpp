@@ -162,7 +162,7 @@ TEST_F(NotificationsTest, LocalNotificationsFireAtTheirDateOnTheClock) {
     n.fireDate = clock().wallNow() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
     return n;
   };
-  LocalNotification alarm = at(0, "车辆接近设置的下车站点,请准备好下车");
+  LocalNotification alarm = at(0, "车辆接近设置的下车站点，请准备好下车");
   alarm.soundName = kDefaultNotificationSound;
   alarm.badgeNumber = 1;
   alarm.setUserInfo({{"key", "下车提醒"}});

@@ -239,3 +239,40 @@ TEST(TextLayout, CopiesAreIndependent) {
 
 }  // namespace
 }  // namespace platform::render
+
+namespace platform::render {
+namespace {
+
+TEST(TextLayout, ChineseWrapsWithoutAClosingMarkAtALineStart) {
+  const std::string text =
+      "您的定位服务已关闭，可能会影响悦程禾沙的正常使用，请在设置中开启。感谢您注册！好的？（公交）路况、出行。";
+  const std::vector<std::string> closing = {"，", "。", "！", "？", "、", "）", "；", "："};
+  const std::vector<std::string> opening = {"（"};
+  int wrapped = 0;
+  for (LineBreak mode : {LineBreak::WordWrap, LineBreak::CharWrap}) {
+    for (int width = 60; width <= 300; width += 3) {  // three characters and more
+      TextLayout layout(text, Font::system(14), Color::black(), width, 0, TextAlignment::Left, mode);
+      auto starts = layout.lineStarts();
+      ASSERT_EQ(int(starts.size()), layout.lineCount());
+      wrapped += int(starts.size()) - 1;
+      for (size_t i = 1; i < starts.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", width " << width << ", line " << i);
+        for (const auto& mark : closing) EXPECT_NE(text.compare(starts[i], mark.size(), mark), 0) << mark;
+        for (const auto& mark : opening)
+          EXPECT_NE(text.compare(starts[i] - mark.size(), mark.size(), mark), 0) << mark << " ends a line";
+      }
+    }
+  }
+  EXPECT_GT(wrapped, 500) << "the text does wrap";
+
+  // Text without Chinese still breaks inside a word when asked to.
+  const Font latin = Font::named("DejaVu Sans", 14);
+  double fits = measureText("hello wo", latin).width + 1;
+  TextLayout chars("hello world", latin, Color::black(), fits, 0, TextAlignment::Left, LineBreak::CharWrap);
+  auto starts = chars.lineStarts();
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_GT(starts[1], 6u) << "the second line starts inside \"world\"";
+}
+
+}  // namespace
+}  // namespace platform::render

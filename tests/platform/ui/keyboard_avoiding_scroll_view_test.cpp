@@ -29,6 +29,7 @@ class KeyboardAvoidingScrollViewTest : public hesha::test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
+    window->setKeyboardHeight(Window::kPhoneKeyboardHeight);
     form = makeView<KeyboardAvoidingScrollView>(Rect{0, 64, 320, 504});
     window->addSubview(form);
     top = makeView<TextField>(Rect{20, 20, 280, 30});
@@ -45,7 +46,7 @@ class KeyboardAvoidingScrollViewTest : public hesha::test::UiTest {
   }
   // Where a view lies in the window, and where the keyboard begins.
   Rect onScreen(const View& v) const { return v.convert(v.bounds(), nullptr); }
-  double keyboardTop() const { return window->bounds().height() - KeyboardAvoidingScrollView::kKeyboardHeight; }
+  double keyboardTop() const { return window->bounds().height() - Window::kPhoneKeyboardHeight; }
 
   std::shared_ptr<KeyboardAvoidingScrollView> form;
   std::shared_ptr<TextField> top, low;
@@ -109,4 +110,16 @@ TEST_F(KeyboardAvoidingScrollViewTest, ATouchOnTheBackgroundEndsEditingAndIsRepo
   // A control keeps its touch.
   finger->tap(*submit);
   EXPECT_EQ(told->touches, 1);
+}
+
+TEST_F(KeyboardAvoidingScrollViewTest, KeysFromAHardwareKeyboardMoveNothing) {
+  window->setKeyboardHeight(0);
+  for (std::shared_ptr<View> field : {std::shared_ptr<View>(low), std::shared_ptr<View>(comment)}) {
+    ASSERT_TRUE(finger->tap(*field));
+    ASSERT_TRUE(field->isFirstResponder());
+    clock().advance(0.3);
+    EXPECT_FALSE(form->isAvoidingKeyboard());
+    EXPECT_DOUBLE_EQ(form->contentOffset().y, 0);
+    EXPECT_DOUBLE_EQ(form->contentInset().bottom, 0);
+  }
 }

@@ -57,6 +57,19 @@ TEST_F(NavigationTest, BackButtonNamesTheScreenBelowAndPopsThroughTheOverride) {
   EXPECT_EQ(bar->titleLabel()->text(), "Home");
 }
 
+TEST_F(NavigationTest, AScreenOnAStackIsNotPushedASecondTime) {
+  auto first = std::make_shared<NavigationController>(titled("Home"));
+  auto second = std::make_shared<NavigationController>(titled("Other home"));
+  window->setRootViewController(first);
+  auto detail = titled("Detail");
+  first->pushViewController(detail, false);
+  first->pushViewController(detail, false);
+  EXPECT_EQ(first->viewControllers().size(), 2u);
+  second->pushViewController(detail, false);
+  EXPECT_EQ(second->viewControllers().size(), 1u) << "a screen lives on one stack at a time";
+  EXPECT_EQ(detail->navigationController(), first);
+}
+
 TEST_F(NavigationTest, BarItemsAndTitleFollowTheTopScreen) {
   auto top = titled("Top");
   auto nav = std::make_shared<NavigationController>(top);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/button.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/view.h"
 #include "tests/platform/ui/ui_test.h"
 
@@ -167,4 +168,27 @@ TEST_F(SideMenuDeckTest, ThePanDelegateMayRefuseDragsFromSomeViews) {
   finger->slowDrag({20, 400}, {250, 400});
   clock().advance(0.3);
   EXPECT_TRUE(deck->isSideOpen(DeckSide::Left));
+}
+
+TEST_F(SideMenuDeckTest, ThePanningModeNarrowsWhereADragMayStart) {
+  center->view()->addSubview(makeView<NavigationBar>(Rect{0, 20, 320, 44}));
+  struct Case {
+    DeckPanningMode mode;
+    double y;  // where the drag starts: 40 on the bar, 400 on the screen below it
+    bool opens;
+  };
+  const Case cases[] = {{DeckPanningMode::FullView, 400, true},
+                        {DeckPanningMode::FullView, 40, true},
+                        {DeckPanningMode::NavigationBar, 400, false},
+                        {DeckPanningMode::NavigationBar, 40, true},
+                        {DeckPanningMode::None, 40, false}};
+  EXPECT_EQ(deck->panningMode(), DeckPanningMode::FullView);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.mode)) + " at y " + std::to_string(int(c.y)));
+    deck->setPanningMode(c.mode);
+    slowDrag({20, c.y}, {250, c.y});
+    clock().advance(0.3);
+    EXPECT_EQ(deck->isSideOpen(DeckSide::Left), c.opens);
+    deck->closeOpenView(false);
+  }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/notification_center.h"
+#include "platform/render/image.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "tests/platform/ui/ui_test.h"
@@ -83,6 +85,64 @@ TEST_F(TextInputTest, ReturnKeyAsksTheDelegateAndEndsEditingWhenSomeoneListens) 
   EXPECT_EQ(exits, 1);
   EXPECT_FALSE(f->isFirstResponder());
   EXPECT_EQ(d->log, "begin return return end ");
+}
+
+// The caret is drawn in the system tint: a mostly blue pixel at its middle.
+bool caretDrawnAt(View& view, const platform::base::Rect& caret) {
+  auto picture = snapshot(view, 2);
+  auto c = picture->pixel(int(caret.midX() * 2), int(caret.midY() * 2));
+  return c.b > 0.9 && c.r < 0.2 && c.a > 0.9;
+}
+
+TEST_F(TextInputTest, ACaretStandsWhereTheNextCharacterGoes) {
+  auto f = field(100);
+  f->setFont(platform::render::Font::system(17));
+  EXPECT_TRUE(f->caretRect().isEmpty()) << "no caret before editing";
+  finger->tap(*f);
+  auto empty = f->caretRect();
+  EXPECT_FALSE(empty.isEmpty());
+  EXPECT_NEAR(empty.x(), 0, 1);
+  EXPECT_TRUE(caretDrawnAt(*f, empty));
+  finger->type("ab");
+  auto after = f->caretRect();
+  EXPECT_NEAR(after.x(), platform::render::measureText("ab", f->font()).width, 1.5);
+  EXPECT_TRUE(caretDrawnAt(*f, after));
+  finger->type(std::string(60, 'w'));
+  EXPECT_LE(f->caretRect().maxX(), f->bounds().width()) << "a long text keeps the caret in the field";
+  f->resignFirstResponder();
+  EXPECT_TRUE(f->caretRect().isEmpty());
+
+  auto tv = makeView<TextView>({0, 200, 300, 100});
+  window->addSubview(tv);
+  finger->tap(*tv);
+  auto first = tv->caretRect();
+  EXPECT_TRUE(caretDrawnAt(*tv, first));
+  finger->type("a");
+  finger->returnKey();
+  auto second = tv->caretRect();
+  EXPECT_GT(second.y(), first.y()) << "after a line end the caret starts the next line";
+  EXPECT_NEAR(second.x(), first.x(), 1);
+}
+
+TEST_F(TextInputTest, KeysAfterReturnGoBackToTheFieldInsteadOfBeingLost) {
+  auto a = field(100), b = field(200);
+  int exits = 0;
+  a->addAction([&](Control&, const Event*) { ++exits; }, ControlEvent::EditingDidEndOnExit);
+  finger->tap(*a);
+  finger->type("hes");
+  finger->returnKey();
+  EXPECT_EQ(exits, 1);
+  EXPECT_FALSE(a->isFirstResponder());
+  EXPECT_FALSE(finger->returnKey()) << "a second return opens no editing";
+  EXPECT_TRUE(finger->type("ha"));
+  EXPECT_TRUE(a->isFirstResponder());
+  EXPECT_EQ(a->text(), "hesha");
+  EXPECT_EQ(b->text(), "");
+  // A field that has left the screen takes nothing.
+  a->resignFirstResponder();
+  a->removeFromSuperview();
+  EXPECT_FALSE(finger->type("x"));
+  EXPECT_EQ(a->text(), "hesha");
 }
 
 TEST_F(TextInputTest, FirstResponderMovesBetweenFieldsUnlessOneRefuses) {

@@ -220,8 +220,12 @@ TEST_F(LocalCfgTest, DeviceIdIsStableAndItsDigestIsTheRequestId) {
   // A damaged item makes a new identifier, which then stays.
   CHKeychain::save("com.korvane.Hesha.uuidfile", Record{{"com.korvane.Hesha.uuid", ""}});
   const std::string renewed = LocalCfg::getUUID();
+  EXPECT_EQ(renewed.size(), 36u) << "an empty identifier is never taken for one";
   EXPECT_NE(renewed, uuid);
   EXPECT_EQ(LocalCfg::getUUID(), renewed);
+  auto kept = CHKeychain::load("com.korvane.Hesha.uuidfile");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["com.korvane.Hesha.uuid"], renewed);
 }
 
 TEST_F(LocalCfgTest, DialAndOpenOnlyWhatIsSafe) {

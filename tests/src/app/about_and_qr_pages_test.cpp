@@ -92,7 +92,7 @@ TEST_F(AboutAndQrPagesTest, QrPageDrawsTheConfiguredDownloadAddressAndReportsIts
   auto nav = show(page);
 
   EXPECT_TRUE(sees("二维码"));
-  EXPECT_TRUE(sees("扫一扫，下载禾沙出行"));
+  EXPECT_TRUE(sees("扫一扫，下载悦程禾沙"));
   ASSERT_EQ(page->codedAddress(), "https://www.hesha-city.cn/app/download");
   auto frame = page->codeView()->frame();
   EXPECT_EQ(frame.origin.x, 30);

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/keyboard_avoiding_scroll_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/ui/table_view.h"
@@ -184,6 +186,56 @@ TEST_F(FeedbackTest, TheCommentViewEndsEditingOnReturnAndTheHintFollowsTheText) 
   finger().tap({300, 520});
   clock().advance(0.5);
   EXPECT_FALSE(sees("公交服务"));
+}
+
+TEST_F(FeedbackTest, TheTypeLabelsStandBesideTheirButtons) {
+  using platform::render::TextAlignment;
+  struct Case {
+    const char* text;
+    double x;
+    TextAlignment alignment;
+  };
+  const Case cases[] = {{"Suggestions", 125, TextAlignment::Left},
+                        {"Faulty facilities", 175, TextAlignment::Right},
+                        {"Other", 245, TextAlignment::Right}};
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::shared_ptr<platform::ui::Label> found;
+    std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const auto& view) {
+      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && label->text() == c.text)
+        found = label;
+      for (auto& sub : view->subviews()) walk(sub);
+    };
+    walk(page_->view());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->frame(), (platform::base::Rect{c.x, 10, 50, 30}));
+    EXPECT_EQ(found->textAlignment(), c.alignment);
+  }
+}
+
+TEST_F(FeedbackTest, TheFormMovesOnlyForAKeyboardThatShowsAndComesBackAfterSending) {
+  open();
+  auto form = std::dynamic_pointer_cast<platform::ui::KeyboardAvoidingScrollView>(comment()->superview());
+  ASSERT_TRUE(form);
+  // Keys from a hardware keyboard: nothing covers the form, nothing moves.
+  finger().tap(*comment());
+  clock().advance(0.5);
+  EXPECT_TRUE(comment()->isFirstResponder());
+  EXPECT_DOUBLE_EQ(form->contentOffset().y, 0);
+  finger().returnKey();
+
+  // A phone's keyboard: the comment box rises above it, and sending puts both back.
+  window()->setKeyboardHeight(platform::ui::Window::kPhoneKeyboardHeight);
+  write("井盖松动");
+  clock().advance(0.5);
+  EXPECT_GT(form->contentOffset().y, 0);
+  fill(kAddressField, "walker@hesha-city.cn");
+  submit();
+  clock().advance(0.5);
+  EXPECT_TRUE(sees("Success! We value your feedback."));
+  EXPECT_FALSE(form->isAvoidingKeyboard());
+  EXPECT_DOUBLE_EQ(form->contentOffset().y, 0) << "the type row is in sight again";
 }
 
 TEST_F(FeedbackTest, TheAccountsAddressReplacesATypedOneWhenTheFormShowsAgain) {

@@ -134,14 +134,14 @@ TEST_F(GetOffAlarmTest, OutputsByReminderTypeAndState) {
       auto& delivered = platform::device::LocalNotifications::shared().delivered();
       if (inFront) {
         EXPECT_TRUE(delivered.empty());
-        EXPECT_EQ(alertTexts(), (std::vector<std::string>{"提示", "车辆接近设置的下车站点,请准备好下车", "下车提醒"}));
+        EXPECT_EQ(alertTexts(), (std::vector<std::string>{"提示", "车辆接近设置的下车站点，请准备好下车", "下车提醒"}));
         ASSERT_TRUE(tapAlertButton(0));
         EXPECT_TRUE(alerts().empty());
       } else {
         EXPECT_TRUE(alerts().empty());
         ASSERT_EQ(delivered.size(), 1u);
         const auto& n = delivered[0].notification;
-        EXPECT_EQ(n.alertBody, "车辆接近设置的下车站点,请准备好下车");
+        EXPECT_EQ(n.alertBody, "车辆接近设置的下车站点，请准备好下车");
         EXPECT_EQ(n.soundName, c.notificationSound ? platform::device::kDefaultNotificationSound : "");
         EXPECT_EQ(n.badgeNumber, 1);
         EXPECT_EQ(n.userInfo(), (platform::base::Record{{"key", "下车提醒"}}));

@@ -13,10 +13,12 @@
 #include "server/citysim.h"
 #include "server/store.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/side_menu_deck.h"
 #include "platform/ui/window.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/app/BusCollectionOption.h"
 #include "src/app/LauncherPageControl.h"
 #include "src/app/LauncherViewController.h"
 #include "tests/src/app/support/app_test_env.h"
@@ -281,6 +283,49 @@ TEST_F(LauncherTest, LongPressEntersEditModeAndTheDoneButtonLeavesIt) {
   EXPECT_TRUE(even->closeButton()->isHidden());
   clock().advance(1);
   EXPECT_TRUE(even->transform().isIdentity());
+}
+
+TEST_F(LauncherTest, TheStripsExplanationIsMadeOnceHiddenUntilItWasShown) {
+  for (const char* shown : {"", "1"}) {
+    SCOPED_TRACE(std::string("busexplanation '") + shown + "'");
+    setKeyValue("busexplanation", shown);
+    auto grid = open();
+    auto overlay = std::dynamic_pointer_cast<BusCollectionOption>(grid->getBusCollection());
+    if (*shown) {
+      EXPECT_FALSE(overlay) << "an explanation shown once is not made again";
+      continue;
+    }
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->frame(), (Rect{{0, 85}, {320, 106}}));
+    EXPECT_TRUE(overlay->isHidden());
+    EXPECT_EQ(overlay->superview(), grid->pagesScrollView());
+    screen_->viewDidAppear(false);
+    EXPECT_EQ(grid->getBusCollection(), overlay) << "made at the first appearance only";
+    screen_.reset();
+    nav_.reset();
+  }
+}
+
+TEST_F(LauncherTest, InEditModeAPickUpKeepsScrollingAndADragSlidesTheDeckOnlyFromTheBar) {
+  storePages(Record::array({pageOf(6)}), 0);
+  auto grid = open();
+  auto deck = std::make_shared<ui::SideMenuDeck>(std::make_shared<ui::ViewController>(), nullptr, nullptr);
+  grid->setDeckView(deck);
+  finger().longPress(centreOf(*grid->pages()[0][0]), 1.0);
+  ASSERT_TRUE(grid->editing());
+  clock().advance(0.3);
+  EXPECT_TRUE(grid->pagesScrollView()->isScrollEnabled());
+
+  auto tile = grid->pages()[0][3];
+  finger().touchDown(centreOf(*tile));
+  EXPECT_EQ(grid->draggingItem(), tile);
+  EXPECT_TRUE(grid->pagesScrollView()->isScrollEnabled()) << "no hold in edit mode, and scrolling stays on";
+  EXPECT_EQ(deck->panningMode(), ui::DeckPanningMode::FullView);
+  finger().touchMove({centreOf(*tile).x + 5, centreOf(*tile).y});
+  EXPECT_EQ(deck->panningMode(), ui::DeckPanningMode::NavigationBar);
+  finger().touchUp();
+  grid->endEditing();
+  EXPECT_EQ(deck->panningMode(), ui::DeckPanningMode::FullView);
 }
 
 TEST_F(LauncherTest, ImmovableTilesEnterEditModeButStayPut) {

@@ -214,7 +214,7 @@ TEST_F(LoginPageTest, WaitsUnderTheProgressOverlayThenAFailedRequestShowsAnAlert
   ASSERT_TRUE(fake_.waitForHeld(1));
   auto overlays = platform::ui::ProgressHUD::visibleHUDs(*page_->view());
   ASSERT_EQ(overlays.size(), 1u);
-  EXPECT_EQ(overlays[0]->labelText(), "请稍候...");
+  EXPECT_EQ(overlays[0]->labelText(), "请稍候……");
 
   fake_.releaseAll();
   ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }));
@@ -326,7 +326,7 @@ TEST_F(LoginPageTest, SocialLoginOutcomes) {
   const Case cases[] = {
       // The user backs out at the network.
       {"cancelled", [&] { share.setAccountChooser([](int, const auto&, auto choose) { choose(std::nullopt); }); },
-       "授权失败,请重试~"},
+       "授权失败，请重试~"},
       // A token the server cannot verify: an account id alone logs nobody in.
       {"forged token", [&] { share.startWithAppKey("share-key", "another issuer's secret"); },
        "密码错误或账号不存在。"},

@@ -107,12 +107,15 @@ TEST_F(LostPasswordTest, TheServerRefusesWrongAndExpiredCodesAndTheCodeStageCome
   struct Case {
     const char* what;
     double waitSeconds;  // between the mail and the reset
-    bool typeWrongCode;
+    std::string (*typed)(const std::string& mailed);
     const char* message;
   };
   const Case cases[] = {
-      {"wrong code", 0, true, "Wrong verification code."},
-      {"expired code", 601, false, "The verification code is no longer valid. Please ask for a new one."},
+      {"wrong code", 0, [](const std::string& code) { return std::string(code == "000000" ? "111111" : "000000"); },
+       "Wrong verification code."},
+      {"code with more after it", 0, [](const std::string& code) { return code + "7"; }, "Wrong verification code."},
+      {"expired code", 601, [](const std::string& code) { return code; },
+       "The verification code is no longer valid. Please ask for a new one."},
   };
   fill("Registered e-mail address", kMail);
   for (const auto& c : cases) {
@@ -121,7 +124,7 @@ TEST_F(LostPasswordTest, TheServerRefusesWrongAndExpiredCodesAndTheCodeStageCome
     std::string code = mailedCode(kMail);
     ASSERT_EQ(code.size(), 6u);
     clock().advance(c.waitSeconds);
-    reset(c.typeWrongCode ? (code == "000000" ? "111111" : "000000") : code, "new_pass1");
+    reset(c.typed(code), "new_pass1");
     EXPECT_EQ(waitForAlert(), c.message);
     ASSERT_TRUE(answerAlert("OK"));
     clock().advance(0.5);
@@ -147,7 +150,6 @@ TEST_F(LostPasswordTest, ChecksStopARequestBeforeItIsSent) {
       {"citizen@hesha", "", "Get code", "Please input a correct E-mail address."},
       {kMail, "", "Next", "请输入验证码"},
       {kMail, "(null)", "Next", "请输入验证码"},
-      {"", "123456", "Next", "Please input your registered email address."},
   };
   for (const auto& c : firstStage) {
     SCOPED_TRACE(std::string(c.button) + " " + c.email + "/" + c.code);
@@ -160,7 +162,8 @@ TEST_F(LostPasswordTest, ChecksStopARequestBeforeItIsSent) {
   }
 
   // With no code from a reply, the device cannot judge one: the server will.
-  fill("Registered e-mail address", kMail);
+  // Next asks nothing of the address (the reset's reply speaks for it).
+  fill("Registered e-mail address", "");
   fill("Verification code", "123456");
   ASSERT_TRUE(tapText("Next"));
   clock().advance(0.5);
@@ -189,18 +192,21 @@ TEST_F(LostPasswordTest, ChecksStopARequestBeforeItIsSent) {
   EXPECT_TRUE(server().mailbox().all().empty());
 }
 
-TEST_F(LostPasswordTest, ARefusedCodeRequestFreesTheButtonAndSaysWhyOnlyWhenAskedAgain) {
+TEST_F(LostPasswordTest, ARefusedCodeRequestFreesTheButtonAndSaysWhyEveryTime) {
+  const std::string refused = "This entry is wrong, or no account has this e-mail address.";
   askForCode("nobody@hesha-city.cn");
-  EXPECT_FALSE(alertMessage()) << "the first refusal is silent";
+  EXPECT_EQ(alertMessage(), refused) << "the first refusal speaks too";
+  ASSERT_TRUE(answerAlert());
   EXPECT_TRUE(sees("Get code")) << "the countdown has stopped";
   askForCode();  // at once, to a known address
+  EXPECT_FALSE(alertMessage());
   EXPECT_EQ(server().mailbox().to(kMail).size(), 1u);
 
   clock().advance(9);
   fill("Registered e-mail address", "nobody@hesha-city.cn");
   ASSERT_TRUE(tapText("No mail? Send the code again"));
   waitForReply();
-  EXPECT_EQ(alertMessage(), "This entry is wrong, or no account has this e-mail address.");
+  EXPECT_EQ(alertMessage(), refused);
 }
 
 TEST_F(LostPasswordTest, ACodeThatAReplyCarriesIsComparedOnTheDeviceAndNeverStored) {
@@ -212,11 +218,14 @@ TEST_F(LostPasswordTest, ACodeThatAReplyCarriesIsComparedOnTheDeviceAndNeverStor
   open();
 
   askForCode();
-  fill("Verification code", "111111");
-  ASSERT_TRUE(tapText("Next"));
-  EXPECT_EQ(alertMessage(), "Wrong verification code.");
-  ASSERT_TRUE(answerAlert());
-  EXPECT_FALSE(field("New password"));
+  for (const char* wrong : {"111111", "4829130"}) {
+    SCOPED_TRACE(wrong);
+    fill("Verification code", wrong);
+    ASSERT_TRUE(tapText("Next"));
+    EXPECT_EQ(alertMessage(), "Wrong verification code.");
+    ASSERT_TRUE(answerAlert());
+    EXPECT_FALSE(field("New password"));
+  }
 
   fill("Verification code", "482913");
   ASSERT_TRUE(tapText("Next"));

@@ -91,7 +91,7 @@ TEST_F(MessageBoxTest, PagesThroughTheServerListWithTheMoreRowAndThePull) {
   EXPECT_EQ(rows(*box), 13);
   // The older page goes below.
   EXPECT_EQ(titleAt(*box, 0), "绿色出行 骑行有礼");
-  EXPECT_EQ(titleAt(*box, 11), "欢迎使用禾沙出行");
+  EXPECT_EQ(titleAt(*box, 11), "欢迎使用悦程禾沙");
   EXPECT_EQ(moreText(*box), "Click or pull to load more");
   EXPECT_EQ(storedUnread("1001"), "12");
 

@@ -111,14 +111,15 @@ TEST_F(RegisterTest, ThePhoneFieldTakesDigitsOnly) {
 TEST_F(RegisterTest, ARegisteredAccountIsLoggedInAndKeptWithTheTypedPhoneAndAddress) {
   logIn("1002");  // whoever was logged in before
   open();
-  enter({"walker", "walk_2025", "walk_2025", "13700000001", "walker@hesha-city.cn"});
+  // Ten characters is the longest name there is room for.
+  enter({"walker2025", "walk_2025", "walk_2025", "13700000001", "walker@hesha-city.cn"});
   submit();
   ASSERT_TRUE(waitFor([&] { return login_->handedBack == 1; }));
   EXPECT_FALSE(alertMessage());
   EXPECT_TRUE(ExamplesOfobjects::getUserLogin());
   EXPECT_NE(LocalCfg::getUserID(), "1002");
-  EXPECT_EQ(LocalCfg::getLoginName(), "walker");
-  EXPECT_EQ(LocalCfg::getUserName(), "walker");
+  EXPECT_EQ(LocalCfg::getLoginName(), "walker2025");
+  EXPECT_EQ(LocalCfg::getUserName(), "walker2025");
   EXPECT_EQ(LocalCfg::getUserLoginPhone(), "13700000001");
   EXPECT_EQ(LocalCfg::getUserLoginEmail(), "walker@hesha-city.cn");
   EXPECT_FALSE(LocalCfg::getUserCode()) << "no password is kept on the device";
@@ -127,8 +128,8 @@ TEST_F(RegisterTest, ARegisteredAccountIsLoggedInAndKeptWithTheTypedPhoneAndAddr
   EXPECT_TRUE(Account::isSuccess(
       callServer("Hesha_User_EditUser", {{"TEL", "13700000002"}, {"email", "walker@hesha-city.cn"}})));
   // And it logs in again with its password.
-  EXPECT_TRUE(Account::isSuccess(callServer(
-      "Hesha_User_Login", {{"loginName", "walker"}, {"password", UICustommMd5::md5("walk_2025")}})));
+  EXPECT_TRUE(Account::isSuccess(
+      callServer("Hesha_User_Login", {{"loginName", "walker2025"}, {"password", UICustommMd5::md5("walk_2025")}})));
 }
 
 TEST_F(RegisterTest, WithoutADelegateTheLoginPageBelowIsToldAllTheSame) {

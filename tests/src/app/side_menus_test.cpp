@@ -170,6 +170,19 @@ TEST_F(LeftMenuTest, LogoutEndsTheSessionAndTellsTheHome) {
   EXPECT_EQ(loginOutNotices, before);
 }
 
+TEST_F(LeftMenuTest, TheLogoutButtonBuiltInCodeHasItsRedBorder) {
+  launchFirstStart();
+  leftMenu()->addDeleteCtrl();
+  auto button = leftMenu()->m_pDeleteBtn;
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->borderWidth(), 1);
+  ASSERT_TRUE(button->borderColor());
+  const auto c = *button->borderColor();
+  EXPECT_NEAR(c.r, 230 / 255.0, 1e-6);
+  EXPECT_NEAR(c.g, 88 / 255.0, 1e-6);
+  EXPECT_NEAR(c.b, 87 / 255.0, 1e-6);
+}
+
 TEST_F(LeftMenuTest, AFailedLogoutKeepsTheUserLoggedIn) {
   hesha::test::FakeHttpServer scripted;
   const std::string logoutPath = "/hesha/" + platform::base::textOf(config(), "Hesha_User_Logout");

@@ -13,6 +13,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/side_menu_deck.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/window.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/app/ConfigureSystem.h"
@@ -257,6 +258,11 @@ TEST_F(StartUpTest, LoadingPageFadesOverTheDeckAndIsReleased) {
   EXPECT_FALSE(view->superview());
   EXPECT_TRUE(page.expired());
   EXPECT_FALSE(sees("版本 1.0.0"));
+  // Every tab bar of the app wears its background.
+  auto bar = std::make_shared<platform::ui::TabBar>();
+  EXPECT_TRUE(bar->backgroundImage());
+  EXPECT_EQ(bar->backgroundImage(), platform::ui::TabBar::defaultBackgroundImage());
+  platform::ui::TabBar::setDefaultBackgroundImage(nullptr);
 }
 
 TEST_F(StartUpTest, FrameScreensNotBuiltLeaveTheDeckEmptyAtThoseSides) {
@@ -281,7 +287,7 @@ TEST_F(StartUpTest, HubOperationsReachTheHomeScreenAndTheWindow) {
   EXPECT_EQ(app->getBusOptionPage(), home_->busCollection);
 
   // The share sheet offers the five networks; a choice shares the text without a title.
-  app->showShareList("禾沙出行，城市出行好帮手", "Icon");
+  app->showShareList("悦程禾沙，城市出行好帮手", "Icon");
   auto sheets = platform::ui::ActionSheet::visibleSheets();
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(sheets[0]->numberOfButtons(), 6);
@@ -292,7 +298,7 @@ TEST_F(StartUpTest, HubOperationsReachTheHomeScreenAndTheWindow) {
   auto& shares = platform::device::ShareService::shared().shares();
   ASSERT_EQ(shares.size(), 1u);
   EXPECT_EQ(shares[0].platformType, platform::device::kShareSinaWeibo);
-  EXPECT_EQ(shares[0].content.text, "禾沙出行，城市出行好帮手");
+  EXPECT_EQ(shares[0].content.text, "悦程禾沙，城市出行好帮手");
   EXPECT_EQ(shares[0].content.title, "");
 
   auto overlay = std::make_shared<platform::ui::View>();

@@ -48,13 +48,13 @@ class ShareHelperTest : public hesha::test::UiTest {
 TEST_F(ShareHelperTest, ShareTargetsPickTheirNetworkAndOthersShareNothing) {
   const int types[] = {11, 12, 13, 21, 20};
   for (int mark = 0; mark <= 5; ++mark)
-    helper->shareMsg({{"sharemsg", "禾沙出行"}, {"shareimage", "map_big"}}, nullptr, mark);
+    helper->shareMsg({{"sharemsg", "悦程禾沙"}, {"shareimage", "map_big"}}, nullptr, mark);
   settle();
   const auto& shares = ShareService::shared().shares();
   ASSERT_EQ(shares.size(), 5u);
   for (int mark = 0; mark < 5; ++mark) {
     EXPECT_EQ(shares[size_t(mark)].platformType, types[mark]);
-    EXPECT_EQ(shares[size_t(mark)].content.text, "禾沙出行");
+    EXPECT_EQ(shares[size_t(mark)].content.text, "悦程禾沙");
     EXPECT_EQ(shares[size_t(mark)].content.imageName, "map_big");
   }
   EXPECT_EQ(listener->shares, 5);
