@@ -55,6 +55,8 @@ class SimApp {
   std::shared_ptr<AppDelegate> delegate() const { return delegate_; }
   std::shared_ptr<platform::ui::Window> window() const;
   int serverPort() const;
+  // The in-process city server (null before start()).
+  citysim::CitySim* server() const { return server_.get(); }
 
   // The application leaves for the background, or comes back to the front.
   void enterBackground();
