@@ -50,6 +50,9 @@ constexpr const char* kSampleLogin = "hesha";
 constexpr const char* kSamplePassword = "hesha2024";
 constexpr const char* kSampleEmail = "citizen@hesha-city.cn";
 
+// A message of the sample user that points at the message box itself.
+constexpr const char* kMessageToRead = "系统维护通知";
+
 // What the tour types into the registration form; it is never sent, so a
 // kept sandbox runs the same tour again.
 constexpr const char* kNewUserName = "xiaohe";
@@ -159,7 +162,9 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) {
          if (!t.openFromMenu(Side::Left, localized("My Messages"), "MessageBoxViewController")) return false;
          auto page = as<MessageBoxViewController>(t.frontScreen());
-         return page && t.settleUntil([&page] { return page->table()->visibleCells().size() > 3; });
+         if (!page || !t.settleUntil([&page] { return page->table()->visibleCells().size() > 3; })) return false;
+         // Reading one (a message of the box itself: it stays) leaves read and unread rows side by side.
+         return t.tapText(kMessageToRead) && t.shows("MessageBoxViewController");
        }},
       {"214-favourites-bus-stops", true,
        [](T& t) {
@@ -170,7 +175,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"216-favourites-roads", false, [](T& t) { return t.openFavouritesTab(localized("路段"), false); }},
       {"217-feedback", true, [](T& t) { return t.fillFeedback(); }},
       // Screens that nothing in the frame opens yet.
-      {"218-home-style", true, [](T& t) { return t.openByClassName("SettingHomePageViewController"); }},
+      // The chooser covers the whole window, as it does over the guide.
+      {"218-home-style", true, [](T& t) { return t.openByClassName("SettingHomePageViewController", true); }},
       {"219-launcher-edit", true, [](T& t) { return t.editLauncher(); }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,
@@ -409,14 +415,17 @@ bool HeadlessTour::openFromMenu(Side side, const std::string& rowText, const std
   return openMenu(side) && tapText(rowText) && shows(screenClass);
 }
 
-bool HeadlessTour::openByClassName(const std::string& screenClass) {
+bool HeadlessTour::openByClassName(const std::string& screenClass, bool fullWindow) {
   auto nav = mainNav();
   auto screen = ScreenRegistry::shared().create(screenClass);
   if (!nav || !screen) {
     std::fprintf(stderr, "hesha-sim: no screen %s\n", screenClass.c_str());
     return false;
   }
-  nav->pushViewController(screen, true);
+  if (fullWindow)
+    nav->presentViewController(screen, true);
+  else
+    nav->pushViewController(screen, true);
   settle(0.8);
   return shows(screenClass);
 }
@@ -439,6 +448,12 @@ void HeadlessTour::toHome() {
     answerAlerts();
     auto screen = frontScreen();
     if (screen && screen != homeScreen() && goBack()) continue;
+    // A full-window screen without a back item.
+    if (screen && screen->presentingViewController()) {
+      screen->dismissViewController(true);
+      settle(0.8);
+      continue;
+    }
     auto deck = app_->delegate()->getMainView();
     if (deck && deck->isAnySideOpen()) {
       closeMenu();

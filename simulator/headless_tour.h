@@ -104,7 +104,8 @@ class HeadlessTour {
   // Opens a menu and taps one of its rows; true once a screen of the class shows.
   bool openFromMenu(Side side, const std::string& rowText, const std::string& screenClass);
   // A screen that nothing in the frame opens, pushed by class name as a push jump would.
-  bool openByClassName(const std::string& screenClass);
+  // fullWindow: presented over everything, else pushed onto the main navigation.
+  bool openByClassName(const std::string& screenClass, bool fullWindow = false);
   // Back to the home screen with nothing over it: alerts answered, pages
   // closed with their back items, menus shut.
   void toHome();
