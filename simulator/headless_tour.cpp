@@ -174,8 +174,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"215-favourites-places", false, [](T& t) { return t.openFavouritesTab(localized("地点"), false); }},
       {"216-favourites-roads", false, [](T& t) { return t.openFavouritesTab(localized("路段"), false); }},
       {"217-feedback", true, [](T& t) { return t.fillFeedback(); }},
-      // Screens that nothing in the frame opens yet.
-      // The chooser covers the whole window, as it does over the guide.
+      // Screens that nothing in the frame opens yet. The chooser covers the
+      // whole window, as it does over the guide.
       {"218-home-style", true, [](T& t) { return t.openByClassName("SettingHomePageViewController", true); }},
       {"219-launcher-edit", true, [](T& t) { return t.editLauncher(); }},
       // Every home tile once; a feature's own step takes its picture.
@@ -598,6 +598,8 @@ void HeadlessTour::tryTiles() {
     size_t before = nav->viewControllers().size();
     tap(tile);
     settle(1);
+    // A tile of a feature under maintenance says so.
+    answerAlerts();
     if (nav->viewControllers().size() > before) {
       auto screen = nav->topViewController();
       std::printf("hesha-sim: home tile %d opens %s\n", n, screen ? screen->className().c_str() : "?");
