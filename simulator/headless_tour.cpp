@@ -3,24 +3,37 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
 #include "platform/render/image.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
+#include "platform/ui/control.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/side_menu_deck.h"
 #include "platform/ui/snapshot.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
 #include "platform/ui/touch_driver.h"
 #include "platform/ui/window.h"
+#include "server/citysim.h"
 #include "simulator/sim_app.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/LoginViewController.h"
+#include "src/app/EditUserInforViewController.h"
+#include "src/app/FavoriteViewController.h"
+#include "src/app/LauncherViewController.h"
+#include "src/app/MessageBoxViewController.h"
 
 namespace hesha::sim {
 
@@ -31,14 +44,32 @@ using platform::ui::View;
 namespace {
 
 constexpr double kFrame = 1.0 / 30;
-// A sample account of the stand-in server.
+
+// The sample account of the stand-in server (server/README.md).
 constexpr const char* kSampleLogin = "hesha";
 constexpr const char* kSamplePassword = "hesha2024";
+constexpr const char* kSampleEmail = "citizen@hesha-city.cn";
+
+// A message of the sample user that points at the message box itself.
+constexpr const char* kMessageToRead = "系统维护通知";
+
+// What the tour types into the registration form; it is never sent, so a
+// kept sandbox runs the same tour again.
+constexpr const char* kNewUserName = "xiaohe";
+constexpr const char* kNewUserPassword = "xiaohe_2024";
+constexpr const char* kNewUserPhone = "13800571003";
+constexpr const char* kNewUserEmail = "xiaohe@hesha-city.cn";
 
 bool shown(const View& view) {
   for (const View* v = &view; v; v = v->superview().get())
     if (v->isHidden() || v->alpha() < 0.01) return false;
   return true;
+}
+
+const platform::ui::TableViewCell* enclosingCell(const View& view) {
+  for (const View* v = &view; v; v = v->superview().get())
+    if (auto* cell = dynamic_cast<const platform::ui::TableViewCell*>(v)) return cell;
+  return nullptr;
 }
 
 // Whether a finger on the view's centre lands on it (or on the control around
@@ -47,7 +78,11 @@ bool reachable(platform::ui::Window& window, const View& view) {
   auto centre = platform::ui::TouchDriver::centerOf(view);
   if (!window.bounds().contains(centre)) return false;
   auto hit = window.hitTest(centre);
-  return hit && (hit.get() == &view || view.isDescendantOf(hit.get()) || hit->isDescendantOf(&view));
+  if (!hit) return false;
+  if (hit.get() == &view || view.isDescendantOf(hit.get()) || hit->isDescendantOf(&view)) return true;
+  // A row takes a tap anywhere on it that no control of its own takes (a badge over its title, say).
+  auto* row = enclosingCell(view);
+  return row && row == enclosingCell(*hit) && !dynamic_cast<platform::ui::Control*>(hit.get());
 }
 
 // Depth first, front to back: the last match in drawing order is the frontmost.
@@ -58,21 +93,105 @@ void collect(const std::shared_ptr<View>& view, const std::function<bool(const V
   for (const auto& sub : view->subviews()) collect(sub, pred, out);
 }
 
-std::shared_ptr<platform::ui::NavigationController> mainNav(SimApp& app) {
-  auto delegate = app.delegate();
-  return delegate ? delegate->getMianNav() : nullptr;
+bool isContainer(const platform::ui::ViewController& screen) {
+  return dynamic_cast<const platform::ui::NavigationController*>(&screen) ||
+         dynamic_cast<const platform::ui::SideMenuDeck*>(&screen);
 }
 
-std::shared_ptr<platform::ui::ViewController> homeScreen(SimApp& app) {
-  auto nav = mainNav(app);
-  return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
+template <class T>
+std::shared_ptr<T> as(const std::shared_ptr<platform::ui::ViewController>& screen) {
+  return std::dynamic_pointer_cast<T>(screen);
+}
+
+// The six-digit code of the newest mail to the address, if one came after `after` mails.
+std::optional<std::string> mailedCode(citysim::CitySim& server, const std::string& address, size_t after) {
+  auto mails = server.mailbox().to(address);
+  if (mails.size() <= after) return std::nullopt;
+  // The first run of exactly six digits.
+  const std::string& body = mails.back().body;
+  for (size_t i = 0; i < body.size();) {
+    size_t end = i;
+    while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+    if (end - i == 6) return body.substr(i, 6);
+    i = end == i ? i + 1 : end;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-const std::vector<std::string>& HeadlessTour::requiredShots() {
-  static const std::vector<std::string> shots = {"01-guide", "02-home",    "03-left-menu", "04-right-menu",
-                                                 "05-about", "06-qr-code", "07-login",     "08-logged-in"};
+// ---- the stops ----
+
+const std::vector<TourStep>& HeadlessTour::steps() {
+  using T = HeadlessTour;
+  static const std::vector<TourStep> table = {
+      // The frame.
+      {"201-guide", false, [](T& t) { return t.shows("GuideViewController"); }},
+      {"202-home", false, [](T& t) { return t.leaveGuide(); }},
+      {"203-left-menu", true, [](T& t) { return t.openMenu(Side::Left); }},
+      {"204-right-menu", true, [](T& t) { return t.openMenu(Side::Right); }},
+      {"205-about", true,
+       [](T& t) { return t.openFromMenu(Side::Right, localized("About Us"), "AboutViewController"); }},
+      {"206-qr-code", true,
+       [](T& t) { return t.openFromMenu(Side::Right, localized("QR Code"), "ErWeiMaViewController"); }},
+      // The user center: while nobody is logged in the menu's first row opens the login page over the menu.
+      {"207-login", true, [](T& t) { return t.openFromMenu(Side::Left, localized("Login"), "LoginViewController"); }},
+      {"208-register", false, [](T& t) { return t.fillRegistration(); }},
+      {"", false, [](T& t) { return t.goBack() && t.shows("LoginViewController"); }},
+      {"209-lost-password-code", false, [](T& t) { return t.askForResetCode(); }},
+      {"210-lost-password-new", false,
+       [](T& t) {
+         if (!t.tap(t.button("Next"))) return false;
+         t.settle(0.6);
+         // The same password again, so that the sample account keeps the one in server/README.md.
+         return t.typeInto(t.field("New password"), kSamplePassword) &&
+                t.typeInto(t.field("New password again"), kSamplePassword);
+       }},
+      // An accepted reset goes back to the login page.
+      {"", false, [](T& t) { return t.tap(t.button("Submit")) && t.shows("LoginViewController"); }},
+      {"211-logged-in", false, [](T& t) { return t.logIn(); }},
+      {"212-profile", true,
+       [](T& t) {
+         if (!t.openFromMenu(Side::Left, ExamplesOfobjects::getUserLoginName().value_or(kSampleLogin),
+                             "EditUserInforViewController"))
+           return false;
+         auto page = as<EditUserInforViewController>(t.frontScreen());
+         return page && page->phoneField() && !page->phoneField()->text().empty();
+       }},
+      {"213-messages", true,
+       [](T& t) {
+         if (!t.openFromMenu(Side::Left, localized("My Messages"), "MessageBoxViewController")) return false;
+         auto page = as<MessageBoxViewController>(t.frontScreen());
+         if (!page || !t.settleUntil([&page] { return page->table()->visibleCells().size() > 3; })) return false;
+         // Reading one (a message of the box itself: it stays) leaves read and unread rows side by side.
+         return t.tapText(kMessageToRead) && t.shows("MessageBoxViewController");
+       }},
+      {"214-favourites-bus-stops", true,
+       [](T& t) {
+         return t.openFromMenu(Side::Left, localized("My Favourites"), "FavoriteViewController") &&
+                t.openFavouritesTab(localized("公交站点"), true);
+       }},
+      {"215-favourites-places", false, [](T& t) { return t.openFavouritesTab(localized("地点"), false); }},
+      {"216-favourites-roads", false, [](T& t) { return t.openFavouritesTab(localized("路段"), false); }},
+      {"217-feedback", true, [](T& t) { return t.fillFeedback(); }},
+      // Screens that nothing in the frame opens yet. The chooser covers the
+      // whole window, as it does over the guide.
+      {"218-home-style", true, [](T& t) { return t.openByClassName("SettingHomePageViewController", true); }},
+      {"219-launcher-edit", true, [](T& t) { return t.editLauncher(); }},
+      // Every home tile once; a feature's own step takes its picture.
+      {"", true,
+       [](T& t) {
+         t.tryTiles();
+         return true;
+       }},
+  };
+  return table;
+}
+
+std::vector<std::string> HeadlessTour::requiredShots() {
+  std::vector<std::string> shots;
+  for (const auto& step : steps())
+    if (!step.shot.empty()) shots.push_back(step.shot);
   return shots;
 }
 
@@ -84,6 +203,36 @@ HeadlessTour::HeadlessTour(fs::path outDir)
 HeadlessTour::~HeadlessTour() {
   finger_.reset();
   platform::base::setClock(previousClock_);
+}
+
+int HeadlessTour::run(SimApp& app) {
+  std::error_code ec;
+  fs::create_directories(out_, ec);
+  app_ = &app;
+  window_ = app.window();
+  if (!window_) return 1;
+  finger_ = std::make_unique<platform::ui::TouchDriver>(window_);
+
+  settle(1.5);
+  int failed = 0;
+  int n = 0;
+  for (const auto& step : steps()) {
+    ++n;
+    if (step.fromHome) toHome();
+    bool reached = step.go(*this);
+    if (reached) {
+      settle(1);
+      answerAlerts();
+    }
+    std::string what = step.shot.empty() ? "step " + std::to_string(n) : step.shot;
+    if (!reached) {
+      std::fprintf(stderr, "hesha-sim: the tour did not reach %s\n", what.c_str());
+      ++failed;
+    } else if (!step.shot.empty() && !shoot(step.shot)) {
+      ++failed;
+    }
+  }
+  return failed == 0 ? 0 : 1;
 }
 
 // ---- time ----
@@ -107,35 +256,356 @@ bool HeadlessTour::settleUntil(const std::function<bool()>& pred, double realSec
   return true;
 }
 
-// ---- the finger and the eye ----
+// ---- the eye ----
 
-std::shared_ptr<View> HeadlessTour::findText(const std::string& text, const std::shared_ptr<View>& within) {
-  std::vector<std::shared_ptr<View>> found;
-  collect(
-      within ? within : window_,
-      [&text](const View& v) {
-        auto* label = dynamic_cast<const platform::ui::Label*>(&v);
-        return label && label->text() == text;
-      },
-      found);
+HeadlessTour::ViewPtr HeadlessTour::find(const std::function<bool(const View&)>& pred, const ViewPtr& within) {
+  std::vector<ViewPtr> found;
+  collect(within ? within : window_, pred, found);
   for (auto it = found.rbegin(); it != found.rend(); ++it)
     if (shown(**it) && reachable(*window_, **it)) return *it;
   return nullptr;
 }
 
-void HeadlessTour::tap(const View& view) {
-  finger_->tap(platform::ui::TouchDriver::centerOf(view));
-  settle(0.1);
+HeadlessTour::ViewPtr HeadlessTour::findText(const std::string& text, const ViewPtr& within) {
+  return find(
+      [&text](const View& v) {
+        auto* label = dynamic_cast<const platform::ui::Label*>(&v);
+        return label && label->text() == text;
+      },
+      within);
 }
 
-bool HeadlessTour::tapText(const std::string& text, const std::shared_ptr<View>& within) {
-  auto view = findText(text, within);
-  if (!view) {
-    std::fprintf(stderr, "hesha-sim: nothing shows \"%s\"\n", text.c_str());
+std::shared_ptr<platform::ui::TextField> HeadlessTour::field(const std::string& placeholderKey) {
+  std::string placeholder = localized(placeholderKey);
+  return std::dynamic_pointer_cast<platform::ui::TextField>(find([&placeholder](const View& v) {
+    auto* f = dynamic_cast<const platform::ui::TextField*>(&v);
+    return f && f->placeholder() == placeholder;
+  }));
+}
+
+std::shared_ptr<platform::ui::Button> HeadlessTour::button(const std::string& titleKey) {
+  std::string title = localized(titleKey);
+  auto found = std::dynamic_pointer_cast<platform::ui::Button>(find([&title](const View& v) {
+    auto* b = dynamic_cast<const platform::ui::Button*>(&v);
+    return b && b->currentTitle() == title;
+  }));
+  if (!found) std::fprintf(stderr, "hesha-sim: no button \"%s\" shows\n", title.c_str());
+  return found;
+}
+
+HeadlessTour::ScreenPtr HeadlessTour::frontScreen() {
+  auto bounds = window_->bounds();
+  window_->layoutIfNeeded();
+  auto hit = window_->hitTest({bounds.midX(), bounds.midY()});
+  for (auto v = hit; v; v = v->superview()) {
+    auto screen = v->viewController();
+    if (!screen || isContainer(*screen)) continue;
+    // A page shown inside another screen counts as that screen.
+    while (auto parent = screen->parentViewController()) {
+      if (isContainer(*parent)) break;
+      screen = parent;
+    }
+    return screen;
+  }
+  return nullptr;
+}
+
+bool HeadlessTour::shows(const std::string& screenClass) {
+  bool ok = settleUntil(
+      [&] {
+        auto screen = frontScreen();
+        return screen && screen->className() == screenClass;
+      },
+      5);
+  if (!ok) {
+    auto screen = frontScreen();
+    std::fprintf(stderr, "hesha-sim: %s does not show (in front: %s)\n", screenClass.c_str(),
+                 screen ? screen->className().c_str() : "nothing");
+  }
+  return ok;
+}
+
+std::shared_ptr<platform::ui::NavigationController> HeadlessTour::mainNav() {
+  auto delegate = app_ ? app_->delegate() : nullptr;
+  return delegate ? delegate->getMianNav() : nullptr;
+}
+
+HeadlessTour::ScreenPtr HeadlessTour::homeScreen() {
+  auto nav = mainNav();
+  return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
+}
+
+bool HeadlessTour::atHome() {
+  auto deck = app_->delegate()->getMainView();
+  return platform::ui::AlertView::visibleAlerts().empty() && (!deck || !deck->isAnySideOpen()) && homeScreen() &&
+         frontScreen() == homeScreen();
+}
+
+// ---- the finger ----
+
+bool HeadlessTour::tap(const ViewPtr& view) {
+  if (!view) return false;
+  finger_->tap(platform::ui::TouchDriver::centerOf(*view));
+  settle(0.1);
+  return true;
+}
+
+bool HeadlessTour::tapText(const std::string& text) {
+  auto view = findText(text);
+  if (!view) std::fprintf(stderr, "hesha-sim: nothing shows \"%s\"\n", text.c_str());
+  return tap(view);
+}
+
+bool HeadlessTour::typeInto(const std::shared_ptr<platform::ui::TextField>& field, const std::string& text) {
+  if (!field) {
+    std::fprintf(stderr, "hesha-sim: no field to type \"%s\" into\n", text.c_str());
     return false;
   }
-  tap(*view);
+  if (!tap(field) || !field->isFirstResponder()) {
+    std::fprintf(stderr, "hesha-sim: the field \"%s\" takes no keys\n", field->placeholder().c_str());
+    return false;
+  }
+  // Whatever the page filled in goes first, as a user would delete it.
+  for (int i = 0; i < 64 && !field->text().empty(); ++i) finger_->backspace();
+  finger_->type(text);
+  settle(0.1);
+  if (field->text() == text) return true;
+  std::fprintf(stderr, "hesha-sim: the field \"%s\" reads \"%s\"\n", field->placeholder().c_str(),
+               field->text().c_str());
+  return false;
+}
+
+bool HeadlessTour::goBack() {
+  auto screen = frontScreen();
+  if (!screen) return false;
+  auto item = screen->navigationItem().leftBarButtonItem();
+  if (!item || !item->customView() || !tap(item->customView())) return false;
+  settle(0.8);
+  return frontScreen() != screen;
+}
+
+bool HeadlessTour::openMenu(Side side) {
+  auto home = homeScreen();
+  if (!home) return false;
+  auto item =
+      side == Side::Left ? home->navigationItem().leftBarButtonItem() : home->navigationItem().rightBarButtonItem();
+  if (!item || !tap(item->customView())) {
+    std::fprintf(stderr, "hesha-sim: the home screen has no %s menu button\n", side == Side::Left ? "left" : "right");
+    return false;
+  }
+  settle(0.6);
+  auto deck = app_->delegate()->getMainView();
+  return deck && deck->isSideOpen(side == Side::Left ? platform::ui::DeckSide::Left : platform::ui::DeckSide::Right);
+}
+
+void HeadlessTour::closeMenu() {
+  auto home = homeScreen();
+  if (!home) return;
+  // The centre's visible edge closes an open side.
+  auto centre = home->view();
+  auto origin = centre->convert(platform::base::Point{0, 0}, nullptr);
+  if (origin.x > 1)
+    finger_->tap({origin.x + 20, 40});
+  else if (origin.x < -1)
+    finger_->tap({origin.x + centre->bounds().size.width - 20, 40});
+  settle(0.6);
+}
+
+bool HeadlessTour::openFromMenu(Side side, const std::string& rowText, const std::string& screenClass) {
+  return openMenu(side) && tapText(rowText) && shows(screenClass);
+}
+
+bool HeadlessTour::openByClassName(const std::string& screenClass, bool fullWindow) {
+  auto nav = mainNav();
+  auto screen = ScreenRegistry::shared().create(screenClass);
+  if (!nav || !screen) {
+    std::fprintf(stderr, "hesha-sim: no screen %s\n", screenClass.c_str());
+    return false;
+  }
+  if (fullWindow)
+    nav->presentViewController(screen, true);
+  else
+    nav->pushViewController(screen, true);
+  settle(0.8);
+  return shows(screenClass);
+}
+
+void HeadlessTour::answerAlerts() {
+  for (int i = 0; i < 4; ++i) {
+    auto alerts = platform::ui::AlertView::visibleAlerts();
+    if (alerts.empty()) return;
+    auto& alert = *alerts.back();
+    std::fprintf(stderr, "hesha-sim: an alert says \"%s\" \"%s\"\n", alert.title().c_str(), alert.message().c_str());
+    int index = alert.cancelButtonIndex() >= 0 ? alert.cancelButtonIndex() : 0;
+    window_->layoutIfNeeded();
+    if (!tap(alert.buttonAtIndex(index))) return;
+    settle(0.5);
+  }
+}
+
+void HeadlessTour::toHome() {
+  for (int i = 0; i < 10 && !atHome(); ++i) {
+    answerAlerts();
+    auto screen = frontScreen();
+    if (screen && screen != homeScreen() && goBack()) continue;
+    // A full-window screen without a back item.
+    if (screen && screen->presentingViewController()) {
+      screen->dismissViewController(true);
+      settle(0.8);
+      continue;
+    }
+    auto deck = app_->delegate()->getMainView();
+    if (deck && deck->isAnySideOpen()) {
+      closeMenu();
+      continue;
+    }
+    // A pushed page without a back item of its own.
+    auto nav = mainNav();
+    if (!nav || nav->viewControllers().size() <= 1) break;
+    nav->popViewControllerAnimated(true);
+    settle(0.8);
+  }
+  if (!atHome()) std::fprintf(stderr, "hesha-sim: cannot get back to the home screen\n");
+}
+
+// ---- the stops that take more than a few taps ----
+
+bool HeadlessTour::leaveGuide() {
+  // The guide's pages end with the start button; swipe on until it shows.
+  std::string start = localized("Start Loading");
+  for (int page = 0; page < 8 && !mainNav(); ++page) {
+    if (auto button = findText(start)) {
+      tap(button);
+      settle(1);
+      break;
+    }
+    finger_->drag({290, 300}, {30, 300}, 10, 0.2);
+    settle(0.6);
+  }
+  if (!settleUntil([&] { return mainNav() != nullptr; })) return false;
+  settle(1.5);
   return true;
+}
+
+bool HeadlessTour::fillRegistration() {
+  if (!tap(button("Register")) || !shows("RegisterViewController")) return false;
+  return typeInto(field("1 to 10 characters"), kNewUserName) &&
+         typeInto(field("6 to 16 letters, digits or underscores"), kNewUserPassword) &&
+         typeInto(field("The password again"), kNewUserPassword) &&
+         typeInto(field("11-digit mobile number"), kNewUserPhone) &&
+         typeInto(field("For recovering your password"), kNewUserEmail);
+}
+
+bool HeadlessTour::askForResetCode() {
+  auto* server = app_->server();
+  if (!server) return false;
+  if (!tap(button("Forgot password?")) || !shows("LostPasswordViewController")) return false;
+  if (!typeInto(field("Registered e-mail address"), kSampleEmail)) return false;
+  size_t before = server->mailbox().to(kSampleEmail).size();
+  if (!tap(button("获取验证码"))) return false;
+  // The user reads the code in the mail the server sent.
+  std::optional<std::string> code;
+  if (!settleUntil([&] { return (code = mailedCode(*server, kSampleEmail, before)).has_value(); })) {
+    std::fprintf(stderr, "hesha-sim: no code came in the mail\n");
+    return false;
+  }
+  // The wait overlay goes once the page has the server's answer.
+  settleUntil([&] { return field("Verification code") != nullptr; }, 5);
+  return typeInto(field("Verification code"), *code);
+}
+
+bool HeadlessTour::logIn() {
+  if (!typeInto(field("Login name"), kSampleLogin) || !typeInto(field("6 to 16 letters or digits"), kSamplePassword))
+    return false;
+  finger_->returnKey();
+  settle(0.1);
+  if (!tap(button("Login"))) return false;
+  if (!settleUntil([] { return ExamplesOfobjects::getUserLogin(); })) {
+    std::fprintf(stderr, "hesha-sim: the sample account did not log in\n");
+    return false;
+  }
+  // The login page closes onto the left menu, which now shows the user's name.
+  settle(1);
+  return findText(ExamplesOfobjects::getUserLoginName().value_or(kSampleLogin)) != nullptr;
+}
+
+bool HeadlessTour::openFavouritesTab(const std::string& tabTitle, bool unfoldFirstRow) {
+  auto page = as<FavoriteViewController>(frontScreen());
+  if (!page || !tapText(tabTitle)) return false;
+  if (!settleUntil([&] { return page->table()->visibleCells().size() > 1; })) return false;
+  if (!unfoldFirstRow) return true;
+  auto cells = page->table()->visibleCells();
+  auto first = std::min_element(cells.begin(), cells.end(),
+                                [](const auto& a, const auto& b) { return a->frame().origin.y < b->frame().origin.y; });
+  return tap(*first) && settleUntil([&] { return page->unfoldedRow() == 0; }, 3);
+}
+
+bool HeadlessTour::fillFeedback() {
+  if (!openFromMenu(Side::Right, localized("Tell Us"), "FeedbackViewController")) return false;
+  auto comment = std::dynamic_pointer_cast<platform::ui::TextView>(
+      find([](const View& v) { return dynamic_cast<const platform::ui::TextView*>(&v) != nullptr; }));
+  if (!tap(comment)) return false;
+  finger_->type("K101路早高峰班次太少，希望加密。");
+  if (!typeInto(field("Where we may answer you"), kSampleEmail)) return false;
+  finger_->returnKey();
+  // The categories come from the server.
+  if (!tapText(localized("Choose a category"))) return false;
+  if (!settleUntil([&] { return findText("公交服务") != nullptr; })) return false;
+  return tapText("公交服务") && findText("公交服务") != nullptr;
+}
+
+bool HeadlessTour::editLauncher() {
+  // The grid shows the pages it stored itself; a device that never had them
+  // gets the home tiles, as a user who had laid them out would.
+  if (!LauncherViewController::hasSavedLauncherItems()) {
+    platform::base::Record page = platform::base::Record::array();
+    for (const auto& tile : AppDelegate::homeTiles()) {
+      if (tile.className == std::string_view("WeatherSecretary")) continue;
+      page.push_back({{"title", localized(tile.title)},
+                      {"image", tile.className},
+                      {"iPadImage", tile.className},
+                      {"controller", tile.className},
+                      {"controllerTitle", localized(tile.title)},
+                      {"controllerTag", tile.tag},
+                      {"controllerState", "A"},
+                      {"deletable", "1"},
+                      {LauncherView::kItemVersionKey, 2}});
+    }
+    LauncherViewController::saveToUserDefaults(platform::base::Record::array({page}), LauncherView::kPagesKey);
+  }
+  if (!openByClassName("LauncherViewController")) return false;
+  auto page = as<LauncherViewController>(frontScreen());
+  auto grid = page ? page->launcherView() : nullptr;
+  if (!grid || grid->pages().empty() || grid->pages().front().empty()) return false;
+  // Holding a tile puts the grid in edit mode.
+  auto tile = grid->pages().front().back();
+  finger_->longPress(platform::ui::TouchDriver::centerOf(*tile), LauncherView::kHoldSeconds + 0.2);
+  settle(0.5);
+  return grid->editing();
+}
+
+void HeadlessTour::tryTiles() {
+  auto home = homeScreen();
+  auto nav = mainNav();
+  if (!home || !nav) return;
+  std::vector<ViewPtr> tiles;
+  collect(
+      home->view(), [](const View& v) { return v.className() == "HomeGridCell"; }, tiles);
+  int n = 0;
+  for (const auto& tile : tiles) {
+    ++n;
+    if (!shown(*tile)) continue;
+    size_t before = nav->viewControllers().size();
+    tap(tile);
+    settle(1);
+    // A tile of a feature under maintenance says so.
+    answerAlerts();
+    if (nav->viewControllers().size() > before) {
+      auto screen = nav->topViewController();
+      std::printf("hesha-sim: home tile %d opens %s\n", n, screen ? screen->className().c_str() : "?");
+      toHome();
+    }
+  }
 }
 
 bool HeadlessTour::shoot(const std::string& name) {
@@ -148,162 +618,6 @@ bool HeadlessTour::shoot(const std::string& name) {
   written_.push_back(name);
   std::printf("hesha-sim: %s\n", file.c_str());
   return true;
-}
-
-// ---- the tour ----
-
-int HeadlessTour::run(SimApp& app) {
-  std::error_code ec;
-  fs::create_directories(out_, ec);
-  window_ = app.window();
-  if (!window_) return 1;
-  finger_ = std::make_unique<platform::ui::TouchDriver>(window_);
-
-  settle(1.5);
-  shoot("01-guide");
-  if (leaveGuide(app)) {
-    settle(1.5);
-    shoot("02-home");
-    if (openMenu(app, true)) shoot("03-left-menu");
-    closeMenu(app);
-    if (openMenu(app, false)) shoot("04-right-menu");
-    openRightMenuPage(app, "About Us", "05-about");
-    if (openMenu(app, false)) openRightMenuPage(app, "QR Code", "06-qr-code");
-    if (logIn(app)) shoot("08-logged-in");
-    closeMenu(app);
-    tryTiles(app);
-  }
-
-  int missing = 0;
-  for (const auto& shot : requiredShots()) {
-    if (std::find(written_.begin(), written_.end(), shot) != written_.end()) continue;
-    std::fprintf(stderr, "hesha-sim: the tour did not reach %s\n", shot.c_str());
-    ++missing;
-  }
-  return missing == 0 ? 0 : 1;
-}
-
-bool HeadlessTour::leaveGuide(SimApp& app) {
-  // The guide's pages end with the start button; swipe on until it shows.
-  std::string start = localized("Start Loading");
-  for (int page = 0; page < 8 && !mainNav(app); ++page) {
-    if (auto button = findText(start)) {
-      tap(*button);
-      settle(1);
-      break;
-    }
-    finger_->drag({290, 300}, {30, 300}, 10, 0.2);
-    settle(0.6);
-  }
-  return settleUntil([&] { return mainNav(app) != nullptr; });
-}
-
-bool HeadlessTour::openMenu(SimApp& app, bool left) {
-  auto home = homeScreen(app);
-  if (!home) return false;
-  auto item = left ? home->navigationItem().leftBarButtonItem() : home->navigationItem().rightBarButtonItem();
-  if (!item || !item->customView()) {
-    std::fprintf(stderr, "hesha-sim: the home screen has no %s menu button\n", left ? "left" : "right");
-    return false;
-  }
-  tap(*item->customView());
-  settle(0.6);
-  return true;
-}
-
-void HeadlessTour::closeMenu(SimApp& app) {
-  auto home = homeScreen(app);
-  if (!home) return;
-  // The centre's visible edge closes an open side; a closed deck takes it as a tap on the home screen's bar.
-  auto centre = home->view();
-  auto origin = centre->convert(platform::base::Point{0, 0}, nullptr);
-  if (origin.x > 1)
-    finger_->tap({origin.x + 20, 40});
-  else if (origin.x < -1)
-    finger_->tap({origin.x + centre->bounds().size.width - 20, 40});
-  settle(0.6);
-}
-
-bool HeadlessTour::openRightMenuPage(SimApp& app, const std::string& rowKey, const std::string& shot) {
-  auto nav = mainNav(app);
-  size_t before = nav ? nav->viewControllers().size() : 0;
-  if (!tapText(localized(rowKey))) return false;
-  settle(1);
-  if (!nav || nav->viewControllers().size() <= before) {
-    std::fprintf(stderr, "hesha-sim: \"%s\" opened nothing\n", rowKey.c_str());
-    return false;
-  }
-  shoot(shot);
-  nav->popViewControllerAnimated(true);
-  settle(1);
-  return true;
-}
-
-bool HeadlessTour::logIn(SimApp& app) {
-  if (!openMenu(app, true)) return false;
-  // While nobody is logged in, the menu's first row is "Login" and opens the login page over the menu.
-  if (!tapText(localized("Login"))) return false;
-  settle(1);
-  std::shared_ptr<LoginViewController> page;
-  std::vector<std::shared_ptr<View>> roots;
-  collect(
-      window_, [](const View& v) { return dynamic_cast<LoginViewController*>(v.viewController().get()); }, roots);
-  if (!roots.empty()) page = std::dynamic_pointer_cast<LoginViewController>(roots.back()->viewController());
-  if (!page) {
-    std::fprintf(stderr, "hesha-sim: no login page\n");
-    return false;
-  }
-  shoot("07-login");
-
-  tap(*page->userNameField());
-  finger_->type(kSampleLogin);
-  tap(*page->passwordField());
-  finger_->type(kSamplePassword);
-  finger_->returnKey();
-  settle(0.1);
-  // The page's own button, not the title in its bar.
-  std::shared_ptr<View> button;
-  std::vector<std::shared_ptr<View>> buttons;
-  collect(
-      page->view(),
-      [](const View& v) {
-        auto* b = dynamic_cast<const platform::ui::Button*>(&v);
-        return b && b->currentTitle() == localized("Login");
-      },
-      buttons);
-  if (buttons.empty()) return false;
-  tap(*buttons.back());
-  if (!settleUntil([] { return ExamplesOfobjects::getUserLogin(); })) {
-    std::fprintf(stderr, "hesha-sim: the sample account did not log in\n");
-    return false;
-  }
-  settle(1);
-  return true;
-}
-
-void HeadlessTour::tryTiles(SimApp& app) {
-  auto home = homeScreen(app);
-  auto nav = mainNav(app);
-  if (!home || !nav) return;
-  std::vector<std::shared_ptr<View>> tiles;
-  collect(
-      home->view(), [](const View& v) { return v.className() == "HomeGridCell"; }, tiles);
-  int n = 0;
-  for (const auto& tile : tiles) {
-    ++n;
-    if (!shown(*tile)) continue;
-    size_t before = nav->viewControllers().size();
-    tap(*tile);
-    settle(1);
-    bool opened = nav->viewControllers().size() > before;
-    if (opened) {
-      char name[32];
-      std::snprintf(name, sizeof name, "10-tile-%02d", n);
-      shoot(name);
-      nav->popToRootViewControllerAnimated(false);
-      settle(0.5);
-    }
-  }
 }
 
 }  // namespace hesha::sim

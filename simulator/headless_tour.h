@@ -1,18 +1,21 @@
 #pragma once
 // The headless run: the app plays on a virtual clock (every animation has
 // ended when a picture is taken) while its requests go to the in-process
-// city server in real time. The tour goes where a user's finger would: it
-// leaves the guide, opens the left and right menus, the about and QR-code
-// pages and the login page, logs in with a sample account, and tries every
-// home tile (one that opens nothing is skipped). Each screen it reaches is
-// written as a PNG to the output folder. Main thread.
+// city server in real time. The tour is a table of steps (steps()), each
+// going where a user's finger would: taps on the real controls, found by
+// their text, placeholder or screen class rather than by position, and
+// typing into the focused field. Each step that names a picture leaves it
+// as a PNG in the output folder once it has reached its screen.
+//
+// Pictures are named NNN-name, the hundreds by subsystem: 2 the frame and
+// the user center, 3 the map, 4 bus, 5 trip, 6 driving, 7 nearby, 8
+// intercity. A new screen adds its step to the table (and its name to the
+// headless run's test). Main thread.
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/base/geometry.h"
 
 namespace platform::base {
 class Clock;
@@ -20,7 +23,11 @@ class VirtualClock;
 }  // namespace platform::base
 
 namespace platform::ui {
+class Button;
+class NavigationController;
+class TextField;
 class View;
+class ViewController;
 class Window;
 class TouchDriver;
 }  // namespace platform::ui
@@ -28,11 +35,26 @@ class TouchDriver;
 namespace hesha::sim {
 
 class SimApp;
+class HeadlessTour;
+
+// One stop of the tour.
+struct TourStep {
+  // The picture the step leaves ("NNN-name"); empty for a step that only
+  // moves on (logging in, going back).
+  std::string shot;
+  // Starts from the home screen with nothing over it; otherwise from where
+  // the step before left the app.
+  bool fromHome = false;
+  // Does what a user would; true once the step's screen shows with its data.
+  std::function<bool(HeadlessTour&)> go;
+};
 
 class HeadlessTour {
  public:
-  // The screens every tour must reach, by file name (without ".png").
-  static const std::vector<std::string>& requiredShots();
+  // The stops in order.
+  static const std::vector<TourStep>& steps();
+  // The pictures every tour must leave, by file name (without ".png"), in tour order.
+  static std::vector<std::string> requiredShots();
 
   // Installs the virtual clock; make the tour before the app starts.
   explicit HeadlessTour(std::filesystem::path outDir);
@@ -40,31 +62,68 @@ class HeadlessTour {
   HeadlessTour(const HeadlessTour&) = delete;
   HeadlessTour& operator=(const HeadlessTour&) = delete;
 
-  // 0 when every required screen was reached and written.
+  // 0 when every step reached its screen and every picture was written.
   int run(SimApp& app);
 
  private:
+  enum class Side { Left, Right };
+  using ViewPtr = std::shared_ptr<platform::ui::View>;
+  using ScreenPtr = std::shared_ptr<platform::ui::ViewController>;
+
   // ---- time ----
   // Lets seconds pass on the virtual clock, in frames, taking in replies on the way.
   void settle(double seconds);
   // Settles until pred holds, for at most realSeconds of real time.
   bool settleUntil(const std::function<bool()>& pred, double realSeconds = 10);
 
-  // ---- the finger and the eye ----
-  std::shared_ptr<platform::ui::View> findText(const std::string& text,
-                                               const std::shared_ptr<platform::ui::View>& within = nullptr);
-  bool tapText(const std::string& text, const std::shared_ptr<platform::ui::View>& within = nullptr);
-  void tap(const platform::ui::View& view);
+  // ---- the eye ----
+  // The frontmost shown view that a finger can reach and that pred accepts.
+  ViewPtr find(const std::function<bool(const platform::ui::View&)>& pred, const ViewPtr& within = nullptr);
+  ViewPtr findText(const std::string& text, const ViewPtr& within = nullptr);
+  // The text field whose placeholder is the localised key.
+  std::shared_ptr<platform::ui::TextField> field(const std::string& placeholderKey);
+  // The button whose title is the localised key.
+  std::shared_ptr<platform::ui::Button> button(const std::string& titleKey);
+  // The screen under the middle of the window (no container, no alert).
+  ScreenPtr frontScreen();
+  // Whether the front screen is of that class; waits for it a moment.
+  bool shows(const std::string& screenClass);
+  std::shared_ptr<platform::ui::NavigationController> mainNav();
+  ScreenPtr homeScreen();
+  bool atHome();
+
+  // ---- the finger ----
+  bool tap(const ViewPtr& view);
+  bool tapText(const std::string& text);
+  // Taps the field and types into it.
+  bool typeInto(const std::shared_ptr<platform::ui::TextField>& field, const std::string& text);
+  // The front screen's back item.
+  bool goBack();
+  bool openMenu(Side side);
+  void closeMenu();
+  // Opens a menu and taps one of its rows; true once a screen of the class shows.
+  bool openFromMenu(Side side, const std::string& rowText, const std::string& screenClass);
+  // A screen that nothing in the frame opens, pushed by class name as a push jump would.
+  // fullWindow: presented over everything, else pushed onto the main navigation.
+  bool openByClassName(const std::string& screenClass, bool fullWindow = false);
+  // Back to the home screen with nothing over it: alerts answered, pages
+  // closed with their back items, menus shut.
+  void toHome();
+  void answerAlerts();
+
+  // ---- the stops that take more than a few taps ----
+  bool leaveGuide();
+  bool fillRegistration();
+  bool askForResetCode();
+  bool logIn();
+  bool openFavouritesTab(const std::string& tabTitle, bool unfoldFirstRow);
+  bool fillFeedback();
+  bool editLauncher();
+  void tryTiles();
+
   bool shoot(const std::string& name);
 
-  // ---- the steps ----
-  bool leaveGuide(SimApp& app);
-  bool openMenu(SimApp& app, bool left);
-  void closeMenu(SimApp& app);
-  bool openRightMenuPage(SimApp& app, const std::string& rowKey, const std::string& shot);
-  bool logIn(SimApp& app);
-  void tryTiles(SimApp& app);
-
+  SimApp* app_ = nullptr;
   std::filesystem::path out_;
   std::shared_ptr<platform::base::VirtualClock> clock_;
   std::shared_ptr<platform::base::Clock> previousClock_;

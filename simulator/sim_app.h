@@ -58,6 +58,8 @@ class SimApp {
   int serverPort() const;
   // The file the stand-in server writes its "sent" mail to (recovery codes).
   std::filesystem::path mailboxFile() const;
+  // The in-process city server (null before start()).
+  citysim::CitySim* server() const { return server_.get(); }
 
   // The application leaves for the background, or comes back to the front.
   void enterBackground();

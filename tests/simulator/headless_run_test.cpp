@@ -2,7 +2,9 @@
 // a picture of every screen it reached. Each must be there and show something.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,35 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
                         "\" --sandbox \"" + sandbox.path().string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  const std::vector<std::string> shots = {"01-guide", "02-home",    "03-left-menu", "04-right-menu",
-                                          "05-about", "06-qr-code", "07-login",     "08-logged-in"};
+  // Every screen the tour reaches, in tour order: 2NN the frame and the user center.
+  const std::vector<std::string> shots = {
+      "201-guide",
+      "202-home",
+      "203-left-menu",
+      "204-right-menu",
+      "205-about",
+      "206-qr-code",
+      "207-login",
+      "208-register",
+      "209-lost-password-code",
+      "210-lost-password-new",
+      "211-logged-in",
+      "212-profile",
+      "213-messages",
+      "214-favourites-bus-stops",
+      "215-favourites-places",
+      "216-favourites-roads",
+      "217-feedback",
+      "218-home-style",
+      "219-launcher-edit",
+  };
+  // Exactly these: a picture the list does not name is a screen nobody looks at.
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+    written.push_back(entry.path().stem().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, shots);
+
   for (const auto& shot : shots) {
     SCOPED_TRACE(shot);
     auto image = platform::render::Image::loadFile(out.path() / (shot + ".png"));
