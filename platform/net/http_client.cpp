@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -174,6 +175,10 @@ struct Call {
   curl_slist* headers = nullptr;
   std::string received;
   double lastProgress = -1;
+  // The time-out counts idle time: it restarts whenever a byte goes either way.
+  curl_off_t bytesMoved = -1;
+  std::chrono::steady_clock::time_point lastActivity;
+  bool idleTimedOut = false;
 };
 
 }  // namespace
@@ -285,11 +290,19 @@ struct HttpClient::Impl {
     return size * count;
   }
 
-  static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
+  static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
     auto* call = static_cast<Call*>(user);
     if (call->finished) return 1;
+    const auto clockNow = std::chrono::steady_clock::now();
+    if (dlNow + ulNow != call->bytesMoved) {
+      call->bytesMoved = dlNow + ulNow;
+      call->lastActivity = clockNow;
+    } else if (clockNow - call->lastActivity >= std::chrono::milliseconds(call->timeoutMs)) {
+      call->idleTimedOut = true;
+      return 1;
+    }
     double now = static_cast<double>(dlNow);
-    if (dlNow > 0 && now != call->lastProgress) {
+    if (call->progress && dlNow > 0 && now != call->lastProgress) {
       call->lastProgress = now;
       call->progress(now, static_cast<double>(dlTotal));
     }
@@ -310,14 +323,15 @@ struct HttpClient::Impl {
     // Compressed replies, but not brotli: servers compress small replies
     // with it far slower than the transfer itself takes on a fast link.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, call->timeoutMs);
+    // The time-out bounds idle time, not the whole transfer (onProgress).
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, call->timeoutMs);
+    call->bytesMoved = -1;
+    call->lastActivity = std::chrono::steady_clock::now();
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
-    if (call->progress) {
-      curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-      curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
-    }
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
     if (call->method == "POST") {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(call->body.size()));
@@ -348,7 +362,7 @@ struct HttpClient::Impl {
     curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
     std::string contentType = type ? type : "";
     discard(*call);
-
+    if (rc == CURLE_ABORTED_BY_CALLBACK && call->idleTimedOut) rc = CURLE_OPERATION_TIMEDOUT;
     if (call->kind == Kind::Json) {
       Response r;
       if (rc != CURLE_OK) {
@@ -370,6 +384,19 @@ struct HttpClient::Impl {
       }
       finish(call, std::move(r));
     }
+  }
+
+  // Wakes up no later than the first idle time-out that may fall due.
+  int pollMilliseconds() const {
+    long wait = 1000;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [easy, call] : running) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      call->lastActivity + std::chrono::milliseconds(call->timeoutMs) - now)
+                      .count();
+      wait = std::min(wait, std::max(1L, static_cast<long>(left) + 1));
+    }
+    return static_cast<int>(wait);
   }
 
   // Drops transfers whose calls were cancelled from another thread.
@@ -403,7 +430,7 @@ struct HttpClient::Impl {
       while (CURLMsg* msg = curl_multi_info_read(multi, &left))
         if (msg->msg == CURLMSG_DONE) completed(msg->easy_handle, msg->data.result);
 
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      curl_multi_poll(multi, nullptr, 0, pollMilliseconds(), nullptr);
     }
     for (auto& [easy, call] : running) discard(*call);
     running.clear();

@@ -73,7 +73,10 @@ class HttpClient {
   // "%s/%s (%s; iOS %s; Scale/%0.2f)": app name, version, device model, system version, scale.
   void setUserAgentInfo(const UserAgentInfo& info);
 
-  // Time-out of requests that give none of their own (60 s unless set).
+  // Time-out of requests that give none of their own (60 s unless set). It
+  // counts idle time, as the platform's request time-outs do: a request
+  // fails (-1001) once no byte has moved either way for that long, however
+  // long the whole transfer takes.
   void setTimeout(double seconds);
   double timeout() const;
 

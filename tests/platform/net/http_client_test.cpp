@@ -280,6 +280,19 @@ TEST_F(HttpClientTest, TransportFailuresMapToNetworkErrorCodes) {
   server.releaseAll();
 }
 
+TEST_F(HttpClientTest, TimeOutCountsIdleTimeNotTheWholeTransfer) {
+  // Longer in all than the time-out, but never idle for as long.
+  FakeReply slow = FakeReply::json(R"({"rows":")" + std::string(2000, 'x') + R"("})");
+  slow.pieces = 10;
+  slow.pauseSeconds = 0.06;
+  server.on("/trickle", slow);
+  RequestOptions options;
+  options.timeoutSeconds = 0.3;
+  Response r = postAndWait("trickle", {}, options);
+  EXPECT_TRUE(r.ok()) << r.error.message;
+  EXPECT_EQ(r.json().value("rows", "").size(), 2000u);
+}
+
 TEST_F(HttpClientTest, RawDataComesBackByteForByte) {
   std::string bytes("\x89PNG\0\x01\xff", 7);
   server.on("/img.png", FakeReply::of(200, "image/png", bytes));
@@ -289,7 +302,8 @@ TEST_F(HttpClientTest, RawDataComesBackByteForByte) {
   std::atomic<double> progressed{0}, expected{0};
   RequestOptions options;
   options.progress = [&](double received, double total) { progressed = received, expected = total; };
-  client->getData(server.baseUrl() + "img.png", [&](const DataResponse& r) { got = r, done = true; }, options);
+  client->getData(
+      server.baseUrl() + "img.png", [&](const DataResponse& r) { got = r, done = true; }, options);
   client->getData("nothing.png", [&](const DataResponse& r) { missing = r, doneMissing = true; });
   waitFor([&] { return done && doneMissing; });
   ASSERT_TRUE(got.ok()) << got.error.message;
