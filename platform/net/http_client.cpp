@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -97,6 +98,19 @@ Error transportError(CURLcode rc) {
   }
 }
 
+constexpr int kMaxRedirects = 10;
+
+// "https://Host:8443/a/b" -> "https://host:8443": what a redirect must keep to re-send a form.
+std::string originOf(std::string_view url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  auto end = url.find_first_of("/?#", scheme + 3);
+  std::string origin(url.substr(0, end));
+  for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (origin.find(':', scheme + 3) == std::string::npos) origin += origin.starts_with("https") ? ":443" : ":80";
+  return origin;
+}
+
 Error cancelledError() { return Error::make(error_code::kCancelled, "cancelled"); }
 
 // The acceptance rule of JSON requests (see Response).
@@ -165,6 +179,7 @@ struct Call {
   std::string body;
   std::vector<std::string> headerLines;
   long timeoutMs = 60'000;
+  int redirects = 0;
   Completion done;
   DataCompletion dataDone;
   std::function<void(double, double)> progress;
@@ -318,8 +333,8 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed by hand (followRedirect) so that each hop is judged.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     // Compressed replies, but not brotli: servers compress small replies
     // with it far slower than the transfer itself takes on a fast link.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
@@ -351,6 +366,26 @@ struct HttpClient::Impl {
     call.headers = nullptr;
   }
 
+  // Follows a redirect (see redirectRefusal) by starting the call again at
+  // the new address. Answers the error that ends the call instead, or
+  // nothing when the call was started again.
+  std::optional<Error> followRedirect(const std::shared_ptr<Call>& call, long status, const std::string& location) {
+    if (++call->redirects > kMaxRedirects)
+      return Error::make(error_code::kTooManyRedirects, "Too many redirects.", static_cast<int>(status));
+    if (auto refusal = redirectRefusal(call->method, static_cast<int>(status), call->url, location))
+      return Error::make(error_code::kRedirectRefused, *refusal, static_cast<int>(status));
+    if (call->method == "POST" && status != 307 && status != 308) {
+      call->method = "GET";
+      call->body.clear();
+      std::erase_if(call->headerLines, [](const std::string& line) { return startsWithNoCase(line, "Content-Type:"); });
+    }
+    call->url = location;
+    call->received.clear();
+    call->lastProgress = -1;
+    start(call);
+    return std::nullopt;
+  }
+
   void completed(CURL* easy, CURLcode rc) {
     auto it = running.find(easy);
     if (it == running.end()) return;
@@ -361,7 +396,28 @@ struct HttpClient::Impl {
     char* type = nullptr;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
     std::string contentType = type ? type : "";
+    char* redirect = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect);
+    std::string location =
+        redirect && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) ? redirect : "";
     discard(*call);
+    if (rc == CURLE_OK && !location.empty() && !call->finished) {
+      std::optional<Error> refused = followRedirect(call, status, location);
+      if (!refused) return;
+      if (call->kind == Kind::Json) {
+        Response r;
+        r.status = static_cast<int>(status);
+        r.error = std::move(*refused);
+        finish(call, std::move(r));
+      } else {
+        DataResponse r;
+        r.status = static_cast<int>(status);
+        r.error = std::move(*refused);
+        finish(call, std::move(r));
+      }
+      return;
+    }
+
     if (rc == CURLE_ABORTED_BY_CALLBACK && call->idleTimedOut) rc = CURLE_OPERATION_TIMEDOUT;
     if (call->kind == Kind::Json) {
       Response r;
@@ -573,6 +629,15 @@ void HttpClient::getData(std::string_view url, DataCompletion done, const Reques
   auto call = makeCall(Kind::Data, "GET", urlFor(url), options, timeout());
   call->dataDone = std::move(done);
   impl_->submit(std::move(call));
+}
+
+std::optional<std::string> redirectRefusal(std::string_view method, int status, std::string_view from,
+                                           std::string_view to) {
+  if (startsWithNoCase(from, "https://") && !startsWithNoCase(to, "https://"))
+    return "Redirect from https to http refused.";
+  if (method == "POST" && (status == 307 || status == 308) && originOf(from) != originOf(to))
+    return "A form is not re-sent to another server.";
+  return std::nullopt;
 }
 
 void HttpClient::cancelAll() { impl_->cancelAll(); }

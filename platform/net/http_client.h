@@ -15,6 +15,7 @@
 // values, cookies or headers: only the method, the path and the status.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,14 @@ struct RequestOptions {
 
 using Completion = std::function<void(const Response&)>;
 using DataCompletion = std::function<void(const DataResponse&)>;
+
+// Redirects are followed as the platform does (301, 302 and 303 turn a POST
+// into a GET without a body; 307 and 308 keep the method and body), with two
+// limits: never from https to http, and a form is re-sent only to the same
+// scheme, host and port. Answers why a redirect from one address to another
+// is refused (-1022), or nothing when it may be followed.
+std::optional<std::string> redirectRefusal(std::string_view method, int status, std::string_view from,
+                                           std::string_view to);
 
 class HttpClient {
  public:
