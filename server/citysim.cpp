@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -126,6 +127,21 @@ CitySim::CitySim(const Record& config, CitySimOptions options)
   server.set_tcp_nodelay(true);
   // stop() waits for idle keep-alive connections to time out; keep that wait short.
   server.set_keep_alive_timeout(1);
+  // Bodies are judged by their headers before a byte of them is read.
+  server.set_payload_max_length(kMaxRequestBody);
+  server.set_pre_routing_handler([](const httplib::Request& in, httplib::Response& out) {
+    int refused = 0;
+    if (in.has_header("Transfer-Encoding"))
+      refused = 411;
+    else if (std::strtoull(in.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxRequestBody)
+      refused = 413;
+    if (!refused) return httplib::Server::HandlerResponse::Unhandled;
+    out.status = refused;
+    out.set_header("Connection", "close");  // the unread body must not pass for a next request
+    out.set_content(Reply::failure(refused == 413 ? "request body too large" : "length required").body,
+                    std::string(kJsonContentType).c_str());
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Get(".*", serve);
   server.Post(".*", serve);
   // What the library answers by itself (other HTTP methods, bad requests) gets a JSON body too.

@@ -10,6 +10,7 @@
 // Requests are served on the server's own worker threads; start() and stop()
 // belong to the thread that owns the object. Add handlers to router() before
 // start().
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,11 @@
 #include "server/store.h"
 
 namespace citysim {
+
+// The most a request body may hold, whatever its content type: a longer one
+// is refused (413) from its headers, before any of it is read. A body of
+// unknown length (chunked) is refused too (411): nothing the app sends has one.
+inline constexpr std::size_t kMaxRequestBody = 8 * 1024;
 
 struct CitySimOptions {
   std::filesystem::path dataDir{};  // its SQLite state; empty: a private temporary folder, removed at the end

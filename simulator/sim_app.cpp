@@ -108,9 +108,11 @@ bool SimApp::start() {
   Record config = citysim::configForPort(*shipped, server_->port());
   // Kept-alive connections would hold the server's stop at exit for seconds;
   // on loopback a connection per request costs nothing.
-  for (const char* key : {"HttpServerUserAddr", "HttpServerMapAddr", "HttpSeverMapTrafficAddr"})
+  for (auto [key, server] : {std::pair{"HttpServerUserAddr", ApiClient::Server::User},
+                             std::pair{"HttpServerMapAddr", ApiClient::Server::Map},
+                             std::pair{"HttpSeverMapTrafficAddr", ApiClient::Server::Traffic}})
     if (auto address = platform::base::textOf(config, key); !address.empty())
-      ApiClient::sharedFor(address)->setDefaultHeader("Connection", "close");
+      ApiClient::sharedFor(address, server)->setDefaultHeader("Connection", "close");
 
   auto& app = platform::ui::Application::shared();
   app.setScreen({320, 568}, 2);

@@ -1,5 +1,9 @@
 #include "platform/device/usage_report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -30,9 +34,13 @@ void append(Record line) {
   using namespace std::chrono;
   if (!client().started) return;
   line["time"] = duration<double>(platform::base::clock().wallNow().time_since_epoch()).count();
-  std::ofstream out(UsageReport::logFile(), std::ios::app | std::ios::binary);
-  out << line.dump() << '\n';
-  if (!out) platform::base::logWarning("usage report: cannot write {}", UsageReport::logFile().filename().string());
+  // Page history is the app's alone: the file is 0600, also one an older build made wider.
+  const std::string text = line.dump() + '\n';
+  int fd = ::open(UsageReport::logFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  bool ok =
+      fd >= 0 && ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ::close(fd);
+  if (!ok) platform::base::logWarning("usage report: cannot write {}", UsageReport::logFile().filename().string());
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ struct FileDownload::State {
   std::FILE* file = nullptr;
   int64_t offset = 0;  // bytes already in the partial file when this transfer began
   int64_t received = 0;
-  int status = 0;            // of the reply whose headers are arriving
-  int64_t rangeStart = -1;   // its Content-Range start, -1 when it has none
-  bool discardBody = false;  // a reply that is not the file (an error page) is not appended
+  int status = 0;             // of the reply whose headers are arriving
+  int64_t rangeStart = -1;    // its Content-Range start, -1 when it has none
+  bool discardBody = false;   // a reply that is not the file (an error page) is not appended
+  bool partMismatch = false;  // a 206 whose part does not continue the partial file
 
   void deliver(Error error) {
     if (delivered.exchange(true)) return;
@@ -54,7 +55,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (bytes != std::string_view::npos) s->rangeStart = std::atoll(std::string(line.substr(bytes + 6)).c_str());
   } else if (line == "\r\n" || line == "\n") {  // end of this reply's headers
     s->discardBody = s->status < 200 || s->status > 299;
-    if (!s->discardBody && s->offset > 0 && s->rangeStart != s->offset) {
+    if (s->discardBody || s->offset == 0) return size * count;
+    if (s->status == 206) {
+      // The rest of the file, appended; a part that does not start where the
+      // partial file ends cannot be joined to it.
+      s->partMismatch = s->rangeStart != s->offset;
+      s->discardBody = s->partMismatch;
+    } else {
+      // The whole file (a server that ignores Range): start again from zero.
       if (std::fflush(s->file) == 0 && ::ftruncate(fileno(s->file), 0) == 0) std::rewind(s->file);
       s->offset = 0;
     }
@@ -123,10 +131,16 @@ void run(const std::shared_ptr<FileDownload::State>& s) {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  // A download that began on https never continues over http.
+  const bool secure = strncasecmp(s->request.url.c_str(), "https://", 8) == 0;
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, timeout);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeout);
-  if (s->offset > 0) curl_easy_setopt(e, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(s->offset));
+  // Asked for by hand rather than as a resume: libcurl would fail a server
+  // that answers the whole file with 200, which onHeader handles instead.
+  const std::string range = std::to_string(s->offset) + "-";
+  if (s->offset > 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, s.get());
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onData);
@@ -148,6 +162,9 @@ void run(const std::shared_ptr<FileDownload::State>& s) {
     error = errorFor(rc);
   else if (status < 200 || status > 299)
     error = Error::make(error_code::kBadServerResponse, "status " + std::to_string(status), static_cast<int>(status));
+  else if (s->partMismatch)
+    error =
+        Error::make(error_code::kBadServerResponse, "the part does not continue the file", static_cast<int>(status));
   if (error.ok()) {
     fs::rename(partial, s->request.target, ec);
     if (ec) error = Error::make(error_code::kUnknown, "cannot move the download into place");

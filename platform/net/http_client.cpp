@@ -5,10 +5,12 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -96,6 +98,19 @@ Error transportError(CURLcode rc) {
   }
 }
 
+constexpr int kMaxRedirects = 10;
+
+// "https://Host:8443/a/b" -> "https://host:8443": what a redirect must keep to re-send a form.
+std::string originOf(std::string_view url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  auto end = url.find_first_of("/?#", scheme + 3);
+  std::string origin(url.substr(0, end));
+  for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (origin.find(':', scheme + 3) == std::string::npos) origin += origin.starts_with("https") ? ":443" : ":80";
+  return origin;
+}
+
 Error cancelledError() { return Error::make(error_code::kCancelled, "cancelled"); }
 
 // The acceptance rule of JSON requests (see Response).
@@ -164,6 +179,7 @@ struct Call {
   std::string body;
   std::vector<std::string> headerLines;
   long timeoutMs = 60'000;
+  int redirects = 0;
   Completion done;
   DataCompletion dataDone;
   std::function<void(double, double)> progress;
@@ -174,6 +190,10 @@ struct Call {
   curl_slist* headers = nullptr;
   std::string received;
   double lastProgress = -1;
+  // The time-out counts idle time: it restarts whenever a byte goes either way.
+  curl_off_t bytesMoved = -1;
+  std::chrono::steady_clock::time_point lastActivity;
+  bool idleTimedOut = false;
 };
 
 }  // namespace
@@ -285,11 +305,19 @@ struct HttpClient::Impl {
     return size * count;
   }
 
-  static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
+  static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
     auto* call = static_cast<Call*>(user);
     if (call->finished) return 1;
+    const auto clockNow = std::chrono::steady_clock::now();
+    if (dlNow + ulNow != call->bytesMoved) {
+      call->bytesMoved = dlNow + ulNow;
+      call->lastActivity = clockNow;
+    } else if (clockNow - call->lastActivity >= std::chrono::milliseconds(call->timeoutMs)) {
+      call->idleTimedOut = true;
+      return 1;
+    }
     double now = static_cast<double>(dlNow);
-    if (dlNow > 0 && now != call->lastProgress) {
+    if (call->progress && dlNow > 0 && now != call->lastProgress) {
       call->lastProgress = now;
       call->progress(now, static_cast<double>(dlTotal));
     }
@@ -305,19 +333,20 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed by hand (followRedirect) so that each hop is judged.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     // Compressed replies, but not brotli: servers compress small replies
     // with it far slower than the transfer itself takes on a fast link.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, call->timeoutMs);
+    // The time-out bounds idle time, not the whole transfer (onProgress).
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, call->timeoutMs);
+    call->bytesMoved = -1;
+    call->lastActivity = std::chrono::steady_clock::now();
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
-    if (call->progress) {
-      curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-      curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
-    }
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
     if (call->method == "POST") {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(call->body.size()));
@@ -337,6 +366,26 @@ struct HttpClient::Impl {
     call.headers = nullptr;
   }
 
+  // Follows a redirect (see redirectRefusal) by starting the call again at
+  // the new address. Answers the error that ends the call instead, or
+  // nothing when the call was started again.
+  std::optional<Error> followRedirect(const std::shared_ptr<Call>& call, long status, const std::string& location) {
+    if (++call->redirects > kMaxRedirects)
+      return Error::make(error_code::kTooManyRedirects, "Too many redirects.", static_cast<int>(status));
+    if (auto refusal = redirectRefusal(call->method, static_cast<int>(status), call->url, location))
+      return Error::make(error_code::kRedirectRefused, *refusal, static_cast<int>(status));
+    if (call->method == "POST" && status != 307 && status != 308) {
+      call->method = "GET";
+      call->body.clear();
+      std::erase_if(call->headerLines, [](const std::string& line) { return startsWithNoCase(line, "Content-Type:"); });
+    }
+    call->url = location;
+    call->received.clear();
+    call->lastProgress = -1;
+    start(call);
+    return std::nullopt;
+  }
+
   void completed(CURL* easy, CURLcode rc) {
     auto it = running.find(easy);
     if (it == running.end()) return;
@@ -347,8 +396,29 @@ struct HttpClient::Impl {
     char* type = nullptr;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
     std::string contentType = type ? type : "";
+    char* redirect = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect);
+    std::string location =
+        redirect && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) ? redirect : "";
     discard(*call);
+    if (rc == CURLE_OK && !location.empty() && !call->finished) {
+      std::optional<Error> refused = followRedirect(call, status, location);
+      if (!refused) return;
+      if (call->kind == Kind::Json) {
+        Response r;
+        r.status = static_cast<int>(status);
+        r.error = std::move(*refused);
+        finish(call, std::move(r));
+      } else {
+        DataResponse r;
+        r.status = static_cast<int>(status);
+        r.error = std::move(*refused);
+        finish(call, std::move(r));
+      }
+      return;
+    }
 
+    if (rc == CURLE_ABORTED_BY_CALLBACK && call->idleTimedOut) rc = CURLE_OPERATION_TIMEDOUT;
     if (call->kind == Kind::Json) {
       Response r;
       if (rc != CURLE_OK) {
@@ -370,6 +440,19 @@ struct HttpClient::Impl {
       }
       finish(call, std::move(r));
     }
+  }
+
+  // Wakes up no later than the first idle time-out that may fall due.
+  int pollMilliseconds() const {
+    long wait = 1000;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [easy, call] : running) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      call->lastActivity + std::chrono::milliseconds(call->timeoutMs) - now)
+                      .count();
+      wait = std::min(wait, std::max(1L, static_cast<long>(left) + 1));
+    }
+    return static_cast<int>(wait);
   }
 
   // Drops transfers whose calls were cancelled from another thread.
@@ -403,7 +486,7 @@ struct HttpClient::Impl {
       while (CURLMsg* msg = curl_multi_info_read(multi, &left))
         if (msg->msg == CURLMSG_DONE) completed(msg->easy_handle, msg->data.result);
 
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      curl_multi_poll(multi, nullptr, 0, pollMilliseconds(), nullptr);
     }
     for (auto& [easy, call] : running) discard(*call);
     running.clear();
@@ -546,6 +629,15 @@ void HttpClient::getData(std::string_view url, DataCompletion done, const Reques
   auto call = makeCall(Kind::Data, "GET", urlFor(url), options, timeout());
   call->dataDone = std::move(done);
   impl_->submit(std::move(call));
+}
+
+std::optional<std::string> redirectRefusal(std::string_view method, int status, std::string_view from,
+                                           std::string_view to) {
+  if (startsWithNoCase(from, "https://") && !startsWithNoCase(to, "https://"))
+    return "Redirect from https to http refused.";
+  if (method == "POST" && (status == 307 || status == 308) && originOf(from) != originOf(to))
+    return "A form is not re-sent to another server.";
+  return std::nullopt;
 }
 
 void HttpClient::cancelAll() { impl_->cancelAll(); }

@@ -15,6 +15,7 @@
 // values, cookies or headers: only the method, the path and the status.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,14 @@ struct RequestOptions {
 using Completion = std::function<void(const Response&)>;
 using DataCompletion = std::function<void(const DataResponse&)>;
 
+// Redirects are followed as the platform does (301, 302 and 303 turn a POST
+// into a GET without a body; 307 and 308 keep the method and body), with two
+// limits: never from https to http, and a form is re-sent only to the same
+// scheme, host and port. Answers why a redirect from one address to another
+// is refused (-1022), or nothing when it may be followed.
+std::optional<std::string> redirectRefusal(std::string_view method, int status, std::string_view from,
+                                           std::string_view to);
+
 class HttpClient {
  public:
   // A base address without a final "/" gets one.
@@ -73,7 +82,10 @@ class HttpClient {
   // "%s/%s (%s; iOS %s; Scale/%0.2f)": app name, version, device model, system version, scale.
   void setUserAgentInfo(const UserAgentInfo& info);
 
-  // Time-out of requests that give none of their own (60 s unless set).
+  // Time-out of requests that give none of their own (60 s unless set). It
+  // counts idle time, as the platform's request time-outs do: a request
+  // fails (-1001) once no byte has moved either way for that long, however
+  // long the whole transfer takes.
   void setTimeout(double seconds);
   double timeout() const;
 

@@ -19,9 +19,11 @@ inline constexpr int kTimedOut = -1001;
 inline constexpr int kCannotFindHost = -1003;
 inline constexpr int kCannotConnect = -1004;
 inline constexpr int kConnectionLost = -1005;
-inline constexpr int kNotConnected = -1009;  // offline
+inline constexpr int kTooManyRedirects = -1007;
+inline constexpr int kNotConnected = -1009;       // offline
 inline constexpr int kBadServerResponse = -1011;  // status outside 2xx, or a content type that is not JSON
-inline constexpr int kCannotParse = -1016;  // the reply body is not JSON
+inline constexpr int kCannotParse = -1016;        // the reply body is not JSON
+inline constexpr int kRedirectRefused = -1022;    // https to http, or a form re-sent to another host
 }  // namespace error_code
 
 struct Error {

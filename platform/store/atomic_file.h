@@ -15,7 +15,7 @@ namespace platform::store {
 // Creates the parent folder when it is missing. mode is the new file's
 // permission bits (the folder keeps its own). False on any failure; the old
 // file is then untouched.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
 // The whole file, or nothing when it is missing or unreadable.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

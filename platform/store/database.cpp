@@ -1,6 +1,9 @@
 #include "platform/store/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -209,7 +212,24 @@ Database::Database(std::filesystem::path file, sqlite3* db)
 
 Database::~Database() = default;
 
+namespace {
+
+// The app's databases are readable by the app alone. SQLite would create the
+// file with the process's default mode; made (or tightened) here first, its
+// journal files then take the same 0600.
+void keepPrivate(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  if (name.empty() || name == ":memory:" || name.starts_with("file:")) return;
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ::fchmod(fd, 0600);
+  ::close(fd);
+}
+
+}  // namespace
+
 std::shared_ptr<Database> Database::open(const std::filesystem::path& file, Mode mode) {
+  if (mode != Mode::ReadOnly) keepPrivate(file);
   int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   sqlite3* db = nullptr;

@@ -30,9 +30,16 @@ fs::path fromEnvironment(const char* name) {
   return value && *value ? fs::path(value) : fs::path();
 }
 
+// The sandbox's folders are the app's alone (0700), from the root down;
+// tightened every time, as a folder made by hand or an older build may be wider.
 fs::path made(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
+  const fs::path top = Sandbox::root();
+  for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+    ::chmod(p.c_str(), 0700);
+    if (p == top || p == p.parent_path()) break;
+  }
   return folder;
 }
 
@@ -61,12 +68,7 @@ fs::path Sandbox::caches() { return made(root() / "Library" / "Caches"); }
 fs::path Sandbox::preferences() { return made(root() / "Library" / "Preferences"); }
 fs::path Sandbox::tmp() { return made(root() / "tmp"); }
 
-fs::path Sandbox::keychain() {
-  fs::path folder = made(root() / "keychain");
-  // Tightened every time: a folder made by hand, or by an older build, may be wider.
-  ::chmod(folder.c_str(), 0700);
-  return folder;
-}
+fs::path Sandbox::keychain() { return made(root() / "keychain"); }
 
 fs::path Sandbox::bundle() {
   {

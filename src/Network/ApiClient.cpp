@@ -11,10 +11,11 @@
 
 namespace {
 
-std::shared_ptr<ApiClient> sharedFromConfig(std::optional<std::string> (LocalCfg::*getter)() const) {
+std::shared_ptr<ApiClient> sharedFromConfig(ApiClient::Server server,
+                                            std::optional<std::string> (LocalCfg::*getter)() const) {
   auto base = (appConfig().*getter)();
   if (!base || platform::base::isMissingText(*base)) return nullptr;
-  return ApiClient::sharedFor(*base);
+  return ApiClient::sharedFor(*base, server);
 }
 
 // What the User-Agent says: the executable and version from the bundle's Info.plist.
@@ -42,17 +43,21 @@ std::shared_ptr<ApiClient> ApiClient::initWithBaseURL(const std::string& baseAdd
   return std::make_shared<ApiClient>(baseAddress);
 }
 
-std::shared_ptr<ApiClient> ApiClient::sharedFor(const std::string& baseAddress) {
+std::shared_ptr<ApiClient> ApiClient::sharedFor(const std::string& baseAddress, Server server) {
   static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<ApiClient>> clients;
+  static std::map<std::pair<Server, std::string>, std::shared_ptr<ApiClient>> clients;
   std::lock_guard lock(mutex);
-  auto& slot = clients[baseAddress];
+  auto& slot = clients[{server, baseAddress}];
   if (!slot) slot = initWithBaseURL(baseAddress);
   return slot;
 }
 
-std::shared_ptr<ApiClient> ApiClient::sharedClient() { return sharedFromConfig(&LocalCfg::getHttpSeverPath); }
-std::shared_ptr<ApiClient> ApiClient::sharedMapClient() { return sharedFromConfig(&LocalCfg::getHttpSeverMapPath); }
+std::shared_ptr<ApiClient> ApiClient::sharedClient() {
+  return sharedFromConfig(Server::User, &LocalCfg::getHttpSeverPath);
+}
+std::shared_ptr<ApiClient> ApiClient::sharedMapClient() {
+  return sharedFromConfig(Server::Map, &LocalCfg::getHttpSeverMapPath);
+}
 std::shared_ptr<ApiClient> ApiClient::sharedGetTrafficClient() {
-  return sharedFromConfig(&LocalCfg::getHttpSeverMapTrafficPath);
+  return sharedFromConfig(Server::Traffic, &LocalCfg::getHttpSeverMapTrafficPath);
 }

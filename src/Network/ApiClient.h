@@ -4,9 +4,11 @@
 // (Accept: application/json) and naming the app in its User-Agent. Screens
 // never use them directly; Account does.
 //
-// The shared clients are made on first use, one per base address, and live
-// for the process. The base address is read from the shared LocalCfg each
-// time, so a changed configuration (tests) gets a client of its own.
+// The shared clients are made on first use, one per server and base address,
+// and live for the process: two servers configured with one base address
+// still get a client each, so cancelling one server's requests never touches
+// another's. The base address is read from the shared LocalCfg each time, so
+// a changed configuration (tests) gets a client of its own.
 // Completions run on the main loop.
 #include <memory>
 #include <optional>
@@ -28,6 +30,8 @@ class ApiClient : public platform::net::HttpClient {
   static std::shared_ptr<ApiClient> sharedMapClient();         // HttpServerMapAddr
   static std::shared_ptr<ApiClient> sharedGetTrafficClient();  // HttpSeverMapTrafficAddr
 
-  // The shared client of any base address.
-  static std::shared_ptr<ApiClient> sharedFor(const std::string& baseAddress);
+  // Which configured server a shared client talks to.
+  enum class Server { User, Map, Traffic, Other };
+  // The shared client of a server at a base address.
+  static std::shared_ptr<ApiClient> sharedFor(const std::string& baseAddress, Server server = Server::Other);
 };

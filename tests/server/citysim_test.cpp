@@ -1,11 +1,17 @@
+#include "server/citysim.h"
+
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/store/plist.h"
-#include "server/citysim.h"
 #include "tests/support/test_env.h"
 
 using citysim::CitySim;
@@ -194,8 +200,9 @@ TEST_F(CitySimTest, MethodsAnswerAtTheirConfiguredPaths) {
   auto lbs = call("Ostrel_LBS_Query", {{"gisType", "2"}});
   EXPECT_EQ(lbs.body.value("ak", ""), ak);
   Record expected = Record::array();
-  for (auto [type, name] : {std::pair{"E", citysim::param::kParkingTable}, std::pair{"C", citysim::param::kBicycleTable},
-                            std::pair{"F", citysim::param::kServiceTable}})
+  for (auto [type, name] :
+       {std::pair{"E", citysim::param::kParkingTable}, std::pair{"C", citysim::param::kBicycleTable},
+        std::pair{"F", citysim::param::kServiceTable}})
     expected.push_back({{"tabType", type}, {"lbsId", setting(name)}});
   EXPECT_EQ(lbs.body["tableList"], expected);
   auto otherGis = call("Ostrel_LBS_Query", {{"gisType", "1"}});
@@ -223,6 +230,52 @@ TEST_F(CitySimTest, UnknownPathsAndWrongVerbsAreJsonErrors) {
   }
 }
 
+// What the server answers to raw request headers and the first bytes of a
+// body (the rest never comes): the status line, or "" when it waits for more.
+std::string rawExchange(int port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[512];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) reply.assign(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return reply.substr(0, reply.find("\r\n"));
+}
+
+TEST_F(CitySimTest, RequestBodiesPastTheCapAreRefusedWhateverTheirType) {
+  const std::string path = *sim_->router().pathOf("Test_WhoAmI");
+  for (const char* type : {"application/x-www-form-urlencoded", "application/json", "text/plain",
+                           "application/octet-stream", "multipart/form-data; boundary=x"}) {
+    SCOPED_TRACE(type);
+    httplib::Client client("127.0.0.1", sim_->port());
+    auto over = client.Post(path.c_str(), std::string(citysim::kMaxRequestBody + 1, 'a'), type);
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->status, 413);
+    EXPECT_EQ(Record::parse(over->body, nullptr, false).value("success", true), false);
+  }
+  httplib::Client client("127.0.0.1", sim_->port());
+  std::string atCap = "name=" + std::string(citysim::kMaxRequestBody - 5, 'b');
+  auto within = client.Post(path.c_str(), atCap, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(within);
+  EXPECT_EQ(within->status, 200);
+
+  // Refused from the headers: a ten-megabyte body is not waited for.
+  const std::string head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n";
+  EXPECT_EQ(rawExchange(sim_->port(), head + "Content-Length: 10485760\r\n\r\nfirst bytes"),
+            "HTTP/1.1 413 Payload Too Large");
+  EXPECT_EQ(rawExchange(sim_->port(), head + "Transfer-Encoding: chunked\r\n\r\n10\r\nfirst"),
+            "HTTP/1.1 411 Length Required");
+}
+
 TEST_F(CitySimTest, DispatchMethodChoosesTheOperationByMethodAndServiceName) {
   const std::string path = *sim_->router().pathOf("HttpSeverName");
   auto score = post(path, {{"method", "getScoreSum"}, {"SERVICE_NAME", "ScoreService"}, {"USERID", "1001"}});
@@ -231,8 +284,7 @@ TEST_F(CitySimTest, DispatchMethodChoosesTheOperationByMethodAndServiceName) {
   EXPECT_EQ(advert.body["advert"], "7");
 
   for (const httplib::Params& params : {httplib::Params{{"method", "getScoreSum"}, {"SERVICE_NAME", "AdvService"}},
-                                        httplib::Params{{"method", "getScoreSum"}},
-                                        httplib::Params{}}) {
+                                        httplib::Params{{"method", "getScoreSum"}}, httplib::Params{}}) {
     auto a = post(path, params);
     EXPECT_EQ(a.status, 404);
     EXPECT_EQ(a.body.value("success", true), false);
@@ -274,7 +326,7 @@ TEST_F(CitySimTest, SessionCookieIdentifiesTheUser) {
 }
 
 TEST_F(CitySimTest, UserIdSentByTheClientIsIgnored) {
-  const httplib::Params claims = {{"userId", "1002"},  {"pubUserId", "1002"}, {"pubuserid", "1002"},
+  const httplib::Params claims = {{"userId", "1002"}, {"pubUserId", "1002"},   {"pubuserid", "1002"},
                                   {"USERID", "1002"}, {"PUB_USER_ID", "1002"}, {"user", "1002"}};
   EXPECT_EQ(call("Test_WhoAmI", claims).body["user"], nullptr);
   const std::string cookie = cookieOf(call("Test_Login", {{"as", "1001"}}));
@@ -331,9 +383,8 @@ TEST_F(CitySimTest, MapSearchFindsPointsInTheRadiusNearestFirst) {
     const char* tableParam = c.table[0] == 'E'   ? citysim::param::kParkingTable.data()
                              : c.table[0] == 'C' ? citysim::param::kBicycleTable.data()
                                                  : citysim::param::kServiceTable.data();
-    httplib::Params params = {{"key", setting(citysim::param::kMapCloudKey)},
-                              {"tableid", setting(tableParam)},
-                              {"center", c.center}};
+    httplib::Params params = {
+        {"key", setting(citysim::param::kMapCloudKey)}, {"tableid", setting(tableParam)}, {"center", c.center}};
     if (*c.radius) params.emplace("radius", c.radius);
     if (*c.limit) params.emplace("limit", c.limit);
     if (*c.page) params.emplace("page", c.page);

@@ -1,8 +1,7 @@
 #include "tests/support/fake_http_server.h"
 
-#include <httplib.h>
-
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -180,9 +179,25 @@ struct FakeHttpServer::Impl {
     if (reply.drop) {
       if (shutDownConnection(req.local_port, req.remote_port)) return;
       // Otherwise promise a body and fail to write it: the connection still ends early.
-      res.set_content_provider(
-          reply.body.size() + 64, reply.contentType,
-          [](size_t, size_t, httplib::DataSink&) { return false; });
+      res.set_content_provider(reply.body.size() + 64, reply.contentType,
+                               [](size_t, size_t, httplib::DataSink&) { return false; });
+      return;
+    }
+    for (const auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
+    // The library answers Range requests by itself; a server without ranges never sees them.
+    if (reply.ignoreRange)
+      const_cast<httplib::Request&>(req).ranges.clear();
+    else if (!req.ranges.empty() && res.status == 200)
+      res.status = 206;  // the part of the body asked for
+    if (reply.pieces > 0) {
+      auto body = std::make_shared<std::string>(reply.body);
+      const size_t piece = std::max<size_t>(1, (body->size() + reply.pieces - 1) / reply.pieces);
+      const auto pause = std::chrono::duration<double>(reply.pauseSeconds);
+      res.set_content_provider(body->size(), reply.contentType,
+                               [body, piece, pause](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) std::this_thread::sleep_for(pause);
+                                 return sink.write(body->data() + offset, std::min(piece, body->size() - offset));
+                               });
       return;
     }
     res.body = reply.body;
@@ -231,8 +246,7 @@ int FakeHttpServer::heldCount() const {
 
 bool FakeHttpServer::waitForHeld(int count, double seconds) {
   std::unique_lock lock(impl_->mutex);
-  return impl_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                                 [&] { return impl_->held >= count; });
+  return impl_->changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return impl_->held >= count; });
 }
 
 void FakeHttpServer::releaseAll() {

@@ -19,8 +19,14 @@ struct FakeReply {
   std::string contentType = "application/json";
   std::string body = "{}";
   std::vector<std::string> setCookies;  // each a Set-Cookie value: "name=value; Path=/"
-  bool hold = false;  // answer only once release() is called (or the server stops)
-  bool drop = false;  // close the connection without answering
+  bool hold = false;                    // answer only once release() is called (or the server stops)
+  bool drop = false;                    // close the connection without answering
+  std::vector<std::pair<std::string, std::string>> headers;  // further reply headers ("Location", ...)
+  bool ignoreRange = false;  // answer the whole body to a Range request, as a server without ranges does
+  // The body in this many pieces with a pause between them (a slow link);
+  // 0 sends it at once.
+  int pieces = 0;
+  double pauseSeconds = 0;
 
   static FakeReply json(std::string body, int status = 200) {
     FakeReply r;
@@ -41,8 +47,8 @@ struct RecordedRequest {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   std::string method;
   std::string path;
-  std::string query;  // raw, without "?"
-  Pairs queryParams;  // decoded, in order
+  std::string query;                                // raw, without "?"
+  Pairs queryParams;                                // decoded, in order
   std::multimap<std::string, std::string> headers;  // names in lower case
   std::string body;
   Pairs form;  // decoded form body (application/x-www-form-urlencoded)
@@ -55,7 +61,7 @@ struct RecordedRequest {
 
 class FakeHttpServer {
  public:
-  FakeHttpServer();  // listening on an ephemeral port once constructed
+  FakeHttpServer();   // listening on an ephemeral port once constructed
   ~FakeHttpServer();  // releases held replies and stops
   FakeHttpServer(const FakeHttpServer&) = delete;
   FakeHttpServer& operator=(const FakeHttpServer&) = delete;

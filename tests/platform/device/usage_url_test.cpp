@@ -28,6 +28,9 @@ TEST_F(UsageReportTest, PageViewsAndEventsAreAppendedAsJsonLines) {
   UsageReport::endLogPageView("个人中心");  // its begin came before the start
 
   EXPECT_EQ(UsageReport::logFile().parent_path(), platform::store::Sandbox::caches());
+  EXPECT_EQ(std::filesystem::status(UsageReport::logFile()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "page history is the app's alone";
   auto lines = UsageReport::readLog();
   ASSERT_EQ(lines.size(), 5u);
   std::vector<std::string> types;

@@ -280,6 +280,75 @@ TEST_F(HttpClientTest, TransportFailuresMapToNetworkErrorCodes) {
   server.releaseAll();
 }
 
+TEST_F(HttpClientTest, TimeOutCountsIdleTimeNotTheWholeTransfer) {
+  // Longer in all than the time-out, but never idle for as long.
+  FakeReply slow = FakeReply::json(R"({"rows":")" + std::string(2000, 'x') + R"("})");
+  slow.pieces = 10;
+  slow.pauseSeconds = 0.06;
+  server.on("/trickle", slow);
+  RequestOptions options;
+  options.timeoutSeconds = 0.3;
+  Response r = postAndWait("trickle", {}, options);
+  EXPECT_TRUE(r.ok()) << r.error.message;
+  EXPECT_EQ(r.json().value("rows", "").size(), 2000u);
+}
+
+TEST_F(HttpClientTest, RedirectsKeepFormsOnTheirServer) {
+  FakeHttpServer other;
+  other.on("/there", FakeReply::json(R"({"at":"other"})"));
+  server.on("/there", FakeReply::json(R"({"at":"same"})"));
+  auto redirect = [](int status, std::string location) {
+    FakeReply r = FakeReply::of(status, "text/html", "moved");
+    r.headers = {{"Location", std::move(location)}};
+    return r;
+  };
+  struct Case {
+    std::string what;
+    FakeReply reply;
+    int code;
+    std::string at, method;  // where the request landed, and how
+  } cases[] = {
+      {"307 on the same server re-sends the form", redirect(307, "/there"), 0, "same", "POST"},
+      {"308 to another server is refused", redirect(308, other.baseUrl() + "there"), error_code::kRedirectRefused, "",
+       ""},
+      {"307 to another server is refused", redirect(307, other.baseUrl() + "there"), error_code::kRedirectRefused, "",
+       ""},
+      {"303 to another server asks with GET and no form", redirect(303, other.baseUrl() + "there"), 0, "other", "GET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.on("/go", c.reply);
+    const size_t before = server.requestCount() + other.requestCount();
+    Response r = postAndWait("go", {{"password", "pw-1"}});
+    EXPECT_EQ(r.error.code, c.code) << r.error.message;
+    if (c.at.empty()) {
+      EXPECT_EQ(server.requestCount() + other.requestCount(), before + 1) << "nothing re-sent";
+      continue;
+    }
+    EXPECT_EQ(r.json().value("at", ""), c.at);
+    const auto landed = (c.at == "same" ? server : other).lastRequest();
+    EXPECT_EQ(landed.method, c.method);
+    EXPECT_EQ(landed.formValue("password"), c.method == "POST" ? "pw-1" : "");
+  }
+
+  struct Hop {
+    const char *method, *from, *to;
+    int status;
+    bool refused;
+  } hops[] = {
+      {"GET", "https://a.cn/x", "http://a.cn/x", 302, true},
+      {"POST", "https://a.cn/x", "http://a.cn/y", 303, true},
+      {"GET", "https://a.cn/x", "https://b.cn/y", 302, false},
+      {"GET", "http://a.cn/x", "https://a.cn/y", 301, false},
+      {"POST", "https://a.cn:443/x", "https://A.cn/y?q", 308, false},
+      {"POST", "http://a.cn/x", "http://a.cn:8080/y", 307, true},
+      {"POST", "http://a.cn/x", "http://b.cn/y", 302, false},
+  };
+  for (const auto& h : hops)
+    EXPECT_EQ(redirectRefusal(h.method, h.status, h.from, h.to).has_value(), h.refused)
+        << h.method << " " << h.status << " " << h.from << " -> " << h.to;
+}
+
 TEST_F(HttpClientTest, RawDataComesBackByteForByte) {
   std::string bytes("\x89PNG\0\x01\xff", 7);
   server.on("/img.png", FakeReply::of(200, "image/png", bytes));
@@ -289,7 +358,8 @@ TEST_F(HttpClientTest, RawDataComesBackByteForByte) {
   std::atomic<double> progressed{0}, expected{0};
   RequestOptions options;
   options.progress = [&](double received, double total) { progressed = received, expected = total; };
-  client->getData(server.baseUrl() + "img.png", [&](const DataResponse& r) { got = r, done = true; }, options);
+  client->getData(
+      server.baseUrl() + "img.png", [&](const DataResponse& r) { got = r, done = true; }, options);
   client->getData("nothing.png", [&](const DataResponse& r) { missing = r, doneMissing = true; });
   waitFor([&] { return done && doneMissing; });
   ASSERT_TRUE(got.ok()) << got.error.message;

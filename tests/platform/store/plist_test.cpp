@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -71,6 +72,67 @@ TEST(Plist, ReadsBinaryListWithDateAndData) {
       {"list", {1, "two", {{"k", "v"}}}},
   };
   EXPECT_EQ(readPlist(dir.file("bin.plist")), expected);
+}
+
+// A binary list whose root is the one object given (marker byte and body).
+std::string oneObjectBinaryList(std::string_view object) {
+  std::string out = "bplist00";
+  out += object;
+  const size_t offsetTable = out.size();
+  out += '\x08';  // the object's offset
+  std::string trailer(32, '\0');
+  trailer[6] = 1;   // offset size
+  trailer[7] = 1;   // object reference size
+  trailer[15] = 1;  // one object, the root (index 0)
+  trailer[31] = static_cast<char>(offsetTable);
+  return out + trailer;
+}
+
+std::string bigEndian(uint64_t v, int bytes) {
+  std::string out(static_cast<size_t>(bytes), '\0');
+  for (int i = bytes - 1; i >= 0 && v; --i, v >>= 8) out[static_cast<size_t>(i)] = static_cast<char>(v & 0xff);
+  return out;
+}
+
+std::string binaryDate(double secondsSince2001) {
+  uint64_t raw = 0;
+  std::memcpy(&raw, &secondsSince2001, sizeof raw);
+  return "\x33" + bigEndian(raw, 8);
+}
+
+TEST(Plist, KeepsWhatABinaryListHolds) {
+  struct Case {
+    const char* what;
+    std::string object;
+    Record expected;
+  } cases[] = {
+      {"a NUL byte inside a string",
+       std::string("\x55"
+                   "ab\0cd",
+                   6),
+       std::string("ab\0cd", 5)},
+      {"an unsigned 128-bit integer past 2^63", "\x14" + bigEndian(0, 8) + bigEndian(18'446'744'073'709'551'615ULL, 8),
+       Record(18'446'744'073'709'551'615ULL)},
+      {"just past 2^63", "\x14" + bigEndian(0, 8) + bigEndian(9'223'372'036'854'775'808ULL, 8),
+       Record(9'223'372'036'854'775'808ULL)},
+      {"a negative integer", "\x13" + bigEndian(static_cast<uint64_t>(-7), 8), Record(-7)},
+      {"half a second before 2001", binaryDate(-0.5), "2000-12-31T23:59:59Z"},
+      {"a second and a half before 2001", binaryDate(-1.5), "2000-12-31T23:59:58Z"},
+      {"a day before 2001 with a fraction", binaryDate(-86'399.25), "2000-12-31T00:00:00Z"},
+      {"half a second after 2001", binaryDate(0.5), "2001-01-01T00:00:00Z"},
+  };
+  hesha::test::TempDir dir;
+  for (const auto& c : cases) {
+    writeBytes(dir.file("one.plist"), oneObjectBinaryList(c.object));
+    auto read = readPlist(dir.file("one.plist"));
+    ASSERT_TRUE(read.has_value()) << c.what;
+    EXPECT_EQ(*read, c.expected) << c.what;
+    EXPECT_EQ(read->type(), c.expected.type()) << c.what;
+  }
+  writeBytes(dir.file("big.plist"),
+             "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>18446744073709551615</integer>"
+             "<integer>-5</integer></array></plist>");
+  EXPECT_EQ(readPlist(dir.file("big.plist")), (Record{18'446'744'073'709'551'615ULL, -5}));
 }
 
 TEST(Plist, MissingCorruptOrEmptyFileIsNothing) {

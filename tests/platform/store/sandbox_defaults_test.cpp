@@ -4,6 +4,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/store/database.h"
+#include "platform/store/plist.h"
 #include "platform/store/sandbox.h"
 #include "platform/store/user_defaults.h"
 #include "tests/support/test_env.h"
@@ -40,6 +42,35 @@ TEST_F(SandboxTest, FoldersLiveUnderTheRootAndAreMadeOnDemand) {
     EXPECT_EQ(c.got, c.expected);
     EXPECT_TRUE(fs::is_directory(c.got)) << c.got;
   }
+}
+
+TEST_F(SandboxTest, FoldersAndFilesAreTheAppsAlone) {
+  auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
+  const fs::path root = dir.path() / "fresh";
+  Sandbox::setRoot(root);
+  fs::create_directories(root / "Documents");
+  fs::permissions(root / "Documents", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);  // made wide earlier
+  for (const fs::path& folder : {Sandbox::documents(), Sandbox::caches(), Sandbox::preferences(), Sandbox::tmp(),
+                                 Sandbox::keychain(), root, root / "Library"})
+    EXPECT_EQ(mode(folder), 0700u) << folder;
+
+  ASSERT_TRUE(platform::store::writePlist(Sandbox::documents() / "MainPage.plist", Record{{"a", 1}}));
+  auto defaults = UserDefaults::standard();
+  defaults->setText("k", "v");
+  defaults->synchronize();
+  auto db = platform::store::Database::open(Sandbox::documents() / "localCacheDatabase.sqlite3");
+  ASSERT_TRUE(db);
+  std::ofstream(Sandbox::documents() / "old.sqlite3") << "";
+  fs::permissions(Sandbox::documents() / "old.sqlite3",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(platform::store::Database::open(Sandbox::documents() / "old.sqlite3"));
+  for (const fs::path& file :
+       {Sandbox::documents() / "MainPage.plist", Sandbox::documents() / "localCacheDatabase.sqlite3",
+        Sandbox::documents() / "old.sqlite3"})
+    EXPECT_EQ(mode(file), 0600u) << file;
+  for (const auto& entry : fs::recursive_directory_iterator(Sandbox::preferences()))
+    EXPECT_EQ(mode(entry.path()), 0600u) << entry.path();
 }
 
 TEST_F(SandboxTest, RootAndBundleComeFromTheEnvironmentUnlessSet) {

@@ -151,29 +151,37 @@ TEST_F(AccountTest, MissingPathFailsOnTheMainLoopNotAtOnce) {
 }
 
 TEST_F(AccountTest, CancelNetWorkCancelsUserRequestsOnly) {
-  FakeReply held = FakeReply::json(R"({"success":1})");
-  held.hold = true;
-  server.on("/hesha/bus/line/vehicles.do", held);
-  server.on("/lbs/datasearch/around", held);
-  Result user1, user2, map;
-  Account::postRequestInfo({{"lineId", "1"}}, "bus/line/vehicles.do", into(user1));
-  Account::postRequestInfo({{"lineId", "2"}}, "bus/line/vehicles.do", into(user2));
-  Account::getConvinceMapDataInfo({{"key", "ak"}}, into(map));
-  ASSERT_TRUE(server.waitForHeld(3));
+  // Also when the map server shares the user server's base address.
+  for (bool sharedBase : {false, true}) {
+    SCOPED_TRACE(sharedBase ? "one base address" : "own base addresses");
+    Record config = hesha::test::configForPort(server.port());
+    if (sharedBase) config["HttpServerMapAddr"] = config["HttpServerUserAddr"];
+    install(config);
+    const std::string mapPath = sharedBase ? "/hesha/datasearch/around" : "/lbs/datasearch/around";
+    FakeReply held = FakeReply::json(R"({"success":1})");
+    held.hold = true;
+    server.on("/hesha/bus/line/vehicles.do", held);
+    server.on(mapPath, held);
+    Result user1, user2, map;
+    Account::postRequestInfo({{"lineId", "1"}}, "bus/line/vehicles.do", into(user1));
+    Account::postRequestInfo({{"lineId", "2"}}, "bus/line/vehicles.do", into(user2));
+    Account::getConvinceMapDataInfo({{"key", "ak"}}, into(map));
+    ASSERT_TRUE(server.waitForHeld(3));
 
-  Account::cancelNetWork();
-  waitFor([&] { return user1.called && user2.called; });
-  for (const auto* r : {&user1, &user2}) {
-    EXPECT_EQ(r->error.code, -999);
-    EXPECT_EQ(r->reply, Record::object());
-    EXPECT_FALSE(Account::failureShowsAlert(r->error)) << "a cancelled request shows nothing";
-    EXPECT_TRUE(Account::emptyReplyShowsAlert(r->reply)) << "screens judging by the reply show the alert";
+    Account::cancelNetWork();
+    waitFor([&] { return user1.called && user2.called; });
+    for (const auto* r : {&user1, &user2}) {
+      EXPECT_EQ(r->error.code, -999);
+      EXPECT_EQ(r->reply, Record::object());
+      EXPECT_FALSE(Account::failureShowsAlert(r->error)) << "a cancelled request shows nothing";
+      EXPECT_TRUE(Account::emptyReplyShowsAlert(r->reply)) << "screens judging by the reply show the alert";
+    }
+    EXPECT_FALSE(map.called);
+    server.releaseAll();
+    waitFor([&] { return map.called; });
+    EXPECT_TRUE(map.error.ok());
+    EXPECT_EQ(map.reply, (Record{{"success", 1}}));
   }
-  EXPECT_FALSE(map.called);
-  server.releaseAll();
-  waitFor([&] { return map.called; });
-  EXPECT_TRUE(map.error.ok());
-  EXPECT_EQ(map.reply, (Record{{"success", 1}}));
 }
 
 std::vector<std::string> gLogged;

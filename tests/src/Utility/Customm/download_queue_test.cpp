@@ -120,6 +120,26 @@ TEST_F(DownloadQueueTest, AFailedDownloadResumesWhereItStopped) {
   EXPECT_FLOAT_EQ(lastExpected, 4000.0f);
 }
 
+TEST_F(DownloadQueueTest, AServerThatIgnoresRangeSendsTheWholeFileAgain) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += static_cast<char>('A' + i % 26);
+  const auto target = FileDownloadQueue::databaseFilePath() / "city.pkg";
+  std::filesystem::create_directories(target.parent_path());
+  // What is already there does not match the server's file: only a restart from zero mends it.
+  std::ofstream(platform::net::FileDownload::partialPath(target), std::ios::binary) << std::string(1200, '#');
+  FakeReply whole = fileReply(body);
+  whole.ignoreRange = true;
+  server.on("/city.pkg", whole);
+  FileDownloadQueue queue;
+  Outcome outcome;
+  ASSERT_TRUE(add(queue, "city", "pkg", server.baseUrl() + "city.pkg", outcome));
+  waitFor([&] { return outcome.successes + outcome.failures == 1; });
+  EXPECT_EQ(outcome.successes, 1) << "one attempt is enough";
+  EXPECT_EQ(server.requestCount(), 1u);
+  EXPECT_EQ(server.lastRequest().header("Range"), "bytes=1200-");
+  EXPECT_EQ(readFile(target), body);
+}
+
 TEST_F(DownloadQueueTest, CancelAllFailsRunningAndWaitingDownloads) {
   for (const char* path : {"/a", "/b", "/c"}) server.on(path, fileReply("x", true));
   FileDownloadQueue queue;
