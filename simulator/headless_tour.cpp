@@ -169,10 +169,12 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"214-favourites-bus-stops", true,
        [](T& t) {
          return t.openFromMenu(Side::Left, localized("My Favourites"), "FavoriteViewController") &&
-                t.openFavouritesTab(localized("公交站点"), true);
+                t.openFavouritesTab(int(FavoriteViewController::Tab::BusStops), "公交站点", true);
        }},
-      {"215-favourites-places", false, [](T& t) { return t.openFavouritesTab(localized("地点"), false); }},
-      {"216-favourites-roads", false, [](T& t) { return t.openFavouritesTab(localized("路段"), false); }},
+      {"215-favourites-places", false,
+       [](T& t) { return t.openFavouritesTab(int(FavoriteViewController::Tab::Places), "地点", false); }},
+      {"216-favourites-roads", false,
+       [](T& t) { return t.openFavouritesTab(int(FavoriteViewController::Tab::Roads), "路段", false); }},
       {"217-feedback", true, [](T& t) { return t.fillFeedback(); }},
       // Screens that nothing in the frame opens yet. The chooser covers the
       // whole window, as it does over the guide.
@@ -529,10 +531,15 @@ bool HeadlessTour::logIn() {
   return findText(ExamplesOfobjects::getUserLoginName().value_or(kSampleLogin)) != nullptr;
 }
 
-bool HeadlessTour::openFavouritesTab(const std::string& tabTitle, bool unfoldFirstRow) {
+bool HeadlessTour::openFavouritesTab(int tab, const std::string& tabTitleKey, bool unfoldFirstRow) {
   auto page = as<FavoriteViewController>(frontScreen());
-  if (!page || !tapText(tabTitle)) return false;
-  if (!settleUntil([&] { return page->table()->visibleCells().size() > 1; })) return false;
+  if (!page || !tapText(localized(tabTitleKey))) return false;
+  auto wanted = FavoriteViewController::Tab(tab);
+  // The tab's own rows, not the ones of the tab before.
+  if (!settleUntil([&] {
+        return page->shownTab() == wanted && !page->list(wanted).empty() && page->table()->visibleCells().size() > 1;
+      }))
+    return false;
   if (!unfoldFirstRow) return true;
   auto cells = page->table()->visibleCells();
   auto first = std::min_element(cells.begin(), cells.end(),

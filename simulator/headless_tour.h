@@ -116,7 +116,8 @@ class HeadlessTour {
   bool fillRegistration();
   bool askForResetCode();
   bool logIn();
-  bool openFavouritesTab(const std::string& tabTitle, bool unfoldFirstRow);
+  // tab: its index (bus stops, places, roads); waits for its own rows.
+  bool openFavouritesTab(int tab, const std::string& tabTitleKey, bool unfoldFirstRow);
   bool fillFeedback();
   bool editLauncher();
   void tryTiles();
