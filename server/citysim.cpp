@@ -19,7 +19,8 @@ using platform::base::Record;
 
 namespace {
 
-constexpr const char* kBaseKeys[] = {"HttpServerUserAddr", "HttpServerMapAddr", "HttpSeverMapTrafficAddr"};
+constexpr const char* kBaseKeys[] = {"HttpServerUserAddr", "HttpServerMapAddr", "HttpSeverMapTrafficAddr",
+                                     "HttpServerGeoAddr"};
 
 std::filesystem::path makeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "hesha-citysim-XXXXXX").string();

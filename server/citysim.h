@@ -64,8 +64,9 @@ class CitySim {
   std::unique_ptr<Impl> impl_;
 };
 
-// A copy of the configuration whose three server base addresses point at
-// 127.0.0.1:port, each keeping its path (and its final "/" or the lack of it).
+// A copy of the configuration whose server base addresses (user, map, traffic,
+// geographic service) point at 127.0.0.1:port, each keeping its path (and its
+// final "/" or the lack of it).
 // Absent addresses stay absent.
 platform::base::Record configForPort(platform::base::Record config, int port);
 
