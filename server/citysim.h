@@ -29,6 +29,7 @@ struct CitySimOptions {
   std::filesystem::path dataDir{};  // its SQLite state; empty: a private temporary folder, removed at the end
   std::uint32_t seed = 1;           // chooses the sample city
   WallSeconds now{};                // empty: the process clock (a test's virtual clock when one is installed)
+  std::filesystem::path mapsDir{};  // city packages of the geographic service; empty: the build's (defaultMapsDir)
 };
 
 class CitySim {
