@@ -20,7 +20,8 @@ using platform::base::Record;
 
 namespace {
 
-constexpr const char* kBaseKeys[] = {"HttpServerUserAddr", "HttpServerMapAddr", "HttpSeverMapTrafficAddr"};
+constexpr const char* kBaseKeys[] = {"HttpServerUserAddr", "HttpServerMapAddr", "HttpSeverMapTrafficAddr",
+                                     "HttpServerGeoAddr"};
 
 std::filesystem::path makeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "hesha-citysim-XXXXXX").string();
@@ -72,6 +73,7 @@ struct CitySim::Impl {
     addAccountMethods(router, {store, sessions, mailbox, now, platform::base::textOf(config, "SHARE_ISSUER_SECRET")});
     addInboxMethods(router, store, now);
     addFrameMethods(router, store, options.seed, now);
+    addGeoMethods(router, config, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now);
   }
 
   ~Impl() {
@@ -90,9 +92,12 @@ struct CitySim::Impl {
     request.user = sessions.currentUser(request);
 
     Reply reply = router.handle(request);
-    out.status = reply.status;
+    // A file's 200 is left to the library, which answers a Range request with 206 or 416.
+    if (!(reply.byteRanges && reply.status == 200)) out.status = reply.status;
     for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
-    out.set_content(reply.body, std::string(kJsonContentType).c_str());
+    for (const auto& [name, value] : reply.headers) out.set_header(name.c_str(), value);
+    out.set_content(reply.body,
+                    reply.contentType.empty() ? std::string(kJsonContentType).c_str() : reply.contentType.c_str());
   }
 
   const bool ownDataDir;

@@ -35,6 +35,7 @@ struct CitySimOptions {
   std::filesystem::path dataDir{};  // its SQLite state; empty: a private temporary folder, removed at the end
   std::uint32_t seed = 1;           // chooses the sample city
   WallSeconds now{};                // empty: the process clock (a test's virtual clock when one is installed)
+  std::filesystem::path mapsDir{};  // city packages of the geographic service; empty: the build's (defaultMapsDir)
 };
 
 class CitySim {
@@ -70,8 +71,9 @@ class CitySim {
   std::unique_ptr<Impl> impl_;
 };
 
-// A copy of the configuration whose three server base addresses point at
-// 127.0.0.1:port, each keeping its path (and its final "/" or the lack of it).
+// A copy of the configuration whose server base addresses (user, map, traffic,
+// geographic service) point at 127.0.0.1:port, each keeping its path (and its
+// final "/" or the lack of it).
 // Absent addresses stay absent.
 platform::base::Record configForPort(platform::base::Record config, int port);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The server methods, one group per function; each adds its handlers to the
 // router by configuration key.
+#include <filesystem>
 #include <string>
 
 #include "server/mailbox.h"
@@ -39,5 +40,14 @@ void addInboxMethods(Router& router, Store& store, WallSeconds now);
 // The app frame: version check, service functions, click counts, weather,
 // feedback, and the dispatch-method score and advert click count.
 void addFrameMethods(Router& router, Store& store, std::uint32_t seed, WallSeconds now);
+
+// The geographic service over the city packages of a folder: places, reverse
+// geocoding, bus lines, routes, traffic, the offline catalogue and package
+// downloads. Every endpoint needs the configuration's MapSdk_Formal_Key.
+void addGeoMethods(Router& router, const platform::base::Record& config, const std::filesystem::path& mapsDir,
+                   std::uint32_t seed, WallSeconds now);
+
+// The city packages the build makes for the server (<build>/generated/citysim-maps).
+std::filesystem::path defaultMapsDir();
 
 }  // namespace citysim

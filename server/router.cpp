@@ -71,7 +71,8 @@ bool Router::add(std::string_view baseKey, std::string_view pathKey, std::string
     platform::base::logWarning("citysim: {} is not configured; its handler cannot be reached", pathKey);
     return false;
   }
-  auto [it, added] = routes_.insert_or_assign(*path, Route{std::string(httpMethod), std::string(pathKey), std::move(handler)});
+  auto [it, added] =
+      routes_.insert_or_assign(*path, Route{std::string(httpMethod), std::string(pathKey), std::move(handler)});
   (void)it;
   if (!added) platform::base::logWarning("citysim: {} replaces the handler at {}", pathKey, *path);
   return true;
@@ -83,6 +84,17 @@ bool Router::on(std::string_view methodKey, Handler handler) {
 
 bool Router::onMapSearch(Handler handler) {
   return add("HttpServerMapAddr", "HttpSeverMapName", "GET", std::move(handler));
+}
+
+bool Router::onGeo(std::string_view path, Handler handler) {
+  auto base = config_.find("HttpServerGeoAddr");
+  if (base == config_.end() || platform::base::isMissingText(base->second)) {
+    platform::base::logWarning("citysim: HttpServerGeoAddr is not configured; {} cannot be reached", path);
+    return false;
+  }
+  routes_.insert_or_assign(basePath(base->second) + std::string(path),
+                           Route{"GET", std::string(path), std::move(handler)});
+  return true;
 }
 
 void Router::onDispatch(std::string_view method, std::string_view serviceName, Handler handler) {

@@ -39,8 +39,11 @@ struct Request {
 // One reply: a status and a JSON body, plus any cookies to set.
 struct Reply {
   int status = 200;
-  std::string body;                     // serialised JSON
+  std::string body;                     // serialised JSON, or the bytes of a file
   std::vector<std::string> setCookies;  // values of Set-Cookie headers
+  std::string contentType;              // empty: JSON
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool byteRanges = false;  // a file: the server answers Range requests from body
 
   static Reply json(const platform::base::Record& body, int status = 200);
   // {"success":false,"message":...} with the given status.
@@ -73,6 +76,9 @@ class Router {
   // The map-cloud table search: GET at the map server's base path plus its
   // configured path.
   bool onMapSearch(Handler handler);
+  // An endpoint of the geographic service: GET at the geographic server's
+  // base path (HttpServerGeoAddr) plus the given path.
+  bool onGeo(std::string_view path, Handler handler);
 
   // The full path a configured method answers at, or nothing when the key or
   // the user server's base address is not configured.

@@ -1,8 +1,9 @@
 #pragma once
 // The sample city's points for the map-cloud table search: car parks, bicycle
-// stations and service points around the city centre. The points are fixed;
-// the seed decides the figures that vary between sample cities (capacities),
-// so a seed always gives the same city.
+// stations and service points around the city centre, from the city's one
+// place list (server/citydata) that the map's places come from too. The points
+// are fixed; the seed decides the figures that vary between sample cities
+// (capacities), so a seed always gives the same city.
 #include <cstdint>
 #include <optional>
 #include <string>

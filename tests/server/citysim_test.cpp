@@ -446,12 +446,16 @@ TEST(CitySimConfig, ConfigForPortMovesTheThreeBasesOnly) {
   Record config = {{"HttpServerUserAddr", "http://127.0.0.1:8787/hesha"},
                    {"HttpServerMapAddr", "http://127.0.0.1:8787/lbs/"},
                    {"HttpSeverMapTrafficAddr", "http://city.example:80"},
+                   {"HttpServerGeoAddr", "http://127.0.0.1:8787/geo/"},
+                   {"HttpServerGeoAddr", "http://127.0.0.1:8787/geo/"},
                    {"HttpSeverName", "service/dispatch.do"},
                    {"Other", "http://127.0.0.1:8787/keep"}};
   Record moved = citysim::configForPort(config, 40123);
   EXPECT_EQ(moved["HttpServerUserAddr"], "http://127.0.0.1:40123/hesha");
   EXPECT_EQ(moved["HttpServerMapAddr"], "http://127.0.0.1:40123/lbs/");
   EXPECT_EQ(moved["HttpSeverMapTrafficAddr"], "http://127.0.0.1:40123");
+  EXPECT_EQ(moved["HttpServerGeoAddr"], "http://127.0.0.1:40123/geo/");
+  EXPECT_EQ(moved["HttpServerGeoAddr"], "http://127.0.0.1:40123/geo/");
   EXPECT_EQ(moved["HttpSeverName"], "service/dispatch.do");
   EXPECT_EQ(moved["Other"], "http://127.0.0.1:8787/keep");
   EXPECT_EQ(config["HttpServerUserAddr"], "http://127.0.0.1:8787/hesha") << "the argument is a copy";

@@ -1,0 +1,207 @@
+#include "server/geo/package.h"
+
+#include <fmt/core.h>
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "server/citydata/geo.h"
+
+namespace citysim::geo {
+
+namespace {
+
+struct Statement {
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+      throw std::runtime_error(fmt::format("not a city package ({})", sqlite3_errmsg(db)));
+  }
+  ~Statement() { sqlite3_finalize(stmt); }
+  bool step() { return sqlite3_step(stmt) == SQLITE_ROW; }
+  std::string text(int i) const {
+    auto p = sqlite3_column_text(stmt, i);
+    return p ? reinterpret_cast<const char*>(p) : "";
+  }
+  double real(int i) const { return sqlite3_column_double(stmt, i); }
+  int integer(int i) const { return sqlite3_column_int(stmt, i); }
+  bool null(int i) const { return sqlite3_column_type(stmt, i) == SQLITE_NULL; }
+  sqlite3_stmt* stmt = nullptr;
+};
+
+bool inRing(const std::vector<LonLat>& ring, LonLat p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    if ((ring[i].lat > p.lat) != (ring[j].lat > p.lat) &&
+        p.lon < (ring[j].lon - ring[i].lon) * (p.lat - ring[i].lat) / (ring[j].lat - ring[i].lat) + ring[i].lon)
+      inside = !inside;
+  }
+  return inside;
+}
+
+}  // namespace
+
+double metres(LonLat a, LonLat b) { return citydata::metres(a.lon, a.lat, b.lon, b.lat); }
+
+std::optional<LonLat> parseLonLat(std::string_view text) {
+  auto number = [](std::string_view t) -> std::optional<double> {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    double v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+  };
+  auto comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  auto lon = number(text.substr(0, comma)), lat = number(text.substr(comma + 1));
+  if (!lon || !lat || std::abs(*lon) > 180 || std::abs(*lat) > 90) return std::nullopt;
+  return LonLat{*lon, *lat};
+}
+
+std::vector<LonLat> parsePolyline(std::string_view text) {
+  std::vector<LonLat> out;
+  while (!text.empty()) {
+    auto end = text.find(';');
+    if (auto p = parseLonLat(text.substr(0, end))) out.push_back(*p);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  return out;
+}
+
+platform::base::Record pointRecord(LonLat p) {
+  // Six decimals, as every coordinate of the service.
+  return {{"longitude", std::round(p.lon * 1e6) / 1e6}, {"latitude", std::round(p.lat * 1e6) / 1e6}};
+}
+
+bool Area::contains(LonLat p) const {
+  if (p.lon < min.lon || p.lon > max.lon || p.lat < min.lat || p.lat > max.lat || rings.empty()) return false;
+  if (!inRing(rings.front(), p)) return false;
+  for (std::size_t i = 1; i < rings.size(); ++i)
+    if (inRing(rings[i], p)) return false;
+  return true;
+}
+
+CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
+  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close_v2(db_);
+    throw std::runtime_error(fmt::format("cannot open {}: {}", file.string(), reason));
+  }
+  try {
+    {
+      Statement check(db_, "PRAGMA quick_check");
+      if (!check.step() || check.text(0) != "ok") throw std::runtime_error("damaged (integrity check failed)");
+    }
+    std::map<std::string, std::string> meta;
+    {
+      Statement q(db_, "SELECT key, value FROM metadata");
+      while (q.step()) meta[q.text(0)] = q.text(1);
+    }
+    if (meta["format"] != "1" || meta["code"].empty() || meta["name"].empty() || meta["province"].empty())
+      throw std::runtime_error("not a city package of format 1");
+    code_ = meta["code"], name_ = meta["name"], province_ = meta["province"];
+    version_ = std::atoi(meta["version"].c_str());
+    if (version_ < 1) throw std::runtime_error("no version");
+    min_ = {std::atof(meta["min_lon"].c_str()), std::atof(meta["min_lat"].c_str())};
+    max_ = {std::atof(meta["max_lon"].c_str()), std::atof(meta["max_lat"].c_str())};
+    // Every table of the format must be there, the searched ones included.
+    for (const char* table : {"features", "features_rtree", "places_fts", "places_rtree", "nodes_rtree", "stops_rtree",
+                              "line_stops", "areas_rtree"}) {
+      Statement q(db_, fmt::format("SELECT count(*) FROM {}", table).c_str());
+      q.step();
+    }
+    {
+      Statement q(db_, "SELECT id, lon, lat FROM nodes ORDER BY id");
+      while (q.step()) {
+        if (q.integer(0) != static_cast<int>(nodes_.size()) + 1) throw std::runtime_error("node ids out of order");
+        nodes_.push_back({q.real(1), q.real(2)});
+      }
+    }
+    {
+      Statement q(db_,
+                  "SELECT source, target, name, class, length, speed, car_forward, car_backward, foot, toll FROM edges "
+                  "ORDER BY id");
+      while (q.step()) {
+        int s = q.integer(0) - 1, t = q.integer(1) - 1;
+        if (s < 0 || t < 0 || s >= static_cast<int>(nodes_.size()) || t >= static_cast<int>(nodes_.size()))
+          throw std::runtime_error("an edge names a missing node");
+        edges_.push_back({s, t, q.text(2), q.text(3), q.real(4), std::max(1.0, q.real(5)), q.integer(6) != 0,
+                          q.integer(7) != 0, q.integer(8) != 0, q.integer(9) != 0});
+      }
+    }
+    std::map<int, int> stopIndex;
+    {
+      Statement q(db_, "SELECT id, uid, name, lon, lat, node FROM stops ORDER BY id");
+      while (q.step()) {
+        int node = q.null(5) ? -1 : q.integer(5) - 1;
+        if (node >= static_cast<int>(nodes_.size())) node = -1;
+        stopIndex[q.integer(0)] = static_cast<int>(stops_.size());
+        stops_.push_back({q.text(1), q.text(2), {q.real(3), q.real(4)}, node});
+      }
+    }
+    {
+      std::map<int, int> lineIndex;
+      Statement q(
+          db_,
+          "SELECT id, uid, name, ref, origin, terminal, headway, first_bus, last_bus, length, polyline FROM lines "
+          "ORDER BY id");
+      while (q.step()) {
+        lineIndex[q.integer(0)] = static_cast<int>(lines_.size());
+        lines_.push_back({q.text(1),
+                          q.text(2),
+                          q.text(3),
+                          q.text(4),
+                          q.text(5),
+                          q.text(7),
+                          q.text(8),
+                          q.text(10),
+                          std::max(60, q.integer(6)),
+                          q.real(9),
+                          {},
+                          {}});
+      }
+      Statement s(db_, "SELECT line, stop, distance FROM line_stops ORDER BY line, seq");
+      while (s.step()) {
+        auto l = lineIndex.find(s.integer(0));
+        auto st = stopIndex.find(s.integer(1));
+        if (l == lineIndex.end() || st == stopIndex.end()) throw std::runtime_error("a line names a missing stop");
+        lines_[l->second].stops.push_back(st->second);
+        lines_[l->second].distances.push_back(s.real(2));
+      }
+    }
+    {
+      Statement q(db_, "SELECT level, name, geometry FROM areas ORDER BY level, id");
+      while (q.step()) {
+        Area area{q.integer(0), q.text(1), {}, {180, 90}, {-180, -90}};
+        std::string_view geometry = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2));
+        while (!geometry.empty()) {
+          auto bar = geometry.find('|');
+          area.rings.push_back(parsePolyline(geometry.substr(0, bar)));
+          geometry = bar == std::string_view::npos ? std::string_view{} : geometry.substr(bar + 1);
+        }
+        if (area.rings.empty() || area.rings.front().size() < 3) continue;
+        for (auto p : area.rings.front()) {
+          area.min = {std::min(area.min.lon, p.lon), std::min(area.min.lat, p.lat)};
+          area.max = {std::max(area.max.lon, p.lon), std::max(area.max.lat, p.lat)};
+        }
+        areas_.push_back(std::move(area));
+      }
+    }
+  } catch (const std::exception& e) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw std::runtime_error(fmt::format("{}: {}", file.filename().string(), e.what()));
+  }
+}
+
+CityPackage::~CityPackage() { sqlite3_close_v2(db_); }
+
+bool CityPackage::covers(LonLat p) const {
+  return p.lon >= min_.lon && p.lon <= max_.lon && p.lat >= min_.lat && p.lat <= max_.lat;
+}
+
+}  // namespace citysim::geo

@@ -1,0 +1,196 @@
+#pragma once
+// Small hand-made OpenStreetMap files with known answers, for the package
+// builder and the geographic service.
+#include <string>
+
+namespace hesha::test::geo {
+
+// 测试市 (测试省): twelve road nodes on a grid 0.01 degrees apart. From A
+// (121.00, 31.00) to D (121.03, 31.00): 南路 is the shortest (2.9 km) but slow
+// (20 km/h); 北路 (one-way eastbound) with 西路 and 东路 is the fastest way
+// without tolls; the toll expressway 环城高速 is the fastest of all.
+// 公园步道 is a footpath from F (121.01, 31.01) to C (121.02, 31.00).
+// Districts 西区 (west of 121.015) and 东区; places along the roads.
+inline const std::string kRoadsOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="31.00" lon="121.00"/>
+  <node id="2" lat="31.00" lon="121.01"/>
+  <node id="3" lat="31.00" lon="121.02"/>
+  <node id="4" lat="31.00" lon="121.03"/>
+  <node id="5" lat="31.01" lon="121.00"/>
+  <node id="6" lat="31.01" lon="121.01"/>
+  <node id="7" lat="31.01" lon="121.02"/>
+  <node id="8" lat="31.01" lon="121.03"/>
+  <node id="9" lat="30.99" lon="121.00"/>
+  <node id="10" lat="30.99" lon="121.015"/>
+  <node id="11" lat="30.99" lon="121.03"/>
+  <node id="12" lat="31.005" lon="121.015"/>
+  <node id="201" lat="30.95" lon="120.95"/>
+  <node id="202" lat="30.95" lon="121.10"/>
+  <node id="203" lat="31.05" lon="121.10"/>
+  <node id="204" lat="31.05" lon="120.95"/>
+  <node id="211" lat="30.95" lon="121.015"/>
+  <node id="212" lat="31.05" lon="121.015"/>
+  <node id="301" lat="31.0003" lon="121.005"><tag k="amenity" v="fuel"/><tag k="name" v="南路加油站"/><tag k="addr:full" v="测试市南路1号"/><tag k="phone" v="021-1111;021-2222"/></node>
+  <node id="302" lat="31.0003" lon="121.025"><tag k="amenity" v="bank"/><tag k="name" v="工商银行南路支行"/><tag k="addr:street" v="南路"/><tag k="addr:housenumber" v="20"/></node>
+  <node id="303" lat="31.0103" lon="121.02"><tag k="railway" v="station"/><tag k="name" v="北站"/></node>
+  <node id="304" lat="31.006" lon="121.015"><tag k="amenity" v="parking"/><tag k="name" v="公园停车场"/></node>
+  <node id="305" lat="31.005" lon="121.0303"><tag k="amenity" v="fuel"/><tag k="name" v="东路加油站"/></node>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="南路"/><tag k="maxspeed" v="20"/></way>
+  <way id="102"><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><tag k="highway" v="primary"/><tag k="name" v="北路"/><tag k="maxspeed" v="60"/><tag k="oneway" v="yes"/></way>
+  <way id="103"><nd ref="1"/><nd ref="5"/><tag k="highway" v="tertiary"/><tag k="name" v="西路"/><tag k="maxspeed" v="60"/></way>
+  <way id="104"><nd ref="4"/><nd ref="8"/><tag k="highway" v="tertiary"/><tag k="name" v="东路"/><tag k="maxspeed" v="60"/></way>
+  <way id="105"><nd ref="1"/><nd ref="9"/><nd ref="10"/><nd ref="11"/><nd ref="4"/><tag k="highway" v="motorway"/><tag k="name" v="环城高速"/><tag k="toll" v="yes"/><tag k="oneway" v="no"/><tag k="maxspeed" v="100"/></way>
+  <way id="106"><nd ref="6"/><nd ref="12"/><nd ref="3"/><tag k="highway" v="footway"/><tag k="name" v="公园步道"/></way>
+  <way id="110"><nd ref="201"/><nd ref="202"/><nd ref="203"/><nd ref="204"/><nd ref="201"/></way>
+  <way id="111"><nd ref="201"/><nd ref="211"/><nd ref="212"/><nd ref="204"/><nd ref="201"/></way>
+  <way id="112"><nd ref="211"/><nd ref="202"/><nd ref="203"/><nd ref="212"/><nd ref="211"/></way>
+  <relation id="401"><member type="way" ref="110" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="4"/><tag k="name" v="测试省"/></relation>
+  <relation id="402"><member type="way" ref="110" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="5"/><tag k="name" v="测试市"/></relation>
+  <relation id="403"><member type="way" ref="111" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="6"/><tag k="name" v="西区"/></relation>
+  <relation id="404"><member type="way" ref="112" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="6"/><tag k="name" v="东区"/></relation>
+  <relation id="405"><member type="way" ref="111" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/><tag k="name" v="南苑街道"/></relation>
+</osm>
+)osm";
+
+// 换乘市 (测试省): 主路 east-west (stops 西站 … 东站 every 0.01 degrees) and
+// 支路 north from 中心站 (122.03, 31.00) to 北四站 (122.03, 31.01), 北二站 halfway.
+//   1路 西站→东站 (and back), every 4 minutes
+//   2路 西站→中心站→北四站, every 30 minutes: no change, slow
+//   3路 中心站→北二站, every 4 minutes: with 1路 the quickest, then a walk
+//   4路 中心站→北四站, every 20 minutes: with 1路 no final walk
+inline const std::string kTransitOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="31.00" lon="122.000"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/><tag k="name" v="西站"/></node>
+  <node id="2" lat="31.00" lon="122.005"/>
+  <node id="3" lat="31.00" lon="122.010"><tag k="public_transport" v="stop_position"/><tag k="name" v="二站"/></node>
+  <node id="4" lat="31.00" lon="122.015"/>
+  <node id="5" lat="31.00" lon="122.020"><tag k="public_transport" v="stop_position"/><tag k="name" v="四站"/></node>
+  <node id="6" lat="31.00" lon="122.025"/>
+  <node id="7" lat="31.00" lon="122.030"><tag k="public_transport" v="stop_position"/><tag k="name" v="中心站"/></node>
+  <node id="8" lat="31.00" lon="122.035"/>
+  <node id="9" lat="31.00" lon="122.040"><tag k="public_transport" v="stop_position"/><tag k="name" v="八站"/></node>
+  <node id="10" lat="31.00" lon="122.045"/>
+  <node id="11" lat="31.00" lon="122.050"><tag k="public_transport" v="stop_position"/><tag k="name" v="东站"/></node>
+  <node id="12" lat="31.0025" lon="122.03"/>
+  <node id="13" lat="31.005" lon="122.03"><tag k="public_transport" v="stop_position"/><tag k="name" v="北二站"/></node>
+  <node id="14" lat="31.0075" lon="122.03"/>
+  <node id="15" lat="31.010" lon="122.03"><tag k="public_transport" v="stop_position"/><tag k="name" v="北四站"/></node>
+  <node id="16" lat="31.0004" lon="122.012"><tag k="amenity" v="fuel"/><tag k="name" v="换乘加油站"/></node>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="9"/><nd ref="10"/><nd ref="11"/><tag k="highway" v="primary"/><tag k="name" v="主路"/></way>
+  <way id="102"><nd ref="7"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="15"/><tag k="highway" v="secondary"/><tag k="name" v="支路"/></way>
+  <relation id="201"><member type="node" ref="1" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="7" role="stop"/><member type="node" ref="9" role="stop"/><member type="node" ref="11" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(西站--东站)"/><tag k="interval" v="4"/></relation>
+  <relation id="202"><member type="node" ref="11" role="stop"/><member type="node" ref="9" role="stop"/><member type="node" ref="7" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="1" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(东站--西站)"/><tag k="interval" v="4"/></relation>
+  <relation id="203"><member type="node" ref="1" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="7" role="stop"/><member type="node" ref="13" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="2路"/><tag k="name" v="2路(西站--北四站)"/><tag k="interval" v="30"/></relation>
+  <relation id="204"><member type="node" ref="7" role="stop"/><member type="node" ref="13" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="3路"/><tag k="interval" v="4"/></relation>
+  <relation id="205"><member type="node" ref="7" role="stop"/><member type="node" ref="13" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="4路"/><tag k="interval" v="20"/><tag k="opening_hours" v="06:30-21:00"/></relation>
+</osm>
+)osm";
+
+// Shaped as real exports are: bounds, metadata on every object, big ids,
+// objects sorted by type and id, a multipolygon park whose outer ring is two
+// unclosed ways and which has a hole, a bus route with stop positions on the
+// road and platforms beside it (stop, platform, stop, platform, then ways),
+// and a way whose node lies outside the export.
+inline const std::string kRealStyleOsm = R"osm(<?xml version='1.0' encoding='UTF-8'?>
+<osm version="0.6" generator="osmium/1.15.0">
+  <bounds minlat="30.5000000" minlon="119.5000000" maxlat="30.5200000" maxlon="119.5300000"/>
+  <node id="2147483701" version="3" timestamp="2021-05-01T08:00:00Z" uid="1234" user="mapper" changeset="90000001" lat="30.5050000" lon="119.5050000"/>
+  <node id="2147483702" version="2" timestamp="2021-05-01T08:00:00Z" uid="1234" user="mapper" changeset="90000001" lat="30.5050000" lon="119.5150000">
+    <tag k="bus" v="yes"/>
+    <tag k="name" v="人民广场"/>
+    <tag k="public_transport" v="stop_position"/>
+  </node>
+  <node id="2147483703" version="1" timestamp="2021-05-01T08:00:00Z" uid="1234" user="mapper" changeset="90000001" lat="30.5050000" lon="119.5250000">
+    <tag k="bus" v="yes"/>
+    <tag k="name" v="火车东站"/>
+    <tag k="public_transport" v="stop_position"/>
+  </node>
+  <node id="2147483704" version="1" timestamp="2021-05-01T08:00:00Z" uid="1234" user="mapper" changeset="90000001" lat="30.5052000" lon="119.5150000">
+    <tag k="highway" v="bus_stop"/>
+    <tag k="name" v="人民广场"/>
+    <tag k="public_transport" v="platform"/>
+  </node>
+  <node id="2147483705" version="1" timestamp="2021-05-01T08:00:00Z" uid="1234" user="mapper" changeset="90000001" lat="30.5052000" lon="119.5250000">
+    <tag k="highway" v="bus_stop"/>
+    <tag k="name" v="火车东站"/>
+    <tag k="public_transport" v="platform"/>
+  </node>
+  <node id="2147483706" version="1" timestamp="2021-05-01T08:00:00Z" uid="55" user="other" changeset="90000002" lat="30.5100000" lon="119.5100000"/>
+  <node id="2147483707" version="1" timestamp="2021-05-01T08:00:00Z" uid="55" user="other" changeset="90000002" lat="30.5100000" lon="119.5200000"/>
+  <node id="2147483708" version="1" timestamp="2021-05-01T08:00:00Z" uid="55" user="other" changeset="90000002" lat="30.5180000" lon="119.5200000"/>
+  <node id="2147483709" version="1" timestamp="2021-05-01T08:00:00Z" uid="55" user="other" changeset="90000002" lat="30.5180000" lon="119.5100000"/>
+  <node id="2147483710" version="1" timestamp="2021-05-01T08:00:00Z" uid="55" user="other" changeset="90000002" lat="30.5130000" lon="119.5130000"/>
+  <node id="2147483711" version="1" timestamp="2021-05-01T08:00:00Z" uid="55" user="other" changeset="90000002" lat="30.5130000" lon="119.5170000"/>
+  <node id="2147483712" version="1" timestamp="2021-05-01T08:00:00Z" uid="55" user="other" changeset="90000002" lat="30.5150000" lon="119.5170000"/>
+  <node id="2147483713" version="1" timestamp="2021-05-01T08:00:00Z" uid="55" user="other" changeset="90000002" lat="30.5150000" lon="119.5130000"/>
+  <node id="2147483714" version="4" timestamp="2022-01-02T03:04:05Z" uid="77" user="shop" changeset="90000003" lat="30.5060000" lon="119.5200000">
+    <tag k="addr:city" v="样例市"/>
+    <tag k="addr:housenumber" v="8"/>
+    <tag k="addr:street" v="解放路"/>
+    <tag k="amenity" v="pharmacy"/>
+    <tag k="name" v="老百姓大药房"/>
+    <tag k="name:en" v="Laobaixing Pharmacy"/>
+    <tag k="opening_hours" v="08:00-22:00"/>
+  </node>
+  <way id="30000001" version="7" timestamp="2021-06-01T08:00:00Z" uid="1234" user="mapper" changeset="90000004">
+    <nd ref="2147483701"/>
+    <nd ref="2147483702"/>
+    <nd ref="2147483703"/>
+    <nd ref="2147483799"/>
+    <tag k="highway" v="secondary"/>
+    <tag k="lanes" v="4"/>
+    <tag k="name" v="解放路"/>
+    <tag k="name:en" v="Jiefang Road"/>
+  </way>
+  <way id="30000002" version="1" timestamp="2021-06-01T08:00:00Z" uid="55" user="other" changeset="90000002">
+    <nd ref="2147483706"/>
+    <nd ref="2147483707"/>
+    <nd ref="2147483708"/>
+  </way>
+  <way id="30000003" version="1" timestamp="2021-06-01T08:00:00Z" uid="55" user="other" changeset="90000002">
+    <nd ref="2147483708"/>
+    <nd ref="2147483709"/>
+    <nd ref="2147483706"/>
+  </way>
+  <way id="30000004" version="1" timestamp="2021-06-01T08:00:00Z" uid="55" user="other" changeset="90000002">
+    <nd ref="2147483710"/>
+    <nd ref="2147483711"/>
+    <nd ref="2147483712"/>
+    <nd ref="2147483713"/>
+    <nd ref="2147483710"/>
+  </way>
+  <way id="30000005" version="2" timestamp="2021-06-01T08:00:00Z" uid="1234" user="mapper" changeset="90000004">
+    <nd ref="2147483703"/>
+    <nd ref="2147483707"/>
+    <tag k="highway" v="residential"/>
+    <tag k="name" v="站前路"/>
+    <tag k="oneway" v="-1"/>
+  </way>
+  <relation id="9000001" version="5" timestamp="2022-01-01T00:00:00Z" uid="1234" user="mapper" changeset="90000005">
+    <member type="way" ref="30000002" role="outer"/>
+    <member type="way" ref="30000004" role="inner"/>
+    <member type="way" ref="30000003" role="outer"/>
+    <tag k="leisure" v="park"/>
+    <tag k="name" v="人民公园"/>
+    <tag k="type" v="multipolygon"/>
+  </relation>
+  <relation id="9000002" version="12" timestamp="2022-01-01T00:00:00Z" uid="1234" user="mapper" changeset="90000006">
+    <member type="node" ref="2147483702" role="stop"/>
+    <member type="node" ref="2147483704" role="platform"/>
+    <member type="node" ref="2147483703" role="stop_exit_only"/>
+    <member type="node" ref="2147483705" role="platform_exit_only"/>
+    <member type="way" ref="30000001" role=""/>
+    <tag k="from" v="人民广场"/>
+    <tag k="name" v="公交K7路: 人民广场 =&gt; 火车东站"/>
+    <tag k="network" v="样例公交"/>
+    <tag k="public_transport:version" v="2"/>
+    <tag k="ref" v="K7"/>
+    <tag k="route" v="bus"/>
+    <tag k="to" v="火车东站"/>
+    <tag k="type" v="route"/>
+  </relation>
+</osm>
+)osm";
+
+}  // namespace hesha::test::geo

@@ -1,0 +1,556 @@
+// The map data pipeline and the geographic service: the sample-city
+// generator, the package builder, and the server's answers on small
+// hand-made cities with known results.
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nettle/sha2.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/store/plist.h"
+#include "server/citydata/city.h"
+#include "server/citysim.h"
+#include "server/geo/geo_service.h"
+#include "tests/server/geo_fixtures.h"
+#include "tests/support/test_env.h"
+#include "tools/citypack/citypack.h"
+
+using platform::base::Record;
+namespace fs = std::filesystem;
+namespace geo = citysim::geo;
+
+namespace {
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string sha256(const std::string& bytes) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&ctx, SHA256_DIGEST_SIZE, digest);
+  std::string hex;
+  for (auto b : digest) hex += fmt::format("{:02x}", b);
+  return hex;
+}
+
+// One scalar of a query on a package.
+std::string scalar(const fs::path& package, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(package.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  std::string out = "<error>";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    out = sqlite3_column_text(stmt, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) : "";
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return out;
+}
+
+// The two hand-made cities as packages in one folder, built once for all tests.
+class GeoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new hesha::test::TempDir();
+    writeFile(dir_->path() / "roads.osm", hesha::test::geo::kRoadsOsm);
+    writeFile(dir_->path() / "transit.osm", hesha::test::geo::kTransitOsm);
+    fs::create_directories(maps());
+    citypack::buildPackage(dir_->path() / "roads.osm", maps() / "roads.citypack", {"ceshi", "测试市", "测试省", 3});
+    citypack::buildPackage(dir_->path() / "transit.osm", maps() / "transit.citypack",
+                           {"huancheng", "换乘市", "测试省", 1});
+    service_ = new geo::GeoService(maps(), 7, [] { return std::int64_t{1700000000}; });
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    delete dir_;
+  }
+  static fs::path maps() { return dir_->path() / "maps"; }
+  static const geo::GeoService& service() { return *service_; }
+
+  static Record drive(geo::LonLat a, geo::LonLat b, int strategy) {
+    return service().driving({a, b, strategy, "", -1})["route"];
+  }
+
+  static hesha::test::TempDir* dir_;
+  static geo::GeoService* service_;
+};
+hesha::test::TempDir* GeoTest::dir_ = nullptr;
+geo::GeoService* GeoTest::service_ = nullptr;
+
+constexpr geo::LonLat kA{121.00, 31.00}, kC{121.02, 31.00}, kD{121.03, 31.00}, kE{121.00, 31.01};
+
+std::vector<std::string> roadsOf(const Record& path) {
+  std::vector<std::string> roads;
+  for (const auto& step : path["steps"]) roads.push_back(step["road"]);
+  return roads;
+}
+
+TEST_F(GeoTest, DrivingStrategiesChooseTollsTimeOrDistance) {
+  using Roads = std::vector<std::string>;
+  struct Case {
+    geo::LonLat from, to;
+    int strategy;
+    Roads roads;
+  } cases[] = {
+      {kA, kD, 0, {"环城高速"}},              // fastest: the toll expressway
+      {kA, kD, 1, {"西路", "北路", "东路"}},  // cheapest: no toll, fast roads
+      {kA, kD, 2, {"南路"}},                  // shortest distance
+      {kD, kA, 1, {"南路"}},                  // 北路 is one-way eastbound
+  };
+  for (const auto& c : cases) {
+    Record route = drive(c.from, c.to, c.strategy);
+    ASSERT_FALSE(route["paths"].empty()) << c.strategy;
+    EXPECT_EQ(roadsOf(route["paths"][0]), c.roads) << "strategy " << c.strategy;
+  }
+  Record fastest = drive(kA, kD, 0)["paths"][0];
+  EXPECT_GT(fastest["tolls"].get<double>(), 0);
+  EXPECT_EQ(drive(kA, kD, 1)["paths"][0]["tolls"], 0.0);
+  EXPECT_EQ(drive(kA, kD, 2)["paths"][0]["distance"], std::lround(geo::metres(kA, kD)));
+  // Several paths, the best first, each distinct.
+  Record all = drive(kA, kD, 0)["paths"];
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_LE(all.size(), 3u);
+  EXPECT_NE(roadsOf(all[0]), roadsOf(all[1]));
+}
+
+TEST_F(GeoTest, StepsCarChineseInstructions) {
+  Record shortest = drive(kA, kD, 2)["paths"][0]["steps"];
+  ASSERT_EQ(shortest.size(), 1u);
+  EXPECT_EQ(shortest[0]["instruction"], "沿南路向东行驶2.9公里");
+  EXPECT_EQ(shortest[0]["polyline"],
+            "121.000000,31.000000;121.010000,31.000000;121.020000,31.000000;121.030000,31.000000");
+
+  Record cheap = drive(kA, kD, 1)["paths"][0]["steps"];
+  ASSERT_EQ(cheap.size(), 3u);
+  EXPECT_EQ(cheap[0]["instruction"], "沿西路向北行驶1.1公里");
+  EXPECT_EQ(cheap[0]["action"], "右转");
+  EXPECT_EQ(cheap[1]["action"], "右转");
+  EXPECT_EQ(cheap[2]["instruction"], "沿东路向南行驶1.1公里");
+  EXPECT_EQ(cheap[2]["action"], "");
+}
+
+TEST_F(GeoTest, WalkingTakesFootpathsAndAvoidsMotorways) {
+  // E to C: over 北路 and the park footpath, not round by 西路 and 南路.
+  Record walk = service().walking({kE, kC, 0, "", -1})["route"]["paths"];
+  ASSERT_FALSE(walk.empty());
+  EXPECT_EQ(roadsOf(walk[0]), (std::vector<std::string>{"北路", "公园步道"}));
+  EXPECT_EQ(walk[0]["steps"][0]["instruction"],
+            fmt::format("沿北路向东步行{}米", std::lround(geo::metres(kE, {121.01, 31.01}))));
+  EXPECT_EQ(walk[0]["steps"][1]["instruction"], "沿公园步道向东南步行1.5公里");
+  // Walking against a one-way street is allowed; nobody walks on the expressway.
+  Record back = service().walking({kD, kA, 0, "", -1})["route"]["paths"];
+  for (const auto& path : back) {
+    auto roads = roadsOf(path);
+    EXPECT_EQ(std::count(roads.begin(), roads.end(), "环城高速"), 0);
+  }
+  EXPECT_EQ(roadsOf(back[0]), (std::vector<std::string>{"南路"}));
+  // Driving cannot use the footpath.
+  EXPECT_EQ(roadsOf(drive(kE, kC, 2)["paths"][0]), (std::vector<std::string>{"西路", "南路"}));
+}
+
+TEST_F(GeoTest, NoRouteOutsideOrBetweenPackages) {
+  geo::LonLat far{100.0, 20.0}, otherCity{122.01, 31.0};
+  EXPECT_TRUE(drive(kA, far, 0)["paths"].empty());
+  EXPECT_TRUE(drive(kA, otherCity, 0)["paths"].empty());
+  EXPECT_TRUE(service().transit({kA, otherCity, 0, "", 720})["route"]["transits"].empty());
+}
+
+// Transit from beside 西站 to 北四站 at noon.
+constexpr geo::LonLat kTransitFrom{122.0, 31.0005}, kTransitTo{122.03, 31.01};
+
+std::vector<std::string> ridden(const Record& transit) {
+  std::vector<std::string> lines;
+  for (const auto& segment : transit["segments"])
+    if (!segment["buslines"].empty()) lines.push_back(segment["buslines"][0]["name"]);
+  return lines;
+}
+
+TEST_F(GeoTest, TransitStrategiesRankDifferently) {
+  auto plan = [](int strategy) {
+    return service().transit({kTransitFrom, kTransitTo, strategy, "", 720})["route"]["transits"];
+  };
+  using Lines = std::vector<std::string>;
+  Record quickest = plan(0), fewest = plan(2), leastWalking = plan(3);
+  ASSERT_GE(quickest.size(), 3u);
+  EXPECT_EQ(ridden(quickest[0]), (Lines{"1路(西站--东站)", "3路(中心站--北二站)"}));
+  EXPECT_EQ(ridden(fewest[0]), (Lines{"2路(西站--北四站)"}));
+  EXPECT_EQ(ridden(leastWalking[0]), (Lines{"1路(西站--东站)", "4路(中心站--北四站)"}));
+  EXPECT_EQ(fewest[0]["changes"], 0);
+  EXPECT_EQ(quickest[0]["changes"], 1);
+  for (std::size_t i = 1; i < quickest.size(); ++i)
+    EXPECT_LE(quickest[i - 1]["duration"].get<int>(), quickest[i]["duration"].get<int>());
+}
+
+TEST_F(GeoTest, TransitSegmentsWalkRideAndEndOnFoot) {
+  Record quickest = service().transit({kTransitFrom, kTransitTo, 0, "", 720})["route"]["transits"][0];
+  Record segments = quickest["segments"];
+  ASSERT_EQ(segments.size(), 3u);
+  // First: the walk to 西站, then 1路 with 2路 beside it (both serve 西站 to 中心站).
+  EXPECT_EQ(segments[0]["walking"]["distance"], 56);
+  EXPECT_FALSE(segments[0]["walking"]["steps"].empty());
+  Record lines = segments[0]["buslines"];
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["name"], "1路(西站--东站)");
+  EXPECT_EQ(lines[1]["name"], "2路(西站--北四站)");
+  EXPECT_EQ(lines[0]["departureStop"]["name"], "西站");
+  EXPECT_EQ(lines[0]["arrivalStop"]["name"], "中心站");
+  EXPECT_EQ(lines[0]["viaBusStops"].size(), 2u);
+  EXPECT_NEAR(lines[0]["distance"].get<double>(), geo::metres({122.0, 31.0}, {122.03, 31.0}), 1);
+  // The change at 中心站 needs no walk; the last segment is a walk only.
+  EXPECT_FALSE(segments[1].contains("walking"));
+  EXPECT_EQ(segments[1]["buslines"][0]["arrivalStop"]["name"], "北二站");
+  EXPECT_TRUE(segments[2]["buslines"].empty());
+  EXPECT_EQ(segments[2]["walking"]["distance"], 556);
+  EXPECT_EQ(segments[2]["walking"]["steps"][0]["instruction"], "沿支路向北步行556米");
+  // Buses keep their hours: at 21:30 only 4路 has stopped, past 22:00 nothing runs.
+  auto at = [](int minute) {
+    return service().transit({kTransitFrom, kTransitTo, 3, "", minute})["route"]["transits"];
+  };
+  for (const auto& t : at(21 * 60 + 30))
+    for (const auto& line : ridden(t)) EXPECT_EQ(line.find("4路"), std::string::npos);
+  EXPECT_TRUE(at(23 * 60).empty());
+}
+
+TEST_F(GeoTest, ReverseGeocodeByContainmentAndNearestRoad) {
+  struct Case {
+    geo::LonLat at;
+    const char* district;
+    const char* township;
+    const char* street;
+  } cases[] = {
+      {{121.005, 31.0002}, "西区", "南苑街道", "南路"},  // 22 m from 南路
+      {{121.025, 31.0095}, "东区", "", "北路"},
+      {{120.96, 31.04}, "西区", "南苑街道", ""},  // no road within 150 m
+  };
+  for (const auto& c : cases) {
+    Record r = service().regeocode(c.at)["regeocode"];
+    ASSERT_TRUE(r.is_object());
+    Record component = r["addressComponent"];
+    EXPECT_EQ(component["province"], "测试省");
+    EXPECT_EQ(component["city"], "测试市");
+    EXPECT_EQ(component["district"], c.district);
+    EXPECT_EQ(component["township"], c.township);
+    EXPECT_EQ(component["streetNumber"]["street"], c.street);
+    EXPECT_EQ(r["formattedAddress"].get<std::string>().rfind(
+                  std::string("测试省测试市") + c.district + c.township + c.street, 0),
+              0u);
+  }
+  Record beside = service().regeocode({121.005, 31.0002})["regeocode"];
+  EXPECT_EQ(beside["addressComponent"]["building"], "南路加油站");
+  EXPECT_EQ(beside["addressComponent"]["streetNumber"]["number"], "1号");
+  EXPECT_EQ(beside["formattedAddress"], "测试省测试市西区南苑街道南路1号");
+  EXPECT_TRUE(service().regeocode({10.0, 10.0})["regeocode"].is_null());
+}
+
+std::vector<std::string> names(const Record& reply) {
+  std::vector<std::string> out;
+  for (const auto& poi : reply["pois"]) out.push_back(poi["name"]);
+  return out;
+}
+
+TEST_F(GeoTest, PlacesByKeywordOfAnyLength) {
+  using Names = std::vector<std::string>;
+  auto search = [](const char* keywords, const char* city = "") {
+    return service().pois({keywords, city, {}, 3000, 1, 20});
+  };
+  // One and two characters scan; three use the trigram index.
+  EXPECT_EQ(names(search("站")), (Names{"南路加油站", "北站", "东路加油站", "换乘加油站"}));
+  EXPECT_EQ(names(search("银行")), (Names{"工商银行南路支行"}));
+  EXPECT_EQ(names(search("加油站")), (Names{"南路加油站", "东路加油站", "换乘加油站"}));
+  EXPECT_EQ(names(search("南路 加油站")), (Names{"南路加油站"})) << "every word must match";
+  EXPECT_EQ(search("不存在的地方")["count"], 0);
+  // The asked city comes first; the others still follow.
+  EXPECT_EQ(names(search("加油站", "换乘市")), (Names{"换乘加油站", "南路加油站", "东路加油站"}));
+  EXPECT_EQ(names(search("加油站", "测试")), (Names{"南路加油站", "东路加油站", "换乘加油站"}));
+  Record poi = search("南路加油站")["pois"][0];
+  EXPECT_EQ(poi["tel"], "021-1111/021-2222");
+  EXPECT_EQ(poi["address"], "测试市南路1号");
+  EXPECT_EQ(poi["city"], "测试市");
+  EXPECT_EQ(poi["district"], "西区");
+  EXPECT_EQ(search("银行")["pois"][0]["address"], "南路20号");
+  // Pages.
+  Record second = service().pois({"加油站", "", {}, 3000, 2, 2});
+  EXPECT_EQ(second["count"], 3);
+  EXPECT_EQ(names(second), (Names{"换乘加油站"}));
+}
+
+TEST_F(GeoTest, PlacesAroundByDistance) {
+  Record near = service().pois({"", "", kA, 3000, 1, 20});
+  std::vector<int> distances;
+  for (const auto& poi : near["pois"]) distances.push_back(poi["distance"]);
+  ASSERT_EQ(distances.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
+  EXPECT_EQ(names(service().pois({"加油站", "", kA, 3000, 1, 20})),
+            (std::vector<std::string>{"南路加油站", "东路加油站"}));
+  EXPECT_EQ(names(service().pois({"加油站", "", kA, 1000, 1, 20})), (std::vector<std::string>{"南路加油站"}));
+}
+
+TEST_F(GeoTest, BusLinesByName) {
+  Record both = service().buslines("1路", "");
+  ASSERT_EQ(both["count"], 2);
+  EXPECT_EQ(both["buslines"][0]["name"], "1路(西站--东站)");
+  EXPECT_EQ(both["buslines"][1]["name"], "1路(东站--西站)");
+  Record line = both["buslines"][0];
+  EXPECT_EQ(line["busStops"].size(), 6u);
+  EXPECT_EQ(line["busStops"][3]["name"], "中心站");
+  EXPECT_EQ(line["headway"], 240);
+  EXPECT_EQ(line["polyline"].get<std::string>().substr(0, 41), "122.000000,31.000000;122.005000,31.000000");
+  EXPECT_EQ(service().buslines("3", "")["buslines"][0]["name"], "3路(中心站--北二站)");
+  EXPECT_EQ(service().buslines("9路", "")["count"], 0);
+}
+
+// The endpoints on a running server: the key, parameters, the catalogue and downloads.
+class GeoServerTest : public GeoTest {
+ protected:
+  void SetUp() override {
+    config_ = *platform::store::readPlist(hesha::test::resourcesDir() / "LocalCfg.plist");
+    key_ = config_["MapSdk_Formal_Key"];
+    // A newer 测试市 and a damaged package beside the two good ones.
+    fs::create_directories(own_.path() / "maps");
+    for (const char* name : {"roads.citypack", "transit.citypack"})
+      fs::copy_file(maps() / name, own_.path() / "maps" / name);
+    std::string good = readFile(maps() / "transit.citypack");
+    writeFile(own_.path() / "maps" / "damaged.citypack", good.substr(0, good.size() / 2));
+    sim_ = std::make_unique<citysim::CitySim>(
+        config_, citysim::CitySimOptions{.dataDir = own_.path() / "state", .mapsDir = own_.path() / "maps"});
+    ASSERT_TRUE(sim_->start(0));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", sim_->port());
+  }
+  void TearDown() override { sim_->stop(); }
+
+  Record get(const std::string& path, httplib::Params params, bool withKey = true) {
+    if (withKey) params.emplace("key", key_);
+    auto res = client_->Get(("/geo/" + path).c_str(), params, httplib::Headers{});
+    if (!res) return Record{{"http", "no answer"}};
+    return Record::parse(res->body, nullptr, false);
+  }
+
+  hesha::test::TempDir own_;
+  Record config_;
+  std::string key_;
+  std::unique_ptr<citysim::CitySim> sim_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(GeoServerTest, RefusesWrongKeysAndBadParameters) {
+  httplib::Params ok{{"keywords", "加油站"}};
+  EXPECT_EQ(get("poi/keyword", ok)["status"], 1);
+  EXPECT_EQ(get("poi/keyword", ok, false)["info"], "INVALID_KEY");
+  EXPECT_EQ(get("poi/keyword", {{"keywords", "加油站"}, {"key", std::string(key_.size(), 'a')}}, false)["info"],
+            "INVALID_KEY");
+  EXPECT_EQ(get("poi/keyword", {{"keywords", "加油站"}, {"key", config_["MapSdk_Test_Key"]}}, false)["info"],
+            "INVALID_KEY");
+  struct Case {
+    const char* path;
+    httplib::Params params;
+  } bad[] = {
+      {"poi/keyword", {}},
+      {"poi/keyword", {{"keywords", "站"}, {"page", "0"}}},
+      {"poi/keyword", {{"keywords", "站"}, {"offset", "1e9"}}},
+      {"poi/around", {{"location", "121.0"}}},
+      {"poi/around", {{"location", "121,31"}, {"radius", "-5"}}},
+      {"regeocode", {{"location", "200,31"}}},
+      {"regeocode", {{"location", "nan,31"}}},
+      {"busline", {{"keywords", " "}}},
+      {"route/driving", {{"origin", "121,31"}}},
+      {"route/transit", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"time", "25:00"}}},
+      {"traffic", {{"rectangle", "121,31;120,30"}}},
+      {"traffic", {{"rectangle", "120,30;121,31"}}},
+  };
+  for (const auto& c : bad) {
+    Record r = get(c.path, c.params);
+    EXPECT_EQ(r["status"], 0) << c.path;
+    EXPECT_EQ(r["info"], "INVALID_PARAMS") << c.path << " " << r.dump();
+  }
+  Record route = get("route/driving", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"strategy", "2"}});
+  EXPECT_EQ(route["route"]["paths"][0]["steps"][0]["road"], "南路");
+  Record traffic = get("traffic", {{"rectangle", "120.99,30.98;121.04,31.02"}, {"level", "3"}});
+  ASSERT_EQ(traffic["status"], 1);
+  ASSERT_FALSE(traffic["roads"].empty());
+  for (const auto& road : traffic["roads"]) {
+    EXPECT_TRUE(road["class"] == "primary" || road["class"] == "motorway") << road.dump();
+    EXPECT_GE(road["status"].get<int>(), 1);
+    EXPECT_LE(road["status"].get<int>(), 4);
+  }
+}
+
+TEST_F(GeoServerTest, CatalogueAndRangedDownloadsWithAChecksum) {
+  Record catalogue = get("offline/catalogue", {});
+  ASSERT_EQ(catalogue["provinces"].size(), 1u) << catalogue.dump();
+  Record cities = catalogue["provinces"][0]["cities"];
+  ASSERT_EQ(cities.size(), 2u) << "the damaged package is not offered";
+  EXPECT_EQ(catalogue["provinces"][0]["name"], "测试省");
+  EXPECT_EQ(cities[0]["name"], "测试市");
+  EXPECT_EQ(cities[0]["version"], 3);
+  EXPECT_EQ(cities[1]["version"], 1);
+
+  std::string file = readFile(maps() / "roads.citypack");
+  EXPECT_EQ(cities[0]["size"], file.size());
+  EXPECT_EQ(cities[0]["sha256"], sha256(file));
+
+  auto whole = client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, file);
+  EXPECT_EQ(whole->get_header_value("X-Checksum-SHA256"), sha256(file));
+
+  // Resuming: the rest from a byte offset, and a middle piece.
+  auto rest = client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str(), httplib::Headers{{"Range", "bytes=1000-"}});
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->status, 206);
+  EXPECT_EQ(rest->body, file.substr(1000));
+  auto piece = client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str(), httplib::Headers{{"Range", "bytes=10-19"}});
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(piece->status, 206);
+  EXPECT_EQ(piece->body, file.substr(10, 10));
+  auto beyond = client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str(),
+                             httplib::Headers{{"Range", fmt::format("bytes={}-", file.size() + 10)}});
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(beyond->status, 416);
+
+  EXPECT_EQ(get("offline/package", {{"code", "damaged"}})["info"], "NOT_FOUND");
+  EXPECT_EQ(get("offline/package", {{"code", "../roads"}})["info"], "NOT_FOUND");
+  auto noKey = client_->Get("/geo/offline/package?code=ceshi");
+  ASSERT_TRUE(noKey);
+  EXPECT_EQ(Record::parse(noKey->body, nullptr, false)["info"], "INVALID_KEY");
+}
+
+TEST(CityPackTest, DamagedInputLeavesNothingBehind) {
+  hesha::test::TempDir dir;
+  std::string osm = hesha::test::geo::kRoadsOsm;
+  struct Case {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"truncated", osm.substr(0, osm.size() / 2)},
+      {"not xml", "PK\x03\x04 garbage"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir.path() / "bad.osm", c.text);
+    try {
+      citypack::buildPackage(dir.path() / "bad.osm", dir.path() / "bad.citypack", {"bad", "坏市", "坏省", 1});
+      ADD_FAILURE() << c.label << " built";
+    } catch (const citypack::BuildError& e) {
+      EXPECT_NE(std::string(e.what()).find("bad.osm"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "bad.citypack")) << c.label;
+    EXPECT_FALSE(fs::exists(dir.path() / "bad.citypack.tmp")) << c.label;
+  }
+  EXPECT_THROW(citypack::buildPackage(dir.path() / "missing.osm", dir.path() / "x.citypack", {"x", "x", "x", 1}),
+               citypack::BuildError);
+}
+
+TEST(CityPackTest, RealStyleExportBuilds) {
+  hesha::test::TempDir dir;
+  writeFile(dir.path() / "real.osm", hesha::test::geo::kRealStyleOsm);
+  auto stats =
+      citypack::buildPackage(dir.path() / "real.osm", dir.path() / "real.citypack", {"real", "样例市", "样例省", 1});
+  fs::path p = dir.path() / "real.citypack";
+  EXPECT_EQ(stats.lines, 1);
+  EXPECT_EQ(scalar(p, "SELECT name || '|' || ref FROM lines"), "K7路(人民广场--火车东站)|K7路");
+  EXPECT_EQ(scalar(p,
+                   "SELECT group_concat(name, ',') FROM (SELECT s.name FROM line_stops l JOIN stops s ON s.id = l.stop "
+                   "ORDER BY l.seq)"),
+            "人民广场,火车东站");
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM stops WHERE node IS NULL"), "0");
+  // The park: an outer ring of two ways with a hole.
+  EXPECT_EQ(
+      scalar(p, "SELECT count(*) FROM features WHERE kind = 'park' AND name = '人民公园' AND geometry LIKE '%|%'"),
+      "1");
+  EXPECT_EQ(scalar(p, "SELECT name FROM places WHERE uid = 'n2147483714'"), "老百姓大药房");
+  EXPECT_EQ(scalar(p, "SELECT address FROM places WHERE uid = 'n2147483714'"), "样例市解放路8号");
+  // A road cut at the export's edge keeps the nodes it has; oneway=-1 runs against the way.
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM edges WHERE name = '解放路'"), "2");
+  EXPECT_EQ(scalar(p, "SELECT car_forward || car_backward FROM edges WHERE name = '站前路'"), "01");
+}
+
+TEST(CityGenTest, SameBytesEveryTimeAndTheSeedKeepsTheMap) {
+  auto a = citydata::toOsmXml(citydata::generateCity(citydata::CityCode::Hesha, 1));
+  EXPECT_EQ(a, citydata::toOsmXml(citydata::generateCity(citydata::CityCode::Hesha, 1)));
+  auto b = citydata::generateCity(citydata::CityCode::Hesha, 2);
+  auto one = citydata::generateCity(citydata::CityCode::Hesha, 1);
+  ASSERT_EQ(one.nodes.size(), b.nodes.size());
+  for (std::size_t i = 0; i < one.nodes.size(); ++i) {
+    EXPECT_EQ(one.nodes[i].lon, b.nodes[i].lon);
+    EXPECT_EQ(one.nodes[i].lat, b.nodes[i].lat);
+  }
+  EXPECT_NE(a, citydata::toOsmXml(b)) << "the seed changes figures";
+}
+
+// The generated 禾沙 built into a package: what the later screens rely on.
+TEST(CityGenTest, HeshaPackageServesTheScreens) {
+  hesha::test::TempDir dir;
+  writeFile(dir.path() / "hesha.osm", citydata::toOsmXml(citydata::generateCity(citydata::CityCode::Hesha, 1)));
+  fs::create_directories(dir.path() / "maps");
+  fs::path p = dir.path() / "maps" / "hesha.citypack";
+  citypack::buildPackage(dir.path() / "hesha.osm", p, {"hesha", "禾沙市", "禾江省", 1});
+
+  EXPECT_GE(std::stoi(scalar(p, "SELECT count(*) FROM places")), 2000);
+  EXPECT_GE(std::stoi(scalar(p, "SELECT count(DISTINCT ref) FROM lines")), 14);
+  EXPECT_GE(std::stoi(scalar(p, "SELECT count(*) FROM stops")), 150);
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM lines WHERE ref = '5路'"), "1") << "5路 runs one way";
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM lines WHERE ref = '12路' AND name = '12路(火车站--大学城)'"), "1");
+  // Every stop on the road graph.
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM stops WHERE node IS NULL"), "0");
+  EXPECT_EQ(
+      scalar(p,
+             "SELECT max(abs(s.lon - n.lon) + abs(s.lat - n.lat)) < 1e-6 FROM stops s JOIN nodes n ON n.id = s.node"),
+      "1");
+  // 12路 and 5路 share 市政府.
+  for (const char* ref : {"12路", "5路"})
+    EXPECT_EQ(
+        scalar(p, fmt::format(
+                      "SELECT count(*) FROM line_stops l JOIN lines n ON n.id = l.line JOIN stops s ON s.id = l.stop "
+                      "WHERE n.ref = '{}' AND s.name = '市政府'",
+                      ref)),
+        std::string(ref) == "5路" ? "1" : "2");
+  // The favourites' stops at their numbers (direction 1 the line's own name, 2 the reverse).
+  struct Favourite {
+    const char* line;
+    const char* stop;
+    int strank;
+    int flag;
+  } favourites[] = {
+      {"K101路(市民中心--禾沙火车站)", "市民中心", 1, 1}, {"K101路(市民中心--禾沙火车站)", "解放路口", 5, 1},
+      {"K101路(市民中心--禾沙火车站)", "站前路", 9, 2},   {"K15路(体育馆--湖滨)", "湖滨", 8, 2},
+      {"B2路(文三路--武林广场)", "武林广场", 7, 2},       {"K28路(中山路--石桥路)", "石桥路", 11, 1},
+      {"K28路(中山路--石桥路)", "中山路", 2, 2}};
+  for (const auto& f : favourites) {
+    std::string name = f.line;
+    if (f.flag == 2) {
+      auto open = name.find('('), dash = name.find("--");
+      name = name.substr(0, open + 1) + name.substr(dash + 2, name.size() - dash - 3) + "--" +
+             name.substr(open + 1, dash - open - 1) + ")";
+    }
+    EXPECT_EQ(
+        scalar(p, fmt::format(
+                      "SELECT s.name FROM line_stops l JOIN lines n ON n.id = l.line JOIN stops s ON s.id = l.stop "
+                      "WHERE n.name = '{}' AND l.seq = {}",
+                      name, f.strank)),
+        f.stop)
+        << name;
+  }
+  // Every keyword the screens send finds places.
+  geo::GeoService service(dir.path() / "maps", 1, [] { return std::int64_t{1700000000}; });
+  for (const char* keyword : {"站", "停车", "加油站", "汽车维修", "驾校", "4S", "银行", "一卡通", "监测点", "公交公司"})
+    EXPECT_GT(service.pois({keyword, "禾沙市", {}, 3000, 1, 20})["count"].get<int>(), 0) << keyword;
+  // The map-cloud points are among the places, where the table search puts them.
+  EXPECT_EQ(scalar(p, "SELECT name FROM places WHERE uid = 'E001'"), "市民中心停车场");
+  // A plan across the city.
+  Record plan = service.transit({{120.115, 30.229}, {120.205, 30.314}, 0, "禾沙市", 600})["route"]["transits"];
+  EXPECT_FALSE(plan.empty());
+}
+
+}  // namespace

@@ -1,0 +1,837 @@
+#include "tools/citypack/citypack.h"
+
+#include <fmt/core.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <map>
+#include <optional>
+#include <osmium/area/assembler.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/relations/manager_util.hpp>
+#include <osmium/visitor.hpp>
+#include <queue>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "server/citydata/geo.h"
+
+namespace citypack {
+
+namespace {
+
+using citydata::appendPoint;
+using citydata::metres;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE metadata(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE features(id INTEGER PRIMARY KEY, osm_type TEXT NOT NULL, osm_id INTEGER NOT NULL, kind TEXT NOT NULL,
+  class TEXT NOT NULL, name TEXT NOT NULL DEFAULT '', shape INTEGER NOT NULL, layer INTEGER NOT NULL DEFAULT 0,
+  oneway INTEGER NOT NULL DEFAULT 0, geometry TEXT NOT NULL);
+CREATE VIRTUAL TABLE features_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
+CREATE TABLE places(id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, address TEXT NOT NULL DEFAULT '',
+  tel TEXT NOT NULL DEFAULT '', category TEXT NOT NULL, type TEXT NOT NULL DEFAULT '', city TEXT NOT NULL,
+  district TEXT NOT NULL DEFAULT '', lon REAL NOT NULL, lat REAL NOT NULL);
+CREATE VIRTUAL TABLE places_fts USING fts5(name, address, type, content='places', content_rowid='id', tokenize='trigram');
+CREATE VIRTUAL TABLE places_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
+CREATE TABLE nodes(id INTEGER PRIMARY KEY, lon REAL NOT NULL, lat REAL NOT NULL);
+CREATE VIRTUAL TABLE nodes_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
+CREATE TABLE edges(id INTEGER PRIMARY KEY, source INTEGER NOT NULL, target INTEGER NOT NULL, name TEXT NOT NULL DEFAULT '',
+  class TEXT NOT NULL, length REAL NOT NULL, speed REAL NOT NULL, car_forward INTEGER NOT NULL,
+  car_backward INTEGER NOT NULL, foot INTEGER NOT NULL, toll INTEGER NOT NULL);
+CREATE TABLE stops(id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, lon REAL NOT NULL,
+  lat REAL NOT NULL, node INTEGER);
+CREATE VIRTUAL TABLE stops_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
+CREATE TABLE lines(id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, ref TEXT NOT NULL,
+  origin TEXT NOT NULL, terminal TEXT NOT NULL, headway INTEGER NOT NULL, first_bus TEXT NOT NULL,
+  last_bus TEXT NOT NULL, length REAL NOT NULL, polyline TEXT NOT NULL);
+CREATE TABLE line_stops(line INTEGER NOT NULL, seq INTEGER NOT NULL, stop INTEGER NOT NULL, distance REAL NOT NULL,
+  PRIMARY KEY(line, seq));
+CREATE TABLE areas(id INTEGER PRIMARY KEY, osm_id INTEGER NOT NULL, level INTEGER NOT NULL, name TEXT NOT NULL,
+  geometry TEXT NOT NULL);
+CREATE VIRTUAL TABLE areas_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
+)sql";
+
+struct Point {
+  double lon, lat;
+};
+using Ring = std::vector<Point>;
+
+struct Box {
+  double minLon = std::numeric_limits<double>::max(), minLat = std::numeric_limits<double>::max();
+  double maxLon = std::numeric_limits<double>::lowest(), maxLat = std::numeric_limits<double>::lowest();
+  void add(Point p) {
+    minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
+    minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
+  }
+  bool empty() const { return minLon > maxLon; }
+};
+
+std::string text(const Ring& points) {
+  std::string out;
+  for (auto p : points) appendPoint(out, p.lon, p.lat);
+  return out;
+}
+
+// One polygon: an outer ring and its holes.
+struct Polygon {
+  Ring outer;
+  std::vector<Ring> inner;
+  std::string geometry() const {
+    std::string out = text(outer);
+    for (const auto& r : inner) out += "|" + text(r);
+    return out;
+  }
+};
+
+struct Feature {
+  char osmType;
+  std::int64_t osmId;
+  std::string kind, cls, name;
+  int shape, layer = 0, oneway = 0;
+  std::string geometry;
+  Box box;
+};
+
+struct PlaceRow {
+  std::string uid, name, address, tel, category, type;
+  Point at;
+};
+
+struct AreaRow {
+  std::int64_t osmId;
+  int level;
+  std::string name;
+  Polygon polygon;
+  Box box;
+};
+
+struct Edge {
+  int source, target;
+  std::string name, cls;
+  double length, speed;
+  bool carForward, carBackward, foot, toll;
+};
+
+struct StopRow {
+  std::int64_t osmId;
+  std::string name;
+  Point at;
+};
+
+struct LineRow {
+  std::int64_t osmId;
+  std::string name, ref, origin, terminal, firstBus, lastBus;
+  int headway;
+  std::vector<std::int64_t> stops;  // osm node ids
+};
+
+constexpr std::int64_t kMissing = std::numeric_limits<std::int64_t>::min();
+
+const char* tagOf(const osmium::TagList& tags, const char* key) { return tags.get_value_by_key(key, ""); }
+
+bool isYes(std::string_view v) { return v == "yes" || v == "true" || v == "1"; }
+
+// Routable road classes: the car speed by class (0: no cars) and whether people walk there.
+struct RoadClass {
+  const char* highway;
+  double speed;
+  bool foot;
+};
+constexpr RoadClass kRoadClasses[] = {
+    {"motorway", 100, false},    {"motorway_link", 60, false}, {"trunk", 70, true},
+    {"trunk_link", 50, true},    {"primary", 50, true},        {"primary_link", 40, true},
+    {"secondary", 40, true},     {"secondary_link", 30, true}, {"tertiary", 30, true},
+    {"tertiary_link", 30, true}, {"unclassified", 30, true},   {"residential", 25, true},
+    {"living_street", 10, true}, {"service", 15, true},        {"road", 25, true},
+    {"pedestrian", 0, true},     {"footway", 0, true},         {"path", 0, true},
+    {"steps", 0, true},          {"cycleway", 0, false},       {"track", 0, true},
+};
+
+const RoadClass* roadClass(std::string_view highway) {
+  for (const auto& c : kRoadClasses)
+    if (highway == c.highway) return &c;
+  return nullptr;
+}
+
+// A display type for a place's category.
+struct Category {
+  const char* key;
+  const char* value;
+  const char* category;
+  const char* type;
+};
+constexpr Category kCategories[] = {
+    {"amenity", "hospital", "hospital", "医院"},
+    {"amenity", "clinic", "hospital", "诊所"},
+    {"amenity", "school", "school", "学校"},
+    {"amenity", "university", "school", "大学"},
+    {"amenity", "college", "school", "学院"},
+    {"tourism", "hotel", "hotel", "酒店"},
+    {"tourism", "guest_house", "hotel", "宾馆"},
+    {"amenity", "bank", "bank", "银行"},
+    {"amenity", "atm", "bank", "自动取款机"},
+    {"amenity", "fuel", "fuel", "加油站"},
+    {"amenity", "parking", "parking", "停车场"},
+    {"amenity", "bicycle_rental", "bicycle_rental", "公共自行车"},
+    {"shop", "car_repair", "car_repair", "汽车维修"},
+    {"amenity", "driving_school", "driving_school", "驾校"},
+    {"shop", "car", "car_dealer", "汽车4S店"},
+    {"office", "card_service", "card_service", "一卡通服务"},
+    {"man_made", "monitoring_station", "monitoring", "监测点"},
+    {"office", "transport", "bus_company", "公交公司"},
+    {"amenity", "restaurant", "restaurant", "餐馆"},
+    {"amenity", "fast_food", "restaurant", "快餐"},
+    {"shop", "convenience", "shop", "便利店"},
+    {"shop", "supermarket", "supermarket", "超市"},
+    {"amenity", "pharmacy", "pharmacy", "药店"},
+    {"amenity", "post_office", "post_office", "邮局"},
+    {"amenity", "police", "police", "派出所"},
+    {"railway", "station", "station", "火车站"},
+    {"public_transport", "station", "station", "车站"},
+    {"amenity", "bus_station", "bus_station", "汽车站"},
+    {"amenity", "townhall", "townhall", "政府机构"},
+    {"aeroway", "aerodrome", "airport", "机场"},
+    {"leisure", "park", "park", "公园"},
+};
+
+// The place category of tagged object, or nothing when it is not a place.
+std::optional<std::pair<std::string, std::string>> categoryOf(const osmium::TagList& tags) {
+  if (!*tagOf(tags, "name")) return std::nullopt;
+  for (const auto& c : kCategories)
+    if (std::string_view(tagOf(tags, c.key)) == c.value) return std::pair<std::string, std::string>{c.category, c.type};
+  for (const char* key : {"amenity", "shop", "tourism", "office", "healthcare"})
+    if (const char* v = tagOf(tags, key); *v) return std::pair<std::string, std::string>{v, v};
+  return std::nullopt;
+}
+
+std::string addressOf(const osmium::TagList& tags) {
+  if (const char* full = tagOf(tags, "addr:full"); *full) return full;
+  std::string out;
+  for (const char* key : {"addr:province", "addr:city", "addr:district", "addr:street", "addr:housenumber"})
+    out += tagOf(tags, key);
+  if (*tagOf(tags, "addr:housenumber") && !std::string_view(tagOf(tags, "addr:housenumber")).ends_with("号"))
+    out += "号";
+  return out;
+}
+
+int parseInt(std::string_view text, int fallback) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() ? value : fallback;
+}
+
+// "10" (minutes), "00:10" or "00:10:00"; 600 seconds without a usable value.
+int headwayOf(std::string_view interval) {
+  if (interval.empty()) return 600;
+  if (interval.find(':') == std::string_view::npos) {
+    int minutes = parseInt(interval, 0);
+    return minutes > 0 && minutes < 600 ? minutes * 60 : 600;
+  }
+  int h = parseInt(interval.substr(0, interval.find(':')), -1);
+  std::string_view rest = interval.substr(interval.find(':') + 1);
+  int m = parseInt(rest.substr(0, rest.find(':')), -1);
+  int seconds = h * 3600 + m * 60;
+  return h >= 0 && m >= 0 && seconds > 0 && seconds < 36000 ? seconds : 600;
+}
+
+bool validTime(std::string_view t) {
+  return t.size() == 5 && t[2] == ':' && std::isdigit(static_cast<unsigned char>(t[0])) &&
+         std::isdigit(static_cast<unsigned char>(t[1])) && std::isdigit(static_cast<unsigned char>(t[3])) &&
+         std::isdigit(static_cast<unsigned char>(t[4]));
+}
+
+bool contains(const Ring& ring, Point p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    if ((ring[i].lat > p.lat) != (ring[j].lat > p.lat) &&
+        p.lon < (ring[j].lon - ring[i].lon) * (p.lat - ring[i].lat) / (ring[j].lat - ring[i].lat) + ring[i].lon)
+      inside = !inside;
+  }
+  return inside;
+}
+
+bool contains(const Polygon& polygon, Point p) {
+  if (!contains(polygon.outer, p)) return false;
+  return std::none_of(polygon.inner.begin(), polygon.inner.end(), [&](const Ring& r) { return contains(r, p); });
+}
+
+Point centroid(const Ring& ring) {
+  double lon = 0, lat = 0;
+  std::size_t n = ring.size() > 1 ? ring.size() - 1 : ring.size();  // the closing point repeats the first
+  for (std::size_t i = 0; i < n; ++i) lon += ring[i].lon, lat += ring[i].lat;
+  return {lon / static_cast<double>(n), lat / static_cast<double>(n)};
+}
+
+using LocationIndex = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+
+class Collector : public osmium::handler::Handler {
+ public:
+  explicit Collector(std::string city) : city_(std::move(city)) {}
+
+  void node(const osmium::Node& node) {
+    if (node.tags().empty() || !node.location().valid()) return;
+    Point at{node.location().lon(), node.location().lat()};
+    if (const char* name = tagOf(node.tags(), "name"); *name) names_[node.id()] = name;
+    if (std::string_view(tagOf(node.tags(), "highway")) == "bus_stop" ||
+        std::string_view(tagOf(node.tags(), "public_transport")) == "platform" ||
+        std::string_view(tagOf(node.tags(), "public_transport")) == "stop_position")
+      return;  // stops come from the bus lines
+    if (auto category = categoryOf(node.tags())) addPlace('n', node.id(), node.tags(), *category, at);
+  }
+
+  void way(const osmium::Way& way) {
+    const auto& tags = way.tags();
+    Ring line;
+    Box box;
+    for (const auto& ref : way.nodes()) {
+      if (!ref.location().valid()) continue;  // beyond the export's edge: the way keeps its other nodes
+      Point p{ref.location().lon(), ref.location().lat()};
+      line.push_back(p);
+      box.add(p);
+    }
+    if (line.size() < 2) return;
+    std::string_view highway = tagOf(tags, "highway");
+    int layer = parseInt(tagOf(tags, "layer"), 0);
+    if (const RoadClass* rc = roadClass(highway)) {
+      addRoad(way, *rc);
+      features_.push_back({'w', way.id(), "road", std::string(highway), tagOf(tags, "name"), 2, layer,
+                           onewayOf(tags, highway) != 0 ? 1 : 0, text(line), box});
+    } else if (const char* rail = tagOf(tags, "railway"); *rail && !way.is_closed()) {
+      features_.push_back({'w', way.id(), "rail", rail, tagOf(tags, "name"), 2, layer, 0, text(line), box});
+    } else if (const char* water = tagOf(tags, "waterway"); *water && !way.is_closed()) {
+      features_.push_back({'w', way.id(), "waterway", water, tagOf(tags, "name"), 2, layer, 0, text(line), box});
+    }
+  }
+
+  void area(const osmium::Area& area) {
+    const auto& tags = area.tags();
+    std::vector<Polygon> polygons;
+    Box box;
+    for (const auto& outer : area.outer_rings()) {
+      Polygon polygon;
+      for (const auto& nr : outer)
+        polygon.outer.push_back({nr.location().lon(), nr.location().lat()}), box.add(polygon.outer.back());
+      for (const auto& inner : area.inner_rings(outer)) {
+        Ring ring;
+        for (const auto& nr : inner) ring.push_back({nr.location().lon(), nr.location().lat()});
+        polygon.inner.push_back(std::move(ring));
+      }
+      polygons.push_back(std::move(polygon));
+    }
+    if (polygons.empty()) return;
+    char type = area.from_way() ? 'w' : 'r';
+    std::int64_t id = area.orig_id();
+    std::string name = tagOf(tags, "name");
+
+    if (std::string_view(tagOf(tags, "boundary")) == "administrative") {
+      int level = parseInt(tagOf(tags, "admin_level"), 0);
+      if (level > 0 && !name.empty())
+        for (auto& p : polygons) {
+          Box b;
+          for (auto pt : p.outer) b.add(pt);
+          areas_.push_back({id, level, name, std::move(p), b});
+        }
+      return;
+    }
+    std::string kind, cls;
+    if (const char* v = tagOf(tags, "natural"); std::string_view(v) == "water" || std::string_view(v) == "wetland") {
+      kind = "water", cls = *tagOf(tags, "water") ? tagOf(tags, "water") : v;
+    } else if (std::string_view(tagOf(tags, "waterway")) == "riverbank") {
+      kind = "water", cls = "river";
+    } else if (const char* l = tagOf(tags, "leisure");
+               std::string_view(l) == "park" || std::string_view(l) == "garden") {
+      kind = "park", cls = l;
+    } else if (const char* b = tagOf(tags, "building"); *b && std::string_view(b) != "no") {
+      kind = "building", cls = b;
+    } else if (const char* a = tagOf(tags, "aeroway"); *a) {
+      kind = "aeroway", cls = a;
+    } else if (const char* u = tagOf(tags, "landuse"); *u) {
+      std::string_view v = u;
+      kind = (v == "grass" || v == "forest" || v == "meadow" || v == "recreation_ground") ? "green" : "landuse";
+      cls = u;
+    } else if (const char* n = tagOf(tags, "natural");
+               std::string_view(n) == "wood" || std::string_view(n) == "scrub") {
+      kind = "green", cls = n;
+    }
+    if (!kind.empty())
+      for (const auto& p : polygons) {
+        Box b;
+        for (auto pt : p.outer) b.add(pt);
+        features_.push_back({type, id, kind, cls, name, 3, parseInt(tagOf(tags, "layer"), 0), 0, p.geometry(), b});
+      }
+    if (auto category = categoryOf(tags); category && kind != "water")
+      addPlace(type, id, tags, *category, centroid(polygons.front().outer));
+  }
+
+  void relation(const osmium::Relation& relation) {
+    const auto& tags = relation.tags();
+    std::string_view route = tagOf(tags, "route");
+    if (std::string_view(tagOf(tags, "type")) != "route" || (route != "bus" && route != "trolleybus")) return;
+    LineRow line;
+    line.osmId = relation.id();
+    std::vector<std::int64_t> stops, platforms;
+    for (const auto& m : relation.members()) {
+      if (m.type() != osmium::item_type::node) continue;
+      std::string_view role = m.role();
+      if (role.starts_with("stop"))
+        stops.push_back(m.ref());
+      else if (role.starts_with("platform"))
+        platforms.push_back(m.ref());
+    }
+    line.stops = stops.size() >= 2 ? stops : platforms;
+    if (line.stops.size() < 2) return;
+    line.name = tagOf(tags, "name");
+    line.ref = tagOf(tags, "ref");
+    if (line.ref.empty()) line.ref = line.name.substr(0, line.name.find('('));
+    if (line.name.empty()) line.name = line.ref;
+    line.headway = headwayOf(tagOf(tags, "interval"));
+    std::string_view hours = tagOf(tags, "opening_hours");
+    line.firstBus = "06:00", line.lastBus = "22:00";
+    if (hours.size() == 11 && hours[5] == '-' && validTime(hours.substr(0, 5)) && validTime(hours.substr(6)))
+      line.firstBus = hours.substr(0, 5), line.lastBus = hours.substr(6);
+    // "12路(火车站--大学城)" names its ends; otherwise from/to, or the first and last stops later.
+    auto open = line.name.find('('), dash = line.name.find("--");
+    if (open != std::string::npos && dash != std::string::npos && dash > open) {
+      line.origin = line.name.substr(open + 1, dash - open - 1);
+      line.terminal = line.name.substr(dash + 2, line.name.rfind(')') - dash - 2);
+    } else {
+      line.origin = tagOf(tags, "from"), line.terminal = tagOf(tags, "to");
+    }
+    lines_.push_back(std::move(line));
+  }
+
+  struct RoadWay {
+    std::vector<std::int64_t> nodes;
+    std::vector<Point> points;
+    std::string name, cls;
+    double speed;
+    int oneway;  // 1 along, -1 against, 0 both
+    bool car, foot, toll;
+  };
+
+  const std::string city_;
+  std::vector<Feature> features_;
+  std::vector<PlaceRow> places_;
+  std::vector<AreaRow> areas_;
+  std::vector<RoadWay> roads_;
+  std::vector<LineRow> lines_;
+  std::unordered_map<std::int64_t, std::string> names_;
+  std::unordered_map<std::int64_t, Point> stopPositions_;
+  std::set<std::string> uids_;
+
+ private:
+  static int onewayOf(const osmium::TagList& tags, std::string_view highway) {
+    std::string_view v = tagOf(tags, "oneway");
+    if (isYes(v)) return 1;
+    if (v == "-1" || v == "reverse") return -1;
+    if (v == "no") return 0;
+    if (highway == "motorway" || std::string_view(tagOf(tags, "junction")) == "roundabout") return 1;
+    return 0;
+  }
+
+  void addRoad(const osmium::Way& way, const RoadClass& rc) {
+    const auto& tags = way.tags();
+    std::string_view access = tagOf(tags, "access"), foot = tagOf(tags, "foot"), motor = tagOf(tags, "motor_vehicle");
+    RoadWay road;
+    road.name = tagOf(tags, "name");
+    road.cls = rc.highway;
+    road.speed = rc.speed;
+    if (int maxspeed = parseInt(tagOf(tags, "maxspeed"), 0); maxspeed > 0 && maxspeed <= 150 && rc.speed > 0)
+      road.speed = maxspeed;
+    road.car = rc.speed > 0 && access != "no" && access != "private" && motor != "no";
+    road.foot =
+        (rc.foot || isYes(foot) || foot == "designated") && foot != "no" && access != "no" && access != "private";
+    road.toll = isYes(tagOf(tags, "toll"));
+    road.oneway = onewayOf(tags, rc.highway);
+    for (const auto& ref : way.nodes()) {
+      // A node missing from the export breaks the way there.
+      road.nodes.push_back(ref.location().valid() ? ref.ref() : kMissing);
+      road.points.push_back(ref.location().valid() ? Point{ref.location().lon(), ref.location().lat()} : Point{0, 0});
+    }
+    if (road.car || road.foot) roads_.push_back(std::move(road));
+  }
+
+  void addPlace(char type, std::int64_t id, const osmium::TagList& tags,
+                const std::pair<std::string, std::string>& category, Point at) {
+    std::string uid = tagOf(tags, "hesha:uid");
+    if (uid.empty() || uids_.count(uid)) uid = fmt::format("{}{}", type, id);
+    if (!uids_.insert(uid).second) return;
+    std::string tel = tagOf(tags, "phone");
+    if (tel.empty()) tel = tagOf(tags, "contact:phone");
+    std::replace(tel.begin(), tel.end(), ';', '/');
+    places_.push_back({uid, tagOf(tags, "name"), addressOf(tags), tel, category.first, category.second, at});
+  }
+};
+
+class Database {
+ public:
+  explicit Database(const std::filesystem::path& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+      throw BuildError(fmt::format("cannot create {}: {}", path.string(), db_ ? sqlite3_errmsg(db_) : "out of memory"));
+  }
+  ~Database() { sqlite3_close_v2(db_); }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : "unknown error";
+      sqlite3_free(error);
+      throw BuildError("cannot write the package: " + message);
+    }
+  }
+
+  // A prepared statement, bound from the arguments and run once per call.
+  class Statement {
+   public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+      if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+        throw BuildError(std::string("cannot write the package: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    template <typename... Args>
+    void run(const Args&... args) {
+      sqlite3_reset(stmt_);
+      int i = 0;
+      (bind(++i, args), ...);
+      if (sqlite3_step(stmt_) != SQLITE_DONE)
+        throw BuildError(std::string("cannot write the package: ") + sqlite3_errmsg(db_));
+    }
+
+   private:
+    void bind(int i, double v) { sqlite3_bind_double(stmt_, i, v); }
+    void bind(int i, int v) { sqlite3_bind_int64(stmt_, i, v); }
+    void bind(int i, long v) { sqlite3_bind_int64(stmt_, i, v); }
+    void bind(int i, long long v) { sqlite3_bind_int64(stmt_, i, v); }
+    void bind(int i, const std::string& v) {
+      sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int i, std::nullptr_t) { sqlite3_bind_null(stmt_, i); }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+  };
+
+  Statement prepare(const char* sql) { return Statement(db_, sql); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The road graph: vertices are the nodes of routable ways.
+struct Graph {
+  std::vector<Point> vertices;
+  std::vector<Edge> edges;
+  std::unordered_map<std::int64_t, int> vertexOf;
+  // adjacency for the builder's own paths between stops: (edge, forward)
+  std::vector<std::vector<std::pair<int, bool>>> out;
+
+  void build(const std::vector<Collector::RoadWay>& roads) {
+    for (const auto& road : roads) {
+      int previous = -1;
+      for (std::size_t i = 0; i < road.nodes.size(); ++i) {
+        if (road.nodes[i] == kMissing) {
+          previous = -1;
+          continue;
+        }
+        auto [it, added] = vertexOf.emplace(road.nodes[i], static_cast<int>(vertices.size()));
+        if (added) vertices.push_back(road.points[i]);
+        int v = it->second;
+        if (previous >= 0 && previous != v) {
+          Point a = vertices[previous], b = vertices[v];
+          edges.push_back({previous, v, road.name, road.cls, metres(a.lon, a.lat, b.lon, b.lat), road.speed,
+                           road.car && road.oneway >= 0, road.car && road.oneway <= 0, road.foot, road.toll});
+        }
+        previous = v;
+      }
+    }
+    out.assign(vertices.size(), {});
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      out[edges[e].source].push_back({static_cast<int>(e), true});
+      out[edges[e].target].push_back({static_cast<int>(e), false});
+    }
+  }
+
+  // The nearest vertex (walkable when asked) within maxMetres, or -1.
+  int nearest(Point p, double maxMetres, bool walkable) const {
+    int best = -1;
+    double bestDistance = maxMetres;
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+      if (walkable && std::none_of(out[v].begin(), out[v].end(), [&](auto e) { return edges[e.first].foot; })) continue;
+      double d = metres(p.lon, p.lat, vertices[v].lon, vertices[v].lat);
+      if (d < bestDistance) bestDistance = d, best = static_cast<int>(v);
+    }
+    return best;
+  }
+
+  // The shortest way a bus drives from a to b (vertices); empty when none.
+  std::vector<int> busPath(int a, int b, bool keepDirection) const {
+    std::vector<double> dist(vertices.size(), std::numeric_limits<double>::infinity());
+    std::vector<int> via(vertices.size(), -1);
+    using Item = std::pair<double, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    dist[a] = 0;
+    queue.push({0, a});
+    while (!queue.empty()) {
+      auto [d, v] = queue.top();
+      queue.pop();
+      if (v == b) break;
+      if (d > dist[v]) continue;
+      for (auto [e, forward] : out[v]) {
+        const Edge& edge = edges[e];
+        if (!(edge.carForward || edge.carBackward)) continue;
+        if (keepDirection && !(forward ? edge.carForward : edge.carBackward)) continue;
+        int w = forward ? edge.target : edge.source;
+        if (d + edge.length < dist[w]) dist[w] = d + edge.length, via[w] = v, queue.push({dist[w], w});
+      }
+    }
+    if (a != b && via[b] < 0) return {};
+    std::vector<int> path{b};
+    while (path.back() != a) path.push_back(via[path.back()]);
+    std::reverse(path.begin(), path.end());
+    return path;
+  }
+};
+
+void read(const std::filesystem::path& in, Collector& collector) {
+  osmium::io::File file(in.string());
+  osmium::area::Assembler::config_type config;
+  osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
+  osmium::relations::read_relations(file, areas);
+
+  LocationIndex index;
+  osmium::handler::NodeLocationsForWays<LocationIndex> locations{index};
+  locations.ignore_errors();
+  osmium::io::Reader reader(file, osmium::io::read_meta::no);
+  osmium::apply(reader, locations, collector,
+                areas.handler([&collector](osmium::memory::Buffer&& buffer) { osmium::apply(buffer, collector); }));
+  reader.close();
+  // The stops' positions, while the index is still there.
+  for (const auto& line : collector.lines_)
+    for (auto id : line.stops) {
+      auto location = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(id));
+      if (location.valid()) collector.stopPositions_[id] = {location.lon(), location.lat()};
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void write(const std::filesystem::path& path, const Collector& c, const PackageInfo& info, const std::string& source,
+           BuildStats& stats) {
+  Database db(path);
+  db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=4096;");
+  db.exec(kSchema);
+  db.exec("BEGIN");
+
+  Graph graph;
+  graph.build(c.roads_);
+
+  Box all;
+  {
+    auto feature = db.prepare("INSERT INTO features VALUES(?,?,?,?,?,?,?,?,?,?)");
+    auto box = db.prepare("INSERT INTO features_rtree VALUES(?,?,?,?,?)");
+    long id = 0;
+    for (const auto& f : c.features_) {
+      ++id;
+      feature.run(id, std::string(1, f.osmType), static_cast<long long>(f.osmId), f.kind, f.cls, f.name, f.shape,
+                  f.layer, f.oneway, f.geometry);
+      box.run(id, f.box.minLon, f.box.maxLon, f.box.minLat, f.box.maxLat);
+      all.add({f.box.minLon, f.box.minLat}), all.add({f.box.maxLon, f.box.maxLat});
+    }
+    stats.features = id;
+  }
+  {
+    auto area = db.prepare("INSERT INTO areas VALUES(?,?,?,?,?)");
+    auto box = db.prepare("INSERT INTO areas_rtree VALUES(?,?,?,?,?)");
+    long id = 0;
+    for (const auto& a : c.areas_) {
+      ++id;
+      area.run(id, static_cast<long long>(a.osmId), a.level, a.name, a.polygon.geometry());
+      box.run(id, a.box.minLon, a.box.maxLon, a.box.minLat, a.box.maxLat);
+      // The package covers its city's areas, not the whole province around it.
+      if (a.level >= 5) all.add({a.box.minLon, a.box.minLat}), all.add({a.box.maxLon, a.box.maxLat});
+    }
+    stats.areas = id;
+  }
+  {
+    auto place = db.prepare("INSERT INTO places VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    auto box = db.prepare("INSERT INTO places_rtree VALUES(?,?,?,?,?)");
+    long id = 0;
+    for (const auto& p : c.places_) {
+      // The district: the deepest administrative area below the city that holds the place.
+      std::string district;
+      int level = 0;
+      for (const auto& a : c.areas_)
+        if (a.level >= 6 && a.level <= 7 && (level == 0 || a.level < level) && contains(a.polygon, p.at))
+          district = a.name, level = a.level;
+      ++id;
+      place.run(id, p.uid, p.name, p.address, p.tel, p.category, p.type, info.name, district, p.at.lon, p.at.lat);
+      box.run(id, p.at.lon, p.at.lon, p.at.lat, p.at.lat);
+      all.add(p.at);
+    }
+    stats.places = id;
+    db.exec("INSERT INTO places_fts(rowid, name, address, type) SELECT id, name, address, type FROM places");
+  }
+  {
+    auto node = db.prepare("INSERT INTO nodes VALUES(?,?,?)");
+    auto box = db.prepare("INSERT INTO nodes_rtree VALUES(?,?,?,?,?)");
+    for (std::size_t v = 0; v < graph.vertices.size(); ++v) {
+      auto p = graph.vertices[v];
+      node.run(static_cast<long>(v + 1), p.lon, p.lat);
+      box.run(static_cast<long>(v + 1), p.lon, p.lon, p.lat, p.lat);
+      all.add(p);
+    }
+    auto edge = db.prepare("INSERT INTO edges VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+      const Edge& g = graph.edges[e];
+      edge.run(static_cast<long>(e + 1), g.source + 1, g.target + 1, g.name, g.cls, g.length, g.speed,
+               int(g.carForward), int(g.carBackward), int(g.foot), int(g.toll));
+    }
+    stats.nodes = static_cast<long>(graph.vertices.size());
+    stats.edges = static_cast<long>(graph.edges.size());
+  }
+  {
+    auto stop = db.prepare("INSERT INTO stops VALUES(?,?,?,?,?,?)");
+    auto stopBox = db.prepare("INSERT INTO stops_rtree VALUES(?,?,?,?,?)");
+    auto line = db.prepare("INSERT INTO lines VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    auto lineStop = db.prepare("INSERT INTO line_stops VALUES(?,?,?,?)");
+    std::unordered_map<std::int64_t, long> stopIds;
+    std::unordered_map<std::int64_t, int> stopVertex;
+    long lineId = 0;
+    for (const auto& l : c.lines_) {
+      std::vector<std::int64_t> located;
+      for (auto osmId : l.stops)
+        if (c.stopPositions_.count(osmId)) located.push_back(osmId);
+      if (located.size() < 2) continue;
+      std::vector<long> ids;
+      for (auto osmId : located) {
+        auto [it, added] = stopIds.emplace(osmId, static_cast<long>(stopIds.size() + 1));
+        if (added) {
+          Point at = c.stopPositions_.at(osmId);
+          auto name = c.names_.find(osmId);
+          int vertex = graph.vertexOf.count(osmId) ? graph.vertexOf.at(osmId) : graph.nearest(at, 500, true);
+          stopVertex[osmId] = vertex;
+          std::string uid = fmt::format("n{}", osmId);
+          std::string stopName = name == c.names_.end() ? std::string() : name->second;
+          if (vertex >= 0)
+            stop.run(it->second, uid, stopName, at.lon, at.lat, static_cast<long>(vertex + 1));
+          else
+            stop.run(it->second, uid, stopName, at.lon, at.lat, nullptr);
+          stopBox.run(it->second, at.lon, at.lon, at.lat, at.lat);
+        }
+        ids.push_back(it->second);
+      }
+      // The way between consecutive stops: the road graph's shortest drive, else a straight line.
+      std::string polyline;
+      std::vector<double> along{0};
+      double length = 0;
+      Point last = c.stopPositions_.at(located.front());
+      appendPoint(polyline, last.lon, last.lat);
+      for (std::size_t k = 1; k < located.size(); ++k) {
+        int a = stopVertex[located[k - 1]], b = stopVertex[located[k]];
+        std::vector<int> path;
+        if (a >= 0 && b >= 0) {
+          path = graph.busPath(a, b, true);
+          if (path.empty()) path = graph.busPath(a, b, false);
+        }
+        std::vector<Point> points;
+        for (int v : path) points.push_back(graph.vertices[v]);
+        points.push_back(c.stopPositions_.at(located[k]));
+        for (auto p : points) {
+          double d = metres(last.lon, last.lat, p.lon, p.lat);
+          if (d < 0.01) continue;
+          length += d;
+          appendPoint(polyline, p.lon, p.lat);
+          last = p;
+        }
+        along.push_back(length);
+      }
+      ++lineId;
+      auto nameOf = [&](std::int64_t osmId) {
+        auto n = c.names_.find(osmId);
+        return n == c.names_.end() ? std::string() : n->second;
+      };
+      std::string origin = l.origin.empty() ? nameOf(located.front()) : l.origin;
+      std::string terminal = l.terminal.empty() ? nameOf(located.back()) : l.terminal;
+      // Names in the form the app reads: "12路(火车站--大学城)".
+      std::string ref = l.ref.ends_with("路") || l.ref.empty() ? l.ref : l.ref + "路";
+      bool named = l.name.find('(') != std::string::npos && l.name.find("--") != std::string::npos;
+      std::string name = named || ref.empty() ? l.name : ref + "(" + origin + "--" + terminal + ")";
+      line.run(lineId, fmt::format("r{}", l.osmId), name, ref, origin, terminal, l.headway, l.firstBus, l.lastBus,
+               length, polyline);
+      for (std::size_t k = 0; k < ids.size(); ++k) lineStop.run(lineId, static_cast<long>(k), ids[k], along[k]);
+    }
+    stats.stops = static_cast<long>(stopIds.size());
+    stats.lines = lineId;
+  }
+  if (all.empty()) throw BuildError(fmt::format("{} holds no map data", source));
+  {
+    auto meta = db.prepare("INSERT INTO metadata VALUES(?,?)");
+    auto number = [](double v) { return fmt::format("{:.6f}", v); };
+    std::pair<const char*, std::string> rows[] = {
+        {"format", "1"},
+        {"code", info.code},
+        {"name", info.name},
+        {"province", info.province},
+        {"version", std::to_string(info.version)},
+        {"min_lon", number(all.minLon)},
+        {"min_lat", number(all.minLat)},
+        {"max_lon", number(all.maxLon)},
+        {"max_lat", number(all.maxLat)},
+        {"centre_lon", number((all.minLon + all.maxLon) / 2)},
+        {"centre_lat", number((all.minLat + all.maxLat) / 2)},
+        {"source", source},
+    };
+    for (const auto& [k, v] : rows) meta.run(std::string(k), v);
+  }
+  db.exec("COMMIT");
+  db.exec("VACUUM");
+}
+
+}  // namespace
+
+BuildStats buildPackage(const std::filesystem::path& in, const std::filesystem::path& out, const PackageInfo& info) {
+  if (info.code.empty() || info.name.empty() || info.province.empty() || info.version < 1)
+    throw BuildError("a package needs a code, a name, a province and a version from 1");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(in, ec))
+    throw BuildError(fmt::format("cannot read {}: no such file", in.string()));
+
+  Collector collector(info.name);
+  try {
+    read(in, collector);
+  } catch (const BuildError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw BuildError(fmt::format("cannot read {}: {}", in.string(), e.what()));
+  }
+
+  std::filesystem::path tmp = out;
+  tmp += ".tmp";
+  std::filesystem::remove(tmp, ec);
+  BuildStats stats;
+  try {
+    write(tmp, collector, info, in.filename().string(), stats);
+    std::filesystem::rename(tmp, out);
+  } catch (const std::exception& e) {
+    std::filesystem::remove(tmp, ec);
+    if (dynamic_cast<const BuildError*>(&e)) throw;
+    throw BuildError(fmt::format("cannot write {}: {}", out.string(), e.what()));
+  }
+  return stats;
+}
+
+}  // namespace citypack
