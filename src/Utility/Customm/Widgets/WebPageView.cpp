@@ -263,7 +263,7 @@ void WebPageView::fetchImages(unsigned generation) {
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   size_t asked = 0;
   for (const auto& address : wanted) {
-    if (!isWebAddress(address) || !client_ || imagesAsked_ >= kMaxImages) {
+    if (!isWebPageAddress(address) || !client_ || imagesAsked_ >= kMaxImages) {
       // A page of the app's own names the app's images; nothing else is read.
       resources_->setImage(address, address_.empty() ? platform::render::imageNamed(address) : nullptr);
       continue;
