@@ -51,7 +51,7 @@ constexpr const char* kSamplePassword = "hesha2024";
 constexpr const char* kSampleEmail = "citizen@hesha-city.cn";
 
 // A message of the sample user that points at the message box itself.
-constexpr const char* kMessageToRead = "系统维护通知";
+constexpr const char* kMessageToRead = "您的反馈已处理";
 
 // What the tour types into the registration form; it is never sent, so a
 // kept sandbox runs the same tour again.

@@ -54,6 +54,8 @@ class LocalCfg {
   std::optional<std::string> getHttpSeverPath() const { return value("HttpServerUserAddr"); }
   // base address of the map server
   std::optional<std::string> getHttpSeverMapPath() const { return value("HttpServerMapAddr"); }
+  // base address of the geographic service (places, addresses, routes, offline packages)
+  std::optional<std::string> getHttpServerGeoAddr() const { return value("HttpServerGeoAddr"); }
   // base address of the traffic server
   std::optional<std::string> getHttpSeverMapTrafficPath() const { return value("HttpSeverMapTrafficAddr"); }
   // path of the dispatch method on the user server

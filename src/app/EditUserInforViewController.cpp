@@ -202,7 +202,7 @@ void EditUserInforViewController::submitMsg() {
     return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong mobile number."));
   if (!sureEmailStyle(*m_pEmailText, AccountInputRules::kEmailPattern))
     return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));
-  if (!hasChanges) return ExamplesOfobjects::showMessageAlert(AlertText::key(kNothingChanged));
+  if (!hasChanges) return ExamplesOfobjects::showMessageAlert(AlertText::asIs(kNothingChanged));
 
   Record parameters = {{"TEL", phone}, {"email", email}};
   m_pProgressHUD.show(view());

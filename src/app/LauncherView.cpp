@@ -269,12 +269,8 @@ void LauncherView::addBusCollectionPage() {
 // The strip's explanation, made once unless it was already shown; hidden
 // here, for whoever asks for it (getBusCollection) to show.
 void LauncherView::busCollectionOption() {
-  auto cfg = localCfg();
-  auto store = localStore();
-  if (cfg && store) {
-    auto shown = store->getFileData(cfg->getVersionMsgFile().value_or(""), kBusExplanationKey, 0);
-    if (shown && !platform::base::isMissingText(*shown)) return;
-  }
+  auto shown = appStore().getFileData(appConfig().getVersionMsgFile().value_or(""), kBusExplanationKey, 0);
+  if (shown && !platform::base::isMissingText(*shown)) return;
   if (busCollectionOption_) return;
   busCollectionOption_ = BusCollectionOption::create({0, 85, 320, 106});
   busCollectionOption_->setHidden(true);

@@ -241,7 +241,7 @@ void LoginViewController::getOtherLogin(int tag) {
   shareHelper_->snsOauthLogin(index, weakSelf().lock());
 }
 
-void LoginViewController::snsOauthFailed() { ExamplesOfobjects::showMessageAlert(AlertText::key("授权失败，请重试~")); }
+void LoginViewController::snsOauthFailed() { ExamplesOfobjects::showMessageAlert(AlertText::asIs("授权失败，请重试~")); }
 
 void LoginViewController::snsOauthSucceedData(const Record& account, int platformMark) {
   Record parameters = deviceParameters();

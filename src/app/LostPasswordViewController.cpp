@@ -160,7 +160,7 @@ void LostPasswordViewController::offNSTimer() {
 void LostPasswordViewController::sendVerifyPassword() {
   std::string code = m_pVerifyPasswordText ? m_pVerifyPasswordText->text() : std::string();
   if (platform::base::isMissingText(code)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("请输入验证码"));
+    ExamplesOfobjects::showMessageAlert(AlertText::asIs("请输入验证码"));
     return;
   }
   if (m_pRandomCode && *m_pRandomCode != code) {

@@ -199,7 +199,7 @@ void RegisterViewController::getRegisterData() {
   if (platform::base::isMissingText(phone))
     return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong mobile number."));
   if (platform::text::utf16Length(name) > kMaxUserNameLength)
-    return ExamplesOfobjects::showMessageAlert(AlertText::key("用户名太长，请输入1~10个字符"));
+    return ExamplesOfobjects::showMessageAlert(AlertText::asIs("用户名太长，请输入1~10个字符"));
   if (email.empty())
     return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));
   if (platform::text::utf16Length(phone) != 11)

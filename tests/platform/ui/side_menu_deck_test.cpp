@@ -186,7 +186,7 @@ TEST_F(SideMenuDeckTest, ThePanningModeNarrowsWhereADragMayStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.mode)) + " at y " + std::to_string(int(c.y)));
     deck->setPanningMode(c.mode);
-    slowDrag({20, c.y}, {250, c.y});
+    finger->slowDrag({20, c.y}, {250, c.y});
     clock().advance(0.3);
     EXPECT_EQ(deck->isSideOpen(DeckSide::Left), c.opens);
     deck->closeOpenView(false);

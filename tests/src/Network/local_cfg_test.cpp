@@ -26,6 +26,7 @@ using Getter = std::optional<std::string> (LocalCfg::*)() const;
 const Getter kGetters[] = {
     &LocalCfg::getHttpSeverPath,
     &LocalCfg::getHttpSeverMapPath,
+    &LocalCfg::getHttpServerGeoAddr,
     &LocalCfg::getHttpSeverMapTrafficPath,
     &LocalCfg::getHttpSeverName,
     &LocalCfg::getHttpSeverMapName,

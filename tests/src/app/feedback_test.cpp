@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/localization.h"
 #include "platform/ui/keyboard_avoiding_scroll_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -203,7 +204,7 @@ TEST_F(FeedbackTest, TheTypeLabelsStandBesideTheirButtons) {
     SCOPED_TRACE(c.text);
     std::shared_ptr<platform::ui::Label> found;
     std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const auto& view) {
-      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && label->text() == c.text)
+      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && label->text() == platform::ui::localized(c.text))
         found = label;
       for (auto& sub : view->subviews()) walk(sub);
     };

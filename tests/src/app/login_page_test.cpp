@@ -171,7 +171,8 @@ TEST_F(LoginPageTest, RepliesCountAsSuccessWhenSuccessIsOneInAnyForm) {
       {R"({"success":"1",)" + result + "}", true, ""},
       {R"({"success":1,)" + result + "}", true, ""},
       {R"({"success":true,)" + result + "}", true, ""},
-      {R"({"success":0,"message":"Wrong password, or this account does not exist."})", false, "密码错误或账号不存在。"},
+      {R"({"success":0,"message":"Wrong password, or this account does not exist."})", false,
+       "Wrong password, or this account does not exist."},  // a server's text shows as it comes
       // A lapsed login is only a refusal here.
       {R"({"success":false,"timeout":true,"message":"登录超时"})", false, "登录超时"},
       {R"({"success":2,"message":"?"})", false, "?"},
@@ -204,7 +205,7 @@ TEST_F(LoginPageTest, RepliesCountAsSuccessWhenSuccessIsOneInAnyForm) {
   }
 }
 
-TEST_F(LoginPageTest, WaitsUnderTheProgressOverlayThenAFailedRequestShowsAnAlertWithNoMessage) {
+TEST_F(LoginPageTest, WaitsUnderTheProgressOverlayThenAFailedRequestShowsTheNetworkAlert) {
   useFakeServer();
   auto reply = hesha::test::FakeReply::json("", 500);
   reply.hold = true;
@@ -218,7 +219,7 @@ TEST_F(LoginPageTest, WaitsUnderTheProgressOverlayThenAFailedRequestShowsAnAlert
 
   fake_.releaseAll();
   ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }));
-  EXPECT_EQ(takeAlert(), "");
+  EXPECT_EQ(takeAlert(), "网络异常，请稍后再试。");
   EXPECT_TRUE(platform::ui::ProgressHUD::visibleHUDs(*page_->view()).empty());
   EXPECT_TRUE(pageShows());
 }

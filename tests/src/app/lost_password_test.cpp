@@ -115,7 +115,7 @@ TEST_F(LostPasswordTest, TheServerRefusesWrongAndExpiredCodesAndTheCodeStageCome
        "Wrong verification code."},
       {"code with more after it", 0, [](const std::string& code) { return code + "7"; }, "Wrong verification code."},
       {"expired code", 601, [](const std::string& code) { return code; },
-       "The verification code is no longer valid. Please ask for a new one."},
+       "验证码无效或已过期，请重新获取"},  // the server's own text
   };
   fill("Registered e-mail address", kMail);
   for (const auto& c : cases) {
