@@ -184,7 +184,7 @@ void RegisterViewController::getRegisterData() {
   if (again.empty()) return usercenter::showAlert("Please input password again to confirm.");
   if (password != again) return usercenter::showAlert("Password inputs not identical.");
   if (platform::base::isMissingText(phone)) return usercenter::showAlert("Wrong mobile number.");
-  if (platform::text::utf16Length(name) > kMaxUserNameLength)
+  if (!AccountInputRules::isUserNameShortEnough(name))
     return usercenter::showAlert("用户名太长，请输入1~10个字符", false);
   if (email.empty()) return usercenter::showAlert("Please input a correct E-mail address.");
   if (platform::text::utf16Length(phone) != 11) return usercenter::showAlert("Wrong mobile number.");
