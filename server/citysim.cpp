@@ -13,6 +13,7 @@
 #include "platform/base/log.h"
 #include "server/methods.h"
 #include "server/sample_users.h"
+#include "server/share_network.h"
 
 namespace citysim {
 
@@ -21,7 +22,7 @@ using platform::base::Record;
 namespace {
 
 constexpr const char* kBaseKeys[] = {"HttpServerUserAddr", "HttpServerMapAddr", "HttpSeverMapTrafficAddr",
-                                     "HttpServerGeoAddr"};
+                                     "HttpServerGeoAddr", "SHARE_AUTHORIZE_ADDR"};
 
 std::filesystem::path makeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "hesha-citysim-XXXXXX").string();
@@ -65,12 +66,16 @@ struct CitySim::Impl {
         mailbox(dataDir / Mailbox::kFileName),
         city(options.seed),
         router(config),
-        desIv(platform::base::textOf(config, "DES_IV")) {
+        desIv(platform::base::textOf(config, "DES_IV")),
+        shareIssuerSecret(options.shareIssuerSecret.empty() ? randomIssuerSecret() : options.shareIssuerSecret),
+        shareAuthorizePath(basePath(platform::base::textOf(config, kShareAuthorizeKey))) {
+    // basePath() gives the address's path as a folder; the endpoint is the path itself.
+    if (shareAuthorizePath.size() > 1) shareAuthorizePath.pop_back();
     store.seed(now());
     seedSampleUsers(store, city, options.seed, now());
     addSystemMethods(router, store);
     addMapSearch(router, store, city);
-    addAccountMethods(router, {store, sessions, mailbox, now, platform::base::textOf(config, "SHARE_ISSUER_SECRET")});
+    addAccountMethods(router, {store, sessions, mailbox, now, shareIssuerSecret});
     addInboxMethods(router, store, now);
     addFrameMethods(router, store, options.seed, now);
     addGeoMethods(router, config, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now);
@@ -91,7 +96,9 @@ struct CitySim::Impl {
     request.cookies = parseCookies(in.get_header_value("Cookie"));
     request.user = sessions.currentUser(request);
 
-    Reply reply = router.handle(request);
+    Reply reply = shareAuthorizePath.size() > 1 && request.path == shareAuthorizePath
+                      ? authorizeShareLogin(request, shareIssuerSecret, now())
+                      : router.handle(request);
     // A file's 200 is left to the library, which answers a Range request with 206 or 416.
     if (!(reply.byteRanges && reply.status == 200)) out.status = reply.status;
     for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
@@ -109,6 +116,8 @@ struct CitySim::Impl {
   SampleCity city;
   Router router;
   const std::string desIv;
+  const std::string shareIssuerSecret;
+  std::string shareAuthorizePath;  // "/" when not configured
 
   httplib::Server server;
   std::thread thread;
@@ -193,6 +202,7 @@ Store& CitySim::store() { return impl_->store; }
 Mailbox& CitySim::mailbox() { return impl_->mailbox; }
 const SampleCity& CitySim::city() const { return impl_->city; }
 const std::string& CitySim::desIv() const { return impl_->desIv; }
+const std::string& CitySim::shareIssuerSecret() const { return impl_->shareIssuerSecret; }
 
 Record configForPort(Record config, int port) {
   for (const char* key : kBaseKeys) {

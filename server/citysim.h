@@ -36,13 +36,18 @@ struct CitySimOptions {
   std::uint32_t seed = 1;           // chooses the sample city
   WallSeconds now{};                // empty: the process clock (a test's virtual clock when one is installed)
   std::filesystem::path mapsDir{};  // city packages of the geographic service; empty: the build's (defaultMapsDir)
+  // From the server's own configuration, never the app's: the secret that
+  // social-network access tokens are signed and checked with. Empty: a random
+  // one for this server's run.
+  std::string shareIssuerSecret{};
 };
 
 class CitySim {
  public:
   // config: the app's configuration (LocalCfg.plist): base addresses, method
-  // paths, the DES initialisation vector and the issuer secret of
-  // social-network access tokens (SHARE_ISSUER_SECRET). Throws when the state cannot be opened.
+  // paths, the DES initialisation vector and the address of the social
+  // networks' authorisation endpoint (SHARE_AUTHORIZE_ADDR), which this server
+  // also plays. Throws when the state cannot be opened.
   explicit CitySim(const platform::base::Record& config, CitySimOptions options = {});
   ~CitySim();
   CitySim(const CitySim&) = delete;
@@ -65,6 +70,8 @@ class CitySim {
   const SampleCity& city() const;
   // The DES initialisation vector shared with the app (its DES_IV).
   const std::string& desIv() const;
+  // The secret social-network tokens are signed with (tests issue tokens as the network).
+  const std::string& shareIssuerSecret() const;
 
  private:
   struct Impl;
@@ -72,8 +79,8 @@ class CitySim {
 };
 
 // A copy of the configuration whose server base addresses (user, map, traffic,
-// geographic service) point at 127.0.0.1:port, each keeping its path (and its
-// final "/" or the lack of it).
+// geographic service) and the social networks' authorisation address point at
+// 127.0.0.1:port, each keeping its path (and its final "/" or the lack of it).
 // Absent addresses stay absent.
 platform::base::Record configForPort(platform::base::Record config, int port);
 

@@ -1,5 +1,5 @@
 // hesha-citysim: runs the stand-in city server until SIGINT or SIGTERM.
-//   hesha-citysim [--port N] [--config LocalCfg.plist] [--data DIR] [--seed N]
+//   hesha-citysim [--port N] [--config LocalCfg.plist] [--server-config F] [--data DIR] [--seed N]
 // --port 0 takes a free port; the bound port is printed as
 // "listening on 127.0.0.1:PORT" so that a runner can read it.
 #include <signal.h>
@@ -17,9 +17,12 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: hesha-citysim [--port N] [--config LocalCfg.plist] [--data DIR] [--seed N]\n"
+  std::cerr << "usage: hesha-citysim [--port N] [--config LocalCfg.plist] [--server-config F] [--data DIR] [--seed N]\n"
                "  --port N     port on 127.0.0.1 (default 8787; 0 takes a free port)\n"
-               "  --config F   the app's configuration (default " HESHA_DEFAULT_CONFIG ")\n"
+               "  --config F   the app's configuration (default " HESHA_DEFAULT_CONFIG
+               ")\n"
+               "  --server-config F  the server's own settings (a property list; SHARE_ISSUER_SECRET signs\n"
+               "               social-network tokens; without it a random secret for this run)\n"
                "  --data DIR   folder of the server's state (default a temporary folder)\n"
                "  --seed N     sample city seed (default 1)\n";
   return 2;
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
   int port = 8787;
   std::uint32_t seed = 1;
   std::string configPath = HESHA_DEFAULT_CONFIG;
+  std::string serverConfigPath;
   citysim::CitySimOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
       if (!parse(value, port) || port < 0 || port > 65535) return usage();
     } else if (arg == "--config") {
       configPath = value;
+    } else if (arg == "--server-config") {
+      serverConfigPath = value;
     } else if (arg == "--data") {
       options.dataDir = value;
     } else if (arg == "--seed") {
@@ -60,6 +66,15 @@ int main(int argc, char** argv) {
   if (!config || !config->is_object()) {
     std::cerr << "hesha-citysim: cannot read the configuration " << configPath << "\n";
     return 1;
+  }
+
+  if (!serverConfigPath.empty()) {
+    auto own = platform::store::readPlist(serverConfigPath);
+    if (!own || !own->is_object()) {
+      std::cerr << "hesha-citysim: cannot read the server configuration " << serverConfigPath << "\n";
+      return 1;
+    }
+    options.shareIssuerSecret = platform::base::textOf(*own, "SHARE_ISSUER_SECRET");
   }
 
   // The worker threads inherit this mask, so only sigwait below sees the signals.

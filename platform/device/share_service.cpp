@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
+#include "platform/base/record.h"
 #include "platform/base/run_loop.h"
-#include "platform/device/share_token.h"
+#include "platform/net/http_client.h"
 
 namespace platform::device {
 
@@ -17,14 +19,16 @@ using platform::base::postMain;
 std::map<int, std::vector<ShareAccount>> defaultTestAccounts() {
   return {
       {kShareSinaWeibo,
-       {{"5721934608", "禾沙小王", "https://img.hesha-city.cn/avatar/weibo/5721934608.png", ""},
-        {"6013847725", "禾沙河边的猫", "https://img.hesha-city.cn/avatar/weibo/6013847725.png", ""}}},
-      {kShareTencentWeibo, {{"hesha_lao_li", "禾沙老李", "https://img.hesha-city.cn/avatar/tweibo/lao_li.png", ""}}},
+       {{"5721934608", "禾沙小王", "https://img.hesha-city.cn/avatar/weibo/5721934608.png", "", "wb-xiaowang-2024"},
+        {"6013847725", "禾沙河边的猫", "https://img.hesha-city.cn/avatar/weibo/6013847725.png", "", "wb-hebian-mao"}}},
+      {kShareTencentWeibo,
+       {{"hesha_lao_li", "禾沙老李", "https://img.hesha-city.cn/avatar/tweibo/lao_li.png", "", "tw-laoli-88"}}},
       {kShareQQ,
        {{"3141592653", "禾沙阿明", "https://img.hesha-city.cn/avatar/qq/3141592653.png",
-         "B1E6F0A2C9D84F3E9A7C5D1B2E3F4A5C"}}},
+         "B1E6F0A2C9D84F3E9A7C5D1B2E3F4A5C", "qq-aming-314"}}},
       {kShareWeChatSession,
-       {{"wx_hesha_0001", "禾沙小陈", "https://img.hesha-city.cn/avatar/wx/0001.png", "oHs7Qd2mK9vX4pL1nR8tY3wZ"}}},
+       {{"wx_hesha_0001", "禾沙小陈", "https://img.hesha-city.cn/avatar/wx/0001.png", "oHs7Qd2mK9vX4pL1nR8tY3wZ",
+         "wx-xiaochen-01"}}},
   };
 }
 
@@ -53,12 +57,12 @@ ShareService& ShareService::shared() {
 
 ShareService::ShareService() : testAccounts_(defaultTestAccounts()) {}
 
-void ShareService::startWithAppKey(std::string_view appKey, std::string issuerSecret, int64_t tokenLifetime) {
+void ShareService::startWithAppKey(std::string_view appKey, std::string authorizeAddress) {
   started_ = true;
   appKey_ = std::string(appKey);
-  secret_ = std::move(issuerSecret);
-  tokenLifetime_ = tokenLifetime > 0 ? tokenLifetime : kDefaultTokenLifetime;
-  if (secret_.empty()) platform::base::logWarning("share: started without an issuer secret; logins will fail");
+  authorizeAddress_ = std::move(authorizeAddress);
+  network_ = authorizeAddress_.empty() ? nullptr : std::make_shared<platform::net::HttpClient>(authorizeAddress_);
+  if (!network_) platform::base::logWarning("share: started without an authorisation address; logins will fail");
 }
 
 const std::vector<SharePlatform>& ShareService::platforms() {
@@ -136,8 +140,8 @@ void ShareService::login(int platformType, LoginCompletion completion) {
     });
   };
   if (!platformForType(platformType)) return fail(kShareCodeUnknownPlatform);
-  if (secret_.empty()) {
-    platform::base::logWarning("share: login before the service has an issuer secret");
+  if (!network_) {
+    platform::base::logWarning("share: login before the service knows where to authorise");
     return fail(kShareCodeNotStarted);
   }
   if (testAccounts(platformType).empty()) return fail(kShareCodeFailed);
@@ -160,17 +164,41 @@ void ShareService::login(int platformType, LoginCompletion completion) {
 void ShareService::finishLogin(uint64_t generation, int platformType, std::optional<size_t> choice,
                                const LoginCompletion& completion) {
   if (generation != generation_) return;
-  LoginResult result;
   const auto& accounts = testAccounts(platformType);
+  LoginResult result;
   if (!choice) {
     result.response = ShareResponse::cancelled();
-  } else if (*choice >= accounts.size()) {
+  } else if (*choice >= accounts.size() || !network_) {
     result.response = ShareResponse::failed();
   } else {
-    const ShareAccount& chosen = accounts[*choice];
-    SocialAccount account{platformType, chosen.uid, chosen.nickname, chosen.iconUrl, chosen.openId, {}, 0};
-    account.expiry = wallSeconds() + tokenLifetime_;
-    account.accessToken = signShareToken(secret_, platformType, account.uid, account.expiry);
+    // The user signs in at the network, which issues the token.
+    ShareAccount chosen = accounts[*choice];
+    platform::net::Params form{{"platType", std::to_string(platformType)},
+                               {"uid", chosen.uid},
+                               {"password", chosen.password},
+                               {"appKey", appKey_}};
+    network_->post(authorizeAddress_, form,
+                   [this, generation, platformType, chosen, completion](const platform::net::Response& reply) {
+                     authorized(generation, platformType, chosen, reply, completion);
+                   });
+    return;
+  }
+  if (completion) completion(result);
+}
+
+void ShareService::authorized(uint64_t generation, int platformType, const ShareAccount& chosen,
+                              const platform::net::Response& reply, const LoginCompletion& completion) {
+  if (generation != generation_) return;
+  LoginResult result;
+  const auto& body = reply.json();
+  const std::string token = platform::base::textOf(body, "access_token");
+  const auto expiry = body.is_object() && body.contains("expires_at") && body["expires_at"].is_number_integer()
+                          ? body["expires_at"].get<int64_t>()
+                          : int64_t{0};
+  if (!reply.ok() || token.empty() || expiry <= wallSeconds()) {
+    result.response = ShareResponse::failed();
+  } else {
+    SocialAccount account{platformType, chosen.uid, chosen.nickname, chosen.iconUrl, chosen.openId, token, expiry};
     store_[platformNameForType(platformType)] = account;
     result.response = ShareResponse::success();
     result.account = std::move(account);
@@ -192,8 +220,8 @@ void ShareService::reset() {
   ++generation_;
   started_ = false;
   appKey_.clear();
-  secret_.clear();
-  tokenLifetime_ = kDefaultTokenLifetime;
+  authorizeAddress_.clear();
+  network_.reset();
   shares_.clear();
   confirmation_ = nullptr;
   chooser_ = nullptr;

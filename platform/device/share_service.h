@@ -2,22 +2,30 @@
 // The share service stand-in: sharing a text with a title, an address and an
 // image to a social network, and logging in with a social-network account.
 //
-// Nothing leaves this machine. A share is recorded and confirmed through a
-// hook (the toolkit's share sheet plugs in there; by default the user
-// confirms). A login picks one of the platform's local test accounts through
-// a chooser hook (by default the first) and is issued an access token signed
-// with the issuer secret the service was started with (share_token.h); the
-// stand-in city server checks such tokens with the same secret.
+// A share is recorded and confirmed through a hook (the toolkit's share sheet
+// plugs in there; by default the user confirms); nothing leaves this machine.
+// A login picks one of the platform's local test accounts through a chooser
+// hook (by default the first) and signs in with it at the network's
+// authorisation endpoint (the stand-in city server plays the network there),
+// which answers an access token. The token is the network's: the app only
+// carries it to the city server, which verifies it. No signing secret is on
+// the device.
 //
 // Main thread only. Completions run on the main loop, once, never inside the
 // call that started them.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform::net {
+class HttpClient;
+struct Response;
+}  // namespace platform::net
 
 namespace platform::device {
 
@@ -42,7 +50,7 @@ inline constexpr int kShareCodeSuccess = 200;
 inline constexpr int kShareCodeCancelled = 5052;        // the user backed out
 inline constexpr int kShareCodeFailed = 5050;           // the network refused or could not be reached
 inline constexpr int kShareCodeUnknownPlatform = 5051;  // no platform of that type
-inline constexpr int kShareCodeNotStarted = 5053;       // a login before the service was given its secret
+inline constexpr int kShareCodeNotStarted = 5053;       // a login before the service knows where to authorise
 
 struct ShareResponse {
   ShareState state = ShareState::Fail;
@@ -72,7 +80,8 @@ struct ShareAccount {
   std::string uid;
   std::string nickname;
   std::string iconUrl;
-  std::string openId;  // empty where the network has none
+  std::string openId;    // empty where the network has none
+  std::string password;  // what the user signs in with at the network; never logged
 };
 
 // An account logged in at a network: an entry of the account store.
@@ -93,15 +102,13 @@ struct LoginResult {
 
 class ShareService {
  public:
-  static constexpr int64_t kDefaultTokenLifetime = 30 * 24 * 3600;
-
   static ShareService& shared();
 
-  // The application key is recorded for tests and never logged. Logins are
-  // issued tokens signed with issuerSecret (from configuration) that stay
-  // valid for tokenLifetime seconds.
-  void startWithAppKey(std::string_view appKey, std::string issuerSecret,
-                       int64_t tokenLifetime = kDefaultTokenLifetime);
+  // The application key is recorded for tests and never logged. Logins sign
+  // in at authorizeAddress (from configuration): a form POST of `platType`,
+  // `uid`, `password` and `appKey` answered with JSON `access_token` and
+  // `expires_at` (seconds since 1970).
+  void startWithAppKey(std::string_view appKey, std::string authorizeAddress);
   bool isStarted() const { return started_; }
   const std::string& appKey() const { return appKey_; }
 
@@ -151,11 +158,13 @@ class ShareService {
   ShareService();
   void finishLogin(uint64_t generation, int platformType, std::optional<size_t> choice,
                    const LoginCompletion& completion);
+  void authorized(uint64_t generation, int platformType, const ShareAccount& chosen,
+                  const platform::net::Response& reply, const LoginCompletion& completion);
 
   bool started_ = false;
   std::string appKey_;
-  std::string secret_;
-  int64_t tokenLifetime_ = kDefaultTokenLifetime;
+  std::string authorizeAddress_;
+  std::shared_ptr<platform::net::HttpClient> network_;
   std::vector<ShareRecord> shares_;
   ConfirmationHook confirmation_;
   AccountChooser chooser_;

@@ -1,7 +1,8 @@
 #pragma once
-// Access tokens of social-network logins. The share service stand-in issues
-// them and the stand-in city server checks them; both are given the same
-// issuer secret from their configuration and use these two functions.
+// Access tokens of social-network logins. The network's authorisation
+// endpoint (played by the stand-in city server) issues them and the city
+// server checks them, both under a secret from the server's own
+// configuration. The app never holds that secret: it only carries tokens.
 //
 // A token is "<expiry>.<signature>": expiry in whole seconds since 1970
 // (UTC), signature the HMAC-SHA256 under the secret of the text

@@ -95,7 +95,8 @@ class LocalCfg {
   // the 8-digit DES initialisation vector shared with the server
   std::optional<std::string> getDesInitVector() const { return value("DES_IV"); }
   // the secret the share service signs social-login tokens with (the server verifies them)
-  std::optional<std::string> getShareIssuerSecret() const { return value("SHARE_ISSUER_SECRET"); }
+  // The social networks' authorisation endpoint, where a social login gets its token.
+  std::optional<std::string> getShareAuthorizeAddress() const { return value("SHARE_AUTHORIZE_ADDR"); }
   // the app's pages in the application store (rating) and for download (sharing, QR code)
   std::optional<std::string> getAppStorePage() const { return value("APP_STORE_PAGE"); }
   std::optional<std::string> getAppDownloadPage() const { return value("APP_DOWNLOAD_PAGE"); }

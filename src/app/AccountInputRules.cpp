@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/text/regex.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ bool searchCompiled(const std::optional<Regex>& regex, std::string_view text) {
 bool AccountInputRules::isPassword(std::string_view text) {
   static const auto regex = Regex::compile(kPasswordPattern);
   return searchCompiled(regex, text);
+}
+
+bool AccountInputRules::isUserNameShortEnough(std::string_view text) {
+  return platform::text::characterCount(text) <= kLongestUserName;
 }
 
 bool AccountInputRules::isEmail(std::string_view text) {

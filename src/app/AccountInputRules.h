@@ -5,6 +5,7 @@
 // the whole text says so with its own anchors, and the e-mail pattern has
 // none, so an address with words around it passes, as it does on the server.
 // Stateless; the patterns are compiled once and may be used from any thread.
+#include <cstddef>
 #include <string_view>
 
 class AccountInputRules {
@@ -20,7 +21,12 @@ class AccountInputRules {
   // A whole-text address check that no form uses; kept beside the others.
   static constexpr std::string_view kStrictEmailPattern = "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}";
 
+  // The longest user name, in visible characters (grapheme clusters): the
+  // unit the server counts too, so a family emoji is one and a bicycle one.
+  static constexpr size_t kLongestUserName = 10;
+
   static bool isPassword(std::string_view text);
+  static bool isUserNameShortEnough(std::string_view text);
   static bool isEmail(std::string_view text);
   static bool isMobileNumber(std::string_view text);
   static bool isPhoneNumber(std::string_view text);

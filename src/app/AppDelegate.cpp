@@ -168,7 +168,7 @@ void AppDelegate::initData() {
 void AppDelegate::initShareAndAnalytics() {
   auto cfg = m_pClassFactory->getLocalCfg();
   auto key = cfg->getPlatformAppKey().value_or("");
-  platform::device::ShareService::shared().startWithAppKey(key, cfg->getShareIssuerSecret().value_or(""));
+  platform::device::ShareService::shared().startWithAppKey(key, cfg->getShareAuthorizeAddress().value_or(""));
   platform::device::UsageReport::startWithAppKey(key, 0);
 }
 

@@ -198,7 +198,7 @@ void RegisterViewController::getRegisterData() {
   if (password != again) return ExamplesOfobjects::showMessageAlert(AlertText::key("Password inputs not identical."));
   if (platform::base::isMissingText(phone))
     return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong mobile number."));
-  if (platform::text::utf16Length(name) > kMaxUserNameLength)
+  if (!AccountInputRules::isUserNameShortEnough(name))
     return ExamplesOfobjects::showMessageAlert(AlertText::asIs("用户名太长，请输入1~10个字符"));
   if (email.empty())
     return ExamplesOfobjects::showMessageAlert(AlertText::key("Please input a correct E-mail address."));

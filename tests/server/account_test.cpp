@@ -6,6 +6,7 @@
 #include "platform/base/log.h"
 #include "platform/device/share_service.h"
 #include "platform/device/share_token.h"
+#include "server/share_network.h"
 #include "tests/server/user_center_fixture.h"
 
 namespace citysim::test {
@@ -137,6 +138,25 @@ TEST_F(UserCenterTest, RegistrationChecksInputRefusesDuplicatesAndLogsIn) {
   }
   EXPECT_EQ(scalar("SELECT count(*) FROM accounts"), accounts);
 
+  // Visible characters count, as on the app: one family emoji, six bicycles.
+  int n = 0;
+  for (const char* name : {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466abcdefghi",
+                           "\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2"}) {
+    const std::string number = std::to_string(++n);
+    EXPECT_TRUE(succeeded(client().call("Hesha_User_Register", {{"loginName", name},
+                                                                {"password", password},
+                                                                {"TEL", "1370000000" + number},
+                                                                {"email", "emoji" + number + "@hesha-city.cn"}})))
+        << name;
+  }
+  EXPECT_FALSE(
+      succeeded(client().call("Hesha_User_Register", {{"loginName",
+                                                       "\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2"
+                                                       "\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2"},
+                                                      {"password", password},
+                                                      {"TEL", "13700000009"},
+                                                      {"email", "emoji9@hesha-city.cn"}})));
+
   Client app = client();
   Record reply = app.call("Hesha_User_Register", {{"loginName", "十个字的用户名正好"},
                                                   {"password", password},
@@ -188,7 +208,8 @@ TEST_F(UserCenterTest, ProfileChangeChecksInputAndKeepsAddressesUnique) {
 
 TEST_F(UserCenterTest, SocialLoginNeedsAValidTokenForThatAccount) {
   using namespace platform::device;
-  const std::string secret = config_.value("SHARE_ISSUER_SECRET", "");
+  // The test issues tokens as the network does, with the server's own secret.
+  const std::string secret = sim_->shareIssuerSecret();
   ASSERT_FALSE(secret.empty());
   const std::int64_t later = wallNow() + 3600;
   auto oauth = [&](Client& app, const std::string& network, const std::string& uid, const std::string& token) {
@@ -249,16 +270,54 @@ TEST_F(UserCenterTest, SocialLoginNeedsAValidTokenForThatAccount) {
   clock().advance(3601);
   Client late = client();
   EXPECT_FALSE(succeeded(oauth(late, "weibo", "1900001", good)));
+}
 
-  // Without an issuer secret no social login is possible.
-  hesha::test::TempDir otherDir;
-  Record config = config_;
-  config.erase("SHARE_ISSUER_SECRET");
-  CitySim noSecret(config, CitySimOptions{.dataDir = otherDir.path()});
-  ASSERT_TRUE(noSecret.start(0));
-  Client stranger(noSecret, noSecret.port());
-  EXPECT_FALSE(succeeded(
-      oauth(stranger, "weibo", "1900001", signShareToken(secret, kShareSinaWeibo, "1900001", wallNow() + 3600))));
+TEST_F(UserCenterTest, SocialTokensComeOnlyFromTheNetworksEndpoint) {
+  using namespace platform::device;
+  const std::string authorize = citysim::basePath(config_.value("SHARE_AUTHORIZE_ADDR", ""));
+  ASSERT_GT(authorize.size(), 1u);
+  const std::string endpoint = authorize.substr(0, authorize.size() - 1);
+  auto oauth = [&](Client& app, const std::string& uid, const std::string& token) {
+    return app.call("Hesha_User_OauthLogin",
+                    {{"oauthId", uid}, {"oauthPlatType", "QQ"}, {"accessToken", token}, {"platType", "I"}});
+  };
+
+  // No signing secret is in the app's configuration: a token signed by hand
+  // with any value it holds is refused.
+  const std::int64_t later = wallNow() + 3600;
+  for (const auto& [key, value] : config_.items()) {
+    if (!value.is_string()) continue;
+    Client app = client();
+    EXPECT_FALSE(
+        succeeded(oauth(app, "3141592653", signShareToken(value.get<std::string>(), kShareQQ, "3141592653", later))))
+        << key;
+    EXPECT_FALSE(app.loggedIn()) << key;
+  }
+
+  // The network issues a token to its account holder only.
+  struct Case {
+    const char* what;
+    std::string type, uid, password;
+  } refused[] = {
+      {"wrong password", "20", "3141592653", "qq-aming-315"},
+      {"no password", "20", "3141592653", ""},
+      {"another network's account", "11", "3141592653", "qq-aming-314"},
+      {"unknown account", "20", "2718281828", "qq-aming-314"},
+      {"no network", "", "3141592653", "qq-aming-314"},
+  };
+  for (const auto& c : refused) {
+    Client network = client();
+    Record answer = network.post(endpoint, {{"platType", c.type}, {"uid", c.uid}, {"password", c.password}});
+    EXPECT_EQ(network.status(), 401) << c.what;
+    EXPECT_TRUE(platform::base::isMissing(answer, "access_token")) << c.what;
+  }
+  Client network = client();
+  Record issued = network.post(endpoint, {{"platType", "20"}, {"uid", "3141592653"}, {"password", "qq-aming-314"}});
+  ASSERT_EQ(network.status(), 200) << issued;
+  EXPECT_EQ(issued.value("expires_at", 0LL), wallNow() + citysim::kShareTokenLifetime);
+  Client app = client();
+  EXPECT_TRUE(succeeded(oauth(app, "3141592653", issued.value("access_token", ""))));
+  EXPECT_TRUE(app.loggedIn());
 }
 
 // Everything that is logged while a test runs.

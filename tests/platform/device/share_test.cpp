@@ -3,11 +3,14 @@
 
 #include "platform/device/share_token.h"
 #include "tests/platform/device/device_test.h"
+#include "tests/support/fake_http_server.h"
 
 namespace {
 
 using namespace platform::device;
 using hesha::test::DeviceTest;
+using hesha::test::FakeHttpServer;
+using hesha::test::FakeReply;
 
 const std::string kSecret = "issuer-secret-from-configuration";
 
@@ -87,8 +90,12 @@ TEST_F(ShareTest, TheUsersAnswerReachesTheCompletionOnce) {
   EXPECT_EQ(service.shares().size(), 1u);
 }
 
-TEST_F(ShareTest, LoginIssuesATokenTheServerCanVerify) {
-  service.startWithAppKey("share-app-key", kSecret);
+TEST_F(ShareTest, LoginCarriesTheTokenTheNetworkIssued) {
+  FakeHttpServer network;
+  const int64_t expiry = wallSeconds(clock()) + 3600;
+  network.on("/oauth/authorize", FakeReply::json(R"({"success":true,"access_token":"tok-from-network","expires_at":)" +
+                                                 std::to_string(expiry) + "}"));
+  service.startWithAppKey("share-app-key", network.baseUrl() + "oauth/authorize");
   service.setAccountChooser([](int type, const std::vector<ShareAccount>& accounts, auto choose) {
     EXPECT_EQ(type, kShareSinaWeibo);
     EXPECT_GE(accounts.size(), 2u);
@@ -97,8 +104,7 @@ TEST_F(ShareTest, LoginIssuesATokenTheServerCanVerify) {
   std::optional<LoginResult> result;
   service.login(kShareSinaWeibo, [&](const LoginResult& r) { result = r; });
   EXPECT_FALSE(result);
-  runLoop();
-  ASSERT_TRUE(result);
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
   EXPECT_EQ(result->response.state, ShareState::Success);
   EXPECT_EQ(result->response.code, 200);
   ASSERT_TRUE(result->account);
@@ -107,9 +113,14 @@ TEST_F(ShareTest, LoginIssuesATokenTheServerCanVerify) {
   EXPECT_EQ(account.uid, chosen.uid);
   EXPECT_EQ(account.nickname, chosen.nickname);
   EXPECT_EQ(account.iconUrl, chosen.iconUrl);
-  int64_t now = wallSeconds(clock());
-  EXPECT_EQ(account.expiry, now + ShareService::kDefaultTokenLifetime);
-  EXPECT_TRUE(verifyShareToken(kSecret, account.accessToken, kShareSinaWeibo, account.uid, now));
+  EXPECT_EQ(account.accessToken, "tok-from-network");
+  EXPECT_EQ(account.expiry, expiry);
+  // The user signed in at the network with that account.
+  const auto asked = network.lastRequest();
+  EXPECT_EQ(asked.method, "POST");
+  EXPECT_EQ(asked.formValue("platType"), "11");
+  EXPECT_EQ(asked.formValue("uid"), chosen.uid);
+  EXPECT_EQ(asked.formValue("password"), chosen.password);
 
   // The account store keeps it under the platform's name until logout or expiry.
   EXPECT_TRUE(service.isAuthorized(kShareSinaWeibo));
@@ -117,43 +128,52 @@ TEST_F(ShareTest, LoginIssuesATokenTheServerCanVerify) {
   EXPECT_EQ(service.accountStore().at("sina").accessToken, account.accessToken);
   service.cancelAuthorization(kShareSinaWeibo);
   EXPECT_FALSE(service.isAuthorized(kShareSinaWeibo));
-
   service.setAccountChooser(nullptr);  // the first account, with its open id
+  result.reset();
   service.login(kShareQQ, [&](const LoginResult& r) { result = r; });
-  runLoop();
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
   ASSERT_TRUE(result->account);
   EXPECT_EQ(result->account->uid, service.testAccounts(kShareQQ)[0].uid);
   EXPECT_FALSE(result->account->openId.empty());
-  clock().advance(static_cast<double>(ShareService::kDefaultTokenLifetime));
+  clock().advance(3600);
   EXPECT_FALSE(service.isAuthorized(kShareQQ)) << "expired";
 
-  EXPECT_FALSE(loggedAnything(result->account->accessToken));
-  EXPECT_FALSE(loggedAnything(kSecret));
+  EXPECT_FALSE(loggedAnything("tok-from-network"));
+  EXPECT_FALSE(loggedAnything(chosen.password));
   EXPECT_FALSE(loggedAnything("share-app-key"));
 }
 
 TEST_F(ShareTest, LoginsThatDoNotSucceed) {
+  FakeHttpServer network;
+  network.on("/refuses", FakeReply::json(R"({"success":false})", 401));
+  network.on("/no-token", FakeReply::json(R"({"success":true,"expires_at":4000000000})"));
+  network.on("/expired", FakeReply::json(R"({"success":true,"access_token":"t","expires_at":1000})"));
+  network.on("/ok", FakeReply::json(R"({"success":true,"access_token":"t","expires_at":4000000000})"));
   struct Case {
     const char* name;
-    std::string secret;
+    std::string endpoint;
     int type;
     std::optional<size_t> choice;
     ShareState state;
     int code;
   } cases[] = {
-      {"backed out", kSecret, kShareQQ, std::nullopt, ShareState::Cancel, 5052},
-      {"no such account", kSecret, kShareQQ, 7, ShareState::Fail, kShareCodeFailed},
-      {"no accounts there", kSecret, kShareQzone, 0, ShareState::Fail, kShareCodeFailed},
-      {"unknown platform", kSecret, 42, 0, ShareState::Fail, kShareCodeUnknownPlatform},
-      {"no issuer secret", "", kShareQQ, 0, ShareState::Fail, kShareCodeNotStarted},
+      {"backed out", "ok", kShareQQ, std::nullopt, ShareState::Cancel, 5052},
+      {"no such account", "ok", kShareQQ, 7, ShareState::Fail, kShareCodeFailed},
+      {"no accounts there", "ok", kShareQzone, 0, ShareState::Fail, kShareCodeFailed},
+      {"unknown platform", "ok", 42, 0, ShareState::Fail, kShareCodeUnknownPlatform},
+      {"the network refuses", "refuses", kShareQQ, 0, ShareState::Fail, kShareCodeFailed},
+      {"no token in the answer", "no-token", kShareQQ, 0, ShareState::Fail, kShareCodeFailed},
+      {"a token already expired", "expired", kShareQQ, 0, ShareState::Fail, kShareCodeFailed},
+      {"nowhere to authorise", "", kShareQQ, 0, ShareState::Fail, kShareCodeNotStarted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     service.reset();
-    service.startWithAppKey("share-app-key", c.secret);
+    service.startWithAppKey("share-app-key", c.endpoint.empty() ? "" : network.baseUrl() + c.endpoint);
     service.setAccountChooser([&](int, const std::vector<ShareAccount>&, auto choose) { choose(c.choice); });
     std::vector<LoginResult> results;
     service.login(c.type, [&](const LoginResult& r) { results.push_back(r); });
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
     runLoop();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].response.state, c.state);

@@ -48,7 +48,7 @@ const Getter kGetters[] = {
     &LocalCfg::getQQAppID,
     &LocalCfg::getQQAppKey,
     &LocalCfg::getDesInitVector,
-    &LocalCfg::getShareIssuerSecret,
+    &LocalCfg::getShareAuthorizeAddress,
     &LocalCfg::getAppStorePage,
     &LocalCfg::getAppDownloadPage,
     &LocalCfg::getSystemParamDESkKey,

@@ -58,4 +58,22 @@ TEST(AccountInputRules, TheStrictAddressCheckCoversTheWholeText) {
   EXPECT_FALSE(AccountInputRules::isStrictEmail("a@b.museum"));  // at most four letters at the end
 }
 
+// The server counts the same units (its registration test has these names too).
+TEST(AccountInputRules, UserNamesCountVisibleCharacters) {
+  const Case cases[] = {
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", true},  // a family: one character
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"
+       "abcdefghi",
+       true},
+      {"\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2", true},  // six bicycles
+      {"十个字的用户名正好", true},
+      {"abcdefghij", true},
+      {"abcdefghijk", false},
+      {"十一个字的用户名太长了", false},
+      {"\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2\U0001F6B2",
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AccountInputRules::isUserNameShortEnough(c.text), c.accepted) << c.text;
+}
+
 }  // namespace

@@ -34,7 +34,7 @@ class LoginPageTest : public hesha::test::AppTest {
   void SetUp() override {
     AppTest::SetUp();
     platform::device::ShareService::shared().startWithAppKey("share-key",
-                                                             platform::base::textOf(config(), "SHARE_ISSUER_SECRET"));
+                                                             platform::base::textOf(config(), "SHARE_AUTHORIZE_ADDR"));
     for (const char* name : {kLoginNotice, kNoticeLoginSuccess})
       NotificationCenter::defaultCenter().addObserver(
           name, [this](const platform::base::Notification& n) { notices_.push_back(n.name); }, {});
@@ -328,16 +328,19 @@ TEST_F(LoginPageTest, SocialLoginOutcomes) {
       // The user backs out at the network.
       {"cancelled", [&] { share.setAccountChooser([](int, const auto&, auto choose) { choose(std::nullopt); }); },
        "授权失败，请重试~"},
-      // A token the server cannot verify: an account id alone logs nobody in.
-      {"forged token", [&] { share.startWithAppKey("share-key", "another issuer's secret"); },
-       "密码错误或账号不存在。"},
+      // The network does not know the password: no token, so nothing reaches the page.
+      {"refused at the network",
+       [&] {
+         share.setTestAccounts(platform::device::kShareQQ, {{"3141592653", "禾沙阿明", "", "", "not-the-password"}});
+       },
+       std::nullopt},
       // The network fails for another reason: nothing reaches the page.
       {"not started", [&] { share.reset(); }, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     share.reset();
-    share.startWithAppKey("share-key", platform::base::textOf(config(), "SHARE_ISSUER_SECRET"));
+    share.startWithAppKey("share-key", platform::base::textOf(config(), "SHARE_AUTHORIZE_ADDR"));
     c.arrange();
     present();
     ASSERT_TRUE(finger().tap(*buttonTagged(LoginViewController::kQQTag)));

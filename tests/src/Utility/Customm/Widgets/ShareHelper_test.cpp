@@ -10,6 +10,7 @@
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/button.h"
 #include "tests/platform/ui/ui_test.h"
+#include "tests/support/fake_http_server.h"
 
 using platform::base::Record;
 using platform::device::ShareResponse;
@@ -31,7 +32,9 @@ class ShareHelperTest : public hesha::test::UiTest {
     UiTest::SetUp();
     platform::render::setImageSearchPath(hesha::test::resourcesDir());
     ShareService::shared().reset();
-    ShareService::shared().startWithAppKey("app-key", "issuer-secret");
+    network.on("/authorize",
+               hesha::test::FakeReply::json(R"({"success":true,"access_token":"tok-1","expires_at":4000000000})"));
+    ShareService::shared().startWithAppKey("app-key", network.baseUrl() + "authorize");
     helper = ShareHelper::create();
     listener = std::make_shared<Listener>();
     helper->setDelegate(listener);
@@ -41,6 +44,7 @@ class ShareHelperTest : public hesha::test::UiTest {
     UiTest::TearDown();
   }
   void settle() { clock().advance(0.1); }
+  hesha::test::FakeHttpServer network;  // the social network's authorisation endpoint
   std::shared_ptr<ShareHelper> helper;
   std::shared_ptr<Listener> listener;
 };
@@ -84,8 +88,9 @@ TEST_F(ShareHelperTest, CancelledShareCountsAsDoneAndAFailureReportsNothing) {
 TEST_F(ShareHelperTest, LoginReportsTheAccountRecordWithTheCallersIndex) {
   helper->snsOauthLogin(10, nullptr);  // QQ: the account has an open id
   helper->snsOauthLogin(1, nullptr);   // Sina Weibo: no open id
-  settle();
-  ASSERT_EQ(listener->logins.size(), 2u);
+  ASSERT_TRUE(waitFor([&] { return listener->logins.size() == 2; }));
+  // The network answers the two in either order.
+  if (listener->logins[0].second != 10) std::swap(listener->logins[0], listener->logins[1]);
   const auto& [qq, qqMark] = listener->logins[0];
   EXPECT_EQ(qqMark, 10);
   auto stored = ShareService::shared().account(20);
@@ -93,6 +98,7 @@ TEST_F(ShareHelperTest, LoginReportsTheAccountRecordWithTheCallersIndex) {
   EXPECT_EQ(qq["account_usid"], stored->uid);
   EXPECT_EQ(qq["account_userName"], stored->nickname);
   EXPECT_EQ(qq["account_accessToken"], stored->accessToken);
+  EXPECT_EQ(stored->accessToken, "tok-1") << "the network's token, carried as it came";
   EXPECT_EQ(qq["account_openId"], stored->openId);
   EXPECT_EQ(qq["account_expirationDate"], stored->expiry);
 
@@ -135,7 +141,7 @@ TEST_F(ShareHelperTest, SheetsLetTheUserPickTheAccountAndConfirmTheShare) {
   ASSERT_EQ(sheets.size(), 1u);
   ASSERT_EQ(sheets[0]->buttonTitleAtIndex(1), "禾沙河边的猫");
   finger->tap(*sheets[0]->buttonAtIndex(1));
-  settle();
+  ASSERT_TRUE(waitFor([&] { return !listener->logins.empty(); }));
   ASSERT_EQ(listener->logins.size(), 1u);
   EXPECT_EQ(listener->logins[0].first["account_userName"], "禾沙河边的猫");
 
