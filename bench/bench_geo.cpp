@@ -4,6 +4,7 @@
 // (both figures and their ratio), and building 禾沙's package from its .osm
 // (time and size).
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <fmt/core.h>
 #include <sqlite3.h>
 
