@@ -4,6 +4,8 @@
 
 #include "platform/store/plist.h"
 #include "platform/store/sandbox.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 
@@ -11,15 +13,9 @@ namespace hesha::test {
 
 using platform::base::Record;
 
-ScreenRef fakeScreen() {
-  auto owner = std::make_shared<int>(0);
-  return ScreenRef(owner, reinterpret_cast<platform::ui::ViewController*>(owner.get()));
-}
+ScreenRef fakeScreen() { return std::make_shared<platform::ui::ViewController>(); }
 
-ViewRef fakeView() {
-  auto owner = std::make_shared<int>(0);
-  return ViewRef(owner, reinterpret_cast<platform::ui::View*>(owner.get()));
-}
+ViewRef fakeView() { return std::make_shared<platform::ui::View>(); }
 
 Record appConfig() {
   auto config = platform::store::readPlist(resourcesDir() / "LocalCfg.plist");
