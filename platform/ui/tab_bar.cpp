@@ -15,7 +15,7 @@ using platform::base::Rect;
 void TabBarButton::draw(platform::render::Canvas& canvas, const Rect&) {
   if (!item_) return;
   Rect b = bounds();
-  Color color = isSelected() ? tintColor() : Color::rgba(146, 146, 146);
+  Color color = !isSelected() ? Color::rgba(146, 146, 146) : item_->selectedTitleColor().value_or(tintColor());
   auto img = isSelected() && item_->selectedImage() ? item_->selectedImage() : item_->image();
   double textTop = b.maxY() - 14;
   if (img) {

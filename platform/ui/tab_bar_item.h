@@ -2,8 +2,10 @@
 // What a screen shows as its tab in a tab bar: title, images and a badge.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/base/color.h"
 #include "platform/ui/object.h"
 
 namespace platform::render {
@@ -31,6 +33,12 @@ class TabBarItem : public Object {
     selectedImage_ = std::move(image);
     changed();
   }
+  // The title's colour while selected; unset: the bar's tint. Images are drawn as they are, never tinted.
+  std::optional<platform::base::Color> selectedTitleColor() const { return selectedTitleColor_; }
+  void setSelectedTitleColor(std::optional<platform::base::Color> color) {
+    selectedTitleColor_ = color;
+    changed();
+  }
   // Empty: no badge.
   const std::string& badgeValue() const { return badge_; }
   void setBadgeValue(const std::string& badge) {
@@ -49,6 +57,7 @@ class TabBarItem : public Object {
   }
   std::string title_;
   std::shared_ptr<platform::render::Image> image_, selectedImage_;
+  std::optional<platform::base::Color> selectedTitleColor_;
   std::string badge_;
   int tag_ = 0;
   std::function<void()> onChange_;

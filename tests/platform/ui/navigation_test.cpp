@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "platform/render/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/tab_bar_item.h"
@@ -142,4 +144,28 @@ TEST_F(NavigationTest, TabsAskTheDelegateAndSwapScreens) {
   tabs->setSelectedIndex(0);  // in code: nobody asked
   EXPECT_EQ(d->selected.size(), 1u);
   EXPECT_TRUE(buttons[0]->isSelected());
+}
+
+// A selected tab's title takes the item's own colour when it has one, else the bar's tint.
+TEST_F(NavigationTest, SelectedTabTitleTakesTheItemsColour) {
+  auto countRed = [](TabBarButton& button) {
+    auto image = snapshot(button, 1);
+    int red = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        auto c = image->pixel(x, y);
+        if (c.a > 0.5 && c.r > 0.8 && c.g < 0.3 && c.b < 0.3) ++red;
+      }
+    return red;
+  };
+  auto item = std::make_shared<TabBarItem>();
+  item->setTitle("航班");
+  TabBarButton button(item);
+  button.setFrame({0, 0, 80, 49});
+  button.setSelected(true);
+  EXPECT_EQ(countRed(button), 0);
+  item->setSelectedTitleColor(platform::base::Color::rgba(255, 0, 0));
+  EXPECT_GT(countRed(button), 5);
+  button.setSelected(false);
+  EXPECT_EQ(countRed(button), 0);
 }

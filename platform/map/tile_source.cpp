@@ -1,0 +1,12 @@
+#include "platform/map/tile_source.h"
+
+#include <cmath>
+
+namespace platform::map {
+
+MapRect mapRectForTile(TileKey key) {
+  double side = kWorldMapPoints / std::ldexp(1.0, key.zoom);
+  return {{key.x * side, key.y * side}, {side, side}};
+}
+
+}  // namespace platform::map

@@ -1,0 +1,46 @@
+#pragma once
+// What the map view asks for its picture: one 256-point tile at a time, drawn
+// on the background queue. The view keeps the drawn tiles in its own cache;
+// a source keeps no pictures.
+#include <memory>
+#include <vector>
+
+#include "platform/map/projection.h"
+
+namespace platform::render {
+class Image;
+}
+
+namespace platform::map {
+
+// Tile x, y at a zoom: the world is 2^zoom tiles across; tile (0, 0) is the north-west one.
+struct TileKey {
+  int x = 0, y = 0, zoom = 0;
+  bool operator==(const TileKey&) const = default;
+};
+
+inline constexpr double kTilePoints = 256;
+
+// The map rect a tile covers.
+MapRect mapRectForTile(TileKey key);
+
+// A road's congestion, as the live-traffic layer draws it.
+struct TrafficRoad {
+  std::vector<Coordinate> points;
+  int status = 1;  // 1 smooth, 2 slow, 3 congested, 4 blocked
+};
+
+class TileSource {
+ public:
+  virtual ~TileSource() = default;
+  // Thread-safe; called on the background queue, several tiles at once. The
+  // tile at `scale` pixels per point; null when no package covers it (the
+  // view shows the land colour).
+  virtual std::shared_ptr<platform::render::Image> drawTile(TileKey key, double scale) = 0;
+  // The congestion drawn over the roads of tiles drawn from now on; empty: none.
+  virtual void setTraffic(std::vector<TrafficRoad> roads) = 0;
+  // Reopens the packages (packagesToDraw()) after an install or delete.
+  virtual void reload() = 0;
+};
+
+}  // namespace platform::map
