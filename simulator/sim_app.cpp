@@ -20,7 +20,7 @@
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/Widgets/ShareHelper.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/AppScreens.h"
+#include "src/startup/AllScreens.h"
 
 namespace hesha::sim {
 
@@ -119,7 +119,7 @@ bool SimApp::start() {
   platform::device::setApplicationStateProvider(deviceState);
   installDeviceHooks();
 
-  registerAppScreens();
+  registerAllScreens();
   // The delegate's launch installs the toolkit's screen services; the share
   // service asks the user in the window (which account, confirm a share).
   ShareHelper::installSheetHooks();

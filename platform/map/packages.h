@@ -7,6 +7,10 @@
 
 namespace platform::map {
 
+// Posted on the main loop (platform::base::NotificationCenter) after a package
+// is installed or deleted; map views reopen their packages on it.
+inline constexpr const char* kMapDataChangedNotification = "MapDataChanged";
+
 void setBundledPackagePath(const std::filesystem::path& path);
 std::filesystem::path bundledPackagePath();
 // <documents>/maps (not created here).

@@ -9,7 +9,7 @@
 
 #include "platform/ui/view_controller.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/app/AppScreens.h"
+#include "src/startup/AllScreens.h"
 #include "tests/src/app/support/app_test_env.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class InterfaceFilesTest : public hesha::test::AppTest {};
 
 TEST_F(InterfaceFilesTest, EveryInterfaceFileLoadsAgainstItsScreen) {
-  registerAppScreens();
+  registerAllScreens();
   auto& registry = ScreenRegistry::shared();
   int checked = 0;
   std::set<std::string> withoutScreen;
