@@ -172,6 +172,87 @@ void Canvas::fillEllipse(const Rect& rect, const Color& color) {
   cairo_fill(cr);
 }
 
+void Canvas::strokeEllipse(const Rect& rect, const Color& color, double width) {
+  double w = rect.maxX() - rect.minX(), h = rect.maxY() - rect.minY();
+  if (w <= 0 || h <= 0 || width <= 0) return;
+  cairo_t* cr = impl_->cr;
+  cairo_new_path(cr);
+  cairo_save(cr);
+  cairo_translate(cr, rect.midX(), rect.midY());
+  cairo_scale(cr, w / 2, h / 2);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  impl_->setColor(color);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+}
+
+void Canvas::rotate(double radians) { cairo_rotate(impl_->cr, radians); }
+
+namespace {
+void applyStroke(cairo_t* cr, const StrokeStyle& style) {
+  cairo_set_line_width(cr, style.width);
+  static constexpr cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+  static constexpr cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+  cairo_set_line_cap(cr, caps[static_cast<int>(style.cap)]);
+  cairo_set_line_join(cr, joins[static_cast<int>(style.join)]);
+  // cairo refuses a dash pattern of only zeros or with a negative length.
+  bool usable = !style.dash.empty();
+  double sum = 0;
+  for (double d : style.dash) {
+    if (d < 0) usable = false;
+    sum += d;
+  }
+  if (usable && sum > 0)
+    cairo_set_dash(cr, style.dash.data(), static_cast<int>(style.dash.size()), 0);
+  else
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+}  // namespace
+
+void Canvas::strokePolyline(const std::vector<Point>& points, const Color& color, const StrokeStyle& style) {
+  if (points.size() < 2 || style.width <= 0) return;
+  impl_->polyPath(points);
+  impl_->setColor(color);
+  cairo_save(impl_->cr);
+  applyStroke(impl_->cr, style);
+  cairo_stroke(impl_->cr);
+  cairo_restore(impl_->cr);
+}
+
+void Canvas::fillRings(const std::vector<std::vector<Point>>& rings, const Color& color) {
+  cairo_t* cr = impl_->cr;
+  cairo_new_path(cr);
+  for (auto& ring : rings) {
+    if (ring.size() < 3) continue;
+    cairo_move_to(cr, ring[0].x, ring[0].y);
+    for (size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr, ring[i].x, ring[i].y);
+    cairo_close_path(cr);
+  }
+  impl_->setColor(color);
+  cairo_save(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void Canvas::strokeRings(const std::vector<std::vector<Point>>& rings, const Color& color, const StrokeStyle& style) {
+  if (style.width <= 0) return;
+  cairo_t* cr = impl_->cr;
+  cairo_new_path(cr);
+  for (auto& ring : rings) {
+    if (ring.size() < 2) continue;
+    cairo_move_to(cr, ring[0].x, ring[0].y);
+    for (size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr, ring[i].x, ring[i].y);
+    cairo_close_path(cr);
+  }
+  impl_->setColor(color);
+  cairo_save(cr);
+  applyStroke(cr, style);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 void Canvas::strokeLine(Point a, Point b, const Color& color, double width) { strokePolyline({a, b}, color, width); }
 
 void Canvas::fillPolygon(const std::vector<Point>& points, const Color& color) {

@@ -13,6 +13,17 @@ namespace platform::render {
 
 class TextLayout;
 
+enum class LineCap { Butt, Round, Square };
+enum class LineJoin { Miter, Round, Bevel };
+
+// How a line is stroked: width in points, dash lengths (on, off, …; empty: solid), ends and corners.
+struct StrokeStyle {
+  double width = 1;
+  std::vector<double> dash;
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Round;
+};
+
 class Canvas {
  public:
   explicit Canvas(std::shared_ptr<Image> target);
@@ -40,11 +51,19 @@ class Canvas {
   void strokeRect(const platform::base::Rect& rect, const platform::base::Color& color, double width);
   void strokeRoundedRect(const platform::base::Rect& rect, double radius, const platform::base::Color& color,
                          double width);
+  void rotate(double radians);
   void fillEllipse(const platform::base::Rect& rect, const platform::base::Color& color);
+  void strokeEllipse(const platform::base::Rect& rect, const platform::base::Color& color, double width);
   void strokeLine(platform::base::Point a, platform::base::Point b, const platform::base::Color& color, double width);
   void fillPolygon(const std::vector<platform::base::Point>& points, const platform::base::Color& color);
   void strokePolyline(const std::vector<platform::base::Point>& points, const platform::base::Color& color,
                       double width);
+  void strokePolyline(const std::vector<platform::base::Point>& points, const platform::base::Color& color,
+                      const StrokeStyle& style);
+  // An area with holes: the rings are closed and filled by the even-odd rule.
+  void fillRings(const std::vector<std::vector<platform::base::Point>>& rings, const platform::base::Color& color);
+  void strokeRings(const std::vector<std::vector<platform::base::Point>>& rings, const platform::base::Color& color,
+                   const StrokeStyle& style);
   // Scales the whole image into dest.
   void drawImage(const Image& image, const platform::base::Rect& dest, double alpha = 1.0);
   void drawText(const TextLayout& layout, platform::base::Point origin);

@@ -96,7 +96,8 @@ TEST(Canvas, RoundedClipCutsCornersUntilRestore) {
   canvas.clipRoundedRect({0, 0, 20, 20}, 8);
   canvas.fillRect({0, 0, 20, 20}, Color::black());
   auto black = [](const Color& p) { return sameColor(p, Color::black()); };
-  for (PixelBox corner : {PixelBox{0, 0, 4, 4}, PixelBox{36, 0, 40, 4}, PixelBox{0, 36, 4, 40}, PixelBox{36, 36, 40, 40}})
+  for (PixelBox corner :
+       {PixelBox{0, 0, 4, 4}, PixelBox{36, 0, 40, 4}, PixelBox{0, 36, 4, 40}, PixelBox{36, 36, 40, 40}})
     EXPECT_EQ(countPixels(*image, corner, [](const Color& p) { return !p.isClear(); }), 0);
   // The straight edges and the middle are fully painted.
   EXPECT_EQ(countPixels(*image, {16, 0, 24, 40}, black), 8 * 40);
@@ -142,14 +143,30 @@ TEST(Canvas, ShapesCoverTheirInsideOnly) {
     std::vector<Point> inside, outside;  // in pixels
   };
   const ShapeCase cases[] = {
-      {"ellipse", [](Canvas& c) { c.fillEllipse({0, 0, 10, 6}, Color::black()); }, {{10, 6}, {1, 6}, {10, 1}},
+      {"ellipse",
+       [](Canvas& c) {
+         c.fillEllipse({0, 0, 10, 6}, Color::black());
+       },
+       {{10, 6}, {1, 6}, {10, 1}},
        {{1, 1}, {18, 11}, {10, 13}}},
-      {"triangle", [](Canvas& c) { c.fillPolygon({{0, 0}, {10, 0}, {0, 10}}, Color::black()); }, {{2, 2}, {16, 1}},
+      {"triangle",
+       [](Canvas& c) {
+         c.fillPolygon({{0, 0}, {10, 0}, {0, 10}}, Color::black());
+       },
+       {{2, 2}, {16, 1}},
        {{15, 15}, {19, 19}}},
-      {"line", [](Canvas& c) { c.strokeLine({1, 5}, {9, 5}, Color::black(), 2); }, {{2, 8}, {17, 11}},
+      {"line",
+       [](Canvas& c) {
+         c.strokeLine({1, 5}, {9, 5}, Color::black(), 2);
+       },
+       {{2, 8}, {17, 11}},
        {{1, 9}, {18, 9}, {5, 7}, {5, 12}}},
-      {"polyline", [](Canvas& c) { c.strokePolyline({{1, 1}, {9, 1}, {9, 9}}, Color::black(), 1); },
-       {{10, 2}, {18, 10}}, {{10, 10}, {2, 18}}},
+      {"polyline",
+       [](Canvas& c) {
+         c.strokePolyline({{1, 1}, {9, 1}, {9, 9}}, Color::black(), 1);
+       },
+       {{10, 2}, {18, 10}},
+       {{10, 10}, {2, 18}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +221,28 @@ TEST(Canvas, UnbalancedCallsAreHarmless) {
   empty.scale(0, 0);
   empty.fillEllipse({0, 0, 4, 4}, Color::red());
   EXPECT_EQ(empty.target()->pixelWidth(), 0);
+}
+
+TEST(Canvas, DashedLinesLeaveGapsAndRingsLeaveHoles) {
+  auto image = Image::create(40, 10, 1.0);
+  Canvas canvas(image);
+  canvas.strokePolyline({{0, 5}, {40, 5}}, Color::red(), StrokeStyle{2, {5, 5}});
+  // On for 5, off for 5: every other run of five pixels along the line is ink.
+  EXPECT_EQ(countPixels(*image, {0, 4, 5, 6}, test::isInk), 10);
+  EXPECT_EQ(countPixels(*image, {5, 4, 10, 6}, test::isInk), 0);
+  EXPECT_EQ(countPixels(*image, {10, 4, 15, 6}, test::isInk), 10);
+
+  // A pattern of zeros is no pattern: the line is solid, not refused.
+  auto solid = Image::create(20, 4, 1.0);
+  Canvas c2(solid);
+  c2.strokePolyline({{0, 2}, {20, 2}}, Color::red(), StrokeStyle{2, {0, 0}});
+  EXPECT_EQ(countPixels(*solid, {0, 1, 20, 3}, test::isInk), 40);
+
+  auto ring = Image::create(20, 20, 1.0);
+  Canvas c3(ring);
+  c3.fillRings({{{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}, Color::red());
+  EXPECT_EQ(countPixels(*ring, {5, 5, 15, 15}, test::isInk), 0);
+  EXPECT_EQ(countPixels(*ring, wholeImage(*ring), test::isInk), 400 - 100);
 }
 
 }  // namespace
