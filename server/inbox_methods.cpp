@@ -1,7 +1,11 @@
 // The user's own lists: the message box and the favourites of bus stops,
 // places and road sections. Every row read or deleted belongs to the user of
 // the session; ids that a client sends only ever pick among that user's rows.
+#include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "server/method_support.h"
 #include "server/methods.h"
@@ -113,9 +117,61 @@ Reply deleteFavourite(const Request& request, Store& store, const FavouriteList&
   return Reply::json({{"success", 1}, {"message", "删除成功"}});
 }
 
+// Degrees as the app sends them: a plain decimal number within range.
+std::optional<double> degreesOf(std::string_view text, double limit) {
+  text = trimmed(text);
+  if (text.empty()) return std::nullopt;
+  std::string copy(text);
+  char* end = nullptr;
+  double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value) || std::abs(value) > limit) return std::nullopt;
+  return value;
+}
+
+// A service point saved by a map's place card. The same name at the same
+// place (within about a metre) is already saved.
+Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) {
+  if (!request.user) return Reply::json({{"success", false}, {"timeout", true}});
+  std::string name(trimmed(request.param("servPosName")));
+  auto lon = degreesOf(request.param("geoLon"), 180);
+  auto lat = degreesOf(request.param("geoLat"), 90);
+  if (name.empty() || !lon || !lat) return Reply::failure("收藏参数不完整");
+
+  auto guard = store.lock();
+  auto existing = store.prepare(
+      "SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = 'place' "
+      "AND json_extract(payload, '$.servPosName') = ?2 "
+      "AND abs(CAST(json_extract(payload, '$.geoLat') AS REAL) - ?3) < 0.00001 "
+      "AND abs(CAST(json_extract(payload, '$.geoLon') AS REAL) - ?4) < 0.00001");
+  existing.bind(1, *request.user).bind(2, name).bind(3, *lat).bind(4, *lon);
+  bool saved = existing.step() && existing.integer(0) > 0;
+  existing.reset();
+  if (saved) return Reply::json({{"success", false}, {"errors", {{"ERRORS_MSG", "已收藏"}}}});
+
+  Record place = {{"servPosName", name},
+                  {"appId", std::string(request.param("appId"))},
+                  {"geoLat", std::string(trimmed(request.param("geoLat")))},
+                  {"geoLon", std::string(trimmed(request.param("geoLon")))},
+                  {"address", std::string(request.param("address"))},
+                  {"officePhone", std::string(request.param("officePhone"))},
+                  {"tel", std::string(request.param("officePhone"))},
+                  {"servPosType", std::string(request.param("servPosType"))}};
+  if (auto code = trimmed(request.param("servPosCode")); !code.empty()) place["servPosCode"] = std::string(code);
+  store.prepare("INSERT INTO favourites (user_id, kind, payload, created) VALUES (?1, 'place', ?2, ?3)")
+      .bind(1, *request.user)
+      .bind(2, place.dump())
+      .bind(3, now)
+      .run();
+  return Reply::json({{"success", true},
+                      {"result", std::to_string(store.lastInsertId())},
+                      {"message", "Succeed to save as favourites."}});
+}
+
 }  // namespace
 
 void addInboxMethods(Router& router, Store& store, WallSeconds now) {
+  router.on("Hesha_WebService_Add",
+            [&store, now](const Request& request) { return addPlaceFavourite(request, store, now()); });
   router.on("Hesha_MsgBox_Query", [&store, now](const Request& request) { return messageBox(request, store, now()); });
   for (const auto& list : kFavouriteLists) {
     router.on(list.queryKey, [&store, &list](const Request& request) { return favourites(request, store, list); });

@@ -149,6 +149,48 @@ TEST_F(UserCenterTest, FavouritesAreDeletedOnlyByTheirOwner) {
   }
 }
 
+// A map's place card saves a service point for the session user; the list shows it first.
+TEST_F(UserCenterTest, PlaceFavouritesAreAddedForTheSessionUserOnce) {
+  const httplib::Params place = {{"servPosName", "禾沙市民服务中心"},
+                                 {"appId", "115"},
+                                 {"servPosType", "Z"},
+                                 {"geoLon", "120.155000"},
+                                 {"geoLat", "30.274000"},
+                                 {"address", "中山路1号"},
+                                 {"officePhone", "0571-1234"}};
+  Record anonymous = client().call("Hesha_WebService_Add", place);
+  EXPECT_EQ(anonymous, (Record{{"success", false}, {"timeout", true}}));
+
+  Client citizen = loggedIn(kCitizen, kCitizenPassword);
+  Client walker = loggedIn(kWalker, kWalkerPassword);
+  httplib::Params forged = place;
+  forged.emplace("pubUserId", "1002");  // never trusted: the session decides
+  Record added = citizen.call("Hesha_WebService_Add", forged);
+  ASSERT_EQ(added["success"], true) << added;
+  EXPECT_EQ(added["message"], "Succeed to save as favourites.");
+  Record first = page(citizen, kLists[1], "1")["dataGridData"]["rows"][0];
+  EXPECT_EQ(std::to_string(first.value("coltServPosId", std::int64_t{-1})), added.value("result", std::string()));
+  EXPECT_EQ(first["servPosName"], "禾沙市民服务中心");
+  EXPECT_EQ(first["officePhone"], "0571-1234");
+  EXPECT_EQ(page(walker, kLists[1], "1")["dataGridData"]["total"], kLists[1].walkerCount);
+
+  // The same place again (the same numbers written another way) is already saved.
+  httplib::Params again = place;
+  again.erase("geoLon");
+  again.emplace("geoLon", "120.155");
+  EXPECT_EQ(citizen.call("Hesha_WebService_Add", again),
+            (Record{{"success", false}, {"errors", {{"ERRORS_MSG", "已收藏"}}}}));
+  EXPECT_TRUE(succeeded(walker.call("Hesha_WebService_Add", place))) << "another user's list is their own";
+
+  for (auto [key, value] : {std::pair{"servPosName", " "}, {"geoLat", "abc"}, {"geoLon", "200"}, {"geoLat", ""}}) {
+    httplib::Params bad = place;
+    bad.erase(key);
+    bad.emplace(key, value);
+    EXPECT_FALSE(succeeded(citizen.call("Hesha_WebService_Add", bad))) << key << "=" << value;
+  }
+  EXPECT_EQ(page(citizen, kLists[1], "1")["dataGridData"]["total"], kLists[1].citizenCount + 1);
+}
+
 TEST_F(UserCenterTest, MessageBoxPagesStayPutWhileMessagesArrive) {
   Client citizen = loggedIn(kCitizen, kCitizenPassword);
   auto pull = [&](const char* page, const std::string& stamp = "") {
