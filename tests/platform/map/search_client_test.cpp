@@ -90,6 +90,7 @@ R route(map::Coordinate from, map::Coordinate to) {
 constexpr map::Coordinate kStationParking{30.2460, 120.1800};   // 禾沙火车站停车场
 constexpr map::Coordinate kCivicCentre{30.2751, 120.1568};      // 市民中心停车场
 constexpr map::Coordinate kZhongshanGarage{30.2705, 120.1602};  // 中山路地下停车库
+constexpr map::Coordinate kOnZhongshanRoad{30.2300, 120.1552};  // beside 中山路, which runs north along 120.155° E
 
 class SearchOnStandInServer : public hesha::test::MainLoopTest {
  protected:
@@ -169,9 +170,9 @@ TEST_F(SearchOnStandInServer, AroundSearchAnswersNearestFirstWithinTheRadius) {
 
 TEST_F(SearchOnStandInServer, ReverseGeocodeNamesTheCityAndTheStreet) {
   map::ReGeocodeRequest request;
-  request.location = kZhongshanGarage;
+  request.location = kOnZhongshanRoad;
   auto& r = ask(request);
-  EXPECT_EQ(r.requestLocation, kZhongshanGarage);
+  EXPECT_EQ(r.requestLocation, kOnZhongshanRoad);
   ASSERT_TRUE(r.regeocode.regeocode);
   const auto& a = r.regeocode.regeocode->addressComponent;
   EXPECT_EQ(a.province, "禾江省");
