@@ -13,6 +13,7 @@
 #include "platform/device/share_service.h"
 #include "platform/device/sounds.h"
 #include "platform/device/usage_report.h"
+#include "platform/map/search_client.h"
 #include "platform/render/image.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
@@ -172,8 +173,12 @@ void AppDelegate::initShareAndAnalytics() {
   platform::device::UsageReport::startWithAppKey(key, 0);
 }
 
-// The map platform takes its key when its views are made; nothing here holds one yet.
-void AppDelegate::initMap() {}
+// Every search client of the app asks the geographic service with the map key.
+void AppDelegate::initMap() {
+  auto cfg = m_pClassFactory->getLocalCfg();
+  platform::map::SearchClient::setDefaultServiceAddress(cfg->getHttpServerGeoAddr().value_or(""));
+  platform::map::SearchClient::setDefaultKey(cfg->getMapSdkFormalAppKey().value_or(""));
+}
 
 void AppDelegate::initCLLocation() {
   if (!platform::device::LocationServices::enabled()) return;

@@ -1,0 +1,455 @@
+#include "platform/map/search_client.h"
+
+#include <fmt/core.h>
+
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/base/run_loop.h"
+#include "platform/net/http_client.h"
+
+namespace platform::map {
+
+using base::Record;
+using net::Error;
+
+std::string_view searchKindName(SearchKind kind) {
+  switch (kind) {
+    case SearchKind::PoiKeywords:
+      return "POIKeywords";
+    case SearchKind::PoiAround:
+      return "POIAround";
+    case SearchKind::ReGeocode:
+      return "ReGeocode";
+    case SearchKind::BusLine:
+      return "BusLine";
+    case SearchKind::TransitRoute:
+      return "TransitRoute";
+    case SearchKind::WalkingRoute:
+      return "WalkingRoute";
+    case SearchKind::DrivingRoute:
+      return "DrivingRoute";
+  }
+  return "Unknown";
+}
+
+// ---- reading answers ----
+//
+// The answer is read whole before anything is delivered: a member of the
+// wrong type anywhere fails the request rather than handing a screen half an
+// answer. Absent or null members read as empty; the lists an answer is about
+// (pois, buslines, route) must be there.
+
+namespace {
+
+struct Malformed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const Record* member(const Record& object, const char* key) {
+  if (!object.is_object()) throw Malformed(fmt::format("an object was expected around \"{}\"", key));
+  auto it = object.find(key);
+  return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string text(const Record& object, const char* key) {
+  const Record* value = member(object, key);
+  if (!value) return {};
+  if (value->is_string()) return value->get<std::string>();
+  if (value->is_number()) return base::valueText(*value);
+  throw Malformed(fmt::format("\"{}\" is not a text", key));
+}
+
+double number(const Record& object, const char* key) {
+  const Record* value = member(object, key);
+  if (!value) return 0;
+  double n = 0;
+  if (value->is_number()) {
+    n = value->get<double>();
+  } else if (value->is_string()) {
+    const std::string& s = value->get_ref<const std::string&>();
+    std::size_t used = 0;
+    try {
+      n = std::stod(s, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != s.size()) throw Malformed(fmt::format("\"{}\" is not a number", key));
+  } else {
+    throw Malformed(fmt::format("\"{}\" is not a number", key));
+  }
+  if (!std::isfinite(n)) throw Malformed(fmt::format("\"{}\" is not a finite number", key));
+  return n;
+}
+
+long whole(const Record& object, const char* key) { return std::lround(number(object, key)); }
+
+// A point {"longitude": …, "latitude": …}; absent reads as (0, 0) unless required.
+Coordinate point(const Record& object, const char* key, bool required = false) {
+  const Record* value = member(object, key);
+  if (!value) {
+    if (required) throw Malformed(fmt::format("\"{}\" is missing", key));
+    return {};
+  }
+  Coordinate c{number(*value, "latitude"), number(*value, "longitude")};
+  if (std::abs(c.latitude) > 90 || std::abs(c.longitude) > 180)
+    throw Malformed(fmt::format("\"{}\" is outside the world", key));
+  return c;
+}
+
+// Each element of an array member, read by `each`; absent reads as none unless required.
+template <typename Each>
+void forEach(const Record& object, const char* key, bool required, Each&& each) {
+  const Record* value = member(object, key);
+  if (!value) {
+    if (required) throw Malformed(fmt::format("\"{}\" is missing", key));
+    return;
+  }
+  if (!value->is_array()) throw Malformed(fmt::format("\"{}\" is not a list", key));
+  for (const Record& element : *value) each(element);
+}
+
+std::shared_ptr<const Poi> readPoi(const Record& r) {
+  auto poi = std::make_shared<Poi>();
+  poi->uid = text(r, "uid");
+  poi->name = text(r, "name");
+  poi->type = text(r, "type");
+  poi->category = text(r, "category");
+  poi->address = text(r, "address");
+  poi->tel = text(r, "tel");
+  poi->location = point(r, "location", true);
+  poi->distance = whole(r, "distance");
+  poi->city = text(r, "city");
+  poi->district = text(r, "district");
+  return poi;
+}
+
+std::shared_ptr<const BusStop> readStop(const Record& r) {
+  auto stop = std::make_shared<BusStop>();
+  stop->uid = text(r, "uid");
+  stop->name = text(r, "name");
+  stop->sequence = static_cast<int>(whole(r, "sequence"));
+  stop->location = point(r, "location", true);
+  return stop;
+}
+
+BusStops readStops(const Record& r, const char* key) {
+  BusStops stops;
+  forEach(r, key, false, [&](const Record& s) { stops.push_back(readStop(s)); });
+  return stops;
+}
+
+std::shared_ptr<const BusLine> readBusLine(const Record& r) {
+  auto line = std::make_shared<BusLine>();
+  line->uid = text(r, "uid");
+  line->name = text(r, "name");
+  line->type = text(r, "type");
+  line->ref = text(r, "ref");
+  line->city = text(r, "city");
+  line->startStop = text(r, "startStop");
+  line->endStop = text(r, "endStop");
+  line->distance = number(r, "distance");
+  line->duration = whole(r, "duration");
+  line->headway = whole(r, "headway");
+  line->firstBus = text(r, "firstBus");
+  line->lastBus = text(r, "lastBus");
+  line->busStops = readStops(r, "busStops");
+  if (const Record* s = member(r, "departureStop")) line->departureStop = readStop(*s);
+  if (const Record* s = member(r, "arrivalStop")) line->arrivalStop = readStop(*s);
+  line->viaBusStops = readStops(r, "viaBusStops");
+  line->viaNum = static_cast<int>(whole(r, "viaNum"));
+  line->polyline = text(r, "polyline");
+  return line;
+}
+
+std::vector<Step> readSteps(const Record& r) {
+  std::vector<Step> steps;
+  forEach(r, "steps", false, [&](const Record& s) {
+    Step step;
+    step.instruction = text(s, "instruction");
+    step.road = text(s, "road");
+    step.orientation = text(s, "orientation");
+    step.action = text(s, "action");
+    step.distance = whole(s, "distance");
+    step.duration = whole(s, "duration");
+    step.tolls = number(s, "tolls");
+    step.polyline = text(s, "polyline");
+    steps.push_back(std::move(step));
+  });
+  return steps;
+}
+
+std::shared_ptr<const Walking> readWalking(const Record& r) {
+  auto walking = std::make_shared<Walking>();
+  walking->origin = point(r, "origin");
+  walking->destination = point(r, "destination");
+  walking->distance = whole(r, "distance");
+  walking->duration = whole(r, "duration");
+  walking->steps = readSteps(r);
+  return walking;
+}
+
+std::shared_ptr<const Transit> readTransit(const Record& r) {
+  auto transit = std::make_shared<Transit>();
+  transit->duration = whole(r, "duration");
+  transit->walkingDistance = whole(r, "walkingDistance");
+  transit->distance = whole(r, "distance");
+  transit->changes = static_cast<int>(whole(r, "changes"));
+  forEach(r, "segments", false, [&](const Record& s) {
+    Segment segment;
+    if (const Record* w = member(s, "walking")) segment.walking = readWalking(*w);
+    forEach(s, "buslines", false, [&](const Record& l) { segment.buslines.push_back(readBusLine(l)); });
+    transit->segments.push_back(std::move(segment));
+  });
+  return transit;
+}
+
+std::shared_ptr<const Path> readPath(const Record& r) {
+  auto path = std::make_shared<Path>();
+  path->distance = whole(r, "distance");
+  path->duration = whole(r, "duration");
+  path->tolls = number(r, "tolls");
+  path->tollDistance = whole(r, "tollDistance");
+  path->strategy = static_cast<int>(whole(r, "strategy"));
+  path->steps = readSteps(r);
+  return path;
+}
+
+std::shared_ptr<const ReGeocode> readReGeocode(const Record& r) {
+  auto result = std::make_shared<ReGeocode>();
+  result->formattedAddress = text(r, "formattedAddress");
+  if (const Record* c = member(r, "addressComponent")) {
+    AddressComponent& a = result->addressComponent;
+    a.province = text(*c, "province");
+    a.city = text(*c, "city");
+    a.district = text(*c, "district");
+    a.township = text(*c, "township");
+    a.neighborhood = text(*c, "neighborhood");
+    a.building = text(*c, "building");
+    if (const Record* n = member(*c, "streetNumber")) {
+      a.streetNumber.street = text(*n, "street");
+      a.streetNumber.number = text(*n, "number");
+      a.streetNumber.distance = whole(*n, "distance");
+      a.streetNumber.location = point(*n, "location");
+    }
+  }
+  forEach(r, "roads", false, [&](const Record& road) {
+    result->roads.push_back({text(road, "name"), whole(road, "distance")});
+  });
+  return result;
+}
+
+std::shared_ptr<const Route> readRoute(const Record& r, bool allPaths) {
+  auto route = std::make_shared<Route>();
+  route->origin = point(r, "origin");
+  route->destination = point(r, "destination");
+  route->taxiCost = number(r, "taxiCost");
+  route->distance = whole(r, "distance");
+  forEach(r, "transits", false, [&](const Record& t) { route->transits.push_back(readTransit(t)); });
+  forEach(r, "paths", false, [&](const Record& p) {
+    if (allPaths || route->paths.empty()) route->paths.push_back(readPath(p));
+  });
+  return route;
+}
+
+// Answers "nothing" for an answered request; the failure for a refusal.
+std::optional<Error> refusalOf(const Record& reply, int httpStatus) {
+  if (!reply.is_object()) throw Malformed("the answer is not an object");
+  std::string status = text(reply, "status");
+  if (status == "1") return std::nullopt;
+  if (status != "0") throw Malformed("the answer has no status 0 or 1");
+  std::string info = text(reply, "info");
+  int code = info == "INVALID_KEY"      ? search_error::kInvalidKey
+             : info == "INVALID_PARAMS" ? search_error::kInvalidParams
+             : info == "NOT_FOUND"      ? search_error::kNotFound
+                                        : search_error::kRefused;
+  return Error{code, kSearchErrorDomain, fmt::format("{}: {}", info, text(reply, "message")), httpStatus};
+}
+
+std::string lonLat(Coordinate c) { return fmt::format("{:.6f},{:.6f}", c.longitude, c.latitude); }
+
+struct Defaults {
+  std::mutex mutex;
+  std::string address;
+  std::string key;
+};
+
+Defaults& defaults() {
+  static Defaults d;
+  return d;
+}
+
+}  // namespace
+
+// ---- the client ----
+
+struct SearchClient::State {
+  std::optional<std::string> address, key;  // own service, or the process's
+  std::weak_ptr<SearchDelegate> delegate;
+};
+
+void SearchClient::setDefaultServiceAddress(std::string baseAddress) {
+  std::lock_guard lock(defaults().mutex);
+  defaults().address = std::move(baseAddress);
+}
+
+void SearchClient::setDefaultKey(std::string key) {
+  std::lock_guard lock(defaults().mutex);
+  defaults().key = std::move(key);
+}
+
+SearchClient::SearchClient() : state_(std::make_shared<State>()) {}
+
+SearchClient::SearchClient(std::string baseAddress, std::string key) : state_(std::make_shared<State>()) {
+  state_->address = std::move(baseAddress);
+  state_->key = std::move(key);
+}
+
+SearchClient::~SearchClient() = default;
+
+void SearchClient::setDelegate(std::weak_ptr<SearchDelegate> delegate) { state_->delegate = std::move(delegate); }
+
+std::shared_ptr<SearchDelegate> SearchClient::delegate() const { return state_->delegate.lock(); }
+
+// One place decides who is told: the weak state tells a gone client apart,
+// the weak delegate a gone or changed one. The answer is read whole before
+// the delegate is called, so a fault in a screen's callback is never taken
+// for a malformed answer.
+void SearchClient::send(std::string_view path, ParamPairs params, std::shared_ptr<const SearchRequest> request,
+                        Reader read) const {
+  std::string address, key;
+  {
+    std::lock_guard lock(defaults().mutex);
+    address = state_->address.value_or(defaults().address);
+    key = state_->key.value_or(defaults().key);
+  }
+  std::weak_ptr<State> weak = state_;
+  auto fail = [weak, request](const Error& error) {
+    auto alive = weak.lock();
+    if (!alive) return;
+    if (auto delegate = alive->delegate.lock()) delegate->searchRequestDidFail(*request, error);
+  };
+  if (address.empty()) {
+    // Still on a later turn, as every answer is.
+    base::RunLoop::main().post([fail] {
+      fail(Error{search_error::kNotConfigured, kSearchErrorDomain, "the search service has no address", 0});
+    });
+    return;
+  }
+  params.emplace_back("key", std::move(key));
+  net::HttpClient::shared(address)->get(
+      path, net::Params(std::move(params)), [weak, fail, read = std::move(read)](const net::Response& response) {
+        auto alive = weak.lock();
+        if (!alive || !alive->delegate.lock()) return;
+        if (!response.ok()) return fail(response.error);
+        std::function<void(SearchDelegate&)> call;
+        try {
+          if (auto refused = refusalOf(response.json(), response.status)) return fail(*refused);
+          call = read(response.json());
+        } catch (const Malformed& e) {
+          return fail(Error{search_error::kMalformedAnswer, kSearchErrorDomain, e.what(), response.status});
+        } catch (const nlohmann::json::exception& e) {
+          return fail(Error{search_error::kMalformedAnswer, kSearchErrorDomain, e.what(), response.status});
+        }
+        if (auto delegate = alive->delegate.lock()) call(*delegate);
+      });
+}
+
+namespace {
+
+using AnswerReader = std::function<std::function<void(SearchDelegate&)>(const Record& reply)>;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The page of places an answer holds, for either kind of place search.
+template <typename Request>
+AnswerReader poiReader(std::shared_ptr<const Request> request) {
+  return [request](const Record& reply) {
+    auto response = std::make_shared<PoiSearchResponse>();
+    forEach(reply, "pois", true, [&](const Record& p) { response->pois.push_back(readPoi(p)); });
+    response->count = whole(reply, "count");
+    return [request, response](SearchDelegate& d) { d.onPOISearchDone(*request, *response); };
+  };
+}
+
+template <typename Request>
+AnswerReader routeReader(std::shared_ptr<const Request> request, bool allPaths = true) {
+  return [request, allPaths](const Record& reply) {
+    auto response = std::make_shared<RouteResponse>();
+    if (!reply.contains("route")) throw Malformed("\"route\" is missing");
+    if (const Record* route = member(reply, "route")) response->route = readRoute(*route, allPaths);
+    return [request, response](SearchDelegate& d) { d.onRouteSearchDone(*request, *response); };
+  };
+}
+
+Pairs routeParams(const RouteRequest& r) {
+  return {{"origin", lonLat(r.origin)}, {"destination", lonLat(r.destination)}};
+}
+
+}  // namespace
+
+void SearchClient::search(const PoiKeywordsRequest& request) {
+  auto r = std::make_shared<const PoiKeywordsRequest>(request);
+  ParamPairs params{{"keywords", r->keywords}};
+  if (!r->city.empty()) params.emplace_back("city", r->city);
+  params.emplace_back("page", std::to_string(r->page));
+  params.emplace_back("offset", std::to_string(r->offset));
+  send("poi/keyword", std::move(params), r, poiReader(r));
+}
+
+void SearchClient::search(const PoiAroundRequest& request) {
+  auto r = std::make_shared<const PoiAroundRequest>(request);
+  ParamPairs params{{"location", lonLat(r->location)}, {"radius", std::to_string(r->radius)}};
+  if (!r->keywords.empty()) params.emplace_back("keywords", r->keywords);
+  params.emplace_back("page", std::to_string(r->page));
+  params.emplace_back("offset", std::to_string(r->offset));
+  send("poi/around", std::move(params), r, poiReader(r));
+}
+
+void SearchClient::search(const ReGeocodeRequest& request) {
+  auto r = std::make_shared<const ReGeocodeRequest>(request);
+  send("regeocode", {{"location", lonLat(r->location)}}, r, [r](const Record& reply) {
+    auto response = std::make_shared<ReGeocodeResponse>();
+    if (!reply.contains("regeocode")) throw Malformed("\"regeocode\" is missing");
+    if (const Record* result = member(reply, "regeocode")) response->regeocode = readReGeocode(*result);
+    return [r, response](SearchDelegate& d) { d.onReGeocodeSearchDone(*r, *response); };
+  });
+}
+
+void SearchClient::search(const BusLineRequest& request) {
+  auto r = std::make_shared<const BusLineRequest>(request);
+  ParamPairs params{{"keywords", r->keywords}};
+  if (!r->city.empty()) params.emplace_back("city", r->city);
+  send("busline", std::move(params), r, [r](const Record& reply) {
+    auto response = std::make_shared<BusLineResponse>();
+    forEach(reply, "buslines", true, [&](const Record& l) { response->buslines.push_back(readBusLine(l)); });
+    response->count = whole(reply, "count");
+    return [r, response](SearchDelegate& d) { d.onBusLineSearchDone(*r, *response); };
+  });
+}
+
+void SearchClient::search(const TransitRouteRequest& request) {
+  auto r = std::make_shared<const TransitRouteRequest>(request);
+  ParamPairs params = routeParams(*r);
+  params.emplace_back("city", r->city);
+  params.emplace_back("strategy", std::to_string(r->strategy));
+  send("route/transit", std::move(params), r, routeReader(r));
+}
+
+void SearchClient::search(const WalkingRouteRequest& request) {
+  auto r = std::make_shared<const WalkingRouteRequest>(request);
+  send("route/walking", routeParams(*r), r, routeReader(r, r->multipath));
+}
+
+void SearchClient::search(const DrivingRouteRequest& request) {
+  auto r = std::make_shared<const DrivingRouteRequest>(request);
+  ParamPairs params = routeParams(*r);
+  params.emplace_back("strategy", std::to_string(r->strategy));
+  send("route/driving", std::move(params), r, routeReader(r));
+}
+
+}  // namespace platform::map
