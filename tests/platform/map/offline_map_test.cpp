@@ -44,8 +44,11 @@ class Reports {
  public:
   OfflineMapService::Report receiver() {
     return [this](OfflineDownloadStatus status, const OfflineDownloadInfo& info) {
-      std::lock_guard lock(mutex_);
-      all_.emplace_back(status, info);
+      {
+        std::lock_guard lock(mutex_);
+        all_.emplace_back(status, info);
+      }
+      platform::base::postMain([] {});  // wakes a test waiting on the main loop
     };
   }
   // The statuses in order, a run of progress reports as one.
