@@ -7,6 +7,7 @@
 // transfer's thread, "installing" on the background queue, the others on
 // the main loop), so a receiver that touches views hands each report to the
 // main loop. The reports of one download never overlap and come in order.
+// A service that is destroyed stops its transfers without further reports.
 //
 // Files, all in installedPackagesFolder(): an installed package is
 // <code>.citypack; a download in progress writes <code>.incoming.download

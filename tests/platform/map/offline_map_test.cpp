@@ -16,6 +16,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/crypto/crypto.h"
 #include "platform/map/packages.h"
+#include "platform/net/file_download.h"
 #include "platform/store/plist.h"
 #include "platform/store/sandbox.h"
 #include "server/citysim.h"
@@ -307,6 +308,33 @@ TEST_F(OfflineFakeServerTest, PausedDownloadResumesWithARangeAfterARestart) {
   EXPECT_LT(from, static_cast<long>(body.size())) << "only the rest is sent";
   EXPECT_EQ(readFile(maps() / "ceshi.citypack"), body);
   EXPECT_EQ(find("ceshi")->itemStatus(), OfflineItemStatus::Installed);
+}
+
+TEST_F(OfflineFakeServerTest, AWholePartialFileIsCheckedAndInstalledWithoutAskingAgain) {
+  // The process ended after the last byte arrived and before the file was checked.
+  const std::string body = packageBytes(5000, 'w');
+  offer({{"ceshi", body}});
+  FakeReply held = bytes(body);
+  held.hold = true;
+  serve("ceshi", held);
+  ASSERT_TRUE(restart());
+  Reports first;
+  ASSERT_TRUE(service_->download(find("ceshi"), first.receiver()));
+  ASSERT_TRUE(server_.waitForHeld(1));
+  service_->pause(find("ceshi"));
+  ASSERT_TRUE(finish(first));
+  server_.releaseAll();
+  std::ofstream(platform::net::FileDownload::partialPath(maps() / "ceshi.incoming"), std::ios::binary) << body;
+
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(find("ceshi")->downloadedSize(), static_cast<std::int64_t>(body.size()));
+  const size_t asked = server_.requestCount();
+  Reports second;
+  ASSERT_TRUE(service_->download(find("ceshi"), second.receiver()));
+  ASSERT_TRUE(finish(second));
+  EXPECT_EQ(second.statuses(), (std::vector<S>{S::Waiting, S::Started, S::Installing, S::Done, S::MapDataChanged}));
+  EXPECT_EQ(server_.requestCount(), asked);
+  EXPECT_EQ(readFile(maps() / "ceshi.citypack"), body);
 }
 
 TEST_F(OfflineFakeServerTest, FaultsInstallNothing) {
