@@ -5,6 +5,7 @@
 #include <nettle/cbc.h>
 #include <nettle/des.h>
 #include <nettle/md5.h>
+#include <nettle/sha2.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -94,6 +95,31 @@ std::string md5Hex(std::string_view bytes) {
   md5_update(&ctx, bytes.size(), bytesOf(bytes));
   std::array<uint8_t, MD5_DIGEST_SIZE> digest{};
   md5_digest(&ctx, digest.size(), digest.data());
+  return hexEncode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+std::string sha256Hex(std::string_view bytes) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, bytes.size(), bytesOf(bytes));
+  std::array<uint8_t, SHA256_DIGEST_SIZE> digest{};
+  sha256_digest(&ctx, digest.size(), digest.data());
+  return hexEncode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+std::optional<std::string> sha256FileHex(const std::filesystem::path& file) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) return std::nullopt;
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  std::array<uint8_t, 64 * 1024> buffer{};
+  size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) sha256_update(&ctx, n, buffer.data());
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) return std::nullopt;
+  std::array<uint8_t, SHA256_DIGEST_SIZE> digest{};
+  sha256_digest(&ctx, digest.size(), digest.data());
   return hexEncode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 

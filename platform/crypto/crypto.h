@@ -1,7 +1,8 @@
 #pragma once
-// Small cryptographic helpers over nettle: DES-CBC with PKCS7 padding, MD5,
+// Small cryptographic helpers over nettle: DES-CBC with PKCS7 padding, MD5, SHA-256,
 // Base64 and random UUIDs. Byte strings travel in std::string; nothing here
 // interprets them as text. All functions are stateless and thread-safe.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ std::optional<std::string> desCbcDecrypt(std::string_view cipher, std::string_vi
 
 // MD5 digest of the bytes as 32 lowercase hexadecimal digits.
 std::string md5Hex(std::string_view bytes);
+
+// SHA-256 digest as 64 lowercase hexadecimal digits: of the bytes, or of a
+// whole file read in pieces (nothing when it cannot be read).
+std::string sha256Hex(std::string_view bytes);
+std::optional<std::string> sha256FileHex(const std::filesystem::path& file);
 
 // Each byte as two lowercase hexadecimal digits.
 std::string hexEncode(std::string_view bytes);

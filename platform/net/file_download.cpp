@@ -4,8 +4,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -75,6 +77,8 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   if (s->cancelled) return 0;
   if (s->discardBody) return size * count;
   size_t n = std::fwrite(data, size, count, s->file);
+  // On disk at once: what a progress report counts survives the end of the process.
+  if (n == count && std::fflush(s->file) != 0) return 0;
   s->received += static_cast<int64_t>(n * size);
   return n * size;
 }
@@ -111,14 +115,59 @@ Error errorFor(CURLcode rc) {
   }
 }
 
+// The partial files being written, one transfer each. A cancelled transfer
+// goes on until libcurl next calls back and only then closes its file (and
+// flushes what stdio still buffers), so a new transfer of the same target
+// waits for that before it measures where to resume.
+class BusyTargets {
+ public:
+  void claim(const fs::path& partial) {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return !busy_.count(partial); });
+    busy_.insert(partial);
+  }
+  void release(const fs::path& partial) {
+    {
+      std::lock_guard lock(mutex_);
+      busy_.erase(partial);
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::set<fs::path> busy_;
+};
+
+BusyTargets& busyTargets() {
+  static BusyTargets* targets = new BusyTargets;  // never destroyed: detached transfers may outlive main()
+  return *targets;
+}
+
+Error fileError(std::string message) {
+  Error e = Error::make(error_code::kUnknown, std::move(message));
+  e.domain = kFileErrorDomain;
+  return e;
+}
+
+void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& partial);
+
 void run(const std::shared_ptr<FileDownload::State>& s) {
   const fs::path partial = FileDownload::partialPath(s->request.target);
+  busyTargets().claim(partial);
+  if (!s->cancelled) transfer(s, partial);
+  busyTargets().release(partial);
+  // A download cancelled before its turn has had its completion already.
+}
+
+void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& partial) {
   std::error_code ec;
   fs::create_directories(s->request.target.parent_path(), ec);
   if (!s->request.resume) fs::remove(partial, ec);
   s->file = std::fopen(partial.c_str(), "ab");
   if (!s->file) {
-    s->deliver(Error::make(error_code::kUnknown, "cannot write the download file"));
+    s->deliver(fileError("cannot write the download file"));
     return;
   }
   std::fseek(s->file, 0, SEEK_END);
@@ -152,12 +201,15 @@ void run(const std::shared_ptr<FileDownload::State>& s) {
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(e);
-  std::fclose(s->file);
+  // What stdio still buffers is written here: a full disk shows now, if not before.
+  const bool closed = std::fclose(s->file) == 0;
   s->file = nullptr;
 
   Error error;
   if (s->cancelled)
     error = Error::make(error_code::kCancelled, "cancelled");
+  else if (rc == CURLE_WRITE_ERROR || !closed)
+    error = fileError("cannot write the download file");
   else if (rc != CURLE_OK)
     error = errorFor(rc);
   else if (status < 200 || status > 299)
@@ -167,7 +219,7 @@ void run(const std::shared_ptr<FileDownload::State>& s) {
         Error::make(error_code::kBadServerResponse, "the part does not continue the file", static_cast<int>(status));
   if (error.ok()) {
     fs::rename(partial, s->request.target, ec);
-    if (ec) error = Error::make(error_code::kUnknown, "cannot move the download into place");
+    if (ec) error = fileError("cannot move the download into place");
   } else if (status == 416) {
     // The range asked for lies beyond what the server has: the partial file is no use.
     fs::remove(partial, ec);

@@ -5,6 +5,10 @@
 // server only for the rest (a Range request) and appends it. When the
 // transfer completes the partial file is renamed to the target.
 //
+// Only one transfer of a target runs at a time: a download started while a
+// cancelled one of the same target is still winding down waits for it to
+// close the partial file, so that the two never write into it together.
+//
 // Threads: each download runs on a thread of its own. The progress callback
 // runs on that thread; the completion runs on the main loop, exactly once
 // (-999 after cancel()). The handle may be dropped at any time: the download
@@ -19,6 +23,9 @@
 #include "platform/net/response.h"
 
 namespace platform::net {
+
+// The domain of failures to write or move the file (code -1), apart from the network's.
+inline constexpr const char* kFileErrorDomain = "HeshaFileErrorDomain";
 
 struct DownloadRequest {
   std::string url;

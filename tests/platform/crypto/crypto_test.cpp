@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -72,6 +75,18 @@ TEST(Md5, Rfc1321Vectors) {
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (const auto& c : cases) EXPECT_EQ(md5Hex(c.in), c.hex) << c.in;
+}
+
+TEST(Sha256, Fips180VectorsOfBytesAndOfAFileReadInPieces) {
+  EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // A file larger than one read: the same digest as its bytes at once.
+  hesha::test::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 251);
+  std::ofstream(dir.path() / "f", std::ios::binary) << bytes;
+  EXPECT_EQ(sha256FileHex(dir.path() / "f"), sha256Hex(bytes));
+  EXPECT_EQ(sha256FileHex(dir.path() / "missing"), std::nullopt);
 }
 
 TEST(Base64, Rfc4648VectorsBothWays) {

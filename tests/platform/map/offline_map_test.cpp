@@ -1,0 +1,401 @@
+// The offline-map service: against the stand-in city server for the real
+// catalogue and packages, and against a scripted server for pauses, restarts
+// and faults.
+#include "platform/map/offline_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform/base/notification_center.h"
+#include "platform/base/run_loop.h"
+#include "platform/crypto/crypto.h"
+#include "platform/map/packages.h"
+#include "platform/net/file_download.h"
+#include "platform/store/plist.h"
+#include "platform/store/sandbox.h"
+#include "server/citysim.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::map::OfflineDownloadInfo;
+using platform::map::OfflineDownloadStatus;
+using platform::map::OfflineItemStatus;
+using platform::map::OfflineMapService;
+using platform::map::OfflinePackageRef;
+using S = OfflineDownloadStatus;
+using hesha::test::FakeHttpServer;
+using hesha::test::FakeReply;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The reports of one download, from whichever thread they come.
+class Reports {
+ public:
+  OfflineMapService::Report receiver() {
+    return [this](OfflineDownloadStatus status, const OfflineDownloadInfo& info) {
+      {
+        std::lock_guard lock(mutex_);
+        all_.emplace_back(status, info);
+      }
+      platform::base::postMain([] {});  // wakes a test waiting on the main loop
+    };
+  }
+  // The statuses in order, a run of progress reports as one.
+  std::vector<S> statuses() const {
+    std::lock_guard lock(mutex_);
+    std::vector<S> out;
+    for (const auto& [s, _] : all_)
+      if (out.empty() || s != S::Progress || out.back() != S::Progress) out.push_back(s);
+    return out;
+  }
+  std::vector<OfflineDownloadInfo> progress() const {
+    std::lock_guard lock(mutex_);
+    std::vector<OfflineDownloadInfo> out;
+    for (const auto& [s, info] : all_)
+      if (s == S::Progress) out.push_back(info);
+    return out;
+  }
+  // A last report has come: done and map data changed, paused, cancelled or an error.
+  bool ended() const {
+    std::lock_guard lock(mutex_);
+    return !all_.empty() && all_.back().first != S::Waiting && all_.back().first != S::Started &&
+           all_.back().first != S::Progress && all_.back().first != S::Installing && all_.back().first != S::Done;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<S, OfflineDownloadInfo>> all_;
+};
+
+class OfflineMapTest : public hesha::test::MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    platform::store::Sandbox::setRoot(sandbox_.path());
+    platform::map::setBundledPackagePath({});
+    platform::base::NotificationCenter::defaultCenter().addObserver(platform::map::kMapDataChangedNotification,
+                                                                    [this](const auto&) { ++mapDataChanges_; });
+  }
+  void TearDown() override {
+    service_.reset();
+    platform::map::setBundledPackagePath({});
+    platform::store::Sandbox::setRoot({});
+    MainLoopTest::TearDown();
+  }
+
+  // A new service on the sandbox, as at the start of the app; true once its catalogue is read.
+  bool restart(const std::string& base, const std::string& key) {
+    service_.reset();
+    service_ = std::make_shared<OfflineMapService>(base, key);
+    std::optional<bool> read;
+    service_->reloadCatalogue([&](bool ok) { read = ok; });
+    return waitFor([&] { return read.has_value(); }) && *read;
+  }
+  bool finish(const Reports& reports) {
+    return waitFor([&] { return reports.ended(); });
+  }
+
+  OfflinePackageRef find(const std::string& code) {
+    for (const auto& province : service_->provinces())
+      for (const auto& city : province.cities)
+        if (city->code() == code) return city;
+    return nullptr;
+  }
+  static fs::path maps() { return platform::map::installedPackagesFolder(); }
+  // Every file the service left in the maps folder, but its state.
+  static std::vector<std::string> filesInMaps() {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(maps()))
+      if (entry.path().filename() != "offline-state.json") out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  hesha::test::TempDir sandbox_;
+  std::shared_ptr<OfflineMapService> service_;
+  int mapDataChanges_ = 0;
+};
+
+// ---- the stand-in city server ----------------------------------------------
+
+class OfflineCitySimTest : public OfflineMapTest {
+ protected:
+  void SetUp() override {
+    OfflineMapTest::SetUp();
+    config_ = *platform::store::readPlist(hesha::test::resourcesDir() / "LocalCfg.plist");
+    sim_ = std::make_unique<citysim::CitySim>(config_, citysim::CitySimOptions{.dataDir = state_.path()});
+    ASSERT_TRUE(sim_->start(0));
+    const auto app = citysim::configForPort(config_, sim_->port());
+    base_ = app["HttpServerGeoAddr"];
+    key_ = app["MapSdk_Formal_Key"];
+    bundled_ = hesha::test::generatedDir() / "maps" / "hesha.citypack";
+    platform::map::setBundledPackagePath(bundled_);
+    ASSERT_TRUE(restart(base_, key_));
+  }
+  void TearDown() override {
+    OfflineMapTest::TearDown();
+    sim_->stop();
+  }
+  static fs::path offered(const std::string& code) {
+    return hesha::test::generatedDir() / "citysim-maps" / (code + ".citypack");
+  }
+
+  hesha::test::TempDir state_;
+  platform::base::Record config_;
+  std::unique_ptr<citysim::CitySim> sim_;
+  std::string base_, key_;
+  fs::path bundled_;
+};
+
+TEST_F(OfflineCitySimTest, ListsTheCatalogueWithTheBundledCityAsVersionOne) {
+  auto provinces = service_->provinces();
+  std::map<std::string, std::vector<std::string>> names;
+  for (const auto& p : provinces)
+    for (const auto& c : p.cities) names[p.name].push_back(c->name());
+  std::sort(names["禾江省"].begin(), names["禾江省"].end());
+  EXPECT_EQ(names["禾江省"], (std::vector<std::string>{"沙洲市", "禾沙市"}));
+  EXPECT_EQ(names["青川省"], (std::vector<std::string>{"青禾市"}));
+
+  auto hesha = find("hesha");
+  ASSERT_TRUE(hesha);
+  EXPECT_EQ(hesha->itemStatus(), OfflineItemStatus::UpdateAvailable);
+  EXPECT_EQ(hesha->installedVersion(), 1);
+  EXPECT_EQ(hesha->version(), 2);
+  EXPECT_EQ(hesha->size(), static_cast<std::int64_t>(fs::file_size(offered("hesha"))));
+  EXPECT_EQ(find("qinghe")->itemStatus(), OfflineItemStatus::NotDownloaded);
+  EXPECT_EQ(find("qinghe")->downloadedSize(), 0);
+}
+
+TEST_F(OfflineCitySimTest, DownloadReportsInOrderAndInstallsTheCheckedFile) {
+  auto shazhou = find("shazhou");
+  ASSERT_TRUE(shazhou);
+  Reports reports;
+  ASSERT_TRUE(service_->download(shazhou, reports.receiver()));
+  ASSERT_TRUE(finish(reports));
+  EXPECT_EQ(reports.statuses(),
+            (std::vector<S>{S::Waiting, S::Started, S::Progress, S::Installing, S::Done, S::MapDataChanged}));
+  auto progress = reports.progress();
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].percent, progress[i - 1].percent);
+  EXPECT_EQ(progress.back().percent, 100);
+  EXPECT_EQ(progress.back().expected, shazhou->size());
+
+  EXPECT_EQ(readFile(maps() / "shazhou.citypack"), readFile(offered("shazhou")));
+  EXPECT_EQ(filesInMaps(), std::vector<std::string>{"shazhou.citypack"}) << "no partial or unchecked file left";
+  EXPECT_EQ(shazhou->itemStatus(), OfflineItemStatus::Installed);
+  EXPECT_EQ(shazhou->downloadedSize(), shazhou->size());
+  EXPECT_EQ(mapDataChanges_, 1);
+  auto drawn = platform::map::packagesToDraw();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), maps() / "shazhou.citypack"), drawn.end());
+  EXPECT_FALSE(service_->download(shazhou, reports.receiver())) << "installed and current";
+}
+
+TEST_F(OfflineCitySimTest, UpdatingAndDeletingTheBundledCity) {
+  Reports reports;
+  ASSERT_TRUE(service_->download(find("hesha"), reports.receiver()));
+  ASSERT_TRUE(finish(reports));
+  ASSERT_EQ(reports.statuses().back(), S::MapDataChanged);
+  auto hesha = find("hesha");
+  EXPECT_EQ(hesha->itemStatus(), OfflineItemStatus::Installed);
+  EXPECT_EQ(hesha->installedVersion(), 2);
+  EXPECT_EQ(platform::map::packagesToDraw(), std::vector<fs::path>{maps() / "hesha.citypack"})
+      << "the update replaces the bundled file";
+
+  // Deleted: listed as not downloaded, also after a restart, while the map draws the bundled file.
+  service_->remove(hesha);
+  EXPECT_EQ(hesha->itemStatus(), OfflineItemStatus::NotDownloaded);
+  EXPECT_EQ(mapDataChanges_, 2);
+  EXPECT_EQ(platform::map::packagesToDraw(), std::vector<fs::path>{bundled_});
+  ASSERT_TRUE(restart(base_, key_));
+  EXPECT_EQ(find("hesha")->itemStatus(), OfflineItemStatus::NotDownloaded);
+  EXPECT_EQ(find("hesha")->installedVersion(), 0);
+  EXPECT_EQ(platform::map::packagesToDraw(), std::vector<fs::path>{bundled_});
+}
+
+// ---- a scripted server ------------------------------------------------------
+
+std::string packageBytes(size_t size, char seed) {
+  std::string out;
+  for (size_t i = 0; i < size; ++i) out += static_cast<char>(seed + i * 131 % 97);
+  return out;
+}
+
+class OfflineFakeServerTest : public OfflineMapTest {
+ protected:
+  struct City {
+    std::string code, body;
+  };
+  // Each city's package at /geo/offline/<code>; a catalogue entry that would
+  // name a file outside the maps folder goes with them.
+  void offer(const std::vector<City>& cities) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& c : cities) {
+      list.push_back({{"code", c.code},
+                      {"name", c.code + "市"},
+                      {"province", "测试省"},
+                      {"version", 1},
+                      {"size", c.body.size()},
+                      {"sha256", platform::crypto::sha256Hex(c.body)},
+                      {"url", "offline/" + c.code}});
+    }
+    list.push_back({{"code", "../evil"},
+                    {"name", "坏市"},
+                    {"version", 1},
+                    {"size", 3},
+                    {"sha256", platform::crypto::sha256Hex("bad")},
+                    {"url", "offline/evil"}});
+    nlohmann::json catalogue = {{"status", 1}, {"provinces", {{{"name", "测试省"}, {"cities", list}}}}};
+    server_.on("/geo/offline/catalogue", FakeReply::json(catalogue.dump()));
+  }
+  void serve(const std::string& code, FakeReply reply) { server_.on("/geo/offline/" + code, std::move(reply)); }
+  static FakeReply bytes(std::string body) { return FakeReply::of(200, "application/octet-stream", std::move(body)); }
+  bool restart() { return OfflineMapTest::restart(server_.baseUrl() + "geo/", "test-key"); }
+
+  FakeHttpServer server_;
+};
+
+TEST_F(OfflineFakeServerTest, PausedDownloadResumesWithARangeAfterARestart) {
+  const std::string body = packageBytes(256 * 1024, 'a');
+  offer({{"ceshi", body}});
+  FakeReply slow = bytes(body);
+  slow.pieces = 16;
+  slow.pauseSeconds = 0.05;
+  serve("ceshi", slow);
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(find("evil"), nullptr);
+  EXPECT_EQ(find("../evil"), nullptr);
+
+  Reports first;
+  ASSERT_TRUE(service_->download(find("ceshi"), first.receiver()));
+  ASSERT_TRUE(waitFor([&] { return !first.progress().empty(); }));
+  service_->pause(find("ceshi"));
+  ASSERT_TRUE(finish(first));
+  EXPECT_EQ(first.statuses(), (std::vector<S>{S::Waiting, S::Started, S::Progress, S::Paused}));
+  EXPECT_EQ(find("ceshi")->itemStatus(), OfflineItemStatus::Partial);
+  EXPECT_EQ(server_.lastRequest().queryValue("key"), "test-key");
+
+  // The next run lists it as partly downloaded, before the catalogue answers too.
+  service_.reset();
+  service_ = std::make_shared<OfflineMapService>(server_.baseUrl() + "geo/", "test-key");
+  auto listed = service_->package("ceshi");
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->itemStatus(), OfflineItemStatus::Partial);
+  EXPECT_GT(listed->downloadedSize(), 0);
+  EXPECT_EQ(listed->name(), "ceshi市");
+
+  serve("ceshi", bytes(body));
+  ASSERT_TRUE(restart());
+  Reports second;
+  ASSERT_TRUE(service_->download(find("ceshi"), second.receiver()));
+  ASSERT_TRUE(finish(second));
+  EXPECT_EQ(second.statuses().back(), S::MapDataChanged);
+  const std::string range = server_.lastRequest().header("Range");
+  ASSERT_EQ(range.rfind("bytes=", 0), 0u) << range;
+  const long from = std::stol(range.substr(6));
+  EXPECT_GT(from, 0);
+  EXPECT_LT(from, static_cast<long>(body.size())) << "only the rest is sent";
+  EXPECT_EQ(readFile(maps() / "ceshi.citypack"), body);
+  EXPECT_EQ(find("ceshi")->itemStatus(), OfflineItemStatus::Installed);
+}
+
+TEST_F(OfflineFakeServerTest, AWholePartialFileIsCheckedAndInstalledWithoutAskingAgain) {
+  // The process ended after the last byte arrived and before the file was checked.
+  const std::string body = packageBytes(5000, 'w');
+  offer({{"ceshi", body}});
+  FakeReply held = bytes(body);
+  held.hold = true;
+  serve("ceshi", held);
+  ASSERT_TRUE(restart());
+  Reports first;
+  ASSERT_TRUE(service_->download(find("ceshi"), first.receiver()));
+  ASSERT_TRUE(server_.waitForHeld(1));
+  service_->pause(find("ceshi"));
+  ASSERT_TRUE(finish(first));
+  server_.releaseAll();
+  std::ofstream(platform::net::FileDownload::partialPath(maps() / "ceshi.incoming"), std::ios::binary) << body;
+
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(find("ceshi")->downloadedSize(), static_cast<std::int64_t>(body.size()));
+  const size_t asked = server_.requestCount();
+  Reports second;
+  ASSERT_TRUE(service_->download(find("ceshi"), second.receiver()));
+  ASSERT_TRUE(finish(second));
+  EXPECT_EQ(second.statuses(), (std::vector<S>{S::Waiting, S::Started, S::Installing, S::Done, S::MapDataChanged}));
+  EXPECT_EQ(server_.requestCount(), asked);
+  EXPECT_EQ(readFile(maps() / "ceshi.citypack"), body);
+}
+
+TEST_F(OfflineFakeServerTest, FaultsInstallNothing) {
+  const std::string body = packageBytes(40000, 'k');
+  std::string damaged = body;
+  damaged[20000] ^= 1;
+  FakeReply dropped = bytes(body);
+  dropped.drop = true;
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    std::vector<S> statuses;
+    OfflineItemStatus after;
+  } cases[] = {
+      {"wrong bytes",
+       bytes(damaged),
+       {S::Waiting, S::Started, S::Progress, S::Installing, S::ChecksumError},
+       OfflineItemStatus::NotDownloaded},
+      {"server error",
+       FakeReply::of(500, "text/html", "<html>down</html>"),
+       {S::Waiting, S::Started, S::ServerError},
+       OfflineItemStatus::NotDownloaded},
+      {"dropped connection", dropped, {S::Waiting, S::Started, S::NetworkError}, OfflineItemStatus::NotDownloaded},
+  };
+  offer({{"ceshi", body}});
+  ASSERT_TRUE(restart());
+  for (auto& c : cases) {
+    serve("ceshi", c.reply);
+    Reports reports;
+    ASSERT_TRUE(service_->download(find("ceshi"), reports.receiver())) << c.name;
+    ASSERT_TRUE(finish(reports)) << c.name;
+    EXPECT_EQ(reports.statuses(), c.statuses) << c.name;
+    EXPECT_EQ(find("ceshi")->itemStatus(), c.after) << c.name;
+    EXPECT_TRUE(filesInMaps().empty()) << c.name << ": nothing installed, no partial file kept";
+  }
+  EXPECT_EQ(mapDataChanges_, 0);
+}
+
+TEST_F(OfflineFakeServerTest, TwoTransfersAtOnceAndCancelAllEndsEveryDownload) {
+  std::vector<City> cities = {
+      {"a", packageBytes(1000, 'a')}, {"b", packageBytes(1000, 'b')}, {"c", packageBytes(1000, 'c')}};
+  offer(cities);
+  for (const auto& c : cities) {
+    FakeReply held = bytes(c.body);
+    held.hold = true;
+    serve(c.code, held);
+  }
+  ASSERT_TRUE(restart());
+  Reports reports[3];
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(service_->download(find(cities[i].code), reports[i].receiver()));
+  ASSERT_TRUE(server_.waitForHeld(2));
+  platform::base::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(reports[2].statuses(), std::vector<S>{S::Waiting}) << "the third waits";
+
+  service_->cancelAll();
+  for (auto& r : reports) ASSERT_TRUE(finish(r));
+  EXPECT_EQ(reports[0].statuses(), (std::vector<S>{S::Waiting, S::Started, S::Cancelled}));
+  EXPECT_EQ(reports[2].statuses(), (std::vector<S>{S::Waiting, S::Cancelled}));
+  server_.releaseAll();
+  for (const auto& c : cities) EXPECT_EQ(find(c.code)->itemStatus(), OfflineItemStatus::Partial);
+  EXPECT_FALSE(fs::exists(maps() / "a.citypack"));
+}
+
+}  // namespace
