@@ -1,15 +1,16 @@
 #include "server/geo/geo_service.h"
 
 #include <fmt/core.h>
-#include <nettle/sha2.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/crypto/crypto.h"
 #include "server/geo/routing.h"
 
 namespace citysim::geo {
@@ -17,22 +18,6 @@ namespace citysim::geo {
 using platform::base::Record;
 
 namespace {
-
-std::string sha256Of(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  std::vector<char> buffer(1 << 16);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    sha256_update(&ctx, static_cast<std::size_t>(in.gcount()), reinterpret_cast<const std::uint8_t*>(buffer.data()));
-  }
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&ctx, SHA256_DIGEST_SIZE, digest);
-  std::string hex;
-  for (auto b : digest) hex += fmt::format("{:02x}", b);
-  return hex;
-}
 
 std::size_t characters(std::string_view utf8) {
   return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -90,8 +75,10 @@ void GeoService::load() const {
     for (const auto& file : files) {
       try {
         auto package = std::make_unique<CityPackage>(file);
+        auto sum = platform::crypto::sha256FileHex(file);
+        if (!sum) throw std::runtime_error(file.string() + ": unreadable");
         catalogue_.push_back({package->code(), package->name(), package->province(), package->version(),
-                              std::filesystem::file_size(file), sha256Of(file), file});
+                              std::filesystem::file_size(file), *sum, file});
         routing_.push_back(std::make_unique<Routing>(*package));
         packages_.push_back(std::move(package));
       } catch (const std::exception& e) {
