@@ -13,6 +13,8 @@
 #include "platform/device/share_service.h"
 #include "platform/device/sounds.h"
 #include "platform/device/usage_report.h"
+#include "platform/map/offline_map.h"
+#include "platform/map/packages.h"
 #include "platform/map/search_client.h"
 #include "platform/render/image.h"
 #include "platform/ui/action_sheet.h"
@@ -28,6 +30,7 @@
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/UICustommSystemTime.h"
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
@@ -178,6 +181,11 @@ void AppDelegate::initMap() {
   auto cfg = m_pClassFactory->getLocalCfg();
   platform::map::SearchClient::setDefaultServiceAddress(cfg->getHttpServerGeoAddr().value_or(""));
   platform::map::SearchClient::setDefaultKey(cfg->getMapSdkFormalAppKey().value_or(""));
+  // The bundled city must be known before the offline service first lists what is installed.
+  if (auto bundled = UICustommFile::getBundleFilePath("maps/hesha.citypack", ""))
+    platform::map::setBundledPackagePath(*bundled);
+  platform::map::OfflineMapService::setDefaults(cfg->getHttpServerGeoAddr().value_or(""),
+                                                cfg->getMapSdkFormalAppKey().value_or(""));
 }
 
 void AppDelegate::initCLLocation() {
