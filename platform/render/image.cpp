@@ -192,9 +192,10 @@ bool Image::writePng(const std::filesystem::path& path) const {
 
 namespace {
 
-// Pictures up to this many pixels (icons, buttons, bars) are kept; larger
-// ones (backgrounds, full-screen pages) are several megabytes each and shown
-// on one screen at a time, so they are only shared while something holds them.
+// Pictures up to this many pixels (icons, buttons, bars) are kept for the
+// process's life; larger ones (backgrounds, full-screen pages) are several
+// megabytes each and shown on one screen at a time, so they are shared only
+// while something holds them and read again after.
 constexpr size_t kKeptPixels = 256 * 256;
 
 struct NamedImages {

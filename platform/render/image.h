@@ -61,10 +61,8 @@ class Image {
 
 // Images by name from <bundle>/images/: NAME@2x.png (scale 2), NAME.png
 // (scale 1), NAME.svg (scale 2), first found wins; a trailing ".png" in name
-// is ignored. Found images are cached by name: small ones (up to 256 x 256
-// pixels) for the process's life, larger ones only while something still
-// holds them (they are read again after). Missing gives nullptr, which draws
-// nothing. The folder defaults to $HESHA_RESOURCES/images.
+// is ignored. Found images are cached by name; missing gives nullptr, which
+// draws nothing. The folder defaults to $HESHA_RESOURCES/images.
 std::shared_ptr<Image> imageNamed(const std::string& name);
 // Sets the bundle folder (the one holding images/) and empties the cache.
 void setImageSearchPath(const std::filesystem::path& bundle);
