@@ -4,6 +4,7 @@
 // read after 100 rounds of warm-up and again after the 1,000; what stays
 // after the pages are gone is what the navigation leaks or keeps.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <fstream>
@@ -25,12 +26,31 @@ constexpr int kTransitionFrames = 15;
 
 long gBeforeKb = -1, gAfterKb = -1;
 
-long residentKb() {
+// A "Name:   123 kB" line of /proc/self/status, in KiB; -1 when missing.
+long statusKb(const char* name) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::string prefix = std::string(name) + ":";
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
   return -1;
+}
+
+long residentKb() { return statusKb("VmRSS"); }
+
+// Where the resident memory is, taken with the after figure: the heap (what
+// is allocated, and what the allocator holds besides), all anonymous pages
+// (the heap, thread stacks, large blocks mapped directly) and mapped files
+// (libraries, fonts).
+struct Breakdown {
+  long anonKb = -1, fileKb = -1;
+  size_t heapAllocatedKb = 0, heapFreeKb = 0, mappedBlocksKb = 0;
+};
+Breakdown gBreakdown;
+
+Breakdown breakdownNow() {
+  struct mallinfo2 heap = mallinfo2();
+  return {statusKb("RssAnon"), statusKb("RssFile"), heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024};
 }
 
 // One push and pop; false when the stack is not back where it was.
@@ -64,6 +84,7 @@ void BM_PushPopAbout(benchmark::State& state) {
           break;
         }
       gAfterKb = residentKb();
+      gBreakdown = breakdownNow();
       state.counters["rss_before_kb"] = static_cast<double>(gBeforeKb);
       state.counters["rss_after_kb"] = static_cast<double>(gAfterKb);
     }
@@ -85,6 +106,9 @@ int main(int argc, char** argv) {
     std::printf("resident memory after: %ld KiB\n", gAfterKb);
     std::printf("difference: %+ld KiB (%+.2f KiB a round)\n", gAfterKb - gBeforeKb,
                 static_cast<double>(gAfterKb - gBeforeKb) / kRounds);
+    std::printf("  of which anonymous %ld KiB, mapped files %ld KiB\n", gBreakdown.anonKb, gBreakdown.fileKb);
+    std::printf("  heap: %zu KiB allocated, %zu KiB free but held; %zu KiB in directly mapped blocks\n",
+                gBreakdown.heapAllocatedKb, gBreakdown.heapFreeKb, gBreakdown.mappedBlocksKb);
   }
   benchmark::Shutdown();
   return 0;

@@ -192,10 +192,17 @@ bool Image::writePng(const std::filesystem::path& path) const {
 
 namespace {
 
+// Pictures up to this many pixels (icons, buttons, bars) are kept for the
+// process's life; larger ones (backgrounds, full-screen pages) are several
+// megabytes each and shown on one screen at a time, so they are shared only
+// while something holds them and read again after.
+constexpr size_t kKeptPixels = 256 * 256;
+
 struct NamedImages {
   std::mutex mutex;
   std::optional<std::filesystem::path> bundle;
-  std::unordered_map<std::string, std::shared_ptr<Image>> cache;
+  std::unordered_map<std::string, std::shared_ptr<Image>> kept;
+  std::unordered_map<std::string, std::weak_ptr<Image>> inUse;
 };
 
 NamedImages& named() {
@@ -217,13 +224,21 @@ std::shared_ptr<Image> imageNamed(const std::string& name) {
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
   auto& n = named();
   std::lock_guard lock(n.mutex);
-  if (auto it = n.cache.find(base); it != n.cache.end()) return it->second;
+  if (auto it = n.kept.find(base); it != n.kept.end()) return it->second;
+  if (auto it = n.inUse.find(base); it != n.inUse.end()) {
+    if (auto image = it->second.lock()) return image;
+    n.inUse.erase(it);
+  }
   std::filesystem::path folder = imagesFolder(n);
   std::shared_ptr<Image> image = Image::loadFile(folder / (base + "@2x.png"), 2.0);
   if (!image) image = Image::loadFile(folder / (base + ".png"), 1.0);
   if (!image) image = Image::loadFile(folder / (base + ".svg"), 2.0);
   // Misses are not cached: an image may be added to the folder later.
-  if (image) n.cache.emplace(base, image);
+  if (!image) return image;
+  if (static_cast<size_t>(image->pixelWidth()) * static_cast<size_t>(image->pixelHeight()) <= kKeptPixels)
+    n.kept.emplace(base, image);
+  else
+    n.inUse.emplace(base, image);
   return image;
 }
 
@@ -231,7 +246,8 @@ void setImageSearchPath(const std::filesystem::path& bundle) {
   auto& n = named();
   std::lock_guard lock(n.mutex);
   n.bundle = bundle;
-  n.cache.clear();
+  n.kept.clear();
+  n.inUse.clear();
 }
 
 }  // namespace platform::render

@@ -70,8 +70,10 @@ void DragBackNavigationController::viewDidLoad() {
 
 void DragBackNavigationController::viewDidAppear(bool animated) {
   NavigationController::viewDidAppear(animated);
-  if (!screenShots_.empty()) return;
-  if (auto picture = capture()) screenShots_.push_back(picture);
+  // A place for the picture below the first screen; it is taken only if a
+  // drag ever needs it (a full-frame picture at every start costs more than
+  // the drags that use it).
+  if (screenShots_.empty()) screenShots_.push_back(nullptr);
 }
 
 std::shared_ptr<View> DragBackNavigationController::slidingView() {
@@ -106,6 +108,14 @@ std::shared_ptr<ViewController> DragBackNavigationController::popViewControllerA
   shared->setIsCancelNetwork(0);
   if (!screenShots_.empty()) screenShots_.pop_back();
   return NavigationController::popViewControllerAnimated(animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> DragBackNavigationController::popToViewController(
+    const ViewController* controller, bool animated) {
+  auto popped = NavigationController::popToViewController(controller, animated);
+  // The pictures of the screens that went go with them.
+  if (screenShots_.size() > viewControllers().size()) screenShots_.resize(viewControllers().size());
+  return popped;
 }
 
 std::shared_ptr<platform::render::Image> DragBackNavigationController::capture() {
@@ -171,7 +181,9 @@ void DragBackNavigationController::beginMove(Point touchPoint) {
     sliding->superview()->insertSubviewBelow(backgroundView_, sliding.get());
   backgroundView_->setHidden(false);
   if (lastScreenShotView_) lastScreenShotView_->removeFromSuperview();
-  lastScreenShotView_ = std::make_shared<ImageView>(screenShots_.empty() ? nullptr : screenShots_.back());
+  if (screenShots_.empty()) screenShots_.push_back(nullptr);
+  if (!screenShots_.back()) screenShots_.back() = capture();
+  lastScreenShotView_ = std::make_shared<ImageView>(screenShots_.back());
   lastScreenShotView_->setFrame(backgroundView_->bounds());
   backgroundView_->insertSubviewBelow(lastScreenShotView_, blackMask_.get());
 }
@@ -191,7 +203,8 @@ void DragBackNavigationController::moveViewWithX(float x) {
 void DragBackNavigationController::endDrag(bool pop) {
   std::weak_ptr<DragBackNavigationController> weak = sharedAs<DragBackNavigationController>();
   View::animate(
-      kSlideDuration, [weak, pop] {
+      kSlideDuration,
+      [weak, pop] {
         if (auto self = weak.lock()) self->moveViewWithX(pop ? float(kSlideWidth) : 0.0f);
       },
       [weak, pop](bool) {

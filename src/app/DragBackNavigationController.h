@@ -53,6 +53,10 @@ class DragBackNavigationController : public platform::ui::NavigationController,
   // Cancels the user server's requests (unless kept), resets the keep value,
   // drops the newest picture, then pops.
   std::shared_ptr<platform::ui::ViewController> popViewControllerAnimated(bool animated) override;
+  // Pops as the toolkit does (nothing is cancelled) and drops the pictures of
+  // the screens that went. popToRootViewControllerAnimated comes here too.
+  std::vector<std::shared_ptr<platform::ui::ViewController>> popToViewController(
+      const platform::ui::ViewController* controller, bool animated) override;
 
   // The frame (the key window's root view) as an image; null when there is nothing to draw.
   std::shared_ptr<platform::render::Image> capture();
@@ -73,7 +77,8 @@ class DragBackNavigationController : public platform::ui::NavigationController,
   std::shared_ptr<platform::ui::View> backgroundView() const { return backgroundView_; }
   void setBackgroundView(std::shared_ptr<platform::ui::View> view) { backgroundView_ = std::move(view); }
   // Pictures of the screens below the top one, oldest first; the last is the
-  // one directly below the top.
+  // one directly below the top. The first place, made when the controller
+  // first appears, stays empty (null) until a drag needs its picture.
   const std::vector<std::shared_ptr<platform::render::Image>>& screenShotsList() const { return screenShots_; }
   void setScreenShotsList(std::vector<std::shared_ptr<platform::render::Image>> list) {
     screenShots_ = std::move(list);

@@ -144,6 +144,23 @@ TEST_F(ImageNamed, CachesFoundImagesUntilTheFolderChanges) {
   EXPECT_EQ(imageNamed("bar"), nullptr);
 }
 
+TEST_F(ImageNamed, LargePicturesAreSharedOnlyWhileHeld) {
+  // A full-screen page is several megabytes: kept while shown, read again after.
+  solid(640, 1136, 2.0, Color::blue())->writePng(images_ / "page@2x.png");
+  auto page = imageNamed("page");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(imageNamed("page"), page);
+  std::weak_ptr<platform::render::Image> held = page;
+  page.reset();
+  EXPECT_TRUE(held.expired()) << "the cache does not keep a large picture alive";
+  auto again = imageNamed("page");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(sameColor(again->pixel(320, 568), Color::blue()));
+  // Small pictures stay cached with nobody holding them.
+  std::weak_ptr<platform::render::Image> icon = imageNamed("icon");
+  EXPECT_FALSE(icon.expired());
+}
+
 // The bytes of a file, as a server would send them.
 std::string bytesOf(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -320,8 +320,10 @@ TEST_F(DragBackTest, EverySinglePopCancelsUserRequestsUnlessKeptOnce) {
 }
 
 TEST_F(DragBackTest, ThePictureBehindIsTheScreenBelowAsItWasWhenCovered) {
-  // Taken at the first appearance, then before each push; a pop drops the newest.
+  // A place at the first appearance (empty until needed), then a picture
+  // before each push; a pop drops the newest.
   ASSERT_EQ(nav->screenShotsList().size(), 1u);
+  EXPECT_EQ(nav->screenShotsList().front(), nullptr) << "no picture is drawn before a drag needs one";
   root->view()->setBackgroundColor(Color::red());
   pushScreen();
   ASSERT_EQ(nav->screenShotsList().size(), 2u);
@@ -341,6 +343,43 @@ TEST_F(DragBackTest, ThePictureBehindIsTheScreenBelowAsItWasWhenCovered) {
   Color middle = picture->pixel(picture->pixelWidth() / 2, picture->pixelHeight() / 2);
   EXPECT_NEAR(middle.b, 1.0, 0.01);
   EXPECT_NEAR(middle.r, 0.0, 0.01);
+  finger->touchCancel();
+  clock().advance(1);
+}
+
+TEST_F(DragBackTest, AScreenPutOnTheStackWithoutAPushStillDragsBackOverAPicture) {
+  // No push took a picture: the first drag draws the one it needs.
+  root->view()->setBackgroundColor(Color::red());
+  auto top = std::make_shared<PlainScreen>();
+  nav->setViewControllers({root, top}, false);
+  startDrag(20, 300, 100);
+  ASSERT_TRUE(nav->isMoving());
+  auto picture = nav->lastScreenShotView()->image();
+  ASSERT_TRUE(picture);
+  EXPECT_GT(picture->pixelWidth(), 0);
+  EXPECT_EQ(nav->screenShotsList().back(), picture) << "drawn once, kept for the next drag";
+  finger->touchUp();
+  clock().advance(DragBackNavigationController::kSlideDuration);
+  EXPECT_EQ(nav->topViewController(), root);
+  EXPECT_DOUBLE_EQ(frameX(), 0);
+}
+
+TEST_F(DragBackTest, PoppingSeveralScreensAtOnceDropsTheirPictures) {
+  for (int i = 0; i < 4; ++i) pushScreen();
+  ASSERT_EQ(nav->screenShotsList().size(), 5u);
+  auto third = nav->viewControllers()[2];
+  nav->popToViewController(third.get(), false);
+  EXPECT_EQ(nav->screenShotsList().size(), 3u);
+  nav->popToRootViewControllerAnimated(true);
+  clock().advance(1);
+  EXPECT_EQ(nav->screenShotsList().size(), 1u);
+  // The next push and drag still show the root as it was when covered.
+  root->view()->setBackgroundColor(Color::blue());
+  pushScreen();
+  startDrag(20, 300, 0);
+  auto picture = nav->lastScreenShotView()->image();
+  ASSERT_TRUE(picture);
+  EXPECT_NEAR(picture->pixel(picture->pixelWidth() / 2, picture->pixelHeight() / 2).b, 1.0, 0.01);
   finger->touchCancel();
   clock().advance(1);
 }
