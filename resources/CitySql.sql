@@ -2,6 +2,9 @@
 -- and the cities of the flight schedules. Read only at run time; the build
 -- turns this text into CitySql.s3db. Table names are those configured under
 -- TrainCityFileName and AirCityFileName in LocalCfg.plist.
+-- Within a table a name has one code: the picker's history matches by name.
+-- The neighbours 沙洲 and 青禾 (the offline map catalogue's cities) carry
+-- codes of our own, which the stand-in server's timetables use too.
 BEGIN;
 
 CREATE TABLE TrainCity (CITY_NAME text, CITY_CODE text, CITY_PINYIN text) ;
@@ -49,7 +52,9 @@ INSERT INTO TrainCity VALUES
   ('衡阳', 'HYQ', 'hengyang'),
   ('桂林', 'GLZ', 'guilin'),
   ('海口', 'VUQ', 'haikou'),
-  ('拉萨', 'LSO', 'lasa');
+  ('拉萨', 'LSO', 'lasa'),
+  ('沙洲', 'SZU', 'shazhou'),
+  ('青禾', 'QHU', 'qinghe');
 
 CREATE TABLE AirCity (CITY_NAME text, CITY_CODE text, CITY_PINYIN text) ;
 INSERT INTO AirCity VALUES
@@ -64,7 +69,7 @@ INSERT INTO AirCity VALUES
   ('长沙', 'CSX', 'changsha'),
   ('成都', 'CTU', 'chengdu'),
   ('重庆', 'CKG', 'chongqing'),
-  ('西安', 'XIY', 'xian'),
+  ('西安', 'SIA', 'xian'),
   ('郑州', 'CGO', 'zhengzhou'),
   ('天津', 'TSN', 'tianjin'),
   ('沈阳', 'SHE', 'shenyang'),
@@ -85,6 +90,8 @@ INSERT INTO AirCity VALUES
   ('三亚', 'SYX', 'sanya'),
   ('海口', 'HAK', 'haikou'),
   ('桂林', 'KWL', 'guilin'),
-  ('拉萨', 'LXA', 'lasa');
+  ('拉萨', 'LXA', 'lasa'),
+  ('沙洲', 'SZA', 'shazhou'),
+  ('青禾', 'QHA', 'qinghe');
 
 COMMIT;

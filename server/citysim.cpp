@@ -78,6 +78,7 @@ struct CitySim::Impl {
     addAccountMethods(router, {store, sessions, mailbox, now, shareIssuerSecret});
     addInboxMethods(router, store, now);
     addFrameMethods(router, store, options.seed, now);
+    addIntercityMethods(router, options.seed, now);
     addGeoMethods(router, config, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now);
   }
 

@@ -47,6 +47,10 @@ void addFrameMethods(Router& router, Store& store, std::uint32_t seed, WallSecon
 void addGeoMethods(Router& router, const platform::base::Record& config, const std::filesystem::path& mapsDir,
                    std::uint32_t seed, WallSeconds now);
 
+// Intercity travel: train sale days and tickets, flight schedules, an
+// airport's arrivals and departures, airport and long-distance coaches.
+void addIntercityMethods(Router& router, std::uint32_t seed, WallSeconds now);
+
 // The city packages the build makes for the server (<build>/generated/citysim-maps).
 std::filesystem::path defaultMapsDir();
 

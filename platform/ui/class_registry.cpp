@@ -8,6 +8,7 @@
 #include "platform/ui/list_classes.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/progress_view.h"
+#include "platform/ui/search_bar.h"
 #include "platform/ui/segmented_control.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/text_field.h"
@@ -36,6 +37,7 @@ ClassRegistry::ClassRegistry() {
   add<PageControl>("PageControl");
   add<ActivityIndicator>("ActivityIndicator");
   add<ProgressView>("ProgressView");
+  add<SearchBar>("SearchBar");
   registerListClasses(*this);
 }
 

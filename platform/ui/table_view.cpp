@@ -7,6 +7,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/nib_values.h"
 #include "platform/ui/swipe_gesture_recognizer.h"
+#include "platform/ui/table_section_index.h"
 
 namespace platform::ui {
 
@@ -138,7 +139,42 @@ void TableView::reloadData() {
   selected_.reset();
   recycleAll();
   buildGeometry();
+  reloadSectionIndex();
   tile();
+}
+
+void TableView::reloadSectionIndex() {
+  auto source = dataSource();
+  auto titles = source ? source->sectionIndexTitlesForTableView(*this) : std::vector<std::string>{};
+  if (titles.empty()) {
+    if (sectionIndex_) sectionIndex_->removeFromSuperview();
+    sectionIndex_.reset();
+    return;
+  }
+  if (!sectionIndex_) {
+    sectionIndex_ = std::make_shared<TableSectionIndex>();
+    std::weak_ptr<TableView> weakTable = sharedAs<TableView>();
+    sectionIndex_->onTouchTitle = [weakTable](int index) {
+      auto table = weakTable.lock();
+      auto source = table ? table->dataSource() : nullptr;
+      if (!source || !table->sectionIndex_ || index >= int(table->sectionIndex_->titles().size())) return;
+      int section = source->sectionForSectionIndexTitle(*table, table->sectionIndex_->titles()[size_t(index)], index);
+      if (section < 0 || section >= table->numberOfSections()) return;
+      double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
+      table->setContentOffset({table->contentOffset().x, std::min(table->rectForSection(section).minY(), bottom)});
+    };
+    addSubview(sectionIndex_);
+  }
+  sectionIndex_->setTitles(std::move(titles));
+}
+
+// The index stays at the right edge of what is in sight, above the rows.
+void TableView::placeSectionIndex() {
+  if (!sectionIndex_) return;
+  Rect seen = bounds();
+  sectionIndex_->setFrame(
+      {seen.maxX() - TableSectionIndex::kWidth, seen.minY(), TableSectionIndex::kWidth, seen.height()});
+  bringSubviewToFront(sectionIndex_.get());
 }
 
 // Heights for every row, and where each section starts.
@@ -264,6 +300,7 @@ void TableView::tile() {
   };
   place(headers_, wantedHeaders, true);
   place(footers_, wantedFooters, false);
+  placeSectionIndex();
   tiling_ = false;
 }
 

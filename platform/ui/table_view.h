@@ -52,6 +52,10 @@ class TableViewDataSource {
   virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) { return nullptr; }
   virtual std::string titleForHeaderInSection(TableView&, int /*section*/) { return ""; }
   virtual std::string titleForFooterInSection(TableView&, int /*section*/) { return ""; }
+  // The section index along the right edge ("A" … "Z"); none when empty.
+  virtual std::vector<std::string> sectionIndexTitlesForTableView(TableView&) { return {}; }
+  // The section a touch on an index title scrolls to; a negative answer scrolls nowhere.
+  virtual int sectionForSectionIndexTitle(TableView&, const std::string& /*title*/, int index) { return index; }
   // Rows can be deleted only where this says so.
   virtual bool canEditRowAtIndexPath(TableView&, const IndexPath&) { return false; }
   virtual void commitEditingStyle(TableView&, TableViewCellEditingStyle, const IndexPath&) {}
@@ -86,6 +90,8 @@ class TableViewHeaderFooterView : public View {
  private:
   std::shared_ptr<Label> label_;
 };
+
+class TableSectionIndex;
 
 class TableView : public ScrollView {
  public:
@@ -169,6 +175,8 @@ class TableView : public ScrollView {
   void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 
   std::shared_ptr<SwipeGestureRecognizer> swipeToDeleteRecognizer() const { return swipe_; }
+  // The section index, asked of the data source at every reload; null while it has no titles.
+  std::shared_ptr<TableSectionIndex> sectionIndexView() const { return sectionIndex_; }
 
   void touchesBegan(const TouchSet& touches, const Event& event) override;
   void touchesMoved(const TouchSet& touches, const Event& event) override;
@@ -211,6 +219,8 @@ class TableView : public ScrollView {
   void selectByTouch(const IndexPath& indexPath);
   void refreshAfterRowChange();
   bool valid(const IndexPath& indexPath);
+  void reloadSectionIndex();
+  void placeSectionIndex();
 
   TableViewStyle style_;
   std::weak_ptr<TableViewDataSource> dataSource_;
@@ -238,6 +248,7 @@ class TableView : public ScrollView {
   std::optional<IndexPath> selected_;
   std::weak_ptr<TableViewCell> confirming_;
   std::shared_ptr<SwipeGestureRecognizer> swipe_;
+  std::shared_ptr<TableSectionIndex> sectionIndex_;
 };
 
 }  // namespace platform::ui

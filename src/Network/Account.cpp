@@ -102,6 +102,33 @@ void Account::postRequestInfo(const Record& parameters, const std::optional<std:
   client->post(*interfaceAddress, Params(parameters), deliver(std::move(callback)), requestOptions());
 }
 
+void AccountRequest::finish(const Record& reply, const Error& error) {
+  if (finished_) return;
+  finished_ = true;
+  // Released before it runs: what it captured goes once it has.
+  auto callback = std::move(callback_);
+  if (callback) callback(reply, error);
+}
+
+void AccountRequest::cancel() {
+  if (finished_) return;
+  // Marked now, so that a reply already queued on the main loop is dropped.
+  finished_ = true;
+  platform::base::postMain([callback = std::move(callback_)] {
+    if (callback) callback(Record::object(), Error::make(error_code::kCancelled, "cancelled"));
+  });
+}
+
+std::shared_ptr<AccountRequest> Account::postCancellableRequest(const Record& parameters,
+                                                                const std::optional<std::string>& interfaceAddress,
+                                                                AccountCallback callback) {
+  auto request = std::make_shared<AccountRequest>();
+  request->callback_ = std::move(callback);
+  postRequestInfo(parameters, interfaceAddress,
+                  [request](const Record& reply, const Error& error) { request->finish(reply, error); });
+  return request;
+}
+
 void Account::postRequestGetInfo(const Record& parameters, AccountCallback callback) {
   postRequestInfo(parameters, configured(&LocalCfg::getHttpSeverName), std::move(callback));
 }

@@ -28,6 +28,23 @@ using AccountCallback = std::function<void(const platform::base::Record& reply, 
 // ("0", ok) when the image was loaded and shown, ("1", the error) when not.
 using ImageCallback = std::function<void(const std::string& result, const platform::net::Error& error)>;
 
+// One request of a screen, so that the screen can cancel its own request and
+// no other. cancel() ends it at once: its callback runs (on the main loop,
+// soon) with an empty record and -999, and the server's reply, when it comes,
+// is dropped. Main thread only. Account::cancelNetWork still ends it too.
+class AccountRequest {
+ public:
+  void cancel();
+  // The callback has run or is about to (a reply, a failure or a cancel).
+  bool finished() const { return finished_; }
+
+ private:
+  friend class Account;
+  void finish(const platform::base::Record& reply, const platform::net::Error& error);
+  AccountCallback callback_;
+  bool finished_ = false;
+};
+
 class Account {
  public:
   static constexpr double kImageTimeout = 30;
@@ -36,6 +53,10 @@ class Account {
   // from a LocalCfg getter; a missing path fails with -1000.
   static void postRequestInfo(const platform::base::Record& parameters,
                               const std::optional<std::string>& interfaceAddress, AccountCallback callback);
+  // The same, with a handle that cancels this request alone.
+  static std::shared_ptr<AccountRequest> postCancellableRequest(const platform::base::Record& parameters,
+                                                                const std::optional<std::string>& interfaceAddress,
+                                                                AccountCallback callback);
   // POST to the dispatch method (HttpSeverName); the parameters name the
   // operation in `method` and the service in `SERVICE_NAME`.
   static void postRequestGetInfo(const platform::base::Record& parameters, AccountCallback callback);

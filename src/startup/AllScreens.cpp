@@ -1,5 +1,9 @@
 #include "src/startup/AllScreens.h"
 
 #include "src/app/AppScreens.h"
+#include "src/intercity/IntercityScreens.h"
 
-void registerAllScreens() { registerAppScreens(); }
+void registerAllScreens() {
+  registerAppScreens();
+  registerIntercityScreens();
+}

@@ -14,6 +14,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/nib.h"
 #include "platform/ui/snapshot.h"
+#include "platform/ui/table_section_index.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
@@ -67,6 +68,13 @@ class RowList : public TableViewDataSource, public TableViewDelegate {
   }
   void didDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override {
     log += "deselect " + std::to_string(ip.row) + ";";
+  }
+  std::vector<std::string> indexTitles;
+  int indexAnswer = 0;  // added to the touched title's position
+  std::vector<std::string> sectionIndexTitlesForTableView(TableView&) override { return indexTitles; }
+  int sectionForSectionIndexTitle(TableView&, const std::string& title, int index) override {
+    log += "index " + title + ";";
+    return index + indexAnswer;
   }
   std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&) override {
     return "删除";
@@ -455,4 +463,43 @@ TEST_F(TableViewTest, ATableAndItsCellPrototypesComeFromAnInterfaceFile) {
   fromFile->setContentOffset({0, 1000});
   auto cells = fromFile->visibleCells();
   EXPECT_NE(std::find(cells.begin(), cells.end(), first), cells.end());
+}
+
+TEST_F(TableViewTest, SectionIndexStaysInSightAndTakesTheFingerToASection) {
+  list->rows = {numbered(20), numbered(20), numbered(5)};
+  table->reloadData();
+  EXPECT_EQ(table->sectionIndexView(), nullptr) << "no titles, no index";
+
+  list->indexTitles = {"A", "B", "C"};
+  table->reloadData();
+  auto index = table->sectionIndexView();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->titles(), list->indexTitles);
+  EXPECT_EQ(index->superview(), table);
+  EXPECT_EQ(table->subviews().back(), index) << "above the rows";
+  EXPECT_EQ(index->frame(), (Rect{300, 0, 20, 440}));
+
+  // A touch on "B" scrolls to section 1; the index moves along, still at the right edge.
+  auto letter = [&](int i) { return index->convert(Point{10, 220 - 24 + 16.0 * i + 8}, nullptr); };
+  finger->tap(letter(1));
+  EXPECT_EQ(list->log, "index B;");
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, table->rectForSection(1).minY());
+  EXPECT_EQ(index->frame(), (Rect{300, table->contentOffset().y, 20, 440}));
+  EXPECT_EQ(table->subviews().back(), index);
+
+  // The last section cannot scroll past the end; an answer out of range scrolls nowhere.
+  finger->tap(letter(2));
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, table->contentSize().height - 440);
+  list->indexAnswer = -5;
+  double before = table->contentOffset().y;
+  finger->tap(letter(0));
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, before);
+  list->log.clear();
+  finger->tap(index->convert(Point{10, 5}, nullptr));  // above the titles
+  EXPECT_EQ(list->log, "");
+
+  list->indexTitles.clear();
+  table->reloadData();
+  EXPECT_EQ(table->sectionIndexView(), nullptr);
+  EXPECT_EQ(index->superview(), nullptr);
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/notification_center.h"
 #include "platform/render/image.h"
+#include "platform/ui/button.h"
+#include "platform/ui/class_registry.h"
+#include "platform/ui/search_bar.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
@@ -200,4 +205,45 @@ TEST_F(TextInputTest, ClearButtonEmptiesTheFieldWhileEditing) {
   finger->tap(f->convert(r.center(), nullptr));
   EXPECT_EQ(f->text(), "");
   EXPECT_TRUE(f->isFirstResponder());
+}
+
+namespace {
+
+struct SearchLog : SearchBarDelegate {
+  std::string log;
+  void searchBarTextDidChange(SearchBar&, const std::string& text) override { log += "text(" + text + ") "; }
+  void searchBarSearchButtonClicked(SearchBar&) override { log += "search "; }
+  void searchBarCancelButtonClicked(SearchBar&) override { log += "cancel "; }
+};
+
+}  // namespace
+
+TEST_F(TextInputTest, SearchBarReportsTypingTheSearchKeyAndCancel) {
+  auto bar = makeView<SearchBar>({0, 64, 320, 44});
+  window->addSubview(bar);
+  auto d = std::make_shared<SearchLog>();
+  bar->setDelegate(d);
+  window->layoutIfNeeded();
+  EXPECT_FALSE(bar->cancelButton()->isHidden());
+  EXPECT_LT(bar->textField()->frame().maxX(), bar->cancelButton()->frame().minX());
+
+  finger->tap(*bar->textField());
+  finger->type("sh");
+  EXPECT_EQ(d->log, "text(s) text(sh) ");
+  bar->setText("");  // code tells nobody
+  finger->returnKey();
+  EXPECT_EQ(d->log, "text(s) text(sh) search ");
+  finger->tap(*bar->cancelButton());
+  EXPECT_EQ(d->log, "text(s) text(sh) search cancel ");
+
+  bar->setShowsCancelButton(false);
+  window->layoutIfNeeded();
+  EXPECT_TRUE(bar->cancelButton()->isHidden());
+  EXPECT_DOUBLE_EQ(bar->textField()->frame().maxX(), 312);
+
+  // From an interface file.
+  auto fromFile = ClassRegistry::shared().create("SearchBar");
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_EQ(fromFile->applyProperty("showsCancelButton", platform::base::Record(false)), PropertyResult::Applied);
+  EXPECT_EQ(fromFile->applyProperty("placeholder", platform::base::Record(3)), PropertyResult::Invalid);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/base/log.h"
+#include "platform/base/run_loop.h"
 #include "platform/ui/image_view.h"
 #include "src/Network/ApiClient.h"
 #include "tests/src/Utility/Customm/core_test_env.h"
@@ -182,6 +183,49 @@ TEST_F(AccountTest, CancelNetWorkCancelsUserRequestsOnly) {
     EXPECT_TRUE(map.error.ok());
     EXPECT_EQ(map.reply, (Record{{"success", 1}}));
   }
+}
+
+TEST_F(AccountTest, ARequestHandleCancelsThatRequestAlone) {
+  FakeReply held = FakeReply::json(R"({"success":1})");
+  held.hold = true;
+  server.on("/hesha/bus/line/vehicles.do", held);
+  Result mine, other;
+  int mineCalls = 0;
+  auto handle = Account::postCancellableRequest({{"lineId", "1"}}, "bus/line/vehicles.do",
+                                                [&](const Record& reply, const Error& error) {
+                                                  ++mineCalls;
+                                                  mine = {true, reply, error};
+                                                });
+  Account::postRequestInfo({{"lineId", "2"}}, "bus/line/vehicles.do", into(other));
+  ASSERT_TRUE(server.waitForHeld(2));
+
+  handle->cancel();
+  EXPECT_TRUE(handle->finished());
+  EXPECT_FALSE(mine.called) << "on the main loop, not inside cancel()";
+  waitFor([&] { return mine.called; });
+  EXPECT_EQ(mine.error.code, -999);
+  EXPECT_EQ(mine.reply, Record::object());
+  handle->cancel();  // a second cancel does nothing
+
+  server.releaseAll();
+  waitFor([&] { return other.called; });
+  EXPECT_TRUE(other.error.ok()) << "the other request goes on";
+  // The cancelled request's own reply, released too, is dropped.
+  waitFor([] { return ApiClient::sharedClient()->requestsInFlight() == 0; });
+  bool drained = false;
+  platform::base::postMain([&] { drained = true; });
+  waitFor([&] { return drained; });
+  EXPECT_EQ(mineCalls, 1);
+
+  // cancelNetWork still reaches a request with a handle.
+  Result swept;
+  auto sweptHandle = Account::postCancellableRequest({}, "bus/line/vehicles.do", into(swept));
+  ASSERT_TRUE(server.waitForHeld(1));
+  Account::cancelNetWork();
+  waitFor([&] { return swept.called; });
+  EXPECT_EQ(swept.error.code, -999);
+  EXPECT_TRUE(sweptHandle->finished());
+  server.releaseAll();
 }
 
 std::vector<std::string> gLogged;

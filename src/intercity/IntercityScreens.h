@@ -1,0 +1,3 @@
+#pragma once
+// The intercity screens that others open by class name.
+void registerIntercityScreens();
