@@ -79,6 +79,8 @@ struct CitySim::Impl {
     addInboxMethods(router, store, now);
     addFrameMethods(router, store, options.seed, now);
     addGeoMethods(router, config, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now);
+    addBusMethods(
+        router, {store, city, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now, desIv});
   }
 
   ~Impl() {
