@@ -80,6 +80,8 @@ struct CitySim::Impl {
     addFrameMethods(router, store, options.seed, now);
     addIntercityMethods(router, options.seed, now);
     addGeoMethods(router, config, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now);
+    addBusMethods(
+        router, {store, city, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now, desIv});
   }
 
   ~Impl() {

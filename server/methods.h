@@ -51,6 +51,22 @@ void addGeoMethods(Router& router, const platform::base::Record& config, const s
 // airport's arrivals and departures, airport and long-distance coaches.
 void addIntercityMethods(Router& router, std::uint32_t seed, WallSeconds now);
 
+// What the bus methods need: the live buses run on the city package of
+// `mapsDir`/hesha.citypack, opened at the first request that needs it.
+struct BusContext {
+  Store& store;
+  const SampleCity& city;
+  std::filesystem::path mapsDir;
+  std::uint32_t seed;
+  WallSeconds now;
+  std::string desIv;  // the DES initialisation vector shared with the app (its DES_IV)
+};
+
+// Real-time buses, bus-stop search and favourites, the bicycle live counts,
+// the service-point favourites by feature, the home and office places and
+// the bus service page.
+void addBusMethods(Router& router, BusContext context);
+
 // The city packages the build makes for the server (<build>/generated/citysim-maps).
 std::filesystem::path defaultMapsDir();
 

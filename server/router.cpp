@@ -82,6 +82,10 @@ bool Router::on(std::string_view methodKey, Handler handler) {
   return add("HttpServerUserAddr", methodKey, "POST", std::move(handler));
 }
 
+bool Router::onGet(std::string_view methodKey, Handler handler) {
+  return add("HttpServerUserAddr", methodKey, "GET", std::move(handler));
+}
+
 bool Router::onMapSearch(Handler handler) {
   return add("HttpServerMapAddr", "HttpSeverMapName", "GET", std::move(handler));
 }

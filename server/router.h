@@ -70,6 +70,8 @@ class Router {
   // path configured under methodKey. Returns false (and logs) when the key is
   // not configured, so the method cannot be reached.
   bool on(std::string_view methodKey, Handler handler);
+  // A configured method that a client opens as a page: GET with a query.
+  bool onGet(std::string_view methodKey, Handler handler);
   // An operation of the dispatch method, chosen by its `method` and
   // `SERVICE_NAME` parameters.
   void onDispatch(std::string_view method, std::string_view serviceName, Handler handler);

@@ -41,33 +41,23 @@ constexpr SampleMessage kMessages[] = {
     {"绿色出行 骑行有礼", "骑行公共自行车累计10次即可领取纪念品。", 298, "https://www.hesha-city.cn/events/bike"},
 };
 
-struct SampleLine {
-  const char* id;
-  const char* name;
-  const char* origin;
-  const char* terminal;
-};
-constexpr SampleLine kLines[] = {
-    {"L101", "K101路", "市民中心", "禾沙火车站"},
-    {"L015", "K15路", "体育馆", "湖滨"},
-    {"L002", "B2路", "文三路", "武林广场"},
-    {"L028", "K28路", "中山路", "石桥路"},
-};
-
+// Bus-stop favourites name their stop by line, direction and number along
+// it, as the city package has them; the bus methods attach the package's line
+// and stop ids and the line's end stops when the server starts.
 struct SampleStop {
-  int line;  // index in kLines
-  const char* stationId;
+  const char* line;  // the line's short name
   const char* name;
-  int strank;  // the stop's number along the line
+  int strank;  // the stop's number along the direction
   int flag;    // direction, 1 or 2
 };
-// The first eleven are the citizen's; the last two the walker's.
+// The first eleven are the citizen's; the last two the walker's, who shares
+// 市民中心 on K101路 with the citizen.
 constexpr SampleStop kStops[] = {
-    {0, "S0001", "市民中心", 1, 1}, {0, "S0002", "中山北路", 3, 1}, {0, "S0003", "解放路口", 5, 1},
-    {0, "S0004", "站前路", 9, 2},   {1, "S0101", "体育馆", 1, 1},   {1, "S0102", "体育场路", 2, 1},
-    {1, "S0103", "湖滨", 8, 2},     {2, "S0201", "文三路", 1, 1},   {2, "S0202", "文一路口", 4, 1},
-    {3, "S0301", "中山路", 2, 2},   {3, "S0302", "石桥路", 11, 1},  {2, "S0203", "武林广场", 7, 2},
-    {1, "S0104", "南山路", 5, 1},
+    {"K101路", "市民中心", 1, 1}, {"K101路", "中山北路", 3, 1}, {"K101路", "解放路口", 5, 1},
+    {"K101路", "站前路", 9, 2},   {"K15路", "体育馆", 1, 1},    {"K15路", "体育场路", 2, 1},
+    {"K15路", "湖滨", 8, 2},      {"B2路", "文三路", 1, 1},     {"B2路", "文一路口", 4, 1},
+    {"K28路", "中山路", 2, 2},    {"K28路", "石桥路", 11, 1},   {"K101路", "市民中心", 1, 1},
+    {"K15路", "南山路", 5, 1},
 };
 
 // Favourite places: sample city points with the feature each belongs to
@@ -112,15 +102,10 @@ const MapPoint* pointById(const SampleCity& city, std::string_view id) {
 }
 
 Record busStopRecord(const SampleStop& stop) {
-  const auto& line = kLines[stop.line];
-  return {{"busLineId", line.id},
-          {"busLineName", line.name},
-          {"stationId", stop.stationId},
+  return {{"busLineName", stop.line},
           {"busStaName", stop.name},
           {"strank", std::to_string(stop.strank)},
-          {"flag", stop.flag},
-          {"originStaName", line.origin},
-          {"teminalStaName", line.terminal}};
+          {"flag", stop.flag}};
 }
 
 Record placeRecord(const MapPoint& point, std::string_view appId) {

@@ -180,6 +180,7 @@ struct Call {
   std::vector<std::string> headerLines;
   long timeoutMs = 60'000;
   int redirects = 0;
+  bool followRedirects = true;
   Completion done;
   DataCompletion dataDone;
   std::function<void(double, double)> progress;
@@ -401,6 +402,14 @@ struct HttpClient::Impl {
     std::string location =
         redirect && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) ? redirect : "";
     discard(*call);
+    if (rc == CURLE_OK && !location.empty() && !call->finished && !call->followRedirects && call->kind == Kind::Data) {
+      DataResponse r;
+      r.status = static_cast<int>(status);
+      r.contentType = std::move(contentType);
+      r.location = location;
+      finish(call, std::move(r));
+      return;
+    }
     if (rc == CURLE_OK && !location.empty() && !call->finished) {
       std::optional<Error> refused = followRedirect(call, status, location);
       if (!refused) return;
@@ -595,6 +604,7 @@ std::shared_ptr<Call> makeCall(Kind kind, std::string method, std::string url, c
   call->url = std::move(url);
   call->timeoutMs = timeoutMsFor(options, clientTimeout);
   call->progress = options.progress;
+  call->followRedirects = options.followRedirects;
   for (const auto& [name, value] : options.headers) call->headerLines.push_back(name + ": " + value);
   return call;
 }

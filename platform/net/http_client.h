@@ -42,6 +42,10 @@ struct RequestOptions {
   std::vector<std::pair<std::string, std::string>> headers;
   // Called on the worker thread as bytes arrive: (received, expected or 0 when unknown).
   std::function<void(double received, double expected)> progress;
+  // False: a redirect of a data request is not followed but answered, with
+  // its status and the address it points to (DataResponse::location), so
+  // that the caller can decide about each hop itself.
+  bool followRedirects = true;
 };
 
 using Completion = std::function<void(const Response&)>;

@@ -68,6 +68,9 @@ struct DataResponse {
   std::string contentType;
   std::string data;
   Error error;
+  // A redirect left to the caller (RequestOptions::followRedirects false):
+  // the absolute address it points to; empty otherwise.
+  std::string location;
 
   bool ok() const { return error.ok(); }
 };

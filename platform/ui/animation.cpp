@@ -53,7 +53,8 @@ AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to,
         } else if constexpr (std::is_same_v<T, Rect>) {
           return Rect{mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height())};
         } else if constexpr (std::is_same_v<T, Transform>) {
-          return Transform{mix(a.sx, b.sx), mix(a.sy, b.sy), mix(a.tx, b.tx), mix(a.ty, b.ty)};
+          // A turn is not animated: it takes the end value at once.
+          return Transform{mix(a.sx, b.sx), mix(a.sy, b.sy), mix(a.tx, b.tx), mix(a.ty, b.ty), b.turns};
         } else {
           return Color{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
         }

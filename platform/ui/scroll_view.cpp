@@ -201,7 +201,8 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
 
 bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
   if (&recognizer != pan_.get()) return View::gestureRecognizerShouldBegin(recognizer);
-  Point t = pan_->translationInView(nullptr);
+  // Along the view's own axes: a turned scroll view scrolls along its rows.
+  Point t = pan_->translationInView(this);
   bool horizontal = std::abs(t.x) > std::abs(t.y);
   return horizontal ? canScrollHorizontally() : canScrollVertically();
 }

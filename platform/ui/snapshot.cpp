@@ -46,6 +46,7 @@ void drawSubview(View& view, platform::render::Canvas& canvas) {
   canvas.save();
   canvas.translate(p.center.x + p.transform.tx, p.center.y + p.transform.ty);
   if (p.transform.sx != 1 || p.transform.sy != 1) canvas.scale(p.transform.sx, p.transform.sy);
+  if (p.transform.turns != 0) canvas.rotate(p.transform.radians());
   canvas.translate(-(p.bounds.x() + p.bounds.width() / 2), -(p.bounds.y() + p.bounds.height() / 2));
   bool group = p.alpha < 1;
   if (group) canvas.beginGroup();

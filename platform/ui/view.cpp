@@ -67,7 +67,9 @@ void scheduleLayoutPass() {
 }
 
 Rect frameOf(Point center, const Rect& bounds, const Transform& t) {
-  double w = bounds.width() * std::abs(t.sx), h = bounds.height() * std::abs(t.sy);
+  // A quarter turn lays the bounds' height along the x axis.
+  double bw = t.swapsAxes() ? bounds.height() : bounds.width(), bh = t.swapsAxes() ? bounds.width() : bounds.height();
+  double w = bw * std::abs(t.sx), h = bh * std::abs(t.sy);
   return {center.x + t.tx - w / 2, center.y + t.ty - h / 2, w, h};
 }
 
@@ -92,6 +94,7 @@ void View::setFrame(const Rect& frame) {
     c = {c.x - transform_.tx, c.y - transform_.ty};
     if (transform_.sx != 0) size.width = frame.width() / std::abs(transform_.sx);
     if (transform_.sy != 0) size.height = frame.height() / std::abs(transform_.sy);
+    if (transform_.swapsAxes()) size = {size.height, size.width};
   }
   setCenter(c);
   setBounds({bounds_.origin, size});
@@ -132,8 +135,7 @@ void View::autoresize(Size oldSuper, Size newSuper) {
   uint32_t m = autoresizingMask_;
   if (m == Autoresizing::None) return;
   Rect f = frame();
-  auto axis = [](double& pos, double& len, double oldTotal, double newTotal, bool flexMin, bool flexLen,
-                 bool flexMax) {
+  auto axis = [](double& pos, double& len, double oldTotal, double newTotal, bool flexMin, bool flexLen, bool flexMax) {
     double delta = newTotal - oldTotal;
     int n = int(flexMin) + int(flexLen) + int(flexMax);
     if (delta == 0 || n == 0) return;

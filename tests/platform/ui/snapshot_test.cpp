@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "platform/render/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/snapshot.h"
@@ -101,4 +103,18 @@ TEST_F(SnapshotTest, ShowsAnimatedValuesMidway) {
   View::animate(1.0, 0, {AnimationCurve::Linear}, [&] { child->setAlpha(0); });
   clock().advance(0.5);
   near(at(15, 15), Color{1, 0.5, 0.5, 1}, "half faded");
+}
+
+TEST_F(SnapshotTest, QuarterTurnsDrawTheContentTurned) {
+  // A 20 × 10 child with its left half blue, turned a quarter clockwise: the
+  // blue half ends up on top.
+  child->setFrame({10, 15, 20, 10});
+  auto half = makeView<View>({0, 0, 10, 10});
+  half->setBackgroundColor(Color{0, 0, 1, 1});
+  child->addSubview(half);
+  near(at(12, 20), Color{0, 0, 1, 1}, "unturned: blue on the left");
+  child->setTransform(Transform::rotation(std::numbers::pi / 2));
+  near(at(20, 12), Color{0, 0, 1, 1}, "turned: blue on top");
+  near(at(20, 28), Color::red(), "turned: red below");
+  near(at(12, 20), Color::white(), "turned: nothing left of the narrow strip");
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -502,4 +503,23 @@ TEST_F(TableViewTest, SectionIndexStaysInSightAndTakesTheFingerToASection) {
   table->reloadData();
   EXPECT_EQ(table->sectionIndexView(), nullptr);
   EXPECT_EQ(index->superview(), nullptr);
+
+TEST_F(TableViewTest, ATurnedTableScrollsAlongItsRowsUnderTheFinger) {
+  // 80 × 300 turned a quarter anticlockwise: a 300 × 80 strip whose rows run from left to right.
+  table->setFrame({120, 90, 80, 300});
+  table->setTransform(Transform::rotation(-std::numbers::pi / 2));
+  list->rows = {numbered(30)};
+  table->reloadData();
+  Point first = rowPoint({0, 0}), second = rowPoint({0, 1});
+  EXPECT_NEAR(second.x - first.x, 44, 1e-9);
+  EXPECT_NEAR(second.y, first.y, 1e-9);
+  EXPECT_NEAR(first.x, 32, 1e-9);
+  finger->tap(second);
+  EXPECT_EQ(list->log, "select 1;");
+
+  // A finger moving left pulls the later rows in, as far as it moved.
+  Point from = rowPoint({0, 3});
+  finger->slowDrag(from, {from.x - 100, from.y});
+  EXPECT_NEAR(table->contentOffset().y, 100, 1);
+  EXPECT_NEAR(table->contentOffset().x, 0, 1e-9);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "platform/ui/label.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
@@ -176,4 +178,31 @@ TEST_F(ViewTest, TagsAndHierarchyEdits) {
   EXPECT_TRUE(b->isKindOf<View>());
   EXPECT_FALSE(b->isKindOf<Label>());
   EXPECT_EQ(std::make_shared<Label>()->className(), "Label");
+}
+
+TEST_F(ViewTest, QuarterTurnsSwapTheFrameAndTurnPointsAndHits) {
+  // 200 × 60 bounds turned a quarter anticlockwise about the centre (100, 100).
+  auto strip = makeView<View>({0, 70, 200, 60});
+  window->addSubview(strip);
+  strip->setTransform(Transform::rotation(-std::numbers::pi / 2));
+  EXPECT_EQ(strip->transform().turns, 3);
+  EXPECT_EQ(strip->frame(), (Rect{70, 0, 60, 200}));
+  // Its own x axis runs up the screen and its y axis to the right.
+  EXPECT_EQ(strip->convert(Point{0, 0}, nullptr), (Point{70, 200}));
+  EXPECT_EQ(strip->convert(Point{200, 60}, nullptr), (Point{130, 0}));
+  EXPECT_EQ(strip->convertFrom(Point{130, 0}, nullptr), (Point{200, 60}));
+  auto end = makeView<View>({180, 0, 20, 60});  // the strip's far end: the top of the screen
+  strip->addSubview(end);
+  EXPECT_EQ(window->hitTest({100, 10}), end);
+  EXPECT_EQ(window->hitTest({100, 150}), strip);
+  EXPECT_NE(window->hitTest({20, 100}), strip) << "outside the turned strip";
+
+  // A half turn keeps the size; setting the frame of a turned view sets its bounds across.
+  strip->setTransform(Transform::rotation(std::numbers::pi));
+  EXPECT_EQ(strip->frame(), (Rect{0, 70, 200, 60}));
+  EXPECT_EQ(strip->convert(Point{0, 0}, nullptr), (Point{200, 130}));
+  strip->setTransform(Transform::rotation(std::numbers::pi / 2));
+  strip->setFrame({10, 20, 40, 300});
+  EXPECT_EQ(strip->bounds().size, (platform::base::Size{300, 40}));
+  EXPECT_EQ(strip->frame(), (Rect{10, 20, 40, 300}));
 }

@@ -134,7 +134,24 @@ std::string WebPageView::title() const { return document_ ? document_->title() :
 
 // ---- loading ----
 
-void WebPageView::loadRequest(const std::string& address) {
+void WebPageView::loadRequest(const std::string& address) { load(address, WebNavigationType::Other); }
+
+void WebPageView::reload() {
+  if (!address_.empty()) load(address_, WebNavigationType::Reload);
+}
+
+void WebPageView::goBack() {
+  if (canGoBack() && load(history_[historyIndex_ - 1], WebNavigationType::BackForward)) --historyIndex_;
+}
+
+void WebPageView::goForward() {
+  if (canGoForward() && load(history_[historyIndex_ + 1], WebNavigationType::BackForward)) ++historyIndex_;
+}
+
+bool WebPageView::load(const std::string& address, WebNavigationType type) {
+  if (auto delegate = delegate_.lock();
+      delegate && !delegate->shouldStartLoadWithRequest(*this, address, type, title()))
+    return false;
   if (loading_) stopLoading();
   const unsigned generation = ++generation_;
   if (!isWebPageAddress(address)) {
@@ -145,13 +162,16 @@ void WebPageView::loadRequest(const std::string& address) {
       if (!self || self->generation_ != generation) return;
       self->fail(Error::make(kUnsupportedURL, "unsupported URL"));
     });
-    return;
+    return true;
+  }
+  // A new page drops the pages after the shown one; a reload or a move keeps them.
+  if (type != WebNavigationType::BackForward && type != WebNavigationType::Reload) {
+    if (!history_.empty()) history_.resize(historyIndex_ + 1);
+    if (history_.empty() || history_.back() != address) history_.push_back(address);
+    historyIndex_ = history_.size() - 1;
   }
   address_ = address;
   loading_ = true;
-  if (!client_ || client_->baseAddress() != originOf(address))
-    client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
-  client_->setDefaultHeader("Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.8");
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   // As a platform web view does, the start is reported from the main loop,
   // after the caller has finished setting up (and before the page arrives).
@@ -160,17 +180,57 @@ void WebPageView::loadRequest(const std::string& address) {
     if (!self || self->generation_ != generation) return;
     if (auto delegate = self->delegate_.lock()) delegate->webViewDidStartLoad(*self);
   });
-  client_->getData(address, [weak, generation](const platform::net::DataResponse& response) {
-    auto self = weak.lock();
-    // A superseded load has already been reported as cancelled.
-    if (!self || self->generation_ != generation) return;
-    if (!response.ok()) {
-      self->loading_ = false;
-      self->fail(response.error);
-      return;
-    }
-    self->received(generation, response.data, response.contentType);
-  });
+  fetch(address, generation, 0);
+  return true;
+}
+
+// Redirects come back here one hop at a time, so that the delegate sees each.
+void WebPageView::fetch(const std::string& address, unsigned generation, int hops) {
+  if (!client_ || client_->baseAddress() != originOf(address))
+    client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
+  client_->setDefaultHeader("Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.8");
+  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  platform::net::RequestOptions options;
+  options.followRedirects = false;
+  client_->getData(
+      address,
+      [weak, generation, hops, from = address](const platform::net::DataResponse& response) {
+        auto self = weak.lock();
+        // A superseded load has already been reported as cancelled.
+        if (!self || self->generation_ != generation) return;
+        if (!response.location.empty()) {
+          std::optional<Error> refused;
+          if (hops + 1 > kMaxRedirects)
+            refused = Error::make(platform::net::error_code::kTooManyRedirects, "Too many redirects.", response.status);
+          else if (auto why = platform::net::redirectRefusal("GET", response.status, from, response.location))
+            refused = Error::make(platform::net::error_code::kRedirectRefused, *why, response.status);
+          if (refused) {
+            self->loading_ = false;
+            self->fail(*refused);
+            return;
+          }
+          auto delegate = self->delegate_.lock();
+          if (delegate && !delegate->shouldStartLoadWithRequest(*self, response.location, WebNavigationType::Other,
+                                                                self->title())) {
+            self->loading_ = false;
+            self->fail(Error::make(platform::net::error_code::kCancelled, "cancelled"));
+            return;
+          }
+          self->address_ = response.location;
+          // The page is known by where it ended up (a move settles its index after this).
+          for (auto& kept : self->history_)
+            if (kept == from) kept = response.location;
+          self->fetch(response.location, generation, hops + 1);
+          return;
+        }
+        if (!response.ok()) {
+          self->loading_ = false;
+          self->fail(response.error);
+          return;
+        }
+        self->received(generation, response.data, response.contentType);
+      },
+      options);
 }
 
 void WebPageView::loadHTMLString(const std::string& html) {
@@ -305,7 +365,7 @@ void WebPageView::tapped(Point pointInPage) {
   if (!document_) return;
   auto link = document_->linkAt(pointInPage);
   // The link goes through the same door as any other address.
-  if (link) loadRequest(*link);
+  if (link) load(*link, WebNavigationType::LinkClicked);
 }
 
 void WebPageView::layoutSubviews() {

@@ -14,6 +14,7 @@
 // Completions run on the main loop; main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/response.h"
 #include "platform/ui/view.h"
@@ -31,9 +32,25 @@ class ScrollView;
 
 class WebPageView;
 
+// Why a page is about to load.
+enum class WebNavigationType {
+  LinkClicked,    // a link of the shown page was tapped
+  FormSubmitted,  // a form of the page was sent (the pages shown here have none that send)
+  BackForward,    // goBack or goForward
+  Reload,         // reload
+  Other,          // the app's loadRequest, and each redirect hop of any load
+};
+
 class WebPageViewDelegate {
  public:
   virtual ~WebPageViewDelegate() = default;
+  // Asked before every load, each redirect hop included, with the title of
+  // the page shown at that moment ("" when none). False: the load does not
+  // happen, and nothing else is reported for it.
+  virtual bool shouldStartLoadWithRequest(WebPageView&, const std::string& /*address*/, WebNavigationType,
+                                          const std::string& /*shownTitle*/) {
+    return true;
+  }
   virtual void webViewDidStartLoad(WebPageView&) {}
   virtual void webViewDidFinishLoad(WebPageView&) {}
   virtual void webViewDidFailLoadWithError(WebPageView&, const platform::net::Error&) {}
@@ -47,6 +64,8 @@ class WebPageView : public platform::ui::View {
   // further style sheets and pictures of a page are left out.
   static constexpr size_t kMaxStyleSheets = 16;
   static constexpr size_t kMaxImages = 64;
+  // Redirect hops of one load, as the HTTP client allows.
+  static constexpr int kMaxRedirects = 10;
 
   WebPageView();
   ~WebPageView() override;
@@ -58,7 +77,15 @@ class WebPageView : public platform::ui::View {
   // Pages are always laid out to the view's width; kept for callers that ask.
   void setScalesPageToFit(bool fits) { scalesPageToFit_ = fits; }
 
+  // An address the app asks for (navigation type Other).
   void loadRequest(const std::string& address);
+  // The shown page again; nothing when no page has been asked for.
+  void reload();
+  // The pages shown before and after this one, in the order they were shown.
+  bool canGoBack() const { return historyIndex_ > 0; }
+  bool canGoForward() const { return historyIndex_ + 1 < history_.size(); }
+  void goBack();
+  void goForward();
   // Shows html made by the app itself, with no address of its own: its
   // pictures are the app's images by name; its links load as tapped.
   void loadHTMLString(const std::string& html);
@@ -77,6 +104,10 @@ class WebPageView : public platform::ui::View {
  private:
   class PageView;
 
+  // Every load passes here: the delegate's check, then the fetch.
+  // False when the delegate refused it.
+  bool load(const std::string& address, WebNavigationType type);
+  void fetch(const std::string& address, unsigned generation, int hops);
   void received(unsigned generation, const std::string& body, const std::string& contentType);
   void parse();
   void fetchStyleSheets(unsigned generation);
@@ -95,6 +126,9 @@ class WebPageView : public platform::ui::View {
   size_t imagesAsked_ = 0;
   std::string address_;
   std::string html_;
+  // Addresses of the pages loaded, and the one shown (or being loaded).
+  std::vector<std::string> history_;
+  std::size_t historyIndex_ = 0;
   std::shared_ptr<platform::net::HttpClient> client_;
   std::shared_ptr<platform::render::HtmlResources> resources_;
   std::unique_ptr<platform::render::HtmlDocument> document_;

@@ -27,6 +27,17 @@ namespace {
 struct Events : WebPageViewDelegate {
   std::string log;
   std::vector<platform::net::Error> errors;
+  // Each check: "<type> <address path> [<shown title>]"; refuse: addresses ending so are refused.
+  std::vector<std::string> checks;
+  std::string refuse = "#none";
+  bool shouldStartLoadWithRequest(WebPageView&, const std::string& address, WebNavigationType type,
+                                  const std::string& title) override {
+    static const char* names[] = {"link", "form", "backforward", "reload", "other"};
+    const auto path = address.find('/', 8);
+    checks.push_back(std::string(names[static_cast<int>(type)]) + " " +
+                     (path == std::string::npos ? address : address.substr(path)) + " [" + title + "]");
+    return !address.ends_with(refuse);
+  }
   void webViewDidStartLoad(WebPageView&) override { log += "S"; }
   void webViewDidFinishLoad(WebPageView&) override { log += "F"; }
   void webViewDidFailLoadWithError(WebPageView&, const platform::net::Error& e) override {
@@ -274,6 +285,55 @@ TEST_F(WebPageViewTest, AnAppMadePageShowsTheAppsImagesByName) {
   ASSERT_TRUE(waitFor([&] { return events->log == "F"; }));
   EXPECT_FALSE(near(seen(25, 25), Color::white()));
   EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(WebPageViewTest, EveryLoadIsCheckedWithItsNavigationTypeAndTheShownTitle) {
+  server.on("/a.html", FakeReply::of(200, "text/html",
+                                     "<title>A</title><body style='margin:0'>"
+                                     "<a href='b.html' style='display:block;height:40px'>b</a>"
+                                     "<a href='moved.html' style='display:block;height:40px'>moved</a>"
+                                     "<a href='no.html' style='display:block;height:40px'>no</a></body>"));
+  server.on("/b.html", FakeReply::of(200, "text/html", "<title>B</title>"));
+  FakeReply moved = FakeReply::of(302, "text/html", "");
+  moved.headers = {{"Location", "/b.html?via=moved"}};
+  server.on("/moved.html", moved);
+  load(server.baseUrl() + "a.html");
+  finger->tap(web->convert({100, 20}, nullptr));
+  ASSERT_TRUE(waitFor([&] { return web->title() == "B" && !web->isLoading(); }));
+  web->goBack();
+  ASSERT_TRUE(waitFor([&] { return web->title() == "A" && !web->isLoading(); }));
+  EXPECT_TRUE(web->canGoForward());
+  web->reload();
+  ASSERT_TRUE(waitFor([&] { return !web->isLoading() && events->checks.size() == 4; }));
+  finger->tap(web->convert({100, 60}, nullptr));  // a redirect: each hop is checked
+  ASSERT_TRUE(waitFor([&] { return web->title() == "B" && !web->isLoading(); }));
+  EXPECT_EQ(web->address(), server.baseUrl() + "b.html?via=moved");
+  EXPECT_FALSE(web->canGoForward()) << "a new page drops the pages ahead";
+  const std::vector<std::string> want = {
+      "other /a.html []",   "link /b.html [A]",     "backforward /a.html [B]",
+      "reload /a.html [A]", "link /moved.html [A]", "other /b.html?via=moved [A]",
+  };
+  EXPECT_EQ(events->checks, want);
+
+  // A refused load does not happen: no request, no start, no failure.
+  web->goBack();
+  ASSERT_TRUE(waitFor([&] { return web->title() == "A" && !web->isLoading(); }));
+  events->refuse = "no.html";
+  events->log.clear();
+  const auto requests = server.requestCount();
+  finger->tap(web->convert({100, 100}, nullptr));
+  drain();
+  EXPECT_EQ(events->checks.back(), "link /no.html [A]");
+  EXPECT_EQ(events->log, "");
+  EXPECT_EQ(server.requestCount(), requests);
+  EXPECT_EQ(web->title(), "A");
+
+  // A refused hop ends the load as cancelled.
+  events->refuse = "via=moved";
+  web->loadRequest(server.baseUrl() + "moved.html");
+  ASSERT_TRUE(waitFor([&] { return !events->errors.empty(); }));
+  EXPECT_EQ(events->errors.back().code, platform::net::error_code::kCancelled);
+  EXPECT_EQ(web->title(), "A");
 }
 
 }  // namespace
