@@ -469,6 +469,43 @@ void addHomeOfficeQuery(Router& router, Store& store) {
       store.setSystemParam("HOME_OFFICE_SEEDED", "1");
     }
   }
+  // The address picker sets the home ("A") or office ("B") of the session
+  // user: one of each, a later save replaces it. The commute page deletes one.
+  router.on("Hesha_Daily_HomeOfficeMsgAddOrDelete", [&store](const Request& request) {
+    if (!request.user) return loginLapsed({{"success", false}});
+    std::string type(trimmed(request.param("roadType")));
+    if (type != "A" && type != "B") return Reply::failure("roadType must be A or B");
+    std::string edit(trimmed(request.param("editType")));
+    auto guard = store.lock();
+    if (edit == "del") {
+      store.prepare("DELETE FROM home_office WHERE user_id = ?1 AND road_type = ?2")
+          .bind(1, *request.user)
+          .bind(2, type)
+          .run();
+      return Reply::json({{"success", 1}});
+    }
+    if (edit != "add" && edit != "update") return Reply::failure("editType must be add, update or del");
+    auto lat = parseDegrees(request.param("geoLat"), 90);
+    auto lon = parseDegrees(request.param("geoLon"), 180);
+    if (!lat || !lon) return Reply::failure("geoLat and geoLon must be degrees");
+    Record payload = {{"roadType", type},
+                      {"provinceName", std::string(request.param("provinceName"))},
+                      {"cityName", std::string(request.param("cityName"))},
+                      {"districtName", std::string(request.param("districtName"))},
+                      {"roadName", std::string(request.param("roadName"))},
+                      {"geoLat", degreesText(*lat)},
+                      {"geoLon", degreesText(*lon)}};
+    store.prepare("DELETE FROM home_office WHERE user_id = ?1 AND road_type = ?2")
+        .bind(1, *request.user)
+        .bind(2, type)
+        .run();
+    store.prepare("INSERT INTO home_office (user_id, road_type, payload) VALUES (?1, ?2, ?3)")
+        .bind(1, *request.user)
+        .bind(2, type)
+        .bind(3, payload.dump())
+        .run();
+    return Reply::json({{"success", 1}});
+  });
   router.on("Hesha_Daily_HomeOffinceRoad_Query", [&store](const Request& request) {
     if (!request.user)
       return loginLapsed({{"success", false}, {"json", {{"success", false}}}, {"RETDATA", Record::array()}});

@@ -117,24 +117,13 @@ Reply deleteFavourite(const Request& request, Store& store, const FavouriteList&
   return Reply::json({{"success", 1}, {"message", "删除成功"}});
 }
 
-// Degrees as the app sends them: a plain decimal number within range.
-std::optional<double> degreesOf(std::string_view text, double limit) {
-  text = trimmed(text);
-  if (text.empty()) return std::nullopt;
-  std::string copy(text);
-  char* end = nullptr;
-  double value = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || !std::isfinite(value) || std::abs(value) > limit) return std::nullopt;
-  return value;
-}
-
 // A service point saved by a map's place card. The same name at the same
 // place (within about a metre) is already saved.
 Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) {
   if (!request.user) return Reply::json({{"success", false}, {"timeout", true}});
   std::string name(trimmed(request.param("servPosName")));
-  auto lon = degreesOf(request.param("geoLon"), 180);
-  auto lat = degreesOf(request.param("geoLat"), 90);
+  auto lon = parseDegrees(request.param("geoLon"), 180);
+  auto lat = parseDegrees(request.param("geoLat"), 90);
   if (name.empty() || !lon || !lat) return Reply::failure("收藏参数不完整");
 
   auto guard = store.lock();

@@ -75,9 +75,9 @@ void addMapSearch(Router& router, Store& store, const SampleCity& city) {
 
     std::optional<PointTable> table;
     std::string tableId = request.param("tableid");
-    for (auto [t, name] : {std::pair{PointTable::Parking, param::kParkingTable},
-                           std::pair{PointTable::Bicycle, param::kBicycleTable},
-                           std::pair{PointTable::Service, param::kServiceTable}}) {
+    for (auto [t, name] :
+         {std::pair{PointTable::Parking, param::kParkingTable}, std::pair{PointTable::Bicycle, param::kBicycleTable},
+          std::pair{PointTable::Service, param::kServiceTable}}) {
       if (!tableId.empty() && store.systemParam(name) == tableId) table = t;
     }
     if (!table) return refused("invalid table");

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "platform/text/regex.h"
@@ -79,6 +81,16 @@ Reply loginLapsed(Record body) {
   body["timeout"] = true;
   body["message"] = kNotLoggedIn;
   return Reply::json(body);
+}
+
+std::optional<double> parseDegrees(std::string_view text, double limit) {
+  text = trimmed(text);
+  if (text.empty()) return std::nullopt;
+  std::string copy(text);
+  char* end = nullptr;
+  double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value) || std::abs(value) > limit) return std::nullopt;
+  return value;
 }
 
 Reply notLoggedIn() { return Reply::failure(kNotLoggedIn); }

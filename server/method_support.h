@@ -33,6 +33,10 @@ bool isEmailAddress(std::string_view text);
 // The app's phone rule on the profile page: exactly 11 digits.
 bool isPhoneNumber(std::string_view text);
 
+// Degrees as the app sends them: a plain decimal number no larger than
+// `limit` either way (90 for a latitude, 180 for a longitude); nothing else.
+std::optional<double> parseDegrees(std::string_view text, double limit);
+
 // Text without blanks (spaces, tabs, line breaks) at either end.
 std::string_view trimmed(std::string_view text);
 

@@ -45,10 +45,10 @@ struct PointSearch {
   PointTable table;
   double lon;
   double lat;
-  double radius;          // metres
-  int limit;              // points per page, at least 1
-  int page;               // from 1
-  std::string keywords;   // words separated by spaces; every word must match; empty matches all
+  double radius;         // metres
+  int limit;             // points per page, at least 1
+  int page;              // from 1
+  std::string keywords;  // words separated by spaces; every word must match; empty matches all
 };
 
 struct PointHit {

@@ -23,7 +23,8 @@ void addSystemMethods(Router& router, Store& store) {
                               std::pair{"F", param::kServiceTable}}) {
       if (auto id = store.systemParam(name)) tables.push_back({{"tabType", type}, {"lbsId", *id}});
     }
-    return Reply::json({{"success", true}, {"ak", store.systemParam(param::kMapCloudKey).value_or("")},
+    return Reply::json({{"success", true},
+                        {"ak", store.systemParam(param::kMapCloudKey).value_or("")},
                         {"tableList", std::move(tables)}});
   });
 }
