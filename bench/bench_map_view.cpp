@@ -113,6 +113,8 @@ Scene& scene() {
 
 double gWithMap = 0, gWithout = 0;
 long gBeforeKb = -1, gAfterKb = -1;
+size_t gCacheBytes = 0;
+long gMidKb = -1;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -155,11 +157,14 @@ void BM_PanAcrossTheCity(benchmark::State& state) {
   s.map->setZoomLevel(16);
   for (auto _ : state) {
     gBeforeKb = residentKb();
+    gCacheBytes = 0;
     CoordinateRegion screen = s.map->region();
     std::vector<Coordinate> stops;
     for (double lat = kNorth; lat >= kSouth; lat -= screen.span.latitudeDelta)
       for (double lon = kWest; lon <= kEast; lon += screen.span.longitudeDelta) stops.push_back({lat, lon});
-    for (int pass = 0; pass < 2; ++pass) {
+    // Two round trips: the first fills the cache, the second shows that nothing grows once it is full.
+    for (int pass = 0; pass < 4; ++pass) {
+      if (pass == 2) gMidKb = residentKb();
       for (auto& c : stops) {
         s.map->setCenterCoordinate(c);
         s.map->waitForTiles();
@@ -171,9 +176,11 @@ void BM_PanAcrossTheCity(benchmark::State& state) {
     s.map->setCenterCoordinate(kCentre);
     s.map->waitForTiles();
     gAfterKb = residentKb();
-    state.counters["screens"] = double(stops.size() * 2);
+    gCacheBytes = s.map->tileCache().bytes();
+    state.counters["screens"] = double(stops.size() * 4);
   }
   state.counters["rss_before_kb"] = double(gBeforeKb);
+  state.counters["rss_after_one_trip_kb"] = double(gMidKb);
   state.counters["rss_after_kb"] = double(gAfterKb);
   state.counters["cache_cap_kb"] = double(s.map->tileCache().capacity() / 1024);
 }

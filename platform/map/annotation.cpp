@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "platform/map/map_view.h"
 #include "platform/render/canvas.h"
@@ -22,7 +24,13 @@ constexpr double kDragSlop = 4;
 // is one, the subtitle, its tip at the middle of its bottom edge.
 class CalloutView : public platform::ui::View {
  public:
-  CalloutView(const std::string& title, const std::string& subtitle) {
+  // Made shared first: subviews need a superview held by shared_ptr.
+  static std::shared_ptr<CalloutView> make(const std::string& title, const std::string& subtitle) {
+    auto view = std::make_shared<CalloutView>();
+    view->fill(title, subtitle);
+    return view;
+  }
+  void fill(const std::string& title, const std::string& subtitle) {
     double width = 60;
     auto addLine = [&](const std::string& text, double size, double y, Color color) {
       auto label = std::make_shared<platform::ui::Label>();
@@ -92,7 +100,7 @@ void AnnotationView::setSelected(bool selected, bool /*animated*/) {
     return;
   }
   if (callout_) return;
-  callout_ = std::make_shared<CalloutView>(annotation_->title(), annotation_->subtitle());
+  callout_ = CalloutView::make(annotation_->title(), annotation_->subtitle());
   auto f = callout_->frame();
   callout_->setFrame(
       {bounds().width() / 2 + calloutOffset_.x - f.width() / 2, calloutOffset_.y - f.height(), f.width(), f.height()});
@@ -177,16 +185,32 @@ void PinAnnotationView::setPinColor(PinColor color) {
   setNeedsDisplay();
 }
 
+namespace {
+// The pin's picture, drawn once per colour, size and scale: a screen of pins
+// then costs one image blit each.
+std::shared_ptr<platform::render::Image> pinPicture(PinColor pinColor, platform::base::Size size, double scale) {
+  static std::map<std::tuple<int, double, double, double>, std::shared_ptr<platform::render::Image>> pictures;
+  auto& picture = pictures[{int(pinColor), size.width, size.height, scale}];
+  if (picture) return picture;
+  picture =
+      platform::render::Image::create(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale);
+  platform::render::Canvas canvas(picture);
+  double mid = size.width / 2;
+  canvas.strokeLine({mid, size.width - 2}, {mid, size.height}, Color::darkGray(), 2);
+  canvas.fillEllipse({0, 0, size.width, size.width}, PinAnnotationView::color(pinColor));
+  canvas.fillEllipse({mid - 5, 3, 4, 4}, Color::white(1, 0.6));
+  return picture;
+}
+}  // namespace
+
 void PinAnnotationView::draw(platform::render::Canvas& canvas, const Rect& dirty) {
   if (image()) {
     AnnotationView::draw(canvas, dirty);
     return;
   }
   auto b = bounds();
-  double mid = b.width() / 2;
-  canvas.strokeLine({mid, b.width() - 2}, {mid, b.height()}, Color::darkGray(), 2);
-  canvas.fillEllipse({0, 0, b.width(), b.width()}, color(pinColor_));
-  canvas.fillEllipse({mid - 5, 3, 4, 4}, Color::white(1, 0.6));
+  double scale = canvas.target() ? canvas.target()->scale() : 1;
+  canvas.drawImage(*pinPicture(pinColor_, b.size, scale), b);
 }
 
 }  // namespace platform::map

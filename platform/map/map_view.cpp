@@ -200,7 +200,6 @@ void MapView::setUp() {
   userLocation_ = std::make_shared<UserLocation>();
   center_ = mapPointForCoordinate({platform::device::LocationSimulator::kCityCentreLatitude,
                                    platform::device::LocationSimulator::kCityCentreLongitude});
-  setBackgroundColor(landColor());
   setClipsToBounds(true);
   setMultipleTouchEnabled(true);
   annotationLayer_ = std::make_shared<AnnotationLayer>();
@@ -611,16 +610,23 @@ std::shared_ptr<AnnotationView> MapView::makeAnnotationView(const std::shared_pt
   if (view->isSelected()) view->setSelected(false, false);
   annotationViews_[annotation.get()] = view;
   attachAnnotationLayer();
-  annotationLayer_->addSubview(view);
   positionAnnotationView(*view);
   return view;
 }
 
-void MapView::positionAnnotationView(AnnotationView& view) const {
+void MapView::positionAnnotationView(AnnotationView& view) {
   if (!view.annotation()) return;
   Point p = pointForMapPoint(mapPointForCoordinate(view.annotation()->coordinate()));
   Rect layer = annotationLayer_->frame();
   view.setCenter({p.x - layer.x() + view.centerOffset().x, p.y - layer.y() + view.centerOffset().y});
+  // A view off the screen keeps its annotation but leaves the layer, so a
+  // frame draws only the pins that show; a selected or dragged one stays.
+  bool shows =
+      view.frame().intersects(annotationLayer_->bounds()) || view.isSelected() || view.dragState() != DragState::None;
+  if (shows && view.superview() != annotationLayer_)
+    annotationLayer_->addSubview(view.sharedAs<View>());
+  else if (!shows && view.superview() == annotationLayer_)
+    view.removeFromSuperview();
 }
 
 void MapView::updateAnnotationViews(bool) {
@@ -666,6 +672,7 @@ void MapView::selectAnnotation(const std::shared_ptr<Annotation>& annotation, bo
   if (!view) view = makeAnnotationView(annotation);
   selected_ = annotation;
   view->setSelected(true, animated);
+  positionAnnotationView(*view);
   annotationLayer_->bringSubviewToFront(view.get());
   if (auto d = delegate()) d->didSelectAnnotationView(*this, *view);
 }
@@ -896,18 +903,22 @@ bool MapView::drawCoarserTile(platform::render::Canvas& canvas, TileKey key, con
 }
 
 void MapView::drawTiles(platform::render::Canvas& canvas) {
-  auto b = bounds();
-  canvas.fillRect(b, landColor());
-  if (!source_) return;
+  // Each pixel is painted once where tiles are ready: the land colour goes only where one is missing.
+  if (!source_) {
+    canvas.fillRect(bounds(), landColor());
+    return;
+  }
   double scale = canvas.target() ? canvas.target()->scale() : 1;
   for (TileKey key : tilesCovering(visibleMapRect(), tileZoom())) {
     MapRect r = mapRectForTile(key);
     Rect dest = pixelAligned(pointForMapPoint(r.origin), pointForMapPoint({r.maxX(), r.maxY()}), scale);
-    if (cache_->contains(key)) {
-      if (auto image = cache_->get(key)) canvas.drawImage(*image, dest);
+    auto image = cache_->contains(key) ? cache_->get(key) : nullptr;
+    if (image) {
+      canvas.drawImage(*image, dest);
       continue;
     }
-    drawCoarserTile(canvas, key, dest);
+    canvas.fillRect(dest, landColor());
+    if (!cache_->contains(key)) drawCoarserTile(canvas, key, dest);
   }
 }
 

@@ -217,7 +217,7 @@ class MapView : public platform::ui::View {
   // Annotations.
   std::shared_ptr<AnnotationView> makeAnnotationView(const std::shared_ptr<Annotation>& annotation);
   void updateAnnotationViews(bool duringAdd = false);
-  void positionAnnotationView(AnnotationView& view) const;
+  void positionAnnotationView(AnnotationView& view);
   void enqueueForReuse(const std::shared_ptr<AnnotationView>& view);
   void annotationViewTapped(AnnotationView& view);
   void annotationViewDragChanged(AnnotationView& view, DragState newState, DragState oldState);

@@ -78,6 +78,9 @@ class Recorder : public MapViewDelegate {
 
 const Coordinate kCentre{30.2741, 120.1551};
 
+// A point moved up by dy, where a finger grips a pin above its coordinate.
+Point TouchDriverPoint(Point p, double dy) { return {p.x, p.y + dy}; }
+
 // Pixels come back from 8-bit channels.
 ::testing::AssertionResult sameColor(Color got, Color want) {
   double d = std::max(
@@ -307,7 +310,8 @@ TEST_F(MapViewTest, TappingAPinSelectsItAndTappingTheBareMapDeselects) {
   ASSERT_TRUE(finger->tap(*view));
   EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<Annotation>>{pin}));
   EXPECT_TRUE(view->isSelected());
-  EXPECT_TRUE(view->calloutView());  // the default pin shows its title
+  ASSERT_TRUE(view->calloutView());  // the default pin shows its title
+  EXPECT_EQ(view->calloutView()->subviews().size(), 2u);
   EXPECT_EQ(recorder->events, (std::vector<std::string>{"select"}));
   clock().advance(0.4);  // past a double tap
 
@@ -404,6 +408,63 @@ TEST_F(MapViewTest, AHiddenMapAsksNoTilesAndAStaleTileIsRedrawnAfterReload) {
   EXPECT_EQ(source->reloads, 1);
   EXPECT_EQ(source->draws, 2 * drawn);
   hidden->removeFromSuperview();
+}
+
+TEST_F(MapViewTest, ADraggablePinMovesWithTheFingerAndReportsEachDragState) {
+  struct Dragging : Recorder {
+    std::shared_ptr<AnnotationView> viewForAnnotation(MapView&, const std::shared_ptr<Annotation>& a) override {
+      auto pin = std::make_shared<PinAnnotationView>(a, "drag");
+      pin->setDraggable(true);
+      return pin;
+    }
+    void didChangeDragState(MapView&, AnnotationView&, DragState now, DragState) override { states.push_back(now); }
+    std::vector<DragState> states;
+  };
+  auto dragging = std::make_shared<Dragging>();
+  map->setDelegate(dragging);
+  auto pin = std::make_shared<PointAnnotation>(kCentre);
+  map->addAnnotation(pin);
+  Coordinate target = map->convertPoint({100, 200}, map.get());
+  Coordinate centre = map->centerCoordinate();
+  finger->drag(TouchDriverPoint(map->convertCoordinate(kCentre, nullptr), -16), TouchDriverPoint({100, 200}, -16));
+  EXPECT_EQ(dragging->states,
+            (std::vector<DragState>{DragState::Starting, DragState::Dragging, DragState::Ending, DragState::None}));
+  EXPECT_LT(distance(pin->coordinate(), target), 1);
+  EXPECT_EQ(map->centerCoordinate(), centre);  // the map itself stayed
+  EXPECT_TRUE(dragging->events.empty());
+}
+
+TEST_F(MapViewTest, ATileOverlayShowsWhatItsLoaderAnswersAndAsksNoFailedTileAgain) {
+  std::atomic<int> asked{0};
+  auto overlay = std::make_shared<TileOverlay>([&](TileKey key, TileResult result) {
+    ++asked;
+    if (key.x % 2) {
+      result(nullptr, TileLoadError{-1, "load tile data error"});
+      return;
+    }
+    auto image = platform::render::Image::create(256, 256, 1);
+    platform::render::Canvas(image).fillRect({0, 0, 256, 256}, Color::red());
+    result(image, std::nullopt);
+  });
+  map->addOverlay(overlay);
+  platform::ui::snapshot(*map, 1);
+  map->waitForTiles();
+  int first = asked;
+  EXPECT_GT(first, 0);
+  auto image = platform::ui::snapshot(*map, 1);
+  map->waitForTiles();
+  EXPECT_EQ(asked, first);  // answered and failed tiles alike are not asked again
+  int reds = 0, plain = 0;
+  for (int x = 0; x < 320; x += 8) {
+    TileKey key = tilesCovering(rectForPoints({map->mapPointForPoint({double(x), 284})}), 16).front();
+    double left = map->pointForMapPoint(mapRectForTile(key).origin).x;
+    if (x - left < 1 || left + 256 - x < 1) continue;  // a tile's edge pixel is shared with its neighbour
+    bool red = sameColor(image->pixel(x, 284), Color::red());
+    EXPECT_EQ(red, key.x % 2 == 0) << x;
+    (red ? reds : plain)++;
+  }
+  EXPECT_GT(reds, 0);
+  EXPECT_GT(plain, 0);
 }
 
 TEST(TileCache, KeepsWithinItsCapDroppingTheLeastRecentlyUsed) {
