@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,13 +72,14 @@ int runWindow(SimApp& app) {
   std::printf(
       "hesha-sim: the city server listens on 127.0.0.1:%d\n"
       "  its mail (password recovery codes) goes to %s\n"
-      "  mouse: finger (hold for a long press)   keys: type into the focused field\n"
+      "  mouse: finger (hold for a long press), wheel: pinch   keys: type into the focused field\n"
       "  F1 background   F2 foreground   F3 push message   Esc quit\n",
       app.serverPort(), app.mailboxFile().string().c_str());
   std::fflush(stdout);
 
   platform::ui::TouchDriver finger(app.window());
   bool fingerDown = false;
+  int pointerX = kPixelWidth / 2, pointerY = kPixelHeight / 2;
   bool running = true;
   while (running) {
     SDL_Event event;
@@ -93,7 +95,16 @@ int runWindow(SimApp& app) {
           }
           break;
         case SDL_MOUSEMOTION:
+          pointerX = event.motion.x;
+          pointerY = event.motion.y;
           if (fingerDown) finger.touchMove(toPoint(event.motion.x, event.motion.y));
+          break;
+        case SDL_MOUSEWHEEL:
+          // Each notch is two fingers spreading (up) or pinching (down) by a quarter at the pointer.
+          if (!fingerDown && event.wheel.y != 0) {
+            int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            finger.pinch(toPoint(pointerX, pointerY), 100, 100 * std::pow(1.25, notches), 4, 0.05);
+          }
           break;
         case SDL_MOUSEBUTTONUP:
           if (event.button.button == SDL_BUTTON_LEFT && fingerDown) {

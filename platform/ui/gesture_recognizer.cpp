@@ -57,7 +57,48 @@ void GestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
 }
 
 void GestureRecognizer::addTouch(const std::shared_ptr<Touch>& touch) {
+  engaged_ = true;
   if (!isTracking(touch.get())) touches_.push_back(touch);
+}
+
+void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) {
+  if (!other || other.get() == this) return;
+  for (auto& r : required_)
+    if (r.lock() == other) return;
+  required_.push_back(other);
+  std::erase_if(other->waiters_, [](auto& w) { return w.expired(); });
+  other->waiters_.push_back(sharedAs<GestureRecognizer>());
+}
+
+bool GestureRecognizer::mustWait() const {
+  for (auto& w : required_)
+    if (auto r = w.lock(); r && r->enabled_ && r->engaged_ && r->state_ == GestureState::Possible) return true;
+  return false;
+}
+
+bool GestureRecognizer::requiredRecognized() const {
+  for (auto& w : required_)
+    if (auto r = w.lock(); r && (r->state_ == GestureState::Began || r->state_ == GestureState::Changed ||
+                                 r->state_ == GestureState::Ended))
+      return true;
+  return false;
+}
+
+void GestureRecognizer::markFailed() {
+  state_ = GestureState::Failed;
+  deferred_.reset();
+  for (auto& w : std::vector(waiters_)) {
+    auto waiter = w.lock();
+    if (!waiter || !waiter->deferred_ || waiter->mustWait()) continue;
+    if (!waiter->touches_.empty()) {  // a new gesture under way: the held one is stale
+      waiter->markFailed();
+      continue;
+    }
+    GestureState held = *waiter->deferred_;
+    waiter->deferred_.reset();
+    waiter->setState(held);
+    waiter->resetIfIdle();
+  }
 }
 
 void GestureRecognizer::removeTouch(const Touch* touch) {
@@ -75,6 +116,7 @@ void GestureRecognizer::resetIfIdle() {
   if (!touches_.empty()) return;
   if (state_ == GestureState::Ended || state_ == GestureState::Cancelled || state_ == GestureState::Failed) {
     state_ = GestureState::Possible;
+    engaged_ = false;
     reset();
   }
 }
@@ -106,13 +148,21 @@ void GestureRecognizer::setState(GestureState state) {
   bool over = old == GestureState::Ended || old == GestureState::Cancelled || old == GestureState::Failed;
   if (over && state != GestureState::Possible) return;
   if (state == GestureState::Failed) {
-    state_ = state;
+    markFailed();
     return;
   }
   bool starting = old == GestureState::Possible && (state == GestureState::Began || state == GestureState::Ended);
   if (starting) {
+    if (requiredRecognized()) {
+      markFailed();
+      return;
+    }
+    if (mustWait()) {
+      deferred_ = state;
+      return;
+    }
     if (!shouldBegin()) {
-      state_ = GestureState::Failed;
+      markFailed();
       return;
     }
     // Rivals on the same touches: one under way wins; the waiting ones fail.
@@ -123,13 +173,19 @@ void GestureRecognizer::setState(GestureState state) {
     for (auto& r : rivals) {
       if (mayRecognizeWith(*r)) continue;
       if (r->state_ == GestureState::Began || r->state_ == GestureState::Changed) {
-        state_ = GestureState::Failed;
+        markFailed();
         return;
       }
     }
     for (auto& r : rivals)
-      if (r->state_ == GestureState::Possible && !mayRecognizeWith(*r)) r->state_ = GestureState::Failed;
+      if (r->state_ == GestureState::Possible && !mayRecognizeWith(*r)) r->markFailed();
     state_ = state;
+    // Those waiting for this one to fail will not get their turn.
+    for (auto& w : waiters_)
+      if (auto waiter = w.lock(); waiter && waiter->state_ == GestureState::Possible && waiter->engaged_) {
+        waiter->markFailed();
+        waiter->resetIfIdle();
+      }
     if (cancelsTouchesInView_) cancelTouchesInViews();
     sendActions();
     return;

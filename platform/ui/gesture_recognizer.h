@@ -12,6 +12,7 @@
 // on the main loop's clock. Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/base/geometry.h"
@@ -58,6 +59,11 @@ class GestureRecognizer : public Object {
   void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
   std::shared_ptr<GestureRecognizerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) { delegate_ = std::move(delegate); }
+  // While other has touches in hand or waits for more (a double tap between
+  // its taps), this recogniser holds back: it recognises once other fails
+  // and fails when other recognises, so a single tap waits out a double tap.
+  // other is held weakly.
+  void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other);
 
   // The centroid of the touches (or of the last ones) in view's coordinates; null: the window's.
   platform::base::Point locationInView(const View* view) const;
@@ -93,6 +99,11 @@ class GestureRecognizer : public Object {
  private:
   bool shouldBegin();
   bool mayRecognizeWith(GestureRecognizer& other);
+  // Failed, and those that waited for this failure go ahead.
+  void markFailed();
+  // Whether a recogniser this one depends on still decides, or has recognised.
+  bool mustWait() const;
+  bool requiredRecognized() const;
   void cancelTouchesInViews();
   void sendActions();
 
@@ -107,6 +118,10 @@ class GestureRecognizer : public Object {
   TouchSet touches_;
   platform::base::Point lastLocation_;
   GestureState state_ = GestureState::Possible;
+  std::vector<std::weak_ptr<GestureRecognizer>> required_;  // this waits for these to fail
+  std::vector<std::weak_ptr<GestureRecognizer>> waiters_;   // these wait for this to fail
+  std::optional<GestureState> deferred_;                    // the state held back meanwhile
+  bool engaged_ = false;                                    // has had touches since it was last Possible
   bool enabled_ = true;
   bool cancelsTouchesInView_ = true;
 };

@@ -86,6 +86,30 @@ void TouchDriver::drag(Point from, Point to, int steps, double seconds, double r
   touchUp();
 }
 
+void TouchDriver::sendTwo(TouchPhase phase, Point center, double distance, TouchSet& fingers) {
+  double now = platform::base::clock().now();
+  Point at[2] = {{center.x - distance / 2, center.y}, {center.x + distance / 2, center.y}};
+  if (phase == TouchPhase::Began) {
+    fingers = {std::make_shared<Touch>(at[0], now), std::make_shared<Touch>(at[1], now)};
+  } else {
+    for (int i = 0; i < 2; ++i) fingers[size_t(i)]->update(at[i], now, phase);
+  }
+  window_->sendEvent(Event(fingers, now));
+  platform::base::RunLoop::main().runUntilIdle();
+}
+
+void TouchDriver::pinch(Point center, double fromDistance, double toDistance, int steps, double seconds) {
+  if (steps < 1) steps = 1;
+  touchCancel();
+  TouchSet fingers;
+  sendTwo(TouchPhase::Began, center, fromDistance, fingers);
+  for (int i = 1; i <= steps; ++i) {
+    advance(seconds / steps);
+    sendTwo(TouchPhase::Moved, center, fromDistance + (toDistance - fromDistance) * double(i) / steps, fingers);
+  }
+  sendTwo(TouchPhase::Ended, center, toDistance, fingers);
+}
+
 void TouchDriver::slowDrag(Point from, Point to) { drag(from, to, 10, 0.5, 0.5); }
 
 void TouchDriver::swipe(Point from, Point to) { drag(from, to, 5, 0.1); }

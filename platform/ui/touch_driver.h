@@ -39,6 +39,12 @@ class TouchDriver {
   // A quick stroke (a tenth of a second).
   void swipe(platform::base::Point from, platform::base::Point to);
 
+  // Two fingers side by side about center, moving from fromDistance apart to
+  // toDistance apart in steps over seconds, then lifting: a spread (growing
+  // distance) or a pinch. Both fingers go down, move and lift in the same events.
+  void pinch(platform::base::Point center, double fromDistance, double toDistance, int steps = 10,
+             double seconds = 0.3);
+
   // One finger, step by step.
   void touchDown(platform::base::Point point);
   void touchMove(platform::base::Point point);
@@ -58,6 +64,7 @@ class TouchDriver {
 
  private:
   void send(TouchPhase phase, platform::base::Point point);
+  void sendTwo(TouchPhase phase, platform::base::Point center, double distance, TouchSet& fingers);
   void advance(double seconds);
   KeyInput* keyTarget(std::shared_ptr<Responder>& keep, bool refocus);
   std::shared_ptr<Window> window_;
