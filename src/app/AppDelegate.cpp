@@ -13,6 +13,7 @@
 #include "platform/device/share_service.h"
 #include "platform/device/sounds.h"
 #include "platform/device/usage_report.h"
+#include "platform/map/map_view.h"
 #include "platform/map/offline_map.h"
 #include "platform/map/packages.h"
 #include "platform/map/search_client.h"
@@ -179,13 +180,16 @@ void AppDelegate::initShareAndAnalytics() {
 // Every search client of the app asks the geographic service with the map key.
 void AppDelegate::initMap() {
   auto cfg = m_pClassFactory->getLocalCfg();
-  platform::map::SearchClient::setDefaultServiceAddress(cfg->getHttpServerGeoAddr().value_or(""));
-  platform::map::SearchClient::setDefaultKey(cfg->getMapSdkFormalAppKey().value_or(""));
-  // The bundled city must be known before the offline service first lists what is installed.
+  const std::string address = cfg->getHttpServerGeoAddr().value_or("");
+  const std::string key = cfg->getMapSdkFormalAppKey().value_or("");
+  // The bundled city must be known before the map or the offline service first lists what is installed.
   if (auto bundled = UICustommFile::getBundleFilePath("maps/hesha.citypack", ""))
     platform::map::setBundledPackagePath(*bundled);
-  platform::map::OfflineMapService::setDefaults(cfg->getHttpServerGeoAddr().value_or(""),
-                                                cfg->getMapSdkFormalAppKey().value_or(""));
+  platform::map::MapView::setServiceKey(key);
+  platform::map::MapView::setGeoServiceAddress(address);
+  platform::map::SearchClient::setDefaultServiceAddress(address);
+  platform::map::SearchClient::setDefaultKey(key);
+  platform::map::OfflineMapService::setDefaults(address, key);
 }
 
 void AppDelegate::initCLLocation() {
