@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -227,7 +228,11 @@ int main(int argc, char** argv) {
 
   double mpp = kWorldMapPoints / (kTilePoints * std::ldexp(1.0, o.zoom));
   MapPoint centre = mapPointForCoordinate({o.centre->lat, o.centre->lon});
-  View view{{centre.x - o.width / 2.0 * mpp, centre.y - o.height / 2.0 * mpp}, mpp};
+  // The view's corner on a whole pixel, so that the tiles meet without a seam.
+  double pixel = mpp / kScale;
+  View view{{std::round((centre.x - o.width / 2.0 * mpp) / pixel) * pixel,
+             std::round((centre.y - o.height / 2.0 * mpp) / pixel) * pixel},
+            mpp};
 
   PackageTileSource source([&] { return std::vector<fs::path>{package}; });
   if (o.traffic) {
