@@ -335,17 +335,23 @@ std::vector<LabelCandidate> labelsNear(const std::vector<std::shared_ptr<TilePac
 void drawLabel(Canvas& canvas, const Frame& frame, const LabelCandidate& c, int zoom) {
   LabelLook look = labelLook(c.style, zoom);
   Font font = look.bold ? Font::boldSystem(look.size) : Font::system(look.size);
-  TextLayout layout = c.column
-                          ? TextLayout(c.text, font, look.color, look.size * 1.05, 0,
-                                       platform::render::TextAlignment::Center, platform::render::LineBreak::CharWrap)
-                          : TextLayout(c.text, font, look.color);
+  auto layoutIn = [&](const Color& color) {
+    return c.column ? TextLayout(c.text, font, color, look.size * 1.05, 0, platform::render::TextAlignment::Center,
+                                 platform::render::LineBreak::CharWrap)
+                    : TextLayout(c.text, font, color);
+  };
+  TextLayout layout = layoutIn(look.color), halo = layoutIn(Color::white());
   auto size = layout.size();
   Point at = frame.local(c.anchor);
   canvas.save();
   canvas.translate(at.x, at.y);
   if (c.angle != 0) canvas.rotate(c.angle);
   Point origin{-size.width / 2, -size.height / 2};
-  layout.drawHalo(canvas, origin, Color::white(1.0, 0.9), 3);
+  // A white halo keeps the name readable over lines: the text in white all around its place, then itself.
+  for (int i = 0; i < 8; ++i) {
+    double a = i * std::numbers::pi / 4;
+    halo.draw(canvas, {origin.x + 1.2 * std::cos(a), origin.y + 1.2 * std::sin(a)});
+  }
   layout.draw(canvas, origin);
   canvas.restore();
 }

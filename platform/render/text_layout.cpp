@@ -333,20 +333,6 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
   cairo_restore(cr);
 }
 
-void TextLayout::drawHalo(Canvas& canvas, Point origin, const Color& color, double width) const {
-  impl_->build();
-  if (impl_->shownLines == 0) return;
-  auto* cr = static_cast<cairo_t*>(canvas.cairoContext());
-  cairo_save(cr);
-  cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * canvas.currentAlpha());
-  cairo_set_line_width(cr, width);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_move_to(cr, origin.x, origin.y);
-  pango_cairo_layout_path(cr, impl_->layout);
-  cairo_stroke(cr);
-  cairo_restore(cr);
-}
-
 Size measureText(const std::string& utf8, const Font& font, double maxWidth, int maxLines) {
   return TextLayout(utf8, font, Color::black(), maxWidth, maxLines, TextAlignment::Left, LineBreak::TruncateTail)
       .size();

@@ -59,9 +59,6 @@ class TextLayout {
   // Draws with the top-left of the layout box at origin; aligned lines are
   // placed within maxWidth when it is set.
   void draw(Canvas& canvas, platform::base::Point origin) const;
-  // Strokes the outlines of the glyphs, width points wide, as drawn at origin:
-  // the halo that keeps a name readable over the lines of a map.
-  void drawHalo(Canvas& canvas, platform::base::Point origin, const platform::base::Color& color, double width) const;
 
   const std::string& text() const;
 
