@@ -1,0 +1,61 @@
+#pragma once
+// The map's picture drawn from the installed city packages: land, water,
+// parks, buildings (zoom 15 and closer), roads by class with casings,
+// one-way arrows, district lines, live traffic over the roads and names that
+// never overlap. Zoom 3–19; a tile that no package covers is null.
+//
+// drawTile runs on any number of background threads at once: each query takes
+// a package connection of its own, and the only lock is held just long enough
+// to take the current package list or traffic. The packages open at the first
+// draw after construction or reload(), not on the caller's thread.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/map/tile_source.h"
+
+namespace platform::map {
+
+class TilePackage;
+
+inline constexpr int kMinTileZoom = 3;
+inline constexpr int kMaxTileZoom = 19;
+
+class PackageTileSource : public TileSource {
+ public:
+  using PackageList = std::function<std::vector<std::filesystem::path>()>;
+
+  // Draws packagesToDraw().
+  PackageTileSource();
+  // Draws the files the list names, asked again on each reload.
+  explicit PackageTileSource(PackageList list);
+  ~PackageTileSource() override;
+
+  std::shared_ptr<platform::render::Image> drawTile(TileKey key, double scale) override;
+  void setTraffic(std::vector<TrafficRoad> roads) override;
+  void reload() override;
+
+  // A name as a tile shows it: the map rect its box covers.
+  struct Label {
+    std::string text;
+    MapRect box;
+  };
+  // The names drawTile draws on that tile.
+  std::vector<Label> labelsForTile(TileKey key);
+
+  struct TrafficLine;
+
+ private:
+  struct Packages;
+  std::shared_ptr<const Packages> packages();
+
+  PackageList list_;
+  std::mutex mutex_;  // guards packages_ and traffic_ only
+  std::shared_ptr<const Packages> packages_;
+  std::shared_ptr<const std::vector<TrafficLine>> traffic_;
+};
+
+}  // namespace platform::map
