@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -18,6 +19,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
 #include "platform/map/map_view.h"
+#include "platform/map/package_tile_source.h"
 #include "platform/map/tile_cache.h"
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
@@ -32,25 +34,13 @@ using namespace platform::map;
 using platform::base::Color;
 using platform::base::Rect;
 
-// A stand-in that paints each tile in flat colours with a grid of streets.
-class FlatTileSource : public TileSource {
- public:
-  std::shared_ptr<platform::render::Image> drawTile(TileKey key, double scale) override {
-    auto image = platform::render::Image::create(int(256 * scale), int(256 * scale), scale);
-    platform::render::Canvas canvas(image);
-    canvas.fillRect({0, 0, 256, 256}, (key.x + key.y) % 2 ? Color::rgba(242, 239, 233) : Color::rgba(236, 233, 226));
-    for (int i = 1; i < 4; ++i) {
-      canvas.strokeLine({0, i * 64.0}, {256, i * 64.0}, Color::white(), 4);
-      canvas.strokeLine({i * 64.0, 0}, {i * 64.0, 256}, Color::white(), 4);
-    }
-    return image;
-  }
-  void setTraffic(std::vector<TrafficRoad>) override {}
-  void reload() override {}
-};
-
 // The one place that chooses what the map draws from.
-std::shared_ptr<TileSource> makeSource() { return std::make_shared<FlatTileSource>(); }
+// 禾沙's own package, as the app draws it.
+std::shared_ptr<TileSource> makeSource() {
+  return std::make_shared<PackageTileSource>([] {
+    return std::vector<std::filesystem::path>{std::filesystem::path(HESHA_GENERATED_DIR) / "maps/hesha.citypack"};
+  });
+}
 
 const Coordinate kCentre{30.2741, 120.1551};
 // 禾沙's extent, about: the span the pan covers.

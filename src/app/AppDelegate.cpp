@@ -15,6 +15,7 @@
 #include "platform/device/usage_report.h"
 #include "platform/map/map_view.h"
 #include "platform/map/offline_map.h"
+#include "platform/map/package_tile_source.h"
 #include "platform/map/packages.h"
 #include "platform/map/search_client.h"
 #include "platform/render/image.h"
@@ -185,6 +186,7 @@ void AppDelegate::initMap() {
   // The bundled city must be known before the map or the offline service first lists what is installed.
   if (auto bundled = UICustommFile::getBundleFilePath("maps/hesha.citypack", ""))
     platform::map::setBundledPackagePath(*bundled);
+  platform::map::MapView::setDefaultTileSource(std::make_shared<platform::map::PackageTileSource>());
   platform::map::MapView::setServiceKey(key);
   platform::map::MapView::setGeoServiceAddress(address);
   platform::map::SearchClient::setDefaultServiceAddress(address);
