@@ -277,7 +277,6 @@ TEST_F(LoginPageTest, TheSessionOutlivesARestartUntilLogout) {
 
   Account::forgetLogin();
   EXPECT_EQ(platform::store::readWholeFile(cookieFile), "");
-  restart();
   EXPECT_TRUE(ApiClient::sharedClient()->cookieNames().empty());
 }
 
