@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -16,6 +18,8 @@
 
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/sandbox.h"
 
 namespace platform::net {
 
@@ -36,7 +40,9 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
 
-bool isAbsoluteUrl(std::string_view url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
+bool isAbsoluteUrl(std::string_view url) {
+  return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+}
 
 std::string normalizedBase(std::string base) {
   if (!base.empty() && base.back() != '/') base += '/';
@@ -195,7 +201,55 @@ struct Call {
   curl_off_t bytesMoved = -1;
   std::chrono::steady_clock::time_point lastActivity;
   bool idleTimedOut = false;
+  bool setCookie = false;  // a reply header set or dropped a cookie
 };
+
+// Field `index` of a Netscape cookie line (tab-separated: domain, subdomains,
+// path, secure, expiry, name, value).
+std::string_view cookieField(std::string_view line, int index) {
+  for (int field = 0; field < index && !line.empty(); ++field) {
+    auto tab = line.find('\t');
+    line = tab == std::string_view::npos ? std::string_view{} : line.substr(tab + 1);
+  }
+  return line.substr(0, line.find('\t'));
+}
+
+// The live cookies of a share as Netscape cookie-file lines (session cookies
+// too: their expiry is 0). One a server has just dropped may still be listed,
+// already expired: it is left out.
+std::string cookieFileText(CURLSH* share) {
+  std::string text;
+  CURL* e = curl_easy_init();
+  curl_easy_setopt(e, CURLOPT_SHARE, share);
+  curl_slist* list = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+    const long long now = static_cast<long long>(std::time(nullptr));
+    for (curl_slist* l = list; l; l = l->next) {
+      const std::string expiry(cookieField(l->data, 4));
+      const long long expires = std::strtoll(expiry.c_str(), nullptr, 10);
+      if (expires != 0 && expires <= now) continue;
+      (text += l->data) += '\n';
+    }
+    curl_slist_free_all(list);
+  }
+  curl_easy_cleanup(e);
+  return text.empty() ? text : "# Netscape HTTP Cookie File\n" + text;
+}
+
+void loadCookieFileText(CURLSH* share, std::string_view text) {
+  CURL* e = curl_easy_init();
+  curl_easy_setopt(e, CURLOPT_SHARE, share);
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string line(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Comments are skipped, but an HttpOnly cookie's line starts with "#HttpOnly_".
+    if (line.empty() || (line.front() == '#' && !line.starts_with("#HttpOnly_"))) continue;
+    curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
+  }
+  curl_easy_cleanup(e);
+}
 
 }  // namespace
 
@@ -209,12 +263,14 @@ struct HttpClient::Impl {
   std::vector<std::string> languages{"zh-Hans-CN", "en"};
   UserAgentInfo userAgent;
   double timeout = 60;
-  std::deque<std::shared_ptr<Call>> queued;      // waiting for the worker to pick them up
+  std::deque<std::shared_ptr<Call>> queued;        // waiting for the worker to pick them up
   std::map<uint64_t, std::shared_ptr<Call>> live;  // started and not yet finished
   uint64_t nextId = 1;
   bool stopping = false;
 
   CURLSH* share = nullptr;
+  std::mutex cookieFileMutex;  // orders the cookie file's writes; guards cookieFileName
+  std::string cookieFileName;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
   CURLM* multi = nullptr;
   std::thread worker;
@@ -297,7 +353,21 @@ struct HttpClient::Impl {
     curl_multi_wakeup(multi);
   }
 
+  // Writes the cookie file (if the client keeps one) from the cookies held now.
+  void saveCookies() {
+    std::lock_guard lock(cookieFileMutex);
+    if (cookieFileName.empty()) return;
+    if (!store::writeFileAtomically(store::Sandbox::cookies() / cookieFileName, cookieFileText(share), 0600))
+      base::logError("http: the cookie file could not be written");
+  }
+
   // ---- worker thread ----
+
+  static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    if (startsWithNoCase(std::string_view(data, size * count), "set-cookie:"))
+      static_cast<Call*>(user)->setCookie = true;
+    return size * count;
+  }
 
   static size_t onData(char* data, size_t size, size_t count, void* user) {
     auto* call = static_cast<Call*>(user);
@@ -345,6 +415,8 @@ struct HttpClient::Impl {
     call->lastActivity = std::chrono::steady_clock::now();
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, call.get());
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
@@ -402,6 +474,11 @@ struct HttpClient::Impl {
     std::string location =
         redirect && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) ? redirect : "";
     discard(*call);
+    // On disk before the reply is seen, so that a crash after it loses no cookie.
+    if (call->setCookie) {
+      call->setCookie = false;
+      saveCookies();
+    }
     if (rc == CURLE_OK && !location.empty() && !call->finished && !call->followRedirects && call->kind == Kind::Data) {
       DataResponse r;
       r.status = static_cast<int>(status);
@@ -657,11 +734,22 @@ size_t HttpClient::requestsInFlight() const {
   return impl_->live.size();
 }
 
+void HttpClient::storeCookies(std::string fileName) {
+  std::lock_guard lock(impl_->cookieFileMutex);
+  impl_->cookieFileName = std::move(fileName);
+  if (auto text = store::readWholeFile(store::Sandbox::cookies() / impl_->cookieFileName))
+    loadCookieFileText(impl_->share, *text);
+}
+
 void HttpClient::clearCookies() {
+  std::lock_guard lock(impl_->cookieFileMutex);
   CURL* e = curl_easy_init();
   curl_easy_setopt(e, CURLOPT_SHARE, impl_->share);
   curl_easy_setopt(e, CURLOPT_COOKIELIST, "ALL");
   curl_easy_cleanup(e);
+  if (!impl_->cookieFileName.empty() &&
+      !store::writeFileAtomically(store::Sandbox::cookies() / impl_->cookieFileName, "", 0600))
+    base::logError("http: the cookie file could not be emptied");
 }
 
 std::vector<std::string> HttpClient::cookieNames() const {
@@ -670,16 +758,8 @@ std::vector<std::string> HttpClient::cookieNames() const {
   curl_easy_setopt(e, CURLOPT_SHARE, impl_->share);
   curl_slist* list = nullptr;
   if (curl_easy_getinfo(e, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
-    // Netscape cookie lines: domain, subdomains, path, secure, expiry, name, value.
-    for (curl_slist* l = list; l; l = l->next) {
-      std::string_view line(l->data);
-      for (int field = 0; field < 5 && !line.empty(); ++field) {
-        auto tab = line.find('\t');
-        line = tab == std::string_view::npos ? std::string_view{} : line.substr(tab + 1);
-      }
-      auto tab = line.find('\t');
-      if (!line.empty()) names.emplace_back(line.substr(0, tab));
-    }
+    for (curl_slist* l = list; l; l = l->next)
+      if (auto name = cookieField(l->data, 5); !name.empty()) names.emplace_back(name);
     curl_slist_free_all(list);
   }
   curl_easy_cleanup(e);

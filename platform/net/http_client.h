@@ -11,8 +11,9 @@
 // shared() live for the whole process.
 //
 // Cookies that a server sets are kept in memory per client and sent back on
-// later requests of the same client only. Nothing here logs parameter
-// values, cookies or headers: only the method, the path and the status.
+// later requests of the same client only; a client may also keep them on
+// disk (storeCookies). Nothing here logs parameter values, cookies or
+// headers: only the method, the path and the status.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +108,15 @@ class HttpClient {
   // Requests started and not yet completed or cancelled.
   size_t requestsInFlight() const;
 
+  // Keeps this client's cookies on disk as well, like the phone's cookie
+  // store: in <sandbox>/Library/Cookies/<fileName>, a Netscape cookie file
+  // that only the app may read (0600 from its creation). The file's cookies,
+  // session cookies included, are loaded now; the file is written again
+  // before the completion of every reply that set a cookie, so a crash loses
+  // none. The sandbox is looked up at each write.
+  void storeCookies(std::string fileName);
+  // Forgets every cookie, in memory and in the cookie file if there is one
+  // (the file is left empty).
   void clearCookies();
   // Names of the cookies this client holds (tests; values are never exposed).
   std::vector<std::string> cookieNames() const;

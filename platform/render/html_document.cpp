@@ -1,14 +1,20 @@
 #include "platform/render/html_document.h"
 
 #include <glib.h>
+#include <gumbo.h>
 #include <litehtml/litehtml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/base/color.h"
+#include "platform/net/web_address.h"
 #include "platform/render/canvas.h"
 #include "platform/render/font.h"
 #include "platform/render/image.h"
@@ -93,8 +99,155 @@ bool sameColor(const litehtml::web_color& a, const litehtml::web_color& b) {
 
 Rect rectOf(const litehtml::position& p) { return Rect{double(p.x), double(p.y), double(p.width), double(p.height)}; }
 
-bool isWebAddress(const std::string& address) {
-  return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+// ---- the nesting caps ----
+// litehtml builds, lays out and frees its element tree by recursion, several
+// frames per level, so a page of thousands of nested tables would run it off
+// the stack; and the parser and the layout slow down by a factor with each
+// table nested in another. A page nesting tables or elements deeper than
+// these loses what lies deeper (browsers cap their trees the same way); every
+// other page is parsed as it came.
+constexpr int kMaxNesting = 256;
+constexpr int kMaxTableNesting = 8;
+
+// Whether the text at `at` is the tag `name` ("<table" or "</table") as a whole word.
+bool tagAt(std::string_view html, size_t at, std::string_view name) {
+  if (html.size() - at <= name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(html[at + i])) != name[i]) return false;
+  const char next = html[at + name.size()];
+  return next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next));
+}
+
+// The page without the tables nested deeper than the cap, cut from the text
+// before any parser sees it: from the start tag of such a table to its end tag.
+std::string withoutDeepTables(std::string_view html) {
+  std::string out;
+  int depth = 0;
+  size_t kept = 0;  // the text before this is settled
+  std::optional<size_t> cutFrom;
+  for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    if (tagAt(html, at, "<table")) {
+      if (++depth == kMaxTableNesting + 1) cutFrom = at;
+    } else if (tagAt(html, at, "</table") && depth > 0) {
+      if (depth-- == kMaxTableNesting + 1) {
+        const size_t end = html.find('>', at);
+        out.append(html.substr(kept, *cutFrom - kept));
+        kept = end == std::string_view::npos ? html.size() : end + 1;
+        cutFrom.reset();
+      }
+    }
+  }
+  if (cutFrom) return out.append(html.substr(kept, *cutFrom - kept));
+  return out.append(html.substr(kept));
+}
+
+const GumboVector* childrenOf(const GumboNode* node) {
+  if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
+  if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) return &node->v.element.children;
+  return nullptr;
+}
+
+// Recursion bounded by the cap: it stops at the first node deeper than that.
+bool nestsDeeperThanCap(const GumboNode* node, int depth) {
+  if (depth > kMaxNesting) return true;
+  if (const GumboVector* children = childrenOf(node))
+    for (unsigned i = 0; i < children->length; ++i)
+      if (nestsDeeperThanCap(static_cast<const GumboNode*>(children->data[i]), depth + 1)) return true;
+  return false;
+}
+
+std::string tagNameOf(const GumboElement& element) {
+  if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
+  GumboStringPiece piece = element.original_tag;
+  gumbo_tag_from_original_text(&piece);
+  std::string name(piece.data ? piece.data : "", piece.length);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool isVoidElement(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_WBR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Elements whose text the parser takes as it stands, entities and all.
+bool holdsRawText(GumboTag tag) {
+  return tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_XMP || tag == GUMBO_TAG_IFRAME ||
+         tag == GUMBO_TAG_NOEMBED || tag == GUMBO_TAG_NOFRAMES || tag == GUMBO_TAG_PLAINTEXT;
+}
+
+// The parsed page written out again as HTML, without the nodes deeper than the cap.
+void writeCapped(const GumboNode* node, int depth, bool rawText, std::string& out) {
+  if (depth > kMaxNesting) return;
+  switch (node->type) {
+    case GUMBO_NODE_DOCUMENT:
+      if (node->v.document.has_doctype) out += "<!DOCTYPE html>";
+      break;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: {
+      const GumboElement& element = node->v.element;
+      const std::string name = tagNameOf(element);
+      out += '<';
+      out += name;
+      for (unsigned i = 0; i < element.attributes.length; ++i) {
+        const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+        out += ' ';
+        out += attribute->name;
+        out += "=\"";
+        out += HtmlDocument::escaped(attribute->value);
+        out += '"';
+      }
+      out += '>';
+      if (isVoidElement(element.tag)) return;
+      rawText = holdsRawText(element.tag);
+      break;
+    }
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+      if (rawText)
+        out += node->v.text.text;
+      else
+        out += HtmlDocument::escaped(node->v.text.text);
+      return;
+    case GUMBO_NODE_COMMENT:
+      return;
+  }
+  if (const GumboVector* children = childrenOf(node))
+    for (unsigned i = 0; i < children->length; ++i)
+      writeCapped(static_cast<const GumboNode*>(children->data[i]), depth + 1, rawText, out);
+  if (node->type != GUMBO_NODE_DOCUMENT) out += "</" + tagNameOf(node->v.element) + ">";
+}
+
+// The page itself, or, when it nests beyond the caps, the page without what lies deeper.
+std::string withNestingCapped(std::string_view page) {
+  std::string html = withoutDeepTables(page);
+  GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  if (!parsed) return html;
+  if (nestsDeeperThanCap(parsed->document, 0)) {
+    std::string capped;
+    writeCapped(parsed->document, 0, false, capped);
+    html = std::move(capped);
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+  return html;
 }
 
 // A font as litehtml asks for it, with what measuring it needs.
@@ -146,6 +299,7 @@ class HtmlDocument::Container final : public litehtml::document_container {
       text = valid;
       g_free(valid);
     }
+    text = withNestingCapped(text);
     document_ = litehtml::document::createFromUTF8(text.c_str(), this, &sharedContext());
   }
 
@@ -345,7 +499,7 @@ class HtmlDocument::Container final : public litehtml::document_container {
     if (const std::string* sheet = resources_->styleSheet(address)) {
       text = *sheet;
       baseurl = address;  // addresses inside a sheet are relative to the sheet
-    } else if (isWebAddress(address)) {
+    } else if (net::isWebPageAddress(address)) {
       missingSheets_.insert(address);
     }
   }
@@ -495,6 +649,30 @@ const std::string& HtmlDocument::title() const { return container_->title_; }
 const std::string& HtmlDocument::baseAddress() const { return container_->base_; }
 const std::set<std::string>& HtmlDocument::missingStyleSheets() const { return container_->missingSheets_; }
 const std::set<std::string>& HtmlDocument::missingImages() const { return container_->missingImages_; }
+
+std::string HtmlDocument::escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
 
 std::string HtmlDocument::resolve(const std::string& base, const std::string& href) {
   return Container::resolve(base, href);

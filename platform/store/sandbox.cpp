@@ -67,6 +67,7 @@ fs::path Sandbox::documents() { return made(root() / "Documents"); }
 fs::path Sandbox::caches() { return made(root() / "Library" / "Caches"); }
 fs::path Sandbox::preferences() { return made(root() / "Library" / "Preferences"); }
 fs::path Sandbox::tmp() { return made(root() / "tmp"); }
+fs::path Sandbox::cookies() { return made(root() / "Library" / "Cookies"); }
 
 fs::path Sandbox::keychain() { return made(root() / "keychain"); }
 

@@ -21,6 +21,7 @@ class Sandbox {
   static std::filesystem::path caches();       // <root>/Library/Caches: may be cleared at any time
   static std::filesystem::path preferences();  // <root>/Library/Preferences: user defaults
   static std::filesystem::path tmp();          // <root>/tmp
+  static std::filesystem::path cookies();      // <root>/Library/Cookies: the HTTP cookie store
   static std::filesystem::path keychain();     // <root>/keychain, private to the user (mode 0700)
 
   // The shipped resources; not created, and never written.

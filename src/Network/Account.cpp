@@ -196,6 +196,11 @@ void Account::cancelNetWork() {
   if (auto client = ApiClient::sharedClient()) client->cancelAll();
 }
 
+void Account::forgetLogin() {
+  LocalCfg::deleteUserCode();
+  if (auto client = ApiClient::sharedClient()) client->clearCookies();
+}
+
 bool Account::isSuccess(const Record& reply) { return platform::base::isTrueFlag(reply, "success"); }
 
 bool Account::isLoginLapsed(const Record& reply) { return platform::base::isTrueFlag(reply, "timeout"); }
@@ -209,8 +214,7 @@ bool Account::emptyReplyShowsAlert(const Record& reply) {
 void Account::showNetworkAlert(NetworkAlert kind) {
   AlertRequest alert;
   alert.title = "Alert";
-  alert.message = AlertText::key(kind == NetworkAlert::ConnectionLost ? "Network failure. Server connection lost."
-                                                                      : "Network failure. Please try later.");
+  alert.message = AlertText::key(kind == NetworkAlert::ConnectionLost ? kConnectionLostText : kNetworkFailureText);
   alert.buttons = {"OK"};
   screenServices()->showAlert(std::move(alert));
 }

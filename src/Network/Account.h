@@ -77,6 +77,9 @@ class Account {
   // Cancels every queued or running request of the user-server client; each
   // calls back with (empty record, -999). The map and traffic clients go on.
   static void cancelNetWork();
+  // Logs the user out on this device: the keychain's account record goes, and
+  // the user server's cookies, in memory and on disk.
+  static void forgetLogin();
 
   // ---- reply conventions ----
 
@@ -90,6 +93,10 @@ class Account {
   static bool emptyReplyShowsAlert(const platform::base::Record& reply);
 
   enum class NetworkAlert { TryLater, ConnectionLost };
+  // The network alert's messages (keys of the localisation tables); a screen
+  // that reports the failure another way (a toast) words it with these too.
+  static constexpr const char* kNetworkFailureText = "Network failure. Please try later.";
+  static constexpr const char* kConnectionLostText = "Network failure. Server connection lost.";
   // "Alert" / "Network failure. Please try later." (or "... Server connection lost.") / "OK".
   static void showNetworkAlert(NetworkAlert kind = NetworkAlert::TryLater);
 };

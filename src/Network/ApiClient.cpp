@@ -48,7 +48,10 @@ std::shared_ptr<ApiClient> ApiClient::sharedFor(const std::string& baseAddress, 
   static std::map<std::pair<Server, std::string>, std::shared_ptr<ApiClient>> clients;
   std::lock_guard lock(mutex);
   auto& slot = clients[{server, baseAddress}];
-  if (!slot) slot = initWithBaseURL(baseAddress);
+  if (!slot) {
+    slot = initWithBaseURL(baseAddress);
+    if (server == Server::User) slot->storeCookies(kUserCookieFile);
+  }
   return slot;
 }
 

@@ -9,6 +9,9 @@
 // still get a client each, so cancelling one server's requests never touches
 // another's. The base address is read from the shared LocalCfg each time, so
 // a changed configuration (tests) gets a client of its own.
+//
+// The user server's client keeps its cookies in the sandbox's cookie store
+// (kUserCookieFile), so that a login outlives a restart of the app.
 // Completions run on the main loop.
 #include <memory>
 #include <optional>
@@ -20,6 +23,8 @@ class ApiClient : public platform::net::HttpClient {
  public:
   // Seconds a request may stay idle before it fails (-1001).
   static constexpr double kRequestTimeout = 60;
+  // The user server's cookie file in the sandbox's cookie store.
+  static constexpr const char* kUserCookieFile = "user-server.cookies";
 
   // A client for baseAddress with the app's headers.
   explicit ApiClient(const std::string& baseAddress);

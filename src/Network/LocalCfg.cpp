@@ -6,13 +6,13 @@
 
 #include "platform/base/log.h"
 #include "platform/crypto/crypto.h"
+#include "platform/net/web_address.h"
 #include "platform/store/plist.h"
 #include "src/Utility/Customm/CHKeychain.h"
 #include "src/Utility/Customm/ScreenServices.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/UICustommSystemTime.h"
-#include "src/Utility/Customm/WebAddress.h"
 
 using platform::base::isMissingText;
 using platform::base::Record;
@@ -185,7 +185,7 @@ bool LocalCfg::getPhoneNum(std::string_view number) {
 
 bool LocalCfg::goDownLoadPage(std::string_view address) {
   if (isMissingText(address)) return false;
-  if (!isWebPageAddress(address)) {
+  if (!platform::net::isWebPageAddress(address)) {
     platform::base::logWarning("LocalCfg: refused to open an address that is no http or https page");
     return false;
   }

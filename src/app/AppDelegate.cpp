@@ -64,11 +64,6 @@ bool applicationIsActive() {
   return platform::ui::Application::shared().state() == platform::ui::ApplicationState::Active;
 }
 
-std::shared_ptr<ExamplesOfobjects> sharedState() {
-  auto factory = ClassFactory::getInstance();
-  return factory ? factory->getExamplesOfobjects() : nullptr;
-}
-
 }  // namespace
 
 // ---- the tiles ----
@@ -522,8 +517,7 @@ void AppDelegate::pushAction(const Record& payload) {
     return;
   }
   closeSideMenus();
-  auto state = sharedState();
-  int pageInFront = state ? state->m_iPushPage() : 0;
+  const int pageInFront = ExamplesOfobjects::isCanCommit()->m_iPushPage();
   switch (m_iPushType) {
     case PushJump::kMessageBox:
       if (!ExamplesOfobjects::getUserLogin()) {

@@ -157,15 +157,13 @@ bool EditUserInforViewController::isChangeMessage() const {
 }
 
 void EditUserInforViewController::isCharge() {
-  auto alert = std::make_shared<platform::ui::AlertView>(localized("Alert"), kLeaveQuestion,
-                                                         weakAs<EditUserInforViewController>(), localized("Submit"),
-                                                         std::vector<std::string>{"离开"});
-  alert->setTag(kLeaveQuestionTag);
-  alert->show();
+  showQuestion("Alert", AlertText::asIs(kLeaveQuestion), {"Submit", "离开"}, kLeaveQuestionTag,
+               [weak = weakAs<EditUserInforViewController>()](int index) {
+                 if (auto self = weak.lock()) self->leaveQuestionAnswered(index);
+               });
 }
 
-void EditUserInforViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) {
-  if (alert.tag() != kLeaveQuestionTag) return;
+void EditUserInforViewController::leaveQuestionAnswered(int index) {
   if (index == 0)
     submitMsg();
   else

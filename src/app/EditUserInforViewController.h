@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/base/record.h"
-#include "platform/ui/alert_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
@@ -31,7 +30,6 @@ class EditUserInforViewController : public BasicViewController,
                                     public platform::ui::TableViewDataSource,
                                     public platform::ui::TableViewDelegate,
                                     public platform::ui::TextFieldDelegate,
-                                    public platform::ui::AlertViewDelegate,
                                     public DragBackGuard {
  public:
   static constexpr double kRowHeight = 49;
@@ -74,11 +72,12 @@ class EditUserInforViewController : public BasicViewController,
   void didSelectRowAtIndexPath(platform::ui::TableView& table, const platform::ui::IndexPath& indexPath) override;
 
   bool textFieldShouldReturn(platform::ui::TextField& field) override;
-  void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
  private:
   void makeValueViews();
   void submitReplied(const platform::base::Record& reply);
+  // The leave question's answer: 0 sends the changes, 1 leaves without them.
+  void leaveQuestionAnswered(int index);
 
   std::shared_ptr<platform::ui::TableView> m_pMessageTable;
   std::vector<std::string> m_pDataAry;

@@ -293,7 +293,7 @@ void FeedbackViewController::submitAddvice() {
 
 void FeedbackViewController::submitReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return showTextOnly(AlertText::key("Network failure. Please try later."));
+  if (Account::emptyReplyShowsAlert(reply)) return showTextOnly(AlertText::key(Account::kNetworkFailureText));
   if (Account::isSuccess(reply)) {
     if (content) content->setText("");
     if (cPlaceholder) cPlaceholder->setHidden(false);

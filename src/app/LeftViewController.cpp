@@ -213,7 +213,7 @@ void LeftViewController::didLogOut(const Record& reply) {
     ExamplesOfobjects::showMessageAlert(AlertText::fromServer(refusalMessage(reply)));
     return;
   }
-  LocalCfg::deleteUserCode();
+  Account::forgetLogin();
   // The badges follow the user: nobody is logged in, so they show nothing.
   restNoticeNum();
   if (m_pDeleteBtn) m_pDeleteBtn->setHidden(true);

@@ -228,7 +228,7 @@ void RegisterViewController::registerReplied(const Record& reply) {
   if (!Account::isSuccess(reply))
     return ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
   // The new account logs in next: whoever was logged in is logged out now.
-  LocalCfg::deleteUserCode();
+  Account::forgetLogin();
   loginData();
 }
 

@@ -177,10 +177,7 @@ void ViewController::openLocation() {
   if (status == AuthorizationStatus::NotDetermined && platform::ui::Application::shared().systemVersionAtLeast("8.0")) {
     if (auto delegate = ExamplesOfobjects::getMainDelegate()) delegate->accepetLocation();
   } else if (status == AuthorizationStatus::Denied) {
-    AlertRequest alert;
-    alert.message = AlertText::key(kLocationOffMessage);
-    alert.buttons = {"OK"};
-    screenServices()->showAlert(std::move(alert));
+    showQuestion("", AlertText::key(kLocationOffMessage), {"OK"});
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/net/http_client.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,8 @@
 
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/sandbox.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_env.h"
 
@@ -200,6 +203,56 @@ TEST_F(HttpClientTest, CookiesReturnToTheSameClientOnly) {
   EXPECT_TRUE(client->cookieNames().empty());
   ASSERT_TRUE(postAndWait("me").ok());
   EXPECT_TRUE(server.lastRequest().cookies.empty());
+}
+
+// The cookie store on disk: what a login sets survives a restart (new client,
+// same sandbox), session cookies included; it is on disk before the reply is
+// seen; a dropped cookie and a cleared store leave the file; it is the app's only.
+TEST_F(HttpClientTest, StoredCookiesSurviveARestartAndClearingEmptiesTheFile) {
+  hesha::test::TempDir sandbox;
+  platform::store::Sandbox::setRoot(sandbox.path());
+  const auto file = platform::store::Sandbox::cookies() / "user.cookies";
+  auto fileText = [&] { return platform::store::readWholeFile(file).value_or("<missing>"); };
+  auto login = FakeReply::json(R"({"success":1})");
+  login.setCookies = {"SESSION=s3cr3t; Path=/; HttpOnly", "lang=zh; Path=/; Max-Age=3600", "tmp=1; Path=/"};
+  server.on("/login", login);
+  auto drop = FakeReply::json("{}");
+  drop.setCookies = {"tmp=; Path=/; Max-Age=0"};
+  server.on("/drop", drop);
+  server.on("/me", FakeReply::json("{}"));
+
+  client->storeCookies("user.cookies");
+  std::string seenAtCompletion;
+  Outcome out;
+  client->post("login", {}, [&](const Response& r) {
+    seenAtCompletion = fileText();
+    out.done = true;
+    out.response = r;
+  });
+  ASSERT_TRUE(waitFor([&] { return out.done; }));
+  EXPECT_NE(seenAtCompletion.find("s3cr3t"), std::string::npos) << "on disk before the reply is seen";
+  ASSERT_TRUE(postAndWait("drop").ok());
+  EXPECT_EQ(fileText().find("tmp"), std::string::npos) << "a dropped cookie leaves the file";
+
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  client = std::make_shared<HttpClient>(server.baseUrl());
+  client->storeCookies("user.cookies");
+  ASSERT_TRUE(postAndWait("me").ok());
+  EXPECT_EQ(server.lastRequest().cookies, (std::map<std::string, std::string>{{"SESSION", "s3cr3t"}, {"lang", "zh"}}));
+
+  client->clearCookies();
+  EXPECT_EQ(fileText(), "");
+  client = std::make_shared<HttpClient>(server.baseUrl());
+  client->storeCookies("user.cookies");
+  ASSERT_TRUE(postAndWait("me").ok());
+  EXPECT_TRUE(server.lastRequest().cookies.empty());
+  client.reset();
+  platform::store::Sandbox::setRoot({});
 }
 
 TEST_F(HttpClientTest, CancelAllEndsEveryRequestOfThatClientOnly) {

@@ -56,6 +56,33 @@ TEST(HtmlDocument, AsksForStyleSheetsAndPicturesByAddressAndUsesThemOnceGiven) {
   EXPECT_EQ(page.contentSize().height, 70);
 }
 
+// A page nesting tables or elements deeper than the caps loses what lies
+// deeper instead of running the parser and the layout off the stack (or for
+// hours); a page within them keeps everything.
+TEST(HtmlDocument, NestingBeyondTheCapsIsDropped) {
+  auto nested = [](int levels, const std::string& level) {
+    std::string html = "<body><img src='shallow.png'>";
+    for (int i = 0; i < levels; ++i) html += level;
+    return html + "<img src='deep.png'>";
+  };
+  const std::set<std::string> shallow{"http://city.example/shallow.png"};
+  const std::set<std::string> both{"http://city.example/shallow.png", "http://city.example/deep.png"};
+  const struct Case {
+    int levels;
+    std::string level;
+    std::set<std::string> pictures;
+  } cases[] = {
+      {8, "<table><tr><td>", both}, {9, "<table><tr><td>", shallow}, {10'000, "<table><tr><td>", shallow},
+      {200, "<div>", both},         {300, "<div>", shallow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level + " x " + std::to_string(c.levels));
+    HtmlDocument page(nested(c.levels, c.level), "http://city.example/", nullptr, {320, 480});
+    EXPECT_GT(page.layout(320), 0);
+    EXPECT_EQ(page.missingImages(), c.pictures);
+  }
+}
+
 TEST(HtmlDocument, APointOnALinkGivesItsAddress) {
   HtmlDocument page(
       "<body style='margin:0'>"

@@ -1,11 +1,14 @@
 // The login page, driven with the finger: what each login sends, how each
 // reply is read, what is stored, what is announced, and how the page closes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/notification_center.h"
 #include "platform/device/share_service.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/sandbox.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
@@ -13,6 +16,8 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
+#include "src/Network/Account.h"
+#include "src/Network/ApiClient.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommMd5.h"
@@ -243,6 +248,36 @@ TEST_F(LoginPageTest, SampleAccountLogsInAtTheCityServerAndKeepsItsSession) {
   second->getTotalScore();
   ASSERT_TRUE(waitFor([&] { return keyValue("total_score").has_value(); }));
   EXPECT_EQ(keyValue("total_score"), "128");
+}
+
+// A restart: new client objects (the configuration spelled anew gives the user
+// server a client of its own) on the same sandbox. The session comes back from
+// the cookie store, a file only the app may read; logging out empties it.
+TEST_F(LoginPageTest, TheSessionOutlivesARestartUntilLogout) {
+  push();
+  logInWith("hesha", "hesha2024");
+  ASSERT_TRUE(waitFor([] { return ExamplesOfobjects::getUserLogin(); }));
+  const auto cookieFile = platform::store::Sandbox::cookies() / ApiClient::kUserCookieFile;
+  struct stat info {};
+  ASSERT_EQ(::stat(cookieFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  auto restart = [&] {
+    auto base = platform::base::textOf(config_, "HttpServerUserAddr");
+    config_["HttpServerUserAddr"] = base.ends_with('/') ? base.substr(0, base.size() - 1) : base + "/";
+    auto before = ApiClient::sharedClient();
+    reinstallFactory();
+    ASSERT_NE(ApiClient::sharedClient(), before);
+    removeKeyValue("total_score");
+  };
+  restart();
+  push()->getTotalScore();
+  ASSERT_TRUE(waitFor([&] { return keyValue("total_score").has_value(); }));
+  EXPECT_EQ(keyValue("total_score"), "128") << "the server knows the session after the restart";
+
+  Account::forgetLogin();
+  EXPECT_EQ(platform::store::readWholeFile(cookieFile), "");
+  EXPECT_TRUE(ApiClient::sharedClient()->cookieNames().empty());
 }
 
 TEST_F(LoginPageTest, SocialButtonsLogInWithTheNetworksSignedToken) {

@@ -7,6 +7,8 @@
 #include "platform/device/open_url.h"
 #include "platform/device/push_service.h"
 #include "platform/device/usage_report.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/sandbox.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
 #include "platform/ui/badge_view.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/table_view.h"
+#include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/app/DragBackNavigationController.h"
@@ -150,10 +153,13 @@ TEST_F(LeftMenuTest, LogoutEndsTheSessionAndTellsTheHome) {
     return badge ? badge->badgeText() : "?";
   };
   ASSERT_EQ(badgeText(ClassFactory::getInstance()->getPersonBadgeView()), "5");
+  const auto cookieFile = platform::store::Sandbox::cookies() / ApiClient::kUserCookieFile;
+  ASSERT_TRUE(platform::store::writeFileAtomically(cookieFile, "127.0.0.1\tFALSE\t/\tFALSE\t0\tHESHASESSION\tx\n"));
   ASSERT_TRUE(tapText(localized("Logout")));
   ASSERT_TRUE(waitFor([&] { return loginOutNotices == 1; }));
   settle();
   EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
+  EXPECT_EQ(platform::store::readWholeFile(cookieFile), "") << "logging out empties the cookie store";
   // The badges follow the user: the open menu and the home drop the old count at once.
   EXPECT_EQ(badgeText(ClassFactory::getInstance()->getPersonBadgeView()), "");
   EXPECT_EQ(badgeText(ClassFactory::getInstance()->getBadgeView()), "");

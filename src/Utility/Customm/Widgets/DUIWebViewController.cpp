@@ -52,7 +52,6 @@ void DUIWebViewController::viewDidLoad() {
   } else {
     showAlert(kNoPage);
   }
-  initWaitting();
 }
 
 void DUIWebViewController::viewWillAppear(bool animated) {
@@ -79,21 +78,11 @@ void DUIWebViewController::showAlert(const std::string& message) {
   ExamplesOfobjects::showMessageAlert(AlertText::asIs(message));
 }
 
-void DUIWebViewController::initWaitting() {
-  hud_ = platform::ui::ProgressHUD::create(view());
-  hud_->setMode(platform::ui::ProgressHUDMode::Indeterminate);
-  hud_->setLabelText(localized("Please wait..."));
-}
-
 // ---- the page's events ----
 
-void DUIWebViewController::webViewDidStartLoad(WebPageView&) {
-  if (hud_) hud_->show(true);
-}
+void DUIWebViewController::webViewDidStartLoad(WebPageView&) { waitOverlay_.show(view()); }
 
-void DUIWebViewController::webViewDidFinishLoad(WebPageView&) {
-  if (hud_) hud_->hide(true);
-}
+void DUIWebViewController::webViewDidFinishLoad(WebPageView&) { waitOverlay_.hide(); }
 
 std::string DUIWebViewController::failureMessage(const platform::net::Error& error) {
   if (error.code == platform::net::error_code::kNotConnected) return kOffline;
@@ -104,7 +93,7 @@ std::string DUIWebViewController::failureMessage(const platform::net::Error& err
 }
 
 void DUIWebViewController::webViewDidFailLoadWithError(WebPageView&, const platform::net::Error& error) {
-  if (hud_) hud_->hide(true);
+  waitOverlay_.hide();
   auto message = failureMessage(error);
   if (!message.empty()) showAlert(message);
 }

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/progress_hud.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/WebPageView.h"
 
 class DUIWebViewController : public BasicViewController, public WebPageViewDelegate {
@@ -30,7 +30,7 @@ class DUIWebViewController : public BasicViewController, public WebPageViewDeleg
 
   void loadWebPageWithString(const std::string& address);
   std::shared_ptr<WebPageView> m_pEventsWeeb() const { return webView_; }
-  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD() const { return hud_; }
+  const WaitOverlay& m_pProgressHUD() const { return waitOverlay_; }
 
   void webViewDidStartLoad(WebPageView& webView) override;
   void webViewDidFinishLoad(WebPageView& webView) override;
@@ -41,10 +41,9 @@ class DUIWebViewController : public BasicViewController, public WebPageViewDeleg
 
  private:
   void initWebView(const std::string& address);
-  void initWaitting();
   void showAlert(const std::string& message);
 
   std::shared_ptr<WebPageView> webView_;
-  std::shared_ptr<platform::ui::ProgressHUD> hud_;
+  WaitOverlay waitOverlay_;
   std::string urlStr_;
 };

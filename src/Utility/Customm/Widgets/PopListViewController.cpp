@@ -31,7 +31,6 @@ void PopListViewController::viewDidLoad() {
   // The map stays visible around the list.
   view()->setBackgroundColor(Color::clear());
   initList();
-  initWaitting();
 }
 
 void PopListViewController::initList() {
@@ -48,12 +47,6 @@ void PopListViewController::initList() {
   table_->setMasksToBounds(true);
   table_->setBackgroundColor(Color::white());
   view()->addSubview(table_);
-}
-
-void PopListViewController::initWaitting() {
-  hud_ = platform::ui::ProgressHUD::create(view());
-  hud_->setMode(platform::ui::ProgressHUDMode::Indeterminate);
-  hud_->setLabelText(platform::ui::localized("Please wait..."));
 }
 
 void PopListViewController::initNav() { BasicViewController::initNav(platform::ui::localized("Address List")); }
@@ -111,12 +104,12 @@ double PopListViewController::heightForRowAtIndexPath(TableView& table, const In
 // ---- choosing ----
 
 void PopListViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& path) {
-  hud_->show(true);
+  waitOverlay_.show(view());
   selectIndex_ = path;
   if (auto delegate = popDelegate_.lock()) delegate->returnBackSelectAdd(path.row);
   table.deselectRowAtIndexPath(path, true);
   backToFatherView();
-  hud_->hide(true);
+  waitOverlay_.hide();
 }
 
 void PopListViewController::touchesBegan(const platform::ui::TouchSet& touches, const platform::ui::Event& event) {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/base/record.h"
-#include "platform/ui/progress_hud.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 
 class PopListDelegate {
  public:
@@ -51,7 +51,7 @@ class PopListViewController : public BasicViewController,
   void initNav();
 
   std::shared_ptr<platform::ui::TableView> m_pOptionalTable() const { return table_; }
-  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD() const { return hud_; }
+  const WaitOverlay& m_pProgressHUD() const { return waitOverlay_; }
 
   int numberOfRowsInSection(platform::ui::TableView&, int section) override;
   std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
@@ -64,10 +64,9 @@ class PopListViewController : public BasicViewController,
 
  private:
   void initList();
-  void initWaitting();
 
   std::shared_ptr<platform::ui::TableView> table_;
-  std::shared_ptr<platform::ui::ProgressHUD> hud_;
+  WaitOverlay waitOverlay_;
   std::vector<platform::base::Record> rows_;
   int mark_ = 0;
   std::weak_ptr<PopListDelegate> popDelegate_;

@@ -7,12 +7,12 @@
 
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
+#include "platform/net/web_address.h"
 #include "platform/render/canvas.h"
 #include "platform/render/html_document.h"
 #include "platform/render/image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
-#include "src/Utility/Customm/WebAddress.h"
 
 using platform::base::Color;
 using platform::base::Point;
@@ -45,27 +45,6 @@ std::string charsetOf(const std::string& contentType) {
   return charset;
 }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // The page as UTF-8 html: text in another charset is converted, plain text
 // shows as it is written, and what is no text at all shows nothing.
 std::string pageHtml(const std::string& body, const std::string& contentType) {
@@ -83,7 +62,8 @@ std::string pageHtml(const std::string& body, const std::string& contentType) {
       g_free(converted);
     }
   }
-  if (type.starts_with("text/plain")) return "<pre style=\"white-space: pre-wrap\">" + escapeHtml(utf8) + "</pre>";
+  if (type.starts_with("text/plain"))
+    return "<pre style=\"white-space: pre-wrap\">" + HtmlDocument::escaped(utf8) + "</pre>";
   return utf8;
 }
 
@@ -154,7 +134,7 @@ bool WebPageView::load(const std::string& address, WebNavigationType type) {
     return false;
   if (loading_) stopLoading();
   const unsigned generation = ++generation_;
-  if (!isWebPageAddress(address)) {
+  if (!platform::net::isWebPageAddress(address)) {
     // Only web pages load here; anything else goes the failure path, as a refusal.
     std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
     platform::base::postMain([weak, generation] {
@@ -323,7 +303,7 @@ void WebPageView::fetchImages(unsigned generation) {
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   size_t asked = 0;
   for (const auto& address : wanted) {
-    if (!isWebPageAddress(address) || !client_ || imagesAsked_ >= kMaxImages) {
+    if (!platform::net::isWebPageAddress(address) || !client_ || imagesAsked_ >= kMaxImages) {
       // A page of the app's own names the app's images; nothing else is read.
       resources_->setImage(address, address_.empty() ? platform::render::imageNamed(address) : nullptr);
       continue;

@@ -61,10 +61,12 @@ TEST_F(WebScreenTest, ShowsThePageUnderItsTitleWithTheOverlayWhileItLoads) {
   EXPECT_EQ(web->frame(), (platform::base::Rect{0, 0, 320, 568 - 20 - 44}));
 
   ASSERT_TRUE(server.waitForHeld(1));
-  ASSERT_TRUE(waitFor([&] { return screen->m_pProgressHUD()->isShowing(); }));
-  EXPECT_EQ(screen->m_pProgressHUD()->labelText(), localized("Please wait..."));
+  ASSERT_TRUE(waitFor([&] { return screen->m_pProgressHUD().isShowing(); }));
+  const auto huds = platform::ui::ProgressHUD::visibleHUDs(*screen->view());
+  ASSERT_EQ(huds.size(), 1u);
+  EXPECT_EQ(huds[0]->labelText(), localized("Please wait..."));
   server.releaseAll();
-  ASSERT_TRUE(waitFor([&] { return !screen->m_pProgressHUD()->isShowing(); }));
+  ASSERT_TRUE(waitFor([&] { return !screen->m_pProgressHUD().isShowing(); }));
   EXPECT_EQ(web->title(), "新线路今日开通");
   EXPECT_TRUE(alertMessages().empty());
 }
@@ -104,7 +106,7 @@ TEST_F(WebScreenTest, EachFailureShowsWhatItShould) {
     SCOPED_TRACE(c.error.code);
     screen->webViewDidFailLoadWithError(*screen->m_pEventsWeeb(), c.error);
     EXPECT_EQ(alertMessages(), c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
-    EXPECT_FALSE(screen->m_pProgressHUD()->isShowing());
+    EXPECT_FALSE(screen->m_pProgressHUD().isShowing());
     for (auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
   }
   // Gone before the server lets its held reply go.

@@ -20,7 +20,7 @@ struct Map : PopListDelegate {
   bool hudShowedDuringChoice = false;
   void returnBackSelectAdd(long row) override {
     chosen.push_back(row);
-    if (auto l = list.lock()) hudShowedDuringChoice = l->m_pProgressHUD()->isShowing();
+    if (auto l = list.lock()) hudShowedDuringChoice = l->m_pProgressHUD().isShowing();
   }
 };
 
@@ -84,7 +84,7 @@ TEST_F(PopListTest, ChoosingARowReportsItsNumberAndClosesTheList) {
   EXPECT_EQ(list->selectIndex(), (IndexPath{0, 2}));
   EXPECT_FALSE(list->view()->superview());
   clock().advance(1);
-  EXPECT_FALSE(list->m_pProgressHUD()->isShowing());
+  EXPECT_FALSE(list->m_pProgressHUD().isShowing());
 
   // Shown again after a scroll, the list starts at its top.
   showList(points(12));

@@ -1,9 +1,9 @@
 // The one rule for addresses that may leave the app.
+#include "platform/net/web_address.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "src/Utility/Customm/WebAddress.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHostLeaveTheApp) {
       {"http://exa mple.cn/", false},
       {std::string("http://hesha-city.cn\0.evil.example/", 35), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isWebPageAddress(c.address), c.allowed) << c.address;
+  for (const auto& c : cases) EXPECT_EQ(platform::net::isWebPageAddress(c.address), c.allowed) << c.address;
 }
 
 }  // namespace

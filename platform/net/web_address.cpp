@@ -1,9 +1,11 @@
-#include "src/Utility/Customm/WebAddress.h"
+#include "platform/net/web_address.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 #include <string>
+
+namespace platform::net {
 
 namespace {
 
@@ -33,3 +35,5 @@ bool isWebPageAddress(std::string_view address) {
   if (scheme != "http" && scheme != "https") return false;
   return !partOf(url.get(), CURLUPART_HOST).empty();
 }
+
+}  // namespace platform::net

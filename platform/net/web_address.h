@@ -5,6 +5,10 @@
 // custom scheme, text that only looks like an address) stays refused.
 #include <string_view>
 
+namespace platform::net {
+
 // True for an absolute http or https address with a non-empty host, as
 // libcurl's URL parser reads it; a bare "http://" has no host and is refused.
 bool isWebPageAddress(std::string_view address);
+
+}  // namespace platform::net
