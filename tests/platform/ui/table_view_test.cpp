@@ -503,6 +503,7 @@ TEST_F(TableViewTest, SectionIndexStaysInSightAndTakesTheFingerToASection) {
   table->reloadData();
   EXPECT_EQ(table->sectionIndexView(), nullptr);
   EXPECT_EQ(index->superview(), nullptr);
+}
 
 TEST_F(TableViewTest, ATurnedTableScrollsAlongItsRowsUnderTheFinger) {
   // 80 × 300 turned a quarter anticlockwise: a 300 × 80 strip whose rows run from left to right.
