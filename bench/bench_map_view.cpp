@@ -145,6 +145,9 @@ void BM_TileCold(benchmark::State& state) {
 void BM_PanAcrossTheCity(benchmark::State& state) {
   auto& s = scene();
   s.map->setZoomLevel(16);
+  // The first screen at this zoom opens the packages and loads the fonts; the growth counted is the panning's.
+  s.map->waitForTiles();
+  benchmark::DoNotOptimize(platform::ui::snapshot(*s.window, 2)->data());
   for (auto _ : state) {
     gBeforeKb = residentKb();
     gCacheBytes = 0;
