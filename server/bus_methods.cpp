@@ -13,6 +13,7 @@
 
 #include "platform/base/log.h"
 #include "platform/crypto/crypto.h"
+#include "platform/text/markup.h"
 #include "server/bus_sim.h"
 #include "server/geo/package.h"
 #include "server/method_support.h"
@@ -524,32 +525,6 @@ void addHomeOfficeQuery(Router& router, Store& store) {
   });
 }
 
-std::string htmlEscaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string queryEscaped(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
@@ -566,14 +541,14 @@ void addServicePage(Router& router, std::string path) {
   router.onGet("Hesha_BusServerce_Submit", [path](const Request& request) {
     const std::string name = request.param("busLineName"), id = request.param("busLineId");
     std::string body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>服务评价</title></head><body>";
-    body += "<h1>" + htmlEscaped(name) + " 服务评价</h1>";
+    body += "<h1>" + platform::text::markupEscaped(name) + " 服务评价</h1>";
     if (auto rating = parseInteger(request.param("rating")); rating && *rating >= 1 && *rating <= 5) {
       body += fmt::format("<p>感谢您的评价：{}星</p>", *rating);
     } else {
       body += "<p>请为本线路的服务打分：</p><ul>";
       for (int stars = 5; stars >= 1; --stars)
         body += fmt::format("<li><a href=\"{}?busLineName={}&amp;busLineId={}&amp;rating={}\">{}星</a></li>",
-                            htmlEscaped(path), queryEscaped(name), queryEscaped(id), stars, stars);
+                            platform::text::markupEscaped(path), queryEscaped(name), queryEscaped(id), stars, stars);
       body += "</ul>";
     }
     body += "</body></html>";

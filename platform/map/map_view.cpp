@@ -174,7 +174,7 @@ class MapView::LocationFeed : public platform::device::LocationManagerDelegate {
 
 // Process-wide settings.
 
-Color MapView::landColor() { return Color::rgba(242, 239, 233); }
+Color MapView::landColor() { return platform::map::landColor(); }
 void MapView::setDefaultTileSource(std::shared_ptr<TileSource> source) { settings().source = std::move(source); }
 std::shared_ptr<TileSource> MapView::defaultTileSource() { return settings().source; }
 void MapView::setServiceKey(std::string key) { settings().key = std::move(key); }

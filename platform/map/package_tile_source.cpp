@@ -42,7 +42,6 @@ namespace {
 
 // ---- Style ----
 
-Color land() { return Color::rgba(244, 241, 234); }
 Color water() { return Color::rgba(170, 211, 240); }
 
 struct RoadStyle {
@@ -592,7 +591,7 @@ std::shared_ptr<Image> PackageTileSource::drawTile(TileKey key, double scale) {
   int pixels = static_cast<int>(std::lround(kTilePoints * scale));
   auto image = Image::create(pixels, pixels, scale);
   Canvas canvas(image);
-  canvas.fillRect({0, 0, kTilePoints, kTilePoints}, land());
+  canvas.fillRect({0, 0, kTilePoints, kTilePoints}, landColor());
   TileDrawing drawing{canvas, frame, key.zoom};
   drawing.areas(features);
   drawing.districtLines(areas);

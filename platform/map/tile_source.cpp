@@ -4,6 +4,8 @@
 
 namespace platform::map {
 
+platform::base::Color landColor() { return platform::base::Color::rgba(244, 241, 234); }
+
 MapRect mapRectForTile(TileKey key) {
   double side = kWorldMapPoints / std::ldexp(1.0, key.zoom);
   return {{key.x * side, key.y * side}, {side, side}};

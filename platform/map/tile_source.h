@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/color.h"
 #include "platform/map/projection.h"
 
 namespace platform::render {
@@ -20,6 +21,10 @@ struct TileKey {
 };
 
 inline constexpr double kTilePoints = 256;
+
+// The colour of bare land: the ground of every drawn tile, and what the map
+// view shows where a tile is not ready yet.
+platform::base::Color landColor();
 
 // The map rect a tile covers.
 MapRect mapRectForTile(TileKey key);

@@ -50,6 +50,30 @@ struct Canvas::Impl {
     cairo_new_path(cr);
     for (const auto& p : points) cairo_line_to(cr, p.x, p.y);
   }
+
+  // The ellipse inside rect; false (no path) when the rect has no area.
+  bool ellipsePath(const Rect& rect) {
+    double w = rect.maxX() - rect.minX(), h = rect.maxY() - rect.minY();
+    if (w <= 0 || h <= 0) return false;
+    cairo_new_path(cr);
+    cairo_save(cr);
+    cairo_translate(cr, rect.midX(), rect.midY());
+    cairo_scale(cr, w / 2, h / 2);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    return true;
+  }
+
+  // Each ring of at least minPoints points, closed.
+  void ringsPath(const std::vector<std::vector<Point>>& rings, size_t minPoints) {
+    cairo_new_path(cr);
+    for (const auto& ring : rings) {
+      if (ring.size() < minPoints) continue;
+      cairo_move_to(cr, ring[0].x, ring[0].y);
+      for (size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr, ring[i].x, ring[i].y);
+      cairo_close_path(cr);
+    }
+  }
 };
 
 Canvas::Canvas(std::shared_ptr<Image> target) : impl_(std::make_unique<Impl>()) {
@@ -159,32 +183,16 @@ void Canvas::strokeRoundedRect(const Rect& rect, double radius, const Color& col
 }
 
 void Canvas::fillEllipse(const Rect& rect, const Color& color) {
-  double w = rect.maxX() - rect.minX(), h = rect.maxY() - rect.minY();
-  if (w <= 0 || h <= 0) return;
-  cairo_t* cr = impl_->cr;
-  cairo_new_path(cr);
-  cairo_save(cr);
-  cairo_translate(cr, rect.midX(), rect.midY());
-  cairo_scale(cr, w / 2, h / 2);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
+  if (!impl_->ellipsePath(rect)) return;
   impl_->setColor(color);
-  cairo_fill(cr);
+  cairo_fill(impl_->cr);
 }
 
 void Canvas::strokeEllipse(const Rect& rect, const Color& color, double width) {
-  double w = rect.maxX() - rect.minX(), h = rect.maxY() - rect.minY();
-  if (w <= 0 || h <= 0 || width <= 0) return;
-  cairo_t* cr = impl_->cr;
-  cairo_new_path(cr);
-  cairo_save(cr);
-  cairo_translate(cr, rect.midX(), rect.midY());
-  cairo_scale(cr, w / 2, h / 2);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
+  if (width <= 0 || !impl_->ellipsePath(rect)) return;
   impl_->setColor(color);
-  cairo_set_line_width(cr, width);
-  cairo_stroke(cr);
+  cairo_set_line_width(impl_->cr, width);
+  cairo_stroke(impl_->cr);
 }
 
 void Canvas::rotate(double radians) { cairo_rotate(impl_->cr, radians); }
@@ -222,13 +230,7 @@ void Canvas::strokePolyline(const std::vector<Point>& points, const Color& color
 
 void Canvas::fillRings(const std::vector<std::vector<Point>>& rings, const Color& color) {
   cairo_t* cr = impl_->cr;
-  cairo_new_path(cr);
-  for (auto& ring : rings) {
-    if (ring.size() < 3) continue;
-    cairo_move_to(cr, ring[0].x, ring[0].y);
-    for (size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr, ring[i].x, ring[i].y);
-    cairo_close_path(cr);
-  }
+  impl_->ringsPath(rings, 3);
   impl_->setColor(color);
   cairo_save(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -239,13 +241,7 @@ void Canvas::fillRings(const std::vector<std::vector<Point>>& rings, const Color
 void Canvas::strokeRings(const std::vector<std::vector<Point>>& rings, const Color& color, const StrokeStyle& style) {
   if (style.width <= 0) return;
   cairo_t* cr = impl_->cr;
-  cairo_new_path(cr);
-  for (auto& ring : rings) {
-    if (ring.size() < 2) continue;
-    cairo_move_to(cr, ring[0].x, ring[0].y);
-    for (size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr, ring[i].x, ring[i].y);
-    cairo_close_path(cr);
-  }
+  impl_->ringsPath(rings, 2);
   impl_->setColor(color);
   cairo_save(cr);
   applyStroke(cr, style);
@@ -264,13 +260,7 @@ void Canvas::fillPolygon(const std::vector<Point>& points, const Color& color) {
 }
 
 void Canvas::strokePolyline(const std::vector<Point>& points, const Color& color, double width) {
-  if (points.size() < 2 || width <= 0) return;
-  impl_->polyPath(points);
-  impl_->setColor(color);
-  cairo_set_line_width(impl_->cr, width);
-  cairo_set_line_join(impl_->cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_cap(impl_->cr, CAIRO_LINE_CAP_BUTT);
-  cairo_stroke(impl_->cr);
+  strokePolyline(points, color, StrokeStyle{width, {}, LineCap::Butt, LineJoin::Round});
 }
 
 void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {

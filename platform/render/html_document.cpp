@@ -19,6 +19,7 @@
 #include "platform/render/font.h"
 #include "platform/render/image.h"
 #include "platform/render/text_layout.h"
+#include "platform/text/markup.h"
 
 namespace platform::render {
 
@@ -211,7 +212,7 @@ void writeCapped(const GumboNode* node, int depth, bool rawText, std::string& ou
         out += ' ';
         out += attribute->name;
         out += "=\"";
-        out += HtmlDocument::escaped(attribute->value);
+        out += platform::text::markupEscaped(attribute->value);
         out += '"';
       }
       out += '>';
@@ -225,7 +226,7 @@ void writeCapped(const GumboNode* node, int depth, bool rawText, std::string& ou
       if (rawText)
         out += node->v.text.text;
       else
-        out += HtmlDocument::escaped(node->v.text.text);
+        out += platform::text::markupEscaped(node->v.text.text);
       return;
     case GUMBO_NODE_COMMENT:
       return;
@@ -649,30 +650,6 @@ const std::string& HtmlDocument::title() const { return container_->title_; }
 const std::string& HtmlDocument::baseAddress() const { return container_->base_; }
 const std::set<std::string>& HtmlDocument::missingStyleSheets() const { return container_->missingSheets_; }
 const std::set<std::string>& HtmlDocument::missingImages() const { return container_->missingImages_; }
-
-std::string HtmlDocument::escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string HtmlDocument::resolve(const std::string& base, const std::string& href) {
   return Container::resolve(base, href);

@@ -77,8 +77,6 @@ class HtmlDocument {
 
   // An address as the page would resolve it: href against the base address.
   static std::string resolve(const std::string& base, const std::string& href);
-  // Text written into HTML so that a page shows it as it stands (&, <, > and " escaped).
-  static std::string escaped(std::string_view text);
 
  private:
   class Container;

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "platform/text/markup.h"
+
 namespace citydata {
 
 namespace {
@@ -672,33 +674,12 @@ OsmData Builder::build() {
   return std::move(data_);
 }
 
-void escapeInto(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 void tagsInto(std::string& out, const Tags& tags) {
   for (const auto& [k, v] : tags) {
     out += "    <tag k=\"";
-    escapeInto(out, k);
+    platform::text::appendMarkupEscaped(out, k);
     out += "\" v=\"";
-    escapeInto(out, v);
+    platform::text::appendMarkupEscaped(out, v);
     out += "\"/>\n";
   }
 }
@@ -730,7 +711,7 @@ std::string toOsmXml(const OsmData& data) {
     for (const auto& m : r.members) {
       const char* type = m.type == 'n' ? "node" : m.type == 'w' ? "way" : "relation";
       out += fmt::format("    <member type=\"{}\" ref=\"{}\" role=\"", type, m.ref);
-      escapeInto(out, m.role);
+      platform::text::appendMarkupEscaped(out, m.role);
       out += "\"/>\n";
     }
     tagsInto(out, r.tags);

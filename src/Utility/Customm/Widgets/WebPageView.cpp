@@ -11,6 +11,7 @@
 #include "platform/render/canvas.h"
 #include "platform/render/html_document.h"
 #include "platform/render/image.h"
+#include "platform/text/markup.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 
@@ -63,7 +64,7 @@ std::string pageHtml(const std::string& body, const std::string& contentType) {
     }
   }
   if (type.starts_with("text/plain"))
-    return "<pre style=\"white-space: pre-wrap\">" + HtmlDocument::escaped(utf8) + "</pre>";
+    return "<pre style=\"white-space: pre-wrap\">" + platform::text::markupEscaped(utf8) + "</pre>";
   return utf8;
 }
 
