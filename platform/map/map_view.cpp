@@ -808,15 +808,14 @@ void MapView::requestVisibleTiles() {
     cache_->clear();
     cachedScale_ = scale;
   }
+  // The shown tiles count as used before a new tile makes room in the cache, so that room is never theirs.
+  std::vector<TileKey> missing;
   for (TileKey key : tilesCovering(visibleMapRect(), tileZoom())) {
-    if (std::find(pending_.begin(), pending_.end(), key) != pending_.end()) continue;
     bool fresh = false;
-    if (cache_->contains(key)) {
-      cache_->get(key, &fresh);
-      if (fresh) continue;
-    }
-    requestTile(key, scale);
+    if (cache_->contains(key)) cache_->get(key, &fresh);
+    if (!fresh && std::find(pending_.begin(), pending_.end(), key) == pending_.end()) missing.push_back(key);
   }
+  for (TileKey key : missing) requestTile(key, scale);
 }
 
 void MapView::requestTile(TileKey key, double scale) {
@@ -824,8 +823,10 @@ void MapView::requestTile(TileKey key, double scale) {
   std::weak_ptr<MapView> weak = sharedAs<MapView>();
   int generation = generation_;
   auto source = source_;
-  platform::base::dispatchBackground([weak, generation, source, key, scale] {
-    auto image = source->drawTile(key, scale);
+  int pixels = static_cast<int>(std::lround(kTilePoints * scale));
+  auto into = cache_->makeTileImage(pixels, pixels, scale);
+  platform::base::dispatchBackground([weak, generation, source, key, into = std::move(into)]() mutable {
+    auto image = source->drawTileInto(key, std::move(into));
     platform::base::postMain([weak, generation, key, image = std::move(image)] {
       auto self = weak.lock();
       if (!self || self->generation_ != generation) return;

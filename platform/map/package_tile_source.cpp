@@ -564,6 +564,19 @@ void PackageTileSource::setTraffic(std::vector<TrafficRoad> roads) {
 }
 
 std::shared_ptr<Image> PackageTileSource::drawTile(TileKey key, double scale) {
+  int pixels = static_cast<int>(std::lround(kTilePoints * scale));
+  return draw(key, scale, [&] { return Image::create(pixels, pixels, scale); });
+}
+
+std::shared_ptr<Image> PackageTileSource::drawTileInto(TileKey key, std::shared_ptr<Image> into) {
+  if (!into) return nullptr;
+  int pixels = static_cast<int>(std::lround(kTilePoints * into->scale()));
+  if (into->pixelWidth() != pixels || into->pixelHeight() != pixels) return drawTile(key, into->scale());
+  return draw(key, into->scale(), [&] { return std::move(into); });
+}
+
+std::shared_ptr<Image> PackageTileSource::draw(TileKey key, double scale,
+                                               const std::function<std::shared_ptr<Image>()>& canvas) {
   if (!validKey(key) || !(scale > 0 && scale <= 8)) return nullptr;
   auto all = packages();
   MapRect rect = mapRectForTile(key);
@@ -588,18 +601,17 @@ std::shared_ptr<Image> PackageTileSource::drawTile(TileKey key, double scale) {
     std::move(moreAreas.begin(), moreAreas.end(), std::back_inserter(areas));
   }
 
-  int pixels = static_cast<int>(std::lround(kTilePoints * scale));
-  auto image = Image::create(pixels, pixels, scale);
-  Canvas canvas(image);
-  canvas.fillRect({0, 0, kTilePoints, kTilePoints}, landColor());
-  TileDrawing drawing{canvas, frame, key.zoom};
+  auto image = canvas();
+  Canvas painter(image);
+  painter.fillRect({0, 0, kTilePoints, kTilePoints}, landColor());
+  TileDrawing drawing{painter, frame, key.zoom};
   drawing.areas(features);
   drawing.districtLines(areas);
   drawing.rails(features);
   drawing.roads(features);
   if (traffic) drawing.traffic(*traffic, reach);
   drawing.onewayArrows(features);
-  for (const auto& label : labelsNear(all->list, rect, key.zoom)) drawLabel(canvas, frame, label, key.zoom);
+  for (const auto& label : labelsNear(all->list, rect, key.zoom)) drawLabel(painter, frame, label, key.zoom);
   return image;
 }
 

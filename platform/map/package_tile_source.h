@@ -35,6 +35,8 @@ class PackageTileSource : public TileSource {
   ~PackageTileSource() override;
 
   std::shared_ptr<platform::render::Image> drawTile(TileKey key, double scale) override;
+  std::shared_ptr<platform::render::Image> drawTileInto(TileKey key,
+                                                        std::shared_ptr<platform::render::Image> into) override;
   void setTraffic(std::vector<TrafficRoad> roads) override;
   void reload() override;
 
@@ -51,6 +53,9 @@ class PackageTileSource : public TileSource {
  private:
   struct Packages;
   std::shared_ptr<const Packages> packages();
+  // Draws into the image that `canvas` gives once the tile is known to have a package.
+  std::shared_ptr<platform::render::Image> draw(
+      TileKey key, double scale, const std::function<std::shared_ptr<platform::render::Image>()>& canvas);
 
   PackageList list_;
   std::mutex mutex_;  // guards packages_ and traffic_ only

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/render/image.h"
+
 namespace platform::map {
 
 platform::base::Color landColor() { return platform::base::Color::rgba(244, 241, 234); }
@@ -9,6 +11,11 @@ platform::base::Color landColor() { return platform::base::Color::rgba(244, 241,
 MapRect mapRectForTile(TileKey key) {
   double side = kWorldMapPoints / std::ldexp(1.0, key.zoom);
   return {{key.x * side, key.y * side}, {side, side}};
+}
+
+std::shared_ptr<platform::render::Image> TileSource::drawTileInto(TileKey key,
+                                                                  std::shared_ptr<platform::render::Image> into) {
+  return drawTile(key, into ? into->scale() : 1);
 }
 
 }  // namespace platform::map

@@ -42,6 +42,12 @@ class TileSource {
   // tile at `scale` pixels per point; null when no package covers it (the
   // view shows the land colour).
   virtual std::shared_ptr<platform::render::Image> drawTile(TileKey key, double scale) = 0;
+  // The same, drawn into `into`: a cleared image of the tile's size in
+  // pixels, at the tile's scale, that the view's cache hands out so that the
+  // pixels of dropped tiles are used again. Answers `into` once drawn, or
+  // what drawTile answers. By default it is drawTile at the image's scale.
+  virtual std::shared_ptr<platform::render::Image> drawTileInto(TileKey key,
+                                                                std::shared_ptr<platform::render::Image> into);
   // The congestion drawn over the roads of tiles drawn from now on; empty: none.
   virtual void setTraffic(std::vector<TrafficRoad> roads) = 0;
   // Reopens the packages (packagesToDraw()) after an install or delete.

@@ -84,14 +84,21 @@ bool hasExtension(const std::filesystem::path& path, const char* ext) {
 
 }  // namespace
 
-Image::Image(int pixelWidth, int pixelHeight, double scale)
+Image::Image(int pixelWidth, int pixelHeight, double scale, std::shared_ptr<std::uint32_t[]> pixels)
     : width_(std::max(pixelWidth, 0)),
       height_(std::max(pixelHeight, 0)),
       scale_(scale > 0 ? scale : 1.0),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u) {}
+      pixels_(pixels ? std::move(pixels)
+                     : std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_))) {}
 
 std::shared_ptr<Image> Image::create(int pixelWidth, int pixelHeight, double scale) {
   return std::make_shared<Image>(pixelWidth, pixelHeight, scale);
+}
+
+std::shared_ptr<Image> Image::adopt(int pixelWidth, int pixelHeight, double scale,
+                                    std::shared_ptr<std::uint32_t[]> pixels) {
+  if (!pixels) return create(pixelWidth, pixelHeight, scale);
+  return std::make_shared<Image>(pixelWidth, pixelHeight, scale, std::move(pixels));
 }
 
 std::shared_ptr<Image> Image::loadFile(const std::filesystem::path& path, double scale) {

@@ -20,6 +20,11 @@ class Image {
   // A transparent image of the given pixel size; a zero size is allowed and
   // draws nothing.
   static std::shared_ptr<Image> create(int pixelWidth, int pixelHeight, double scale = 2.0);
+  // An image over pixels allocated elsewhere (a buffer pool's), at least
+  // pixelWidth * pixelHeight words, kept as they are; they go with their
+  // deleter when the image's last holder lets it go.
+  static std::shared_ptr<Image> adopt(int pixelWidth, int pixelHeight, double scale,
+                                      std::shared_ptr<std::uint32_t[]> pixels);
   // PNG (by cairo) or SVG (by librsvg, at its own size in points times scale);
   // nullptr when the file is missing or unreadable.
   static std::shared_ptr<Image> loadFile(const std::filesystem::path& path, double scale = 2.0);
@@ -45,18 +50,21 @@ class Image {
 
   // Raw premultiplied ARGB32 words in native byte order, row after row;
   // stride is in bytes. For canvases and for uploading to a window.
-  std::uint32_t* data() { return pixels_.data(); }
-  const std::uint32_t* data() const { return pixels_.data(); }
+  std::uint32_t* data() { return pixels_.get(); }
+  const std::uint32_t* data() const { return pixels_.get(); }
   int stride() const { return width_ * 4; }
 
-  // Public for make_shared; use create.
-  Image(int pixelWidth, int pixelHeight, double scale);
+  // Public for make_shared; use create or adopt.
+  Image(int pixelWidth, int pixelHeight, double scale, std::shared_ptr<std::uint32_t[]> pixels = nullptr);
+  // Pixels are shared only on purpose (adopt): a copy would alias them.
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
 
  private:
   int width_;
   int height_;
   double scale_;
-  std::vector<std::uint32_t> pixels_;
+  std::shared_ptr<std::uint32_t[]> pixels_;
 };
 
 // Images by name from <bundle>/images/: NAME@2x.png (scale 2), NAME.png

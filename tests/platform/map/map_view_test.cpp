@@ -493,6 +493,68 @@ TEST(TileCache, KeepsWithinItsCapDroppingTheLeastRecentlyUsed) {
   EXPECT_TRUE(cache.contains(c));
 }
 
+// Tile pixels are recycled: a dropped tile's buffer goes to the next tile,
+// the cap counts buffers waiting as well as tiles, and a buffer still shown
+// elsewhere is not drawn over.
+TEST(TileCache, RecyclesTheBuffersOfDroppedTilesWithinItsCap) {
+  constexpr int kSide = 64;
+  const size_t one = size_t(kSide) * kSide * 4;
+  TileCache cache(3 * one);
+  TileKey a{0, 0, 5}, b{1, 0, 5}, c{2, 0, 5}, d{3, 0, 5};
+  auto drawn = [&](TileKey key) {
+    auto image = cache.makeTileImage(kSide, kSide, 1);
+    platform::render::Canvas(image).fillRect({0, 0, kSide, kSide}, Color::red());
+    cache.put(key, image);
+    return image->data();
+  };
+  const auto* pixelsOfA = drawn(a);
+  drawn(b);
+  drawn(c);
+  EXPECT_EQ(cache.bytes(), 3 * one);
+
+  // Full: the next tile takes the least recently used tile's buffer, cleared.
+  auto next = cache.makeTileImage(kSide, kSide, 1);
+  EXPECT_FALSE(cache.contains(a));
+  EXPECT_EQ(next->data(), pixelsOfA);
+  EXPECT_EQ(next->pixel(10, 10).a, 0) << "cleared";
+  EXPECT_EQ(cache.bytes(), 3 * one) << "a tile being drawn counts";
+  cache.put(d, std::move(next));
+  EXPECT_EQ(cache.bytes(), 3 * one);
+  EXPECT_EQ(cache.pool().bytesWaiting(), 0u);
+
+  // A tile that someone still shows keeps its pixels: room comes from the next one.
+  auto shown = cache.get(b);
+  cache.get(c);
+  cache.get(d);
+  auto another = cache.makeTileImage(kSide, kSide, 1);
+  EXPECT_NE(another->data(), shown->data());
+  EXPECT_FALSE(cache.contains(b));
+  shown.reset();  // now its buffer waits, and counts
+  EXPECT_EQ(cache.pool().bytesWaiting(), one);
+  another.reset();
+  EXPECT_EQ(cache.bytes(), 3 * one) << "one tile and two waiting buffers";
+  EXPECT_EQ(cache.count(), 1u);
+  cache.put(a, cache.makeTileImage(kSide, kSide, 1));
+  cache.setCapacity(2 * one);
+  EXPECT_EQ(cache.bytes(), 2 * one) << "waiting buffers are freed before tiles go";
+  EXPECT_EQ(cache.count(), 2u);
+
+  // Another size (the scale changed): buffers of the old one are not kept.
+  cache.clear();
+  EXPECT_EQ(cache.pool().bytesWaiting(), 2 * one);
+  auto bigger = cache.makeTileImage(2 * kSide, 2 * kSide, 2);
+  EXPECT_EQ(cache.bytes(), 4 * one);
+  EXPECT_EQ(cache.pool().bytesWaiting(), 0u);
+
+  // A tile may outlive its cache (a drawing the view no longer wants).
+  std::shared_ptr<platform::render::Image> survivor;
+  {
+    TileCache brief(one);
+    survivor = brief.makeTileImage(kSide, kSide, 1);
+  }
+  survivor.reset();
+}
+
 TEST_F(MapViewTest, LiveTrafficIsFetchedEverySixtySecondsWhileOnAndClearedWhenOff) {
   hesha::test::FakeHttpServer server;
   server.on("/geo/traffic", hesha::test::FakeReply::json(
