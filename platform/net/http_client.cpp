@@ -30,11 +30,13 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// ASCII only, as header names and schemes are: no locale look-up for each byte of each header.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
+    if (asciiLower(text[i]) != asciiLower(prefix[i])) return false;
   return true;
 }
 
@@ -275,6 +277,11 @@ struct HttpClient::Impl {
   CURLM* multi = nullptr;
   std::thread worker;
   std::unordered_map<CURL*, std::shared_ptr<Call>> running;  // worker thread only
+  // Easy handles of finished transfers, set up and ready for the next (worker
+  // thread only). Reused as they are, never reset: a reset handle with the
+  // cookie engine on leaks in libcurl 7.88.
+  std::vector<CURL*> spare;
+  static constexpr size_t kSpareHandles = 4;
 
   void setHeader(const std::string& name, const std::string& value) {
     for (auto it = headers.begin(); it != headers.end(); ++it) {
@@ -310,12 +317,12 @@ struct HttpClient::Impl {
       std::lock_guard lock(mutex);
       live.erase(call->id);
     }
-    if (result.error.ok())
-      base::logDebug("http {} {} -> {}", call->method, pathForLog(call->url), result.status);
+    const int status = result.status, code = result.error.code;
+    post(call, std::move(result));  // the main loop may take it while this thread writes the log
+    if (code == 0)
+      base::logDebug("http {} {} -> {}", call->method, pathForLog(call->url), status);
     else
-      base::logDebug("http {} {} -> {} (error {})", call->method, pathForLog(call->url), result.status,
-                     result.error.code);
-    post(call, std::move(result));
+      base::logDebug("http {} {} -> {} (error {})", call->method, pathForLog(call->url), status, code);
   }
 
   static void post(const std::shared_ptr<Call>& call, Response result) {
@@ -395,11 +402,14 @@ struct HttpClient::Impl {
     return 0;
   }
 
-  void start(const std::shared_ptr<Call>& call) {
+  // A spare handle, or a new one with what every transfer of the client sets.
+  CURL* takeHandle() {
+    if (!spare.empty()) {
+      CURL* e = spare.back();
+      spare.pop_back();
+      return e;
+    }
     CURL* e = curl_easy_init();
-    call->easy = e;
-    for (const auto& line : call->headerLines) call->headers = curl_slist_append(call->headers, line.c_str());
-    curl_easy_setopt(e, CURLOPT_URL, call->url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
@@ -409,31 +419,56 @@ struct HttpClient::Impl {
     // Compressed replies, but not brotli: servers compress small replies
     // with it far slower than the transfer itself takes on a fast link.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+    return e;
+  }
+
+  // Everything a transfer sets of its own is set on every start, so that
+  // nothing of a handle's previous transfer carries over.
+  void start(const std::shared_ptr<Call>& call) {
+    CURL* e = takeHandle();
+    call->easy = e;
+    for (const auto& line : call->headerLines) call->headers = curl_slist_append(call->headers, line.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, call->url.c_str());
     // The time-out bounds idle time, not the whole transfer (onProgress).
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, call->timeoutMs);
     call->bytesMoved = -1;
     call->lastActivity = std::chrono::steady_clock::now();
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, call.get());
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
     if (call->method == "POST") {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(call->body.size()));
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, call->body.data());
+    } else {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, call->headers);
     running.emplace(e, call);
     curl_multi_add_handle(multi, e);
   }
 
-  // Ends the transfer's libcurl side (the caller drops it from `running`).
-  void discard(Call& call) {
+  // Ends the transfer's libcurl side (the caller drops it from `running`). The
+  // handle of a transfer that ran to its end is kept for the next one.
+  void discard(Call& call, bool reuse = false) {
     curl_multi_remove_handle(multi, call.easy);
-    curl_easy_cleanup(call.easy);
+    if (reuse && spare.size() < kSpareHandles) {
+      // Nothing may point into the call once it is gone.
+      curl_easy_setopt(call.easy, CURLOPT_HTTPHEADER, nullptr);
+      curl_easy_setopt(call.easy, CURLOPT_WRITEDATA, nullptr);
+      curl_easy_setopt(call.easy, CURLOPT_HEADERDATA, nullptr);
+      curl_easy_setopt(call.easy, CURLOPT_XFERINFODATA, nullptr);
+      curl_easy_setopt(call.easy, CURLOPT_POSTFIELDS, nullptr);
+      curl_easy_setopt(call.easy, CURLOPT_POSTFIELDSIZE, -1L);
+      curl_easy_setopt(call.easy, CURLOPT_HTTPGET, 1L);
+      spare.push_back(call.easy);
+    } else {
+      curl_easy_cleanup(call.easy);
+    }
     curl_slist_free_all(call.headers);
     call.easy = nullptr;
     call.headers = nullptr;
@@ -473,13 +508,13 @@ struct HttpClient::Impl {
     curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect);
     std::string location =
         redirect && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) ? redirect : "";
-    discard(*call);
     // On disk before the reply is seen, so that a crash after it loses no cookie.
     if (call->setCookie) {
       call->setCookie = false;
       saveCookies();
     }
     if (rc == CURLE_OK && !location.empty() && !call->finished && !call->followRedirects && call->kind == Kind::Data) {
+      discard(*call, true);
       DataResponse r;
       r.status = static_cast<int>(status);
       r.contentType = std::move(contentType);
@@ -488,6 +523,7 @@ struct HttpClient::Impl {
       return;
     }
     if (rc == CURLE_OK && !location.empty() && !call->finished) {
+      discard(*call, true);
       std::optional<Error> refused = followRedirect(call, status, location);
       if (!refused) return;
       if (call->kind == Kind::Json) {
@@ -504,6 +540,13 @@ struct HttpClient::Impl {
       return;
     }
 
+    // The reply goes to the main loop first; the handle is put away after.
+    struct Discard {
+      Impl& impl;
+      Call& call;
+      bool reuse;
+      ~Discard() { impl.discard(call, reuse); }
+    } discardAfter{*this, *call, rc == CURLE_OK};
     if (rc == CURLE_ABORTED_BY_CALLBACK && call->idleTimedOut) rc = CURLE_OPERATION_TIMEDOUT;
     if (call->kind == Kind::Json) {
       Response r;
@@ -576,6 +619,8 @@ struct HttpClient::Impl {
     }
     for (auto& [easy, call] : running) discard(*call);
     running.clear();
+    for (CURL* e : spare) curl_easy_cleanup(e);
+    spare.clear();
   }
 
   static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* user) {
