@@ -11,6 +11,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ScreenServices.h"
@@ -61,6 +63,26 @@ std::shared_ptr<platform::ui::Nib> loadCellFile(const std::string& name) {
   auto loaded = platform::ui::Nib::load(name, nobody);
   if (!loaded.ok()) platform::base::logError("intercity: {}", loaded.error);
   return loaded.nib;
+}
+
+void registerCellFile(platform::ui::TableView& table, const std::string& fileName, const std::string& reuseId) {
+  // The file holds no view of the table's, so the table may hold it.
+  std::shared_ptr<const platform::ui::Nib> file = loadCellFile(fileName);
+  if (!file) return;
+  table.registerCellFactory(reuseId, [file, reuseId]() -> std::shared_ptr<platform::ui::TableViewCell> {
+    auto cell = std::dynamic_pointer_cast<platform::ui::TableViewCell>(file->instantiatePrototype(reuseId).view);
+    if (!cell) return nullptr;
+    // The file's parts go into the content view, which would otherwise lie
+    // over them and take their touches.
+    const auto parts = cell->subviews();
+    auto content = cell->contentView();
+    for (const auto& part : parts) {
+      if (part == content) continue;
+      part->removeFromSuperview();
+      content->addSubview(part);
+    }
+    return cell;
+  });
 }
 
 double screenWidth() { return platform::ui::Application::shared().screenSize().width; }

@@ -17,6 +17,7 @@ struct Error;
 namespace platform::ui {
 class Label;
 class Nib;
+class TableView;
 class View;
 class ViewController;
 }  // namespace platform::ui
@@ -48,6 +49,9 @@ std::string displayTextOfQueryDate(const std::string& queryDate);
 // classes registered; null, logged, when it cannot be loaded. A table holds
 // the file weakly: the screen keeps it.
 std::shared_ptr<platform::ui::Nib> loadCellFile(const std::string& name);
+
+// Lets table make cells of the prototype reuseId of a cell interface file.
+void registerCellFile(platform::ui::TableView& table, const std::string& fileName, const std::string& reuseId);
 
 // The screen's width in points.
 double screenWidth();

@@ -88,9 +88,8 @@ void TrainSearhResultViewController::viewDidLoad() {
       weak);
   view()->addSubview(m_pCustommSelectDate->view());
 
-  cellFile_ = intercity::loadCellFile("TrainSearhResultCell");
   if (m_pTrainDataTable) {
-    m_pTrainDataTable->setCellPrototypes(cellFile_);
+    intercity::registerCellFile(*m_pTrainDataTable, "TrainSearhResultCell", TrainSearhResultCell::kReuseIdentifier);
     m_pTrainDataTable->setDataSource(weakAs<TrainSearhResultViewController>());
     m_pTrainDataTable->setDelegate(weakAs<TrainSearhResultViewController>());
   }

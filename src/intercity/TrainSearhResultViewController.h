@@ -80,7 +80,6 @@ class TrainSearhResultViewController : public BasicViewController,
   const platform::base::Record& trains() const;
 
   std::vector<std::string> formFrom_, formTo_;
-  std::shared_ptr<platform::ui::Nib> cellFile_;
   std::unique_ptr<WaitOverlay> waitOverlay_;
   std::optional<platform::base::ObserverToken> stripObserver_;
 };
