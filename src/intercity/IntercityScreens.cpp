@@ -1,8 +1,47 @@
 #include "src/intercity/IntercityScreens.h"
 
+#include "platform/ui/class_registry.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/intercity/AirQueryRootViewController.h"
+#include "src/intercity/AirQueryViewController.h"
+#include "src/intercity/AirSearcListViewController.h"
+#include "src/intercity/AirportBusViewController.h"
 #include "src/intercity/CityListViewController.h"
+#include "src/intercity/FlightDynamicsViewController.h"
+#include "src/intercity/TrainDetailViewController.h"
+#include "src/intercity/TrainEnquiryViewController.h"
+#include "src/intercity/TrainSearhResultViewController.h"
+
+namespace {
+
+template <class T>
+void addView(const char* name) {
+  auto& views = platform::ui::ClassRegistry::shared();
+  if (!views.contains(name)) views.add<T>(name);
+}
+
+}  // namespace
+
+void registerIntercityViewClasses() {
+  addView<TrainSearhResultCell>("TrainSearhResultCell");
+  addView<AirSearcSectonCell>("AirSearcSectonCell");
+  addView<AirQueryFirstCell>("AirQueryFirstCell");
+  addView<AirQuerySectionCell>("AirQuerySectionCell");
+}
 
 void registerIntercityScreens() {
-  ScreenRegistry::shared().add<CityListViewController>(CityListViewController::kClassName);
+  registerIntercityViewClasses();
+  auto& screens = ScreenRegistry::shared();
+  screens.add<CityListViewController>(CityListViewController::kClassName);
+  // The home tiles open these two by name.
+  screens.add<TrainEnquiryViewController>(TrainEnquiryViewController::kClassName);
+  screens.add<AirQueryRootViewController>(AirQueryRootViewController::kClassName);
+  // Pages the screens above open themselves.
+  screens.add<TrainSearhResultViewController>(TrainSearhResultViewController::kClassName);
+  screens.add<TrainDetailViewController>(TrainDetailViewController::kClassName);
+  screens.add<FlightDynamicsViewController>(FlightDynamicsViewController::kClassName);
+  screens.add<AirSearcListViewController>(AirSearcListViewController::kClassName);
+  screens.add<AirQueryViewController>(AirQueryViewController::kClassName);
+  screens.add<AirportBusViewController>(AirportBusViewController::kClassName);
+  screens.add<BusDetailsViewController>(BusDetailsViewController::kClassName);
 }

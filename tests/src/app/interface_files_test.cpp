@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/ui/nib.h"
 #include "platform/ui/view_controller.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/startup/AllScreens.h"
@@ -35,8 +36,18 @@ TEST_F(InterfaceFilesTest, EveryInterfaceFileLoadsAgainstItsScreen) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
-  // Files that belong to no screen are cells and pieces that their screens load themselves.
-  for (auto& name : withoutScreen) ADD_FAILURE() << name << ".json has no screen registered under its name";
+  // A file that belongs to no screen holds only cells, which their screens
+  // load themselves: each prototype builds and fills its own outlets.
+  for (auto& name : withoutScreen) {
+    platform::ui::NibOwner nobody;
+    auto cells = platform::ui::Nib::load(name, nobody);
+    if (!cells.ok() || cells.nib->root() || cells.nib->prototypeIds().empty()) {
+      ADD_FAILURE() << name << ".json has no screen registered under its name " << cells.error;
+      continue;
+    }
+    for (const auto& id : cells.nib->prototypeIds())
+      EXPECT_EQ(cells.nib->instantiatePrototype(id).error, "") << name << " " << id;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+#include "src/intercity/AirSearcListViewController.h"
+
+#include <any>
+
+#include "platform/ui/application.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/intercity/DayPickers.h"
+#include "src/intercity/IntercityCommon.h"
+
+using platform::base::Color;
+using platform::base::Record;
+using platform::base::textOf;
+using platform::render::Font;
+using platform::render::TextAlignment;
+using platform::ui::IndexPath;
+using platform::ui::TableView;
+
+namespace {
+constexpr int kDays = 15;
+}
+
+AirSearcSectonCell::AirSearcSectonCell() : TableViewCell(platform::ui::TableViewCellStyle::Default, kReuseIdentifier) {
+  outlets().bind("_airCount", _airCount);
+}
+
+// ---- creation and loading ----
+
+AirSearcListViewController::AirSearcListViewController() : waitOverlay_(std::make_unique<WaitOverlay>()) {}
+
+AirSearcListViewController::~AirSearcListViewController() {
+  if (stripObserver_) platform::base::NotificationCenter::defaultCenter().removeObserver(*stripObserver_);
+}
+
+void AirSearcListViewController::getAirListData(const Record& reply, const std::vector<std::string>& from,
+                                                const std::vector<std::string>& to) {
+  if (!reply.is_object()) return;
+  m_pAirListDataDic = reply;
+  auto field = [](const std::vector<std::string>& city, size_t i) { return i < city.size() ? city[i] : ""; };
+  m_pBasicMsgDic = {{"TRAININFO", field(from, 0)},
+                    {"ED_PLACE", field(to, 0)},
+                    {"DEPART_CITY", field(from, 1)},
+                    {"ARRIVE_CITY", field(to, 1)}};
+}
+
+const Record& AirSearcListViewController::flights() const {
+  static const Record kNone = Record::array();
+  auto list = m_pAirListDataDic.find("flightDynamicVoList");
+  return list != m_pAirListDataDic.end() && list->is_array() ? *list : kNone;
+}
+
+int AirSearcListViewController::flightCount() const { return int(flights().size()); }
+
+void AirSearcListViewController::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  view()->setBackgroundColor(*Color::fromHex("#E3E6E6"));
+  initNav(platform::ui::localized("List of Flights"));
+  const auto screen = platform::ui::Application::shared().screenSize();
+
+  m_pAirSearchListTable = std::make_shared<TableView>(platform::ui::TableViewStyle::Grouped);
+  m_pAirSearchListTable->setFrame({0, 0, screen.width, screen.height - 20 - 44 - 50});
+  m_pAirSearchListTable->setBackgroundColor(Color::clear());
+  m_pAirSearchListTable->setSeparatorColor(Color::rgba(229, 229, 229));
+  m_pAirSearchListTable->setTableFooterView(std::make_shared<platform::ui::View>());
+  intercity::registerCellFile(*m_pAirSearchListTable, "AirSearcSectonCell", AirSearcSectonCell::kReuseIdentifier);
+  m_pAirSearchListTable->setDataSource(weakAs<AirSearcListViewController>());
+  m_pAirSearchListTable->setDelegate(weakAs<AirSearcListViewController>());
+  view()->addSubview(m_pAirSearchListTable);
+
+  m_pCustommSelectDate = makeDayStrip(kDays, m_iSelectDay);
+  std::weak_ptr<AirSearcListViewController> weak = sharedAs<AirSearcListViewController>();
+  stripObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
+      kUpdateDayNotice,
+      [weak](const platform::base::Notification& n) {
+        auto self = weak.lock();
+        if (const auto* day = std::any_cast<IndexPath>(&n.object); self && day) self->nextDayTicket(day->row);
+      },
+      weak);
+  view()->addSubview(m_pCustommSelectDate->view());
+}
+
+bool AirSearcListViewController::isWaiting() const { return waitOverlay_->isShowing(); }
+
+void AirSearcListViewController::backToFatherView() { BasicViewController::backToFatherView(); }
+
+// ---- the table ----
+
+std::string AirSearcListViewController::routeText() const {
+  return textOf(m_pBasicMsgDic, "TRAININFO", "") + "-" + textOf(m_pBasicMsgDic, "ED_PLACE", "") + std::string(21, ' ');
+}
+
+std::string AirSearcListViewController::countText() const {
+  return platform::ui::localized("Altogether ") + std::to_string(flightCount()) + platform::ui::localized(" flights");
+}
+
+std::shared_ptr<platform::ui::TableViewCell> AirSearcListViewController::cellForRowAtIndexPath(TableView& table,
+                                                                                               const IndexPath& ip) {
+  if (ip.section == 0) {
+    auto cell = std::dynamic_pointer_cast<AirSearcSectonCell>(
+        table.dequeueReusableCellWithIdentifier(AirSearcSectonCell::kReuseIdentifier));
+    if (!cell) cell = std::make_shared<AirSearcSectonCell>();
+    cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+    cell->textLabel()->setFont(Font::boldSystem(17));
+    cell->textLabel()->setTextColor(*Color::fromHex("#646363"));
+    cell->textLabel()->setBackgroundColor(Color::clear());
+    cell->textLabel()->setText(routeText());
+    if (cell->_airCount) cell->_airCount->setText(countText());
+    return cell;
+  }
+  auto cell = table.dequeueReusableCellWithIdentifier("Flight");
+  if (!cell) {
+    cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "Flight");
+    cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+    const double width = intercity::screenWidth();
+    const Color grey = *Color::fromHex("#646363");
+    auto content = cell->contentView();
+    auto add = [&](int tag, platform::base::Rect frame, const Font& font, Color color, TextAlignment alignment) {
+      auto label = intercity::makeLabel(frame, font, color, alignment);
+      label->setTag(tag);
+      content->addSubview(label);
+    };
+    add(kFlightNoTag, {11, 11, 200, 17.5}, Font::system(17.5), *Color::fromHex("#dc692c"), TextAlignment::Left);
+    content->addSubview(intercity::makeLine({11, 32, width - 10, 1}, Color::rgba(229, 229, 229)));
+    add(kStartTimeTag, {11, 37, 100, 15}, Font::system(15), grey, TextAlignment::Left);
+    add(kEndTimeTag, {8, 60, 100, 15}, Font::system(15), grey, TextAlignment::Left);
+    add(kStartPlaceTag, {120, 37, width - 130, 15}, Font::system(15), grey, TextAlignment::Right);
+    add(kEndPlaceTag, {120, 60, width - 130, 15}, Font::system(15), grey, TextAlignment::Right);
+  }
+  const size_t index = size_t(ip.section - 1);
+  const Record flight = index < flights().size() ? flights()[index] : Record::object();
+  const std::pair<int, const char*> shown[] = {{kFlightNoTag, "fightId"},
+                                               {kStartTimeTag, "startTime"},
+                                               {kEndTimeTag, "endTime"},
+                                               {kStartPlaceTag, "startPlace"},
+                                               {kEndPlaceTag, "endPlace"}};
+  for (auto [tag, key] : shown)
+    if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(tag)))
+      label->setText(textOf(flight, key, ""));
+  return cell;
+}
+
+// ---- another day ----
+
+void AirSearcListViewController::nextDayTicket(int offset) { searchFlightData(dayOffsetQueryText(offset)); }
+
+void AirSearcListViewController::searchFlightData(const std::string& date) {
+  const std::string from = textOf(m_pBasicMsgDic, "DEPART_CITY", "");
+  const std::string to = textOf(m_pBasicMsgDic, "ARRIVE_CITY", "");
+  if (from.empty() || to.empty()) return;  // no route to ask for
+  Record parameters = {{"startCity", from}, {"endCity", to}, {"date", date}};
+  waitOverlay_->show(view());
+  std::weak_ptr<AirSearcListViewController> weak = sharedAs<AirSearcListViewController>();
+  Account::postRequestInfo(parameters, appConfig().getAirQueryFlightQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->waitOverlay_->hide();
+                             if (intercity::reportFailure(error)) return;
+                             auto list = reply.find("flightDynamicVoList");
+                             const bool found = list != reply.end() && list->is_array() && !list->empty();
+                             self->m_pAirListDataDic = found ? reply : Record::object();
+                             if (self->m_pAirSearchListTable) self->m_pAirSearchListTable->reloadData();
+                             if (!found) intercity::showAlert("No flights data yet.");
+                           });
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The flight list: the route, the number of flights and one block per
+// flight, with the day strip along the bottom to ask for another day. The
+// route's codes are the first request's (the form's), so a day change never
+// sends a missing one, whatever the replies list. Main thread only; replies
+// do nothing once the list has gone.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/notification_center.h"
+#include "platform/base/record.h"
+#include "platform/ui/nib.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "src/Utility/Customm/Widgets/BasicViewController.h"
+
+namespace platform::ui {
+class Label;
+}
+class CustommSelectDate;
+class WaitOverlay;
+
+// The list's first row (interface file "AirSearcSectonCell"): the route in
+// its text label and the count in _airCount.
+class AirSearcSectonCell : public platform::ui::TableViewCell, public platform::ui::NibOwner {
+ public:
+  static constexpr const char* kReuseIdentifier = "AirSearcSectonCell";
+  AirSearcSectonCell();
+  std::string className() const override { return "AirSearcSectonCell"; }
+  std::shared_ptr<platform::ui::Label> _airCount;
+};
+
+class AirSearcListViewController : public BasicViewController,
+                                   public platform::ui::TableViewDataSource,
+                                   public platform::ui::TableViewDelegate {
+ public:
+  static constexpr const char* kClassName = "AirSearcListViewController";
+  enum Tag {
+    kFlightNoTag = 1111,
+    kStartTimeTag = 2222,
+    kEndTimeTag = 3333,
+    kStartPlaceTag = 4444,
+    kEndPlaceTag = 5555
+  };
+
+  AirSearcListViewController();
+  ~AirSearcListViewController() override;
+  std::string className() const override { return kClassName; }
+
+  // The reply of the form's search and the form's two cities [name, code, ...].
+  void getAirListData(const platform::base::Record& reply, const std::vector<std::string>& from,
+                      const std::vector<std::string>& to);
+  void viewDidLoad() override;
+  bool isWaiting() const;
+  void nextDayTicket(int offset);
+  void searchFlightData(const std::string& date);
+  void backToFatherView() override;
+  int flightCount() const;
+  // The header row's texts: the route and the count.
+  std::string routeText() const;
+  std::string countText() const;
+
+  int numberOfSectionsInTableView(platform::ui::TableView&) override { return 1 + flightCount(); }
+  int numberOfRowsInSection(platform::ui::TableView&, int) override { return 1; }
+  double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override {
+    return ip.section == 0 ? 54 : 87;
+  }
+  double heightForHeaderInSection(platform::ui::TableView&, int) override { return 5; }
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath&) override;
+
+  platform::base::Record m_pAirListDataDic = platform::base::Record::object();
+  platform::base::Record m_pBasicMsgDic = platform::base::Record::object();
+  int m_iSelectDay = 0;
+  std::shared_ptr<platform::ui::TableView> m_pAirSearchListTable;
+  std::shared_ptr<CustommSelectDate> m_pCustommSelectDate;
+
+ private:
+  const platform::base::Record& flights() const;
+
+  std::unique_ptr<WaitOverlay> waitOverlay_;
+  std::optional<platform::base::ObserverToken> stripObserver_;
+};

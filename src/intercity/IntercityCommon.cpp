@@ -1,0 +1,108 @@
+#include "src/intercity/IntercityCommon.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/net/response.h"
+#include "platform/text/dates.h"
+#include "platform/ui/application.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/nib.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "src/Network/Account.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/ScreenServices.h"
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
+#include "src/intercity/IntercityScreens.h"
+
+namespace intercity {
+
+bool reportFailure(const platform::net::Error& error) {
+  if (error.ok()) return false;
+  if (Account::failureShowsAlert(error)) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+  return true;
+}
+
+void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey) {
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message"), fallbackKey));
+}
+
+void showAlert(const std::string& key) { ExamplesOfobjects::showMessageAlert(AlertText::key(key)); }
+
+long integerOf(const platform::base::Record& record, std::string_view key, long fallback) {
+  if (platform::base::isMissing(record, key)) return fallback;
+  const auto& value = record.at(std::string(key));
+  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  if (value.is_number()) return static_cast<long>(value.get<double>());
+  if (!value.is_string()) return fallback;
+  const std::string text = value.get<std::string>();
+  const char* start = text.c_str();
+  while (std::isspace(static_cast<unsigned char>(*start))) ++start;
+  char* end = nullptr;
+  const long parsed = std::strtol(start, &end, 10);
+  return end == start ? fallback : parsed;
+}
+
+void pushMainPage(const std::shared_ptr<platform::ui::ViewController>& page) {
+  if (!page) return;
+  if (auto nav = ScreenServicesImpl::findMainNavigation()) nav->pushViewController(page, true);
+}
+
+std::string displayTextOfQueryDate(const std::string& queryDate) {
+  auto date = platform::text::parseDate(queryDate, "yyyy-MM-dd");
+  return date ? platform::text::formatDate(*date, "yyyy-MM-dd EEEE") : queryDate;
+}
+
+std::shared_ptr<platform::ui::Nib> loadCellFile(const std::string& name) {
+  registerIntercityViewClasses();
+  platform::ui::NibOwner nobody;
+  auto loaded = platform::ui::Nib::load(name, nobody);
+  if (!loaded.ok()) platform::base::logError("intercity: {}", loaded.error);
+  return loaded.nib;
+}
+
+void registerCellFile(platform::ui::TableView& table, const std::string& fileName, const std::string& reuseId) {
+  // The file holds no view of the table's, so the table may hold it.
+  std::shared_ptr<const platform::ui::Nib> file = loadCellFile(fileName);
+  if (!file) return;
+  table.registerCellFactory(reuseId, [file, reuseId]() -> std::shared_ptr<platform::ui::TableViewCell> {
+    auto cell = std::dynamic_pointer_cast<platform::ui::TableViewCell>(file->instantiatePrototype(reuseId).view);
+    if (!cell) return nullptr;
+    // The file's parts go into the content view, which would otherwise lie
+    // over them and take their touches.
+    const auto parts = cell->subviews();
+    auto content = cell->contentView();
+    for (const auto& part : parts) {
+      if (part == content) continue;
+      part->removeFromSuperview();
+      content->addSubview(part);
+    }
+    return cell;
+  });
+}
+
+double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
+
+std::shared_ptr<platform::ui::Label> makeLabel(platform::base::Rect frame, const platform::render::Font& font,
+                                               platform::base::Color color, platform::render::TextAlignment alignment) {
+  auto label = std::make_shared<platform::ui::Label>();
+  label->setFrame(frame);
+  label->setFont(font);
+  label->setTextColor(color);
+  label->setTextAlignment(alignment);
+  label->setBackgroundColor(platform::base::Color::clear());
+  return label;
+}
+
+std::shared_ptr<platform::ui::View> makeLine(platform::base::Rect frame, platform::base::Color color) {
+  auto line = std::make_shared<platform::ui::View>();
+  line->setFrame(frame);
+  line->setBackgroundColor(color);
+  return line;
+}
+
+}  // namespace intercity

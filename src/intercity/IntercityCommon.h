@@ -1,0 +1,66 @@
+#pragma once
+// What the intercity screens share: their replies' failure alerts, reading a
+// reply value as an integer, opening a page over the whole frame, and the
+// labels and lines their rows are built from. Main thread only.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
+#include "platform/base/record.h"
+#include "platform/render/text_layout.h"
+
+namespace platform::net {
+struct Error;
+}
+namespace platform::ui {
+class Label;
+class Nib;
+class TableView;
+class View;
+class ViewController;
+}  // namespace platform::ui
+
+namespace intercity {
+
+// A transport failure reported as these screens do: "Alert" / "Network
+// failure. Server connection lost." / "OK", nothing for a cancelled request.
+// True when there was a failure (the caller stops there).
+bool reportFailure(const platform::net::Error& error);
+// "Alert" with the reply's `message` as the server words it (fallbackKey when it has none).
+void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey = "");
+// "Alert" with one of our own texts.
+void showAlert(const std::string& key);
+
+// The leading integer of a value or of its text, as the server may send
+// either; fallback when there is none (absent, null, not a number).
+long integerOf(const platform::base::Record& record, std::string_view key, long fallback = 0);
+
+// Pushes page, animated, on the app's main navigation controller, over the
+// whole frame (a tab container's own controllers stay below it).
+void pushMainPage(const std::shared_ptr<platform::ui::ViewController>& page);
+
+// The display text "yyyy-MM-dd EEEE" of a query date "yyyy-MM-dd" (the
+// server's date, say); the text itself when it is no such date.
+std::string displayTextOfQueryDate(const std::string& queryDate);
+
+// A cell interface file (its prototypes), loaded with the intercity view
+// classes registered; null, logged, when it cannot be loaded. A table holds
+// the file weakly: the screen keeps it.
+std::shared_ptr<platform::ui::Nib> loadCellFile(const std::string& name);
+
+// Lets table make cells of the prototype reuseId of a cell interface file.
+void registerCellFile(platform::ui::TableView& table, const std::string& fileName, const std::string& reuseId);
+
+// The screen's width in points.
+double screenWidth();
+
+// A transparent, single-line label.
+std::shared_ptr<platform::ui::Label> makeLabel(
+    platform::base::Rect frame, const platform::render::Font& font, platform::base::Color color,
+    platform::render::TextAlignment alignment = platform::render::TextAlignment::Left);
+// A plain coloured view: lines, bands and separators.
+std::shared_ptr<platform::ui::View> makeLine(platform::base::Rect frame, platform::base::Color color);
+
+}  // namespace intercity

@@ -1,0 +1,169 @@
+#include "src/intercity/TrainSearhResultViewController.h"
+
+#include <any>
+
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/intercity/DayPickers.h"
+#include "src/intercity/IntercityCommon.h"
+#include "src/intercity/TrainDetailViewController.h"
+
+using platform::base::Color;
+using platform::base::Record;
+using platform::base::textOf;
+using platform::ui::IndexPath;
+using platform::ui::TableView;
+
+// ---- the train cell ----
+
+TrainSearhResultCell::TrainSearhResultCell()
+    : TableViewCell(platform::ui::TableViewCellStyle::Default, kReuseIdentifier) {
+  outlets().bind("n_pTrainLab", n_pTrainLab);
+  outlets().bind("n_pStartCityLab", n_pStartCityLab);
+  outlets().bind("n_pEndCityLab", n_pEndCityLab);
+  outlets().bind("n_pStartTimeLab", n_pStartTimeLab);
+  outlets().bind("n_pEndTimeLab", n_pEndTimeLab);
+  outlets().bind("n_pTimeLab", n_pTimeLab);
+  outlets().bind("lineLab", lineLab);
+}
+
+// ---- creation and loading ----
+
+TrainSearhResultViewController::TrainSearhResultViewController()
+    : BasicViewController(kClassName),
+      m_pTrainListDataDic(Record::object()),
+      m_pBasicMsgDic(Record::object()),
+      waitOverlay_(std::make_unique<WaitOverlay>()) {
+  outlets().bind("m_pTrainDataTable", m_pTrainDataTable);
+}
+
+TrainSearhResultViewController::~TrainSearhResultViewController() {
+  if (stripObserver_) platform::base::NotificationCenter::defaultCenter().removeObserver(*stripObserver_);
+}
+
+void TrainSearhResultViewController::setFormStations(std::vector<std::string> from, std::vector<std::string> to) {
+  formFrom_ = std::move(from);
+  formTo_ = std::move(to);
+}
+
+void TrainSearhResultViewController::getTrainResult(const Record& reply) {
+  if (!reply.is_object()) return;
+  m_pTrainListDataDic = reply;
+  // The first reply fixes the route for the list's life; what it lacks comes
+  // from the form, so that a day change never sends a missing code.
+  auto field = [](const std::vector<std::string>& city, size_t i) { return i < city.size() ? city[i] : ""; };
+  const Record& list = trains();
+  const Record first = list.empty() ? Record::object() : list.front();
+  m_pBasicMsgDic = {{"queryDate", textOf(reply, "queryDate", "")},
+                    {"ST_PLACE", textOf(first, "stPlace", field(formFrom_, 0))},
+                    {"ED_PLACE", textOf(first, "edPlace", field(formTo_, 0))},
+                    {"FROMCITY", textOf(reply, "fromStation", field(formFrom_, 1))},
+                    {"TOCITY", textOf(reply, "toTtation", field(formTo_, 1))}};
+}
+
+const Record& TrainSearhResultViewController::trains() const {
+  static const Record kNone = Record::array();
+  auto list = m_pTrainListDataDic.find("dataList");
+  return list != m_pTrainListDataDic.end() && list->is_array() ? *list : kNone;
+}
+
+void TrainSearhResultViewController::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  view()->setBackgroundColor(*Color::fromHex("#E3E6E6"));
+  initNav(platform::ui::localized("List of Trains"));
+
+  m_pCustommSelectDate = makeDayStrip(appConfig().getTrainDay(), m_iSelectDay);
+  std::weak_ptr<TrainSearhResultViewController> weak = sharedAs<TrainSearhResultViewController>();
+  stripObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
+      kUpdateDayNotice,
+      [weak](const platform::base::Notification& n) {
+        auto self = weak.lock();
+        if (const auto* day = std::any_cast<IndexPath>(&n.object); self && day) self->nextDayTicket(day->row);
+      },
+      weak);
+  view()->addSubview(m_pCustommSelectDate->view());
+
+  if (m_pTrainDataTable) {
+    intercity::registerCellFile(*m_pTrainDataTable, "TrainSearhResultCell", TrainSearhResultCell::kReuseIdentifier);
+    m_pTrainDataTable->setDataSource(weakAs<TrainSearhResultViewController>());
+    m_pTrainDataTable->setDelegate(weakAs<TrainSearhResultViewController>());
+  }
+}
+
+// ---- the table ----
+
+int TrainSearhResultViewController::numberOfSectionsInTableView(TableView&) { return 1 + int(trains().size()); }
+
+std::string TrainSearhResultViewController::summaryText() const {
+  return textOf(m_pBasicMsgDic, "ST_PLACE", "") + "-" + textOf(m_pBasicMsgDic, "ED_PLACE", "") + std::string(16, ' ') +
+         platform::ui::localized("Altogether ") + std::to_string(trains().size()) + "趟车次";
+}
+
+std::shared_ptr<platform::ui::TableViewCell> TrainSearhResultViewController::cellForRowAtIndexPath(
+    TableView& table, const IndexPath& ip) {
+  if (ip.section == 0) {
+    auto cell = table.dequeueReusableCellWithIdentifier("TrainSummary");
+    if (!cell) {
+      cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "TrainSummary");
+      cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+      cell->textLabel()->setTextColor(*Color::fromHex("#272727"));
+      cell->textLabel()->setFont(platform::render::Font::system(17));
+    }
+    cell->textLabel()->setText(summaryText());
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<TrainSearhResultCell>(
+      table.dequeueReusableCellWithIdentifier(TrainSearhResultCell::kReuseIdentifier));
+  if (!cell) cell = std::make_shared<TrainSearhResultCell>();
+  const size_t index = size_t(ip.section - 1);
+  const Record train = index < trains().size() ? trains()[index] : Record::object();
+  auto show = [](const std::shared_ptr<platform::ui::Label>& label, const std::string& text) {
+    if (label) label->setText(text);
+  };
+  show(cell->n_pTrainLab, textOf(train, "trainNo", ""));
+  show(cell->n_pStartCityLab, textOf(train, "stPlace", "") + platform::ui::localized("Start1"));
+  show(cell->n_pEndCityLab, textOf(train, "edPlace", "") + platform::ui::localized("End1"));
+  show(cell->n_pTimeLab, textOf(train, "dura", ""));
+  show(cell->n_pStartTimeLab, textOf(train, "stTime", ""));
+  show(cell->n_pEndTimeLab, textOf(train, "edTime", ""));
+  return cell;
+}
+
+void TrainSearhResultViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
+  const size_t index = size_t(ip.section - 1);
+  if (ip.section < 1 || index >= trains().size()) return;
+  auto details = std::make_shared<TrainDetailViewController>();
+  details->getTrainDetail(trains()[index]);
+  if (auto nav = navigationController()) nav->pushViewController(details, true);
+}
+
+// ---- another day ----
+
+void TrainSearhResultViewController::nextDayTicket(int offset) { inquaryCityMessage(dayOffsetQueryText(offset)); }
+
+void TrainSearhResultViewController::inquaryCityMessage(const std::string& date) {
+  const std::string from = textOf(m_pBasicMsgDic, "FROMCITY", "");
+  const std::string to = textOf(m_pBasicMsgDic, "TOCITY", "");
+  if (from.empty() || to.empty()) return;  // no route to ask for
+  Record parameters = {{"fromStation", from}, {"toStation", to}, {"queryDate", date}};
+  waitOverlay_->show(view());
+  std::weak_ptr<TrainSearhResultViewController> weak = sharedAs<TrainSearhResultViewController>();
+  Account::postRequestInfo(parameters, appConfig().getTrainTicketQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->waitOverlay_->hide();
+                             if (intercity::reportFailure(error)) return;
+                             const bool found = Account::isSuccess(reply);
+                             self->m_pTrainListDataDic = found ? reply : Record::object();
+                             if (self->m_pTrainDataTable) self->m_pTrainDataTable->reloadData();
+                             if (!found) intercity::showServerMessage(reply);
+                           });
+}
+
+bool TrainSearhResultViewController::isWaiting() const { return waitOverlay_->isShowing(); }
