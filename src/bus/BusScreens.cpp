@@ -1,6 +1,8 @@
 #include "src/bus/BusScreens.h"
 
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/BusRootViewController.h"
 #include "src/bus/BusServiceViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
 
@@ -8,4 +10,6 @@ void registerBusScreens() {
   auto& registry = ScreenRegistry::shared();
   registry.add<RealBusTimeViewController>(RealBusTimeViewController::kClassName);
   registry.add<BusServiceViewController>(BusServiceViewController::kClassName);
+  registry.add<BusRootViewController>(BusRootViewController::kClassName);
+  registry.add<BLineViewController>(BLineViewController::kClassName);
 }
