@@ -190,16 +190,32 @@ void AppDelegate::initMap() {
 }
 
 void AppDelegate::initCLLocation() {
-  if (!platform::device::LocationServices::enabled()) return;
+  if (!platform::device::LocationServices::enabled()) {
+    // No manager will watch a reminder left from an earlier run: it must not wait forever.
+    removeGetOffStop();
+    return;
+  }
+  makeLocationManager();
+  // A get-off reminder set before the app last ended still waits for its stop.
+  auto latitude = keyValue(kKeyStopLatitude);
+  auto longitude = keyValue(kKeyStopLongitude);
+  if (latitude && !isMissingText(*latitude) && longitude && !isMissingText(*longitude)) startCLLocationUpdating();
+}
+
+void AppDelegate::makeLocationManager() {
   locationManager_ = platform::device::LocationManager::create();
   locationManager_->setDelegate(
       std::static_pointer_cast<platform::device::LocationManagerDelegate>(shared_from_this()));
   locationManager_->setDesiredAccuracy(kLocationAccuracy);
   locationManager_->setDistanceFilter(kLocationDistanceFilter);
-  // A get-off reminder set before the app last ended still waits for its stop.
-  auto latitude = keyValue(kKeyStopLatitude);
-  auto longitude = keyValue(kKeyStopLongitude);
-  if (latitude && !isMissingText(*latitude) && longitude && !isMissingText(*longitude)) startCLLocationUpdating();
+}
+
+void AppDelegate::removeGetOffStop() const {
+  if (!m_pClassFactory) return;
+  const std::string table = m_pClassFactory->getLocalCfg()->getVersionMsgFile().value_or("");
+  for (const char* key :
+       {kKeyStopLatitude, kKeyStopLongitude, "BUSREMIND_OFF_Strank", "BUSREMIND_OFF_Flag", "BUSREMIND_OFF_LineID"})
+    m_pClassFactory->getReadSqliteData()->deleteMessage(table, key);
 }
 
 // ---- the loading-or-guide choice ----
@@ -399,6 +415,8 @@ void AppDelegate::showShareList(const std::string& text, const std::string& imag
 }
 
 void AppDelegate::startCLLocationUpdating() {
+  // Services switched on after launch: the reminder still needs a manager to watch it.
+  if (!locationManager_ && platform::device::LocationServices::enabled()) makeLocationManager();
   if (locationManager_) locationManager_->startUpdatingLocation();
 }
 
@@ -619,6 +637,8 @@ void AppDelegate::didUpdateLocations(platform::device::LocationManager&,
       std::strtod(latitude->c_str(), nullptr), std::strtod(longitude->c_str(), nullptr), here.latitude, here.longitude);
   if (std::round(meters) > kGetOffDistance) return;
   pushNotification(kGetOffBody, kGetOffInfo);
+  // The reminder is spent whether or not a real-time screen is there to hear of it.
+  removeGetOffStop();
   platform::base::NotificationCenter::defaultCenter().post(kBusOffReminded);
   stopCLLocationUpdating();
 }

@@ -29,8 +29,10 @@
 // The get-off alarm: while BUSREMIND_OFF_Lat/Long are stored and location
 // updates run, a fix within 300 m (rounded to the metre) of the stop rings
 // and/or vibrates as BUS_REMIND_TYPE says, raises a local notification (in
-// the background) or an alert (in front), posts busOff_Reminded and stops the
-// updates.
+// the background) or an alert (in front), deletes the reminder's keys, posts
+// busOff_Reminded and stops the updates. Starting the updates makes the
+// location manager when services were off at launch; a reminder that no
+// manager can serve at launch (services off) is deleted.
 //
 // One instance for the process, held by whoever starts the app; other code
 // reaches it through ExamplesOfobjects::getMainDelegate(). Main thread only;
@@ -198,6 +200,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   void addLoadingPage();
   void updataVersionWithDataBase();
   void initCLLocation();
+  void makeLocationManager();
+  // Deletes the five keys of the get-off reminder.
+  void removeGetOffStop() const;
   void observeApplicationState();
 
   void addMainView();

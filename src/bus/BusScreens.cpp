@@ -1,5 +1,15 @@
 #include "src/bus/BusScreens.h"
 
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/BusRootViewController.h"
+#include "src/bus/BusServiceViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
 
-void registerBusScreens() {}
+void registerBusScreens() {
+  auto& registry = ScreenRegistry::shared();
+  registry.add<RealBusTimeViewController>(RealBusTimeViewController::kClassName);
+  registry.add<BusServiceViewController>(BusServiceViewController::kClassName);
+  registry.add<BusRootViewController>(BusRootViewController::kClassName);
+  registry.add<BLineViewController>(BLineViewController::kClassName);
+}

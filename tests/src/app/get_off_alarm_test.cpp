@@ -8,8 +8,8 @@
 #include "platform/device/local_notifications.h"
 #include "platform/device/location.h"
 #include "platform/device/sounds.h"
-#include "platform/ui/application.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/application.h"
 #include "tests/src/app/support/launch_test_env.h"
 
 namespace hesha::test {
@@ -44,8 +44,10 @@ class GetOffAlarmTest : public LaunchTest {
   void armAlarm(const std::string& type) {
     setKeyValue("BUSREMIND_OFF_Lat", std::to_string(kStopLatitude));
     setKeyValue("BUSREMIND_OFF_Long", std::to_string(kStopLongitude));
-    if (type.empty()) removeKeyValue("BUS_REMIND_TYPE");
-    else setKeyValue("BUS_REMIND_TYPE", type);
+    if (type.empty())
+      removeKeyValue("BUS_REMIND_TYPE");
+    else
+      setKeyValue("BUS_REMIND_TYPE", type);
     LocationSimulator::feed(latitudeNorthBy(5000), kStopLongitude);
     drain();
     delegate()->startCLLocationUpdating();
@@ -88,11 +90,15 @@ TEST_F(GetOffAlarmTest, FiresWithin300RoundedMetres) {
 
 TEST_F(GetOffAlarmTest, FiresOnceAndStopsWatching) {
   armAlarm("ling");
+  setKeyValue("BUSREMIND_OFF_LineID", "L12");
   moveTo(100);
   moveTo(50);
   moveTo(10);
   EXPECT_EQ(reminded_, 1);
   EXPECT_FALSE(delegate()->locationManager()->isUpdating());
+  // Spent, whether or not a bus screen heard the notice.
+  for (const char* key : {"BUSREMIND_OFF_Lat", "BUSREMIND_OFF_Long", "BUSREMIND_OFF_LineID"})
+    EXPECT_FALSE(keyValue(key)) << key;
 }
 
 TEST_F(GetOffAlarmTest, WithoutAStoredStopNothingFires) {
@@ -148,6 +154,42 @@ TEST_F(GetOffAlarmTest, OutputsByReminderTypeAndState) {
       }
     }
   }
+}
+
+// A reminder that survives into the next start of the app.
+class GetOffRelaunchTest : public LaunchTest {
+ protected:
+  void relaunchWithServices(bool on) {
+    registerFrameScreens();
+    storeReturningUser();
+    platform::device::LocationServices::setEnabled(on);
+    platform::device::LocationServices::setAuthorizationStatus(platform::device::AuthorizationStatus::AuthorizedAlways);
+    setKeyValue("BUSREMIND_OFF_Lat", std::to_string(kStopLatitude));
+    setKeyValue("BUSREMIND_OFF_Long", std::to_string(kStopLongitude));
+    setKeyValue("BUSREMIND_OFF_LineID", "L12");
+    LocationSimulator::useFixedPosition(latitudeNorthBy(5000), kStopLongitude);
+    launch();
+    drain();
+  }
+};
+
+TEST_F(GetOffRelaunchTest, AStoredReminderIsWatchedAgain) {
+  relaunchWithServices(true);
+  ASSERT_TRUE(delegate()->locationManager());
+  EXPECT_TRUE(delegate()->locationManager()->isUpdating());
+  EXPECT_EQ(keyValue("BUSREMIND_OFF_LineID"), "L12");
+}
+
+TEST_F(GetOffRelaunchTest, WithServicesOffItIsDeletedAndAStartMakesTheManager) {
+  relaunchWithServices(false);
+  EXPECT_FALSE(delegate()->locationManager());
+  for (const char* key : {"BUSREMIND_OFF_Lat", "BUSREMIND_OFF_Long", "BUSREMIND_OFF_LineID"})
+    EXPECT_FALSE(keyValue(key)) << key;
+  platform::device::LocationServices::setEnabled(true);
+  drain();
+  delegate()->startCLLocationUpdating();
+  ASSERT_TRUE(delegate()->locationManager());
+  EXPECT_TRUE(delegate()->locationManager()->isUpdating());
 }
 
 }  // namespace

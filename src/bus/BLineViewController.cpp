@@ -1,0 +1,266 @@
+#include "src/bus/BLineViewController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/notification_center.h"
+#include "platform/device/usage_report.h"
+#include "platform/render/image.h"
+#include "platform/store/plist.h"
+#include "platform/ui/application.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/table_view_cell.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/UICustommFile.h"
+#include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/bus/RealBusTimeViewController.h"
+
+using platform::base::Color;
+using platform::base::Record;
+using platform::base::textOf;
+using platform::ui::IndexPath;
+using platform::ui::localized;
+using platform::ui::TableView;
+
+namespace {
+
+constexpr const char* kPageName = "线路查询";
+constexpr int kDeleteTag = 4105;
+
+double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
+
+void addDivider(platform::ui::View& content, double y) {
+  auto line = std::make_shared<platform::ui::View>(platform::base::Rect{0, y, screenWidth(), 1});
+  line->setBackgroundColor(Color::rgba(214, 211, 211));
+  content.addSubview(line);
+}
+
+// What the history keeps of a line: the two keys the screen reads, as texts.
+Record historyEntry(const Record& line) {
+  return {{"busLineName", textOf(line, "busLineName")}, {"busLineId", textOf(line, "busLineId")}};
+}
+
+}  // namespace
+
+BLineViewController::BLineViewController()
+    : BasicViewController(kClassName),
+      lineSuggestions(std::make_unique<Record>(Record::array())),
+      m_pHistoryDataAry(std::make_unique<Record>(Record::array())),
+      m_pProgressHUD(std::make_unique<WaitOverlay>()) {
+  outlets().bind("searchText", searchText);
+  outlets().bind("_noBusLineView", _noBusLineView);
+  outlets().bind("m_pHistoryLineTable", m_pHistoryLineTable);
+  outlets().bind("resultTable", resultTable);
+  actions().add("searchAction", [this](platform::ui::Object&) { searchAction(); });
+}
+
+BLineViewController::~BLineViewController() {
+  platform::base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void BLineViewController::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  setTitle(localized("Bus"));
+  std::weak_ptr<BLineViewController> weak = sharedAs<BLineViewController>();
+  navigationItem().setLeftBarButtonItem(CustomView::backBarButtonWithTarget(weak, [weak] {
+    if (auto self = weak.lock()) self->backHome();
+  }));
+  readHistoryData();
+  auto self = sharedAs<BLineViewController>();
+  for (auto& table : {m_pHistoryLineTable, resultTable}) {
+    if (!table) continue;
+    table->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
+    table->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+  }
+  if (searchText) searchText->setDelegate(std::static_pointer_cast<platform::ui::TextFieldDelegate>(self));
+  reloadDone = true;
+}
+
+void BLineViewController::viewWillAppear(bool animated) {
+  BasicViewController::viewWillAppear(animated);
+  std::weak_ptr<BLineViewController> weak = sharedAs<BLineViewController>();
+  platform::base::NotificationCenter::defaultCenter().addObserver(
+      platform::ui::kTextFieldTextDidChange,
+      [weak](const platform::base::Notification&) {
+        if (auto self = weak.lock()) self->lineTextChanged();
+      },
+      weak);
+  if (searchText) searchText->setText("");
+  showResults(false);
+  if (_noBusLineView) _noBusLineView->setHidden(true);
+  if (m_pHistoryLineTable) m_pHistoryLineTable->reloadData();
+  ExamplesOfobjects::isCanCommit()->setM_pPushpage(sharedAs<platform::ui::ViewController>());
+  platform::device::UsageReport::beginLogPageView(kPageName);
+}
+
+void BLineViewController::viewWillDisappear(bool animated) {
+  BasicViewController::viewWillDisappear(animated);
+  platform::base::NotificationCenter::defaultCenter().removeObserver(this);
+  ExamplesOfobjects::isCanCommit()->setM_pPushpage(nullptr);
+  platform::device::UsageReport::endLogPageView(kPageName);
+}
+
+void BLineViewController::showResults(bool shown) {
+  if (resultTable) resultTable->setHidden(!shown);
+  if (m_pHistoryLineTable) m_pHistoryLineTable->setHidden(shown);
+}
+
+// ---- the search ----
+
+void BLineViewController::searchAction() {
+  const std::string text = searchText ? searchText->text() : "";
+  if (text.empty()) {
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Please enter the name of the query line"));
+    return;
+  }
+  if (!reloadDone) {
+    showTextOnly(*this, AlertText::key("Searching... Please wait..."));
+    return;
+  }
+  reloadDone = false;
+  if (searchText) searchText->resignFirstResponder();
+  m_pProgressHUD->show(view());
+  std::weak_ptr<BLineViewController> weak = sharedAs<BLineViewController>();
+  Account::postRequestInfo({{"BUS_LINE_NAME", text}}, appConfig().getBusLineQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleReply(reply, error);
+                           });
+}
+
+void BLineViewController::handleReply(const Record& reply, const platform::net::Error& error) {
+  m_pProgressHUD->hide();
+  reloadDone = true;
+  if (!error.ok() || reply.empty()) {
+    // The results shown stay as they were.
+    showTextOnly(*this, AlertText::key("Search failed."));
+    return;
+  }
+  *lineSuggestions = Record::array();
+  const auto lines = reply.find("busLines");
+  if (lines != reply.end() && lines->is_array())
+    for (const auto& line : *lines)
+      if (line.is_object()) lineSuggestions->push_back(line);
+  const bool found = !lineSuggestions->empty();
+  showResults(found);
+  if (_noBusLineView) _noBusLineView->setHidden(found);
+  if (resultTable) resultTable->reloadData();
+}
+
+void BLineViewController::lineTextChanged() {
+  showResults(false);
+  if (_noBusLineView) _noBusLineView->setHidden(true);
+  if (resultTable) resultTable->reloadData();
+}
+
+bool BLineViewController::textFieldShouldReturn(platform::ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+// ---- the history ----
+
+void BLineViewController::readHistoryData() {
+  auto stored = platform::store::readPlist(UICustommFile::dataFilePath(kHistoryFile));
+  *m_pHistoryDataAry = Record::array();
+  if (!stored || !stored->is_array()) return;
+  for (const auto& entry : *stored)
+    if (entry.is_object() && !platform::base::isMissing(entry, "busLineName"))
+      m_pHistoryDataAry->push_back(historyEntry(entry));
+}
+
+void BLineViewController::writeHistoryData(const Record* entry) {
+  if (!entry || !entry->is_object()) return;
+  const Record kept = historyEntry(*entry);
+  auto& list = m_pHistoryDataAry->get_ref<Record::array_t&>();
+  std::erase_if(list, [&](const Record& old) { return textOf(old, "busLineName") == textOf(kept, "busLineName"); });
+  list.insert(list.begin(), kept);
+  platform::store::writePlist(UICustommFile::dataFilePath(kHistoryFile), *m_pHistoryDataAry);
+}
+
+void BLineViewController::deleteHistoryRow(int row) {
+  if (row < 0 || row >= int(m_pHistoryDataAry->size())) return;
+  m_pHistoryDataAry->erase(size_t(row));
+  platform::store::writePlist(UICustommFile::dataFilePath(kHistoryFile), *m_pHistoryDataAry);
+  if (m_pHistoryLineTable)
+    m_pHistoryLineTable->deleteRowsAtIndexPaths({IndexPath::forRow(row, 0)}, platform::ui::TableViewRowAnimation::Fade);
+}
+
+// ---- the two tables ----
+
+const Record& BLineViewController::listOf(const TableView& table) const {
+  return isHistory(table) ? *m_pHistoryDataAry : *lineSuggestions;
+}
+
+int BLineViewController::numberOfRowsInSection(TableView& table, int) { return int(listOf(table).size()); }
+
+double BLineViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
+
+double BLineViewController::heightForHeaderInSection(TableView& table, int) { return isHistory(table) ? 35 : 0; }
+
+std::shared_ptr<platform::ui::View> BLineViewController::viewForHeaderInSection(TableView& table, int) {
+  if (!isHistory(table)) return nullptr;
+  auto header = std::make_shared<platform::ui::View>(platform::base::Rect{0, 0, screenWidth(), 35});
+  auto label = std::make_shared<platform::ui::Label>();
+  label->setFrame({0, 5, 298, 25});
+  label->setBackgroundColor(Color::rgba(219, 219, 219));
+  label->setFont(platform::render::Font::system(15));
+  label->setTextAlignment(platform::render::TextAlignment::Center);
+  label->setTextColor(Color::rgba(108, 108, 108));
+  label->setText("历史线路选择");
+  header->addSubview(label);
+  return header;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> BLineViewController::cellForRowAtIndexPath(TableView& table,
+                                                                                        const IndexPath& path) {
+  const bool history = isHistory(table);
+  auto cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default,
+                                                            history ? "BLineCell" : "MessageBox");
+  addDivider(*cell->contentView(), 59);
+  if (history && path.row == 0) addDivider(*cell->contentView(), 0);
+  const Record& list = listOf(table);
+  if (path.row < int(list.size())) cell->textLabel()->setText(textOf(list[size_t(path.row)], "busLineName"));
+  cell->imageView()->setImage(platform::render::imageNamed("left_bus"));
+  cell->textLabel()->setFont(platform::render::Font::system(17));
+  cell->textLabel()->setTextColor(Color::rgba(24, 24, 24));
+  cell->setBackgroundColor(Color::clear());
+  cell->setAccessoryType(platform::ui::TableViewCellAccessoryType::DisclosureIndicator);
+  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+  return cell;
+}
+
+void BLineViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  const Record& list = listOf(table);
+  const Record* entry = path.row < int(list.size()) ? &list[size_t(path.row)] : nullptr;
+  auto screen = std::make_shared<RealBusTimeViewController>();
+  screen->setHidesBottomBarWhenPushed(true);
+  Record input = Record::object();
+  if (entry) input = {{"busLineName", textOf(*entry, "busLineName")}, {"busLineId", textOf(*entry, "busLineId")}};
+  screen->setBusBaseMsgDic(input);
+  // Copied first: the history may be the list the entry lives in.
+  const std::optional<Record> opened = entry ? std::optional<Record>(*entry) : std::nullopt;
+  writeHistoryData(opened ? &*opened : nullptr);
+  if (auto nav = navigationController()) nav->pushViewController(screen, true);
+}
+
+bool BLineViewController::canEditRowAtIndexPath(TableView& table, const IndexPath&) { return isHistory(table); }
+
+void BLineViewController::commitEditingStyle(TableView& table, platform::ui::TableViewCellEditingStyle style,
+                                             const IndexPath& path) {
+  if (!isHistory(table) || style != platform::ui::TableViewCellEditingStyle::Delete) return;
+  const int row = path.row;
+  std::weak_ptr<BLineViewController> weak = sharedAs<BLineViewController>();
+  showQuestion("Alert", AlertText::asIs("确定要删除这条线路吗？"), {"Cancel", "OK"}, kDeleteTag,
+               [weak, row](int index) {
+                 if (auto self = weak.lock(); self && index == 1) self->deleteHistoryRow(row);
+               });
+}

@@ -1,0 +1,166 @@
+#include "src/bus/BusRealCell.h"
+
+#include "platform/render/image.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+
+using platform::base::Color;
+using platform::base::Rect;
+using platform::render::Font;
+using platform::render::imageNamed;
+using platform::ui::ImageView;
+using platform::ui::Label;
+using platform::ui::View;
+
+namespace {
+
+// The blue of the stop bars and the arrival texts.
+Color barBlue() { return Color::rgba(4, 64, 245); }
+double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
+
+std::shared_ptr<Label> makeLabel(const Rect& frame, const Font& font, const Color& color) {
+  auto label = std::make_shared<Label>();
+  label->setFrame(frame);
+  label->setBackgroundColor(Color::clear());
+  label->setFont(font);
+  label->setTextColor(color);
+  return label;
+}
+
+std::shared_ptr<ImageView> makeImage(const Rect& frame, const std::string& name) {
+  auto image = std::make_shared<ImageView>(imageNamed(name));
+  image->setFrame(frame);
+  return image;
+}
+
+std::shared_ptr<CustommButton> makeNumberButton() {
+  auto button = CustommButton::create();
+  button->setFrame({10, 8, 37, 37});
+  button->setBackgroundColor(Color::clear());
+  button->setImage(imageNamed("quan"));
+  button->setImageEdgeInsets({5, 5, 5, 5});
+  button->setTitleEdgeInsets({-5, -28, -5, 0});
+  button->setTitleColor(Color::black());
+  button->setFont(Font::system(17));
+  return button;
+}
+
+// The bar holding the stop name: a clip view keeps a scrolling name inside it.
+struct TitleBar {
+  std::shared_ptr<View> bar;
+  std::shared_ptr<Label> name;
+  std::shared_ptr<Label> state;
+};
+
+TitleBar makeTitleBar(double width, const Color& nameColor) {
+  TitleBar parts;
+  parts.bar = std::make_shared<View>(Rect{53, 10, width * 0.625, 35});
+  auto clip = std::make_shared<View>(Rect{3, 0, 132, 35});
+  clip->setBackgroundColor(Color::clear());
+  clip->setClipsToBounds(true);
+  clip->setOpaque(true);
+  parts.name = makeLabel({2, 0, 129, 35}, Font::boldSystem(15), nameColor);
+  clip->addSubview(parts.name);
+  parts.bar->addSubview(clip);
+  parts.state = makeLabel({width * 0.625 - 60, 0, 60, 35}, Font::system(12), Color::white());
+  parts.state->setTextAlignment(platform::render::TextAlignment::Left);
+  parts.bar->addSubview(parts.state);
+  return parts;
+}
+
+}  // namespace
+
+BusRealCell::BusRealCell(std::string reuseIdentifier)
+    : TableViewCell(platform::ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {
+  const double w = screenWidth();
+  setBackgroundColor(Color::clear());
+  auto content = contentView();
+  figureBtn = makeNumberButton();
+  content->addSubview(figureBtn);
+  content->addSubview(makeImage({46, 20, 7, 12}, "bus_arrow"));
+  auto bar = makeTitleBar(w, Color::white());
+  titleView = bar.bar;
+  titleView->setBackgroundColor(barBlue());
+  stationLab = bar.name;
+  busStateLab = bar.state;
+  content->addSubview(titleView);
+  auto line = std::make_shared<View>(Rect{w * 285.5 / 320, 0, 2, 70});
+  line->setBackgroundColor(Color::white());
+  content->addSubview(line);
+  rightImgView = makeImage({w * 272 / 320, 15, 30, 30}, "graybus");
+  content->addSubview(rightImgView);
+  busCountLab = makeLabel({w * 302 / 320, 15, 30, 30}, Font::system(17), Color::black());
+  content->addSubview(busCountLab);
+}
+
+BusRealSecondCell::BusRealSecondCell(std::string reuseIdentifier)
+    : TableViewCell(platform::ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {
+  const double w = screenWidth();
+  setBackgroundColor(Color::clear());
+  auto content = contentView();
+  figureBtn = makeNumberButton();
+  content->addSubview(figureBtn);
+  auto bar = makeTitleBar(w, barBlue());
+  titleView = bar.bar;
+  titleView->setBackgroundColor(Color::clear());
+  LocalCfg::changeCtrl(titleView, 1, 214 / 255.0f, 211 / 255.0f, 211 / 255.0f, 1);
+  stationLab = bar.name;
+  busStateLab = bar.state;
+  content->addSubview(titleView);
+  content->addSubview(makeImage({46.5, 20, 7, 12}, "white_bus_arrow"));
+  rightImgView = makeImage({w * 272 / 320, 15, 30, 30}, "bus_station");
+  content->addSubview(rightImgView);
+  busCountLab = makeLabel({w * 302 / 320, 15, 30, 30}, Font::system(17), Color::black());
+  content->addSubview(busCountLab);
+  content->addSubview(makeImage({60, 55, 22, 22}, "left_bus"));
+  nextTimeLab = makeLabel({155, 48, 105, 30}, Font::system(12), barBlue());
+  // The English texts run longer: the second line starts a little further left.
+  const double secondX = platform::ui::currentLanguage().starts_with("en") ? 150 : 155;
+  nextnextTimeLab = makeLabel({secondX, 73, 105, 30}, Font::system(12), barBlue());
+  for (auto& label : {nextTimeLab, nextnextTimeLab}) {
+    label->setTextAlignment(platform::render::TextAlignment::Left);
+    content->addSubview(label);
+  }
+  auto next = makeLabel({90, 48, 90, 30}, Font::system(12), barBlue());
+  next->setText(platform::ui::localized("Next bus"));
+  content->addSubview(next);
+  auto another = makeLabel({90, 73, 90, 30}, Font::system(12), barBlue());
+  another->setText(platform::ui::localized("Another bus"));
+  content->addSubview(another);
+  favbtn = CustommButton::create();
+  favbtn->setFrame({w * 272 / 320, 55, 30, 30});
+  content->addSubview(favbtn);
+  favLab = makeLabel({w * 272 / 320, 80, 60, 30}, Font::system(12), Color::gray());
+  favLab->setText("收藏");
+  content->addSubview(favLab);
+}
+
+namespace bus {
+
+void labStartAnimationIfNeeded(Label& label) {
+  label.removeAllAnimations();
+  const double width = platform::render::measureText(label.text(), label.font()).width;
+  Rect frame = label.frame();
+  frame.size.width = width;
+  label.setFrame(frame);
+  label.setClipsToBounds(true);
+  label.setOpaque(true);
+  if (width <= kMarqueeWidth) return;
+  // Each round starts again from where the name stands.
+  platform::ui::BasicAnimation scroll;
+  scroll.property = platform::ui::AnimatableProperty::Transform;
+  scroll.from = platform::ui::Transform::identity();
+  scroll.to = platform::ui::Transform::translation(-(width - kMarqueeWidth + 8), 0);
+  scroll.duration = kMarqueeDuration;
+  scroll.curve = platform::ui::AnimationCurve::Linear;
+  scroll.repeatCount = platform::ui::BasicAnimation::forever();
+  label.addAnimation("marquee", scroll);
+}
+
+}  // namespace bus

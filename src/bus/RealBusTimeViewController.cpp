@@ -1,0 +1,843 @@
+#include "src/bus/RealBusTimeViewController.h"
+
+#include <fmt/core.h>
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/base/notification_center.h"
+#include "platform/device/location.h"
+#include "platform/device/usage_report.h"
+#include "platform/render/image.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/bus/BusArrivalText.h"
+#include "src/bus/BusFrame.h"
+#include "src/bus/BusRealCell.h"
+#include "src/bus/BusRoles.h"
+#include "src/bus/BusServiceViewController.h"
+
+using platform::base::Color;
+using platform::base::isMissing;
+using platform::base::Record;
+using platform::base::textOf;
+using platform::render::imageNamed;
+using platform::ui::IndexPath;
+using platform::ui::localized;
+using platform::ui::TableView;
+
+namespace {
+
+constexpr const char* kPageName = "实时到站信息";
+constexpr const char* kHintKey = "stationRemindIntroAppear";
+constexpr const char* kRemindLat = "BUSREMIND_OFF_Lat";
+constexpr const char* kRemindLong = "BUSREMIND_OFF_Long";
+constexpr const char* kRemindStrank = "BUSREMIND_OFF_Strank";
+constexpr const char* kRemindFlag = "BUSREMIND_OFF_Flag";
+constexpr const char* kRemindLine = "BUSREMIND_OFF_LineID";
+constexpr const char* kRemindType = "BUS_REMIND_TYPE";
+constexpr const char* kRemindStations = "BUS_REMIND_STATIONS";
+
+// The integer value of a text as the screen reads it (leading digits; 0 for none).
+long long integerOf(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  long long value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+long long integerOf(const Record& record, std::string_view key) { return integerOf(textOf(record, key, "0")); }
+
+// A value of the key-value table, or nothing when missing.
+std::optional<std::string> stored(std::string_view key) {
+  auto value = appKeyValues().get(key);
+  if (!value || platform::base::isMissingText(*value)) return std::nullopt;
+  return value;
+}
+
+Record placeholder() { return {{"dura", ""}, {"isReal", false}}; }
+
+bool isAuthorised() {
+  using platform::device::AuthorizationStatus;
+  const auto status = platform::device::LocationServices::authorizationStatus();
+  return status == AuthorizationStatus::AuthorizedAlways || status == AuthorizationStatus::AuthorizedWhenInUse;
+}
+
+void alertAsIs(const std::string& text) { ExamplesOfobjects::showMessageAlert(AlertText::asIs(text)); }
+
+}  // namespace
+
+// ---- creation and loading ----
+
+RealBusTimeViewController::RealBusTimeViewController()
+    : BasicViewController(kClassName),
+      bus_lineDic(std::make_unique<Record>(Record::object())),
+      stopsOnRoute(std::make_unique<Record>(Record::array())),
+      direction1(std::make_unique<Record>(Record::array())),
+      direction2(std::make_unique<Record>(Record::array())),
+      duras(std::make_unique<Record>(Record::array())),
+      favListArr(std::make_unique<Record>(Record::array())),
+      favInfoDic(std::make_unique<Record>(Record::object())),
+      BusBaseMsgDic(std::make_unique<Record>(Record::object())),
+      m_pProgressHUD(std::make_unique<WaitOverlay>()) {
+  outlets().bind("resultTable", resultTable);
+  outlets().bind("n_pRoadLab", n_pRoadLab);
+  outlets().bind("m_pStartLab", m_pStartLab);
+  outlets().bind("switDirect", switDirect);
+  outlets().bind("m_pEndLab", m_pEndLab);
+  outlets().bind("m_pTimeLab", m_pTimeLab);
+  outlets().bind("refreshBtn", refreshBtn);
+  actions().add("bottomBtnClick", [this](platform::ui::Object& sender) {
+    if (auto* view = dynamic_cast<platform::ui::View*>(&sender)) bottomBtnClick(view->tag());
+  });
+}
+
+RealBusTimeViewController::~RealBusTimeViewController() {
+  cancelPoll();
+  platform::base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::weak_ptr<RealBusTimeViewController> RealBusTimeViewController::weakSelf() {
+  return sharedAs<RealBusTimeViewController>();
+}
+
+void RealBusTimeViewController::setBusBaseMsgDic(const Record& input) {
+  *BusBaseMsgDic = input.is_object() ? input : Record::object();
+}
+
+void RealBusTimeViewController::initWithFavStationData(const Record& favourite, const std::string& fromVC) {
+  fromOtherVC = true;
+  if (fromVC == kFromStopDetails) stationDetailFlag = true;
+  if (fromVC == kFromStrip) stationDetailFlag = false;
+  *favInfoDic = favourite.is_object() ? favourite : Record::object();
+  if (!isMissing(*favInfoDic, "flag")) {
+    const long long flag = integerOf(*favInfoDic, "flag");
+    if (flag == 1 || flag == 2) directFlag = int(flag);
+  }
+}
+
+void RealBusTimeViewController::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  // The one-time reminder hint is due until a line with stops has shown it.
+  if (!stored(kHintKey)) appKeyValues().set(kHintKey, "1");
+  auto& center = platform::base::NotificationCenter::defaultCenter();
+  auto weak = weakSelf();
+  center.addObserver(
+      kPushNotice,
+      [weak](const platform::base::Notification&) {
+        if (auto self = weak.lock()) self->pushNoticeBack();
+      },
+      weak);
+  center.addObserver(
+      kRemindedNotice,
+      [weak](const platform::base::Notification&) {
+        if (auto self = weak.lock()) self->deleteOffbusJsonData();
+      },
+      weak);
+
+  BasicViewController::initNav(localized("Real-Time Bus Information"));
+  navigationItem().setRightBarButtonItem(
+      CustomView::rightBarButton(weak, std::string("返程"), Color::white(), nullptr, [weak] {
+        if (auto self = weak.lock()) self->toggleDirect();
+      }));
+  if (n_pRoadLab) n_pRoadLab->setText(textOf(*BusBaseMsgDic, "busLineName"));
+  // The bottom buttons' titles are keys in the interface file.
+  for (int tag : {kRemindTag, kMapTag, kServiceTag})
+    if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(view()->viewWithTag(tag)))
+      button->setTitle(localized(button->title(platform::ui::ControlState::Normal).value_or("")));
+
+  actIndicator = std::make_shared<platform::ui::ActivityIndicator>(platform::ui::ActivityIndicatorStyle::WhiteLarge);
+  actIndicator->setCenter({150, 150});
+  actIndicator->setColor(Color::black());
+  actIndicator->setHidesWhenStopped(true);
+  view()->addSubview(actIndicator);
+
+  if (resultTable) {
+    auto self = sharedAs<RealBusTimeViewController>();
+    resultTable->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
+    resultTable->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+  } else {
+    platform::base::logWarning("RealBusTimeViewController: the interface file gave no table");
+  }
+  testSearch(directFlag);
+}
+
+// ---- appearing and leaving ----
+
+void RealBusTimeViewController::viewWillAppear(bool animated) {
+  BasicViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) {
+    nav->setNavigationBarHidden(false, animated);
+    UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
+  }
+  ExamplesOfobjects::isCanCommit()->setM_iPushPage(4);
+  m_iMarkPushMap = 0;
+  platform::device::UsageReport::beginLogPageView(kPageName);
+  firstTime = true;
+}
+
+void RealBusTimeViewController::viewDidAppear(bool animated) {
+  BasicViewController::viewDidAppear(animated);
+  noRealTimeData = true;
+  polling_ = true;
+  showRealTime();
+}
+
+void RealBusTimeViewController::viewWillDisappear(bool animated) {
+  BasicViewController::viewWillDisappear(animated);
+  polling_ = false;
+  cancelPoll();
+  platform::base::NotificationCenter::defaultCenter().removeObserver(this, kPushNotice);
+  ExamplesOfobjects::isCanCommit()->setM_iPushPage(0);
+  platform::device::UsageReport::endLogPageView(kPageName);
+}
+
+void RealBusTimeViewController::viewDidDisappear(bool animated) {
+  BasicViewController::viewDidDisappear(animated);
+  cancelPoll();
+}
+
+// ---- the line details ----
+
+void RealBusTimeViewController::testSearch(int direction) {
+  // One details request at a time: the newer direction is the one wanted.
+  if (detailsRequest_ && !detailsRequest_->finished()) detailsRequest_->cancel();
+  if (actIndicator) actIndicator->startAnimating();
+  Record parameters = {{"BUS_LINE_NAME", textOf(*BusBaseMsgDic, "busLineName")},
+                       {"BUS_LINE_ID", textOf(*BusBaseMsgDic, "busLineId")},
+                       {"FLAG", std::to_string(direction)},
+                       {"DEVICE_ID", LocalCfg::getUUID_MD5()}};
+  if (ExamplesOfobjects::getUserLogin()) parameters["PUB_USER_ID"] = ExamplesOfobjects::getUserVQJUserID();
+  auto weak = weakSelf();
+  detailsRequest_ =
+      Account::postCancellableRequest(parameters, appConfig().getBusLineDetailsQuery(),
+                                      [weak, direction](const Record& reply, const platform::net::Error& error) {
+                                        if (auto self = weak.lock()) self->handleDetails(direction, reply, error);
+                                      });
+}
+
+void RealBusTimeViewController::handleDetails(int, const Record& reply, const platform::net::Error& error) {
+  *stopsOnRoute = Record::array();
+  *bus_lineDic = Record::object();
+  if (actIndicator) actIndicator->stopAnimating();
+  // The rows go with the stops, whatever the reply: a table must never draw stops that are gone.
+  if (error.cancelled()) {
+    selectIndex.reset();
+    if (resultTable) resultTable->reloadData();
+    return;
+  }
+  if (!error.ok()) {
+    selectIndex.reset();
+    if (resultTable) resultTable->reloadData();
+    toast("Failed to get route details.");
+    return;
+  }
+  const auto line = reply.find("busLine");
+  if (!Account::isSuccess(reply) || line == reply.end() || !line->is_object() || line->empty()) {
+    selectIndex.reset();
+    if (resultTable) resultTable->reloadData();
+    toast("暂无此线路信息");
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+    return;
+  }
+  *bus_lineDic = *line;
+  const auto stations = line->find("stations");
+  if (stations == line->end() || !stations->is_array() || stations->empty()) {
+    selectIndex.reset();
+    reloadStartEndInfo();
+    if (resultTable) resultTable->reloadData();
+    ExamplesOfobjects::showMessageAlert(AlertText::asIs("暂无此线路的站点信息"));
+    return;
+  }
+  for (const auto& stop : *stations)
+    if (stop.is_object()) stopsOnRoute->push_back(stop);
+  if (selectIndex && *selectIndex >= stopCount()) selectIndex.reset();
+  queryFavBusList();
+  isHasRemindStation();
+  showRealTime();
+  showHintIfDue();
+  reloadStartEndInfo();
+  if (resultTable) resultTable->reloadData();
+
+  if (fromOtherVC && firstTime) {
+    // The favourite's stop, when it still stands at its number in this direction.
+    const long long row = integerOf(*favInfoDic, "strank");
+    const Record* stop = row >= 0 && row < stopCount() ? stopAt(int(row)) : nullptr;
+    if (stop && textOf(*favInfoDic, "flag") == textOf(*bus_lineDic, "flag") &&
+        textOf(*favInfoDic, "busStaName") == textOf(*stop, "stationName")) {
+      if (resultTable)
+        resultTable->scrollToRowAtIndexPath(IndexPath::forRow(int(row), 0), platform::ui::TableViewScrollPosition::Top,
+                                            false);
+      fromOtherVC = false;
+      getStationDuras(int(row));
+    }
+  } else if (resultTable) {
+    resultTable->setContentOffset({0, 0}, true);
+  }
+}
+
+void RealBusTimeViewController::reloadStartEndInfo() {
+  if (switDirect) switDirect->setImage(imageNamed(directFlag == 2 ? "metro_rightleft" : "metro_leftright"));
+  const std::string start = textOf(*bus_lineDic, "startStation"), end = textOf(*bus_lineDic, "endStation");
+  if (m_pStartLab) m_pStartLab->setText(directFlag == 2 ? end : start);
+  if (m_pEndLab) m_pEndLab->setText(directFlag == 2 ? start : end);
+  if (m_pTimeLab)
+    m_pTimeLab->setText(localized("First and Last") + textOf(*bus_lineDic, "startTime") + " - " +
+                        textOf(*bus_lineDic, "endTime"));
+}
+
+void RealBusTimeViewController::pushNoticeBack() {
+  if (n_pRoadLab) n_pRoadLab->setText(textOf(*BusBaseMsgDic, "busLineName"));
+  testSearch(directFlag);
+}
+
+// ---- the vehicle poll ----
+
+void RealBusTimeViewController::showRealTime() {
+  if (!stopsOnRoute->empty()) {
+    searchRealTimeData();
+  } else if (!detailsRequest_ || detailsRequest_->finished()) {
+    testSearch(directFlag);
+  }
+}
+
+void RealBusTimeViewController::searchRealTimeData() {
+  cancelPoll();
+  // A failed details reply has emptied the line: there is nothing to ask about.
+  if (bus_lineDic->empty()) return;
+  Record parameters = {{"BUS_LINE_NAME", textOf(*BusBaseMsgDic, "busLineName")},
+                       {"BUS_LINE_ID", textOf(*bus_lineDic, "busLineId")},
+                       {"FLAG", textOf(*bus_lineDic, "flag")}};
+  auto weak = weakSelf();
+  Account::postRequestInfo(parameters, appConfig().getBusLineRealDataQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handlePoll(reply, error);
+                           });
+}
+
+void RealBusTimeViewController::handlePoll(const Record& reply, const platform::net::Error& error) {
+  // The screen has gone from view: the loop has ended with it.
+  if (!polling_) return;
+  if (!error.ok() || reply.empty()) {
+    auto weak = weakSelf();
+    platform::base::postMain([weak] {
+      if (auto self = weak.lock()) self->toast("Failed to get real-time info.");
+    });
+    return;
+  }
+  auto weak = weakSelf();
+  if (!splitVehicles(reply)) {
+    platform::base::postMain([weak] {
+      if (auto self = weak.lock()) self->realTimeRefreshUI();
+    });
+    return;
+  }
+  noRealTimeData = false;
+  if (firstTime) {
+    toast("Will refresh every 5 seconds.");
+    firstTime = false;
+  }
+  platform::base::postMain([weak] {
+    if (auto self = weak.lock()) self->realTimeRefreshUI();
+  });
+  cancelPoll();
+  pollTimer_ = platform::base::afterDelay(kPollInterval, [weak] {
+    if (auto self = weak.lock()) self->searchRealTimeData();
+  });
+}
+
+bool RealBusTimeViewController::splitVehicles(const Record& reply) {
+  *direction1 = Record::array();
+  *direction2 = Record::array();
+  const auto vehicles = reply.find("vehiclePos");
+  if (vehicles == reply.end() || !vehicles->is_array() || vehicles->empty()) return false;
+  for (const auto& vehicle : *vehicles) {
+    const long long flag = integerOf(vehicle, "flag");
+    if (flag == 1) direction1->push_back(vehicle);
+    if (flag == 2) direction2->push_back(vehicle);
+  }
+  return true;
+}
+
+void RealBusTimeViewController::cancelPoll() {
+  if (pollTimer_) pollTimer_->invalidate();
+  pollTimer_.reset();
+}
+
+void RealBusTimeViewController::realTimeRefreshUI() {
+  if (direction1->empty() && direction2->empty()) {
+    toast("No real-time information for this route.");
+    noRealTimeData = true;
+    if (resultTable) resultTable->reloadData();
+    return;
+  }
+  refreshDirection(directFlag == 2 ? *direction2 : *direction1);
+}
+
+void RealBusTimeViewController::refreshDirection(const Record& entries) {
+  showArrvArray.clear();
+  showGoingArray.clear();
+  for (const auto& entry : entries) {
+    const std::string strank = textOf(entry, "strank");
+    const long long position = integerOf(entry, "position");
+    if (position == 0) showGoingArray.push_back(strank);
+    if (position == 2) showArrvArray.push_back(strank);
+  }
+  if (resultTable) resultTable->reloadData();
+}
+
+// ---- the direction switch ----
+
+void RealBusTimeViewController::toggleDirect() {
+  directFlag = directFlag == 1 ? 2 : 1;
+  testSearch(directFlag);
+  refreashRealTime();
+  firstTime = false;
+  if (selectIndex && resultTable) didSelectRowAtIndexPath(*resultTable, IndexPath::forRow(*selectIndex, 0));
+}
+
+void RealBusTimeViewController::refreashRealTime() {
+  // The line record is still the previous direction's: the vehicles of both
+  // directions come back, and the shown direction's are drawn.
+  Record parameters = {{"BUS_LINE_NAME", textOf(*BusBaseMsgDic, "busLineName")},
+                       {"BUS_LINE_ID", textOf(*bus_lineDic, "busLineId")}};
+  if (!isMissing(*bus_lineDic, "flag")) parameters["FLAG"] = textOf(*bus_lineDic, "flag");
+  m_pProgressHUD->show(view());
+  auto weak = weakSelf();
+  Account::postRequestInfo(parameters, appConfig().getBusLineRealDataQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleSwitchVehicles(reply, error);
+                           });
+}
+
+void RealBusTimeViewController::handleSwitchVehicles(const Record& reply, const platform::net::Error& error) {
+  m_pProgressHUD->hide();
+  if (!error.ok() || reply.empty()) {
+    toast("Failed to get real-time info.");
+    return;
+  }
+  if (!splitVehicles(reply)) {
+    noRealTimeData = true;
+    if (resultTable) resultTable->reloadData();
+    return;
+  }
+  noRealTimeData = false;
+  if (firstTime) {
+    toast("Will refresh every 5 seconds.");
+    firstTime = false;
+  }
+  refreshDirection(directFlag == 2 ? *direction2 : *direction1);
+}
+
+// ---- the bottom buttons ----
+
+void RealBusTimeViewController::bottomBtnClick(int tag) {
+  auto nav = navigationController();
+  if (!nav) return;
+  auto& registry = ScreenRegistry::shared();
+  if (tag == kRemindTag) {
+    if (auto screen = registry.create("BusRemindInstallViewController")) nav->pushViewController(screen, true);
+  } else if (tag == kMapTag) {
+    auto screen = registry.create("BusinMap");
+    if (!screen) return;
+    if (auto map = std::dynamic_pointer_cast<ShowInMapRole>(screen))
+      map->setM_pMapSearchMsgDic(
+          {{"method", "route"}, {"keyWords", textOf(*BusBaseMsgDic, "busLineName")}, {"cityName", "禾沙市"}});
+    m_iMarkPushMap = 1;
+    nav->pushViewController(screen, true);
+  } else if (tag == kServiceTag) {
+    auto screen = std::make_shared<BusServiceViewController>();
+    Record line = {{"lineName", textOf(*BusBaseMsgDic, "busLineName")}};
+    if (!isMissing(*BusBaseMsgDic, "busLineId")) line["lineID"] = textOf(*BusBaseMsgDic, "busLineId");
+    screen->setM_pLineMsgDic(line);
+    m_iMarkPushMap = 1;
+    nav->pushViewController(screen, true);
+  }
+}
+
+// ---- messages ----
+
+void RealBusTimeViewController::toast(const std::string& key) {
+  if (!isViewLoaded()) return;
+  showTextOnly(*this, AlertText::key(key));
+}
+
+// ---- the table ----
+
+int RealBusTimeViewController::stopCount() const { return int(stopsOnRoute->size()); }
+
+const Record* RealBusTimeViewController::stopAt(int row) const {
+  if (row < 0 || row >= stopCount()) return nullptr;
+  return &(*stopsOnRoute)[size_t(row)];
+}
+
+int RealBusTimeViewController::numberOfRowsInSection(TableView&, int) { return stopCount(); }
+
+double RealBusTimeViewController::heightForRowAtIndexPath(TableView&, const IndexPath& path) {
+  if (selectIndex && *selectIndex == path.row) {
+    const Record* stop = stopAt(path.row);
+    return stop && stop->contains("ADV") ? BusRealSecondCell::kHeightWithAdvert : BusRealSecondCell::kHeight;
+  }
+  return BusRealCell::kHeight;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> RealBusTimeViewController::cellForRowAtIndexPath(TableView&,
+                                                                                              const IndexPath& path) {
+  if (selectIndex && *selectIndex == path.row) {
+    auto cell = std::make_shared<BusRealSecondCell>();
+    fillExpanded(*cell, path.row);
+    return cell;
+  }
+  auto cell = std::make_shared<BusRealCell>();
+  fillCollapsed(*cell, path.row);
+  return cell;
+}
+
+namespace {
+
+// The number button of both rows: the stop's number, or the reminder's mark.
+template <class Cell>
+void fillNumber(Cell& cell, int row, bool holdsReminder, const std::weak_ptr<RealBusTimeViewController>& weak) {
+  auto& button = *cell.figureBtn;
+  button.m_pMark = false;
+  button.setTitle(std::to_string(row + 1));
+  button.setTag(RealBusTimeViewController::kFigureTagBase + row);
+  button.addTarget(
+      weak,
+      [weak](platform::ui::Control& sender, const platform::ui::Event*) {
+        auto self = weak.lock();
+        auto* target = dynamic_cast<CustommButton*>(&sender);
+        if (self && target) self->getOffBus(*target);
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  if (holdsReminder) {
+    button.m_pMark = true;
+    button.setImage(imageNamed("busReal_offbus"));
+    button.setTitle("");
+  }
+}
+
+}  // namespace
+
+void RealBusTimeViewController::fillCollapsed(BusRealCell& cell, int row) {
+  const Record* stop = stopAt(row);
+  const bool holdsReminder = hasRemind && !goOffStrank.empty() && integerOf(goOffStrank) == row;
+  fillNumber(cell, row, holdsReminder, weakSelf());
+  if (!stop) return;
+  cell.stationLab->setText("  " + textOf(*stop, "stationName"));
+  bus::labStartAnimationIfNeeded(*cell.stationLab);
+  if (noRealTimeData) return;
+  const std::string strank = textOf(*stop, "strank");
+  int count = 0;
+  for (const auto& arrived : showArrvArray)
+    if (arrived == strank) {
+      cell.rightImgView->setImage(imageNamed("busStopped"));
+      cell.busStateLab->setText(localized("Arrived."));
+      ++count;
+    }
+  for (const auto& going : showGoingArray)
+    if (going == strank) {
+      if (count == 0) {
+        cell.rightImgView->setImage(imageNamed("busTowards"));
+        cell.busStateLab->setText(localized("Approaching..."));
+      }
+      ++count;
+    }
+  if (count > 1) cell.busCountLab->setText(std::to_string(count));
+}
+
+bool RealBusTimeViewController::isFavourite(const Record& stop) const {
+  auto matches = [&](const Record& favourite) {
+    return textOf(favourite, "strank") == textOf(stop, "strank") &&
+           textOf(favourite, "flag") == textOf(*bus_lineDic, "flag") &&
+           textOf(favourite, "busStaName") == textOf(stop, "stationName");
+  };
+  if (fromOtherVC && matches(*favInfoDic)) return true;
+  for (const auto& favourite : *favListArr)
+    if (matches(favourite)) return true;
+  return false;
+}
+
+void RealBusTimeViewController::fillExpanded(BusRealSecondCell& cell, int row) {
+  cell.setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+  const bool holdsReminder = hasRemind && !goOffStrank.empty() && integerOf(goOffStrank) == row;
+  auto weak = weakSelf();
+  fillNumber(cell, row, holdsReminder, weak);
+  auto& favourite = *cell.favbtn;
+  favourite.setTag(kFavouriteTagBase + row);
+  favourite.addTarget(
+      weak,
+      [weak](platform::ui::Control& sender, const platform::ui::Event*) {
+        auto self = weak.lock();
+        auto* target = dynamic_cast<CustommButton*>(&sender);
+        if (self && target) self->favBtnClick(*target);
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  favourite.setBackgroundImage(imageNamed("bus_favved"));
+  favourite.m_pMark = false;
+  const Record* stop = stopAt(row);
+  if (stop) {
+    cell.stationLab->setText("  " + textOf(*stop, "stationName"));
+    bus::labStartAnimationIfNeeded(*cell.stationLab);
+    if (isFavourite(*stop)) {
+      favourite.m_pMark = true;
+      favourite.setBackgroundImage(imageNamed("bus_fav"));
+    }
+  }
+  if (duras->empty()) {
+    cell.nextTimeLab->setText("加载中");
+    cell.nextnextTimeLab->setText("加载中");
+  } else {
+    cell.nextTimeLab->setText(bus::arrivalText((*duras)[0]));
+    cell.nextnextTimeLab->setText(duras->size() > 1 ? bus::arrivalText((*duras)[1]) : bus::arrivalText(placeholder()));
+  }
+}
+
+void RealBusTimeViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  if (!stopAt(path.row)) return;
+  if (selectIndex && *selectIndex == path.row) {
+    selectIndex.reset();
+    table.reloadRowsAtIndexPaths({path}, platform::ui::TableViewRowAnimation::Automatic);
+  } else {
+    const std::optional<int> previous = selectIndex;
+    selectIndex = path.row;
+    getStationDuras(path.row);
+    if (previous && *previous < stopCount())
+      table.reloadRowsAtIndexPaths({IndexPath::forRow(*previous, 0)}, platform::ui::TableViewRowAnimation::Automatic);
+    table.reloadRowsAtIndexPaths({path}, platform::ui::TableViewRowAnimation::Automatic);
+  }
+  table.scrollToRowAtIndexPath(path, platform::ui::TableViewScrollPosition::None, true);
+}
+
+// ---- arrivals of one stop ----
+
+void RealBusTimeViewController::getStationDuras(int row) {
+  const Record* stop = stopAt(row);
+  if (!stop) return;
+  *duras = Record::array();
+  Record parameters = {{"BUS_LINE_ID", textOf(*bus_lineDic, "busLineId")},
+                       {"BUS_LINE_NAME", textOf(*bus_lineDic, "busLineName")},
+                       {"FLAG", textOf(*bus_lineDic, "flag")},
+                       {"STATION_ID", textOf(*stop, "stationId")},
+                       {"STATION_NAME", textOf(*stop, "stationName")},
+                       {"STRANK", textOf(*stop, "strank")}};
+  m_pProgressHUD->show(view());
+  const int ticket = ++durasTicket_;
+  auto weak = weakSelf();
+  Account::postRequestInfo(parameters, appConfig().getBusTimeQuery(),
+                           [weak, row, ticket](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->m_pProgressHUD->hide();
+                             // Only the last tapped row's reply is shown.
+                             if (ticket == self->durasTicket_) self->handleDuras(row, reply, error);
+                           });
+}
+
+void RealBusTimeViewController::handleDuras(int row, const Record& reply, const platform::net::Error& error) {
+  // The line may have changed meanwhile: a row past the list expands nothing.
+  const bool rowExists = stopAt(row) != nullptr;
+  if (!error.ok()) {
+    *duras = Record::array({placeholder(), placeholder()});
+    if (rowExists) selectIndex = row;
+    if (resultTable) resultTable->reloadData();
+    Account::showNetworkAlert();
+    return;
+  }
+  *duras = Record::array();
+  const auto list = reply.find("duras");
+  if (list != reply.end() && list->is_array())
+    for (const auto& entry : *list) duras->push_back(entry);
+  while (duras->size() < 2) duras->push_back(placeholder());
+  if (rowExists) selectIndex = row;
+  if (resultTable) resultTable->reloadData();
+}
+
+// ---- favourites ----
+
+void RealBusTimeViewController::queryFavBusList() {
+  Record parameters = {{"busLineId", textOf(*bus_lineDic, "busLineId")}};
+  if (!isMissing(*bus_lineDic, "flag")) parameters["flag"] = textOf(*bus_lineDic, "flag");
+  auto weak = weakSelf();
+  Account::postRequestInfo(parameters, appConfig().getBusLineStationFavQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self || !error.ok() || reply.empty()) return;
+                             // Only the user's own favourites mark a stop, whatever the server lists.
+                             const std::string user = ExamplesOfobjects::getUserVQJUserID();
+                             *self->favListArr = Record::array();
+                             const auto list = reply.find("busLines");
+                             if (user.empty() || list == reply.end() || !list->is_array()) return;
+                             for (const auto& favourite : *list)
+                               if (!isMissing(favourite, "pubUserId") && textOf(favourite, "pubUserId") == user)
+                                 self->favListArr->push_back(favourite);
+                           });
+}
+
+void RealBusTimeViewController::favBtnClick(CustommButton& button) {
+  if (!ExamplesOfobjects::getUserLogin()) {
+    ExamplesOfobjects::LoginPageMehtod(sharedAs<platform::ui::ViewController>());
+    return;
+  }
+  const int row = button.tag() - kFavouriteTagBase;
+  if (!stopAt(row)) return;
+  if (button.m_pMark)
+    removeFavourite(button, row);
+  else
+    addFavourite(button, row);
+}
+
+void RealBusTimeViewController::addFavourite(CustommButton& button, int row) {
+  const Record& stop = *stopAt(row);
+  Record parameters = {{"busLineId", textOf(*bus_lineDic, "busLineId")},
+                       {"busLineName", textOf(*bus_lineDic, "busLineName")},
+                       {"flag", textOf(*bus_lineDic, "flag")},
+                       {"stationId", textOf(stop, "stationId")},
+                       {"busStaName", textOf(stop, "stationName")},
+                       {"originStaName", textOf(*bus_lineDic, "startStation")},
+                       {"teminalStaName", textOf(*bus_lineDic, "endStation")},
+                       {"strank", std::to_string(row)}};
+  m_pProgressHUD->show(view());
+  auto weak = weakSelf();
+  std::weak_ptr<CustommButton> weakButton = std::static_pointer_cast<CustommButton>(button.shared_from_this());
+  Account::postRequestInfo(parameters, appConfig().getBusStationCollectionAdd(),
+                           [weak, weakButton](const Record& reply, const platform::net::Error&) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->m_pProgressHUD->hide();
+                             const auto vo = reply.find("jsonVo");
+                             if (vo != reply.end() && platform::base::isTrueFlag(*vo, "success")) {
+                               if (auto target = weakButton.lock()) {
+                                 target->m_pMark = true;
+                                 target->setBackgroundImage(imageNamed("bus_fav"));
+                               }
+                               self->queryFavBusList();
+                               ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
+                             } else if (platform::base::isTrueFlag(reply, "timeout")) {
+                               ExamplesOfobjects::userLoginOutPromtState(self);
+                             } else {
+                               ExamplesOfobjects::showMessageAlert(AlertText::fromServer(textOf(reply, "message")));
+                             }
+                           });
+}
+
+void RealBusTimeViewController::removeFavourite(CustommButton& button, int row) {
+  const Record& stop = *stopAt(row);
+  std::string coltStaId;
+  for (const auto& favourite : *favListArr)
+    if (!isMissing(favourite, "strank") && textOf(favourite, "strank") == textOf(stop, "strank") &&
+        textOf(favourite, "flag") == textOf(*bus_lineDic, "flag") &&
+        textOf(favourite, "busStaName") == textOf(stop, "stationName") && integerOf(favourite, "strank") == row &&
+        !isMissing(favourite, "coltStaId"))
+      coltStaId = textOf(favourite, "coltStaId");
+  // Nothing of the user's matches: nothing to ask the server.
+  if (coltStaId.empty()) {
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to remove favorites"));
+    return;
+  }
+  m_pProgressHUD->show(view());
+  auto weak = weakSelf();
+  std::weak_ptr<CustommButton> weakButton = std::static_pointer_cast<CustommButton>(button.shared_from_this());
+  Account::postRequestInfo({{"coltStaId", coltStaId}}, appConfig().getBusStationCollectionDelete(),
+                           [weak, weakButton](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->m_pProgressHUD->hide();
+                             if (!error.ok() || reply.empty()) return;
+                             if (platform::base::isTrueFlag(reply, "success")) {
+                               if (auto target = weakButton.lock()) {
+                                 target->m_pMark = false;
+                                 target->setBackgroundImage(imageNamed("bus_favved"));
+                               }
+                               self->queryFavBusList();
+                               ExamplesOfobjects::showMessageAlert(AlertText::key("Remove favorites successfully"));
+                             } else {
+                               ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to remove favorites"));
+                             }
+                           });
+}
+
+// ---- the get-off reminder ----
+
+void RealBusTimeViewController::getOffBus(CustommButton& button) {
+  // The alarm needs location updates, which need the services and this app's authorisation.
+  if (!platform::device::LocationServices::enabled() || !isAuthorised()) {
+    alertAsIs(kLocationOffText);
+    return;
+  }
+  const int row = button.tag() - kFigureTagBase;
+  if (button.m_pMark) {
+    button.m_pMark = false;
+    deleteOffbusJsonData();
+    alertAsIs("您已取消下车提醒");
+    busFrame().stopCLLocationUpdating();
+    return;
+  }
+  const Record* chosen = stopAt(row);
+  if (!chosen) return;
+  std::string ahead = stored(kRemindStations).value_or("1");
+  if (ahead != "1" && ahead != "2" && ahead != "3") ahead = "1";
+  const int watchedRow = row - int(integerOf(ahead));
+  if (watchedRow < 0) {
+    alertAsIs(fmt::format("提前{}站提醒的站点已不在列表中", ahead));
+    return;
+  }
+  if (!stored(kRemindType)) appKeyValues().set(kRemindType, "ling");
+  const Record& watched = *stopAt(watchedRow);
+  if (isMissing(watched, "geoLat") || isMissing(watched, "geoLon")) {
+    alertAsIs("不能获取该站点GPS数据,设置此站的到站提醒失败");
+    return;
+  }
+  button.m_pMark = true;
+  auto keys = appKeyValues();
+  keys.set(kRemindStrank, textOf(*chosen, "strank"));
+  keys.set(kRemindFlag, textOf(*bus_lineDic, "flag"));
+  keys.set(kRemindLine, textOf(*bus_lineDic, "busLineId"));
+  keys.set(kRemindLat, textOf(watched, "geoLat"));
+  keys.set(kRemindLong, textOf(watched, "geoLon"));
+  isHasRemindStation();
+  if (resultTable) resultTable->reloadData();
+  alertAsIs("您已成功设置下车提醒");
+  busFrame().startCLLocationUpdating();
+}
+
+void RealBusTimeViewController::isHasRemindStation() {
+  auto line = stored(kRemindLine);
+  hasRemind = line && *line == textOf(*bus_lineDic, "busLineId") &&
+              stored(kRemindFlag).value_or("") == textOf(*bus_lineDic, "flag");
+  goOffStrank = hasRemind ? stored(kRemindStrank).value_or("") : "";
+}
+
+void RealBusTimeViewController::deleteOffbusJsonData() {
+  auto keys = appKeyValues();
+  for (const char* key : {kRemindLat, kRemindLong, kRemindStrank, kRemindFlag, kRemindLine}) keys.remove(key);
+  isHasRemindStation();
+  if (resultTable) resultTable->reloadData();
+}
+
+void RealBusTimeViewController::showHintIfDue() {
+  if (appKeyValues().get(kHintKey).value_or("") != "1") return;
+  appKeyValues().set(kHintKey, "0");
+  AlertRequest hint;
+  hint.title = "";
+  hint.message = AlertText::asIs(kHintText);
+  hint.buttons = {"我知道了"};
+  screenServices()->showAlert(std::move(hint));
+}

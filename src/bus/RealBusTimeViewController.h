@@ -1,0 +1,180 @@
+#pragma once
+// The real-time arrivals of one bus line in one direction: the line's stops
+// in order, one row per stop, marked where a vehicle stands at a stop or
+// approaches it. Opened by the line search (with the line's id), the stop
+// details and the home favourites strip (for a favourite stop, which the
+// screen scrolls to and expands), each setting BusBaseMsgDic first.
+//
+// Requests: one line details request at a time (a new one cancels the one
+// in flight); the vehicle poll repeats 10.0 s after each reply that lists
+// vehicles, at most one poll pending, and ends with a failure, a reply
+// without vehicles, a due poll with no line record, or the screen leaving
+// (a reply that comes after that does nothing). "返程" switches direction:
+// the details of the new direction and one vehicle request that never
+// schedules a poll.
+//
+// A tap on a stop expands its row: two arrivals, the favourite button (the
+// user's own favourites of the line, added and removed on the server) and
+// the number button that sets or clears the get-off reminder. The reminder
+// is five BUSREMIND_OFF_ keys in the key-value table, read by the app
+// frame's location alarm; the alarm's "busOff_Reminded" redraws the rows.
+// Main thread only; replies do nothing once the screen has gone.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/record.h"
+#include "platform/base/run_loop.h"
+#include "platform/net/response.h"
+#include "platform/ui/table_view.h"
+#include "src/Utility/Customm/Widgets/BasicViewController.h"
+
+namespace platform::ui {
+class ActivityIndicator;
+class Button;
+class Label;
+}  // namespace platform::ui
+
+class AccountRequest;
+class BusRealCell;
+class BusRealSecondCell;
+class CustommButton;
+class WaitOverlay;
+
+class RealBusTimeViewController : public BasicViewController,
+                                  public platform::ui::TableViewDataSource,
+                                  public platform::ui::TableViewDelegate {
+ public:
+  static constexpr const char* kClassName = "RealBusTimeViewController";
+  static constexpr double kPollInterval = 10.0;
+  static constexpr int kFigureTagBase = 6999;
+  static constexpr int kFavouriteTagBase = 5444;
+  static constexpr int kRemindTag = 7777;
+  static constexpr int kMapTag = 7778;
+  static constexpr int kServiceTag = 7779;
+  static constexpr const char* kFromStopDetails = "BSDetailViewController";
+  static constexpr const char* kFromStrip = "CollectionViewController";
+  static constexpr const char* kRemindedNotice = "busOff_Reminded";
+  static constexpr const char* kPushNotice = "busreatil_push";
+  static constexpr const char* kLocationOffText = "您的定位服务已关闭，请在设置-隐私-定位服务中开启";
+  static constexpr const char* kHintText = "点击序号设置/取消下车提醒。";
+
+  RealBusTimeViewController();
+  ~RealBusTimeViewController() override;
+  std::string className() const override { return kClassName; }
+
+  // ---- opening ----
+
+  // {busLineName, busLineId (from the line search only)}.
+  void setBusBaseMsgDic(const platform::base::Record& input);
+  // A favourite stop {flag, strank, busStaName, …} and the opener's name
+  // (kFromStopDetails or kFromStrip): the screen opens in the favourite's
+  // direction and expands its stop once the line has come.
+  void initWithFavStationData(const platform::base::Record& favourite, const std::string& fromVC);
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  // ---- line and vehicles ----
+
+  // The line details request for a direction (the first argument is unused).
+  void testSearch(int direction);
+  void reloadStartEndInfo();
+  void showRealTime();
+  void searchRealTimeData();
+  void refreashRealTime();
+  void realTimeRefreshUI();
+  void refreshDirection(const platform::base::Record& entries);
+  void toggleDirect();
+  void bottomBtnClick(int tag);
+  void pushNoticeBack();
+
+  // ---- stops: arrivals, favourites, the reminder ----
+
+  void getStationDuras(int row);
+  void queryFavBusList();
+  void favBtnClick(CustommButton& button);
+  void getOffBus(CustommButton& button);
+  void isHasRemindStation();
+  void deleteOffbusJsonData();
+
+  // ---- table ----
+
+  int numberOfRowsInSection(platform::ui::TableView&, int section) override;
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath&) override;
+  double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+
+  // ---- what tests and the app read ----
+
+  std::shared_ptr<platform::ui::TableView> table() const { return resultTable; }
+  int direction() const { return directFlag; }
+  const platform::base::Record& line() const { return *bus_lineDic; }
+  const platform::base::Record& favourites() const { return *favListArr; }
+  std::optional<int> expandedRow() const { return selectIndex; }
+  bool pollPending() const { return pollTimer_ && pollTimer_->isValid(); }
+  bool hasReminder() const { return hasRemind; }
+
+ private:
+  void handleDetails(int direction, const platform::base::Record& reply, const platform::net::Error& error);
+  void handlePoll(const platform::base::Record& reply, const platform::net::Error& error);
+  void handleSwitchVehicles(const platform::base::Record& reply, const platform::net::Error& error);
+  void handleDuras(int row, const platform::base::Record& reply, const platform::net::Error& error);
+  // Splits vehicle entries into direction1 and direction2; false when the reply lists none.
+  bool splitVehicles(const platform::base::Record& reply);
+  void cancelPoll();
+  void toast(const std::string& key);
+  void fillCollapsed(BusRealCell& cell, int row);
+  void fillExpanded(BusRealSecondCell& cell, int row);
+  bool isFavourite(const platform::base::Record& stop) const;
+  // The stop record of a row, or null past the list.
+  const platform::base::Record* stopAt(int row) const;
+  int stopCount() const;
+  void addFavourite(CustommButton& button, int row);
+  void removeFavourite(CustommButton& button, int row);
+  void showHintIfDue();
+  std::weak_ptr<RealBusTimeViewController> weakSelf();
+
+  // Interface file.
+  std::shared_ptr<platform::ui::TableView> resultTable;
+  std::shared_ptr<platform::ui::Label> n_pRoadLab;
+  std::shared_ptr<platform::ui::Label> m_pStartLab;
+  std::shared_ptr<platform::ui::Button> switDirect;
+  std::shared_ptr<platform::ui::Label> m_pEndLab;
+  std::shared_ptr<platform::ui::Label> m_pTimeLab;
+  std::shared_ptr<platform::ui::Button> refreshBtn;
+
+  std::shared_ptr<platform::ui::ActivityIndicator> actIndicator;
+  std::unique_ptr<platform::base::Record> bus_lineDic;
+  std::unique_ptr<platform::base::Record> stopsOnRoute;
+  std::unique_ptr<platform::base::Record> direction1;
+  std::unique_ptr<platform::base::Record> direction2;
+  std::unique_ptr<platform::base::Record> duras;
+  std::unique_ptr<platform::base::Record> favListArr;
+  std::unique_ptr<platform::base::Record> favInfoDic;
+  std::unique_ptr<platform::base::Record> BusBaseMsgDic;
+  std::vector<std::string> showArrvArray;
+  std::vector<std::string> showGoingArray;
+  bool fromOtherVC = false;
+  bool stationDetailFlag = false;
+  bool hasRemind = false;
+  std::string goOffStrank;
+  int directFlag = 1;
+  std::optional<int> selectIndex;
+  bool firstTime = true;
+  bool noRealTimeData = true;
+  int m_iMarkPushMap = 0;
+  std::unique_ptr<WaitOverlay> m_pProgressHUD;
+
+  // Between viewDidAppear and viewWillDisappear: poll replies count only then.
+  bool polling_ = false;
+  platform::base::TimerRef pollTimer_;
+  std::shared_ptr<AccountRequest> detailsRequest_;
+  // The last tapped row's arrival request wins over earlier ones.
+  int durasTicket_ = 0;
+};

@@ -1,0 +1,472 @@
+// The real-time arrivals screen against a scripted server: the poll loop,
+// the vehicle marks, the details replies, the get-off reminder and the
+// favourites of the shown line.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/notification_center.h"
+#include "platform/base/run_loop.h"
+#include "platform/render/image.h"
+#include "platform/ui/image_view.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/bus/BusRealCell.h"
+#include "tests/src/bus/bus_screen_env.h"
+
+namespace hesha::test {
+namespace {
+
+using platform::base::Record;
+using platform::render::imageNamed;
+
+class RealBusTimeTest : public BusScreenTest {
+ protected:
+  // Opens the line and waits for the first poll reply to be handled.
+  std::shared_ptr<RealBusTimeViewController> openPolling(const std::string& vehiclesReply) {
+    useFake();
+    onMethod("Hesha_BusLineRealData_Query", FakeReply::json(vehiclesReply));
+    auto screen = openLine();
+    EXPECT_TRUE(waitForStops(*screen));
+    EXPECT_TRUE(waitForCount("Hesha_BusLineRealData_Query", 1));
+    drain();
+    return screen;
+  }
+  // Lets the replies of requests sent so far arrive and be handled.
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      platform::base::RunLoop::main().runUntil([] { return false; }, 0.05);
+      drain();
+    }
+  }
+  // settle(), then lets overlays and toasts go so that taps reach the rows.
+  void quiet() {
+    settle();
+    clock().advance(1.5);
+    drain();
+    layout();
+  }
+  std::shared_ptr<BusRealCell> collapsed(RealBusTimeViewController& screen, int row) {
+    return std::dynamic_pointer_cast<BusRealCell>(rowCell(*screen.table(), row));
+  }
+  std::shared_ptr<BusRealSecondCell> expanded(RealBusTimeViewController& screen, int row) {
+    return std::dynamic_pointer_cast<BusRealSecondCell>(rowCell(*screen.table(), row));
+  }
+};
+
+TEST_F(RealBusTimeTest, OpeningSendsOneDetailsRequestThenPollsEveryTenSeconds) {
+  auto screen = openPolling(vehicles(R"([{"flag":"1","position":2,"strank":"1"}])"));
+  settle();
+  EXPECT_EQ(countOf("Hesha_BusLine_DetailsQuery"), 1u);
+  const auto details = requestsTo("Hesha_BusLine_DetailsQuery").front();
+  EXPECT_EQ(details.formValue("BUS_LINE_ID"), "L12");
+  EXPECT_EQ(details.formValue("FLAG"), "1");
+  const auto poll = requestsTo("Hesha_BusLineRealData_Query").front();
+  EXPECT_EQ(poll.formValue("BUS_LINE_ID"), "L12");
+  EXPECT_EQ(poll.formValue("FLAG"), "1");
+  EXPECT_TRUE(sees("Will refresh every 10 seconds."));
+  EXPECT_TRUE(screen->pollPending());
+
+  clock().advance(9.9);
+  drain();
+  EXPECT_TRUE(screen->pollPending()) << "no poll before 10.0 s";
+  EXPECT_EQ(countOf("Hesha_BusLineRealData_Query"), 1u);
+  clock().advance(0.1);
+  EXPECT_TRUE(waitForCount("Hesha_BusLineRealData_Query", 2));
+  settle();
+  EXPECT_TRUE(screen->pollPending());
+  EXPECT_FALSE(sees("Will refresh every 10 seconds.")) << "the toast shows once per appearance";
+}
+
+TEST_F(RealBusTimeTest, VehiclesOfNoKnownDirectionToastAndPollingGoesOn) {
+  auto screen = openPolling(vehicles(R"([{"flag":"3","position":2,"strank":"1"}])"));
+  settle();
+  EXPECT_TRUE(sees("No real-time information for this route."));
+  EXPECT_TRUE(screen->pollPending());
+}
+
+TEST_F(RealBusTimeTest, NoVehiclesAFailureOrACancelEndsThePoll) {
+  struct Case {
+    const char* why;
+    FakeReply reply;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"no vehicles", FakeReply::json(vehicles("[]")), "No real-time information for this route."},
+      {"a server error", FakeReply::json("{}", 500), "Failed to get real-time info."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    useFake();
+    onMethod("Hesha_BusLineRealData_Query", c.reply);
+    const size_t before = countOf("Hesha_BusLineRealData_Query");
+    auto screen = openLine();
+    ASSERT_TRUE(waitForStops(*screen));
+    ASSERT_TRUE(waitForCount("Hesha_BusLineRealData_Query", before + 1));
+    settle();
+    EXPECT_TRUE(sees(c.toast));
+    EXPECT_FALSE(screen->pollPending());
+    nav_->popViewControllerAnimated(false);
+    clock().advance(2);
+    drain();
+  }
+}
+
+TEST_F(RealBusTimeTest, ACancelledPollEndsItAndALateReplyDoesNothing) {
+  useFake();
+  FakeReply held = FakeReply::json(vehicles(R"([{"flag":"1","position":2,"strank":"1"}])"));
+  held.hold = true;
+  onMethod("Hesha_BusLineRealData_Query", held);
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen));
+  ASSERT_TRUE(fake_.waitForHeld(1));
+  Account::cancelNetWork();
+  settle();
+  EXPECT_TRUE(sees("Failed to get real-time info."));
+  EXPECT_FALSE(screen->pollPending());
+  fake_.releaseAll();
+  clock().advance(2);
+
+  // Leaving while a poll is on its way: its reply schedules nothing and says nothing.
+  screen->searchRealTimeData();
+  ASSERT_TRUE(fake_.waitForHeld(1));
+  nav_->popViewControllerAnimated(false);
+  drain();
+  fake_.releaseAll();
+  settle();
+  EXPECT_FALSE(screen->pollPending());
+  EXPECT_FALSE(sees("Failed to get real-time info."));
+  EXPECT_FALSE(sees("Will refresh every 10 seconds."));
+}
+
+TEST_F(RealBusTimeTest, OverlappingRepliesLeaveOnePendingPoll) {
+  auto screen = openPolling(vehicles(R"([{"flag":"1","position":2,"strank":"1"}])"));
+  settle();
+  screen->searchRealTimeData();
+  screen->searchRealTimeData();
+  ASSERT_TRUE(waitForCount("Hesha_BusLineRealData_Query", 3));
+  settle();
+  clock().advance(10);
+  ASSERT_TRUE(waitForCount("Hesha_BusLineRealData_Query", 4));
+  settle();
+  EXPECT_EQ(countOf("Hesha_BusLineRealData_Query"), 4u);
+}
+
+TEST_F(RealBusTimeTest, ASwitchSendsTheOldLineAndFlagAndNeverSchedules) {
+  auto screen = openPolling(vehicles("[]"));
+  settle();
+  ASSERT_FALSE(screen->pollPending());
+  FakeReply held = FakeReply::json(lineReply("2"));
+  held.hold = true;
+  onMethod("Hesha_BusLine_DetailsQuery", held);
+  onMethod("Hesha_BusLineRealData_Query", FakeReply::json(vehicles(R"([{"flag":"2","position":2,"strank":"2"}])")));
+  const size_t before = countOf("Hesha_BusLineRealData_Query");
+  screen->toggleDirect();
+  ASSERT_TRUE(waitForCount("Hesha_BusLineRealData_Query", before + 1));
+  settle();
+  const auto sent = requestsTo("Hesha_BusLineRealData_Query").back();
+  EXPECT_EQ(sent.formValue("BUS_LINE_ID"), "L12");
+  EXPECT_EQ(sent.formValue("FLAG"), "1");
+  EXPECT_EQ(requestsTo("Hesha_BusLine_DetailsQuery").back().formValue("FLAG"), "2");
+  EXPECT_FALSE(screen->pollPending());
+  EXPECT_EQ(screen->direction(), 2);
+  fake_.releaseAll();
+}
+
+TEST_F(RealBusTimeTest, MarksCountVehiclesAtAndApproachingAStop) {
+  auto screen = openPolling(vehicles(R"([
+      {"flag":"1","position":2,"strank":"0"},{"flag":"1","position":2,"strank":"0"},
+      {"flag":"1","position":2,"strank":"1"},{"flag":"1","position":0,"strank":"1"},
+      {"flag":"1","position":0,"strank":"2"},
+      {"flag":"1","position":1,"strank":"3"},{"flag":"2","position":2,"strank":"3"}])"));
+  settle();
+  struct Row {
+    int row;
+    const char* picture;
+    const char* state;
+    const char* count;
+  };
+  const Row rows[] = {{0, "busStopped", "Arrived.", "2"},
+                      {1, "busStopped", "Arrived.", "2"},
+                      {2, "busTowards", "Approaching...", ""},
+                      {3, "graybus", "", ""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    auto cell = collapsed(*screen, r.row);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->rightImgView->image(), imageNamed(r.picture));
+    EXPECT_EQ(cell->busStateLab->text(), r.state);
+    EXPECT_EQ(cell->busCountLab->text(), r.count);
+  }
+}
+
+TEST_F(RealBusTimeTest, FailedDetailsLeaveNoStops) {
+  struct Case {
+    const char* why;
+    FakeReply reply;
+    bool pops;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"a server error", FakeReply::json("{}", 500), false, "Failed to get route details."},
+      {"success false", FakeReply::json(R"({"success":false,"message":"no"})"), true, "暂无此线路信息"},
+      {"no line", FakeReply::json(R"({"success":true,"busLine":{}})"), true, "暂无此线路信息"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    useFake();
+    onMethod("Hesha_BusLine_DetailsQuery", c.reply);
+    const size_t before = countOf("Hesha_BusLine_DetailsQuery");
+    auto screen = openLine();
+    ASSERT_TRUE(waitForCount("Hesha_BusLine_DetailsQuery", before + 1));
+    settle();
+    EXPECT_EQ(screen->table()->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(sees(c.toast));
+    EXPECT_EQ(topClass() == RealBusTimeViewController::kClassName, !c.pops);
+    if (!c.pops) nav_->popViewControllerAnimated(false);
+    clock().advance(2);
+    drain();
+  }
+}
+
+TEST_F(RealBusTimeTest, ACancelledDetailsRequestLeavesAnEmptyListQuietly) {
+  useFake();
+  FakeReply held = FakeReply::json(lineReply());
+  held.hold = true;
+  onMethod("Hesha_BusLine_DetailsQuery", held);
+  auto screen = openLine();
+  ASSERT_TRUE(fake_.waitForHeld(1));
+  Account::cancelNetWork();
+  settle();
+  EXPECT_EQ(screen->table()->numberOfRowsInSection(0), 0);
+  EXPECT_FALSE(sees("Failed to get route details."));
+  EXPECT_EQ(topClass(), RealBusTimeViewController::kClassName);
+  fake_.releaseAll();
+}
+
+TEST_F(RealBusTimeTest, AFavouriteOpensInItsDirectionAndExpandsItsStop) {
+  struct Case {
+    const char* flag;
+    int direction;
+    const char* first;
+    const char* picture;
+  };
+  const Case cases[] = {{"2", 2, "D站", "metro_rightleft"}, {"3", 1, "A站", "metro_leftright"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    useFake();
+    onMethod("Hesha_BusLine_DetailsQuery", FakeReply::json(lineReply(c.flag == std::string("2") ? "2" : "1")));
+    onMethod(
+        "Hesha_BusTime_Query",
+        FakeReply::json(R"({"success":true,"duras":[{"dura":"90","stations":2,"distance":"600","isReal":true}]})"));
+    const size_t before = countOf("Hesha_BusLine_DetailsQuery");
+    Record favourite = {{"flag", c.flag}, {"strank", "2"}, {"busStaName", "C站"}, {"busLineName", "12路"}};
+    auto screen = openLine({{"busLineName", "12路"}}, &favourite, RealBusTimeViewController::kFromStrip);
+    EXPECT_EQ(screen->direction(), c.direction);
+    ASSERT_TRUE(waitForStops(*screen));
+    EXPECT_EQ(requestsTo("Hesha_BusLine_DetailsQuery")[before].formValue("FLAG"), std::to_string(c.direction));
+    EXPECT_EQ(requestsTo("Hesha_BusLine_DetailsQuery")[before].formValue("BUS_LINE_ID"), "");
+    EXPECT_TRUE(sees(c.first));
+    if (c.direction == 2) {
+      ASSERT_TRUE(waitFor([&] { return screen->expandedRow() == 2; }));
+      settle();
+      auto cell = expanded(*screen, 2);
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(cell->nextTimeLab->text(), "2 stops，About 2 Minute(s)");
+      EXPECT_EQ(cell->nextnextTimeLab->text(), "暂无数据");
+    } else {
+      settle();
+      EXPECT_FALSE(screen->expandedRow()) << "the favourite's direction does not match the line's";
+    }
+    dismissAlerts();
+    nav_->popViewControllerAnimated(false);
+    clock().advance(2);
+    drain();
+  }
+}
+
+TEST_F(RealBusTimeTest, FavouritesMarkOnlyTheUsersOwnTripleMatch) {
+  logIn("1001");
+  useFake();
+  onMethod("Hesa_BusLineStation_FavQuery", FakeReply::json(R"({"success":true,"busLines":[
+      {"pubUserId":"1001","strank":"1","flag":"1","busStaName":"B站","coltStaId":"7"},
+      {"pubUserId":"1001","strank":"2","flag":"1","busStaName":"另一站","coltStaId":"8"},
+      {"pubUserId":"1001","strank":"3","flag":"2","busStaName":"D站","coltStaId":"9"},
+      {"pubUserId":"2002","strank":"0","flag":"1","busStaName":"A站","coltStaId":"10"},
+      {"strank":"0","flag":"1","busStaName":"A站","coltStaId":"11"}]})"));
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen));
+  ASSERT_TRUE(waitFor([&] { return screen->favourites().size() == 3; }));
+  for (int row : {0, 1, 2, 3}) {
+    SCOPED_TRACE(row);
+    screen->didSelectRowAtIndexPath(*screen->table(), platform::ui::IndexPath::forRow(row, 0));
+    quiet();
+    auto cell = expanded(*screen, row);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->favbtn->m_pMark, row == 1);
+  }
+}
+
+TEST_F(RealBusTimeTest, AddRepliesSayWhetherTheStopIsSaved) {
+  struct Case {
+    const char* reply;
+    bool saved;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"success":true,"jsonVo":{"success":1}})", true, "Saved as a favourite."},
+      {R"({"success":true,"jsonVo":{"success":"1"}})", true, "Saved as a favourite."},
+      {R"({"success":true,"jsonVo":{"success":true}})", true, "Saved as a favourite."},
+      {R"({"success":false,"jsonVo":{"success":false},"message":"已收藏"})", false, "已收藏"},
+      {R"({"success":false,"timeout":true})", false, "您当前为登出状态，是否需要重新登录"},
+  };
+  logIn("1001");
+  useFake();
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen));
+  quiet();
+  dismissAlerts();  // the one-time hint
+  screen->didSelectRowAtIndexPath(*screen->table(), platform::ui::IndexPath::forRow(1, 0));
+  quiet();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    onMethod("Hesha_BusStationCollection_Add", FakeReply::json(c.reply));
+    auto cell = expanded(*screen, 1);
+    ASSERT_TRUE(cell);
+    cell->favbtn->m_pMark = false;
+    ASSERT_TRUE(finger().tap(*cell->favbtn));
+    ASSERT_TRUE(waitFor([&] { return !alertMessage().empty(); }));
+    EXPECT_EQ(alertMessage(), c.message);
+    EXPECT_EQ(cell->favbtn->m_pMark, c.saved);
+    const auto sent = requestsTo("Hesha_BusStationCollection_Add").back();
+    EXPECT_EQ(sent.formValue("strank"), "1");
+    EXPECT_EQ(sent.formValue("busStaName"), "B站");
+    EXPECT_EQ(sent.formValue("originStaName"), "A站");
+    dismissAlerts();
+    quiet();
+  }
+}
+
+TEST_F(RealBusTimeTest, ARemoveWithNoMatchSendsNothing) {
+  logIn("1001");
+  useFake();
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen));
+  quiet();
+  dismissAlerts();  // the one-time hint
+  screen->didSelectRowAtIndexPath(*screen->table(), platform::ui::IndexPath::forRow(1, 0));
+  quiet();
+  auto cell = expanded(*screen, 1);
+  ASSERT_TRUE(cell);
+  cell->favbtn->m_pMark = true;
+  ASSERT_TRUE(finger().tap(*cell->favbtn));
+  EXPECT_EQ(alertMessage(), "Failed to remove favorites");
+  quiet();
+  EXPECT_EQ(countOf("Hesha_BusStationCollection_Delete"), 0u);
+}
+
+// ---- the get-off reminder ----
+
+class ReminderTest : public RealBusTimeTest {
+ protected:
+  std::shared_ptr<RealBusTimeViewController> open() {
+    useFake();
+    auto screen = openLine();
+    EXPECT_TRUE(waitForStops(*screen));
+    quiet();
+    dismissAlerts();  // the one-time hint
+    return screen;
+  }
+  void tapNumber(RealBusTimeViewController& screen, int row) {
+    auto cell = collapsed(screen, row);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(finger().tap(*cell->figureBtn));
+    drain();
+  }
+};
+
+TEST_F(ReminderTest, SetOnlyWithLocationAndEnoughStopsBefore) {
+  using platform::device::AuthorizationStatus;
+  struct Case {
+    const char* why;
+    bool enabled;
+    AuthorizationStatus status;
+    int row;
+    const char* stations;  // nullptr: not set
+    const char* alert;
+    const char* watchedLat;  // nullptr: nothing stored
+  };
+  const Case cases[] = {
+      {"services off", false, AuthorizationStatus::AuthorizedAlways, 3, nullptr,
+       RealBusTimeViewController::kLocationOffText, nullptr},
+      {"denied", true, AuthorizationStatus::Denied, 3, nullptr, RealBusTimeViewController::kLocationOffText, nullptr},
+      {"not asked yet", true, AuthorizationStatus::NotDetermined, 3, nullptr,
+       RealBusTimeViewController::kLocationOffText, nullptr},
+      {"the first stop", true, AuthorizationStatus::AuthorizedAlways, 0, nullptr, "提前1站提醒的站点已不在列表中",
+       nullptr},
+      {"two ahead", true, AuthorizationStatus::AuthorizedWhenInUse, 3, "2", "您已成功设置下车提醒", "30.110000"},
+      {"two ahead of row 1", true, AuthorizationStatus::AuthorizedAlways, 1, "2", "提前2站提醒的站点已不在列表中",
+       nullptr},
+      {"out of range counts as one", true, AuthorizationStatus::AuthorizedAlways, 3, "7", "您已成功设置下车提醒",
+       "30.120000"},
+  };
+  auto screen = open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const char* key : {"BUSREMIND_OFF_Lat", "BUSREMIND_OFF_Long", "BUSREMIND_OFF_Strank", "BUSREMIND_OFF_Flag",
+                            "BUSREMIND_OFF_LineID", "BUS_REMIND_STATIONS"})
+      removeKeyValue(key);
+    screen->deleteOffbusJsonData();
+    if (c.stations) setKeyValue("BUS_REMIND_STATIONS", c.stations);
+    platform::device::LocationServices::setEnabled(c.enabled);
+    platform::device::LocationServices::setAuthorizationStatus(c.status);
+    drain();
+    tapNumber(*screen, c.row);
+    EXPECT_EQ(alertMessage(), c.alert);
+    dismissAlerts();
+    EXPECT_EQ(keyValue("BUSREMIND_OFF_Lat").value_or(""), c.watchedLat ? c.watchedLat : "");
+    if (c.watchedLat) {
+      EXPECT_EQ(keyValue("BUSREMIND_OFF_Strank"), "3") << "the chosen stop, not the watched one";
+      EXPECT_EQ(keyValue("BUSREMIND_OFF_LineID"), "L12");
+      EXPECT_EQ(keyValue("BUSREMIND_OFF_Flag"), "1");
+      EXPECT_EQ(keyValue("BUS_REMIND_TYPE"), "ling");
+      auto cell = collapsed(*screen, 3);
+      EXPECT_TRUE(cell->figureBtn->m_pMark);
+      EXPECT_EQ(cell->figureBtn->currentTitle(), "");
+    }
+  }
+}
+
+TEST_F(ReminderTest, TheMarkedButtonClearsAndTheAlarmNoticeRedraws) {
+  authoriseLocation();
+  auto screen = open();
+  tapNumber(*screen, 2);
+  dismissAlerts();
+  ASSERT_TRUE(screen->hasReminder());
+  tapNumber(*screen, 2);
+  EXPECT_EQ(alertMessage(), "您已取消下车提醒");
+  dismissAlerts();
+  EXPECT_FALSE(keyValue("BUSREMIND_OFF_LineID"));
+  EXPECT_FALSE(collapsed(*screen, 2)->figureBtn->m_pMark);
+
+  tapNumber(*screen, 2);
+  dismissAlerts();
+  platform::base::NotificationCenter::defaultCenter().post(RealBusTimeViewController::kRemindedNotice);
+  EXPECT_FALSE(screen->hasReminder());
+  EXPECT_FALSE(keyValue("BUSREMIND_OFF_Lat"));
+  EXPECT_EQ(collapsed(*screen, 2)->figureBtn->currentTitle(), "3");
+}
+
+TEST_F(ReminderTest, AReminderOfAnotherLineMarksNothing) {
+  setKeyValue("BUSREMIND_OFF_LineID", "L99");
+  setKeyValue("BUSREMIND_OFF_Flag", "1");
+  setKeyValue("BUSREMIND_OFF_Strank", "2");
+  auto screen = open();
+  EXPECT_FALSE(screen->hasReminder());
+  EXPECT_FALSE(collapsed(*screen, 2)->figureBtn->m_pMark);
+  setKeyValue("BUSREMIND_OFF_LineID", "L12");
+  screen->isHasRemindStation();
+  EXPECT_TRUE(screen->hasReminder());
+}
+
+}  // namespace
+}  // namespace hesha::test
