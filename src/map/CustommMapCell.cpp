@@ -30,13 +30,6 @@ std::pair<std::string, std::string> lonLatOf(const Record& record) {
   return {location.substr(0, comma), rest.substr(0, rest.find(','))};
 }
 
-std::shared_ptr<platform::ui::Button> imageButton(const platform::base::Rect& frame, const char* image) {
-  auto button = platform::ui::Button::create();
-  button->setFrame(frame);
-  button->setImage(platform::render::imageNamed(image));
-  return button;
-}
-
 }  // namespace
 
 // ---- creation and layout ----
@@ -80,26 +73,28 @@ void CustommMapCell::initUI(const platform::base::Rect&) {
   nameLabel_->setFrame({35, 8, kNameWidth, height});
 
   const float t = float(height + 21);
-  std::weak_ptr<CustommMapCell> weak = sharedAs<CustommMapCell>();
-  if (favourite_) favourite_->removeFromSuperview();
-  favourite_ = imageButton({5, (t - 30) / 2, 30, 30}, "customm_favorite");
-  favourite_->addTarget(
-      weak,
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
-        if (auto self = weak.lock()) self->placeCollecttion();
-      },
-      platform::ui::ControlEvent::TouchUpInside);
-  addSubview(favourite_);
-  if (route_) route_->removeFromSuperview();
-  route_ = imageButton({205, (t - 30) / 2, 30, 30}, "customm_road");
-  route_->addTarget(
-      weak,
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
-        if (auto self = weak.lock()) self->routePlanning();
-      },
-      platform::ui::ControlEvent::TouchUpInside);
-  addSubview(route_);
+  favourite_ =
+      placeButton(favourite_, {5, (t - 30) / 2, 30, 30}, "customm_favorite", &CustommMapCell::placeCollecttion);
+  route_ = placeButton(route_, {205, (t - 30) / 2, 30, 30}, "customm_road", &CustommMapCell::routePlanning);
   m_iMarkHeight = t + 10;
+}
+
+std::shared_ptr<platform::ui::Button> CustommMapCell::placeButton(const std::shared_ptr<platform::ui::Button>& old,
+                                                                  const platform::base::Rect& frame, const char* image,
+                                                                  void (CustommMapCell::*action)()) {
+  if (old) old->removeFromSuperview();
+  auto button = platform::ui::Button::create();
+  button->setFrame(frame);
+  button->setImage(platform::render::imageNamed(image));
+  std::weak_ptr<CustommMapCell> weak = sharedAs<CustommMapCell>();
+  button->addTarget(
+      weak,
+      [weak, action](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto self = weak.lock()) ((*self).*action)();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  addSubview(button);
+  return button;
 }
 
 std::string CustommMapCell::judgeImageName(int page, std::int64_t categoryTag) {

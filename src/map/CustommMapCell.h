@@ -75,6 +75,10 @@ class CustommMapCell : public platform::ui::View {
 
  private:
   void initUI(const platform::base::Rect& frame);
+  // An image button sending action, in place of the old one.
+  std::shared_ptr<platform::ui::Button> placeButton(const std::shared_ptr<platform::ui::Button>& old,
+                                                    const platform::base::Rect& frame, const char* image,
+                                                    void (CustommMapCell::*action)());
   void handleReply(const platform::base::Record& reply, const platform::net::Error& error);
 
   float m_iMarkHeight = 0;

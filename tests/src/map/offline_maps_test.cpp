@@ -175,6 +175,18 @@ class OfflineMapsTest : public hesha::test::AppTest {
     auto button = rowButton(section, row);
     return button && finger().tap(*button);
   }
+  // 禾沙市 is listed and its download running, its package held back by the server.
+  void startHeldDownloadOfTheUsersCity() {
+    FakeReply held = bytes(bytesOf("hesha", 1));
+    held.hold = true;
+    serve("hesha", held);
+    open();
+    screen_->getOfflineCity(component("禾沙市", "禾江省"));
+    ASSERT_EQ(names(screen_->downloadList()), std::vector<std::string>{"hesha"});
+    ASSERT_TRUE(press(0, 0));
+    ASSERT_TRUE(packages_.waitForHeld(1));
+    ASSERT_TRUE(waitFor([&] { return rowButton(0, 0)->currentTitle() == "暂停下载"; }));
+  }
   static AddressComponent component(std::string city, std::string province) {
     AddressComponent c;
     c.city = std::move(city);
@@ -302,16 +314,7 @@ TEST_F(OfflineMapsTest, DeletingAnInstalledPackageListsItForDownloadAtOnce) {
 }
 
 TEST_F(OfflineMapsTest, ASecondPressPausesAndAThirdResumes) {
-  FakeReply held = bytes(bytesOf("hesha", 1));
-  held.hold = true;
-  serve("hesha", held);
-  open();
-  screen_->getOfflineCity(component("禾沙市", "禾江省"));
-  ASSERT_EQ(names(screen_->downloadList()), std::vector<std::string>{"hesha"});
-
-  ASSERT_TRUE(press(0, 0));
-  ASSERT_TRUE(packages_.waitForHeld(1));
-  ASSERT_TRUE(waitFor([&] { return rowButton(0, 0)->currentTitle() == "暂停下载"; }));
+  startHeldDownloadOfTheUsersCity();
   EXPECT_FALSE(rowButton(0, 0)->m_pMark);
 
   ASSERT_TRUE(press(0, 0));
@@ -327,7 +330,7 @@ TEST_F(OfflineMapsTest, ASecondPressPausesAndAThirdResumes) {
   ASSERT_TRUE(waitFor([&] { return screen_->installedList().size() == 1; }));
 }
 
-TEST_F(OfflineMapsTest, ATouchOffTheButtonPicksNoRow) {
+TEST_F(OfflineMapsTest, AnEventWithoutATouchPicksNoRow) {
   open();
   screen_->getOfflineCity(component("禾沙市", "禾江省"));
   auto button = rowButton(0, 0);
@@ -340,14 +343,7 @@ TEST_F(OfflineMapsTest, ATouchOffTheButtonPicksNoRow) {
 }
 
 TEST_F(OfflineMapsTest, LeavingCancelsDownloadsAndLateReportsReachNoScreen) {
-  FakeReply held = bytes(bytesOf("hesha", 1));
-  held.hold = true;
-  serve("hesha", held);
-  open();
-  screen_->getOfflineCity(component("禾沙市", "禾江省"));
-  ASSERT_TRUE(press(0, 0));
-  ASSERT_TRUE(packages_.waitForHeld(1));
-  ASSERT_TRUE(waitFor([&] { return rowButton(0, 0)->currentTitle() == "暂停下载"; }));
+  startHeldDownloadOfTheUsersCity();
 
   // Leaving cancels; the cancellation's report comes after the screen has gone.
   std::weak_ptr<OfflineMapViewController> gone = screen_;
