@@ -9,6 +9,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
 #include "platform/render/image.h"
+#include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
@@ -34,6 +35,7 @@
 #include "src/app/FavoriteViewController.h"
 #include "src/app/LauncherViewController.h"
 #include "src/app/MessageBoxViewController.h"
+#include "src/map/OfflineMapViewController.h"
 
 namespace hesha::sim {
 
@@ -103,6 +105,13 @@ std::shared_ptr<T> as(const std::shared_ptr<platform::ui::ViewController>& scree
   return std::dynamic_pointer_cast<T>(screen);
 }
 
+// The city whose offline package the tour updates.
+constexpr const char* kOfflineCity = "禾沙市";
+
+bool listsCity(const std::vector<platform::map::OfflinePackageRef>& list, const std::string& name) {
+  return std::any_of(list.begin(), list.end(), [&name](const auto& package) { return package->name() == name; });
+}
+
 // The six-digit code of the newest mail to the address, if one came after `after` mails.
 std::optional<std::string> mailedCode(citysim::CitySim& server, const std::string& address, size_t after) {
   auto mails = server.mailbox().to(address);
@@ -134,6 +143,29 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) { return t.openFromMenu(Side::Right, localized("About Us"), "AboutViewController"); }},
       {"206-qr-code", true,
        [](T& t) { return t.openFromMenu(Side::Right, localized("QR Code"), "ErWeiMaViewController"); }},
+      // Offline maps: the city look-up offers 禾沙市's update, which then installs.
+      {"09-offline-maps", true,
+       [](T& t) {
+         if (!t.openFromMenu(Side::Right, localized("Offline Maps"), OfflineMapViewController::kClassName))
+           return false;
+         auto page = as<OfflineMapViewController>(t.frontScreen());
+         if (!page || !t.settleUntil([&page] { return !page->looksUpNextFix() && !page->indicator()->isAnimating(); }))
+           return false;
+         // A kept sandbox has the update installed already: deleting it offers the city again.
+         if (listsCity(page->installedList(), kOfflineCity) && !t.tapText(localized("Delete"))) return false;
+         return t.settleUntil([&page] { return listsCity(page->downloadList(), kOfflineCity); }) &&
+                t.findText(kOfflineCity) != nullptr;
+       }},
+      {"10-offline-maps-installed", false,
+       [](T& t) {
+         auto page = as<OfflineMapViewController>(t.frontScreen());
+         if (!page) return false;
+         auto update = t.findText("更新");
+         if (!update) update = t.findText(localized("Start downloading"));
+         if (!t.tap(update)) return false;
+         return t.settleUntil([&page] { return listsCity(page->installedList(), kOfflineCity); }, 60) &&
+                t.findText(kOfflineCity) != nullptr;
+       }},
       // The user center: while nobody is logged in the menu's first row opens the login page over the menu.
       {"207-login", true, [](T& t) { return t.openFromMenu(Side::Left, localized("Login"), "LoginViewController"); }},
       {"208-register", false, [](T& t) { return t.fillRegistration(); }},

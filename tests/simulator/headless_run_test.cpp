@@ -32,8 +32,10 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
                         "\" --sandbox \"" + sandbox.path().string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  // Every screen the tour reaches, in tour order: 2NN the frame and the user center.
+  // Every screen the tour reaches, in name order: 2NN the frame and the user center, 09-10 offline maps.
   const std::vector<std::string> shots = {
+      "09-offline-maps",
+      "10-offline-maps-installed",
       "201-guide",
       "202-home",
       "203-left-menu",

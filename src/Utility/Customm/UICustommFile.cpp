@@ -20,8 +20,13 @@ fs::path withType(std::string_view name, std::string_view type) {
   return fs::path(file);
 }
 
+// A file name, or names of folders within the resource folder and a file
+// name ("maps/hesha.citypack"): never absolute, never "." or "..".
 bool isPlainName(const fs::path& name) {
-  return !name.empty() && !name.is_absolute() && name.filename() == name && name != "." && name != "..";
+  if (name.empty() || name.is_absolute() || name.has_root_path()) return false;
+  for (const auto& part : name)
+    if (part.empty() || part == "." || part == "..") return false;
+  return true;
 }
 
 }  // namespace

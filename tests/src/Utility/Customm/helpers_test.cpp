@@ -106,6 +106,9 @@ TEST_F(HelpersTest, FilePathsStayInTheirFolders) {
   EXPECT_TRUE(UICustommFile::getBundleCfgFilePath("LocalCfg"));
   EXPECT_FALSE(UICustommFile::getBundleCfgFilePath("Nothing"));
   EXPECT_FALSE(UICustommFile::getBundleFilePath("../resources/LocalCfg", "plist"));
+  EXPECT_FALSE(UICustommFile::getBundleFilePath("maps/../../resources/LocalCfg", "plist"));
+  // A file in a folder of the resources: the bundled city package.
+  EXPECT_TRUE(UICustommFile::getBundleFilePath("maps/hesha.citypack", ""));
 
   UICustommFile::creatFileDownDocm();
   const auto folder = documents / "DownLoadFile";

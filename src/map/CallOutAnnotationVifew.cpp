@@ -1,0 +1,61 @@
+#include "src/map/CallOutAnnotationVifew.h"
+
+#include "platform/render/canvas.h"
+#include "src/map/BubblePath.h"
+
+using platform::base::Color;
+
+CallOutAnnotationVifew::CallOutAnnotationVifew(std::shared_ptr<platform::map::Annotation> annotation,
+                                               std::string reuseIdentifier, const platform::base::Rect& frame)
+    : AnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
+  setBackgroundColor(Color::clear());
+  setCanShowCallout(false);
+  setFrame(frame);
+}
+
+std::shared_ptr<CallOutAnnotationVifew> CallOutAnnotationVifew::create(
+    std::shared_ptr<platform::map::Annotation> annotation, std::string reuseIdentifier,
+    const platform::base::Rect& frame) {
+  auto bubble = std::make_shared<CallOutAnnotationVifew>(std::move(annotation), std::move(reuseIdentifier), frame);
+  // The pointer stays clear of the card.
+  auto content = std::make_shared<platform::ui::View>(
+      platform::base::Rect{0, 0, frame.size.width, frame.size.height - kArrowHeight});
+  content->setBackgroundColor(Color::clear());
+  bubble->setContentView(std::move(content));
+  return bubble;
+}
+
+void CallOutAnnotationVifew::getMark(int mark) {
+  switch (mark) {
+    case 2:
+      setCenterOffset({0, -40});
+      break;
+    case 4:
+      setCenterOffset({0, -30});
+      break;
+    case 5:
+      setCenterOffset({0, -80});
+      break;
+    default:
+      break;
+  }
+}
+
+void CallOutAnnotationVifew::setContentView(std::shared_ptr<platform::ui::View> view) {
+  if (contentView_) contentView_->removeFromSuperview();
+  contentView_ = std::move(view);
+  if (contentView_) addSubview(contentView_);
+}
+
+std::vector<platform::base::Point> CallOutAnnotationVifew::getDrawPath() const {
+  return mapbubble::bubblePath(bounds(), {kArrowHeight, kArrowHeight}, kCornerRadius);
+}
+
+void CallOutAnnotationVifew::draw(platform::render::Canvas& canvas, const platform::base::Rect&) {
+  const auto path = getDrawPath();
+  canvas.fillPolygon(path, Color::white());
+  // The toolkit draws no layer shadows: a dark edge sets the panel off the map instead.
+  auto closed = path;
+  closed.push_back(path.front());
+  canvas.strokePolyline(closed, Color::black().withAlpha(0.35), 1);
+}
