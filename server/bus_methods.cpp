@@ -1,7 +1,7 @@
 // The bus methods of the stand-in server: lines, stops, live vehicles and
 // arrivals from the simulation over the city package, the session user's
 // bus-stop favourites, the service-point favourites by feature, the encrypted
-// bicycle live counts, the home and office places and the bus service page.
+// bicycle live counts and the bus service page.
 // Favourites are read and written only for the user of the session; a user id
 // that a client sends is ignored.
 #include <fmt/core.h>
@@ -18,7 +18,6 @@
 #include "server/geo/package.h"
 #include "server/method_support.h"
 #include "server/methods.h"
-#include "server/sample_users.h"
 
 namespace citysim {
 
@@ -433,98 +432,6 @@ void addBicycleMethods(Router& router, const BusContext& context) {
   });
 }
 
-struct SamplePlace {
-  std::int64_t id;
-  std::int64_t user;
-  const char* roadType;  // "A" home, "B" office
-  const char* district;
-  const char* road;
-  double lon, lat;
-};
-// The citizen has a home and an office; the walker only a home.
-constexpr SamplePlace kHomeOffice[] = {
-    {6001, kCitizenId, "A", "禾中区", "文三路", 120.1300, 30.2780},
-    {6002, kCitizenId, "B", "禾中区", "中山路", 120.1602, 30.2705},
-    {6003, kWalkerId, "A", "禾中区", "体育场路", 120.1420, 30.2810},
-};
-
-void addHomeOfficeQuery(Router& router, Store& store) {
-  {
-    auto guard = store.lock();
-    store.exec(
-        "CREATE TABLE IF NOT EXISTS home_office ("
-        " id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
-        " road_type TEXT NOT NULL, payload TEXT NOT NULL CHECK (json_valid(payload)))");
-    if (!store.systemParam("HOME_OFFICE_SEEDED")) {
-      for (const auto& p : kHomeOffice) {
-        Record payload = {{"roadType", p.roadType},      {"provinceName", "禾江省"}, {"cityName", "禾沙市"},
-                          {"districtName", p.district},  {"roadName", p.road},       {"geoLat", degreesText(p.lat)},
-                          {"geoLon", degreesText(p.lon)}};
-        store.prepare("INSERT OR IGNORE INTO home_office (id, user_id, road_type, payload) VALUES (?1, ?2, ?3, ?4)")
-            .bind(1, p.id)
-            .bind(2, p.user)
-            .bind(3, p.roadType)
-            .bind(4, payload.dump())
-            .run();
-      }
-      store.setSystemParam("HOME_OFFICE_SEEDED", "1");
-    }
-  }
-  // The address picker sets the home ("A") or office ("B") of the session
-  // user: one of each, a later save replaces it. The commute page deletes one.
-  router.on("Hesha_Daily_HomeOfficeMsgAddOrDelete", [&store](const Request& request) {
-    if (!request.user) return loginLapsed({{"success", false}});
-    std::string type(trimmed(request.param("roadType")));
-    if (type != "A" && type != "B") return Reply::failure("roadType must be A or B");
-    std::string edit(trimmed(request.param("editType")));
-    auto guard = store.lock();
-    if (edit == "del") {
-      store.prepare("DELETE FROM home_office WHERE user_id = ?1 AND road_type = ?2")
-          .bind(1, *request.user)
-          .bind(2, type)
-          .run();
-      return Reply::json({{"success", 1}});
-    }
-    if (edit != "add" && edit != "update") return Reply::failure("editType must be add, update or del");
-    auto lat = parseDegrees(request.param("geoLat"), 90);
-    auto lon = parseDegrees(request.param("geoLon"), 180);
-    if (!lat || !lon) return Reply::failure("geoLat and geoLon must be degrees");
-    Record payload = {{"roadType", type},
-                      {"provinceName", std::string(request.param("provinceName"))},
-                      {"cityName", std::string(request.param("cityName"))},
-                      {"districtName", std::string(request.param("districtName"))},
-                      {"roadName", std::string(request.param("roadName"))},
-                      {"geoLat", degreesText(*lat)},
-                      {"geoLon", degreesText(*lon)}};
-    store.prepare("DELETE FROM home_office WHERE user_id = ?1 AND road_type = ?2")
-        .bind(1, *request.user)
-        .bind(2, type)
-        .run();
-    store.prepare("INSERT INTO home_office (user_id, road_type, payload) VALUES (?1, ?2, ?3)")
-        .bind(1, *request.user)
-        .bind(2, type)
-        .bind(3, payload.dump())
-        .run();
-    return Reply::json({{"success", 1}});
-  });
-  router.on("Hesha_Daily_HomeOffinceRoad_Query", [&store](const Request& request) {
-    if (!request.user)
-      return loginLapsed({{"success", false}, {"json", {{"success", false}}}, {"RETDATA", Record::array()}});
-    auto guard = store.lock();
-    auto query = store.prepare("SELECT id, payload FROM home_office WHERE user_id = ?1 AND road_type = ?2 ORDER BY id");
-    query.bind(1, *request.user).bind(2, trimmed(request.param("roadType")));
-    Record places = Record::array();
-    while (query.step()) {
-      Record place = Record::parse(query.text(1), nullptr, false);
-      if (!place.is_object()) continue;
-      place["coltRoadId"] = std::to_string(query.integer(0));
-      places.push_back(std::move(place));
-    }
-    return Reply::json(
-        {{"success", true}, {"timeout", false}, {"json", {{"success", true}}}, {"RETDATA", std::move(places)}});
-  });
-}
-
 std::string queryEscaped(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
@@ -568,7 +475,6 @@ void addBusMethods(Router& router, BusContext context) {
   addStopMethods(router, buses, context.now);
   addFavouriteMethods(router, buses, context.store, context.now);
   addBicycleMethods(router, context);
-  addHomeOfficeQuery(router, context.store);
   addServicePage(router, router.pathOf("Hesha_BusServerce_Submit").value_or(""));
 }
 

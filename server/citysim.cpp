@@ -76,12 +76,17 @@ struct CitySim::Impl {
     addSystemMethods(router, store);
     addMapSearch(router, store, city);
     addAccountMethods(router, {store, sessions, mailbox, now, shareIssuerSecret});
-    addInboxMethods(router, store, now);
+    auto traffic =
+        loadTraffic((options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir) / "hesha.citypack", options.seed);
+    const RoadLookup roads = roadLookupOf(traffic, now);
+    addInboxMethods(router, store, now, roads.state);
     addFrameMethods(router, store, options.seed, now);
     addIntercityMethods(router, options.seed, now);
     addGeoMethods(router, config, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now);
     addBusMethods(
         router, {store, city, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now, desIv});
+    addTrafficMethods(router, {store, traffic, options.seed, now});
+    addTripPlanningMethods(router, {store, now, roads});
   }
 
   ~Impl() {

@@ -3,6 +3,7 @@
 // the session; ids that a client sends only ever pick among that user's rows.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -78,7 +79,9 @@ Reply messageBox(const Request& request, Store& store, std::int64_t now) {
                       {"MSGLIST", std::move(list)}});
 }
 
-Reply favourites(const Request& request, Store& store, const FavouriteList& list) {
+using RoadState = std::function<std::string(const Record&)>;
+
+Reply favourites(const Request& request, Store& store, const FavouriteList& list, const RoadState& roadState) {
   if (!request.user) return loginLapsed({{"success", false}, {"json", {{"success", false}}}});
   const Paging paging = pagingOf(request);
   auto guard = store.lock();
@@ -91,6 +94,11 @@ Reply favourites(const Request& request, Store& store, const FavouriteList& list
     Record row = Record::parse(query.text(1), nullptr, false);
     if (!row.is_object()) continue;
     row[list.idKey] = query.integer(0);
+    // A road's state is the traffic's now, never a kept one.
+    if (roadState && list.kind == std::string_view("road")) {
+      row.erase("state");
+      if (auto state = roadState(row); !state.empty()) row["state"] = state;
+    }
     rows.push_back(std::move(row));
   }
   query.reset();
@@ -158,12 +166,14 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
 
 }  // namespace
 
-void addInboxMethods(Router& router, Store& store, WallSeconds now) {
+void addInboxMethods(Router& router, Store& store, WallSeconds now, RoadState roadState) {
   router.on("Hesha_WebService_Add",
             [&store, now](const Request& request) { return addPlaceFavourite(request, store, now()); });
   router.on("Hesha_MsgBox_Query", [&store, now](const Request& request) { return messageBox(request, store, now()); });
   for (const auto& list : kFavouriteLists) {
-    router.on(list.queryKey, [&store, &list](const Request& request) { return favourites(request, store, list); });
+    router.on(list.queryKey, [&store, &list, roadState](const Request& request) {
+      return favourites(request, store, list, roadState);
+    });
     router.on(list.deleteKey,
               [&store, &list](const Request& request) { return deleteFavourite(request, store, list); });
   }

@@ -2,6 +2,8 @@
 // The server methods, one group per function; each adds its handlers to the
 // router by configuration key.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "server/mailbox.h"
@@ -11,6 +13,10 @@
 #include "server/store.h"
 
 namespace citysim {
+
+namespace traffic {
+class Simulation;
+}
 
 // The key fetches of start-up: one system parameter by name (the DES key) and
 // the map-cloud access key with its table ids.
@@ -34,8 +40,10 @@ struct AccountContext {
 // and password recovery by a mailed code.
 void addAccountMethods(Router& router, AccountContext context);
 
-// The message box and the three favourites lists with their deletes.
-void addInboxMethods(Router& router, Store& store, WallSeconds now);
+// The message box and the three favourites lists with their deletes; road
+// favourites are listed with their road's live state when `roadState` is given.
+void addInboxMethods(Router& router, Store& store, WallSeconds now,
+                     std::function<std::string(const platform::base::Record&)> roadState = {});
 
 // The app frame: version check, service functions, click counts, weather,
 // feedback, and the dispatch-method score and advert click count.
@@ -63,9 +71,44 @@ struct BusContext {
 };
 
 // Real-time buses, bus-stop search and favourites, the bicycle live counts,
-// the service-point favourites by feature, the home and office places and
-// the bus service page.
+// the service-point favourites by feature and the bus service page.
 void addBusMethods(Router& router, BusContext context);
+
+// The package's roads as road favourites know them.
+struct RoadLookup {
+  // The road id of a district and name; "" for no such road.
+  std::function<std::string(const std::string& district, const std::string& name)> roadId;
+  // The live state ("A"–"E") of a road favourite's road; "" for an unknown road.
+  std::function<std::string(const platform::base::Record& favourite)> state;
+};
+
+// What the trip-planning methods need: `roads` matches saved roads to the package's.
+struct TripContext {
+  Store& store;
+  WallSeconds now;
+  RoadLookup roads;
+};
+
+// Home and office places, the two daily trips, road favourites from a plan,
+// common addresses and the bicycle ride in place of a plan's walk.
+void addTripPlanningMethods(Router& router, TripContext context);
+
+// The traffic simulation over the city package `file` (no roads when it
+// cannot be read).
+std::shared_ptr<const traffic::Simulation> loadTraffic(const std::filesystem::path& file, std::uint32_t seed);
+RoadLookup roadLookupOf(std::shared_ptr<const traffic::Simulation> sim, WallSeconds now);
+
+struct TrafficContext {
+  Store& store;
+  std::shared_ptr<const traffic::Simulation> sim;
+  std::uint32_t seed;
+  WallSeconds now;
+};
+
+// The traffic alerts, the violation lookup of the dispatch method and the two
+// outside lookup pages (at the paths configured under DriverPeiEbikeAddr and
+// DriverPeiPartsAddr).
+void addTrafficMethods(Router& router, TrafficContext context);
 
 // The city packages the build makes for the server (<build>/generated/citysim-maps).
 std::filesystem::path defaultMapsDir();

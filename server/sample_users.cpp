@@ -73,9 +73,27 @@ constexpr SamplePlace kPlaces[] = {
     {"F003", "111"}, {"F006", "115"}, {"E005", "105"}, {"C005", "103"},
 };
 
-constexpr const char* kRoads[] = {
-    "中山路(解放路-环城北路)", "环城北路", "体育场路", "文三路", "湖滨路", "石桥路",
+// Road favourites name roads of the city package; three of the citizen's
+// carry the point they were saved at, so the common addresses list them.
+struct SampleRoad {
+  const char* name;
+  const char* district;  // "": matched by name alone
+  double lon, lat;       // 0: saved without a point
 };
+constexpr SampleRoad kRoads[] = {
+    {"中山路", "禾中区", 120.1550, 30.2590}, {"北环路", "", 0, 0}, {"体育场路", "湖西区", 120.1350, 30.2940},
+    {"文三路", "禾北区", 120.1700, 30.3040}, {"湖滨路", "", 0, 0}, {"石桥路", "", 0, 0},
+};
+
+Record roadRecord(const SampleRoad& road) {
+  Record record = {{"roadName", road.name}, {"cityName", "禾沙市"}, {"provinceName", "禾江省"}};
+  if (*road.district) record["districtName"] = road.district;
+  if (road.lon != 0) {
+    record["geoLat"] = fmt::format("{:.6f}", road.lat);
+    record["geoLon"] = fmt::format("{:.6f}", road.lon);
+  }
+  return record;
+}
 
 constexpr std::pair<int, const char*> kFeedbackCategories[] = {
     {1, "公交服务"}, {2, "停车诱导"}, {3, "公共自行车"}, {4, "路况信息"}, {5, "软件使用"}, {6, "其他"},
@@ -153,8 +171,6 @@ class Seeder {
         .run();
   }
 
-  std::string roadState() { return std::string(1, static_cast<char>('A' + random_() % 5)); }
-
  private:
   Store& store_;
   std::mt19937 random_;
@@ -184,10 +200,7 @@ void seedSampleUsers(Store& store, const SampleCity& city, std::uint32_t seed, s
     }
     id = 4001;
     for (size_t i = 0; i < std::size(kRoads); ++i, ++id)
-      seeder.favourite(
-          id, i < 4 ? kCitizenId : kWalkerId, "road",
-          {{"roadName", kRoads[i]}, {"roadId", fmt::format("R{:03}", i + 1)}, {"state", seeder.roadState()}},
-          static_cast<int>(i));
+      seeder.favourite(id, i < 4 ? kCitizenId : kWalkerId, "road", roadRecord(kRoads[i]), static_cast<int>(i));
 
     auto category = store.prepare("INSERT OR IGNORE INTO feedback_categories (id, name) VALUES (?1, ?2)");
     for (auto [code, name] : kFeedbackCategories) {

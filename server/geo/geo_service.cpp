@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <stdexcept>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/base/log.h"
 #include "platform/crypto/crypto.h"
+#include "server/citydata/geo.h"
 #include "server/geo/routing.h"
+#include "server/traffic_sim.h"
 
 namespace citysim::geo {
 
@@ -80,6 +82,7 @@ void GeoService::load() const {
         catalogue_.push_back({package->code(), package->name(), package->province(), package->version(),
                               std::filesystem::file_size(file), *sum, file});
         routing_.push_back(std::make_unique<Routing>(*package));
+        traffic_.push_back(std::make_unique<traffic::Simulation>(traffic::Simulation::fromPackage(*package, seed_)));
         packages_.push_back(std::move(package));
       } catch (const std::exception& e) {
         platform::base::logError("citysim: city package left out: {}", e.what());
@@ -334,11 +337,38 @@ Record GeoService::traffic(LonLat min, LonLat max, int level) const {
     if (cls.starts_with("secondary")) return 4;
     return 5;
   };
-  int minute = minuteOfDay();
-  bool rush = (minute >= 7 * 60 && minute < 9 * 60 + 30) || (minute >= 17 * 60 && minute < 19 * 60 + 30);
-  bool night = minute < 6 * 60 || minute >= 22 * 60;
+  auto speedOf = [](int roadLevel, int status) {
+    int free = roadLevel == 1 ? 100 : roadLevel == 2 ? 70 : roadLevel == 3 ? 50 : roadLevel == 4 ? 40 : 30;
+    return static_cast<int>(free * (status == 1 ? 0.9 : status == 2 ? 0.6 : status == 3 ? 0.3 : 0.1));
+  };
+  const std::int64_t now = now_();
+  const int minute = minuteOfDay();
   Record roads = Record::array();
-  for (const auto& package : packages_) {
+  for (std::size_t k = 0; k < packages_.size(); ++k) {
+    const auto& package = packages_[k];
+    const auto& sim = *traffic_[k];
+    // The simulated roads, stretch by stretch, as the simulation has them now.
+    const auto status = sim.statusAt(now);
+    std::vector<std::int64_t> simulated;
+    for (std::size_t r = 0; r < sim.roads().size(); ++r) {
+      const auto& road = sim.roads()[r];
+      simulated.insert(simulated.end(), road.features.begin(), road.features.end());
+      const int roadLevel = levelOf(road.cls);
+      if (roadLevel > level || road.max.lon < min.lon || road.min.lon > max.lon || road.max.lat < min.lat ||
+          road.min.lat > max.lat)
+        continue;
+      for (const auto& line : road.lines) {
+        std::string polyline;
+        for (const auto& p : line) citydata::appendPoint(polyline, p.lon, p.lat);
+        roads.push_back({{"name", road.name},
+                         {"class", road.cls},
+                         {"status", status[r].level},
+                         {"speed", speedOf(roadLevel, status[r].level)},
+                         {"polyline", std::move(polyline)}});
+      }
+    }
+    std::sort(simulated.begin(), simulated.end());
+    // Other roads (unnamed, links, small streets) follow their class and the time alone.
     std::lock_guard lock(package->lock());
     sqlite3_stmt* stmt = nullptr;
     const char* sql =
@@ -354,32 +384,17 @@ Record GeoService::traffic(LonLat min, LonLat max, int level) const {
     sqlite3_bind_double(stmt, 3, min.lat);
     sqlite3_bind_double(stmt, 4, max.lat);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const std::int64_t id = sqlite3_column_int64(stmt, 0);
+      if (std::binary_search(simulated.begin(), simulated.end(), id)) continue;
       std::string cls = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
       int roadLevel = levelOf(cls);
       if (roadLevel > level) continue;
-      // The seed, the road and the quarter hour choose the figure; busy classes and rush hours push it up.
-      std::uint64_t h = (static_cast<std::uint64_t>(seed_) * 1000003ULL) ^
-                        (static_cast<std::uint64_t>(sqlite3_column_int64(stmt, 0)) * 2654435761ULL) ^
-                        (static_cast<std::uint64_t>(minute / 15) * 40503ULL);
-      h ^= h >> 13;
-      h *= 0x5bd1e995ULL;
-      h ^= h >> 15;
-      double score = static_cast<double>(h % 100) * 0.5 +
-                     (rush    ? 40
-                      : night ? -20
-                              : 10) +
-                     (roadLevel == 3                     ? 15
-                      : roadLevel == 4 || roadLevel == 2 ? 10
-                      : roadLevel == 1                   ? 0
-                                                         : 5);
-      int status = score < 40 ? 1 : score < 60 ? 2 : score < 80 ? 3 : 4;
-      int free = roadLevel == 1 ? 100 : roadLevel == 2 ? 70 : roadLevel == 3 ? 50 : roadLevel == 4 ? 40 : 30;
-      int speed = static_cast<int>(free * (status == 1 ? 0.9 : status == 2 ? 0.6 : status == 3 ? 0.3 : 0.1));
+      int state = traffic::Simulation::baseLevel(cls, static_cast<std::uint64_t>(id) << 20, seed_, now);
       auto name = sqlite3_column_text(stmt, 1);
       roads.push_back({{"name", name ? reinterpret_cast<const char*>(name) : ""},
                        {"class", cls},
-                       {"status", status},
-                       {"speed", speed},
+                       {"status", state},
+                       {"speed", speedOf(roadLevel, state)},
                        {"polyline", reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))}});
     }
     sqlite3_finalize(stmt);

@@ -16,6 +16,10 @@
 #include "platform/base/record.h"
 #include "server/geo/package.h"
 
+namespace citysim::traffic {
+class Simulation;
+}
+
 namespace citysim::geo {
 
 class Routing;
@@ -47,7 +51,7 @@ struct CatalogueEntry {
 
 class GeoService {
  public:
-  // seed: chooses traffic figures; now: the server's clock (seconds since the epoch).
+  // seed: chooses the traffic; now: the server's clock (seconds since the epoch).
   GeoService(std::filesystem::path folder, std::uint32_t seed, std::function<std::int64_t()> now);
   ~GeoService();
 
@@ -75,7 +79,8 @@ class GeoService {
   mutable std::once_flag loaded_;
   mutable std::vector<std::unique_ptr<CityPackage>> packages_;
   mutable std::vector<CatalogueEntry> catalogue_;
-  mutable std::vector<std::unique_ptr<Routing>> routing_;  // one per package, in the same order
+  mutable std::vector<std::unique_ptr<Routing>> routing_;              // one per package, in the same order
+  mutable std::vector<std::unique_ptr<traffic::Simulation>> traffic_;  // one per package, in the same order
 };
 
 }  // namespace citysim::geo

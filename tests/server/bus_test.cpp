@@ -336,67 +336,6 @@ TEST_F(BusServerTest, BicycleCountsComeEncryptedAndMoveWithTheClock) {
   EXPECT_TRUE(decode(client().call("Hesha_PublicBicycle_RealData", {{"bicyclePosCode", ""}})).empty());
 }
 
-TEST_F(BusServerTest, HomeAndOfficePlacesOfTheSessionUser) {
-  Client citizen = loggedIn(kCitizen, kCitizenPassword);
-  Client walker = loggedIn(kWalker, kWalkerPassword);
-  for (const char* type : {"A", "B"}) {
-    auto places = citizen.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", type}});
-    ASSERT_TRUE(platform::base::isTrueFlag(places["json"], "success"));
-    ASSERT_EQ(places["RETDATA"].size(), 1u) << type;
-    for (const auto* key : {"roadType", "geoLat", "geoLon", "cityName", "coltRoadId"})
-      EXPECT_FALSE(platform::base::isMissing(places["RETDATA"][0], key)) << key;
-  }
-  EXPECT_EQ(walker.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "A"}})["RETDATA"].size(), 1u);
-  EXPECT_TRUE(walker.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "B"}})["RETDATA"].empty()) << "no office";
-  EXPECT_TRUE(
-      platform::base::isTrueFlag(client().call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "A"}}), "timeout"));
-}
-
-// The address picker saves one home and one office per session user; a sent user id is never trusted.
-TEST_F(BusServerTest, HomeAndOfficeAreSavedForTheSessionUserOnly) {
-  Client citizen = loggedIn(kCitizen, kCitizenPassword);
-  Client walker = loggedIn(kWalker, kWalkerPassword);
-  const httplib::Params office = {{"roadType", "B"},       {"editType", "add"},        {"pubUserId", "1001"},
-                                  {"cityName", "禾沙市"},  {"districtName", "禾中区"}, {"roadName", "解放路"},
-                                  {"geoLat", "30.271000"}, {"geoLon", "120.158000"}};
-  Record saved = walker.call("Hesha_Daily_HomeOfficeMsgAddOrDelete", office);
-  EXPECT_EQ(saved["success"], 1) << saved;
-  auto walkerOffice = walker.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "B"}})["RETDATA"];
-  ASSERT_EQ(walkerOffice.size(), 1u);
-  EXPECT_EQ(walkerOffice[0]["roadName"], "解放路");
-  EXPECT_EQ(walkerOffice[0]["geoLat"], "30.271000");
-  auto citizenOffice = citizen.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "B"}})["RETDATA"];
-  ASSERT_EQ(citizenOffice.size(), 1u);
-  EXPECT_NE(citizenOffice[0]["roadName"], "解放路") << "the sent pubUserId was ignored";
-
-  httplib::Params moved = office;
-  moved.erase("roadName");
-  moved.emplace("roadName", "中山路");
-  moved.erase("editType");
-  moved.emplace("editType", "update");
-  EXPECT_EQ(walker.call("Hesha_Daily_HomeOfficeMsgAddOrDelete", moved)["success"], 1);
-  walkerOffice = walker.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "B"}})["RETDATA"];
-  ASSERT_EQ(walkerOffice.size(), 1u) << "one office, replaced";
-  EXPECT_EQ(walkerOffice[0]["roadName"], "中山路");
-
-  for (auto [key, value] : {std::pair{"roadType", "C"}, {"geoLat", "north"}, {"geoLon", ""}, {"editType", "x"}}) {
-    httplib::Params bad = office;
-    bad.erase(key);
-    bad.emplace(key, value);
-    EXPECT_FALSE(platform::base::isTrueFlag(walker.call("Hesha_Daily_HomeOfficeMsgAddOrDelete", bad), "success"))
-        << key;
-  }
-  Record lapsed = client().call("Hesha_Daily_HomeOfficeMsgAddOrDelete", office);
-  EXPECT_TRUE(platform::base::isTrueFlag(lapsed, "timeout"));
-  EXPECT_FALSE(platform::base::isTrueFlag(lapsed, "success"));
-  EXPECT_FALSE(platform::base::isMissing(lapsed, "message"));
-
-  EXPECT_EQ(walker.call("Hesha_Daily_HomeOfficeMsgAddOrDelete", {{"roadType", "B"}, {"editType", "del"}})["success"],
-            1);
-  EXPECT_TRUE(walker.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "B"}})["RETDATA"].empty());
-  EXPECT_EQ(citizen.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "B"}})["RETDATA"].size(), 1u);
-}
-
 TEST_F(BusServerTest, ServicePageEscapesTheLineAndLinksStayOnTheHost) {
   auto path = sim_->router().pathOf("Hesha_BusServerce_Submit");
   ASSERT_TRUE(path);

@@ -1,0 +1,46 @@
+#pragma once
+// The stand-in server in-process on a clock the test sets, for the methods
+// whose answers follow the server's time (traffic, trips, live figures).
+#include <atomic>
+#include <memory>
+
+#include "tests/server/user_center_fixture.h"
+
+namespace citysim::test {
+
+// Monday 2026-12-14 08:00 city time: a morning peak.
+inline constexpr std::int64_t kMondayMorning = 1797206400;
+
+class ClockedServerTest : public hesha::test::MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    config_ = appConfig();
+    sim_ = std::make_unique<CitySim>(config_,
+                                     CitySimOptions{.dataDir = dir_.path(), .now = [this] { return now_.load(); }});
+    ASSERT_TRUE(sim_->start(0));
+  }
+  void TearDown() override {
+    sim_.reset();
+    MainLoopTest::TearDown();
+  }
+  Client client() { return Client(*sim_, sim_->port()); }
+  Client loggedIn(const char* name, const char* password) {
+    Client c = client();
+    EXPECT_TRUE(succeeded(c.login(name, password))) << name;
+    return c;
+  }
+  // GET a configured page of the user server; the body as text.
+  std::string page(const std::string& key, const httplib::Params& query = {}) {
+    httplib::Client http("127.0.0.1", sim_->port());
+    auto result = http.Get(sim_->router().pathOf(key).value_or("/"), query, httplib::Headers{});
+    return result && result->status == 200 ? result->body : std::string();
+  }
+
+  std::atomic<std::int64_t> now_{kMondayMorning};
+  hesha::test::TempDir dir_;
+  Record config_;
+  std::unique_ptr<CitySim> sim_;
+};
+
+}  // namespace citysim::test

@@ -1,0 +1,270 @@
+// Trip planning on the stand-in server: home and office, the daily trips,
+// road favourites from a plan, common addresses and the bicycle ride in place
+// of a walk, all for the session user only.
+#include <fmt/core.h>
+
+#include <nlohmann/json.hpp>
+
+#include "server/bicycle_leg.h"
+#include "server/geo/geo_service.h"
+#include "server/methods.h"
+#include "tests/server/clocked_server_fixture.h"
+
+namespace citysim::test {
+namespace {
+
+using platform::base::isMissing;
+using platform::base::isTrueFlag;
+using platform::base::textOf;
+
+class TripServerTest : public ClockedServerTest {
+ protected:
+  Record places(Client& app, const char* type) {
+    return app.call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", type}})["RETDATA"];
+  }
+  Record trip(Client& app, const char* type) {
+    return app.call("Hesha_DailySetting_Query", {{"roadType", type}})["result"];
+  }
+  Record saveTrip(Client& app, httplib::Params params) {
+    params.emplace("editType", "add");
+    return app.call("Hesha_Daily_PlanSaveOrDelet", params);
+  }
+  Record addRoads(Client& app, const Record& roads) {
+    return app.call("Hesha_Road_Add", {{"pubUserId", "1001"}, {"roadType", "D"}, {"ROADS_JSON", roads.dump()}});
+  }
+  std::int64_t roadFavourites(std::int64_t user) {
+    auto guard = sim_->store().lock();
+    auto query = sim_->store().prepare("SELECT count(*) FROM favourites WHERE kind = 'road' AND user_id = ?1");
+    query.bind(1, user);
+    return query.step() ? query.integer(0) : -1;
+  }
+};
+
+TEST_F(TripServerTest, HomeAndOfficeOfTheSessionUserOnly) {
+  Client citizen = loggedIn(kCitizen, kCitizenPassword);
+  Client walker = loggedIn(kWalker, kWalkerPassword);
+  for (const char* type : {"A", "B"}) {
+    auto list = places(citizen, type);
+    ASSERT_EQ(list.size(), 1u) << type;
+    for (const auto* key : {"roadType", "geoLat", "geoLon", "cityName", "districtName", "roadName", "coltRoadId"})
+      EXPECT_FALSE(isMissing(list[0], key)) << key;
+  }
+  EXPECT_EQ(places(walker, "A").size(), 1u);
+  EXPECT_TRUE(places(walker, "B").empty()) << "no office";
+  Record lapsed = client().call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "A"}});
+  EXPECT_TRUE(isTrueFlag(lapsed, "timeout"));
+  EXPECT_FALSE(isTrueFlag(lapsed["json"], "success"));
+
+  // A save upserts by type, keeping the id; the sent user id is never trusted.
+  const httplib::Params office = {{"roadType", "B"},       {"editType", "add"},        {"pubUserId", "1001"},
+                                  {"cityName", "禾沙市"},  {"districtName", "禾中区"}, {"roadName", "解放路"},
+                                  {"geoLat", "30.271000"}, {"geoLon", "120.158000"}};
+  EXPECT_EQ(walker.call("Hesha_Daily_HomeOfficeMsgAddOrDelete", office)["success"], 1);
+  const std::string id = textOf(places(walker, "B")[0], "coltRoadId");
+  httplib::Params moved = office;
+  moved.erase("roadName");
+  moved.emplace("roadName", "中山路");
+  EXPECT_EQ(walker.call("Hesha_Daily_HomeOfficeMsgAddOrDelete", moved)["success"], 1);
+  auto walkerOffice = places(walker, "B");
+  ASSERT_EQ(walkerOffice.size(), 1u);
+  EXPECT_EQ(walkerOffice[0]["roadName"], "中山路");
+  EXPECT_EQ(textOf(walkerOffice[0], "coltRoadId"), id) << "the id is kept";
+  EXPECT_NE(places(citizen, "B")[0]["roadName"], "中山路");
+
+  for (auto [key, value] : {std::pair{"roadType", "C"}, {"geoLat", "north"}, {"geoLon", ""}, {"editType", "x"}}) {
+    httplib::Params bad = office;
+    bad.erase(key);
+    bad.emplace(key, value);
+    EXPECT_FALSE(succeeded(walker.call("Hesha_Daily_HomeOfficeMsgAddOrDelete", bad))) << key;
+  }
+  Record refused = client().call("Hesha_Daily_HomeOfficeMsgAddOrDelete", office);
+  EXPECT_TRUE(isTrueFlag(refused, "timeout"));
+  EXPECT_FALSE(succeeded(refused));
+
+  // A delete needs the user's own id with its type: anything else changes nothing.
+  const std::string citizenHome = textOf(places(citizen, "A")[0], "coltRoadId");
+  struct Delete {
+    Client* app;
+    std::string id;
+    const char* type;
+    bool deleted;
+  } deletes[] = {
+      {&walker, citizenHome, "A", false},  // someone else's
+      {&walker, id, "A", false},           // own id, other type
+      {&walker, "", "B", false},           // no id
+      {&walker, id, "B", true},
+  };
+  for (const auto& d : deletes) {
+    Record reply = d.app->call("Hesha_Daily_HomeOfficeMsgAddOrDelete",
+                               {{"coltRoadId", d.id}, {"roadType", d.type}, {"editType", "del"}, {"USERID", "1001"}});
+    EXPECT_EQ(succeeded(reply), d.deleted) << d.id << d.type << reply;
+  }
+  EXPECT_TRUE(places(walker, "B").empty());
+  EXPECT_EQ(places(citizen, "A").size(), 1u);
+}
+
+TEST_F(TripServerTest, DailyTripsAreKeptPerTypeWithTheirId) {
+  Client citizen = loggedIn(kCitizen, kCitizenPassword);
+  Client walker = loggedIn(kWalker, kWalkerPassword);
+  Record work = trip(citizen, "A");
+  EXPECT_EQ(work["tripSche"], "1111100");
+  EXPECT_EQ(work["startTime"], "07:45");
+  ASSERT_EQ(work["coltroads"].size(), 2u);
+  EXPECT_FALSE(isMissing(work["coltroads"][0], "roadName"));
+  const std::string id = textOf(work, "tripScheId");
+  EXPECT_FALSE(id.empty());
+  EXPECT_EQ(trip(citizen, "B"), Record::object()) << "no trip home";
+  EXPECT_EQ(trip(walker, "A"), Record::object());
+  Record lapsed = client().call("Hesha_DailySetting_Query", {{"roadType", "A"}});
+  EXPECT_TRUE(isTrueFlag(lapsed, "timeout"));
+
+  // A repeat save replaces the trip and keeps its id.
+  const Record roads = Record::array({{{"roadName", "解放路"}, {"cityName", "禾沙市"}, {"favRoadIndex", "1"}}});
+  Record saved = saveTrip(citizen, {{"tripType", "A"},
+                                    {"tripSche", "1010100"},
+                                    {"startTime", "08:10"},
+                                    {"coltroads", roads.dump()},
+                                    {"pubUserId", "1002"}});
+  EXPECT_TRUE(isTrueFlag(saved["json"], "success")) << saved;
+  work = trip(citizen, "A");
+  EXPECT_EQ(textOf(work, "tripScheId"), id);
+  EXPECT_EQ(work["tripSche"], "1010100");
+  EXPECT_EQ(work["coltroads"], roads);
+  EXPECT_EQ(trip(walker, "A"), Record::object()) << "the sent user id was ignored";
+
+  // Bad input is refused and changes nothing.
+  Record many = Record::array();
+  for (int i = 0; i < 31; ++i) many.push_back({{"roadName", "路" + std::to_string(i)}});
+  const httplib::Params bad[] = {
+      {{"tripType", "A"}, {"tripSche", "111110"}}, {{"tripType", "A"}, {"tripSche", "1111102"}},
+      {{"tripType", "A"}, {"startTime", "8:00"}},  {{"tripType", "A"}, {"startTime", "24:00"}},
+      {{"tripType", "A"}, {"startTime", "07:60"}}, {{"tripType", "A"}, {"coltroads", many.dump()}},
+      {{"tripType", "A"}, {"coltroads", "{oops"}}, {{"tripType", "C"}},
+  };
+  for (const auto& params : bad)
+    EXPECT_FALSE(isTrueFlag(saveTrip(citizen, params)["json"], "success")) << params.begin()->second;
+  EXPECT_EQ(trip(citizen, "A")["tripSche"], "1010100");
+
+  // A delete needs the user's own id of that type.
+  auto remove = [](Client& app, const std::string& tripId, const char* type) {
+    return isTrueFlag(app.call("Hesha_Daily_PlanSaveOrDelet",
+                               {{"tripType", type}, {"tripScheId", tripId}, {"editType", "del"}})["json"],
+                      "success");
+  };
+  EXPECT_FALSE(remove(walker, id, "A")) << "someone else's trip";
+  EXPECT_FALSE(remove(citizen, id, "B"));
+  EXPECT_TRUE(remove(citizen, id, "A"));
+  EXPECT_EQ(trip(citizen, "A"), Record::object());
+  EXPECT_TRUE(isTrueFlag(saveTrip(walker, {{"tripType", "B"}})["json"], "success")) << "defaults when left out";
+  EXPECT_EQ(trip(walker, "B")["tripSche"], "1111111");
+}
+
+TEST_F(TripServerTest, RoadFavouritesFromAPlanAndCommonAddresses) {
+  Client citizen = loggedIn(kCitizen, kCitizenPassword);
+  Client walker = loggedIn(kWalker, kWalkerPassword);
+  const Record jiefang = {{"provinceName", "禾江省"}, {"cityName", "禾沙市"},  {"districtName", "禾中区"},
+                          {"roadName", "解放路"},     {"geoLat", "30.274000"}, {"geoLon", "120.165000"}};
+  const Record unknown = {{"cityName", "禾沙市"}, {"districtName", ""}, {"roadName", "无名小道"}};
+  const std::int64_t before = roadFavourites(1001);
+
+  Record added = addRoads(walker, Record::array({jiefang}));
+  EXPECT_TRUE(succeeded(added)) << added;
+  EXPECT_EQ(added["message"], "收藏成功");
+  EXPECT_EQ(roadFavourites(1001), before) << "the sent pubUserId was ignored";
+  Record again = addRoads(walker, Record::array({jiefang}));
+  EXPECT_FALSE(succeeded(again));
+  EXPECT_EQ(again["message"], "已收藏");
+  EXPECT_TRUE(succeeded(addRoads(walker, Record::array({jiefang, unknown})))) << "one of them is new";
+  for (const char* bad : {"", "[]", "{oops", "[{\"cityName\":\"禾沙市\"}]"})
+    EXPECT_FALSE(succeeded(walker.call("Hesha_Road_Add", {{"ROADS_JSON", bad}}))) << bad;
+  EXPECT_TRUE(
+      isTrueFlag(client().call("Hesha_Road_Add", {{"ROADS_JSON", Record::array({jiefang}).dump()}}), "timeout"));
+
+  // The saved road names the package's road; one the package lacks has no id.
+  Record roads = walker.call("Hesha_Road_Query", {{"rows", "20"}})["dataGridData"]["rows"];
+  bool named = false;
+  for (const auto& road : roads) {
+    if (road["roadName"] == "解放路") named = !isMissing(road, "roadId");
+    if (road["roadName"] == "无名小道") {
+      EXPECT_TRUE(isMissing(road, "roadId"));
+    }
+  }
+  EXPECT_TRUE(named);
+
+  // Common addresses: road favourites with coordinates, newest first, and the hot spots.
+  Record common = walker.call("Lostra_GetCommonAddress_Query", {{"pubUserId", "1001"}});
+  EXPECT_EQ(common["success"], 1);
+  ASSERT_EQ(common["RETDATA"].size(), 1u);
+  EXPECT_EQ(common["RETDATA"][0]["roadName"], "解放路");
+  for (const auto* key : {"coltRoadId", "geoLat", "geoLon", "cityName"})
+    EXPECT_FALSE(isMissing(common["RETDATA"][0], key)) << key;
+  Record citizens = citizen.call("Lostra_GetCommonAddress_Query")["RETDATA"];
+  EXPECT_EQ(citizens.size(), 3u) << "three seeded roads carry coordinates";
+  Record spots = common["SCENICRECOM"];
+  ASSERT_EQ(spots.size(), 8u);
+  for (const auto& spot : spots) {
+    EXPECT_TRUE(spot["geoLat"].is_number() && spot["geoLon"].is_number()) << spot;
+    EXPECT_FALSE(isMissing(spot, "scenicName"));
+  }
+  Record loggedOut = client().call("Lostra_GetCommonAddress_Query");
+  EXPECT_EQ(loggedOut["success"], 1);
+  EXPECT_TRUE(loggedOut["RETDATA"].empty());
+  EXPECT_EQ(loggedOut["SCENICRECOM"], spots);
+}
+
+// The citizen's commute: the quickest plan changes once, and its first walk
+// has a bicycle ride through two stations of the package.
+TEST_F(TripServerTest, TheCommuteOffersABicycleForItsFirstWalk) {
+  Client citizen = loggedIn(kCitizen, kCitizenPassword);
+  auto degrees = [](const Record& place, const char* key) { return std::stod(textOf(place, key)); };
+  Record home = places(citizen, "A")[0], office = places(citizen, "B")[0];
+  geo::GeoService service(defaultMapsDir(), 1, [this] { return now_.load(); });
+  geo::LonLat from{degrees(home, "geoLon"), degrees(home, "geoLat")};
+  geo::LonLat to{degrees(office, "geoLon"), degrees(office, "geoLat")};
+  EXPECT_NEAR(geo::metres(from, to), 9000, 500);
+  Record plan = service.transit({from, to, 0, "禾沙市", -1})["route"]["transits"][0];
+  EXPECT_EQ(plan["changes"], 1);
+  Record walk = plan["segments"][0]["walking"];
+  auto text = [](const Record& v) { return fmt::format("{:f}", v.get<double>()); };
+  httplib::Params ask = {{"id", "0"}, {"mapApiType", "2"}};
+  ask.emplace("startPointLng", text(walk["origin"]["longitude"]));
+  ask.emplace("startPointLat", text(walk["origin"]["latitude"]));
+  ask.emplace("endPointLng", text(walk["destination"]["longitude"]));
+  ask.emplace("endPointLat", text(walk["destination"]["latitude"]));
+  Record reply = client().call("Hesha_BicyclePlan_Query", ask);
+  EXPECT_EQ(reply["id"], "0");
+  for (const char* key : {"startPoint", "startBicycle", "endBicycle", "endPoint"}) {
+    EXPECT_TRUE(reply[key]["lat"].is_number() && reply[key]["lng"].is_number()) << key << reply;
+  }
+  EXPECT_NE(reply["startBicycle"], reply["endBicycle"]);
+}
+
+TEST_F(TripServerTest, BicycleRidesNeedALongWalkAndStationsAtBothEnds) {
+  // 市民中心自行车站 120.1558,30.2745; 湖滨自行车站 120.1660,30.2600.
+  struct Case {
+    const char* name;
+    const char *fromLon, *fromLat, *toLon, *toLat;
+    bool ride;
+  } cases[] = {
+      {"two stations in reach", "120.155500", "30.274000", "120.166500", "30.260500", true},
+      {"a walk under 300 m", "120.155500", "30.274000", "120.157500", "30.274000", false},
+      {"no station near the end", "120.155500", "30.274000", "121.500000", "31.500000", false},
+      {"unreadable", "east", "30.274000", "120.166500", "30.260500", false},
+  };
+  for (const auto& c : cases) {
+    Record reply = client().call("Hesha_BicyclePlan_Query", {{"id", "4"},
+                                                             {"startPointLng", c.fromLon},
+                                                             {"startPointLat", c.fromLat},
+                                                             {"endPointLng", c.toLon},
+                                                             {"endPointLat", c.toLat}});
+    EXPECT_EQ(reply["id"], "4") << c.name;
+    EXPECT_EQ(!reply["startBicycle"].empty(), c.ride) << c.name << reply;
+    if (!c.ride) {
+      EXPECT_FALSE(reply.contains("endBicycle")) << c.name;
+    }
+  }
+  EXPECT_FALSE(bicycleLeg(120.1, 30.2, 120.1, 30.2)) << "no walk at all";
+}
+
+}  // namespace
+}  // namespace citysim::test
