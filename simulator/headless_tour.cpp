@@ -20,6 +20,7 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/snapshot.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
@@ -36,6 +37,12 @@
 #include "src/app/LauncherViewController.h"
 #include "src/app/MessageBoxViewController.h"
 #include "src/map/OfflineMapViewController.h"
+#include "src/intercity/AirQueryRootViewController.h"
+#include "src/intercity/AirQueryViewController.h"
+#include "src/intercity/AirportBusViewController.h"
+#include "src/intercity/DayPickers.h"
+#include "src/intercity/TrainEnquiryViewController.h"
+#include "src/intercity/TrainSearhResultViewController.h"
 
 namespace hesha::sim {
 
@@ -217,6 +224,87 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) {
          t.tryTiles();
          return true;
+       }},
+      // Intercity: the flight home's three tabs, then the trains.
+      {"850-flight-form", true,
+       [](T& t) { return t.tapText(localized("Flight")) && t.shows("FlightDynamicsViewController"); }},
+      {"851-city-picker", false,
+       [](T& t) { return t.tapText(localized("Select destination city")) && t.shows("CityListViewController"); }},
+      {"852-flights", false,
+       [](T& t) {
+         return t.tapText("北京") && t.shows("FlightDynamicsViewController") && t.tap(t.button("Search")) &&
+                t.shows("AirSearcListViewController");
+       }},
+      {"853-flights-next-day", false,
+       [](T& t) {
+         return t.tapText(std::to_string(CustommSelectDate::calculateDay(dayOffsetDate(1)))) &&
+                t.shows("AirSearcListViewController");
+       }},
+      {"854-arrivals", true,
+       [](T& t) {
+         if (!t.tapText(localized("Flight")) || !t.flightTab(1)) return false;
+         if (!t.tapText(localized("Select City")) || !t.shows("CityListViewController")) return false;
+         return t.tapText("禾沙") && t.shows("AirQueryViewController") && t.settleUntil([&t] {
+           auto board = as<AirQueryViewController>(t.frontScreen());
+           return board && !board->isWaiting() && !board->m_pInAndOutboundsAry.empty();
+         });
+       }},
+      {"855-arrival-open", false,
+       [](T& t) {
+         auto board = as<AirQueryViewController>(t.frontScreen());
+         return board && t.tapText(platform::base::textOf(board->m_pInAndOutboundsAry[0], "fightId"));
+       }},
+      {"856-departures", false,
+       [](T& t) {
+         auto board = as<AirQueryViewController>(t.frontScreen());
+         return board && t.tap(t.button("Departures")) && t.settleUntil([board] { return !board->isWaiting(); });
+       }},
+      {"857-coaches", false,
+       [](T& t) {
+         if (!t.flightTab(2)) return false;
+         return t.settleUntil([&t] {
+           auto coaches = as<AirportBusViewController>(t.frontScreen());
+           return coaches && !coaches->isWaiting() && !coaches->n_pCoachArray.empty();
+         });
+       }},
+      {"858-coach-details", false,
+       [](T& t) {
+         auto coaches = as<AirportBusViewController>(t.frontScreen());
+         return coaches && t.tapText(platform::base::textOf(coaches->n_pCoachArray[0], "lineName")) &&
+                t.shows("BusDetailsViewController");
+       }},
+      {"859-day-wheel", true,
+       [](T& t) {
+         if (!t.tapText(localized("Train")) || !t.shows("TrainEnquiryViewController")) return false;
+         auto enquiry = as<TrainEnquiryViewController>(t.frontScreen());
+         return enquiry && t.settleUntil([enquiry] { return !enquiry->isWaiting(); }) && t.tap(enquiry->m_pDateButton);
+       }},
+      {"860-trains", false,
+       [](T& t) {
+         // The wheel is in front until OK.
+         if (!t.tap(t.button("OK")) || !t.shows("TrainEnquiryViewController")) return false;
+         // Each pick pops the picker; the next tap waits for the slide to end.
+         if (!t.tapText(localized("Select departure city")) || !t.shows("CityListViewController") ||
+             !t.tapText("禾沙") || !t.shows("TrainEnquiryViewController"))
+           return false;
+         t.settle(1);
+         if (!t.tapText(localized("Select destination city")) || !t.shows("CityListViewController") ||
+             !t.tapText("上海") || !t.shows("TrainEnquiryViewController"))
+           return false;
+         t.settle(1);
+         return t.tap(t.button("Search")) && t.shows("TrainSearhResultViewController");
+       }},
+      {"861-train-details", false,
+       [](T& t) {
+         auto list = as<TrainSearhResultViewController>(t.frontScreen());
+         return list && t.tapText(platform::base::textOf(list->m_pTrainListDataDic["dataList"][0], "trainNo")) &&
+                t.shows("TrainDetailViewController");
+       }},
+      {"862-city-search", true,
+       [](T& t) {
+         return t.tapText(localized("Train")) && t.shows("TrainEnquiryViewController") &&
+                t.tapText(localized("Select departure city")) && t.shows("CityListViewController") &&
+                t.typeInto(t.field("Enter city name or pinyin"), "sh");
        }},
   };
   return table;
@@ -621,6 +709,15 @@ bool HeadlessTour::editLauncher() {
   finger_->longPress(platform::ui::TouchDriver::centerOf(*tile), LauncherView::kHoldSeconds + 0.2);
   settle(0.5);
   return grid->editing();
+}
+
+bool HeadlessTour::flightTab(int index) {
+  auto nav = mainNav();
+  auto home = nav ? as<AirQueryRootViewController>(nav->topViewController()) : nullptr;
+  if (!home || index >= int(home->tabBar()->buttons().size())) return false;
+  if (!tap(home->tabBar()->buttons()[size_t(index)])) return false;
+  settle(0.5);
+  return home->selectedIndex() == index;
 }
 
 void HeadlessTour::tryTiles() {

@@ -121,6 +121,8 @@ class HeadlessTour {
   bool fillFeedback();
   bool editLauncher();
   void tryTiles();
+  // Taps a tab of the flight home in front; true once it is selected.
+  bool flightTab(int index);
 
   bool shoot(const std::string& name);
 

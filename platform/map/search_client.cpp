@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/base/run_loop.h"
+#include "platform/map/search_records.h"
 #include "platform/net/http_client.h"
 
 namespace platform::map {
@@ -450,6 +451,16 @@ void SearchClient::search(const DrivingRouteRequest& request) {
   ParamPairs params = routeParams(*r);
   params.emplace_back("strategy", std::to_string(r->strategy));
   send("route/driving", std::move(params), r, routeReader(r));
+}
+
+std::shared_ptr<const Route> routeOfRecord(const Record& record) {
+  try {
+    return record.is_object() ? readRoute(record, true) : nullptr;
+  } catch (const Malformed&) {
+    return nullptr;
+  } catch (const nlohmann::json::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace platform::map

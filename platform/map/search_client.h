@@ -49,6 +49,9 @@ struct SearchRequest {
   virtual SearchKind kind() const = 0;
   // Extended answers; accepted for the callers' sake, the service always answers in full.
   bool requireExtension = false;
+  // The caller's own number for the request; it comes back with the answer
+  // (a screen tells its latest route search from a superseded one by it).
+  long tag = 0;
 };
 
 struct PoiKeywordsRequest final : SearchRequest {

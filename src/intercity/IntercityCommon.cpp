@@ -76,6 +76,7 @@ void registerCellFile(platform::ui::TableView& table, const std::string& fileNam
     // over them and take their touches.
     const auto parts = cell->subviews();
     auto content = cell->contentView();
+    content->setFrame(cell->bounds());  // so the parts keep their places
     for (const auto& part : parts) {
       if (part == content) continue;
       part->removeFromSuperview();
@@ -90,6 +91,9 @@ double screenWidth() { return platform::ui::Application::shared().screenSize().w
 std::shared_ptr<platform::ui::Label> makeLabel(platform::base::Rect frame, const platform::render::Font& font,
                                                platform::base::Color color, platform::render::TextAlignment alignment) {
   auto label = std::make_shared<platform::ui::Label>();
+  // A frame lower than the font's line would cut the text: it grows about its middle.
+  const double line = platform::render::measureText("禾", font).height;
+  if (frame.height() < line) frame = {frame.x(), frame.midY() - line / 2, frame.width(), line};
   label->setFrame(frame);
   label->setFont(font);
   label->setTextColor(color);

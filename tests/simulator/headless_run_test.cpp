@@ -32,7 +32,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
                         "\" --sandbox \"" + sandbox.path().string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  // Every screen the tour reaches, in name order: 2NN the frame and the user center, 09-10 offline maps.
+  // Every screen the tour reaches, in name order: 09-10 offline maps, 2NN the frame and the user center, 8NN intercity.
   const std::vector<std::string> shots = {
       "09-offline-maps",
       "10-offline-maps-installed",
@@ -55,6 +55,19 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "217-feedback",
       "218-home-style",
       "219-launcher-edit",
+      "850-flight-form",
+      "851-city-picker",
+      "852-flights",
+      "853-flights-next-day",
+      "854-arrivals",
+      "855-arrival-open",
+      "856-departures",
+      "857-coaches",
+      "858-coach-details",
+      "859-day-wheel",
+      "860-trains",
+      "861-train-details",
+      "862-city-search",
   };
   // Exactly these: a picture the list does not name is a screen nobody looks at.
   std::vector<std::string> written;

@@ -1,0 +1,63 @@
+#pragma once
+// The base of the screens with a map: a full-screen map view at zoom 16
+// without rotation, showing the user's position in follow mode each time the
+// screen is about to show, two zoom buttons on the right edge, the back
+// item, a 10 km region about a point, and the styles of route drawing
+// (overlay views, route pin images).
+//
+// isFirstAppear: while set, appearing turns the user's position and follow
+// mode on and disappearing takes the position, every annotation and the map
+// delegate off. A screen clears it before it opens a page over itself to
+// keep its pins; viewWillAppear sets it again at its end. Main thread only.
+#include <memory>
+#include <string>
+
+#include "platform/base/geometry.h"
+#include "platform/map/map_view.h"
+#include "src/map/PathPlanningOfMap.h"
+
+class BaseMapViewController : public PathPlanningOfMap, public platform::map::MapViewDelegate {
+ public:
+  static constexpr const char* kRoutePinIdentifier = "RoutePlanningCellIdentifier";
+  static constexpr double kInitialZoomLevel = 16;
+
+  explicit BaseMapViewController(std::string interfaceFile = "");
+  ~BaseMapViewController() override;
+  std::string className() const override { return "BaseMapViewController"; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  void initBaseNavigationBar();
+  // Pops the screen, animated.
+  virtual void returnAction();
+  void hookAction() {}
+  void initMapView();
+  // The map's frame, then a new set of zoom buttons.
+  void setMapFrame(const platform::base::Rect& frame);
+  void zoomMapBtn();
+  void enlargeMapView();
+  void narroweMapView();
+  // A region of 10,000 m by 10,000 m about the point, fitted to the map, animated.
+  void controlMapLocation(double latitude, double longitude);
+
+  void clearMapView();
+  void clearMapAnnotations();
+  void clearMapOverlays();
+  void clearnMapAll();
+
+  // The view of a route pin (Start, End and step pins), reused by
+  // kRoutePinIdentifier; null for annotations that are not point annotations.
+  std::shared_ptr<platform::map::AnnotationView> RestmapView(
+      platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation);
+
+  // ---- map delegate ----
+  std::shared_ptr<platform::map::OverlayView> viewForOverlay(
+      platform::map::MapView&, const std::shared_ptr<platform::map::Overlay>& overlay) override;
+
+  bool isFirstAppear = true;
+  void setIsFirstAppear(bool value) { isFirstAppear = value; }
+  std::shared_ptr<platform::map::MapView> GMapView;
+  double zoomLevel = kInitialZoomLevel;
+};

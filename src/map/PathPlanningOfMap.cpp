@@ -1,0 +1,326 @@
+#include "src/map/PathPlanningOfMap.h"
+
+#include <fmt/core.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/base/notification_center.h"
+#include "platform/map/map_view.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/progress_hud.h"
+#include "src/Network/Account.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/map/CommonUtility.h"
+#include "src/map/NaviRoute.h"
+#include "src/map/POIAnnotation.h"
+#include "src/map/PlanRecords.h"
+
+using platform::base::NotificationCenter;
+using platform::base::Record;
+using platform::map::Coordinate;
+
+namespace {
+
+constexpr double kFitPadding = 20;
+
+}  // namespace
+
+PathPlanningOfMap::PathPlanningOfMap(std::string interfaceFile)
+    : BasicViewController(std::move(interfaceFile)), m_pKeyWordsDic(std::make_unique<Record>(Record::object())) {}
+
+void PathPlanningOfMap::setM_pKeyWordsDic(const Record& parameters) {
+  *m_pKeyWordsDic = parameters.is_object() ? parameters : Record::object();
+}
+
+PathPlanningOfMap::~PathPlanningOfMap() = default;
+
+// ---- loading and appearing ----
+
+void PathPlanningOfMap::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  currentCourse = 0;
+  m_pCityNameStr = kDefaultCity;
+  initSearch();
+}
+
+void PathPlanningOfMap::initSearch() { GSearch = std::make_unique<platform::map::SearchClient>(); }
+
+void PathPlanningOfMap::viewWillAppear(bool animated) {
+  BasicViewController::viewWillAppear(animated);
+  if (GSearch) GSearch->setDelegate(std::static_pointer_cast<SearchDelegate>(sharedAs<PathPlanningOfMap>()));
+}
+
+void PathPlanningOfMap::viewWillDisappear(bool animated) {
+  BasicViewController::viewWillDisappear(animated);
+  clearSearch();
+}
+
+void PathPlanningOfMap::clearSearch() {
+  if (GSearch) GSearch->setDelegate({});
+}
+
+void PathPlanningOfMap::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }
+
+void PathPlanningOfMap::hideProgress() {
+  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+}
+
+std::string PathPlanningOfMap::keyWord(const std::string& key) const {
+  if (platform::base::isMissing(*m_pKeyWordsDic, key)) return "";
+  return platform::base::valueText((*m_pKeyWordsDic)[key]);
+}
+
+std::string PathPlanningOfMap::searchCity() const {
+  std::string city = keyWord("cityName");
+  return platform::base::isMissingText(city) ? kDefaultCity : city;
+}
+
+// ---- searches ----
+
+void PathPlanningOfMap::searchPoiWithType(int type) {
+  if (PathGMapView) PathGMapView->removeAllAnnotations();
+  if (!GSearch) return;
+  if (type == 1) {
+    // Without words the service would only refuse.
+    if (keyWord("keyWords").empty()) return;
+    platform::map::PoiKeywordsRequest request;
+    request.keywords = keyWord("keyWords");
+    request.city = searchCity();
+    request.requireExtension = true;
+    GSearch->search(request);
+  } else if (type == 2) {
+    platform::map::PoiAroundRequest request;
+    request.location = {std::strtod(keyWord("locationLat").c_str(), nullptr),
+                        std::strtod(keyWord("locationLong").c_str(), nullptr)};
+    request.keywords = keyWord("keyWords");
+    request.radius = int(std::strtol(keyWord("radius").c_str(), nullptr, 10));
+    request.sortRule = 1;
+    request.requireExtension = true;
+    GSearch->search(request);
+  }
+}
+
+void PathPlanningOfMap::searchReGeocodeWithCoordinate(Coordinate coordinate) {
+  if (!GSearch) return;
+  platform::map::ReGeocodeRequest request;
+  request.location = coordinate;
+  request.requireExtension = true;
+  GSearch->search(request);
+}
+
+void PathPlanningOfMap::searchLineByKey() {
+  if (!GSearch || keyWord("keyWords").empty() || platform::base::isMissingText(keyWord("keyWords"))) return;
+  platform::map::BusLineRequest request;
+  request.keywords = keyWord("keyWords");
+  request.city = searchCity();
+  request.requireExtension = true;
+  GSearch->search(request);
+}
+
+void PathPlanningOfMap::searchTypeAction(int type) {
+  routePlanningType = type;
+  SearchNaviWithType(type);
+}
+
+void PathPlanningOfMap::SearchNaviWithType(int type) {
+  if (!GSearch) return;
+  const int strategy = int(std::strtol(keyWord("strategy").c_str(), nullptr, 10));
+  const long tag = routeTag_ + 1;
+  auto ends = [&](platform::map::RouteRequest& request) {
+    request.origin = startCoordinate;
+    request.destination = destinationCoordinate;
+    request.tag = tag;
+  };
+  if (type == kDriveDrawn || type == kDrivingPlans) {
+    platform::map::DrivingRouteRequest request;
+    ends(request);
+    request.requireExtension = true;
+    request.strategy = strategy;
+    GSearch->search(request);
+  } else if (type == kWalkDrawn || type == kWalkBikeDrawn) {
+    platform::map::WalkingRouteRequest request;
+    ends(request);
+    request.multipath = true;
+    GSearch->search(request);
+  } else if (type == kTransitPlans) {
+    platform::map::TransitRouteRequest request;
+    ends(request);
+    request.requireExtension = true;
+    request.city = searchCity();
+    request.strategy = strategy;
+    GSearch->search(request);
+  } else {
+    return;
+  }
+  // From now on an earlier route search's answer is stale.
+  routeTag_ = tag;
+  routeTypeInFlight_ = type;
+}
+
+// ---- answers ----
+
+void PathPlanningOfMap::onPOISearchDone(const platform::map::SearchRequest&,
+                                        const platform::map::PoiSearchResponse& response) {
+  hideProgress();
+  if (response.pois.empty()) {
+    NotificationCenter::defaultCenter().post(kNoticeSearchWord);
+    return;
+  }
+  std::vector<std::shared_ptr<POIAnnotation>> found;
+  found.reserve(response.pois.size());
+  for (const auto& poi : response.pois)
+    if (poi) found.push_back(std::make_shared<POIAnnotation>(*poi));
+  NotificationCenter::defaultCenter().post(kNoticeSearchWord, found);
+}
+
+void PathPlanningOfMap::onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
+                                              const platform::map::ReGeocodeResponse& response) {
+  hideProgress();
+  if (!response.regeocode) return;
+  if (PathGMapView)
+    PathGMapView->addAnnotation(std::make_shared<ReGeocodeAnnotation>(request.location, response.regeocode));
+  const std::string& city = response.regeocode->addressComponent.city;
+  m_pCityNameStr = platform::base::isMissingText(city) ? kDefaultCity : city;
+}
+
+void PathPlanningOfMap::onBusLineSearchDone(const platform::map::BusLineRequest&,
+                                            const platform::map::BusLineResponse& response) {
+  if (!response.buslines.empty()) {
+    presentCurrentBusLine(response.buslines);
+    return;
+  }
+  showTextOnly(AlertText::asIs(fmt::format("在{}内未搜索到{}线路", keyWord("cityName"), keyWord("keyWords"))));
+}
+
+void PathPlanningOfMap::onRouteSearchDone(const platform::map::RouteRequest& request,
+                                          const platform::map::RouteResponse& response) {
+  if (request.tag != routeTag_) return;  // a later search has replaced this one
+  hideProgress();
+  switch (routeTypeInFlight_) {
+    case kTransitPlans:
+      handleTransitPlans(response.route.get());
+      break;
+    case kDrivingPlans:
+      handleDrivingPlans(response.route.get());
+      break;
+    default:
+      handleDrawnRoute(response.route);
+      break;
+  }
+}
+
+void PathPlanningOfMap::handleTransitPlans(const platform::map::Route* result) {
+  const platform::map::Route none;
+  const platform::map::Route& answer = result ? *result : none;
+  if (answer.transits.empty()) {
+    // Kept as observers have always had it: first no object, then the empty record.
+    NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList);
+    ExamplesOfobjects::showMessageAlert(AlertText::key(kNotFoundText));
+  }
+  NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList, PlanRecords::transitPlanRecord(answer));
+}
+
+void PathPlanningOfMap::handleDrivingPlans(const platform::map::Route* result) {
+  const platform::map::Route none;
+  const platform::map::Route& answer = result ? *result : none;
+  if (answer.paths.empty()) {
+    NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList);
+    ExamplesOfobjects::showMessageAlert(AlertText::key(kNotFoundText));
+  }
+  NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList, PlanRecords::drivingPlanRecords(answer));
+}
+
+void PathPlanningOfMap::handleDrawnRoute(std::shared_ptr<const platform::map::Route> result) {
+  if (result) {
+    auto previous = route;
+    route = result;
+    if (presentCurrentCourse()) {
+      NotificationCenter::defaultCenter().post(kNoticeRouteSuccess);
+      return;
+    }
+    route = previous;
+  }
+  ExamplesOfobjects::showMessageAlert(AlertText::key(kRouteFailedText));
+}
+
+void PathPlanningOfMap::searchRequestDidFail(const platform::map::SearchRequest& request,
+                                             const platform::net::Error& error) {
+  platform::base::logWarning("{}: searchRequest = {}, errInfo= {}", __func__,
+                             platform::map::searchKindName(request.kind()), error.message);
+  const bool isRoute = dynamic_cast<const platform::map::RouteRequest*>(&request) != nullptr;
+  if (isRoute && request.tag != routeTag_) return;  // superseded: its successor answers
+  hideProgress();
+  showTextOnly(AlertText::key(Account::kNetworkFailureText));
+  if (isRoute && (routeTypeInFlight_ == kTransitPlans || routeTypeInFlight_ == kDrivingPlans))
+    NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList);
+}
+
+// ---- drawing ----
+
+void PathPlanningOfMap::addDefaultAnnotations() {
+  const int type = routePlanningType == kWalkBikeDrawn ? 3 : 0;
+  auto start = std::make_shared<OriginAnnotation>(startCoordinate, platform::ui::localized("Start"));
+  auto end = std::make_shared<OriginAnnotation>(destinationCoordinate, platform::ui::localized("End"));
+  start->type = end->type = type;
+  if (PathGMapView) PathGMapView->addAnnotations({start, end});
+}
+
+bool PathPlanningOfMap::presentCurrentCourse() {
+  if (!route || currentCourse < 0) return false;
+  const size_t index = size_t(currentCourse);
+  if (routePlanningType == kTransitPlans) {
+    if (index >= route->transits.size()) return false;
+    addDefaultAnnotations();
+    naviRoute = NaviRoute::naviRouteForTransit(route->transits[index].get());
+  } else {
+    if (index >= route->paths.size()) return false;
+    static constexpr int kStepTypeOfRoute[] = {0, 1, 0, 0, 3};
+    const int type = routePlanningType >= 0 && routePlanningType <= 4 ? kStepTypeOfRoute[routePlanningType] : 0;
+    addDefaultAnnotations();
+    naviRoute = NaviRoute::naviRouteForPath(route->paths[index].get(), type);
+  }
+  if (!PathGMapView) return true;
+  naviRoute->addToMapView(PathGMapView);
+  platform::map::MapRect rect;
+  if (!naviRoute->routePolylines.empty()) {
+    rect = CommonUtility::mapRectForOverlays(naviRoute->routePolylines);
+  } else {
+    // Nothing to fit but the two ends.
+    rect = CommonUtility::minMapRectForMapPoints({platform::map::mapPointForCoordinate(startCoordinate),
+                                                  platform::map::mapPointForCoordinate(destinationCoordinate)});
+  }
+  if (rect.size.width > 0 || rect.size.height > 0)
+    PathGMapView->setVisibleMapRect(rect, {kFitPadding, kFitPadding, kFitPadding, kFitPadding}, true);
+  return true;
+}
+
+void PathPlanningOfMap::clearRoute() {
+  route = nullptr;
+  if (naviRoute) naviRoute->removeFromMapView();
+  if (!PathGMapView) return;
+  const std::string start = platform::ui::localized("Start"), end = platform::ui::localized("End");
+  std::vector<std::shared_ptr<platform::map::Annotation>> pins;
+  for (const auto& annotation : PathGMapView->annotations()) {
+    if (!std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) continue;
+    const std::string title = annotation->title();
+    if (!platform::base::isMissingText(title) && (title == start || title == end)) pins.push_back(annotation);
+  }
+  PathGMapView->removeAnnotations(pins);
+}
+
+void PathPlanningOfMap::presentCurrentBusLine(const platform::map::BusLines& lines) {
+  if (lines.empty() || !lines.front() || !PathGMapView) return;
+  const auto& line = *lines.front();
+  std::vector<std::shared_ptr<platform::map::Annotation>> stops;
+  for (const auto& stop : line.busStops)
+    if (stop) stops.push_back(std::make_shared<BusStopAnnotation>(stop));
+  PathGMapView->addAnnotations(stops);
+  auto polyline = CommonUtility::polylineForBusLine(&line);
+  if (!polyline) return;
+  PathGMapView->addOverlay(polyline);
+  PathGMapView->setVisibleMapRect(polyline->boundingMapRect(), {kFitPadding, kFitPadding, kFitPadding, kFitPadding},
+                                  true);
+}
