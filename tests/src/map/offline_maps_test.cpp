@@ -279,7 +279,7 @@ TEST_F(OfflineMapsTest, ACompletionMovesItsOwnPackageWhileAnotherDownloads) {
   ASSERT_EQ(names(screen_->downloadList()), (std::vector<std::string>{"shazhou", "hedong"}));
   // The second row's package comes slowly, the first's at once.
   FakeReply slow = bytes(bytesOf("hedong", 2));
-  slow.pieces = 10;
+  slow.pieces = 20;
   slow.pauseSeconds = 0.1;
   serve("hedong", slow);
   ASSERT_TRUE(press(0, 0));
