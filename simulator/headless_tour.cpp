@@ -151,7 +151,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"206-qr-code", true,
        [](T& t) { return t.openFromMenu(Side::Right, localized("QR Code"), "ErWeiMaViewController"); }},
       // Offline maps: the city look-up offers 禾沙市's update, which then installs.
-      {"09-offline-maps", true,
+      {"310-offline-maps", true,
        [](T& t) {
          if (!t.openFromMenu(Side::Right, localized("Offline Maps"), OfflineMapViewController::kClassName))
            return false;
@@ -163,7 +163,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          return t.settleUntil([&page] { return listsCity(page->downloadList(), kOfflineCity); }) &&
                 t.findText(kOfflineCity) != nullptr;
        }},
-      {"10-offline-maps-installed", false,
+      {"311-offline-maps-installed", false,
        [](T& t) {
          auto page = as<OfflineMapViewController>(t.frontScreen());
          if (!page) return false;

@@ -32,10 +32,8 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
                         "\" --sandbox \"" + sandbox.path().string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  // Every screen the tour reaches, in name order: 09-10 offline maps, 2NN the frame and the user center, 8NN intercity.
+  // Every screen the tour reaches, in name order: 2NN the frame and the user center, 3NN map, 8NN intercity.
   const std::vector<std::string> shots = {
-      "09-offline-maps",
-      "10-offline-maps-installed",
       "201-guide",
       "202-home",
       "203-left-menu",
@@ -55,6 +53,8 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "217-feedback",
       "218-home-style",
       "219-launcher-edit",
+      "310-offline-maps",
+      "311-offline-maps-installed",
       "850-flight-form",
       "851-city-picker",
       "852-flights",
