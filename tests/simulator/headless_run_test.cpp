@@ -53,6 +53,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "217-feedback",
       "218-home-style",
       "219-launcher-edit",
+      "302-show-in-map",
   };
   // Exactly these: a picture the list does not name is a screen nobody looks at.
   std::vector<std::string> written;
