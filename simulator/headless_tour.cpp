@@ -43,6 +43,7 @@
 #include "src/intercity/DayPickers.h"
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
+#include "src/map/BusinMap.h"
 
 namespace hesha::sim {
 
@@ -219,6 +220,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       // whole window, as it does over the guide.
       {"218-home-style", true, [](T& t) { return t.openByClassName("SettingHomePageViewController", true); }},
       {"219-launcher-edit", true, [](T& t) { return t.editLauncher(); }},
+      // The map framework.
+      {"302-show-in-map", true, [](T& t) { return t.showInMap(); }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,
        [](T& t) {
@@ -718,6 +721,21 @@ bool HeadlessTour::flightTab(int index) {
   if (!tap(home->tabBar()->buttons()[size_t(index)])) return false;
   settle(0.5);
   return home->selectedIndex() == index;
+}
+
+bool HeadlessTour::showInMap() {
+  // As the real-time arrivals screen opens it for a line.
+  auto nav = mainNav();
+  auto screen = std::dynamic_pointer_cast<BusinMap>(ScreenRegistry::shared().create(BusinMap::kClassName));
+  if (!nav || !screen) return false;
+  screen->setM_pMapSearchMsgDic({{"method", "route"}, {"keyWords", "12路"}, {"cityName", "禾沙市"}});
+  nav->pushViewController(screen, true);
+  settle(0.8);
+  // The line comes from the geographic service; the map then fits it.
+  if (!settleUntil([&] { return screen->GMapView && !screen->GMapView->overlays().empty(); }, 10)) return false;
+  settle(0.5);
+  screen->GMapView->waitForTiles();
+  return shows(BusinMap::kClassName);
 }
 
 void HeadlessTour::tryTiles() {

@@ -120,6 +120,8 @@ class HeadlessTour {
   bool openFavouritesTab(int tab, const std::string& tabTitleKey, bool unfoldFirstRow);
   bool fillFeedback();
   bool editLauncher();
+  // Show in Map with a bus line drawn.
+  bool showInMap();
   void tryTiles();
   // Taps a tab of the flight home in front; true once it is selected.
   bool flightTab(int index);

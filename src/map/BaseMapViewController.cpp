@@ -165,14 +165,20 @@ std::shared_ptr<platform::map::OverlayView> BaseMapViewController::viewForOverla
   return nullptr;
 }
 
-std::shared_ptr<platform::map::AnnotationView> BaseMapViewController::RestmapView(
+std::shared_ptr<platform::map::AnnotationView> BaseMapViewController::routePinView(
     platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation) {
-  if (!std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) return nullptr;
   auto view = mapView.dequeueReusableAnnotationView(kRoutePinIdentifier);
   if (view)
     view->setAnnotation(annotation);
   else
     view = std::make_shared<platform::map::AnnotationView>(annotation, kRoutePinIdentifier);
+  return view;
+}
+
+std::shared_ptr<platform::map::AnnotationView> BaseMapViewController::RestmapView(
+    platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation) {
+  if (!std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) return nullptr;
+  auto view = routePinView(mapView, annotation);
   view->setCanShowCallout(true);
   const char* image = nullptr;
   if (auto step = std::dynamic_pointer_cast<NaviAnnotation>(annotation)) {

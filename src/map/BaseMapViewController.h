@@ -52,6 +52,10 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   std::shared_ptr<platform::map::AnnotationView> RestmapView(
       platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation);
 
+  // A view from the reuse queue under kRoutePinIdentifier bound to the annotation, or a new one.
+  static std::shared_ptr<platform::map::AnnotationView> routePinView(
+      platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation);
+
   // ---- map delegate ----
   std::shared_ptr<platform::map::OverlayView> viewForOverlay(
       platform::map::MapView&, const std::shared_ptr<platform::map::Overlay>& overlay) override;
