@@ -603,7 +603,7 @@ std::shared_ptr<Image> PackageTileSource::draw(TileKey key, double scale,
 
   auto image = canvas();
   Canvas painter(image);
-  painter.fillRect({0, 0, kTilePoints, kTilePoints}, landColor());
+  painter.fillRect({0, 0, kTilePoints, kTilePoints}, landColor());  // opaque: covers a recycled tile's pixels
   TileDrawing drawing{painter, frame, key.zoom};
   drawing.areas(features);
   drawing.districtLines(areas);

@@ -40,10 +40,7 @@ std::shared_ptr<platform::render::Image> TilePixelPool::makeImage(int pixelWidth
     }
   }
   for (auto* w : otherSize) unmap(w, otherBytes);
-  if (words)
-    std::memset(words, 0, bytes);  // a fresh mapping is zero already
-  else if (!(words = map(bytes)))
-    return platform::render::Image::create(pixelWidth, pixelHeight, scale);
+  if (!words && !(words = map(bytes))) return platform::render::Image::create(pixelWidth, pixelHeight, scale);
   {
     std::lock_guard lock(mutex_);
     out_.insert(words);

@@ -33,7 +33,8 @@ namespace platform::map {
 // the process at once. Thread-safe.
 class TilePixelPool : public std::enable_shared_from_this<TilePixelPool> {
  public:
-  // A cleared image of the size: a waiting buffer when one fits, else a new one.
+  // An image of the size: a waiting buffer when one fits (its pixels are
+  // what the last tile left: the drawer paints every one), else a new one.
   std::shared_ptr<platform::render::Image> makeImage(int pixelWidth, int pixelHeight, double scale);
   // Whether the image's pixels are one of this pool's buffers.
   bool owns(const platform::render::Image* image) const;
@@ -64,7 +65,7 @@ class TileCache {
 
   explicit TileCache(size_t capacityBytes = kDefaultCapacity);
 
-  // A cleared image to draw a new tile into, from the pool. The cap has room
+  // An image to draw a new tile into, from the pool (every pixel to be painted). The cap has room
   // for it first: the least recently used tiles go until a buffer is free.
   std::shared_ptr<platform::render::Image> makeTileImage(int pixelWidth, int pixelHeight, double scale);
 

@@ -42,10 +42,11 @@ class TileSource {
   // tile at `scale` pixels per point; null when no package covers it (the
   // view shows the land colour).
   virtual std::shared_ptr<platform::render::Image> drawTile(TileKey key, double scale) = 0;
-  // The same, drawn into `into`: a cleared image of the tile's size in
+  // The same, drawn into `into`: an image of the tile's size in
   // pixels, at the tile's scale, that the view's cache hands out so that the
-  // pixels of dropped tiles are used again. Answers `into` once drawn, or
-  // what drawTile answers. By default it is drawTile at the image's scale.
+  // pixels of dropped tiles are used again; they hold an old tile, so the
+  // source paints every pixel. Answers `into` once drawn, or what drawTile
+  // answers. By default it is drawTile at the image's scale.
   virtual std::shared_ptr<platform::render::Image> drawTileInto(TileKey key,
                                                                 std::shared_ptr<platform::render::Image> into);
   // The congestion drawn over the roads of tiles drawn from now on; empty: none.

@@ -512,11 +512,10 @@ TEST(TileCache, RecyclesTheBuffersOfDroppedTilesWithinItsCap) {
   drawn(c);
   EXPECT_EQ(cache.bytes(), 3 * one);
 
-  // Full: the next tile takes the least recently used tile's buffer, cleared.
+  // Full: the next tile takes the least recently used tile's buffer.
   auto next = cache.makeTileImage(kSide, kSide, 1);
   EXPECT_FALSE(cache.contains(a));
   EXPECT_EQ(next->data(), pixelsOfA);
-  EXPECT_EQ(next->pixel(10, 10).a, 0) << "cleared";
   EXPECT_EQ(cache.bytes(), 3 * one) << "a tile being drawn counts";
   cache.put(d, std::move(next));
   EXPECT_EQ(cache.bytes(), 3 * one);

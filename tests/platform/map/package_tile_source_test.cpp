@@ -158,6 +158,20 @@ TEST_F(PackageTileSourceTest, TilesOutsideEveryPackageAreNull) {
   EXPECT_EQ(source.drawTile({0, 32, 5}, 2), nullptr);
 }
 
+// A recycled buffer still holds its last tile: drawn into, it must come out
+// as the tile drawn afresh, every pixel of it.
+TEST_F(PackageTileSourceTest, DrawingIntoARecycledTileCoversAllItHeld) {
+  TileKey key = spotOf(grid(24, 20), 15).key;
+  auto fresh = source.drawTile(key, 1);
+  ASSERT_TRUE(fresh);
+  auto used = platform::render::Image::create(fresh->pixelWidth(), fresh->pixelHeight(), 1);
+  std::memset(used->data(), 0x5a, size_t(used->stride()) * size_t(used->pixelHeight()));
+  auto drawn = source.drawTileInto(key, used);
+  EXPECT_EQ(drawn, used) << "drawn into the buffer given";
+  EXPECT_EQ(std::memcmp(drawn->data(), fresh->data(), size_t(fresh->stride()) * size_t(fresh->pixelHeight())), 0);
+  EXPECT_EQ(source.drawTileInto(spotOf({51.5, -0.12}, 15).key, used), nullptr) << "no package: no tile";
+}
+
 TEST(PackageTileSourceReload, DrawsAPackageInstalledBeforeTheReloadAndRefusesDamagedOnes) {
   hesha::test::TempDir dir;
   platform::store::Sandbox::setRoot(dir.path());
