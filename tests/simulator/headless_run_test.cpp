@@ -32,7 +32,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
                         "\" --sandbox \"" + sandbox.path().string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  // Every screen the tour reaches, in tour order: 2NN the frame and the user center.
+  // Every screen the tour reaches, in tour order: 2NN the frame and the user center, 4NN the bus.
   const std::vector<std::string> shots = {
       "201-guide",
       "202-home",
@@ -53,6 +53,9 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "217-feedback",
       "218-home-style",
       "219-launcher-edit",
+      "401-bus-lines",
+      "402-bus-line-results",
+      "403-bus-line",
   };
   // Exactly these: a picture the list does not name is a screen nobody looks at.
   std::vector<std::string> written;
