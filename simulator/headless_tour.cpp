@@ -44,6 +44,8 @@
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
 #include "src/map/BusinMap.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
 
 namespace hesha::sim {
 
@@ -135,6 +137,11 @@ std::optional<std::string> mailedCode(citysim::CitySim& server, const std::strin
   return std::nullopt;
 }
 
+// The bus home's line search, in front.
+std::shared_ptr<BLineViewController> busLineSearch(const std::shared_ptr<platform::ui::ViewController>& front) {
+  return as<BLineViewController>(front);
+}
+
 }  // namespace
 
 // ---- the stops ----
@@ -222,6 +229,33 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"219-launcher-edit", true, [](T& t) { return t.editLauncher(); }},
       // The map framework.
       {"302-show-in-map", true, [](T& t) { return t.showInMap(); }},
+      // The bus: the line search, its results, a line with the one-time hint.
+      {"401-bus-lines", true,
+       [](T& t) {
+         // The home holds its tabs: the line search is the screen in front.
+         t.openByClassName("BusRootViewController");
+         return t.shows("BLineViewController");
+       }},
+      {"402-bus-line-results", false,
+       [](T& t) {
+         auto search = busLineSearch(t.frontScreen());
+         if (!search || !t.typeInto(search->field(), "1")) return false;
+         search->searchAction();
+         return t.settleUntil(
+             [&search] { return !search->results()->isHidden() && search->results()->numberOfRowsInSection(0) > 0; });
+       }},
+      {"403-bus-line", false,
+       [](T& t) {
+         auto search = busLineSearch(t.frontScreen());
+         if (!search) return false;
+         search->didSelectRowAtIndexPath(*search->results(), platform::ui::IndexPath::forRow(0, 0));
+         auto line = [search] {
+           auto nav = search->navigationController();
+           return nav ? as<RealBusTimeViewController>(nav->topViewController()) : nullptr;
+         };
+         return t.settleUntil([&line] { return line() && line()->table()->numberOfRowsInSection(0) > 0; }) &&
+                t.settleUntil([] { return !platform::ui::AlertView::visibleAlerts().empty(); }, 3);
+       }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,
        [](T& t) {

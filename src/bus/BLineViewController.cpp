@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/bus/BusListRows.h"
 #include "src/bus/RealBusTimeViewController.h"
 
 using platform::base::Color;
@@ -34,25 +35,13 @@ namespace {
 constexpr const char* kPageName = "线路查询";
 constexpr int kDeleteTag = 4105;
 
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
-
-void addDivider(platform::ui::View& content, double y) {
-  auto line = std::make_shared<platform::ui::View>(platform::base::Rect{0, y, screenWidth(), 1});
-  line->setBackgroundColor(Color::rgba(214, 211, 211));
-  content.addSubview(line);
-}
-
-// What the history keeps of a line: the two keys the screen reads, as texts.
-Record historyEntry(const Record& line) {
-  return {{"busLineName", textOf(line, "busLineName")}, {"busLineId", textOf(line, "busLineId")}};
-}
-
 }  // namespace
 
 BLineViewController::BLineViewController()
     : BasicViewController(kClassName),
       lineSuggestions(std::make_unique<Record>(Record::array())),
-      m_pHistoryDataAry(std::make_unique<Record>(Record::array())),
+      history_(std::make_unique<bus::SearchHistory>(kHistoryFile, "busLineName",
+                                                    std::vector<std::string>{"busLineName", "busLineId"})),
       m_pProgressHUD(std::make_unique<WaitOverlay>()) {
   outlets().bind("searchText", searchText);
   outlets().bind("_noBusLineView", _noBusLineView);
@@ -167,36 +156,23 @@ bool BLineViewController::textFieldShouldReturn(platform::ui::TextField& field) 
 
 // ---- the history ----
 
-void BLineViewController::readHistoryData() {
-  auto stored = platform::store::readPlist(UICustommFile::dataFilePath(kHistoryFile));
-  *m_pHistoryDataAry = Record::array();
-  if (!stored || !stored->is_array()) return;
-  for (const auto& entry : *stored)
-    if (entry.is_object() && !platform::base::isMissing(entry, "busLineName"))
-      m_pHistoryDataAry->push_back(historyEntry(entry));
-}
+const Record& BLineViewController::historyEntries() const { return history_->entries(); }
+
+void BLineViewController::readHistoryData() { history_->read(); }
 
 void BLineViewController::writeHistoryData(const Record* entry) {
-  if (!entry || !entry->is_object()) return;
-  const Record kept = historyEntry(*entry);
-  auto& list = m_pHistoryDataAry->get_ref<Record::array_t&>();
-  std::erase_if(list, [&](const Record& old) { return textOf(old, "busLineName") == textOf(kept, "busLineName"); });
-  list.insert(list.begin(), kept);
-  platform::store::writePlist(UICustommFile::dataFilePath(kHistoryFile), *m_pHistoryDataAry);
+  if (entry) history_->add(*entry);
 }
 
 void BLineViewController::deleteHistoryRow(int row) {
-  if (row < 0 || row >= int(m_pHistoryDataAry->size())) return;
-  m_pHistoryDataAry->erase(size_t(row));
-  platform::store::writePlist(UICustommFile::dataFilePath(kHistoryFile), *m_pHistoryDataAry);
-  if (m_pHistoryLineTable)
+  if (history_->remove(row) && m_pHistoryLineTable)
     m_pHistoryLineTable->deleteRowsAtIndexPaths({IndexPath::forRow(row, 0)}, platform::ui::TableViewRowAnimation::Fade);
 }
 
 // ---- the two tables ----
 
 const Record& BLineViewController::listOf(const TableView& table) const {
-  return isHistory(table) ? *m_pHistoryDataAry : *lineSuggestions;
+  return isHistory(table) ? history_->entries() : *lineSuggestions;
 }
 
 int BLineViewController::numberOfRowsInSection(TableView& table, int) { return int(listOf(table).size()); }
@@ -206,33 +182,16 @@ double BLineViewController::heightForRowAtIndexPath(TableView&, const IndexPath&
 double BLineViewController::heightForHeaderInSection(TableView& table, int) { return isHistory(table) ? 35 : 0; }
 
 std::shared_ptr<platform::ui::View> BLineViewController::viewForHeaderInSection(TableView& table, int) {
-  if (!isHistory(table)) return nullptr;
-  auto header = std::make_shared<platform::ui::View>(platform::base::Rect{0, 0, screenWidth(), 35});
-  auto label = std::make_shared<platform::ui::Label>();
-  label->setFrame({0, 5, 298, 25});
-  label->setBackgroundColor(Color::rgba(219, 219, 219));
-  label->setFont(platform::render::Font::system(15));
-  label->setTextAlignment(platform::render::TextAlignment::Center);
-  label->setTextColor(Color::rgba(108, 108, 108));
-  label->setText("历史线路选择");
-  header->addSubview(label);
-  return header;
+  return isHistory(table) ? bus::historyHeader("历史线路选择", 298) : nullptr;
 }
 
 std::shared_ptr<platform::ui::TableViewCell> BLineViewController::cellForRowAtIndexPath(TableView& table,
                                                                                         const IndexPath& path) {
   const bool history = isHistory(table);
-  auto cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default,
-                                                            history ? "BLineCell" : "MessageBox");
-  addDivider(*cell->contentView(), 59);
-  if (history && path.row == 0) addDivider(*cell->contentView(), 0);
   const Record& list = listOf(table);
-  if (path.row < int(list.size())) cell->textLabel()->setText(textOf(list[size_t(path.row)], "busLineName"));
-  cell->imageView()->setImage(platform::render::imageNamed("left_bus"));
-  cell->textLabel()->setFont(platform::render::Font::system(17));
-  cell->textLabel()->setTextColor(Color::rgba(24, 24, 24));
-  cell->setBackgroundColor(Color::clear());
-  cell->setAccessoryType(platform::ui::TableViewCellAccessoryType::DisclosureIndicator);
+  auto cell = bus::searchRow(history ? "BLineCell" : "MessageBox",
+                             path.row < int(list.size()) ? textOf(list[size_t(path.row)], "busLineName") : "",
+                             history && path.row == 0);
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   return cell;
 }

@@ -17,6 +17,9 @@
 #include "src/bus/BusRootViewController.h"
 
 class WaitOverlay;
+namespace bus {
+class SearchHistory;
+}
 
 class BLineViewController : public BasicViewController,
                             public BusTabScreen,
@@ -59,7 +62,7 @@ class BLineViewController : public BasicViewController,
   std::shared_ptr<platform::ui::TableView> results() const { return resultTable; }
   std::shared_ptr<platform::ui::TableView> history() const { return m_pHistoryLineTable; }
   std::shared_ptr<platform::ui::View> noLineView() const { return _noBusLineView; }
-  const platform::base::Record& historyEntries() const { return *m_pHistoryDataAry; }
+  const platform::base::Record& historyEntries() const;
 
  private:
   void handleReply(const platform::base::Record& reply, const platform::net::Error& error);
@@ -73,7 +76,7 @@ class BLineViewController : public BasicViewController,
   std::shared_ptr<platform::ui::TableView> m_pHistoryLineTable;
   std::shared_ptr<platform::ui::TableView> resultTable;
   std::unique_ptr<platform::base::Record> lineSuggestions;
-  std::unique_ptr<platform::base::Record> m_pHistoryDataAry;
+  std::unique_ptr<bus::SearchHistory> history_;
   bool reloadDone = true;
   std::unique_ptr<WaitOverlay> m_pProgressHUD;
 };

@@ -2,6 +2,8 @@
 
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/BLineViewController.h"
+#include "src/bus/BSDetailViewController.h"
+#include "src/bus/BStationViewController.h"
 #include "src/bus/BusRootViewController.h"
 #include "src/bus/BusServiceViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
@@ -12,4 +14,6 @@ void registerBusScreens() {
   registry.add<BusServiceViewController>(BusServiceViewController::kClassName);
   registry.add<BusRootViewController>(BusRootViewController::kClassName);
   registry.add<BLineViewController>(BLineViewController::kClassName);
+  registry.add<BStationViewController>(BStationViewController::kClassName);
+  registry.add<BSDetailViewController>(BSDetailViewController::kClassName);
 }

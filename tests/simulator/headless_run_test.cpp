@@ -32,7 +32,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
                         "\" --sandbox \"" + sandbox.path().string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  // Every screen the tour reaches, in name order: 2NN the frame and the user center, 3NN map, 8NN intercity.
+  // Every screen the tour reaches, in name order: 2NN the frame and the user center, 3NN map, 4NN the bus, 8NN intercity.
   const std::vector<std::string> shots = {
       "201-guide",
       "202-home",
@@ -56,6 +56,9 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "302-show-in-map",
       "310-offline-maps",
       "311-offline-maps-installed",
+      "401-bus-lines",
+      "402-bus-line-results",
+      "403-bus-line",
       "850-flight-form",
       "851-city-picker",
       "852-flights",

@@ -1,0 +1,133 @@
+// The stop search and the stop details against a scripted server: results,
+// the history, the cards and the line opened from a direction row.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/run_loop.h"
+#include "platform/store/plist.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/text_field.h"
+#include "src/Utility/Customm/UICustommFile.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/bus/BSDetailViewController.h"
+#include "src/bus/BStationViewController.h"
+#include "tests/src/bus/bus_screen_env.h"
+
+namespace hesha::test {
+namespace {
+
+using platform::base::Record;
+
+class StopSearchTest : public BusScreenTest {
+ protected:
+  void idle() {
+    platform::base::RunLoop::main().runUntil([] { return false; }, 0.2);
+    drain();
+    clock().advance(1.5);
+    drain();
+    layout();
+  }
+  std::shared_ptr<BSDetailViewController> openDetails(const std::string& reply) {
+    useFake();
+    onMethod("Hesha_BusStation_DetailsQuery", FakeReply::json(reply));
+    auto details = std::make_shared<BSDetailViewController>();
+    details->setBusBaseMsgDic({{"stationName", "市民中心"}});
+    const size_t before = countOf("Hesha_BusStation_DetailsQuery");
+    nav_->pushViewController(details, false);
+    drain();
+    EXPECT_TRUE(waitForCount("Hesha_BusStation_DetailsQuery", before + 1));
+    idle();
+    return details;
+  }
+  // Card views of the scroll view: the white ones with a border.
+  std::vector<double> cardHeights(BSDetailViewController& details) {
+    std::vector<double> heights;
+    for (auto& view : details.cards()->subviews())
+      if (view->borderWidth() == 1) heights.push_back(view->frame().height());
+    return heights;
+  }
+};
+
+TEST_F(StopSearchTest, ResultsAndAHistoryOfOneEntryAName) {
+  useFake();
+  onMethod("Hesha_BusStation_Query",
+           FakeReply::json(R"({"success":true,"stations":[{"stationName":"市民中心","stationId":"9"},
+                                                             {"stationName":"市民广场","stationId":"10"}]})"));
+  onMethod("Hesha_BusStation_DetailsQuery", FakeReply::json(R"({"success":true,"stations":[]})"));
+  auto screen = open<BStationViewController>(BStationViewController::kClassName);
+  ASSERT_TRUE(screen);
+  screen->field()->setText("市民");
+  screen->searchAction();
+  ASSERT_TRUE(waitForCount("Hesha_BusStation_Query", 1));
+  idle();
+  EXPECT_EQ(screen->results()->numberOfRowsInSection(0), 2);
+  EXPECT_TRUE(screen->history()->isHidden());
+  // The list returns to the history when the search shows again: the second stop is opened from the results as they
+  // were.
+  for (int row : {1, 0}) {
+    screen->didSelectRowAtIndexPath(*screen->results(), platform::ui::IndexPath::forRow(row, 0));
+    idle();
+    EXPECT_EQ(topClass(), BSDetailViewController::kClassName);
+    nav_->popToViewController(screen.get(), false);
+    drain();
+  }
+  // Both stops are remembered as names only, the last opened first.
+  EXPECT_EQ(screen->historyEntries(), Record::array({{{"stationName", "市民中心"}}, {{"stationName", "市民广场"}}}));
+  EXPECT_EQ(platform::store::readPlist(UICustommFile::dataFilePath(BStationViewController::kHistoryFile)),
+            screen->historyEntries());
+
+  onMethod("Hesha_BusStation_Query", FakeReply::json(R"({"success":true,"stations":[]})"));
+  screen->field()->setText("无此站");
+  screen->searchAction();
+  ASSERT_TRUE(waitForCount("Hesha_BusStation_Query", 2));
+  idle();
+  EXPECT_EQ(alertMessage(), "No such stop was found.");
+  EXPECT_FALSE(screen->history()->isHidden());
+}
+
+TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
+  auto details = openDetails(R"({"success":true,"stations":[
+      {"busLineId":"3","busLineName":"3路","stationName":"市民中心","flag":"1","dura":"150","stations":2,
+       "startStation":"东站","endStation":"西站","strank":"4"},
+      {"busLineId":"5","busLineName":"5路","stationName":"市民中心","flag":"2","dura":"-1","stations":1,
+       "startStation":"北站","endStation":"南站","strank":"2"},
+      {"busLineName":"无编号","stationName":"市民中心","flag":"1"},
+      {"busLineId":"3","busLineName":"3路","stationName":"市民中心","flag":"2",
+       "startStation":"西站","endStation":"东站","strank":"7"}]})");
+  EXPECT_EQ(details->headerText(), " 共有2路公交 市民中心");
+  EXPECT_EQ(cardHeights(*details), (std::vector<double>{130, 86}));
+  EXPECT_DOUBLE_EQ(details->cards()->contentSize().height, 40 + 88 + 12 + 40 + 44 + 12 + 40);
+  EXPECT_TRUE(sees("剩余2站，约3分钟后到达"));
+  EXPECT_TRUE(sees("未发车"));
+  EXPECT_TRUE(sees("No data"));
+
+  // Coming back draws the cards once more, without leftovers.
+  details->viewWillAppear(false);
+  ASSERT_TRUE(waitForCount("Hesha_BusStation_DetailsQuery", 2));
+  idle();
+  EXPECT_EQ(cardHeights(*details), (std::vector<double>{130, 86}));
+
+  // The left-pointing row of line 3 opens its second direction at this stop.
+  std::shared_ptr<CustommButton> row;
+  for (auto& view : details->cards()->subviews())
+    if (auto button = std::dynamic_pointer_cast<CustommButton>(view);
+        button && platform::base::textOf(button->stationInfoDic(), "strank") == "7")
+      row = button;
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(finger().tap(*row));
+  drain();
+  auto realTime = std::dynamic_pointer_cast<RealBusTimeViewController>(nav_->topViewController());
+  ASSERT_TRUE(realTime);
+  EXPECT_EQ(realTime->direction(), 2);
+}
+
+TEST_F(StopSearchTest, NoCardsForNoLines) {
+  auto details = openDetails(R"({"success":true,"stations":[]})");
+  EXPECT_EQ(details->headerText(), " 共有0路公交 市民中心");
+  EXPECT_TRUE(cardHeights(*details).empty());
+  EXPECT_DOUBLE_EQ(details->cards()->contentSize().height, 40);
+}
+
+}  // namespace
+}  // namespace hesha::test
