@@ -12,9 +12,11 @@
 #include <string>
 
 #include "platform/map/search_types.h"
+#include "src/bus/BusRoles.h"
 #include "src/map/BaseMapViewController.h"
 
-class BusinMap : public BaseMapViewController {
+// The bus screens open it by name through ShowInMapRole (a header-only role).
+class BusinMap : public BaseMapViewController, public ShowInMapRole {
  public:
   static constexpr const char* kClassName = "BusinMap";
 
@@ -25,7 +27,7 @@ class BusinMap : public BaseMapViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 
-  void setM_pMapSearchMsgDic(const platform::base::Record& request);
+  void setM_pMapSearchMsgDic(const platform::base::Record& request) override;
   const platform::base::Record& m_pMapSearchMsgDic() const { return *request_; }
   // Only the locations are read.
   platform::map::Poi m_pStartPoi;
