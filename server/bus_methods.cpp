@@ -14,6 +14,7 @@
 #include "platform/base/log.h"
 #include "platform/crypto/crypto.h"
 #include "platform/text/markup.h"
+#include "server/bicycle_live.h"
 #include "server/bus_sim.h"
 #include "server/geo/package.h"
 #include "server/method_support.h"
@@ -384,7 +385,7 @@ void addBicycleMethods(Router& router, const BusContext& context) {
     return Reply::json({{"success", true}, {"json", {{"success", true}}}, {"result", std::move(rows)}});
   });
 
-  // The counts move with the clock, minute by minute; the list is DES-encrypted
+  // The figures move with the clock (server/bicycle_live.h); the list is DES-encrypted
   // under the server's DES key and the shared initialisation vector.
   router.on("Hesha_PublicBicycle_RealData", [&store = context.store, &city = context.city, seed = context.seed,
                                              now = context.now, iv = context.desIv](const Request& request) {
@@ -399,26 +400,18 @@ void addBicycleMethods(Router& router, const BusContext& context) {
       start = comma + 1;
     }
     Record favourites = request.user ? favouritesOf(store, *request.user, "place", "coltServPosId") : Record::array();
-    const std::int64_t minute = now() / 60;
     Record stations = Record::array();
     for (const auto& code : codes) {
       auto point = std::find_if(city.points().begin(), city.points().end(),
                                 [&](const MapPoint& p) { return p.table == PointTable::Bicycle && p.code == code; });
       if (point == city.points().end()) continue;
-      std::uint64_t h = std::hash<std::string>{}(code) ^ (static_cast<std::uint64_t>(seed) << 32) ^
-                        static_cast<std::uint64_t>(minute) * 0x9e3779b97f4a7c15ULL;
-      h ^= h >> 29;
-      int berth = point->capacity;
-      int bikes = static_cast<int>(h % static_cast<std::uint64_t>(berth + 1));
-      Record station = {{"servPosCode", code},
-                        {"realCount", std::to_string(bikes)},
-                        {"berth", std::to_string(berth)},
-                        {"vacancyCount", std::to_string(berth - bikes)},
-                        {"statusNo", "1"},
-                        {"isExist", false},
-                        {"coltServPosId", ""}};
+      auto figures = bicycleFigures(*point, seed, now());
+      if (!figures) continue;
+      Record station = std::move(*figures);
+      station["isExist"] = false;
+      station["coltServPosId"] = "";
       for (const auto& f : favourites)
-        if (platform::base::textOf(f, "servPosCode") == code) {
+        if (platform::base::textOf(f, "appId") == "103" && platform::base::textOf(f, "servPosCode") == code) {
           station["isExist"] = true;
           station["coltServPosId"] = platform::base::textOf(f, "coltServPosId");
         }
@@ -430,17 +423,6 @@ void addBicycleMethods(Router& router, const BusContext& context) {
     if (!cipher) return Reply::failure("encryption not configured");
     return Reply::json({{"success", true}, {"cryptograph", platform::crypto::base64Encode(*cipher)}});
   });
-}
-
-std::string queryEscaped(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
-      out += static_cast<char>(c);
-    else
-      out += fmt::format("%{:02X}", c);
-  }
-  return out;
 }
 
 // The line's evaluation page; its rating links lead back to the same page on this host.

@@ -21,8 +21,8 @@ using platform::base::Record;
 
 namespace {
 
-constexpr const char* kBaseKeys[] = {"HttpServerUserAddr", "HttpServerMapAddr", "HttpSeverMapTrafficAddr",
-                                     "HttpServerGeoAddr", "SHARE_AUTHORIZE_ADDR"};
+constexpr const char* kBaseKeys[] = {"HttpServerUserAddr", "HttpServerMapAddr",    "HttpSeverMapTrafficAddr",
+                                     "HttpServerGeoAddr",  "SHARE_AUTHORIZE_ADDR", "ExpressSiteAddr"};
 
 std::filesystem::path makeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "hesha-citysim-XXXXXX").string();
@@ -87,6 +87,8 @@ struct CitySim::Impl {
         router, {store, city, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now, desIv});
     addTrafficMethods(router, {store, traffic, options.seed, now});
     addTripPlanningMethods(router, {store, now, roads});
+    addCourierSite(router, platform::base::textOf(config, "ExpressSiteAddr"));
+    addParkingMethods(router, {city, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now});
   }
 
   ~Impl() {
@@ -103,6 +105,7 @@ struct CitySim::Impl {
     for (const auto& [name, value] : in.params) request.params.emplace(name, value);
     request.cookies = parseCookies(in.get_header_value("Cookie"));
     request.user = sessions.currentUser(request);
+    request.host = in.get_header_value("Host");
 
     Reply reply = shareAuthorizePath.size() > 1 && request.path == shareAuthorizePath
                       ? authorizeShareLogin(request, shareIssuerSecret, now())

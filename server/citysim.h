@@ -79,7 +79,7 @@ class CitySim {
 };
 
 // A copy of the configuration whose server base addresses (user, map, traffic,
-// geographic service) and the social networks' authorisation address point at
+// geographic service, courier site) and the social networks' authorisation address point at
 // 127.0.0.1:port, each keeping its path (and its final "/" or the lack of it).
 // Absent addresses stay absent.
 platform::base::Record configForPort(platform::base::Record config, int port);

@@ -113,47 +113,81 @@ Reply favourites(const Request& request, Store& store, const FavouriteList& list
 Reply deleteFavourite(const Request& request, Store& store, const FavouriteList& list) {
   if (!request.user) return notLoggedIn();
   auto id = parseInteger(request.param(list.idKey));
-  if (!id) return Reply::failure("收藏不存在或已删除");
+  // A place may be named by its code too: with an id the code must match;
+  // without one, the user's public-bicycle favourite of that code goes.
+  const std::string code(list.kind == std::string_view("place") ? trimmed(request.param("servPosCode")) : "");
+  if (!id && code.empty()) return Reply::failure("收藏不存在或已删除");
   auto guard = store.lock();
-  store.prepare("DELETE FROM favourites WHERE id = ?1 AND user_id = ?2 AND kind = ?3")
-      .bind(1, *id)
-      .bind(2, *request.user)
-      .bind(3, list.kind)
-      .run();
+  if (id && code.empty())
+    store.prepare("DELETE FROM favourites WHERE id = ?1 AND user_id = ?2 AND kind = ?3")
+        .bind(1, *id)
+        .bind(2, *request.user)
+        .bind(3, list.kind)
+        .run();
+  else if (id)
+    store
+        .prepare(
+            "DELETE FROM favourites WHERE id = ?1 AND user_id = ?2 AND kind = 'place' "
+            "AND json_extract(payload, '$.servPosCode') = ?3")
+        .bind(1, *id)
+        .bind(2, *request.user)
+        .bind(3, code)
+        .run();
+  else
+    store
+        .prepare(
+            "DELETE FROM favourites WHERE user_id = ?1 AND kind = 'place' "
+            "AND json_extract(payload, '$.appId') = '103' AND json_extract(payload, '$.servPosCode') = ?2")
+        .bind(1, *request.user)
+        .bind(2, code)
+        .run();
   // Someone else's favourite reads the same as a missing one.
   if (store.changes() == 0) return Reply::failure("收藏不存在或已删除");
   return Reply::json({{"success", 1}, {"message", "删除成功"}});
 }
 
-// A service point saved by a map's place card. The same name at the same
-// place (within about a metre) is already saved.
+// The features whose maps save place favourites: 103 public bicycles, 105
+// parking, 111 service stations, 115 Around Me.
+bool isPlaceFeature(std::string_view appId) {
+  return appId == "103" || appId == "105" || appId == "111" || appId == "115";
+}
+
+// A service point saved by a map's place card. Already saved: the same
+// feature and code, or the same name at the same place (within about a metre).
 Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) {
   if (!request.user) return Reply::json({{"success", false}, {"timeout", true}});
+  auto refuse = [](std::string_view message) {
+    return Reply::json({{"success", false}, {"errors", {{"ERRORS_MSG", message}}}});
+  };
   std::string name(trimmed(request.param("servPosName")));
+  const std::string appId(trimmed(request.param("appId")));
+  const std::string code(trimmed(request.param("servPosCode")));
   auto lon = parseDegrees(request.param("geoLon"), 180);
   auto lat = parseDegrees(request.param("geoLat"), 90);
-  if (name.empty() || !lon || !lat) return Reply::failure("收藏参数不完整");
+  if (name.empty() || !lon || !lat) return refuse("收藏参数不完整");
+  if (!isPlaceFeature(appId)) return refuse("不支持收藏该类地点");
 
   auto guard = store.lock();
   auto existing = store.prepare(
-      "SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = 'place' "
-      "AND json_extract(payload, '$.servPosName') = ?2 "
+      "SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = 'place' AND ("
+      "(json_extract(payload, '$.servPosName') = ?2 "
       "AND abs(CAST(json_extract(payload, '$.geoLat') AS REAL) - ?3) < 0.00001 "
-      "AND abs(CAST(json_extract(payload, '$.geoLon') AS REAL) - ?4) < 0.00001");
-  existing.bind(1, *request.user).bind(2, name).bind(3, *lat).bind(4, *lon);
+      "AND abs(CAST(json_extract(payload, '$.geoLon') AS REAL) - ?4) < 0.00001) "
+      "OR (?6 != '' AND json_extract(payload, '$.appId') = ?5 AND json_extract(payload, '$.servPosCode') = ?6))");
+  existing.bind(1, *request.user).bind(2, name).bind(3, *lat).bind(4, *lon).bind(5, appId).bind(6, code);
   bool saved = existing.step() && existing.integer(0) > 0;
   existing.reset();
-  if (saved) return Reply::json({{"success", false}, {"errors", {{"ERRORS_MSG", "已收藏"}}}});
+  if (saved) return refuse("已收藏");
 
   Record place = {{"servPosName", name},
-                  {"appId", std::string(request.param("appId"))},
+                  {"appId", appId},
                   {"geoLat", std::string(trimmed(request.param("geoLat")))},
                   {"geoLon", std::string(trimmed(request.param("geoLon")))},
                   {"address", std::string(request.param("address"))},
                   {"officePhone", std::string(request.param("officePhone"))},
                   {"tel", std::string(request.param("officePhone"))},
                   {"servPosType", std::string(request.param("servPosType"))}};
-  if (auto code = trimmed(request.param("servPosCode")); !code.empty()) place["servPosCode"] = std::string(code);
+  if (!code.empty()) place["servPosCode"] = code;
   store.prepare("INSERT INTO favourites (user_id, kind, payload, created) VALUES (?1, 'place', ?2, ?3)")
       .bind(1, *request.user)
       .bind(2, place.dump())

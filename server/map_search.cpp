@@ -53,11 +53,15 @@ Record pointRecord(const MapPoint& point, double distance) {
     case PointTable::Parking:
       row["park_id"] = point.code;
       row["park_sys_code"] = point.sysCode;
-      row["total_num"] = point.capacity;
+      if (point.capacityListed) row["total_num"] = point.capacity;
       break;
     case PointTable::Bicycle:
-      row["bike_site_code"] = point.code;
-      row["total_num"] = point.capacity;
+      // Codes of digits alone (no leading zero) come as numbers, the others as texts.
+      if (auto number = parseNumber<long>(point.code); number && point.code.front() != '0')
+        row["bike_site_code"] = *number;
+      else
+        row["bike_site_code"] = point.code;
+      if (point.capacityListed) row["total_num"] = point.capacity;
       break;
     case PointTable::Service:
       row["servPosType"] = point.type;

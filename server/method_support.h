@@ -43,6 +43,14 @@ std::string_view trimmed(std::string_view text);
 // "yyyy-MM-dd HH:mm:ss" in the city's time zone (GMT+8).
 std::string cityDateTime(std::int64_t epochSeconds);
 
+// Seeded figures that come out the same on every platform: a 64-bit mix of
+// the bits, and the FNV-1a hash of a text (std::hash may differ).
+std::uint64_t mixBits(std::uint64_t h);
+std::uint64_t stableHash(std::string_view text);
+
+// A text as one value of a URL query: unreserved characters kept, the rest %XX.
+std::string queryEscaped(std::string_view text);
+
 // Compares two texts in time that does not depend on where they differ.
 bool sameSecret(std::string_view a, std::string_view b);
 

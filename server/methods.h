@@ -110,6 +110,24 @@ struct TrafficContext {
 // DriverPeiPartsAddr).
 void addTrafficMethods(Router& router, TrafficContext context);
 
+struct ParkingContext {
+  const SampleCity& city;
+  std::filesystem::path mapsDir;  // the taxi points lie on the roads of its hesha.citypack
+  std::uint32_t seed;
+  WallSeconds now;
+};
+
+// The live free spaces of the car parks and the best taxi points.
+void addParkingMethods(Router& router, ParkingContext context);
+// The district whose best taxi points the server knows: the package's district
+// holding the sample city's centre ("" without the package).
+std::string taxiDistrict(const std::filesystem::path& mapsDir);
+
+// The courier site in the folder of `address` (the app's ExpressSiteAddr,
+// ".../express/index.html": "/express/") and its home page /index_all.html;
+// nothing when that folder is the root.
+void addCourierSite(Router& router, const std::string& address);
+
 // The city packages the build makes for the server (<build>/generated/citysim-maps).
 std::filesystem::path defaultMapsDir();
 

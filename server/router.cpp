@@ -101,6 +101,11 @@ bool Router::onGeo(std::string_view path, Handler handler) {
   return true;
 }
 
+void Router::onPath(std::string path, Handler handler) {
+  std::string key = path;
+  routes_.insert_or_assign(std::move(path), Route{"GET", std::move(key), std::move(handler)});
+}
+
 void Router::onDispatch(std::string_view method, std::string_view serviceName, Handler handler) {
   dispatch_.insert_or_assign({std::string(method), std::string(serviceName)}, std::move(handler));
 }

@@ -31,6 +31,7 @@ struct Request {
   // The user of the request's session; set from the session cookie only, never
   // from a parameter that a client sends.
   std::optional<std::int64_t> user;
+  std::string host;  // the Host header: "127.0.0.1:8787"
 
   std::string param(std::string_view name, std::string_view fallback = {}) const;
   bool has(std::string_view name) const { return params.find(name) != params.end(); }
@@ -81,6 +82,9 @@ class Router {
   // An endpoint of the geographic service: GET at the geographic server's
   // base path (HttpServerGeoAddr) plus the given path.
   bool onGeo(std::string_view path, Handler handler);
+
+  // A page at a fixed path of this server (GET), outside every base address.
+  void onPath(std::string path, Handler handler);
 
   // The full path a configured method answers at, or nothing when the key or
   // the user server's base address is not configured.

@@ -44,6 +44,8 @@ SampleCity::SampleCity(std::uint32_t seed) {
     MapPoint point{table, p.uid, p.name, p.address, p.tel, p.lon, p.lat, p.code, p.sysCode, p.type};
     if (table == PointTable::Parking) point.capacity = between(80, 600);
     if (table == PointTable::Bicycle) point.capacity = between(20, 40);
+    // Points whose capacity the tables do not list: the screens show it as unknown.
+    point.capacityListed = p.uid != "E008" && p.uid != "C009";
     points_.push_back(std::move(point));
   }
 }

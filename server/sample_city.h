@@ -22,10 +22,11 @@ struct MapPoint {
   std::string tel;
   double lon;
   double lat;
-  std::string code;     // car park id or bicycle station code
-  std::string sysCode;  // car parks: the parking system's code
-  std::string type;     // service points: the type letter
-  int capacity = 0;     // spaces or docks
+  std::string code;            // car park id or bicycle station code
+  std::string sysCode;         // car parks: the parking system's code
+  std::string type;            // service points: the type letter
+  int capacity = 0;            // spaces or docks
+  bool capacityListed = true;  // false: the table leaves total_num out
 };
 
 // The city centre that the sample points lie around.

@@ -73,21 +73,20 @@ constexpr SamplePlace kPlaces[] = {
     {"F003", "111"}, {"F006", "115"}, {"E005", "105"}, {"C005", "103"},
 };
 
-// Road favourites name roads of the city package; three of the citizen's
-// carry the point they were saved at, so the common addresses list them.
+// Road favourites name roads of the city package (the server attaches the
+// road's id and district when it starts); three of the citizen's carry the
+// point they were saved at, so the common addresses list them.
 struct SampleRoad {
   const char* name;
-  const char* district;  // "": matched by name alone
-  double lon, lat;       // 0: saved without a point
+  double lon, lat;  // 0: saved without a point
 };
 constexpr SampleRoad kRoads[] = {
-    {"中山路", "禾中区", 120.1550, 30.2590}, {"北环路", "", 0, 0}, {"体育场路", "湖西区", 120.1350, 30.2940},
-    {"文三路", "禾北区", 120.1700, 30.3040}, {"湖滨路", "", 0, 0}, {"石桥路", "", 0, 0},
+    {"中山路", 120.1550, 30.2590}, {"北环路", 0, 0}, {"体育场路", 120.1350, 30.2940},
+    {"文三路", 120.1700, 30.3040}, {"湖滨路", 0, 0}, {"石桥路", 0, 0},
 };
 
 Record roadRecord(const SampleRoad& road) {
   Record record = {{"roadName", road.name}, {"cityName", "禾沙市"}, {"provinceName", "禾江省"}};
-  if (*road.district) record["districtName"] = road.district;
   if (road.lon != 0) {
     record["geoLat"] = fmt::format("{:.6f}", road.lat);
     record["geoLon"] = fmt::format("{:.6f}", road.lon);

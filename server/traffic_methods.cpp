@@ -34,6 +34,15 @@ void attachRoadIds(Store& store, const traffic::Simulation& sim) {
       Record row = Record::parse(query.text(1), nullptr, false);
       if (!row.is_object() || !platform::base::isMissing(row, "roadId")) continue;
       int road = sim.find(textOf(row, "districtName"), textOf(row, "roadName"));
+      // Saved with a point: the stretch of that name nearest to it.
+      auto lat = parseDegrees(textOf(row, "geoLat"), 90), lon = parseDegrees(textOf(row, "geoLon"), 180);
+      double best = 1e18;
+      for (std::size_t r = 0; lat && lon && r < sim.roads().size(); ++r) {
+        if (sim.roads()[r].name != textOf(row, "roadName")) continue;
+        for (const auto& line : sim.roads()[r].lines)
+          for (const auto& p : line)
+            if (double d = geo::metres(p, {*lon, *lat}); d < best) best = d, road = static_cast<int>(r);
+      }
       if (road < 0) continue;
       const auto& known = sim.roads()[static_cast<std::size_t>(road)];
       row["roadId"] = known.id;

@@ -10,6 +10,8 @@
 #include <random>
 #include <set>
 
+#include "server/method_support.h"
+
 namespace citysim::traffic {
 
 namespace {
@@ -26,15 +28,6 @@ std::int64_t cityDay(std::int64_t t) {
 int minuteOfDay(std::int64_t t) { return static_cast<int>((t + kCityOffset - cityDay(t) * kDay) / 60); }
 // 1970-01-01 was a Thursday; 0 Monday … 6 Sunday.
 bool weekend(std::int64_t t) { return (cityDay(t) + 3) % 7 >= 5; }
-
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
 
 // How busy the city is, 0 (night) to 1 (a weekday peak).
 double busyness(std::int64_t t) {
@@ -170,8 +163,8 @@ int Simulation::find(std::string_view district, std::string_view name) const {
 
 int Simulation::baseLevel(std::string_view cls, std::uint64_t key, std::uint32_t seed, std::int64_t t) {
   const std::int64_t slot = t >= 0 ? t / kSlotSeconds : (t - kSlotSeconds + 1) / kSlotSeconds;
-  const std::uint64_t h = mix(mix(static_cast<std::uint64_t>(seed) * 0x9e3779b97f4a7c15ULL ^ key) ^
-                              static_cast<std::uint64_t>(slot) * 0xbf58476d1ce4e5b9ULL);
+  const std::uint64_t h = mixBits(mixBits(static_cast<std::uint64_t>(seed) * 0x9e3779b97f4a7c15ULL ^ key) ^
+                                  static_cast<std::uint64_t>(slot) * 0xbf58476d1ce4e5b9ULL);
   const double variation = static_cast<double>(h % 1000) / 1000.0;
   const double score = busyness(t) * classWeight(cls) * 3.0 + variation;
   return std::clamp(1 + static_cast<int>(score), 1, 4);
@@ -183,7 +176,7 @@ std::vector<Event> Simulation::eventsOfDay(std::int64_t t) const {
   const std::int64_t day = cityDay(t);
   const std::int64_t midnight = day * kDay - kCityOffset;
   std::mt19937 random(
-      static_cast<std::uint32_t>(mix(static_cast<std::uint64_t>(seed_) << 32 ^ static_cast<std::uint64_t>(day))));
+      static_cast<std::uint32_t>(mixBits(static_cast<std::uint64_t>(seed_) << 32 ^ static_cast<std::uint64_t>(day))));
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const int count = 20 + below(11);
   for (int i = 0; i < count; ++i) {

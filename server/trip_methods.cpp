@@ -40,9 +40,9 @@ struct SampleHomeOffice {
 // transit plan between them changes once and its first walk is long enough
 // for a bicycle; the walker has a home only.
 constexpr SampleHomeOffice kHomeOffice[] = {
-    {6001, kCitizenId, "A", "江南区", "古荡路", 120.1025, 30.2415},
-    {6002, kCitizenId, "B", "禾北区", "建国路", 120.1800, 30.2890},
-    {6003, kWalkerId, "A", "禾中区", "体育场路", 120.1420, 30.2810},
+    {6001, kCitizenId, "A", "湖西区", "古荡路", 120.1025, 30.2415},
+    {6002, kCitizenId, "B", "禾中区", "建国路", 120.1800, 30.2890},
+    {6003, kWalkerId, "A", "江南区", "体育场路", 120.1420, 30.2810},
 };
 
 Record homeOfficeRecord(std::string_view type, const Request* request, const SampleHomeOffice* sample, double lon,
@@ -176,7 +176,7 @@ struct SampleTrip {
   std::array<std::pair<const char*, const char*>, 2> roads;  // district, name
 };
 constexpr SampleTrip kTrips[] = {
-    {7001, kCitizenId, "A", "1111100", "07:45", {{{"江南区", "站前路"}, {"禾北区", "秋涛路"}}}},
+    {7001, kCitizenId, "A", "1111100", "07:45", {{{"湖西区", "站前路"}, {"禾中区", "秋涛路"}}}},
 };
 
 void seedTrips(Store& store) {

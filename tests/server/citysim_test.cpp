@@ -172,8 +172,8 @@ TEST(CitySimConfig, BasePathAndMethodPathResolveLikeAClient) {
     EXPECT_EQ(*path, c.path) << c.base << " + " << c.method;
     // The handler answers there and nowhere else.
     ASSERT_TRUE(router.on("M", [](const Request&) { return Reply::json({{"success", true}}); }));
-    EXPECT_EQ(router.handle(Request{"POST", c.path, {}, {}, {}}).status, 200) << c.path;
-    EXPECT_EQ(router.handle(Request{"POST", std::string(c.path) + "/", {}, {}, {}}).status, 404) << c.path;
+    EXPECT_EQ(router.handle(Request{"POST", c.path, {}, {}, {}, {}}).status, 200) << c.path;
+    EXPECT_EQ(router.handle(Request{"POST", std::string(c.path) + "/", {}, {}, {}, {}}).status, 404) << c.path;
   }
   EXPECT_FALSE(citysim::Router(Record{{"HttpServerUserAddr", "http://h/x"}}).pathOf("absent"));
 }
@@ -362,21 +362,28 @@ struct Search {
 TEST_F(CitySimTest, MapSearchFindsPointsInTheRadiusNearestFirst) {
   const std::string centre = "120.155,30.274";
   const Search cases[] = {
-      {"E", centre, "1000", "10", "1", {}, 2, {"E001", "E002"}},
-      {"E", centre, "5000", "10", "1", {}, 6, {"E001", "E002", "E005", "E003", "E006", "E004"}},
-      {"E", centre, "5000", "2", "2", {}, 6, {"E005", "E003"}},
-      {"E", centre, "5000", "4", "2", {}, 6, {"E006", "E004"}},
-      {"E", centre, "5000", "50", "50", {}, 6, {}},
-      {"C", centre, "1000", "50", "", {"q", ""}, 3, {"C001", "C002", "C003"}},
+      {"E", centre, "1000", "10", "1", {}, 4, {"E001", "E002", "E008", "E007"}},
+      {"E",
+       centre,
+       "5000",
+       "10",
+       "1",
+       {},
+       10,
+       {"E001", "E002", "E008", "E007", "E009", "E010", "E005", "E003", "E006", "E004"}},
+      {"E", centre, "5000", "2", "2", {}, 10, {"E008", "E007"}},
+      {"E", centre, "5000", "4", "2", {}, 10, {"E009", "E010", "E005", "E003"}},
+      {"E", centre, "5000", "50", "50", {}, 10, {}},
+      {"C", centre, "1000", "50", "", {"q", ""}, 6, {"C001", "C007", "C008", "C002", "C009", "C003"}},
       {"C", "120.1310,30.2775", "200", "", "", {}, 1, {"C006"}},
-      {"F", centre, "5000", "50", "", {"keywords", "4S"}, 1, {"F003"}},
-      {"F", centre, "5000", "50", "", {"keywords", "R"}, 1, {"F008"}},
-      {"F", centre, "5000", "50", "", {"keywords", "加油站"}, 1, {"F006"}},
-      {"F", centre, "5000", "50", "", {"q", "银行"}, 1, {"F004"}},
+      {"F", centre, "5000", "50", "", {"keywords", "4S"}, 3, {"F003", "F014", "F013"}},
+      {"F", centre, "5000", "50", "", {"keywords", "R"}, 2, {"F008", "F019"}},
+      {"F", centre, "5000", "50", "", {"keywords", "加油站"}, 2, {"F006", "F017"}},
+      {"F", centre, "5000", "50", "", {"q", "银行"}, 2, {"F004", "F015"}},
       {"F", centre, "5000", "50", "", {"keywords", "中山  银行"}, 1, {"F004"}},
-      {"F", centre, "5000", "50", "", {"keywords", "监测点"}, 1, {"F007"}},
+      {"F", centre, "5000", "50", "", {"keywords", "监测点"}, 2, {"F007", "F018"}},
       {"F", centre, "1000", "50", "", {"keywords", "4S"}, 0, {}},
-      {"F", centre, "5000", "50", "", {"keywords", "机场"}, 0, {}},
+      {"F", centre, "5000", "50", "", {"keywords", "医院"}, 0, {}},
       {"F", centre, "1", "50", "", {}, 0, {}},
   };
   for (const auto& c : cases) {
@@ -412,7 +419,7 @@ TEST_F(CitySimTest, MapSearchFindsPointsInTheRadiusNearestFirst) {
       EXPECT_GE(distance, previous);
       previous = distance;
       const char* own = c.table[0] == 'E' ? "park_id" : c.table[0] == 'C' ? "bike_site_code" : "servPosType";
-      EXPECT_FALSE(row.value(own, "").empty()) << own << " " << row;
+      EXPECT_FALSE(platform::base::textOf(row, own).empty()) << own << " " << row;
     }
     EXPECT_EQ(ids, c.ids) << label;
   }

@@ -16,6 +16,11 @@ class ClockedServerTest : public hesha::test::MainLoopTest {
   void SetUp() override {
     MainLoopTest::SetUp();
     config_ = appConfig();
+    // The pages the driving and nearby screens open, where the app will configure them.
+    for (auto [key, address] : {std::pair{"DriverPeiEbikeAddr", "lookup/ebike.html"},
+                                std::pair{"DriverPeiPartsAddr", "lookup/parts.html"},
+                                std::pair{"ExpressSiteAddr", "http://127.0.0.1:8787/express/index.html"}})
+      if (!config_.contains(key)) config_[key] = address;
     sim_ = std::make_unique<CitySim>(config_,
                                      CitySimOptions{.dataDir = dir_.path(), .now = [this] { return now_.load(); }});
     ASSERT_TRUE(sim_->start(0));
