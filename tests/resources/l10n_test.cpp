@@ -1,8 +1,9 @@
 // The Chinese tables read as Chinese: one name for the app, and full-width
-// punctuation wherever a text is written in Chinese.
+// punctuation wherever a text is written in Chinese. A key reads the same in every table.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -42,6 +43,28 @@ TEST(ChineseTables, OneAppNameAndFullWidthPunctuation) {
       if (!hasHan(text)) continue;
       EXPECT_EQ(text.find_first_of(",!?;"), std::string::npos) << text;
       EXPECT_EQ(text.find("..."), std::string::npos) << text;
+    }
+  }
+}
+
+// The tables of one language are merged into one: a key that two tables hold
+// must read the same in both, or which text shows depends on load order.
+TEST(Tables, AKeyInTwoTablesOfOneLanguageReadsTheSame) {
+  fs::path dir = hesha::test::resourcesDir() / "l10n";
+  for (const std::string lang : {"en", "zh-Hans"}) {
+    std::map<std::string, std::pair<std::string, std::string>> seen;  // key -> (table, text)
+    for (const auto& entry : fs::directory_iterator(dir / lang)) {
+      if (entry.path().extension() != ".json") continue;
+      std::ifstream in(entry.path());
+      const auto table = nlohmann::json::parse(in);
+      for (const auto& [key, value] : table.items()) {
+        if (!value.is_string()) continue;
+        auto [it, fresh] = seen.emplace(key, std::pair{entry.path().filename().string(), value.get<std::string>()});
+        if (!fresh) {
+          EXPECT_EQ(it->second.second, value.get<std::string>())
+              << lang << ": " << key << " in " << it->second.first << " and " << entry.path().filename().string();
+        }
+      }
     }
   }
 }

@@ -178,7 +178,7 @@ TEST_F(PlaceCardTest, TheFavouriteSendsThePointWithMissingPartsAsEmptyTexts) {
     std::sort(form.begin(), form.end());
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(form, sent) << "no user id goes with it";
-    EXPECT_EQ(alertTexts()[1], "收藏成功。");
+    EXPECT_EQ(alertTexts()[1], "收藏成功");
     tapAlertButton(0);
   }
 }
@@ -188,7 +188,7 @@ TEST_F(PlaceCardTest, TheStandInServerSavesOnceAndKnowsTheSession) {
   makeCard(servicePoint());
   pressFavourite();
   ASSERT_TRUE(alertShows());
-  EXPECT_EQ(alertTexts()[1], "收藏成功。");
+  EXPECT_EQ(alertTexts()[1], "收藏成功");
   tapAlertButton(0);
   // The same place again.
   pressFavourite();
