@@ -43,6 +43,8 @@ std::string lowerAscii(std::string text) {
 
 void CityListViewController::setCityRowsReader(CityRowsReader reader) { cityRowsReader() = std::move(reader); }
 
+std::optional<Record> CityListViewController::readCityRows(const std::string& table) { return readCityTable(table); }
+
 CityListViewController::CityListViewController() : BasicViewController(kClassName) {
   outlets().bind("m_pCityTable", m_pCityTable);
   outlets().bind("m_pCitySearchBar", m_pCitySearchBar);

@@ -40,6 +40,8 @@ class CityListViewController : public BasicViewController,
   // opened. The default opens a fresh store on the city database.
   using CityRowsReader = std::function<std::optional<platform::base::Record>(const std::string& table)>;
   static void setCityRowsReader(CityRowsReader reader);
+  // All rows of a city table through that reader, without the cache.
+  static std::optional<platform::base::Record> readCityRows(const std::string& table);
 
   CityListViewController();
   std::string className() const override { return kClassName; }

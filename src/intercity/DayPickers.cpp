@@ -213,6 +213,9 @@ std::shared_ptr<platform::ui::CollectionViewCell> CustommSelectDate::cellForItem
     day->setTag(kDayTag);
     content->addSubview(day);
     auto weekday = label({0, 25, 46, 12}, platform::render::Font::system(12), Color::white());
+    // Long weekday names ("Wednesday") shrink to the cell rather than lose their end.
+    weekday->setAdjustsFontSizeToFitWidth(true);
+    weekday->setMinimumScaleFactor(0.5);
     weekday->setTag(kWeekdayTag);
     content->addSubview(weekday);
   }

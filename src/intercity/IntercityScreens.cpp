@@ -2,6 +2,7 @@
 
 #include "platform/ui/class_registry.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirSearcListViewController.h"
@@ -11,6 +12,7 @@
 #include "src/intercity/TrainDetailViewController.h"
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
+#include "src/intercity/TravelResultViewController.h"
 
 namespace {
 
@@ -23,10 +25,14 @@ void addView(const char* name) {
 }  // namespace
 
 void registerIntercityViewClasses() {
+  registerSharedWidgetClasses();  // the intercity results' tab buttons
   addView<TrainSearhResultCell>("TrainSearhResultCell");
   addView<AirSearcSectonCell>("AirSearcSectonCell");
   addView<AirQueryFirstCell>("AirQueryFirstCell");
   addView<AirQuerySectionCell>("AirQuerySectionCell");
+  addView<TrainRusultCell>("TrainRusultCell");
+  addView<PlaneRusultCell>("PlaneRusultCell");
+  addView<BusRusultCell>("BusRusultCell");
 }
 
 void registerIntercityScreens() {
@@ -36,6 +42,8 @@ void registerIntercityScreens() {
   // The home tiles open these two by name.
   screens.add<TrainEnquiryViewController>(TrainEnquiryViewController::kClassName);
   screens.add<AirQueryRootViewController>(AirQueryRootViewController::kClassName);
+  // The trip planner opens the intercity results by name (TravelResultTarget).
+  screens.add<TravelResultViewController>(TravelResultViewController::kClassName);
   // Pages the screens above open themselves.
   screens.add<TrainSearhResultViewController>(TrainSearhResultViewController::kClassName);
   screens.add<TrainDetailViewController>(TrainDetailViewController::kClassName);

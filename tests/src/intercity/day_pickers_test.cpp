@@ -5,6 +5,7 @@
 #include <any>
 
 #include "platform/base/notification_center.h"
+#include "platform/render/text_layout.h"
 #include "platform/text/dates.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -131,6 +132,16 @@ TEST_F(DayPickersTest, StripHighlightsTheChosenDayAndPostsEveryTap) {
   EXPECT_TRUE(fourthChosen);
   EXPECT_EQ(fourth->text(), "14");
   EXPECT_TRUE(strip->m_pDataTable->cellForItemAtIndexPath({0, 4})->contentView()->viewWithTag(5555)->isHidden());
+  // Every weekday name shows whole (Wednesday the longest).
+  for (int row = 0; row < 6; ++row) {
+    auto cell = strip->m_pDataTable->cellForItemAtIndexPath({0, row});
+    ASSERT_NE(cell, nullptr) << row;
+    auto weekday = std::dynamic_pointer_cast<Label>(cell->contentView()->viewWithTag(2222));
+    ASSERT_TRUE(weekday);
+    const double width = weekday->bounds().width();
+    EXPECT_LE(platform::render::measureText(weekday->text(), weekday->effectiveFont(width), 1000).width, width)
+        << weekday->text();
+  }
 
   // A tap on a day posts it; a tap on the chosen day posts again.
   auto tapCell = [&](int row) {

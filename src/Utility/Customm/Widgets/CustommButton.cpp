@@ -15,6 +15,13 @@ std::shared_ptr<CustommButton> CustommButton::create(platform::ui::ButtonType ty
   return std::make_shared<CustommButton>(type);
 }
 
+platform::ui::PropertyResult CustommButton::applyProperty(const std::string& key, const Record& value) {
+  if (key != "mark") return Button::applyProperty(key, value);
+  if (!value.is_boolean()) return platform::ui::PropertyResult::Invalid;
+  m_pMark = value.get<bool>();
+  return platform::ui::PropertyResult::Applied;
+}
+
 void CustommButton::setTrafficByIdDic(const Record& record) { *trafficByIdDic_ = record; }
 
 void CustommButton::setStationInfoDic(const Record& record) { *stationInfoDic_ = record; }

@@ -15,8 +15,10 @@ class CustommButton : public platform::ui::Button {
   static std::shared_ptr<CustommButton> create(platform::ui::ButtonType type = platform::ui::ButtonType::Custom);
   std::string className() const override { return "CustommButton"; }
 
-  // The owner's mark, mostly an on/off state; false at creation.
+  // The owner's mark, mostly an on/off state; false at creation ("mark" in interface files).
   bool m_pMark = false;
+
+  platform::ui::PropertyResult applyProperty(const std::string& key, const platform::base::Record& value) override;
 
   // A record the owner may attach; an empty object at creation.
   const platform::base::Record& trafficByIdDic() const { return *trafficByIdDic_; }
