@@ -119,8 +119,8 @@ class PickerTest : public MapScreenTest {
 
   static Record savedHome() {
     return {{"A",
-             {{"geoLat", "30.2741"},
-              {"geoLon", "120.1551"},
+             {{"geoLat", "30.2801234567"},
+              {"geoLon", "120.1601"},
               {"cityName", "禾沙市"},
               {"provinceName", "禾江省"},
               {"districtName", "禾中区"},
@@ -148,13 +148,13 @@ TEST_F(PickerTest, ModeOneSavesTheSavedHomeAsItsDegreesWithSixDecimals) {
   open(CommonMapViewController::kHome, savedHome());
   EXPECT_EQ(screen_->addressLabel()->text(), "禾江省禾沙市中山路");
   EXPECT_EQ(lookUps(), 0u) << "centring on the saved place is the screen's own move";
-  EXPECT_NEAR(screen_->GMapView->centerCoordinate().latitude, 30.2741, 1e-6);
+  EXPECT_NEAR(screen_->GMapView->centerCoordinate().latitude, 30.2801234567, 1e-6);
 
   confirm();
   ASSERT_TRUE(waitFor([&] { return saves() == 1; }));
   const auto sent = user_.lastRequest();
-  EXPECT_EQ(sent.formValue("geoLat"), "30.274100");
-  EXPECT_EQ(sent.formValue("geoLon"), "120.155100");
+  EXPECT_EQ(sent.formValue("geoLat"), "30.280123") << "whole millionths";
+  EXPECT_EQ(sent.formValue("geoLon"), "120.160100");
   EXPECT_EQ(sent.formValue("roadType"), "A");
   EXPECT_EQ(sent.formValue("editType"), "add");
   EXPECT_EQ(sent.formValue("provinceName"), "禾江省");
