@@ -119,7 +119,9 @@ void CommonMapViewController::initSearchText() {
     m_pAddressSearchText->setDelegate(
         std::static_pointer_cast<platform::ui::TextFieldDelegate>(sharedAs<CommonMapViewController>()));
     LocalCfg::changeCtrl(m_pAddressSearchText, 5, 0.81f, 0.81f, 0.81f, 1);
+    m_pAddressSearchText->setPlaceholder(platform::ui::localized("Enter a place or an address"));
   }
+  if (m_pSearchBtn) m_pSearchBtn->setTitle(platform::ui::localized("Search"));
   const auto bounds = view()->bounds();
   setMapFrame({0, kSearchBarHeight, bounds.width(), bounds.height() - kSearchBarHeight});
 }
@@ -206,7 +208,8 @@ void CommonMapViewController::viewWillAppear(bool animated) {
     UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
     nav->setNavigationBarHidden(false, true);
   }
-  lookingUp();
+  // Back from the login page the place is still the one shown: it stays confirmable.
+  if (m_bOnlyLocate) lookingUp();
 }
 
 void CommonMapViewController::viewWillDisappear(bool animated) {
@@ -404,6 +407,8 @@ void CommonMapViewController::submmitAddress() {
   if (!ExamplesOfobjects::getUserLogin()) {
     // The server keeps home and office per login: without one there is nobody to save for.
     showTextOnly(AlertText::key("Please log in."));
+    // The login page opens over the picker: the map keeps the chosen place rather than following the user again.
+    setIsFirstAppear(false);
     ExamplesOfobjects::LoginPageMehtod(sharedAs<platform::ui::ViewController>());
     return;
   }

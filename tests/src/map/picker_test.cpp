@@ -230,6 +230,15 @@ TEST_F(PickerTest, WithoutALoginNothingIsSentAndTheLoginPageOpens) {
   EXPECT_EQ(saves(), 0u);
   EXPECT_NE(nav_->topViewController(), screen_);
   EXPECT_EQ(nav_->topViewController()->className(), "BasicViewController");
+  // Back from the login page the saved place is still the one shown, and it can be confirmed at once.
+  const Record before = screen_->addressRecord();
+  nav_->popViewControllerAnimated(false);
+  drain();
+  settleSearches();
+  ASSERT_EQ(nav_->topViewController(), screen_);
+  EXPECT_FALSE(screen_->sureButton()->isHidden());
+  EXPECT_EQ(lookUps(), 0u);
+  EXPECT_EQ(screen_->addressRecord(), before);
 }
 
 TEST_F(PickerTest, ALookUpFillsTheRecordAndAnAnswerWithoutACityKeepsTheOtherKeys) {
