@@ -36,7 +36,6 @@
 #include "src/app/FavoriteViewController.h"
 #include "src/app/LauncherViewController.h"
 #include "src/app/MessageBoxViewController.h"
-#include "src/map/OfflineMapViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -46,6 +45,7 @@
 #include "src/map/BusinMap.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
+#include "src/map/CommonMapViewController.h"
 
 namespace hesha::sim {
 
@@ -228,6 +228,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"218-home-style", true, [](T& t) { return t.openByClassName("SettingHomePageViewController", true); }},
       {"219-launcher-edit", true, [](T& t) { return t.editLauncher(); }},
       // The map framework.
+      {"301-address-picker", true, [](T& t) { return t.addressPicker(); }},
+      {"", false, [](T& t) { return t.goBack(); }},
       {"302-show-in-map", true, [](T& t) { return t.showInMap(); }},
       // The bus: the line search, its results, a line with the one-time hint.
       {"401-bus-lines", true,
@@ -755,6 +757,23 @@ bool HeadlessTour::flightTab(int index) {
   if (!tap(home->tabBar()->buttons()[size_t(index)])) return false;
   settle(0.5);
   return home->selectedIndex() == index;
+}
+
+bool HeadlessTour::addressPicker() {
+  // As the trip start page opens it for a map pick.
+  auto nav = mainNav();
+  auto screen = std::dynamic_pointer_cast<CommonMapViewController>(
+      ScreenRegistry::shared().create(CommonMapViewController::kClassName));
+  if (!nav || !screen) return false;
+  screen->recordSettingLocation(CommonMapViewController::kPick);
+  screen->isOtherPageSetting(5);
+  nav->pushViewController(screen, true);
+  settle(0.8);
+  // The first fix is looked up; the bubble then names the place under the pin.
+  if (!settleUntil([&] { return screen->sureButton() && !screen->sureButton()->isHidden(); }, 10)) return false;
+  settle(0.5);
+  screen->GMapView->waitForTiles();
+  return shows(CommonMapViewController::kClassName);
 }
 
 bool HeadlessTour::showInMap() {

@@ -121,6 +121,7 @@ class HeadlessTour {
   bool fillFeedback();
   bool editLauncher();
   // Show in Map with a bus line drawn.
+  bool addressPicker();
   bool showInMap();
   void tryTiles();
   // Taps a tab of the flight home in front; true once it is selected.

@@ -53,6 +53,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "217-feedback",
       "218-home-style",
       "219-launcher-edit",
+      "301-address-picker",
       "302-show-in-map",
       "310-offline-maps",
       "311-offline-maps-installed",

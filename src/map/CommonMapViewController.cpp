@@ -1,0 +1,452 @@
+#include "src/map/CommonMapViewController.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/notification_center.h"
+#include "platform/map/map_view.h"
+#include "platform/map/user_location.h"
+#include "platform/render/image.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/map/POIAnnotation.h"
+
+using platform::base::isMissing;
+using platform::base::isMissingText;
+using platform::base::Record;
+using platform::base::Rect;
+using platform::base::textOf;
+
+namespace {
+
+// Degrees as the record keeps them from a look-up: millionths, truncated toward zero to 32 bits.
+std::string microDegrees(double degrees) { return std::to_string(static_cast<std::int32_t>(degrees * 1e6)); }
+
+// The record's millionths back as "%f" degrees; the integer part of the text counts.
+std::string degreesText(const Record& record, const char* key) {
+  return fmt::format("{:f}", double(std::strtoll(textOf(record, key, "0").c_str(), nullptr, 10)) / 1e6);
+}
+
+void replaceAll(std::string& text, const std::string& needle) {
+  if (needle.empty()) return;  // an empty needle would match everywhere
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at)) text.erase(at, needle.size());
+}
+
+}  // namespace
+
+CommonMapViewController::CommonMapViewController(std::string interfaceFile)
+    // Openers that name no interface file get the picker's own.
+    : BaseMapViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)),
+      m_pCityMsgDic(std::make_unique<Record>(Record::object())),
+      m_pMyLocationDataDic(std::make_unique<Record>(Record::object())) {
+  outlets().bind("m_pAddressSearchText", m_pAddressSearchText);
+  outlets().bind("m_pSearchBtn", m_pSearchBtn);
+  actions().add("textFieldDidChange", [this](platform::ui::Object&) { textFieldDidChange(); });
+  actions().add("textFieldDoneEditing", [this](platform::ui::Object&) {
+    if (m_pAddressSearchText) m_pAddressSearchText->resignFirstResponder();
+  });
+  actions().add("searchByInput", [this](platform::ui::Object&) { searchByInput(); });
+}
+
+CommonMapViewController::~CommonMapViewController() {
+  platform::base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void CommonMapViewController::getSettingPage(const Record& saved) {
+  *m_pMyLocationDataDic = saved.is_object() ? saved : Record::object();
+}
+
+// ---- loading ----
+
+void CommonMapViewController::viewDidLoad() {
+  BaseMapViewController::viewDidLoad();
+  view()->setBackgroundColor(platform::base::Color::rgba(244, 244, 244));
+  auto& center = platform::base::NotificationCenter::defaultCenter();
+  center.removeObserver(this, kNoticeSearchWord);
+  std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
+  center.addObserver(
+      kNoticeSearchWord,
+      [weak](const platform::base::Notification& n) {
+        if (auto self = weak.lock())
+          self->receiveNoticeKeyWord(std::any_cast<std::vector<std::shared_ptr<POIAnnotation>>>(&n.object));
+      },
+      std::shared_ptr<const void>(weak.lock(), this));
+  initNav();
+  initSearchText();
+  centerPointer();
+  addShowMyLocation();
+  initWaitting();
+}
+
+void CommonMapViewController::initNav() {
+  switch (m_iMarkPage) {
+    case kPick:
+    case kPickWithText:
+      setTitle(platform::ui::localized("Select Address"));
+      break;
+    case kOffice:
+      setTitle(platform::ui::localized("Select as My Office"));
+      break;
+    case kHome:
+      setTitle(platform::ui::localized("Select as My Home"));
+      break;
+    default:
+      break;
+  }
+  // The base's back button pops; returnAction is this screen's way back too.
+}
+
+void CommonMapViewController::backToFatherView() { returnAction(); }
+
+void CommonMapViewController::initSearchText() {
+  if (m_pAddressSearchText) {
+    m_pAddressSearchText->setDelegate(
+        std::static_pointer_cast<platform::ui::TextFieldDelegate>(sharedAs<CommonMapViewController>()));
+    LocalCfg::changeCtrl(m_pAddressSearchText, 5, 0.81f, 0.81f, 0.81f, 1);
+    m_pAddressSearchText->setPlaceholder(platform::ui::localized("Enter a place or an address"));
+  }
+  if (m_pSearchBtn) m_pSearchBtn->setTitle(platform::ui::localized("Search"));
+  const auto bounds = view()->bounds();
+  setMapFrame({0, kSearchBarHeight, bounds.width(), bounds.height() - kSearchBarHeight});
+}
+
+void CommonMapViewController::centerPointer() {
+  const double screenWidth = platform::ui::Application::shared().screenSize().width;
+  const double viewWidth = view()->bounds().width();
+  const double mapHeight = GMapView ? GMapView->frame().height() : view()->bounds().height();
+  auto pin = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("pin_red"));
+  pin->setFrame({(screenWidth - 30) / 2, (mapHeight + 48) / 2, 30, 30});
+  view()->addSubview(pin);
+
+  auto arrowImage = platform::render::imageNamed("map_detailsarrow");
+  n_pArrowImg = std::make_shared<platform::ui::ImageView>(arrowImage);
+  const auto arrowSize = arrowImage ? arrowImage->size() : platform::base::Size{16, 8};
+  n_pArrowImg->setFrame({(viewWidth - 16) / 2, (mapHeight + 40) / 2, arrowSize.width, arrowSize.height});
+  view()->addSubview(n_pArrowImg);
+
+  auto bubbleImage = platform::render::imageNamed("map_details");
+  m_pDetailsImg = std::make_shared<platform::ui::ImageView>(bubbleImage);
+  const double bubbleWidth = (bubbleImage ? bubbleImage->size().width : 0) + 85;
+  m_pDetailsImg->setFrame({(viewWidth - 124) / 2, (mapHeight - 20) / 2, bubbleWidth, 31});
+  m_pDetailsImg->setUserInteractionEnabled(true);
+  view()->addSubview(m_pDetailsImg);
+
+  n_pAddressLab = std::make_shared<platform::ui::Label>();
+  n_pAddressLab->setFrame({0, 0, 80, 31});
+  n_pAddressLab->setBackgroundColor(platform::base::Color::clear());
+  n_pAddressLab->setFont(platform::render::Font::boldSystem(12));
+  n_pAddressLab->setTextColor(platform::base::Color::black());
+  n_pAddressLab->setNumberOfLines(0);
+  n_pAddressLab->setText(platform::ui::localized("Current Position"));
+  m_pDetailsImg->addSubview(n_pAddressLab);
+
+  m_pSureBtn = CustommButton::create();
+  m_pSureBtn->setFrame({80, (31 - 30) / 2.0, 30, 30});
+  m_pSureBtn->setImage(platform::render::imageNamed("Login_automatic_click"));
+  std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
+  m_pSureBtn->addTarget(
+      weak,
+      [weak](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto self = weak.lock()) self->getSettingLocationData();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  m_pSureBtn->setHidden(true);
+  m_pDetailsImg->addSubview(m_pSureBtn);
+  initWaitingCtrl();
+}
+
+void CommonMapViewController::initWaitingCtrl() {
+  m_pActIndicator = std::make_shared<platform::ui::ActivityIndicator>(platform::ui::ActivityIndicatorStyle::Gray);
+  m_pActIndicator->setColor(platform::base::Color::black());
+  m_pActIndicator->setHidesWhenStopped(true);
+  const auto label = n_pAddressLab->frame();
+  m_pActIndicator->setCenter({label.origin.x + label.width() + 31, 16});
+  m_pDetailsImg->addSubview(m_pActIndicator);
+}
+
+void CommonMapViewController::addShowMyLocation() {
+  const double height = platform::ui::Application::shared().screenSize().height;
+  auto button = CustommButton::create();
+  button->setFrame({8, height - 130, 45, 45});
+  button->setBackgroundImage(platform::render::imageNamed("showme"));
+  std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
+  button->addTarget(
+      weak,
+      [weak](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto self = weak.lock()) self->startLocation();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  view()->addSubview(button);
+}
+
+void CommonMapViewController::initWaitting() {
+  m_pProgressHUD = platform::ui::ProgressHUD::create(view());
+  m_pProgressHUD->setLabelText(platform::ui::localized("Please wait..."));
+}
+
+// ---- appearing ----
+
+void CommonMapViewController::viewWillAppear(bool animated) {
+  BaseMapViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) {
+    UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
+    nav->setNavigationBarHidden(false, true);
+  }
+  // Back from the login page the place is still the one shown: it stays confirmable.
+  if (m_bOnlyLocate) lookingUp();
+}
+
+void CommonMapViewController::viewWillDisappear(bool animated) {
+  BaseMapViewController::viewWillDisappear(animated);
+  if (m_pAddressSearchText) m_pAddressSearchText->resignFirstResponder();
+}
+
+void CommonMapViewController::lookingUp() {
+  if (m_pActIndicator) {
+    m_pActIndicator->setHidden(false);
+    m_pActIndicator->startAnimating();
+  }
+  if (m_pSureBtn) m_pSureBtn->setHidden(true);
+}
+
+void CommonMapViewController::lookedUp() {
+  if (m_pActIndicator) {
+    m_pActIndicator->stopAnimating();
+    m_pActIndicator->setHidden(true);
+  }
+  if (m_pSureBtn) m_pSureBtn->setHidden(false);
+}
+
+// ---- moving the map ----
+
+void CommonMapViewController::didUpdateUserLocation(platform::map::MapView&, platform::map::UserLocation& userLocation,
+                                                    bool) {
+  if (!m_bOnlyLocate) return;
+  const auto coordinate = userLocation.coordinate();
+  if (m_iMarkregion != kLocateMe && initPin()) {
+    lookedUp();
+  } else {
+    m_iMarkregion = kOwnMove;
+    // Unanimated: the map reports the move at once, while it is still ours.
+    if (GMapView) GMapView->setCenterCoordinate(coordinate, false);
+    searchReGeocodeWithCoordinate(coordinate);
+  }
+  m_iMarkregion = kUserMove;
+  m_bOnlyLocate = false;
+}
+
+bool CommonMapViewController::initPin() {
+  if (m_iMarkPage != kHome && m_iMarkPage != kOffice) return false;
+  const char* key = m_iMarkPage == kHome ? "A" : "B";
+  const auto saved = m_pMyLocationDataDic->find(key);
+  if (saved == m_pMyLocationDataDic->end() || !saved->is_object()) return false;
+  const double lat = std::strtod(textOf(*saved, "geoLat", "0").c_str(), nullptr);
+  const double lon = std::strtod(textOf(*saved, "geoLon", "0").c_str(), nullptr);
+  m_iMarkregion = kOwnMove;
+  if (GMapView) GMapView->setCenterCoordinate({lat, lon}, false);
+  auto& record = *m_pCityMsgDic;
+  record["lat"] = fmt::format("{:f}", lat * 1e6);
+  record["long"] = fmt::format("{:f}", lon * 1e6);
+  record["city"] = textOf(*saved, "cityName");
+  record["province"] = textOf(*saved, "provinceName");
+  record["district"] = textOf(*saved, "districtName");
+  record["streetName"] = textOf(*saved, "roadName");
+  const std::string text = textOf(*saved, "provinceName") + textOf(*saved, "cityName") + textOf(*saved, "roadName");
+  showMsg(text.size(), text);
+  return true;
+}
+
+void CommonMapViewController::startLocation() {
+  lookingUp();
+  m_bOnlyLocate = true;
+  m_iMarkregion = kLocateMe;
+}
+
+void CommonMapViewController::regionDidChange(platform::map::MapView& mapView, bool) {
+  if (m_iMarkregion != kUserMove) return;
+  lookingUp();
+  searchReGeocodeWithCoordinate(mapView.centerCoordinate());
+}
+
+void CommonMapViewController::onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
+                                                    const platform::map::ReGeocodeResponse& response) {
+  lookedUp();
+  if (!response.regeocode) return;
+  const auto& answer = *response.regeocode;
+  const auto& component = answer.addressComponent;
+  auto& record = *m_pCityMsgDic;
+  if (isMissingText(component.city)) {
+    record["city"] = kDefaultCity;
+  } else {
+    record["province"] = component.province;
+    record["city"] = component.city;
+    record["district"] = component.district;
+    std::string street = answer.formattedAddress;
+    replaceAll(street, component.province);
+    replaceAll(street, component.city);
+    replaceAll(street, component.district);
+    record["streetName"] = street;
+  }
+  if (isMissingText(answer.formattedAddress)) return;
+  showMsg(answer.formattedAddress.size(), answer.formattedAddress);
+  const std::string searchText = m_pAddressSearchText ? m_pAddressSearchText->text() : "";
+  if (m_iMarkPage == kPickWithText && !isMissingText(searchText)) {
+    record["addr"] = textOf(record, "district") + component.streetNumber.street + "(" + searchText + ")";
+  } else if (m_iMarkPage == kPickWithText) {
+    record["addr"] = textOf(record, "city") + textOf(record, "district") + component.streetNumber.street;
+  } else {
+    record["addr"] = answer.formattedAddress;
+  }
+  record["long"] = microDegrees(request.location.longitude);
+  record["lat"] = microDegrees(request.location.latitude);
+}
+
+void CommonMapViewController::showMsg(std::size_t, const std::string& text) {
+  const double w = platform::render::measureText(text, platform::render::Font::named("Arial", 12), 280).width;
+  n_pAddressLab->setFrame({0, 0, w, 31});
+  const double buttonWidth = 23;
+  m_pSureBtn->setFrame({w, (31 - buttonWidth) / 2, buttonWidth, buttonWidth});
+  // The bubble keeps the height it was set up at, just above the arrow.
+  auto bubble = m_pDetailsImg->frame();
+  m_pDetailsImg->setFrame({(view()->bounds().width() - w - buttonWidth) / 2, bubble.origin.y, w + buttonWidth + 5, 31});
+  m_pActIndicator->setCenter({w + 13, 16});
+  n_pAddressLab->setText(text);
+}
+
+// ---- keyword search ----
+
+void CommonMapViewController::textFieldDidChange() { mapKeyWordSearch(); }
+
+bool CommonMapViewController::textFieldShouldReturn(platform::ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+void CommonMapViewController::mapKeyWordSearch() {
+  Record parameters = Record::object();
+  if (!isMissing(*m_pCityMsgDic, "city"))
+    parameters = {{"cityName", textOf(*m_pCityMsgDic, "city")},
+                  {"keyWords", m_pAddressSearchText ? m_pAddressSearchText->text() : ""}};
+  setM_pKeyWordsDic(parameters);
+  searchPoiWithType(1);
+}
+
+void CommonMapViewController::initKeyWorkPage() {
+  const auto screen = platform::ui::Application::shared().screenSize();
+  m_pCustommKeyWord = std::make_shared<CustommKeyWord>(Rect{0, 53, screen.width, screen.height - 53});
+  m_pCustommKeyWord->setKeyworddelegate(
+      std::static_pointer_cast<CustommKeyWordDelegate>(sharedAs<CommonMapViewController>()));
+}
+
+void CommonMapViewController::receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* hits) {
+  if (!m_pCustommKeyWord) initKeyWorkPage();
+  m_pSearchKeyWordAry = hits ? *hits : std::vector<std::shared_ptr<POIAnnotation>>{};
+  std::vector<platform::map::Poi> places;
+  places.reserve(m_pSearchKeyWordAry.size());
+  for (const auto& hit : m_pSearchKeyWordAry) places.push_back(hit->poi());
+  m_pCustommKeyWord->getKeyWordSData(std::move(places));
+  if (!m_pSearchKeyWordAry.empty())
+    view()->addSubview(m_pCustommKeyWord);
+  else
+    m_pCustommKeyWord->removeFromSuperview();
+}
+
+void CommonMapViewController::returnSelectData(int row) {
+  if (m_pAddressSearchText) m_pAddressSearchText->resignFirstResponder();
+  if (row < 0 || std::size_t(row) >= m_pSearchKeyWordAry.size()) return;
+  const auto& place = m_pSearchKeyWordAry[std::size_t(row)]->poi();
+  if (m_pAddressSearchText) m_pAddressSearchText->setText(place.name);
+  showMsg(place.address.size(), place.address);
+  // A user's choice: the move is looked up, so the record describes the place.
+  if (GMapView) GMapView->setCenterCoordinate(place.location, false);
+}
+
+void CommonMapViewController::searchByInput() {
+  const char* failure = nullptr;
+  if (!m_pAddressSearchText || isMissingText(m_pAddressSearchText->text()))
+    failure = "Please input what to search";
+  else if (isMissing(*m_pCityMsgDic, "city"))
+    failure = "Not locate the current city information";
+  else if (m_pSearchKeyWordAry.empty())
+    failure = "Sorry, but the network is not to force, we have not address";
+  if (failure) {
+    ExamplesOfobjects::showMessageAlert(AlertText::key(failure));
+    return;
+  }
+  mapKeyWordSearch();
+}
+
+// ---- confirming ----
+
+void CommonMapViewController::getSettingLocationData() {
+  if (m_iMarkPage == kPick || m_iMarkPage == kPickWithText) {
+    if (mapdelegate) mapdelegate->getSearchAddredd(*m_pCityMsgDic);
+    backToFatherView();
+    return;
+  }
+  submmitAddress();
+}
+
+void CommonMapViewController::submmitAddress() {
+  if (!ExamplesOfobjects::getUserLogin()) {
+    // The server keeps home and office per login: without one there is nobody to save for.
+    showTextOnly(AlertText::key("Please log in."));
+    // The login page opens over the picker: the map keeps the chosen place rather than following the user again.
+    setIsFirstAppear(false);
+    ExamplesOfobjects::LoginPageMehtod(sharedAs<platform::ui::ViewController>());
+    return;
+  }
+  const auto& record = *m_pCityMsgDic;
+  // No user id goes with it: the server knows the user by the session.
+  Record parameters = {{"roadType", m_iMarkPage == kHome ? "A" : "B"},
+                       {"cityName", textOf(record, "city")},
+                       {"districtName", textOf(record, "district")},
+                       {"roadName", textOf(record, "streetName")},
+                       {"editType", isMissingText(m_pHomeOrOfficeRoadIDStr) ? "add" : "update"},
+                       {"geoLat", degreesText(record, "lat")},
+                       {"geoLon", degreesText(record, "long")}};
+  if (!isMissingText(m_pHomeOrOfficeRoadIDStr)) parameters["coltRoadId"] = m_pHomeOrOfficeRoadIDStr;
+  if (!isMissing(record, "province")) parameters["provinceName"] = textOf(record, "province");
+  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
+  Account::postRequestInfo(parameters, appConfig().getDailyAddOrDelete(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleSaveReply(reply, error);
+                           });
+}
+
+void CommonMapViewController::handleSaveReply(const Record& reply, const platform::net::Error& error) {
+  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+  if (!error.ok()) {
+    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+    return;
+  }
+  if (Account::isSuccess(reply)) {
+    std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
+    showQuestion("Alert", AlertText::key("Set up successfully!"), {"OK"}, kSavedAlertTag, [weak](int) {
+      if (auto self = weak.lock()) self->backToFatherView();
+    });
+    return;
+  }
+  if (Account::isLoginLapsed(reply)) {
+    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
+    return;
+  }
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(textOf(reply, "message"), kSaveFailedText));
+}

@@ -1,0 +1,377 @@
+// The address picker through a scripted geographic service and a scripted
+// user server: the address record a look-up leaves, the saved home that is
+// saved back unchanged, the hit list, which map moves are looked up, and the
+// server's answers to a save.
+#include <gtest/gtest.h>
+
+#include "platform/device/location.h"
+#include "platform/map/map_view.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/progress_hud.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
+#include "src/map/CommonMapViewController.h"
+#include "src/map/MapScreens.h"
+#include "src/map/POIAnnotation.h"
+#include "tests/src/map/map_test_env.h"
+
+namespace hesha::test {
+namespace {
+
+using platform::base::Record;
+using platform::base::textOf;
+using Hits = std::vector<std::shared_ptr<POIAnnotation>>;
+
+constexpr const char* kFormatted = "禾江省禾沙市禾中区中山路1号";
+
+std::string regeocodeAnswer(const std::string& formatted) {
+  Record component = {{"province", "禾江省"},
+                      {"city", "禾沙市"},
+                      {"district", "禾中区"},
+                      {"streetNumber", {{"street", "中山路"}, {"number", "1号"}}}};
+  return Record({{"status", 1}, {"regeocode", {{"formattedAddress", formatted}, {"addressComponent", component}}}})
+      .dump();
+}
+
+map::ReGeocodeResponse lookUp(std::string formatted, std::string province, std::string city, std::string district) {
+  auto result = std::make_shared<map::ReGeocode>();
+  result->formattedAddress = std::move(formatted);
+  result->addressComponent.province = std::move(province);
+  result->addressComponent.city = std::move(city);
+  result->addressComponent.district = std::move(district);
+  return {result};
+}
+
+map::ReGeocodeRequest at(map::Coordinate c) {
+  map::ReGeocodeRequest r;
+  r.location = c;
+  return r;
+}
+
+class Opener : public CommonMapDelegate {
+ public:
+  void getSearchAddredd(Record& address) override { received.push_back(address); }
+  std::vector<Record> received;
+};
+
+class PickerTest : public MapScreenTest {
+ protected:
+  void SetUp() override {
+    MapScreenTest::SetUp();
+    platform::device::LocationSimulator::reset();
+    useFakeGeo(geo_);
+    geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(kFormatted)));
+    config_["HttpServerUserAddr"] = user_.baseUrl() + "hesha";
+    reinstallFactory();
+    user_.on(savePath(), FakeReply::json(R"({"success":1})"));
+    // The start-up registers the shared field classes the interface file names.
+    registerSharedWidgetClasses();
+    registerMapScreens();
+  }
+  void TearDown() override {
+    screen_.reset();
+    platform::device::LocationSimulator::reset();
+    MapScreenTest::TearDown();
+  }
+
+  // Opened as the openers do: saved records go in after the push, before the first fix.
+  void open(std::int64_t mode, const Record& saved = Record()) {
+    screen_ = std::dynamic_pointer_cast<CommonMapViewController>(
+        ScreenRegistry::shared().create(CommonMapViewController::kClassName));
+    ASSERT_TRUE(screen_);
+    screen_->setMapdelegate(opener_);
+    screen_->recordSettingLocation(mode);
+    screen_->isOtherPageSetting(5);
+    nav_->pushViewController(screen_, false);
+    if (!saved.is_null()) screen_->getSettingPage(saved);
+    drain();
+    layout();
+    ASSERT_TRUE(waitFor([&] { return !screen_->sureButton()->isHidden(); })) << "the first fix is placed";
+    settleSearches();
+  }
+  std::string savePath() { return "/hesha/" + factory()->getLocalCfg()->getDailyAddOrDelete().value_or(""); }
+  size_t lookUps() {
+    size_t n = 0;
+    for (const auto& r : geo_.requests()) n += r.path == "/geo/regeocode";
+    return n;
+  }
+  size_t saves() {
+    size_t n = 0;
+    for (const auto& r : user_.requests()) n += r.path == savePath();
+    return n;
+  }
+  void confirm() {
+    layout();
+    ASSERT_TRUE(finger().tap(*screen_->sureButton()));
+    drain();
+  }
+  bool alertShows() {
+    return waitFor([&] { return !alerts().empty(); });
+  }
+
+  static Record savedHome() {
+    return {{"A",
+             {{"geoLat", "30.2801234567"},
+              {"geoLon", "120.1601"},
+              {"cityName", "禾沙市"},
+              {"provinceName", "禾江省"},
+              {"districtName", "禾中区"},
+              {"roadName", "中山路"}}}};
+  }
+
+  FakeHttpServer geo_;
+  FakeHttpServer user_;
+  std::shared_ptr<Opener> opener_ = std::make_shared<Opener>();
+  std::shared_ptr<CommonMapViewController> screen_;
+};
+
+TEST_F(PickerTest, TheInterfaceFileGivesTheSearchFieldAndButtonAboveTheMap) {
+  open(CommonMapViewController::kPick);
+  ASSERT_TRUE(screen_->searchField());
+  ASSERT_TRUE(screen_->searchButton());
+  EXPECT_LE(screen_->searchField()->frame().maxY(), CommonMapViewController::kSearchBarHeight);
+  EXPECT_LE(screen_->searchButton()->frame().maxY(), CommonMapViewController::kSearchBarHeight);
+  EXPECT_EQ(screen_->GMapView->frame().origin.y, CommonMapViewController::kSearchBarHeight);
+  EXPECT_EQ(screen_->title(), "Select Address");
+}
+
+TEST_F(PickerTest, ModeOneSavesTheSavedHomeAsItsDegreesWithSixDecimals) {
+  logIn();
+  open(CommonMapViewController::kHome, savedHome());
+  EXPECT_EQ(screen_->addressLabel()->text(), "禾江省禾沙市中山路");
+  EXPECT_EQ(lookUps(), 0u) << "centring on the saved place is the screen's own move";
+  EXPECT_NEAR(screen_->GMapView->centerCoordinate().latitude, 30.2801234567, 1e-6);
+
+  confirm();
+  ASSERT_TRUE(waitFor([&] { return saves() == 1; }));
+  const auto sent = user_.lastRequest();
+  EXPECT_EQ(sent.formValue("geoLat"), "30.280123") << "whole millionths";
+  EXPECT_EQ(sent.formValue("geoLon"), "120.160100");
+  EXPECT_EQ(sent.formValue("roadType"), "A");
+  EXPECT_EQ(sent.formValue("editType"), "add");
+  EXPECT_EQ(sent.formValue("provinceName"), "禾江省");
+  EXPECT_EQ(sent.formValue("cityName"), "禾沙市");
+  EXPECT_EQ(sent.formValue("districtName"), "禾中区");
+  EXPECT_EQ(sent.formValue("roadName"), "中山路");
+  for (const auto& [key, value] : sent.form) EXPECT_NE(key, "pubUserId") << "the server knows the user by the session";
+
+  ASSERT_TRUE(alertShows());
+  EXPECT_EQ(alertTexts().at(1), "Set up successfully!");
+  tapAlertButton(0);
+  drain();
+  EXPECT_EQ(nav_->topViewController(), home_) << "any button of the success alert goes back";
+}
+
+TEST_F(PickerTest, TheServersAnswersToASave) {
+  struct Case {
+    FakeReply reply;
+    std::string message;  // "" : no alert
+    bool leaves;
+  };
+  const std::vector<Case> cases = {
+      {FakeReply::json(R"({"success":true})"), "Set up successfully!", true},
+      {FakeReply::json(R"({"success":"1"})"), "Set up successfully!", true},
+      {FakeReply::json(R"({"success":false,"message":"地址无效"})"), "地址无效", false},
+      {FakeReply::json(R"({"success":false,"message":""})"), "The address could not be saved.", false},
+      {FakeReply::json(R"({"success":false})"), "The address could not be saved.", false},
+      {FakeReply::json(R"({"success":false,"timeout":true,"message":"登录超时"})"),
+       std::string(ExamplesOfobjects::kLoginOutMessage), false},
+      {FakeReply::json("{}", 500), "Network failure. Please try later.", false},
+  };
+  logIn();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.body);
+    user_.on(savePath(), c.reply);
+    open(CommonMapViewController::kOffice);
+    confirm();
+    ASSERT_TRUE(alertShows());
+    EXPECT_EQ(alertTexts().at(1), c.message);
+    EXPECT_EQ(user_.lastRequest().formValue("roadType"), "B");
+    EXPECT_FALSE(screen_->m_pProgressHUD->isShowing());
+    tapAlertButton(0);
+    drain();
+    EXPECT_EQ(nav_->topViewController() == home_, c.leaves);
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
+}
+
+TEST_F(PickerTest, ACancelledSaveIsSilent) {
+  logIn();
+  auto held = FakeReply::json(R"({"success":1})");
+  held.hold = true;
+  user_.on(savePath(), held);
+  open(CommonMapViewController::kHome);
+  confirm();
+  ASSERT_TRUE(user_.waitForHeld(1));
+  EXPECT_TRUE(screen_->m_pProgressHUD->isShowing());
+  Account::cancelNetWork();
+  ASSERT_TRUE(waitFor([&] { return !screen_->m_pProgressHUD->isShowing(); }));
+  user_.releaseAll();
+  drain();
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(nav_->topViewController(), screen_);
+}
+
+TEST_F(PickerTest, WithoutALoginNothingIsSentAndTheLoginPageOpens) {
+  registerScreen("LoginViewController", [] { return std::make_shared<BasicViewController>(); });
+  logOut();
+  open(CommonMapViewController::kHome, savedHome());
+  confirm();
+  drain();
+  EXPECT_EQ(saves(), 0u);
+  EXPECT_NE(nav_->topViewController(), screen_);
+  EXPECT_EQ(nav_->topViewController()->className(), "BasicViewController");
+  // Back from the login page the saved place is still the one shown, and it can be confirmed at once.
+  const Record before = screen_->addressRecord();
+  nav_->popViewControllerAnimated(false);
+  drain();
+  settleSearches();
+  ASSERT_EQ(nav_->topViewController(), screen_);
+  EXPECT_FALSE(screen_->sureButton()->isHidden());
+  EXPECT_EQ(lookUps(), 0u);
+  EXPECT_EQ(screen_->addressRecord(), before);
+}
+
+TEST_F(PickerTest, ALookUpFillsTheRecordAndAnAnswerWithoutACityKeepsTheOtherKeys) {
+  open(CommonMapViewController::kPick);
+  // The first fix was looked up at the device's position.
+  EXPECT_EQ(lookUps(), 1u);
+  EXPECT_EQ(screen_->addressLabel()->text(), kFormatted);
+  auto record = screen_->addressRecord();
+  EXPECT_EQ(record["streetName"], "中山路1号");
+  EXPECT_EQ(record["addr"], kFormatted);
+  EXPECT_EQ(record["lat"], "30274100");
+  EXPECT_EQ(record["long"], "120155100");
+
+  screen_->onReGeocodeSearchDone(at({-0.0000015, 120.1234567}), lookUp("别处大街", "别省", "", "别区"));
+  record = screen_->addressRecord();
+  EXPECT_EQ(record["city"], "禾沙市");
+  EXPECT_EQ(record["province"], "禾江省");
+  EXPECT_EQ(record["district"], "禾中区");
+  EXPECT_EQ(record["streetName"], "中山路1号");
+  EXPECT_EQ(record["lat"], "-1") << "truncated toward zero";
+  EXPECT_EQ(record["long"], "120123456");
+
+  // No formatted address: the place stays the earlier one, but the button shows again.
+  screen_->startLocation();
+  EXPECT_TRUE(screen_->sureButton()->isHidden());
+  screen_->onReGeocodeSearchDone(at({31, 121}), lookUp("", "禾江省", "禾沙市", "禾中区"));
+  EXPECT_FALSE(screen_->sureButton()->isHidden());
+  EXPECT_FALSE(screen_->indicator()->isAnimating());
+  EXPECT_EQ(screen_->addressRecord()["lat"], "-1");
+
+  // The record goes to the opener, and the picker closes.
+  confirm();
+  ASSERT_EQ(opener_->received.size(), 1u);
+  EXPECT_EQ(opener_->received[0]["city"], "禾沙市");
+  EXPECT_EQ(nav_->topViewController(), home_);
+}
+
+TEST_F(PickerTest, AFirstAnswerWithoutACityGivesTheDefaultCityAlone) {
+  geo_.on("/geo/regeocode", FakeReply::json(R"({"status":1,"regeocode":{"formattedAddress":"某处"}})"));
+  open(CommonMapViewController::kPick);
+  EXPECT_EQ(screen_->addressRecord(),
+            (Record{{"city", "禾沙市"}, {"addr", "某处"}, {"lat", "30274100"}, {"long", "120155100"}}));
+}
+
+TEST_F(PickerTest, OnlyTheUsersMovesAreLookedUp) {
+  open(CommonMapViewController::kPick);
+  ASSERT_EQ(lookUps(), 1u);
+  EXPECT_EQ(screen_->moveState(), CommonMapViewController::kUserMove);
+
+  // A drag of the user's.
+  screen_->GMapView->setCenterCoordinate({30.28, 120.16}, false);
+  settleSearches();
+  EXPECT_EQ(lookUps(), 2u);
+  EXPECT_TRUE(geo_.lastRequest().queryValue("location").starts_with("120.16"));
+
+  // Locate me: the next fix centres on the user, looked up once, with no saved record applied.
+  screen_->startLocation();
+  EXPECT_EQ(screen_->moveState(), CommonMapViewController::kLocateMe);
+  platform::device::LocationSimulator::feed(30.25, 120.15);
+  ASSERT_TRUE(waitFor([&] { return lookUps() == 3; }));
+  settleSearches();
+  EXPECT_EQ(lookUps(), 3u);
+  EXPECT_NEAR(screen_->GMapView->centerCoordinate().latitude, 30.25, 1e-6);
+
+  // Later fixes leave the map alone.
+  platform::device::LocationSimulator::feed(30.26, 120.15);
+  drain();
+  settleSearches();
+  EXPECT_EQ(lookUps(), 3u);
+}
+
+TEST_F(PickerTest, TheHitListAndTheChosenHit) {
+  open(CommonMapViewController::kPick);
+  const size_t before = lookUps();
+  map::Poi a, b;
+  a.name = "西湖";
+  a.address = "湖滨路";
+  a.location = {30.25, 120.14};
+  b.name = "火车站";
+  b.address = "环城东路";
+  b.location = {30.29, 120.18};
+  Hits hits = {std::make_shared<POIAnnotation>(a), std::make_shared<POIAnnotation>(b)};
+  platform::base::NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeSearchWord, hits);
+  ASSERT_TRUE(screen_->keyWordList());
+  EXPECT_EQ(screen_->keyWordList()->superview(), screen_->view());
+  EXPECT_EQ(screen_->hitCount(), 2u);
+
+  screen_->searchField()->setText("火");
+  screen_->returnSelectData(2);  // one past the hits: only the keyboard goes
+  EXPECT_EQ(screen_->searchField()->text(), "火");
+  EXPECT_EQ(lookUps(), before);
+
+  screen_->returnSelectData(1);
+  EXPECT_EQ(screen_->searchField()->text(), "火车站");
+  EXPECT_EQ(screen_->addressLabel()->text(), "环城东路");
+  EXPECT_NEAR(screen_->GMapView->centerCoordinate().latitude, 30.29, 1e-6);
+  settleSearches();
+  EXPECT_EQ(lookUps(), before + 1) << "the chosen place is looked up";
+
+  platform::base::NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeSearchWord);
+  EXPECT_FALSE(screen_->keyWordList()->superview());
+  EXPECT_EQ(screen_->hitCount(), 0u);
+}
+
+TEST_F(PickerTest, TheSearchButtonSaysWhatIsMissing) {
+  open(CommonMapViewController::kPick);
+  struct Case {
+    std::string text;
+    size_t hits;
+    std::string message;
+  };
+  map::Poi a;
+  a.name = "西湖";
+  const std::vector<Case> cases = {
+      {"", 0, "Please input what to search"},
+      {"西湖", 0, "Sorry, no address was found for that search."},
+      {"西湖", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Hits hits;
+    for (size_t i = 0; i < c.hits; ++i) hits.push_back(std::make_shared<POIAnnotation>(a));
+    platform::base::NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeSearchWord, hits);
+    screen_->searchField()->setText(c.text);
+    layout();
+    ASSERT_TRUE(finger().tap(*screen_->searchButton()));
+    drain();
+    EXPECT_EQ(alertMessage(), c.message);
+    if (!c.message.empty()) tapAlertButton(0);
+  }
+  EXPECT_EQ(textOf(screen_->keyWordsDic(), "cityName"), "禾沙市");
+  EXPECT_EQ(textOf(screen_->keyWordsDic(), "keyWords"), "西湖");
+}
+
+}  // namespace
+}  // namespace hesha::test
