@@ -46,6 +46,7 @@
 #include "src/bus/BLineViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
 #include "src/map/CommonMapViewController.h"
+#include "src/map/OfflineMapViewController.h"
 
 namespace hesha::sim {
 

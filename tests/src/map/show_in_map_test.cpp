@@ -140,6 +140,9 @@ TEST_F(RoadNamesTest, EachRoadIsKeptOnceInTheOrderFirstMet) {
   PostRecorder posts(GetRoadNameFromMap::kNoticeRoloadNameList);
   collector_->getRoadLatAndLongData(points(6));
   collector_->getRoadName(0);
+  // The first point is asked of the service (waited for before the answers move the run on).
+  ASSERT_TRUE(waitFor([&] { return geo_.requestCount() >= 1; }));
+  EXPECT_EQ(geo_.requests().front().queryValue("location"), "120.000000,30.000000");
   for (auto street : {"中山路", "中山路", "湖滨路", "", "中山路"}) answer(std::string(street));
   EXPECT_EQ(posts.count(), 0u);
   answer(std::nullopt);  // a failure at the last point still ends the run
@@ -149,9 +152,6 @@ TEST_F(RoadNamesTest, EachRoadIsKeptOnceInTheOrderFirstMet) {
   EXPECT_EQ(
       (*roads)[0],
       (Record{{"roadName", "中山路"}, {"provinceName", "禾江省"}, {"districtName", "禾中区"}, {"cityName", "禾沙市"}}));
-  // The first point was asked of the service.
-  ASSERT_TRUE(waitFor([&] { return geo_.requestCount() >= 1; }));
-  EXPECT_EQ(geo_.requests().front().queryValue("location"), "120.000000,30.000000");
 
   // A second run reuses the same list object, emptied.
   collector_->getRoadLatAndLongData(points(2));
