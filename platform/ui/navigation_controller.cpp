@@ -7,6 +7,7 @@
 #include "platform/ui/layout_container_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/tab_bar_controller.h"
 
 namespace platform::ui {
 
@@ -170,6 +171,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
                                       std::vector<std::shared_ptr<ViewController>> leaving) {
   auto container = view();
   updateBar();
+  if (auto tabs = tabBarController()) tabs->updateBarForStack();
   bool changes = from != to;
   AppearanceState mine = appearanceState();
   bool visible = mine == AppearanceState::Appeared;

@@ -45,14 +45,30 @@ void TabBarController::loadView() {
 }
 
 Rect TabBarController::contentFrame() const {
-  Rect b = isViewLoaded() ? const_cast<TabBarController*>(this)->view()->bounds()
-                          : Application::shared().screenBounds();
+  Rect b =
+      isViewLoaded() ? const_cast<TabBarController*>(this)->view()->bounds() : Application::shared().screenBounds();
+  if (barHiddenByPushedScreen()) return b;
   return {b.x(), b.y(), b.width(), std::max(0.0, b.height() - TabBar::kHeight)};
+}
+
+bool TabBarController::barHiddenByPushedScreen() const {
+  auto nav = std::dynamic_pointer_cast<NavigationController>(selectedViewController());
+  if (!nav) return false;
+  const auto& stack = nav->viewControllers();
+  return std::any_of(stack.begin() + std::min<std::ptrdiff_t>(1, std::ssize(stack)), stack.end(),
+                     [](const auto& c) { return c->hidesBottomBarWhenPushed(); });
+}
+
+void TabBarController::updateBarForStack() {
+  if (!isViewLoaded()) return;
+  bar_->setHidden(barHiddenByPushedScreen());
+  if (auto s = selectedViewController(); s && s->isViewLoaded()) s->view()->setFrame(contentFrame());
 }
 
 void TabBarController::viewWillLayoutSubviews() {
   Rect b = view()->bounds();
   bar_->setFrame({0, b.height() - TabBar::kHeight, b.width(), TabBar::kHeight});
+  bar_->setHidden(barHiddenByPushedScreen());
   if (auto s = selectedViewController(); s && s->isViewLoaded()) s->view()->setFrame(contentFrame());
 }
 
@@ -106,6 +122,7 @@ void TabBarController::show(int index) {
   if (visible && from) from->beginAppearanceTransition(false, false);
   if (visible && to) to->beginAppearanceTransition(true, false);
   if (from && from->isViewLoaded()) from->view()->removeFromSuperview();
+  bar_->setHidden(barHiddenByPushedScreen());
   if (to) {
     to->view()->setFrame(contentFrame());
     view()->insertSubviewBelow(to->view(), bar_.get());

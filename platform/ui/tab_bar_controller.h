@@ -39,6 +39,11 @@ class TabBarController : public ViewController {
   std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;
   void loadView() override;
   void viewWillLayoutSubviews() override;
+  // The bar hides while the selected tab's navigation stack holds a screen
+  // pushed with hidesBottomBarWhenPushed; its content then takes the bar's
+  // room. Navigation controllers call this when their stack changes.
+  bool barHiddenByPushedScreen() const;
+  void updateBarForStack();
 
  private:
   void tapped(int index);

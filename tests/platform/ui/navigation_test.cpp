@@ -146,6 +146,36 @@ TEST_F(NavigationTest, TabsAskTheDelegateAndSwapScreens) {
   EXPECT_TRUE(buttons[0]->isSelected());
 }
 
+// A screen pushed with hidesBottomBarWhenPushed takes the tab bar's room
+// until it is popped; one pushed without it leaves the bar.
+TEST_F(NavigationTest, APushedScreenCanHideTheTabBarUntilItIsPopped) {
+  auto tabs = std::make_shared<TabBarController>();
+  auto root = titled("Lines");
+  auto nav = std::make_shared<NavigationController>(root);
+  tabs->setViewControllers({nav, titled("Stops")});
+  window->setRootViewController(tabs);
+  window->layoutIfNeeded();
+  ASSERT_FALSE(tabs->tabBar()->isHidden());
+  EXPECT_EQ(nav->view()->frame().height(), 519);
+
+  auto plain = titled("Plain");
+  nav->pushViewController(plain, false);
+  window->layoutIfNeeded();
+  EXPECT_FALSE(tabs->tabBar()->isHidden());
+
+  auto line = titled("Line");
+  line->setHidesBottomBarWhenPushed(true);
+  nav->pushViewController(line, false);
+  window->layoutIfNeeded();
+  EXPECT_TRUE(tabs->tabBar()->isHidden());
+  EXPECT_EQ(nav->view()->frame().height(), 568);
+
+  nav->popViewControllerAnimated(false);
+  window->layoutIfNeeded();
+  EXPECT_FALSE(tabs->tabBar()->isHidden());
+  EXPECT_EQ(nav->view()->frame().height(), 519);
+}
+
 // A selected tab's title takes the item's own colour when it has one, else the bar's tint.
 TEST_F(NavigationTest, SelectedTabTitleTakesTheItemsColour) {
   auto countRed = [](TabBarButton& button) {
