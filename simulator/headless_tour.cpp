@@ -259,6 +259,18 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          return t.settleUntil([&line] { return line() && line()->table()->numberOfRowsInSection(0) > 0; }) &&
                 t.settleUntil([] { return !platform::ui::AlertView::visibleAlerts().empty(); }, 3);
        }},
+      {"404-bus-line-map", false,
+       [](T& t) {
+         // The hint answered, the line's map button opens Show in Map with the line drawn.
+         t.answerAlerts();
+         if (!t.tapText("线路地图")) return false;
+         auto map = [&t] { return as<BusinMap>(t.frontScreen()); };
+         if (!t.settleUntil([&map] { return map() && map()->GMapView && !map()->GMapView->overlays().empty(); }, 10))
+           return false;
+         t.settle(0.5);
+         map()->GMapView->waitForTiles();
+         return true;
+       }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,
        [](T& t) {

@@ -60,6 +60,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "401-bus-lines",
       "402-bus-line-results",
       "403-bus-line",
+      "404-bus-line-map",
       "850-flight-form",
       "851-city-picker",
       "852-flights",
