@@ -6,7 +6,7 @@
 
 #include "platform/crypto/crypto.h"
 #include "server/bus_sim.h"
-#include "tests/server/user_center_fixture.h"
+#include "tests/server/clocked_server_fixture.h"
 
 namespace citysim::test {
 namespace {
@@ -62,27 +62,8 @@ TEST(BusSim, ArrivalsAreTheSoonestThreeNotYetPast) {
   EXPECT_EQ(arrivals[2].dura, 140);
 }
 
-// 2026-12-14 08:00 city time.
-constexpr std::int64_t kMorning = 1797206400;
-
-class BusServerTest : public hesha::test::MainLoopTest {
+class BusServerTest : public ClockedServerTest {
  protected:
-  void SetUp() override {
-    MainLoopTest::SetUp();
-    sim_ = std::make_unique<CitySim>(appConfig(),
-                                     CitySimOptions{.dataDir = dir_.path(), .now = [this] { return now_.load(); }});
-    ASSERT_TRUE(sim_->start(0));
-  }
-  void TearDown() override {
-    sim_.reset();
-    MainLoopTest::TearDown();
-  }
-  Client client() { return Client(*sim_, sim_->port()); }
-  Client loggedIn(const char* name, const char* password) {
-    Client c = client();
-    EXPECT_TRUE(succeeded(c.login(name, password))) << name;
-    return c;
-  }
   Record details(Client& app, const std::string& id, const std::string& name, const std::string& flag) {
     return app.call(
         "Hesha_BusLine_DetailsQuery",
@@ -91,10 +72,6 @@ class BusServerTest : public hesha::test::MainLoopTest {
   Record lines(Client& app, const std::string& text) {
     return app.call("Hesha_BusLine_Query", {{"BUS_LINE_NAME", text}});
   }
-
-  std::atomic<std::int64_t> now_{kMorning};
-  hesha::test::TempDir dir_;
-  std::unique_ptr<CitySim> sim_;
 };
 
 TEST_F(BusServerTest, LinesAreFoundByShortNamePrefixFirstAndByNameAlone) {
@@ -186,7 +163,7 @@ TEST_F(BusServerTest, SameSecondSameAnswerAndCountdownsFallOneASecond) {
   }
 
   // All night: 12路 has buses at 03:00 city time.
-  now_ = kMorning - 5 * 3600;
+  now_ = kMondayMorning - 5 * 3600;
   EXPECT_FALSE(vehicles()["vehiclePos"].empty());
   EXPECT_TRUE(app.call("Hesha_BusLineRealData_Query", {{"BUS_LINE_NAME", "5路"}})["vehiclePos"].empty());
 }
