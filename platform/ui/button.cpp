@@ -5,6 +5,7 @@
 
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/nib_values.h"
 
 namespace platform::ui {
@@ -244,7 +245,8 @@ PropertyResult Button::applyProperty(const std::string& key, const platform::bas
       if (b == "title") {
         auto t = nibvalue::text(value);
         if (!t) return PropertyResult::Invalid;
-        setTitle(*t, state);
+        // An interface file names its titles by key.
+        setTitle(localized(*t), state);
       } else if (b == "titleColor") {
         auto c = nibvalue::color(value);
         if (!c) return PropertyResult::Invalid;

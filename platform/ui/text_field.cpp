@@ -5,6 +5,7 @@
 
 #include "platform/base/notification_center.h"
 #include "platform/render/canvas.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/nib_values.h"
 #include "platform/ui/text_support.h"
 
@@ -286,7 +287,8 @@ PropertyResult TextField::applyProperty(const std::string& key, const platform::
   if (key == "placeholder") {
     auto t = nibvalue::text(value);
     if (!t) return PropertyResult::Invalid;
-    setPlaceholder(*t);
+    // An interface file names its texts by key, as the search bar's does.
+    setPlaceholder(localized(*t));
   } else if (key == "secure" || key == "secureTextEntry" || key == "clearsOnBeginEditing") {
     auto b = nibvalue::flag(value);
     if (!b) return PropertyResult::Invalid;
