@@ -75,6 +75,7 @@ void HistorySearch::clearnEvent() {
   if (deleted) {
     m_pHistoryAry.clear();
     if (m_pHistoryTab) m_pHistoryTab->reloadData();
+    if (auto delegate = historydelegate.lock()) delegate->historyCleared();
   }
   std::weak_ptr<HistorySearch> weak = sharedAs<HistorySearch>();
   showQuestion("Alert", AlertText::key(deleted ? "Cleared successfully." : "Cleared failure"), {"OK"}, 0,

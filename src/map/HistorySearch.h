@@ -17,6 +17,9 @@ class HistorySearchDelegate {
  public:
   virtual ~HistorySearchDelegate() = default;
   virtual void returnSelectROw(int index) { (void)index; }
+  // The clear row deleted the file: the screen empties its own lists too, so
+  // that cleared texts never come back.
+  virtual void historyCleared() {}
 };
 
 class HistorySearch : public platform::ui::View,

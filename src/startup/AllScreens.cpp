@@ -5,8 +5,11 @@
 #include "src/app/AppScreens.h"
 #include "src/bus/BusFrame.h"
 #include "src/bus/BusScreens.h"
+#include "src/driving/DrivingScreens.h"
 #include "src/intercity/IntercityScreens.h"
 #include "src/map/MapScreens.h"
+#include "src/nearby/NearbyScreens.h"
+#include "src/trip/TripScreens.h"
 
 namespace {
 
@@ -43,4 +46,7 @@ void registerAllScreens() {
   registerMapScreens();
   registerBusScreens();
   registerIntercityScreens();
+  registerTripScreens();
+  registerDrivingScreens();
+  registerNearbyScreens();
 }

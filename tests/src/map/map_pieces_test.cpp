@@ -21,6 +21,7 @@
 #include "src/map/CustommKeyWord.h"
 #include "src/map/HistorySearch.h"
 #include "src/map/MapPointAnnotations.h"
+#include "src/map/MapSearchHistory.h"
 #include "src/map/SpareAnnotations.h"
 #include "tests/src/app/support/app_test_env.h"
 
@@ -102,8 +103,10 @@ TEST_F(MapPiecesTest, PopupClosesOnTouchesOutsideThePanelInTheClosingZones) {
 
 struct Picks : CustommKeyWordDelegate, HistorySearchDelegate {
   std::vector<int> rows, entries;
+  int cleared = 0;
   void returnSelectData(int row) override { rows.push_back(row); }
   void returnSelectROw(int index) override { entries.push_back(index); }
+  void historyCleared() override { ++cleared; }
 };
 
 TEST_F(MapPiecesTest, HitRowHeightsBelowThirtyNineBecomeFiftyNine) {
@@ -153,7 +156,9 @@ TEST_F(MapPiecesTest, HistoryRowThreeReportsIndexTwoAndThePanelHides) {
 }
 
 TEST_F(MapPiecesTest, ClearingDeletesTheFileAndOkHidesThePanel) {
+  auto picks = std::make_shared<Picks>();
   auto panel = std::make_shared<HistorySearch>(platform::base::Rect{0, 55, 320, 294});
+  panel->setHistorydelegate(picks);
   panel->getMark(2);
   window()->addSubview(panel);
   const auto file = UICustommFile::dataFilePath("driversearch.plist");
@@ -187,10 +192,47 @@ TEST_F(MapPiecesTest, ClearingDeletesTheFileAndOkHidesThePanel) {
   ASSERT_TRUE(tapText(HistorySearch::kClearText));
   EXPECT_EQ(alertTexts().at(1), "清除失败");
   EXPECT_EQ(panel->entries(), std::vector<std::string>{"加油站"});
+  EXPECT_EQ(picks->cleared, 2) << "only a removal tells the screen";
 
   panel->getMark(1);
   EXPECT_EQ(panel->historyFile(), UICustommFile::dataFilePath("conveniencehistory.plist"));
   EXPECT_FALSE(DeleteSingleFile(""));
+}
+
+TEST_F(MapPiecesTest, TheSharedHistoryPutsTheLatestTextFirstAndKeepsFifteen) {
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(map_history::read(), Texts{});
+  map_history::store("A");
+  EXPECT_EQ(map_history::store("B"), (Texts{"B", "A"}));
+  EXPECT_EQ(map_history::store("A"), (Texts{"A", "B"}));
+  EXPECT_EQ(map_history::store("a"), (Texts{"a", "A", "B"})) << "case counts";
+
+  for (int i = 0; i < 20; ++i) map_history::store("t" + std::to_string(i));
+  auto full = map_history::read();
+  ASSERT_EQ(full.size(), map_history::kMaxEntries);
+  EXPECT_EQ(full.front(), "t19");
+  EXPECT_EQ(full.back(), "t5");
+  auto moved = map_history::store("t5");  // already there: moves, drops nothing
+  EXPECT_EQ(moved.size(), map_history::kMaxEntries);
+  EXPECT_EQ(moved.front(), "t5");
+  EXPECT_EQ(moved.back(), "t6");
+
+  // A pick moves its entry at once, on what the file holds now.
+  EXPECT_EQ(map_history::moveToFront("t10").front(), "t10");
+  EXPECT_EQ(map_history::read().front(), "t10");
+  EXPECT_EQ(map_history::read().size(), map_history::kMaxEntries);
+
+  // Narrowing only narrows: no hit or nothing typed keeps what was shown.
+  const Texts shown{"加油站", "停车场", "加气站"};
+  EXPECT_EQ(map_history::narrow(shown, "加"), (Texts{"加油站", "加气站"}));
+  EXPECT_EQ(map_history::narrow(shown, "医院"), shown);
+  EXPECT_EQ(map_history::narrow(shown, ""), shown);
+
+  // A file that is no array is no history; the next search writes a good one.
+  std::ofstream(map_history::historyFile()) << "not a list";
+  EXPECT_EQ(map_history::read(), Texts{});
+  EXPECT_EQ(map_history::store("B"), Texts{"B"});
+  EXPECT_EQ(map_history::read(), Texts{"B"});
 }
 
 // ---- the bubble and its anchor ----

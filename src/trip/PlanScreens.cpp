@@ -1,0 +1,4 @@
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/trip/TripRegistration.h"
+
+void registerPlanScreens() {}

@@ -1,0 +1,15 @@
+#pragma once
+// What the trip start page hands to the trip screens it opens by class name.
+// The transit plan list answers `PlanListRole` (src/bus/BusRoles.h), which
+// the bus transfer form opens too. Header only.
+#include "platform/base/record.h"
+
+// The driving details ("ByCarDetailViewController"): the trip's two place
+// records ({name, city, location}), set before the push.
+class ByCarDetailRole {
+ public:
+  static constexpr const char* kClassName = "ByCarDetailViewController";
+
+  virtual ~ByCarDetailRole() = default;
+  virtual void setPlaces(const platform::base::Record& startPoi, const platform::base::Record& endPoi) = 0;
+};

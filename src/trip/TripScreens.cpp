@@ -1,0 +1,8 @@
+#include "src/trip/TripScreens.h"
+
+#include "src/trip/TripRegistration.h"
+
+void registerTripScreens() {
+  registerPlanScreens();
+  registerCommuteScreens();
+}
