@@ -266,6 +266,8 @@ void Canvas::strokePolyline(const std::vector<Point>& points, const Color& color
 void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {
   double w = dest.maxX() - dest.minX(), h = dest.maxY() - dest.minY();
   if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || w <= 0 || h <= 0) return;
+  // Nothing shows: leave the pixels alone (a deferred image stays unpainted).
+  if (!clipBounds().intersects(dest)) return;
   cairo_t* cr = impl_->cr;
   cairo_surface_t* source =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.data())),

@@ -59,21 +59,39 @@ RsvgHandle* openSvg(const std::filesystem::path& path) {
   return handle;
 }
 
-std::shared_ptr<Image> renderSvg(RsvgHandle* handle, Size points, double scale) {
-  int w = static_cast<int>(std::ceil(points.width * scale - 1e-9));
-  int h = static_cast<int>(std::ceil(points.height * scale - 1e-9));
-  auto image = Image::create(std::max(w, 0), std::max(h, 0), scale);
-  if (!image || w <= 0 || h <= 0) return image;
-  cairo_surface_t* target = surfaceOver(*image);
+bool paintSvg(RsvgHandle* handle, Image& image) {
+  cairo_surface_t* target = surfaceOver(image);
   cairo_t* cr = cairo_create(target);
-  RsvgRectangle viewport{0, 0, static_cast<double>(w), static_cast<double>(h)};
+  RsvgRectangle viewport{0, 0, static_cast<double>(image.pixelWidth()), static_cast<double>(image.pixelHeight())};
   GError* error = nullptr;
   bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
   if (error) g_error_free(error);
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
-  return ok ? image : nullptr;
+  return ok;
+}
+
+std::pair<int, int> svgPixels(Size points, double scale) {
+  return {std::max(static_cast<int>(std::ceil(points.width * scale - 1e-9)), 0),
+          std::max(static_cast<int>(std::ceil(points.height * scale - 1e-9)), 0)};
+}
+
+std::shared_ptr<Image> renderSvg(RsvgHandle* handle, Size points, double scale) {
+  auto [w, h] = svgPixels(points, scale);
+  auto image = Image::create(w, h, scale);
+  if (!image || w <= 0 || h <= 0) return image;
+  return paintSvg(handle, *image) ? image : nullptr;
+}
+
+// Rendered on first use; the parsed document is kept until then. A document
+// that parsed but fails to render leaves the image clear.
+std::shared_ptr<Image> deferSvg(RsvgHandle* handle, Size points, double scale) {
+  auto [w, h] = svgPixels(points, scale);
+  if (w <= 0 || h <= 0) return Image::create(w, h, scale);
+  std::shared_ptr<RsvgHandle> kept(handle, [](RsvgHandle* h) { g_object_unref(h); });
+  g_object_ref(handle);
+  return Image::deferred(w, h, scale, [kept](Image& image) { paintSvg(kept.get(), image); });
 }
 
 bool hasExtension(const std::filesystem::path& path, const char* ext) {
@@ -90,6 +108,33 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::shared_ptr<std:
       scale_(scale > 0 ? scale : 1.0),
       pixels_(pixels ? std::move(pixels)
                      : std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_))) {}
+
+Image::Image(int pixelWidth, int pixelHeight, double scale, std::function<void(Image&)> paint)
+    : width_(std::max(pixelWidth, 0)),
+      height_(std::max(pixelHeight, 0)),
+      scale_(scale > 0 ? scale : 1.0),
+      paint_(std::move(paint)),
+      painted_(!paint_) {
+  if (!paint_) pixels_ = std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+}
+
+std::shared_ptr<Image> Image::deferred(int pixelWidth, int pixelHeight, double scale,
+                                       std::function<void(Image&)> paint) {
+  return std::make_shared<Image>(pixelWidth, pixelHeight, scale, std::move(paint));
+}
+
+void Image::paintNow() const {
+  // First uses on two threads paint once; the painter's own data() calls
+  // come back here on its thread and find the paint already taken.
+  static std::recursive_mutex paintMutex;
+  std::lock_guard lock(paintMutex);
+  if (painted_.load(std::memory_order_relaxed) || !paint_) return;
+  pixels_ = std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  auto paint = std::move(paint_);
+  paint_ = nullptr;
+  paint(const_cast<Image&>(*this));
+  painted_.store(true, std::memory_order_release);
+}
 
 std::shared_ptr<Image> Image::create(int pixelWidth, int pixelHeight, double scale) {
   return std::make_shared<Image>(pixelWidth, pixelHeight, scale);
@@ -111,7 +156,7 @@ std::shared_ptr<Image> Image::loadFile(const std::filesystem::path& path, double
     std::shared_ptr<Image> image;
     // An SVG without a usable size of its own cannot be drawn at "its size".
     if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && w > 0 && h > 0)
-      image = renderSvg(handle, {w, h}, scale);
+      image = deferSvg(handle, {w, h}, scale);
     g_object_unref(handle);
     return image;
   }
@@ -180,7 +225,7 @@ Size Image::size() const { return {width_ / scale_, height_ / scale_}; }
 
 Color Image::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
-  std::uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
+  std::uint32_t p = data()[static_cast<size_t>(y) * width_ + x];
   double a = ((p >> 24) & 0xff) / 255.0;
   if (a <= 0) return Color::clear();
   auto channel = [&](int shift) { return std::min(1.0, ((p >> shift) & 0xff) / 255.0 / a); };

@@ -3,8 +3,10 @@
 // Images are shared (std::shared_ptr) between views, caches and canvases; a
 // Canvas draws straight into an image's pixels. Not thread-safe: an image is
 // drawn on one thread at a time.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +27,14 @@ class Image {
   // deleter when the image's last holder lets it go.
   static std::shared_ptr<Image> adopt(int pixelWidth, int pixelHeight, double scale,
                                       std::shared_ptr<std::uint32_t[]> pixels);
-  // PNG (by cairo) or SVG (by librsvg, at its own size in points times scale);
-  // nullptr when the file is missing or unreadable.
+  // An image whose pixels paint fills on first use (data(), pixel(),
+  // writePng), so that a picture that is never drawn, such as a page not yet
+  // scrolled to, is never rendered. paint gets the image with its pixels
+  // cleared and runs once, on the thread that first uses it.
+  static std::shared_ptr<Image> deferred(int pixelWidth, int pixelHeight, double scale,
+                                         std::function<void(Image&)> paint);
+  // PNG (by cairo) or SVG (by librsvg, at its own size in points times scale,
+  // rendered on first use); nullptr when the file is missing or unreadable.
   static std::shared_ptr<Image> loadFile(const std::filesystem::path& path, double scale = 2.0);
   // An SVG rendered to fill pointSize; nullptr when missing or unreadable.
   static std::shared_ptr<Image> loadSvg(const std::filesystem::path& path, platform::base::Size pointSize,
@@ -50,21 +58,35 @@ class Image {
 
   // Raw premultiplied ARGB32 words in native byte order, row after row;
   // stride is in bytes. For canvases and for uploading to a window.
-  std::uint32_t* data() { return pixels_.get(); }
-  const std::uint32_t* data() const { return pixels_.get(); }
+  std::uint32_t* data() {
+    realize();
+    return pixels_.get();
+  }
+  const std::uint32_t* data() const {
+    realize();
+    return pixels_.get();
+  }
   int stride() const { return width_ * 4; }
 
   // Public for make_shared; use create or adopt.
   Image(int pixelWidth, int pixelHeight, double scale, std::shared_ptr<std::uint32_t[]> pixels = nullptr);
+  Image(int pixelWidth, int pixelHeight, double scale, std::function<void(Image&)> paint);
   // Pixels are shared only on purpose (adopt): a copy would alias them.
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
  private:
+  void realize() const {
+    if (!painted_.load(std::memory_order_acquire)) paintNow();
+  }
+  void paintNow() const;
+
   int width_;
   int height_;
   double scale_;
-  std::shared_ptr<std::uint32_t[]> pixels_;
+  mutable std::shared_ptr<std::uint32_t[]> pixels_;
+  mutable std::function<void(Image&)> paint_;
+  mutable std::atomic<bool> painted_{true};
 };
 
 // Images by name from <bundle>/images/: NAME@2x.png (scale 2), NAME.png

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "platform/render/canvas.h"
 #include "tests/platform/render/pixels.h"
@@ -89,6 +91,27 @@ TEST(Image, SvgLoadsAtItsOwnOrTheRequestedPointSize) {
     EXPECT_TRUE(sameColor(image->pixel(w / 2, 0), Color::blue()));
     EXPECT_TRUE(sameColor(image->pixel(w - 1, h - 1), Color::blue()));
   }
+}
+
+TEST(Image, ADeferredImagePaintsOnceOnFirstUseEvenFromTwoThreads) {
+  std::atomic<int> paints{0};
+  auto image = Image::deferred(4, 2, 1.0, [&](Image& self) {
+    ++paints;
+    Canvas(std::shared_ptr<Image>(std::shared_ptr<Image>{}, &self)).fillRect({{0, 0}, self.size()}, Color::green());
+  });
+  EXPECT_EQ(paints, 0) << "nothing is painted before the pixels are wanted";
+  EXPECT_EQ(image->size(), (base::Size{4, 2}));
+  std::thread other([&] { EXPECT_TRUE(sameColor(image->pixel(3, 1), Color::green())); });
+  EXPECT_TRUE(sameColor(image->pixel(0, 0), Color::green()));
+  other.join();
+  EXPECT_EQ(paints, 1);
+
+  // A file that turns out blank when drawn gives a clear image, not garbage.
+  hesha::test::TempDir dir;
+  writeText(dir.path() / "empty.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="3" height="3"/>)");
+  auto blank = Image::loadFile(dir.path() / "empty.svg", 1.0);
+  ASSERT_TRUE(blank);
+  EXPECT_TRUE(sameColor(blank->pixel(1, 1), Color::clear()));
 }
 
 class ImageNamed : public ::testing::Test {
