@@ -1,7 +1,8 @@
 #pragma once
 // The app started headless for the app benchmarks: a virtual clock (every
 // animation ends at once, nothing waits on a frame timer) while requests go
-// to the in-process city server in real time. start() runs from SimApp's
+// to the city server in real time: its own in-process one, or one the caller
+// already runs (serverPort), so that a start times the app alone. start() runs from SimApp's
 // construction through the start page (the guide on a fresh sandbox, the
 // loading page when the sandbox has seen a start before) to the home grid on
 // screen. Main thread.
@@ -27,8 +28,10 @@ namespace hesha::bench {
 
 class AppDriver {
  public:
-  explicit AppDriver(std::filesystem::path sandbox)
-      : sandbox_(std::move(sandbox)), clock_(std::make_shared<platform::base::VirtualClock>()) {
+  explicit AppDriver(std::filesystem::path sandbox, int serverPort = 0)
+      : sandbox_(std::move(sandbox)),
+        serverPort_(serverPort),
+        clock_(std::make_shared<platform::base::VirtualClock>()) {
     previous_ = platform::base::setClock(clock_);
   }
   ~AppDriver() {
@@ -54,9 +57,10 @@ class AppDriver {
       stages_.push_back({name, std::chrono::duration<double>(now - mark).count()});
       mark = now;
     };
-    app_ = std::make_unique<sim::SimApp>(sim::SimOptions{.resources = HESHA_RESOURCES_DIR, .sandbox = sandbox_});
+    app_ = std::make_unique<sim::SimApp>(
+        sim::SimOptions{.resources = HESHA_RESOURCES_DIR, .sandbox = sandbox_, .serverPort = serverPort_});
     if (!app_->start()) return false;
-    stage("server and launch");
+    stage(serverPort_ ? "launch" : "server and launch");
     finger_ = std::make_unique<platform::ui::TouchDriver>(app_->window());
     frames(3);
     stage("first frames of the start page");
@@ -157,6 +161,7 @@ class AppDriver {
   }
 
   std::filesystem::path sandbox_;
+  int serverPort_ = 0;
   std::shared_ptr<platform::base::VirtualClock> clock_;
   std::shared_ptr<platform::base::Clock> previous_;
   std::unique_ptr<sim::SimApp> app_;

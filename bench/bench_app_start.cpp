@@ -1,13 +1,18 @@
 // Cold start to the first rendered home frame, headless: from the SimApp's
-// construction (stand-in server, app launch) through the start page to the
-// first picture of the home grid, each time on a fresh sandbox; then a second
-// start on the same sandbox, which shows the loading page instead of the guide.
+// construction (app launch) through the start page to the first picture of
+// the home grid, each time on a fresh sandbox; then a second start on the
+// same sandbox, which shows the loading page instead of the guide.
+//
+// The stand-in city server stands for a remote one: it is started once, in
+// this process, before anything is timed, and every start talks to it over
+// loopback. Its own start is timed apart (BM_ServerStart).
 //
 // Beside it, two process starts timed the same way (posix_spawn + waitpid):
 // bench_bare_start, which links the same libraries and returns at once, and
-// this program with --one-start, which does one cold start and exits.
+// this program with --one-start PORT, which does one cold start against the
+// server on PORT and exits.
 //
-//   bench_app_start [--one-start] [benchmark flags]
+//   bench_app_start [--one-start PORT] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -37,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path gSelf;
+int gServerPort = 0;  // the shared city server's
 double gServerStart = 0, gInProcess = 0, gSecondStart = 0, gBareSpawn = 0, gOneStartSpawn = 0;
 
 struct FreshSandbox {
@@ -68,7 +75,7 @@ void addStage(size_t index, const char* name, double seconds) {
 // One start on the sandbox up to the first picture of the home grid; its
 // stages are added to the totals when `staged`.
 bool startOnce(const fs::path& sandbox, bool staged = false) {
-  hesha::bench::AppDriver driver(sandbox);
+  hesha::bench::AppDriver driver(sandbox, gServerPort);
   if (!driver.start()) return false;
   auto mark = std::chrono::steady_clock::now();
   auto frame = platform::ui::snapshot(*driver.app().window(), 2);
@@ -150,8 +157,8 @@ void BM_SecondStartInProcess(benchmark::State& state) {
 
 // Seconds from posix_spawn to the child's exit, or a negative number when it fails.
 double spawnAndWait(const fs::path& program, const char* arg) {
-  std::string path = program.string();
-  char* argv[] = {path.data(), const_cast<char*>(arg), nullptr};
+  std::string path = program.string(), port = std::to_string(gServerPort);
+  char* argv[] = {path.data(), const_cast<char*>(arg), port.data(), nullptr};
   if (!arg) argv[1] = nullptr;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
@@ -193,10 +200,17 @@ BENCHMARK(BM_SpawnOneStart)->Unit(benchmark::kMillisecond)->Iterations(10)->UseR
 int main(int argc, char** argv) {
   std::error_code ec;
   gSelf = fs::canonical("/proc/self/exe", ec);
-  if (argc > 1 && std::strcmp(argv[1], "--one-start") == 0) {
+  if (argc > 2 && std::strcmp(argv[1], "--one-start") == 0) {
+    gServerPort = std::atoi(argv[2]);
     FreshSandbox sandbox;
     return startOnce(sandbox.path) ? 0 : 1;
   }
+  auto shipped = platform::store::readPlist(fs::path(HESHA_RESOURCES_DIR) / "LocalCfg.plist");
+  FreshSandbox serverFolder;
+  if (!shipped) return 1;
+  citysim::CitySim server(*shipped, citysim::CitySimOptions{.dataDir = serverFolder.path / "citysim"});
+  if (!server.start(0)) return 1;
+  gServerPort = server.port();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -212,5 +226,6 @@ int main(int argc, char** argv) {
   if (gBareSpawn > 0 && gOneStartSpawn > 0)
     std::printf("ratio cold start / bare start: %.1fx\n", gOneStartSpawn / gBareSpawn);
   benchmark::Shutdown();
+  server.stop();
   return 0;
 }

@@ -95,17 +95,21 @@ bool SimApp::start() {
     std::fprintf(stderr, "hesha-sim: cannot read %s\n", (options_.resources / "LocalCfg.plist").c_str());
     return false;
   }
-  try {
-    server_ = std::make_unique<citysim::CitySim>(*shipped, citysim::CitySimOptions{.dataDir = sandbox / "citysim"});
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "hesha-sim: the city server cannot start: %s\n", e.what());
-    return false;
+  int port = options_.serverPort;
+  if (port == 0) {
+    try {
+      server_ = std::make_unique<citysim::CitySim>(*shipped, citysim::CitySimOptions{.dataDir = sandbox / "citysim"});
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "hesha-sim: the city server cannot start: %s\n", e.what());
+      return false;
+    }
+    if (!server_->start(0)) {
+      std::fprintf(stderr, "hesha-sim: the city server cannot listen on loopback\n");
+      return false;
+    }
+    port = server_->port();
   }
-  if (!server_->start(0)) {
-    std::fprintf(stderr, "hesha-sim: the city server cannot listen on loopback\n");
-    return false;
-  }
-  Record config = citysim::configForPort(*shipped, server_->port());
+  Record config = citysim::configForPort(*shipped, port);
   // Kept-alive connections would hold the server's stop at exit for seconds;
   // on loopback a connection per request costs nothing.
   for (auto [key, server] : {std::pair{"HttpServerUserAddr", ApiClient::Server::User},
@@ -130,7 +134,7 @@ bool SimApp::start() {
 
 std::shared_ptr<platform::ui::Window> SimApp::window() const { return delegate_ ? delegate_->window() : nullptr; }
 
-int SimApp::serverPort() const { return server_ ? server_->port() : 0; }
+int SimApp::serverPort() const { return server_ ? server_->port() : options_.serverPort; }
 
 std::filesystem::path SimApp::mailboxFile() const {
   return server_ ? server_->mailbox().file() : std::filesystem::path();

@@ -30,6 +30,10 @@ namespace hesha::sim {
 struct SimOptions {
   std::filesystem::path resources;  // the app's resources folder
   std::filesystem::path sandbox;    // empty: a fresh temporary one, removed at exit
+  // Non-zero: the city server already listens on this loopback port (started
+  // by the caller, as the start benchmark does, so that a start is the app's
+  // alone); server() is then null.
+  int serverPort = 0;
 };
 
 // Something the device showed outside the app's own screens, or (Simulator)
