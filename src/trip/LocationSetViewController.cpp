@@ -262,10 +262,11 @@ void LocationSetViewController::askRoadList() {
 void LocationSetViewController::planListArrived(const Notification& n) {
   stopObserving(kNoticeRoloadPlanList);
   const Record* plans = recordsOf(n);
+  // The first plan's points: entry "0" of the record's point dictionaries.
   const Record* points = nullptr;
   if (plans && plans->is_object())
-    if (auto first = plans->find("0"); first != plans->end() && first->is_object())
-      if (auto longlat = first->find("longlat"); longlat != first->end() && longlat->is_object()) points = &*longlat;
+    if (auto longlat = plans->find("longlat"); longlat != plans->end() && longlat->is_object())
+      if (auto first = longlat->find("0"); first != longlat->end() && first->is_object()) points = &*first;
   if (!points) {
     // No plan (the search failed or found none; the search base has said so):
     // nothing to look up, and the next unfolding asks again.

@@ -453,12 +453,13 @@ TEST_F(CommuteTest, RoadsMergeByNameAndTheMarkNeverOutlivesThePicking) {
   unfoldOrFold();
   // Plans: their road look-up (no points here) answers at once; later unfoldings ask nothing.
   NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeRoloadPlanList,
-                                           Record{{"0", {{"longlat", Record::object()}}}});
+                                           Record{{"longlat", {{"0", Record::object()}}}});
   EXPECT_FALSE(setup->isWaiting());
   unfoldOrFold();
   unfoldOrFold();
   settleSearches();
   EXPECT_EQ(geo.requestCount(), 2u);
+  clock().advance(2);  // the failed search's short message goes
   EXPECT_EQ(namesOf(setup->roads()), (std::vector<std::string>{"站前路+"}));
 
   // Lists from any road look-up join at the front, unticked, each name once.
@@ -503,6 +504,20 @@ TEST_F(CommuteTest, RoadsMergeByNameAndTheMarkNeverOutlivesThePicking) {
   setup.reset();
   drain();
   EXPECT_EQ(mark(), 0) << "gone";
+}
+
+TEST_F(CommuteTest, UnfoldingListsTheRoadsOfTheFirstPlanFromHomeToOffice) {
+  storeHomeAndOffice();
+  auto setup = openSetup(1, bothPlaces(), nullptr);
+  tapRow(*setup->table(), 0, LocationSetViewController::kRoadSection);
+  ASSERT_TRUE(waitFor([&] { return !setup->isWaiting(); }, 30));
+  ASSERT_FALSE(setup->roads().empty());
+  std::set<std::string> names;
+  for (const auto& r : setup->roads()) {
+    EXPECT_TRUE(names.insert(textOf(r, "roadName", "")).second) << "each road once: " << r;
+    EXPECT_NE(textOf(r, "favRoadIndex", "0"), "1") << "looked-up roads come unticked";
+  }
+  EXPECT_TRUE(sees(textOf(setup->roads()[0], "roadName")));
 }
 
 TEST_F(CommuteTest, SubmitSendsTheTickedRoadsAndNeedsBothPlaces) {
