@@ -36,6 +36,8 @@
 #include "src/app/FavoriteViewController.h"
 #include "src/app/LauncherViewController.h"
 #include "src/app/MessageBoxViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -43,10 +45,11 @@
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
 #include "src/map/BusinMap.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/OfflineMapViewController.h"
+#include "src/trip/DailyItineraryViewController.h"
+#include "src/trip/DateSettingViewController.h"
+#include "src/trip/LocationSetViewController.h"
 
 namespace hesha::sim {
 
@@ -270,6 +273,40 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          t.settle(0.5);
          map()->GMapView->waitForTiles();
          return true;
+       }},
+      // The daily commute, as hesha: the schedule with "Go to work" unfolded, its
+      // set-up with the roads on the way, the workdays, then Submit.
+      {"530-daily", true,
+       [](T& t) {
+         if (!t.openFromMenu(Side::Left, localized("Daily schedule"), DailyItineraryViewController::kClassName))
+           return false;
+         auto page = as<DailyItineraryViewController>(t.frontScreen());
+         if (!page || !t.settleUntil([&page] { return !page->isWaiting() && page->places().size() == 2; }))
+           return false;
+         return t.tapText(localized("Go to work")) &&
+                t.settleUntil([&page] { return !page->isWaiting() && page->trips().contains("A"); });
+       }},
+      {"531-commute-setup", false,
+       [](T& t) {
+         if (!t.tapText(localized("Settings")) || !t.shows(LocationSetViewController::kClassName)) return false;
+         auto setup = as<LocationSetViewController>(t.frontScreen());
+         if (!setup || !t.tapText("途径路段")) return false;
+         // The roads along the trip's first plan join the two kept ones.
+         return t.settleUntil([&setup] { return !setup->isWaiting() && setup->isRoadListUnfolded(); }, 30) &&
+                setup->roads().size() >= 2;
+       }},
+      {"532-weekdays", false,
+       [](T& t) { return t.tapText("工作日") && t.shows(DateSettingViewController::kClassName); }},
+      {"", false,
+       [](T& t) {
+         if (!t.goBack() || !t.shows(LocationSetViewController::kClassName) || !t.tapText(localized("Submit")))
+           return false;
+         const bool saved = t.settleUntil([] {
+           auto alerts = platform::ui::AlertView::visibleAlerts();
+           return !alerts.empty() && alerts.back()->message() == localized("Set up successfully!");
+         });
+         t.answerAlerts();
+         return saved;
        }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,

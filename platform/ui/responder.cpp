@@ -1,10 +1,17 @@
 #include "platform/ui/responder.h"
 
+#include "platform/ui/keyboard.h"
+#include "platform/ui/text_input.h"
+
 namespace platform::ui {
 
 namespace {
 std::weak_ptr<Responder> gFirstResponder;
-}
+// True while focus moves from one text input to another: the keyboard stays up.
+bool gKeysHandedOver = false;
+
+bool takesKeys(const Responder& responder) { return dynamic_cast<const KeyInput*>(&responder) != nullptr; }
+}  // namespace
 
 void Responder::touchesBegan(const TouchSet& touches, const Event& event) {
   if (auto next = nextResponder()) next->touchesBegan(touches, event);
@@ -28,10 +35,14 @@ bool Responder::becomeFirstResponder() {
   auto self = sharedAs<Responder>();
   if (!self || !canBecomeFirstResponder()) return false;
   if (auto current = gFirstResponder.lock()) {
-    if (!current->resignFirstResponder()) return false;
+    gKeysHandedOver = takesKeys(*self);
+    const bool resigned = current->resignFirstResponder();
+    gKeysHandedOver = false;
+    if (!resigned) return false;
   }
   gFirstResponder = self;
   didBecomeFirstResponder();
+  if (takesKeys(*self) && isFirstResponder()) postKeyboardChange(true);
   return true;
 }
 
@@ -40,6 +51,7 @@ bool Responder::resignFirstResponder() {
   if (!canResignFirstResponder()) return false;
   gFirstResponder.reset();
   didResignFirstResponder();
+  if (takesKeys(*this) && !gKeysHandedOver) postKeyboardChange(false);
   return true;
 }
 

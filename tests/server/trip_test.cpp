@@ -117,6 +117,15 @@ TEST_F(TripServerTest, DailyTripsAreKeptPerTypeWithTheirId) {
   EXPECT_EQ(trip(walker, "A"), Record::object());
   Record lapsed = client().call("Hesha_DailySetting_Query", {{"roadType", "A"}});
   EXPECT_TRUE(isTrueFlag(lapsed, "timeout"));
+  // Without a session nothing is saved or deleted, whatever user id is sent.
+  for (const char* edit : {"add", "del"}) {
+    Record refused = client().call(
+        "Hesha_Daily_PlanSaveOrDelet",
+        {{"tripType", "A"}, {"editType", edit}, {"tripScheId", id}, {"tripSche", "0000011"}, {"USERID", "1001"}});
+    EXPECT_TRUE(isTrueFlag(refused, "timeout")) << edit;
+    EXPECT_FALSE(isTrueFlag(refused["json"], "success")) << edit;
+  }
+  EXPECT_EQ(trip(citizen, "A")["tripSche"], "1111100");
 
   // A repeat save replaces the trip and keeps its id.
   const Record roads = Record::array({{{"roadName", "解放路"}, {"cityName", "禾沙市"}, {"favRoadIndex", "1"}}});
