@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/ui/alert_view.h"
+#include "src/Network/LocalCfg.h"
 #include "src/nearby/ConvenienceViewController.h"
 #include "src/nearby/NearbyRegistration.h"
 #include "tests/src/map/service_point_env.h"
@@ -144,7 +145,13 @@ TEST_F(AroundMeTest, BeforeAFixTheSearchGoesAroundZeroAndEmptyRowsFallBack) {
 
 TEST_F(AroundMeTest, ARowWithoutAPositionGetsNoPinAndTheOthersKeepTheirIndex) {
   useFakeCloud();
-  Record reply = rows({row("甲", 120.150, 30.270), row("乙", 120.160, 30.275), row("丙", 120.155, 30.280)});
+  FakeHttpServer user;
+  config_["HttpServerUserAddr"] = user.baseUrl() + "hesha";
+  reinstallFactory();
+  const std::string addPath = "/hesha/" + factory()->getLocalCfg()->getWebServiceAdd().value_or("");
+  user.on(addPath, FakeReply::json(R"({"success":true,"message":"Succeed to save as favourites."})"));
+  Record reply =
+      rows({row("甲", 120.150, 30.270), row("乙", 120.160, 30.275), row("丙", 120.155, 30.280, "丙路8号", "1/2")});
   reply["datas"][1]["_location"] = "120.16";
   reply["datas"][2].erase("_name");
   answerCloud(reply);
@@ -158,6 +165,20 @@ TEST_F(AroundMeTest, ARowWithoutAPositionGetsNoPinAndTheOthersKeepTheirIndex) {
   select(all[1]);
   ASSERT_TRUE(card());
   EXPECT_EQ(card()->placeName(), "") << "a missing name shows nothing";
+
+  // Its favourite is filed under its address, with Around Me's id and the category's letter.
+  logIn();
+  card()->placeCollecttion();
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& r : user.requests())
+      if (r.path == addPath) return true;
+    return false;
+  }));
+  const auto sent = user.lastRequest();
+  EXPECT_EQ(sent.formValue("servPosName"), "丙路8号");
+  EXPECT_EQ(sent.formValue("appId"), "115");
+  EXPECT_EQ(sent.formValue("servPosType"), "N");
+  EXPECT_EQ(sent.formValue("officePhone"), "1/2");
 }
 
 TEST_F(AroundMeTest, APresetTakesItsCategoryAndIsDrawnOnlyWhenItsPinIsGone) {
