@@ -19,13 +19,25 @@ std::string lowerAscii(std::string_view text) {
   return out;
 }
 
+// The category words of the service-point maps and the type letter each stands
+// for: a repair shop is found by "汽车维修" whatever its name says.
+std::string_view typeOfCategoryWord(std::string_view word) {
+  static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+      {"汽车维修", "j"}, {"驾校", "i"}, {"4s", "h"}, {"银行", "n"}, {"一卡通", "p"}, {"加油站", "k"}, {"监测点", "o"}};
+  for (auto [w, type] : kWords)
+    if (w == word) return type;
+  return {};
+}
+
 // A word matches a point whose name or address holds it (ASCII letters in any
-// case), or whose type letter it is: the point screens search "R" for the bus
-// company and "4S" for car dealers.
+// case), whose type letter it is, or a category word of that type: the point
+// screens search "R" for the bus company, "4S" for car dealers and "汽车维修"
+// for repair shops.
 bool matches(const MapPoint& point, const std::vector<std::string>& words) {
   std::string name = lowerAscii(point.name), address = lowerAscii(point.address), type = lowerAscii(point.type);
   return std::all_of(words.begin(), words.end(), [&](const std::string& w) {
-    return name.find(w) != std::string::npos || address.find(w) != std::string::npos || (!type.empty() && type == w);
+    return name.find(w) != std::string::npos || address.find(w) != std::string::npos ||
+           (!type.empty() && (type == w || type == typeOfCategoryWord(w)));
   });
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/tab_bar.h"
@@ -29,7 +30,9 @@
 #include "platform/ui/window.h"
 #include "server/citysim.h"
 #include "simulator/sim_app.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/EditUserInforViewController.h"
@@ -38,6 +41,9 @@
 #include "src/app/MessageBoxViewController.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
+#include "src/driving/DriversTrainingViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -46,10 +52,13 @@
 #include "src/intercity/TrainSearhResultViewController.h"
 #include "src/map/BusinMap.h"
 #include "src/map/CommonMapViewController.h"
+#include "src/map/MapPointAnnotations.h"
 #include "src/map/OfflineMapViewController.h"
 #include "src/trip/DailyItineraryViewController.h"
 #include "src/trip/DateSettingViewController.h"
 #include "src/trip/LocationSetViewController.h"
+#include "src/map/ServicePointMap.h"
+#include "src/nearby/ConvenienceViewController.h"
 
 namespace hesha::sim {
 
@@ -144,6 +153,31 @@ std::optional<std::string> mailedCode(citysim::CitySim& server, const std::strin
 // The bus home's line search, in front.
 std::shared_ptr<BLineViewController> busLineSearch(const std::shared_ptr<platform::ui::ViewController>& front) {
   return as<BLineViewController>(front);
+}
+
+// ---- the service-point maps (stations, Around Me) ----
+
+// Located, keys stored, and nothing waiting: a category can be tapped.
+bool servicePointMapReady(ServicePointMapViewController& map) {
+  if (map.centre().latitude == 0 || !appKeyValues().get("LBS_AK")) return false;
+  return platform::ui::ProgressHUD::visibleHUDs(*map.view()).empty();
+}
+
+// A search's pins are on the map and its overlay has gone.
+bool servicePointsShown(ServicePointMapViewController& map) {
+  if (map.points().empty() || !platform::ui::ProgressHUD::visibleHUDs(*map.view()).empty()) return false;
+  for (const auto& a : map.GMapView->annotations())
+    if (std::dynamic_pointer_cast<BasicMapAnnotation>(a)) return true;
+  return false;
+}
+
+bool selectFirstServicePoint(ServicePointMapViewController& map) {
+  for (const auto& a : map.GMapView->annotations())
+    if (auto pin = std::dynamic_pointer_cast<BasicMapAnnotation>(a); pin && pin->tag() == 0) {
+      map.GMapView->selectAnnotation(pin, true);
+      return map.callout() != nullptr;
+    }
+  return false;
 }
 
 }  // namespace
@@ -307,6 +341,72 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          });
          t.answerAlerts();
          return saved;
+       }},
+      // Service stations: the repair shops around the user, a callout card, the result list.
+      {"620-stations", true,
+       [](T& t) {
+         if (!t.openByClassName(DriversTrainingViewController::kClassName)) return false;
+         auto map = as<ServicePointMapViewController>(t.frontScreen());
+         return map && t.settleUntil([&map] { return servicePointMapReady(*map); }) && t.tap(map->optionStrip()->viewWithTag(100)) &&
+                t.settleUntil([&map] { return servicePointsShown(*map); }) &&
+                (t.settle(0.5), map->GMapView->waitForTiles(), true);
+       }},
+      {"621-stations-callout", false,
+       [](T& t) {
+         auto map = as<ServicePointMapViewController>(t.frontScreen());
+         if (!map || !selectFirstServicePoint(*map)) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return true;
+       }},
+      {"622-stations-list", false,
+       [](T& t) {
+         auto map = as<ServicePointMapViewController>(t.frontScreen());
+         if (!map) return false;
+         map->pushToPopListPage();
+         t.settle(0.6);
+         return map->listPage() && map->listPage()->view()->window() != nullptr;
+       }},
+      // The list goes with its first row, which leaves that one pin.
+      {"", false,
+       [](T& t) {
+         // The list lies over the window: the map is the navigation's top screen.
+         auto nav = t.mainNav();
+         auto map = nav ? as<ServicePointMapViewController>(nav->topViewController()) : nullptr;
+         if (!map || !map->listPage()) return false;
+         auto list = map->listPage();
+         list->didSelectRowAtIndexPath(*list->m_pOptionalTable(), platform::ui::IndexPath::forRow(0, 0));
+         t.settle(0.5);
+         return list->view()->window() == nullptr;
+       }},
+      // Around Me: the petrol stations, a card, and hospitals from the places around.
+      {"701-around-me-petrol", true,
+       [](T& t) {
+         if (!t.openByClassName(ConvenienceViewController::kClassName)) return false;
+         auto map = as<ServicePointMapViewController>(t.frontScreen());
+         return map && t.settleUntil([&map] { return servicePointMapReady(*map); }) && t.tap(map->optionStrip()->viewWithTag(102)) &&
+                t.settleUntil([&map] { return servicePointsShown(*map); }) &&
+                (t.settle(0.5), map->GMapView->waitForTiles(), true);
+       }},
+      {"702-around-me-card", false,
+       [](T& t) {
+         auto map = as<ServicePointMapViewController>(t.frontScreen());
+         if (!map || !selectFirstServicePoint(*map)) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return true;
+       }},
+      {"703-around-me-fallback", false,
+       [](T& t) {
+         auto map = as<ServicePointMapViewController>(t.frontScreen());
+         if (!map || !t.typeInto(map->searchField(), "医院")) return false;
+         map->historyPageDis();
+         map->keyWordsSearch();
+         t.settle(0.5);
+         if (!t.settleUntil([&map] { return servicePointsShown(*map); })) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return platform::base::textOf(map->points().front(), "_name").find("医院") != std::string::npos;
        }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,

@@ -3,3 +3,4 @@
 void registerParkingScreens();
 void registerTrafficScreens();
 void registerCarOwnerScreens();
+void registerStationScreens();

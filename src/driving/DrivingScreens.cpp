@@ -6,4 +6,5 @@ void registerDrivingScreens() {
   registerParkingScreens();
   registerTrafficScreens();
   registerCarOwnerScreens();
+  registerStationScreens();
 }

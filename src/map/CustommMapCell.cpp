@@ -13,6 +13,7 @@
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/map/WrappedLabelHeight.h"
 
+using platform::base::isMissingText;
 using platform::base::Record;
 using platform::base::textOf;
 
@@ -155,7 +156,9 @@ void CustommMapCell::receiveLoginSuccessNotice() {
 void CustommMapCell::favoriteTargetAction() {
   const auto [lon, lat] = lonLatOf(*m_pSearchDataDic);
   // No user id goes with it: the server knows the user by the session.
-  Record parameters = {{"servPosName", n_pStaString},
+  // The server refuses a favourite without a name: a point without one is filed under its address.
+  const std::string name = isMissingText(n_pStaString) ? textOf(*m_pSearchDataDic, "_address", "") : n_pStaString;
+  Record parameters = {{"servPosName", name},
                        {"appId", m_iMarkPage == kAroundMe ? "115" : "111"},
                        {"servPosType", judgeImageName(m_iMarkPage, m_iMarkAfterCtrl)},
                        {"geoLon", lon},

@@ -172,6 +172,16 @@ TEST_F(PointServerTest, BestTaxiPointsInTheCoveredDistrictOnly) {
   }
 }
 
+TEST_F(PointServerTest, ACategoryWordFindsEveryPointOfItsType) {
+  // The service-station and Around Me maps send these words; the rows of the type hold them or not.
+  for (auto [word, type] : {std::pair{"汽车维修", "J"}, {"驾校", "I"}, {"4S", "H"}, {"加油站", "K"}}) {
+    Record points = cloud(param::kServiceTable, centre_, 5000, word)["datas"];
+    Record typed = cloud(param::kServiceTable, centre_, 5000, type)["datas"];
+    EXPECT_EQ(points.size(), typed.size()) << word;
+    for (const auto& p : points) EXPECT_EQ(p["servPosType"], type) << word;
+  }
+}
+
 TEST_F(PointServerTest, PlaceFavouritesFromACardAreSavedOnce) {
   const httplib::Params park = {{"servPosName", "武林广场地下停车场"},
                                 {"appId", "105"},
