@@ -29,6 +29,7 @@
 #include "src/bus/BusRoles.h"
 #include "src/trip/ByCarDetailCell.h"
 #include "src/trip/PlaceRecordFields.h"
+#include "src/trip/PlanScreenParts.h"
 
 using platform::base::Color;
 using platform::base::NotificationCenter;
@@ -109,12 +110,10 @@ void ByCarDetailViewController::viewDidLoad() {
 }
 
 void ByCarDetailViewController::initNav() {
-  BasicViewController::initNav(localized("Plan in Details"));
   std::weak_ptr<ByCarDetailViewController> weak = sharedAs<ByCarDetailViewController>();
-  navigationItem().setRightBarButtonItem(
-      CustomView::rightBarButton(weak, localized("Map"), Color::white(), nullptr, [weak] {
-        if (auto self = weak.lock()) self->gotomap();
-      }));
+  planparts::initPlanNav(*this, [weak] {
+    if (auto self = weak.lock()) self->gotomap();
+  });
 }
 
 void ByCarDetailViewController::viewWillAppear(bool animated) {
@@ -313,15 +312,10 @@ void ByCarDetailViewController::gotomap() {
   int index = 0;
   const Record* plan = chosenPlan(&index);
   if (!plan) return;  // nothing to show
-  auto screen = ScreenRegistry::shared().create("BusinMap");
-  auto map = std::dynamic_pointer_cast<ShowInMapRole>(screen);
-  if (!map) return;
-  const auto start = tripplaces::coordinateOf(*m_pStartNode), end = tripplaces::coordinateOf(*m_pEndNode);
-  map->setPlanEnds(start.latitude, start.longitude, end.latitude, end.longitude);
   Record request = {{"method", "searchdrive"}, {"selectoption", index}};
   if (plan->contains("MapPlanResult")) request["MapPlanResult"] = (*plan)["MapPlanResult"];
-  map->setM_pMapSearchMsgDic(request);
-  if (auto nav = navigationController()) nav->pushViewController(screen, true);
+  planparts::openShowInMap(*this, request, tripplaces::coordinateOf(*m_pStartNode),
+                           tripplaces::coordinateOf(*m_pEndNode));
 }
 
 void ByCarDetailViewController::getCollection() {
@@ -337,16 +331,7 @@ void ByCarDetailViewController::getCollection() {
   if (emptyRoad(plans[0])) return;
   const Record* plan = chosenPlan();
   if (!plan || emptyRoad(*plan)) return;
-  if (!n_pCollectionRoadViewController)
-    n_pCollectionRoadViewController = ScreenRegistry::shared().create(CollectionRoadTarget::kClassName);
-  auto picker = std::dynamic_pointer_cast<CollectionRoadTarget>(n_pCollectionRoadViewController);
-  if (!picker) return;  // the picker is not built into this app
-  auto overlay = n_pCollectionRoadViewController->view();
-  picker->getRoadLonLat((*plan)["road"], CollectionRoadTarget::kSaveFavourites);
-  if (auto window = platform::ui::Application::shared().keyWindow()) {
-    overlay->setFrame(view()->bounds());
-    window->addSubview(overlay);
-  }
+  planparts::showRoadPicker(n_pCollectionRoadViewController, (*plan)["road"], CollectionRoadTarget::kSaveFavourites);
 }
 
 void ByCarDetailViewController::pushToParkingViewController() {

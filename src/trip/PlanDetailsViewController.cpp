@@ -29,6 +29,7 @@
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/BusRoles.h"
 #include "src/trip/PlaceRecordFields.h"
+#include "src/trip/PlanScreenParts.h"
 #include "src/trip/WalkMapViewController.h"
 
 using platform::base::Color;
@@ -136,12 +137,10 @@ void PlanDetailsViewController::viewDidLoad() {
 }
 
 void PlanDetailsViewController::initNav() {
-  BasicViewController::initNav(localized("Plan in Details"));
   std::weak_ptr<PlanDetailsViewController> weak = sharedAs<PlanDetailsViewController>();
-  navigationItem().setRightBarButtonItem(
-      CustomView::rightBarButton(weak, localized("Map"), Color::white(), nullptr, [weak] {
-        if (auto self = weak.lock()) self->gotomap();
-      }));
+  planparts::initPlanNav(*this, [weak] {
+    if (auto self = weak.lock()) self->gotomap();
+  });
 }
 
 void PlanDetailsViewController::initList() {
@@ -381,11 +380,14 @@ void PlanDetailsViewController::layoutBus(TableViewCell& cell, int row, const Re
     imageAt(cell, {width - 48, 50, 16, 16}, "customm_iconHigh");
   else
     imageAt(cell, {width * 272 / 320, 50, 16, 16}, "customm_iconNormal");
+  // A stop's name keeps one whole line of its font (the rows stay 30 apart).
+  const double stopHeight = std::max(15.0, platform::render::measureText(" ", Font::system(15)).height);
   for (size_t i = 0; i < n; ++i) {
     const double y = 71 + 30.0 * double(i);
     const bool last = i + 1 == n;
     imageAt(cell, {52, y + 4, 10, last ? 10.0 : 30.0}, last ? "I_PlanSecondDown" : "I_PlanSecondUp");
-    labelAt(cell, {67, y, width * 240 / 320, 15}, textOf((*m_pBusStationAry)[i], "name"), Font::system(15), kStopGrey);
+    labelAt(cell, {67, y, width * 240 / 320, stopHeight}, textOf((*m_pBusStationAry)[i], "name"), Font::system(15),
+            kStopGrey);
   }
   h = open ? d + 140 : 115;
   imageAt(cell, {14.5, 0, 1, 15}, "I_PlanLine", 9999);
@@ -472,20 +474,17 @@ void PlanDetailsViewController::walkMap(const Record& search) {
 }
 
 void PlanDetailsViewController::gotomap() {
-  auto screen = ScreenRegistry::shared().create("BusinMap");
-  auto map = std::dynamic_pointer_cast<ShowInMapRole>(screen);
-  if (!map) return;
   const Record& plan = *m_pLocationDataDic;
-  auto degrees = [&](const char* key) {
-    double value = 0;
-    tripplaces::numberOf(plan, key, value);
-    return double(float(value));
+  // The ends as the plan list handed them: single-precision degrees.
+  auto point = [&](const char* latitude, const char* longitude) {
+    double lat = 0, lon = 0;
+    tripplaces::numberOf(plan, latitude, lat);
+    tripplaces::numberOf(plan, longitude, lon);
+    return platform::map::Coordinate{double(float(lat)), double(float(lon))};
   };
-  map->setPlanEnds(degrees("startNodeLat"), degrees("startNodeLon"), degrees("endNodeLat"), degrees("endNodeLon"));
   Record request = {{"selectoption", m_iMarkSelect}, {"method", "searchbus"}};
   if (plan.contains("MapPlanResult")) request["MapPlanResult"] = plan["MapPlanResult"];
-  map->setM_pMapSearchMsgDic(request);
-  if (auto nav = navigationController()) nav->pushViewController(screen, true);
+  planparts::openShowInMap(*this, request, point("startNodeLat", "startNodeLon"), point("endNodeLat", "endNodeLon"));
 }
 
 void PlanDetailsViewController::getCollection() {
@@ -495,10 +494,6 @@ void PlanDetailsViewController::getCollection() {
   }
   const Record& plan = *m_pLocationDataDic;
   if (!plan.contains("lonlat") || !plan["lonlat"].is_object() || plan["lonlat"].empty()) return;
-  if (!n_pCollectionRoadViewController)
-    n_pCollectionRoadViewController = ScreenRegistry::shared().create(CollectionRoadTarget::kClassName);
-  auto picker = std::dynamic_pointer_cast<CollectionRoadTarget>(n_pCollectionRoadViewController);
-  if (!picker) return;  // the picker is not built into this app
   auto& center = NotificationCenter::defaultCenter();
   center.removeObserver(this, kNoticeRemoveDetailsPage);
   std::weak_ptr<PlanDetailsViewController> weak = sharedAs<PlanDetailsViewController>();
@@ -508,12 +503,9 @@ void PlanDetailsViewController::getCollection() {
         if (auto self = weak.lock()) self->noticeRemoveBackRootPage();
       },
       std::weak_ptr<const void>(weak));
-  auto overlay = n_pCollectionRoadViewController->view();
-  picker->getRoadLonLat(plan["lonlat"], roadPickingMode_);
-  if (auto window = platform::ui::Application::shared().keyWindow()) {
-    overlay->setFrame(platform::ui::Application::shared().screenBounds());
-    window->addSubview(overlay);
-  }
+  // Without the picker built in, nothing can post the notice.
+  if (!planparts::showRoadPicker(n_pCollectionRoadViewController, plan["lonlat"], roadPickingMode_))
+    center.removeObserver(this, kNoticeRemoveDetailsPage);
 }
 
 void PlanDetailsViewController::noticeRemoveBackRootPage() {

@@ -206,7 +206,9 @@ double PlaningListViewController::layoutRow(platform::ui::TableViewCell* cell, i
                                         platform::render::TextAlignment::Left, platform::render::LineBreak::CharWrap);
   const double lines = std::max(1.0, std::ceil(std::min(measured.size().height, 600.0) / line - 1e-9));
   const platform::base::Rect titleFrame{11, 11, std::min(measured.size().width, 260.0), line * lines};
-  const platform::base::Rect detailFrame{11, titleFrame.maxY() + 5, 200, 15};
+  // At least one whole line of its font, so that nothing of the text is cut.
+  const double detailHeight = std::max(15.0, platform::render::measureText(" ", kDetailFont).height);
+  const platform::base::Rect detailFrame{11, titleFrame.maxY() + 5, 200, detailHeight};
   if (cell) {
     auto titleLabel = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(kTitleTag));
     auto detailLabel = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(kDetailTag));

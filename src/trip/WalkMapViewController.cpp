@@ -5,11 +5,9 @@
 #include "platform/base/notification_center.h"
 #include "platform/device/location.h"
 #include "platform/map/user_location.h"
-#include "platform/render/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/progress_hud.h"
-#include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/trip/PlaceRecordFields.h"
 
 using platform::base::NotificationCenter;
@@ -45,18 +43,10 @@ void WalkMapViewController::initWaitting() {
 }
 
 void WalkMapViewController::addShowMyLocation() {
-  const double height = platform::ui::Application::shared().screenSize().height;
-  auto button = CustommButton::create();
-  button->setFrame({8, height - 130, 45, 45});
-  button->setBackgroundImage(platform::render::imageNamed("showme"));
   std::weak_ptr<WalkMapViewController> weak = sharedAs<WalkMapViewController>();
-  button->addTarget(
-      weak,
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
-        if (auto self = weak.lock()) self->startLocation();
-      },
-      platform::ui::ControlEvent::TouchUpInside);
-  view()->addSubview(button);
+  addLocateButton([weak] {
+    if (auto self = weak.lock()) self->startLocation();
+  });
 }
 
 void WalkMapViewController::startLocation() {
