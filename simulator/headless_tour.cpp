@@ -44,6 +44,8 @@
 #include "src/bus/BLineViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
 #include "src/driving/DriversTrainingViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -59,6 +61,10 @@
 #include "src/trip/LocationSetViewController.h"
 #include "src/map/ServicePointMap.h"
 #include "src/nearby/ConvenienceViewController.h"
+#include "src/trip/ByCarDetailViewController.h"
+#include "src/trip/PlanDetailsViewController.h"
+#include "src/trip/PlaningListViewController.h"
+#include "src/trip/WalkMapViewController.h"
 
 namespace hesha::sim {
 
@@ -178,6 +184,11 @@ bool selectFirstServicePoint(ServicePointMapViewController& map) {
       return map.callout() != nullptr;
     }
   return false;
+}
+
+// A trip's place record as the start page hands it on.
+platform::base::Record tourPlace(const std::string& name, double latitude, double longitude) {
+  return {{"name", name}, {"city", "禾沙市"}, {"location", {{"latitude", latitude}, {"longitude", longitude}}}};
 }
 
 }  // namespace
@@ -407,6 +418,84 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          t.settle(0.5);
          map->GMapView->waitForTiles();
          return platform::base::textOf(map->points().front(), "_name").find("医院") != std::string::npos;
+       }},
+      // Trip plans from 古荡路 to 建国路 (hesha's home and office), reached
+      // directly: the start page that opens them is built beside them.
+      {"510-plan-list", true,
+       [](T& t) {
+         auto nav = t.mainNav();
+         auto screen = as<PlaningListViewController>(ScreenRegistry::shared().create("PlaningListViewController"));
+         if (!nav || !screen) return false;
+         screen->setPlaces(tourPlace("古荡路", 30.2415, 120.1025), tourPlace("建国路", 30.2890, 120.1800));
+         nav->pushViewController(screen, true);
+         return t.settleUntil([&screen] { return screen->table()->numberOfSections() > 0; });
+       }},
+      {"", false,
+       [](T& t) {
+         auto list = as<PlaningListViewController>(t.frontScreen());
+         return list && t.tapText(localized("Less Walk")) &&
+                t.settleUntil([&list] { return list->planStore().contains("walk"); });
+       }},
+      {"511-plan-details", false,
+       [](T& t) {
+         // Quickest's first plan, its bicycle answers in, its first bus leg open.
+         auto list = as<PlaningListViewController>(t.frontScreen());
+         if (!list || !t.tapText(localized("Quickest"))) return false;
+         if (!t.settleUntil([&list] { return list->m_iLineMark == 0 && list->table()->numberOfSections() > 0; }))
+           return false;
+         list->didSelectRowAtIndexPath(*list->table(), platform::ui::IndexPath{0, 0});
+         auto details = [&t] { return as<PlanDetailsViewController>(t.frontScreen()); };
+         if (!t.settleUntil([&details] { return details() && details()->bicycleOf("0"); })) return false;
+         details()->didSelectRowAtIndexPath(*details()->table(), platform::ui::IndexPath{1, 2});
+         t.settle(0.5);
+         details()->table()->setContentOffset({0, 0});  // the summary and the leg's start in the picture
+         t.settle(0.5);
+         return details()->selectIndex.has_value();
+       }},
+      {"512-walk-map", false,
+       [](T& t) {
+         auto details = as<PlanDetailsViewController>(t.frontScreen());
+         if (!details) return false;
+         details->didSelectRowAtIndexPath(*details->table(), platform::ui::IndexPath{1, 1});
+         auto map = [&t] { return as<WalkMapViewController>(t.frontScreen()); };
+         // Walk, ride, walk: three legs drawn one after the other.
+         if (!t.settleUntil(
+                 [&map] { return map() && map()->m_iMarkBicycle == 2 && map()->GMapView->overlays().size() >= 3; }))
+           return false;
+         t.settle(1);
+         map()->GMapView->waitForTiles();
+         return true;
+       }},
+      {"513-plan-map", false,
+       [](T& t) {
+         if (!t.goBack() || !t.shows("PlanDetailsViewController") || !t.tapText(localized("Map"))) return false;
+         auto map = [&t] { return as<BusinMap>(t.frontScreen()); };
+         if (!t.settleUntil([&map] { return map() && !map()->GMapView->overlays().empty(); })) return false;
+         t.settle(0.5);
+         map()->GMapView->waitForTiles();
+         return true;
+       }},
+      {"514-plan-line", false,
+       [](T& t) {
+         if (!t.goBack() || !t.shows("PlanDetailsViewController")) return false;
+         auto details = as<PlanDetailsViewController>(t.frontScreen());
+         details->table()->setContentOffset({0, 0});
+         t.settle(0.5);
+         auto button = details->table()->viewWithTag(PlanDetailsViewController::kLineButtonBase + 2);
+         if (!button || !t.tap(button)) return false;
+         auto line = [&t] { return as<RealBusTimeViewController>(t.frontScreen()); };
+         return t.settleUntil([&line] { return line() && line()->table()->numberOfRowsInSection(0) > 0; });
+       }},
+      {"515-drive-details", true,
+       [](T& t) {
+         auto nav = t.mainNav();
+         auto screen = as<ByCarDetailViewController>(ScreenRegistry::shared().create(ByCarDetailRole::kClassName));
+         if (!nav || !screen) return false;
+         screen->setPlaces(tourPlace("古荡路", 30.2415, 120.1025), tourPlace("建国路", 30.2890, 120.1800));
+         nav->pushViewController(screen, true);
+         if (!t.settleUntil([&screen] { return screen->table()->numberOfSections() > 0; })) return false;
+         screen->didSelectRowAtIndexPath(*screen->table(), platform::ui::IndexPath{0, 0});
+         return true;
        }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,

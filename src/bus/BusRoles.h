@@ -11,6 +11,13 @@ class ShowInMapRole {
  public:
   virtual ~ShowInMapRole() = default;
   virtual void setM_pMapSearchMsgDic(const platform::base::Record& request) = 0;
+  // "searchbus" / "searchdrive": where the plan starts and ends, in degrees.
+  virtual void setPlanEnds(double startLat, double startLon, double endLat, double endLon) {
+    (void)startLat;
+    (void)startLon;
+    (void)endLat;
+    (void)endLon;
+  }
 };
 
 // The transit plan list ("PlaningListViewController"): the two place records
@@ -19,4 +26,14 @@ class PlanListRole {
  public:
   virtual ~PlanListRole() = default;
   virtual void setPlaces(const platform::base::Record& startPoi, const platform::base::Record& endPoi) = 0;
+  // The road-picking mode a plan's favourite-road picker gets
+  // (CollectionRoadTarget): the commute set-up asks for its own.
+  virtual void setRoadPickingMode(int mode) { (void)mode; }
+};
+
+// The real-time arrivals ("RealBusTimeViewController"): {busLineName}.
+class BusLineRole {
+ public:
+  virtual ~BusLineRole() = default;
+  virtual void setBusBaseMsgDic(const platform::base::Record& input) = 0;
 };

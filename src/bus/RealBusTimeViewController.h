@@ -29,6 +29,7 @@
 #include "platform/net/response.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/bus/BusRoles.h"
 
 namespace platform::ui {
 class ActivityIndicator;
@@ -43,6 +44,7 @@ class CustommButton;
 class WaitOverlay;
 
 class RealBusTimeViewController : public BasicViewController,
+                                  public BusLineRole,
                                   public platform::ui::TableViewDataSource,
                                   public platform::ui::TableViewDelegate {
  public:
@@ -67,7 +69,7 @@ class RealBusTimeViewController : public BasicViewController,
   // ---- opening ----
 
   // {busLineName, busLineId (from the line search only)}.
-  void setBusBaseMsgDic(const platform::base::Record& input);
+  void setBusBaseMsgDic(const platform::base::Record& input) override;
   // A favourite stop {flag, strank, busStaName, …} and the opener's name
   // (kFromStopDetails or kFromStrip): the screen opens in the favourite's
   // direction and expands its stop once the line has come.

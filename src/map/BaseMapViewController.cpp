@@ -52,6 +52,17 @@ void BaseMapViewController::setMapFrame(const Rect& frame) {
   zoomMapBtn();
 }
 
+void BaseMapViewController::addLocateButton(std::function<void()> action) {
+  const double height = platform::ui::Application::shared().screenSize().height;
+  auto button = CustommButton::create();
+  button->setFrame({8, height - 130, 45, 45});
+  button->setBackgroundImage(platform::render::imageNamed("showme"));
+  button->addTarget(
+      weak_from_this(), [action = std::move(action)](platform::ui::Control&, const platform::ui::Event*) { action(); },
+      platform::ui::ControlEvent::TouchUpInside);
+  view()->addSubview(button);
+}
+
 void BaseMapViewController::zoomMapBtn() {
   const auto screen = platform::ui::Application::shared().screenSize();
   const double top = 64;  // status and navigation bars

@@ -9,6 +9,7 @@
 // mode on and disappearing takes the position, every annotation and the map
 // delegate off. A screen clears it before it opens a page over itself to
 // keep its pins; viewWillAppear sets it again at its end. Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // The map's frame, then a new set of zoom buttons.
   void setMapFrame(const platform::base::Rect& frame);
   void zoomMapBtn();
+  // The locate-me button at the bottom left ("showme", 45 x 45) sending action.
+  void addLocateButton(std::function<void()> action);
   void enlargeMapView();
   void narroweMapView();
   // A region of 10,000 m by 10,000 m about the point, fitted to the map, animated.

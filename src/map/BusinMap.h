@@ -28,6 +28,10 @@ class BusinMap : public BaseMapViewController, public ShowInMapRole {
   void viewWillAppear(bool animated) override;
 
   void setM_pMapSearchMsgDic(const platform::base::Record& request) override;
+  void setPlanEnds(double startLat, double startLon, double endLat, double endLon) override {
+    m_pStartPoi.location = {startLat, startLon};
+    m_pEndPoi.location = {endLat, endLon};
+  }
   const platform::base::Record& m_pMapSearchMsgDic() const { return *request_; }
   // Only the locations are read.
   platform::map::Poi m_pStartPoi;

@@ -1,0 +1,157 @@
+#include "src/trip/WalkMapViewController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/notification_center.h"
+#include "platform/device/location.h"
+#include "platform/map/user_location.h"
+#include "platform/ui/application.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/progress_hud.h"
+#include "src/trip/PlaceRecordFields.h"
+
+using platform::base::NotificationCenter;
+using platform::base::Record;
+using platform::map::Coordinate;
+
+WalkMapViewController::WalkMapViewController() : searchData_(std::make_unique<Record>(Record::object())) {}
+
+WalkMapViewController::~WalkMapViewController() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+void WalkMapViewController::setM_pSearchData(const Record& search) {
+  *searchData_ = search.is_object() ? search : Record::object();
+}
+
+// ---- loading and appearing ----
+
+void WalkMapViewController::viewDidLoad() {
+  BaseMapViewController::viewDidLoad();
+  view()->setBackgroundColor(platform::base::Color::rgba(228, 228, 228));
+  setMapFrame(view()->bounds());
+  initNav();
+  addShowMyLocation();
+  initUI(view());
+  initWaitting();
+}
+
+void WalkMapViewController::initNav() { setTitle(platform::ui::localized("Details in Map")); }
+
+void WalkMapViewController::initWaitting() {
+  auto hud = platform::ui::ProgressHUD::create(view());
+  hud->setLabelText(platform::ui::localized("Please wait..."));
+  setM_pProgressHUD(hud);
+}
+
+void WalkMapViewController::addShowMyLocation() {
+  std::weak_ptr<WalkMapViewController> weak = sharedAs<WalkMapViewController>();
+  addLocateButton([weak] {
+    if (auto self = weak.lock()) self->startLocation();
+  });
+}
+
+void WalkMapViewController::startLocation() {
+  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_bOnlyLocate = true;
+  if (GMapView) GMapView->setShowsUserLocation(true);
+}
+
+void WalkMapViewController::viewWillAppear(bool animated) {
+  BaseMapViewController::viewWillAppear(animated);
+  if (GMapView) GMapView->setShowsUserLocation(false);
+  showWalks();
+}
+
+void WalkMapViewController::viewWillDisappear(bool animated) {
+  // A route drawn later by another screen must not reach a map that has gone.
+  stopObservingRoutes();
+  BaseMapViewController::viewWillDisappear(animated);
+}
+
+void WalkMapViewController::stopObservingRoutes() {
+  NotificationCenter::defaultCenter().removeObserver(this, kNoticeRouteSuccess);
+}
+
+// ---- the legs ----
+
+Coordinate WalkMapViewController::pointOf(const char* key) const {
+  Coordinate c;
+  const Record& bicycle = (*searchData_)["bicycle"];
+  if (!bicycle.is_object() || !bicycle.contains(key)) return c;
+  double value = 0;
+  if (tripplaces::numberOf(bicycle[key], "lat", value)) c.latitude = value;
+  if (tripplaces::numberOf(bicycle[key], "lng", value)) c.longitude = value;
+  return c;
+}
+
+void WalkMapViewController::showWalks() {
+  if (!searchData_->contains("MapRoute") || !(*searchData_)["MapRoute"].is_object()) return;
+  if (!searchData_->contains("bicycle")) {
+    if (m_pProgressHUD) m_pProgressHUD->show(true);
+    initUI(view());
+    const Record& walking = (*searchData_)["MapRoute"];
+    Coordinate from, to;
+    double value = 0;
+    if (walking.contains("origin") && tripplaces::numberOf(walking["origin"], "latitude", value)) from.latitude = value;
+    if (walking.contains("origin") && tripplaces::numberOf(walking["origin"], "longitude", value))
+      from.longitude = value;
+    if (walking.contains("destination") && tripplaces::numberOf(walking["destination"], "latitude", value))
+      to.latitude = value;
+    if (walking.contains("destination") && tripplaces::numberOf(walking["destination"], "longitude", value))
+      to.longitude = value;
+    setStartCoordinate(from);
+    setDestinationCoordinate(to);
+    clearRoute();
+    searchTypeAction(kWalkDrawn);
+    return;
+  }
+  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  switch (m_iMarkBicycle) {
+    case 0: {
+      std::weak_ptr<WalkMapViewController> weak = sharedAs<WalkMapViewController>();
+      stopObservingRoutes();
+      NotificationCenter::defaultCenter().addObserver(
+          kNoticeRouteSuccess,
+          [weak](const platform::base::Notification&) {
+            if (auto self = weak.lock()) self->showWalks();
+          },
+          std::weak_ptr<const void>(weak));
+      setStartCoordinate(pointOf("startPoint"));
+      setDestinationCoordinate(pointOf("startBicycle"));
+      clearRoute();
+      m_iMarkBicycle = 1;
+      searchTypeAction(kWalkDrawn);
+      break;
+    }
+    case 1:
+      // The first walk stays drawn under the ride.
+      setStartCoordinate(pointOf("startBicycle"));
+      setDestinationCoordinate(pointOf("endBicycle"));
+      m_iMarkBicycle = 2;
+      searchTypeAction(kWalkBikeDrawn);
+      break;
+    default:
+      stopObservingRoutes();
+      setStartCoordinate(pointOf("endBicycle"));
+      setDestinationCoordinate(pointOf("endPoint"));
+      searchTypeAction(kWalkDrawn);
+      break;
+  }
+}
+
+// ---- the user's position ----
+
+void WalkMapViewController::didUpdateUserLocation(platform::map::MapView& mapView,
+                                                  platform::map::UserLocation& location, bool updatingLocation) {
+  BaseMapViewController::didUpdateUserLocation(mapView, location, updatingLocation);
+  const auto& fix = location.location();
+  if (!fix || !m_bOnlyLocate || fix->horizontalAccuracy < 0) return;
+  m_bOnlyLocate = false;
+  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+  mapView.setCenterCoordinate(location.coordinate());
+}
+
+std::shared_ptr<platform::map::AnnotationView> WalkMapViewController::viewForAnnotation(
+    platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation) {
+  if (std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) return RestmapView(mapView, annotation);
+  return nullptr;
+}

@@ -1,0 +1,105 @@
+// The driving details: one list of plans per option, stored under the
+// option that asked; the folded plan's rows; and what Map, the favourite
+// roads and parking are handed (nothing while no plan shows).
+#include <gtest/gtest.h>
+
+#include "platform/ui/label.h"
+#include "src/trip/ByCarDetailViewController.h"
+#include "tests/src/trip/trip_plans_env.h"
+
+namespace hesha::test {
+namespace {
+
+class DrivingDetailsTest : public TripPlansTest {
+ protected:
+  std::shared_ptr<ByCarDetailViewController> open() {
+    auto screen = std::dynamic_pointer_cast<ByCarDetailViewController>(
+        ScreenRegistry::shared().create(ByCarDetailRole::kClassName));
+    EXPECT_TRUE(screen);
+    std::dynamic_pointer_cast<ByCarDetailRole>(screen)->setPlaces(startPlace(), endPlace());
+    push(screen);
+    settleSearches();
+    return screen;
+  }
+  std::string strategyOf(size_t request) { return routeRequests("driving").at(request).queryValue("strategy"); }
+};
+
+TEST_F(DrivingDetailsTest, KilometresAreCutTo100Metres) {
+  for (auto [metres, shown] :
+       std::vector<std::pair<const char*, const char*>>{{"12345", "12.3"}, {"999", "0.9"}, {"50", "0.0"}})
+    EXPECT_EQ(ByCarDetailViewController::kilometres({{"distance", metres}}), shown) << metres;
+}
+
+TEST_F(DrivingDetailsTest, EachOptionSendsItsOwnStrategyOnceBothOthersAreKept) {
+  answer("driving", drivingRoute());
+  auto screen = open();
+  ASSERT_EQ(routeRequests("driving").size(), 1u);
+  EXPECT_EQ(strategyOf(0), "2");  // Shortest is ranked by distance
+  EXPECT_TRUE(sees("方案1"));
+  EXPECT_TRUE(sees("25分 | 12.3 km"));
+  EXPECT_TRUE(sees("古荡路 → 建国路"));
+
+  for (const char* option : {"0", "1", "2"}) {  // Shortest again searches again
+    screen->targetOptionEvent(option);
+    settleSearches();
+  }
+  ASSERT_EQ(routeRequests("driving").size(), 4u);
+  EXPECT_EQ(strategyOf(1), "2");
+  EXPECT_EQ(strategyOf(2), "1");
+  EXPECT_EQ(strategyOf(3), "0");
+  for (const char* key : {"1", "2", "3"}) EXPECT_EQ(screen->m_pPlanningDataDic()[key].size(), 2u) << key;
+  for (const char* option : {"0", "1", "2"}) screen->targetOptionEvent(option);
+  settleSearches();
+  EXPECT_EQ(routeRequests("driving").size(), 4u);
+}
+
+TEST_F(DrivingDetailsTest, AFoldedOpenPlanListsStartInstructionsAndEnd) {
+  answer("driving", drivingRoute());
+  auto screen = open();
+  auto& table = *screen->table();
+  screen->didSelectRowAtIndexPath(table, {1, 0});  // the 999 m plan of 3 steps
+  ASSERT_EQ(table.numberOfRowsInSection(1), 6);
+  std::vector<std::string> rows;
+  for (int r = 1; r < 6; ++r) {
+    auto cell = screen->cellForRowAtIndexPath(table, {1, r});
+    std::string text;
+    for (const auto& view : cell->contentView()->subviews())
+      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view)) text += label->text();
+    rows.push_back(text);
+  }
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"起点古荡路", "1） 路段1", "2） 路段2", "3） Reach the end", "终点建国路"}));
+  screen->targetOptionEvent("1");
+  EXPECT_FALSE(screen->selectIndex);
+}
+
+TEST_F(DrivingDetailsTest, MapFavouriteAndParkingGetThePlanOrNothing) {
+  answer("driving", map::Route{});
+  auto screen = open();
+  logIn();
+  screen->gotomap();
+  screen->getCollection();
+  EXPECT_FALSE(stub("BusinMap"));
+  EXPECT_FALSE(stub("CollectionRoadViewController"));
+
+  answer("driving", drivingRoute());
+  screen->targetOptionEvent("0");
+  settleSearches();
+  screen->didSelectRowAtIndexPath(*screen->table(), {1, 0});
+  screen->gotomap();
+  ASSERT_TRUE(stub("BusinMap"));
+  EXPECT_EQ(stub("BusinMap")->received["request"]["method"], "searchdrive");
+  EXPECT_EQ(stub("BusinMap")->received["request"]["selectoption"], 1);
+  screen->getCollection();
+  ASSERT_TRUE(stub("CollectionRoadViewController"));
+  EXPECT_EQ(stub("CollectionRoadViewController")->received["points"], screen->m_pPlanningDataDic()["1"][1]["road"]);
+  EXPECT_EQ(stub("CollectionRoadViewController")->received["mode"], CollectionRoadTarget::kSaveFavourites);
+
+  screen->pushToParkingViewController();
+  ASSERT_TRUE(stub("ParkingViewController"));
+  EXPECT_EQ(stub("ParkingViewController")->received["recode"],
+            "fromParkingLocationSearch,30.289000,120.180000,建国路,");
+}
+
+}  // namespace
+}  // namespace hesha::test

@@ -1,0 +1,142 @@
+// The transit plan list: one record per strategy, stored under the strategy
+// of its own search, the rows, the empty and failed searches, and what a
+// plan hands its details.
+#include <gtest/gtest.h>
+
+#include "src/trip/PlanDetailsViewController.h"
+#include "src/trip/PlaningListViewController.h"
+#include "tests/src/trip/trip_plans_env.h"
+
+namespace hesha::test {
+namespace {
+
+class PlanListTest : public TripPlansTest {
+ protected:
+  std::shared_ptr<PlaningListViewController> open() {
+    auto screen = std::dynamic_pointer_cast<PlaningListViewController>(
+        ScreenRegistry::shared().create(PlaningListViewController::kClassName));
+    EXPECT_TRUE(screen);
+    auto role = std::dynamic_pointer_cast<PlanListRole>(screen);
+    role->setPlaces(startPlace(), endPlace());
+    push(screen);
+    settleSearches();
+    return screen;
+  }
+  std::string strategyOf(size_t request) { return routeRequests("transit").at(request).queryValue("strategy"); }
+};
+
+TEST_F(PlanListTest, EachStrategyIsSearchedOnceThenTabsOnlyShowWhatIsKept) {
+  answer("transit", transitRoute());
+  auto screen = open();
+  ASSERT_EQ(routeRequests("transit").size(), 1u);
+  EXPECT_EQ(strategyOf(0), "0");
+  EXPECT_EQ(routeRequests("transit")[0].queryValue("city"), "禾沙市");
+  EXPECT_TRUE(screen->planStore().contains("time"));
+  EXPECT_TRUE(sees("5路 → 12路"));
+  EXPECT_TRUE(sees("About 6.8km | 11 stops"));
+  EXPECT_TRUE(sees("  古荡路 - 建国路"));
+
+  // Less Walk and Fewer Changes answer with one plan less and one more.
+  map::Route lessWalk = transitRoute(), fewer = transitRoute();
+  lessWalk.transits.clear();
+  fewer.transits.push_back(transitRoute().transits[0]);
+  struct Step {
+    std::string tab;
+    const map::Route* route;
+    std::string strategy, key;
+    int sections;
+  };
+  for (const Step& s : std::vector<Step>{{"1", &lessWalk, "3", "walk", 0}, {"2", &fewer, "2", "trans", 2}}) {
+    answer("transit", *s.route);
+    screen->targetOptionEvent(s.tab);
+    settleSearches();
+    EXPECT_EQ(strategyOf(routeRequests("transit").size() - 1), s.strategy);
+    EXPECT_TRUE(screen->planStore().contains(s.key)) << s.key;
+    EXPECT_EQ(screen->table()->numberOfSections(), s.sections) << s.key;
+  }
+  // Less Walk found nothing: its alert, and its record counts as searched.
+  EXPECT_EQ(alertMessage(), "没有找到检索结果");
+
+  const size_t searched = routeRequests("transit").size();
+  for (const char* tab : {"0", "1", "2", "0"}) {
+    screen->targetOptionEvent(tab);
+    settleSearches();
+  }
+  EXPECT_EQ(routeRequests("transit").size(), searched);
+  EXPECT_EQ(screen->table()->numberOfSections(), 1);
+}
+
+TEST_F(PlanListTest, QuickestAgainSearchesAgainWhileATabLacksItsRecord) {
+  answer("transit", transitRoute());
+  auto screen = open();
+  screen->targetOptionEvent("1");
+  settleSearches();
+  screen->targetOptionEvent("0");
+  settleSearches();
+  ASSERT_EQ(routeRequests("transit").size(), 3u);
+  EXPECT_EQ(strategyOf(2), "0");
+}
+
+TEST_F(PlanListTest, AnEmptyAnswerIsPostedTwiceAndStoredOnce) {
+  answer("transit", map::Route{});
+  PostRecorder posts(PathPlanningOfMap::kNoticeRoloadPlanList);
+  auto screen = open();
+  ASSERT_EQ(posts.count(), 2u);
+  EXPECT_FALSE(posts.objects[0].has_value());
+  ASSERT_TRUE(screen->planStore().contains("time"));
+  EXPECT_EQ(platform::base::textOf(screen->planStore()["time"], "totalnum"), "0");
+  EXPECT_EQ(screen->table()->numberOfSections(), 0);
+  EXPECT_FALSE(sees("Please wait..."));
+}
+
+TEST_F(PlanListTest, AFailedSearchHidesTheOverlayAndStoresNothing) {
+  FakeReply dropped;
+  dropped.drop = true;
+  geo_.on("/geo/route/transit", dropped);
+  auto screen = open();
+  EXPECT_TRUE(screen->planStore().empty());
+  EXPECT_FALSE(sees("Please wait..."));
+  EXPECT_TRUE(sees("Network failure. Please try later."));
+}
+
+TEST_F(PlanListTest, AnAnswerIsStoredUnderTheStrategyItWasAskedFor) {
+  answer("transit", transitRoute());
+  auto screen = open();
+  // Less Walk's answer is held at the service while the user looks at Quickest again.
+  FakeReply held = FakeReply::json(Record{{"status", "1"}, {"route", map::recordOf(transitRoute())}}.dump());
+  held.hold = true;
+  geo_.on("/geo/route/transit", held);
+  screen->targetOptionEvent("1");
+  ASSERT_TRUE(geo_.waitForHeld(1));
+  screen->m_iLineMark = 0;
+  geo_.releaseAll();
+  settleSearches();
+  EXPECT_TRUE(screen->planStore().contains("walk"));
+  EXPECT_EQ(screen->planStore().size(), 2u);
+}
+
+TEST_F(PlanListTest, APlanHandsItsDetailsTheKeysTheyRead) {
+  answer("transit", transitRoute());
+  auto screen = open();
+  const Record plan = screen->handOff(0);
+  for (const char* key : {"bus", "root", "title", "lonlat", "MapPlanResult", "startName", "endName", "startNodeLat",
+                          "startNodeLon", "endNodeLat", "endNodeLon"})
+    EXPECT_TRUE(plan.contains(key)) << key;
+  EXPECT_FALSE(plan.contains("city"));
+  EXPECT_EQ(plan["title"], "5路 → 12路");
+  EXPECT_EQ(plan["lonlat"].size(), 8u);
+  EXPECT_TRUE(plan["lonlat"].contains("7"));
+  EXPECT_EQ(plan["startName"], "古荡路");
+  EXPECT_EQ(plan["endName"], "建国路");
+  EXPECT_FLOAT_EQ(plan["endNodeLon"].get<float>(), float(office_.longitude));
+
+  ASSERT_TRUE(tapText("5路 → 12路"));
+  drain();
+  auto details = std::dynamic_pointer_cast<PlanDetailsViewController>(top());
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->plan(), plan);
+  EXPECT_EQ(details->totalRows(), 7);
+}
+
+}  // namespace
+}  // namespace hesha::test

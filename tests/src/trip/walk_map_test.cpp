@@ -1,0 +1,101 @@
+// The walking-leg map: one walk, or walk, ride and walk chained on each
+// drawn route; a leg without a route ends the chain; leaving ends it too.
+#include <gtest/gtest.h>
+
+#include "src/trip/WalkMapViewController.h"
+#include "tests/src/trip/trip_plans_env.h"
+
+namespace hesha::test {
+namespace {
+
+class WalkMapTest : public TripPlansTest {
+ protected:
+  void SetUp() override {
+    TripPlansTest::SetUp();
+    map::Route walked;
+    walked.origin = home_;
+    walked.destination = north(home_, 300);
+    walked.paths.push_back(path({step({home_, north(home_, 300)}, 300, "向北步行300米")}, 300, 240));
+    answer("walking", walked);
+  }
+  std::shared_ptr<WalkMapViewController> open(const Record& search) {
+    auto screen = std::make_shared<WalkMapViewController>();
+    screen->setM_pSearchData(search);
+    push(screen);
+    return screen;
+  }
+  Record segment() const {
+    return {{"origin", map::recordOf(home_)},
+            {"destination", map::recordOf(north(home_, 300))},
+            {"steps", Record::array()}};
+  }
+  static Record point(double lat, double lng) { return {{"lat", lat}, {"lng", lng}}; }
+  Record bicycle() const {
+    return {{"id", "0"},
+            {"startPoint", point(30.1, 120.1)},
+            {"startBicycle", point(30.2, 120.2)},
+            {"endBicycle", point(30.3, 120.3)},
+            {"endPoint", point(30.4, 120.4)}};
+  }
+  std::vector<std::string> legsAsked() {
+    std::vector<std::string> legs;
+    for (const auto& r : routeRequests("walking"))
+      legs.push_back(r.queryValue("origin") + ">" + r.queryValue("destination"));
+    return legs;
+  }
+};
+
+TEST_F(WalkMapTest, ALegWithoutBicycleIsOneWalk) {
+  auto screen = open({{"MapRoute", segment()}});
+  settleSearches();
+  ASSERT_EQ(legsAsked().size(), 1u);
+  EXPECT_EQ(routeRequests("walking")[0].queryValue("origin"), "120.102500,30.241500");
+  EXPECT_FALSE(screen->GMapView->overlays().empty());
+}
+
+TEST_F(WalkMapTest, NothingIsSearchedWithoutTheWalkingSegment) {
+  open(Record::object());
+  open({{"bicycle", bicycle()}});
+  settleSearches();
+  EXPECT_TRUE(routeRequests("walking").empty());
+}
+
+TEST_F(WalkMapTest, ABicycleLegIsWalkRideWalkEachAfterTheLastWasDrawn) {
+  PostRecorder drawn(PathPlanningOfMap::kNoticeRouteSuccess);
+  auto screen = open({{"MapRoute", segment()}, {"bicycle", bicycle()}});
+  settleSearches();
+  settleSearches();
+  settleSearches();
+  EXPECT_EQ(legsAsked(), (std::vector<std::string>{"120.100000,30.100000>120.200000,30.200000",
+                                                   "120.200000,30.200000>120.300000,30.300000",
+                                                   "120.300000,30.300000>120.400000,30.400000"}));
+  EXPECT_EQ(drawn.count(), 3u);
+  EXPECT_EQ(screen->m_iMarkBicycle, 2);
+  EXPECT_EQ(platform::base::NotificationCenter::defaultCenter().observerCount(PathPlanningOfMap::kNoticeRouteSuccess),
+            1);  // the recorder's only
+}
+
+TEST_F(WalkMapTest, ALegWithoutARouteEndsTheChain) {
+  answer("walking", map::Route{});
+  open({{"MapRoute", segment()}, {"bicycle", bicycle()}});
+  settleSearches();
+  settleSearches();
+  EXPECT_EQ(legsAsked().size(), 1u);
+  EXPECT_EQ(alertMessage(), "路径规划失败");
+}
+
+TEST_F(WalkMapTest, LeavingDuringTheChainLeavesNoObserver) {
+  FakeReply held = FakeReply::json("{}");
+  held.hold = true;
+  geo_.on("/geo/route/walking", held);
+  auto& center = platform::base::NotificationCenter::defaultCenter();
+  open({{"MapRoute", segment()}, {"bicycle", bicycle()}});
+  EXPECT_EQ(center.observerCount(PathPlanningOfMap::kNoticeRouteSuccess), 1);
+  nav_->popViewControllerAnimated(false);
+  drain();
+  EXPECT_EQ(center.observerCount(PathPlanningOfMap::kNoticeRouteSuccess), 0);
+  geo_.releaseAll();
+}
+
+}  // namespace
+}  // namespace hesha::test
