@@ -8,6 +8,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
+#include "platform/device/location.h"
 #include "platform/render/image.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_view.h"
@@ -33,6 +34,8 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
+#include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/EditUserInforViewController.h"
@@ -46,6 +49,11 @@
 #include "src/driving/DriversTrainingViewController.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
+#include "src/driving/CollectionRoadViewController.h"
+#include "src/driving/CongestionStateViewController.h"
+#include "src/driving/TrafficAlertsViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -495,6 +503,18 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          nav->pushViewController(screen, true);
          if (!t.settleUntil([&screen] { return screen->table()->numberOfSections() > 0; })) return false;
          screen->didSelectRowAtIndexPath(*screen->table(), platform::ui::IndexPath{0, 0});
+         return true;
+       }},
+      // Traffic at the morning rush (the tour starts at 08:00 city time).
+      {"640-congestion", true, [](T& t) { return t.congestionMap(); }},
+      {"641-congestion-place", false, [](T& t) { return t.congestionPlace(); }},
+      {"642-traffic-alerts", true, [](T& t) { return t.trafficAlerts(); }},
+      {"643-traffic-alerts-more", false, [](T& t) { return t.trafficAlertsMore(); }},
+      {"645-road-picker", true, [](T& t) { return t.roadPicker(); }},
+      {"", false,
+       [](T& t) {
+         if (auto picker = as<CollectionRoadViewController>(t.roadPicker_)) picker->cancelCollection();
+         t.roadPicker_.reset();
          return true;
        }},
       // Every home tile once; a feature's own step takes its picture.
@@ -1028,6 +1048,80 @@ bool HeadlessTour::showInMap() {
   settle(0.5);
   screen->GMapView->waitForTiles();
   return shows(BusinMap::kClassName);
+}
+
+// ---- traffic ----
+
+bool HeadlessTour::congestionMap() {
+  if (!openByClassName(CongestionStateViewController::kClassName)) return false;
+  auto map = as<CongestionStateViewController>(frontScreen());
+  // The first fix is centred and its place marked; the live traffic then colours the tiles.
+  if (!map || !settleUntil([&map] { return !map->GMapView->annotations().empty(); })) return false;
+  settle(1.5);
+  map->GMapView->waitForTiles();
+  return true;
+}
+
+bool HeadlessTour::congestionPlace() {
+  auto map = as<CongestionStateViewController>(frontScreen());
+  if (!map || !typeInto(map->searchField(), "火车站")) return false;
+  if (!settleUntil([&map] { return map->suggestionCount() > 0; })) return false;
+  const auto before = map->GMapView->centerCoordinate();
+  if (!tap(map->keyWordList()->table()->cellForRowAtIndexPath({0, 0}))) return false;
+  if (!settleUntil([&] {
+        const auto now = map->GMapView->centerCoordinate();
+        return (now.latitude != before.latitude || now.longitude != before.longitude) &&
+               !map->GMapView->annotations().empty();
+      }))
+    return false;
+  settle(1.5);
+  map->GMapView->waitForTiles();
+  return true;
+}
+
+bool HeadlessTour::trafficAlerts() {
+  if (!openByClassName(TrafficAlertsViewController::kClassName)) return false;
+  auto list = as<TrafficAlertsViewController>(frontScreen());
+  return list && settleUntil([&list] { return !list->isLoading() && !list->alerts().empty(); });
+}
+
+bool HeadlessTour::trafficAlertsMore() {
+  auto list = as<TrafficAlertsViewController>(frontScreen());
+  if (!list) return false;
+  const size_t before = list->alerts().size();
+  // To the last card, then a finger pulls past it.
+  auto table = list->table();
+  table->setContentOffset(table->maxContentOffset());
+  settle(0.3);
+  const auto frame = table->convert(table->bounds(), nullptr);
+  finger_->slowDrag({160, frame.maxY() - 20}, {160, frame.minY() + 20});
+  if (!settleUntil([&] { return !list->isLoading() && list->alerts().size() > before; })) return false;
+  settle(1);
+  return true;
+}
+
+bool HeadlessTour::roadPicker() {
+  // The trip screens hand it a route's points; here a route across the centre, west to east.
+  auto picker = std::dynamic_pointer_cast<CollectionRoadTarget>(
+      ScreenRegistry::shared().create(CollectionRoadTarget::kClassName));
+  auto screen = std::dynamic_pointer_cast<CollectionRoadViewController>(picker);
+  if (!picker || !screen) return false;
+  platform::base::Record points = platform::base::Record::object();
+  for (int i = 0; i < 6; ++i)
+    points[std::to_string(i)] = {
+        {"latitude", std::to_string(std::lround(
+                         (platform::device::LocationSimulator::kCityCentreLatitude - 0.006 + 0.003 * i) * 1e6))},
+        {"longitude", std::to_string(std::lround(
+                          (platform::device::LocationSimulator::kCityCentreLongitude - 0.006 + 0.003 * (i % 3)) * 1e6))}};
+  picker->getRoadLonLat(points, CollectionRoadTarget::kSaveFavourites);
+  screen->view()->setFrame(window_->bounds());
+  window_->addSubview(screen->view());
+  roadPicker_ = screen;
+  if (!settleUntil([&screen] { return !screen->table()->isHidden() && !screen->roads().empty(); })) return false;
+  // Two roads ticked, as a user would before saving.
+  screen->toggleRow(0);
+  if (screen->roads().size() > 2) screen->toggleRow(2);
+  return true;
 }
 
 void HeadlessTour::tryTiles() {

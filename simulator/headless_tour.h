@@ -123,6 +123,14 @@ class HeadlessTour {
   // Show in Map with a bus line drawn.
   bool addressPicker();
   bool showInMap();
+  // Traffic: the congestion map (its first fix marked, its tiles drawn), a
+  // typed place picked there, the alerts list and its next page pulled up,
+  // and the road picker over the window with a route's points.
+  bool congestionMap();
+  bool congestionPlace();
+  bool trafficAlerts();
+  bool trafficAlertsMore();
+  bool roadPicker();
   void tryTiles();
   // Taps a tab of the flight home in front; true once it is selected.
   bool flightTab(int index);
@@ -136,6 +144,8 @@ class HeadlessTour {
   std::shared_ptr<platform::ui::Window> window_;
   std::unique_ptr<platform::ui::TouchDriver> finger_;
   std::vector<std::string> written_;
+  // The road picker while it lies over the window (the step after its picture takes it off).
+  std::shared_ptr<platform::ui::ViewController> roadPicker_;
 };
 
 }  // namespace hesha::sim

@@ -408,6 +408,8 @@ void MapView::cameraMoved() {
   positionUserLocationView();
   requestVisibleTiles();
   setNeedsDisplay();
+  // Moved on to ground the last answer does not cover: its congestion is asked for now, not in a minute.
+  if (showsTraffic_ && trafficArea_ && !trafficCoversView() && isShowing()) fetchTraffic();
 }
 
 void MapView::setFrame(const Rect& frame) {
@@ -822,16 +824,21 @@ void MapView::requestTile(TileKey key, double scale) {
   pending_.push_back(key);
   std::weak_ptr<MapView> weak = sharedAs<MapView>();
   int generation = generation_;
+  int epoch = drawEpoch_;
   auto source = source_;
   int pixels = static_cast<int>(std::lround(kTilePoints * scale));
   auto into = cache_->makeTileImage(pixels, pixels, scale);
-  platform::base::dispatchBackground([weak, generation, source, key, into = std::move(into)]() mutable {
+  platform::base::dispatchBackground([weak, generation, epoch, source, key, into = std::move(into)]() mutable {
     auto image = source->drawTileInto(key, std::move(into));
-    platform::base::postMain([weak, generation, key, image = std::move(image)] {
+    platform::base::postMain([weak, generation, epoch, key, image = std::move(image)] {
       auto self = weak.lock();
       if (!self || self->generation_ != generation) return;
       std::erase(self->pending_, key);
-      self->cache_->put(key, image);  // a null image (no package here) is kept too: it shows the land colour
+      // A null image (no package here) is kept too: it shows the land colour. One
+      // drawn before the tiles went stale (new traffic) shows until it is drawn again.
+      const bool outdated = epoch != self->drawEpoch_;
+      self->cache_->put(key, image, !outdated);
+      if (outdated) self->requestVisibleTiles();
       self->setNeedsDisplay();
     });
   });
@@ -840,6 +847,7 @@ void MapView::requestTile(TileKey key, double scale) {
 void MapView::flushTiles(bool keepShowing) {
   if (keepShowing) {
     cache_->markAllStale();
+    ++drawEpoch_;  // tiles on their way are stale too
   } else {
     cache_->clear();
     pending_.clear();
@@ -1016,10 +1024,24 @@ void MapView::setShowsTraffic(bool shows) {
     return;
   }
   lastTrafficFetch_ = -1e18;
+  trafficArea_.reset();
   if (auto source = source_) {
     platform::base::dispatchBackground([source] { source->setTraffic({}); });
     flushTiles(true);
   }
+}
+
+bool MapView::trafficCoversView() const {
+  if (!trafficArea_) return false;
+  const CoordinateRegion r = region();
+  const double halfLat = std::min(r.span.latitudeDelta, kTrafficMaxDegrees) / 2;
+  const double halfLon = std::min(r.span.longitudeDelta, kTrafficMaxDegrees) / 2;
+  const auto& a = *trafficArea_;
+  constexpr double kSlack = 1e-9;
+  return r.center.latitude - halfLat >= a.center.latitude - a.span.latitudeDelta / 2 - kSlack &&
+         r.center.latitude + halfLat <= a.center.latitude + a.span.latitudeDelta / 2 + kSlack &&
+         r.center.longitude - halfLon >= a.center.longitude - a.span.longitudeDelta / 2 - kSlack &&
+         r.center.longitude + halfLon <= a.center.longitude + a.span.longitudeDelta / 2 + kSlack;
 }
 
 void MapView::fetchTraffic() {
@@ -1030,10 +1052,13 @@ void MapView::fetchTraffic() {
   }
   lastTrafficFetch_ = platform::base::clock().now();
   int request = ++trafficRequest_;
-  // The service takes at most kTrafficMaxDegrees a side: the visible region, cut about its centre.
+  // The visible region with half of it again on every side, so that a short
+  // pan needs no new answer; the service takes at most kTrafficMaxDegrees a
+  // side, cut about the centre.
   CoordinateRegion r = region();
-  double halfLat = std::min(r.span.latitudeDelta, kTrafficMaxDegrees) / 2;
-  double halfLon = std::min(r.span.longitudeDelta, kTrafficMaxDegrees) / 2;
+  double halfLat = std::min(2 * r.span.latitudeDelta, kTrafficMaxDegrees) / 2;
+  double halfLon = std::min(2 * r.span.longitudeDelta, kTrafficMaxDegrees) / 2;
+  trafficArea_ = CoordinateRegion{r.center, {2 * halfLat, 2 * halfLon}};
   std::string rectangle =
       fmt::format("{:.6f},{:.6f};{:.6f},{:.6f}", r.center.longitude - halfLon, r.center.latitude - halfLat,
                   r.center.longitude + halfLon, r.center.latitude + halfLat);

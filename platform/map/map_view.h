@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,9 @@ class MapView : public platform::ui::View {
   // Follow centres the map on each fix (and on the last one at once).
   void setUserTrackingMode(UserTrackingMode mode, bool animated = false);
 
-  // Live traffic: while on and shown, congestion is fetched at once and then every kTrafficSeconds.
+  // Live traffic: while on and shown, congestion is fetched at once and then
+  // every kTrafficSeconds, and again at once when the map moves to show
+  // ground outside the area last fetched.
   bool showsTraffic() const { return showsTraffic_; }
   void setShowsTraffic(bool shows);
 
@@ -238,6 +241,8 @@ class MapView : public platform::ui::View {
   void positionUserLocationView();
   // Traffic.
   void fetchTraffic();
+  // The visible area (as fetchTraffic asks for it) lies within the one last fetched.
+  bool trafficCoversView() const;
   void observeMapData();
 
   std::weak_ptr<MapViewDelegate> delegate_;
@@ -268,10 +273,12 @@ class MapView : public platform::ui::View {
   platform::base::TimerRef trafficTimer_;
   double lastTrafficFetch_ = -1e18;
   int trafficRequest_ = 0;
+  std::optional<CoordinateRegion> trafficArea_;  // the area of the last fetch
 
   std::unique_ptr<TileCache> cache_;
   std::vector<TileKey> pending_;
   int generation_ = 0;
+  int drawEpoch_ = 0;  // raised when every tile goes stale; a tile drawn under an older one is stale on arrival
   double cachedScale_ = 0;
   bool observingMapData_ = false;
 };

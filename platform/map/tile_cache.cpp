@@ -126,14 +126,14 @@ std::shared_ptr<platform::render::Image> TileCache::peek(TileKey key) const {
   return it == index_.end() ? nullptr : it->second->image;
 }
 
-void TileCache::put(TileKey key, std::shared_ptr<platform::render::Image> image) {
+void TileCache::put(TileKey key, std::shared_ptr<platform::render::Image> image, bool fresh) {
   if (auto it = index_.find(key); it != index_.end()) {
     bytes_ -= it->second->cost;
     lru_.erase(it->second);
     index_.erase(it);
   }
   size_t cost = pool_->owns(image.get()) ? 0 : costOf(image.get());
-  lru_.push_front({key, std::move(image), cost, true});
+  lru_.push_front({key, std::move(image), cost, fresh});
   index_[key] = lru_.begin();
   bytes_ += cost;
   evict();

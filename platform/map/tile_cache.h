@@ -73,8 +73,10 @@ class TileCache {
   std::shared_ptr<platform::render::Image> get(TileKey key, bool* fresh = nullptr);
   // Looks without counting as a use (for the coarser stand-ins of missing tiles).
   std::shared_ptr<platform::render::Image> peek(TileKey key) const;
-  // Adds or replaces a tile (fresh), then drops the least recently used tiles past the capacity.
-  void put(TileKey key, std::shared_ptr<platform::render::Image> image);
+  // Adds or replaces a tile (fresh unless told: a drawing begun before the
+  // tiles went stale shows until its redrawing comes), then drops the least
+  // recently used tiles past the capacity.
+  void put(TileKey key, std::shared_ptr<platform::render::Image> image, bool fresh = true);
   bool contains(TileKey key) const { return index_.count(key) != 0; }
   void markAllStale();
   void clear();

@@ -583,4 +583,24 @@ TEST_F(MapViewTest, LiveTrafficIsFetchedEverySixtySecondsWhileOnAndClearedWhenOf
   MapView::setGeoServiceAddress("");
 }
 
+TEST_F(MapViewTest, LiveTrafficIsFetchedAgainAtOnceWhenTheMapMovesBeyondTheAreaFetched) {
+  hesha::test::FakeHttpServer server;
+  server.on("/geo/traffic", hesha::test::FakeReply::json(R"({"status":1,"time":"08:15","roads":[]})"));
+  MapView::setGeoServiceAddress(server.baseUrl() + "geo/");
+  map->setCenterCoordinate({30.27, 120.15});
+  map->setShowsTraffic(true);
+  // Each answer comes back through the main loop, which a waiting test runs.
+  ASSERT_TRUE(waitFor([&] { return server.requestCount() == 1; }));
+  // A small move stays within the area fetched; a move to other ground asks at once.
+  const auto span = map->region().span;
+  map->setCenterCoordinate({30.27, 120.15 + span.longitudeDelta / 4});
+  platform::base::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(server.requestCount(), 1u);
+  map->setCenterCoordinate({30.35, 120.25});
+  ASSERT_TRUE(waitFor([&] { return server.requestCount() == 2; }));
+  EXPECT_TRUE(server.lastRequest().queryValue("rectangle").starts_with("120.2"));
+  map->setShowsTraffic(false);
+  MapView::setGeoServiceAddress("");
+}
+
 }  // namespace

@@ -1,0 +1,52 @@
+#include "src/driving/TrafficRules.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "src/Utility/Customm/Widgets/UICustomColor.h"
+
+using platform::base::Record;
+
+namespace driving {
+
+AlertPaging::Request AlertPaging::refresh() {
+  pageNum_ = 1;
+  loaded_ = 0;
+  inFlight_ = ++serial_;
+  return {serial_, pageNum_};
+}
+
+std::optional<AlertPaging::Request> AlertPaging::more() {
+  if (inFlight_ != 0) return std::nullopt;
+  pageNum_ = loaded_ + 1;
+  inFlight_ = ++serial_;
+  return Request{serial_, pageNum_};
+}
+
+bool AlertPaging::accept(const Request& request) {
+  if (request.serial != serial_ || inFlight_ != request.serial) return false;
+  inFlight_ = 0;
+  return true;
+}
+
+void AlertPaging::rollBack() { pageNum_ = std::max(1, pageNum_ - 1); }
+
+platform::base::Color alertBadgeColour(const Record& alert) {
+  if (platform::base::isMissing(alert, "fontCol")) return platform::base::Color::rgba(94, 94, 94);
+  return UICustomColor::hexStringToColor(platform::base::textOf(alert, "fontCol"), 1);
+}
+
+double roadTableHeight(int rows) { return rows < 5 ? std::max(rows, 0) * 59.0 : 245.0; }
+
+std::string roadsJson(const std::vector<Record>& roads) {
+  Record list = Record::array();
+  for (const auto& road : roads) {
+    Record entry = Record::object();
+    for (const char* key : {"provinceName", "cityName", "districtName", "roadName"})
+      entry[key] = platform::base::textOf(road, key, "");
+    list.push_back(std::move(entry));
+  }
+  return list.dump();
+}
+
+}  // namespace driving

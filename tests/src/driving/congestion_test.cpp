@@ -1,0 +1,215 @@
+// The congestion map through a scripted geographic service: which map moves
+// are looked up and marked, the first fix and locate-me, the search field
+// with and without suggestions, and the live-traffic layer being on.
+#include <gtest/gtest.h>
+
+#include "platform/device/location.h"
+#include "platform/map/map_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/progress_hud.h"
+#include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
+#include "src/driving/CongestionStateViewController.h"
+#include "src/driving/DrivingRegistration.h"
+#include "src/map/POIAnnotation.h"
+#include "tests/src/map/map_test_env.h"
+
+namespace hesha::test {
+namespace {
+
+using platform::base::Record;
+using Hits = std::vector<std::shared_ptr<POIAnnotation>>;
+
+std::string regeocodeAnswer(const std::string& city) {
+  Record component = {{"province", "禾江省"},
+                      {"city", city},
+                      {"district", "禾中区"},
+                      {"streetNumber", {{"street", "中山路"}, {"number", "1号"}}}};
+  return Record({{"status", 1}, {"regeocode", {{"formattedAddress", "中山路1号"}, {"addressComponent", component}}}})
+      .dump();
+}
+
+std::string placesAnswer(int n) {
+  Record pois = Record::array();
+  for (int i = 0; i < n; ++i)
+    pois.push_back({{"uid", std::to_string(i)},
+                    {"name", fmt::format("地点{}", i)},
+                    {"address", "某路"},
+                    {"location", {{"latitude", 30.28}, {"longitude", 120.16 + i / 100.0}}},
+                    {"city", "禾沙市"}});
+  return Record({{"status", 1}, {"count", n}, {"pois", pois}}).dump();
+}
+
+class CongestionTest : public MapScreenTest {
+ protected:
+  void SetUp() override {
+    MapScreenTest::SetUp();
+    platform::device::LocationSimulator::reset();
+    useFakeGeo(geo_);
+    geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer("禾沙市")));
+    geo_.on("/geo/poi/keyword", FakeReply::json(placesAnswer(2)));
+    registerSharedWidgetClasses();
+    registerTrafficScreens();
+  }
+  void TearDown() override {
+    screen_.reset();
+    platform::device::LocationSimulator::reset();
+    MapScreenTest::TearDown();
+  }
+  void open() {
+    screen_ = std::dynamic_pointer_cast<CongestionStateViewController>(
+        ScreenRegistry::shared().create(CongestionStateViewController::kClassName));
+    ASSERT_TRUE(screen_);
+    push(screen_);
+    ASSERT_TRUE(waitFor([&] { return lookUps() == 1; })) << "the first fix is centred and looked up";
+    settleSearches();
+  }
+  size_t requestsTo(const std::string& path) {
+    size_t n = 0;
+    for (const auto& r : geo_.requests()) n += r.path == path;
+    return n;
+  }
+  size_t lookUps() { return requestsTo("/geo/regeocode"); }
+  size_t markers() {
+    size_t n = 0;
+    for (const auto& a : screen_->GMapView->annotations()) n += std::dynamic_pointer_cast<ReGeocodeAnnotation>(a) != 0;
+    return n;
+  }
+  map::MapView& mapView() { return *screen_->GMapView; }
+  void type(const std::string& text) {
+    ASSERT_TRUE(finger().tap(*screen_->searchField()));
+    ASSERT_TRUE(finger().type(text));
+    settleSearches();
+  }
+
+  FakeHttpServer geo_;
+  std::shared_ptr<CongestionStateViewController> screen_;
+};
+
+TEST_F(CongestionTest, TheMapShowsLiveTrafficUnderTheSearchBarWithItsLegend) {
+  open();
+  EXPECT_TRUE(mapView().showsTraffic());
+  EXPECT_EQ(mapView().frame().minY(), CongestionStateViewController::kMapTop);
+  EXPECT_EQ(screen_->title(), "Traffic Warning");
+  EXPECT_EQ(screen_->locateButton()->frame(), platform::base::Rect(8, 568 - 124, 45, 45));
+  EXPECT_FALSE(screen_->waitOverlay()->isShowing());
+  EXPECT_EQ(markers(), 1u) << "the centre is marked";
+}
+
+TEST_F(CongestionTest, UnanimatedMovesAreLookedUpOnceAndAnimatedOnesNot) {
+  open();
+  const auto first = mapView().centerCoordinate();
+  EXPECT_NEAR(first.latitude, platform::device::LocationSimulator::kCityCentreLatitude, 1e-6);
+
+  mapView().setCenterCoordinate({30.28, 120.16}, false);
+  EXPECT_EQ(markers(), 0u) << "the old marker goes at once";
+  settleSearches();
+  EXPECT_EQ(lookUps(), 2u);
+  EXPECT_EQ(markers(), 1u);
+  EXPECT_TRUE(geo_.lastRequest().queryValue("location").starts_with("120.16"));
+
+  mapView().setCenterCoordinate({30.26, 120.14}, true);
+  clock().advance(1);
+  settleSearches();
+  EXPECT_EQ(lookUps(), 2u);
+  EXPECT_EQ(markers(), 1u);
+
+  // Later fixes leave the map where the user put it.
+  platform::device::LocationSimulator::feed(30.25, 120.15);
+  drain();
+  settleSearches();
+  EXPECT_EQ(lookUps(), 2u);
+}
+
+TEST_F(CongestionTest, LocateMeEmptiesTheFieldCentresOnceAndTheOverlayGoesEvenWithoutAMove) {
+  open();
+  screen_->searchField()->setText("西湖");
+  // The map stands on the user already: the centring moves nothing.
+  ASSERT_TRUE(finger().tap(*screen_->locateButton()));
+  EXPECT_EQ(screen_->searchField()->text(), "");
+  settleSearches();
+  EXPECT_EQ(lookUps(), 2u);
+  clock().advance(1);
+  EXPECT_FALSE(screen_->waitOverlay()->isShowing());
+
+  // Moved away, then located: back on the user, looked up once.
+  mapView().setCenterCoordinate({30.30, 120.20}, false);
+  settleSearches();
+  ASSERT_TRUE(finger().tap(*screen_->locateButton()));
+  EXPECT_TRUE(screen_->waitOverlay()->isShowing());
+  settleSearches();
+  clock().advance(1);
+  EXPECT_EQ(lookUps(), 4u);
+  EXPECT_NEAR(mapView().centerCoordinate().latitude, platform::device::LocationSimulator::kCityCentreLatitude, 1e-6);
+  EXPECT_FALSE(screen_->waitOverlay()->isShowing());
+
+  platform::device::LocationSimulator::feed(30.26, 120.15);
+  drain();
+  settleSearches();
+  EXPECT_EQ(lookUps(), 4u) << "only the first fix after locate-me centres";
+}
+
+TEST_F(CongestionTest, TheSearchButtonTakesTheFirstSuggestionOrSaysWhy) {
+  open();
+  // Empty field.
+  ASSERT_TRUE(tapText("Search"));
+  EXPECT_EQ(alertTexts(), (std::vector<std::string>{"Alert", "Please enter a place to look up.", "OK"}));
+  tapAlertButton(0);
+
+  // No suggestion (yet): a toast, the map stays.
+  geo_.on("/geo/poi/keyword", FakeReply::json(placesAnswer(0)));
+  type("无此地");
+  EXPECT_EQ(screen_->suggestionCount(), 0u);
+  EXPECT_FALSE(screen_->keyWordList() && screen_->keyWordList()->superview());
+  const auto before = mapView().centerCoordinate();
+  ASSERT_TRUE(tapText("Search"));
+  EXPECT_TRUE(sees("Finding the place, please wait!"));
+  EXPECT_EQ(mapView().centerCoordinate(), before);
+  clock().advance(2);
+
+  // With suggestions the first is taken, whatever was typed after it came.
+  geo_.on("/geo/poi/keyword", FakeReply::json(placesAnswer(2)));
+  screen_->searchField()->setText("");
+  type("地点");
+  EXPECT_EQ(screen_->suggestionCount(), 2u);
+  EXPECT_EQ(screen_->keyWordList()->superview(), screen_->view());
+  screen_->searchField()->setText("别的");
+  const size_t lookUpsBefore = lookUps();
+  ASSERT_TRUE(tapText("Search"));
+  EXPECT_EQ(screen_->searchField()->text(), "地点0");
+  EXPECT_FALSE(screen_->keyWordList()->superview());
+  EXPECT_NEAR(mapView().centerCoordinate().longitude, 120.16, 1e-6);
+  settleSearches();
+  EXPECT_EQ(lookUps(), lookUpsBefore + 1);
+  EXPECT_EQ(markers(), 1u);
+}
+
+TEST_F(CongestionTest, ReturnNeverMovesTheMapAndSuggestionsComeFromTheLastLookedUpCity) {
+  open();
+  type("地点");
+  EXPECT_EQ(geo_.lastRequest().queryValue("city"), "禾沙市");
+  const auto before = mapView().centerCoordinate();
+  ASSERT_TRUE(finger().returnKey());
+  drain();
+  EXPECT_EQ(mapView().centerCoordinate(), before);
+  EXPECT_FALSE(screen_->searchField()->isFirstResponder());
+
+  // The next centre lies in another city: the suggestions follow it.
+  geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer("别市")));
+  mapView().setCenterCoordinate({30.30, 120.20}, false);
+  settleSearches();
+  screen_->searchField()->setText("");
+  type("店");
+  EXPECT_EQ(geo_.lastRequest().path, "/geo/poi/keyword");
+  EXPECT_EQ(geo_.lastRequest().queryValue("city"), "别市");
+
+  // A pick from the list centres on it, without a zoom change.
+  const double zoom = mapView().zoomLevel();
+  screen_->returnSelectData(1);
+  EXPECT_NEAR(mapView().centerCoordinate().longitude, 120.17, 1e-6);
+  EXPECT_DOUBLE_EQ(mapView().zoomLevel(), zoom);
+}
+
+}  // namespace
+}  // namespace hesha::test
