@@ -103,7 +103,8 @@ void UsualAddressViewController::viewDidLoad() {
                                      // The file's labels go into the content view, which would otherwise lie over them.
                                      auto content = cell->contentView();
                                      content->setFrame(cell->bounds());
-                                     for (const auto& part : cell->subviews()) {
+                                     const auto parts = cell->subviews();  // a copy: the loop moves them
+                                     for (const auto& part : parts) {
                                        if (part == content) continue;
                                        part->removeFromSuperview();
                                        content->addSubview(part);

@@ -17,6 +17,7 @@
 #include "src/trip/SelectLocationViewController.h"
 #include "src/trip/TravelPlanningRootViewController.h"
 #include "src/trip/TripHistory.h"
+#include "src/trip/UsualAddressViewController.h"
 #include "tests/src/trip/trip_env.h"
 
 namespace hesha::test {
@@ -65,10 +66,7 @@ class TripStartTest : public TripScreenTest {
     page_ = std::dynamic_pointer_cast<Page>(ScreenRegistry::shared().create(Page::kClassName));
     ASSERT_TRUE(page_);
     push(page_);
-    ASSERT_TRUE(waitFor([&] {
-      drain();
-      return page_->startField()->text() == "My location";
-    })) << "the first fix is looked up";
+    ASSERT_TRUE(waitFor([&] { return page_->startField()->text() == "My location"; })) << "the first fix is looked up";
     settleSearches();
     clock().advance(2);  // the "position found" toast goes
   }
@@ -345,6 +343,48 @@ TEST_F(TripStartTest, AMapPickFillsItsSideAndCanBeKeptAFavouriteUnlessItHasNoStr
   page_->getSearchAddredd(noStreet);
   EXPECT_EQ(page_->endField()->text(), "中山路1号") << "nothing filled";
   EXPECT_TRUE(sees("This place has no name; please choose another."));
+}
+
+TEST_F(TripStartTest, ACommonAddressFillsItsSideOnlyAndCannotBeKept) {
+  user_.on(
+      userPath(cfg().getCommonAddressnQuery()),
+      FakeReply::json(R"({"success":1,"SCENICRECOM":[{"scenicName":"禾沙湖公园","geoLat":30.259,"geoLon":120.12}]})"));
+  open();
+  chooseSource(Page::kEndSource, "Common address");
+  ASSERT_TRUE(std::dynamic_pointer_cast<UsualAddressViewController>(nav_->topViewController()));
+  ASSERT_TRUE(waitFor([&] {
+    layout();
+    return sees("禾沙湖公园");
+  }));
+  ASSERT_TRUE(tapText("禾沙湖公园"));
+  drain();
+  EXPECT_EQ(nav_->topViewController(), page_);
+  EXPECT_EQ(page_->endField()->text(), "禾沙湖公园");
+  EXPECT_EQ(page_->endPlace().city, "禾沙市");
+  EXPECT_NEAR(page_->endPlace().location.latitude, 30.259, 1e-5);
+  EXPECT_EQ(page_->startField()->text(), "My location");
+  logIn();
+  tapButton(Page::kEndFavourite);
+  EXPECT_EQ(lastAlert(), Page::kCannotKeepText);
+}
+
+TEST_F(TripStartTest, ThePopUpClosesWithoutAChangeOnTheBackgroundOrCancel) {
+  open();
+  for (const char* how : {"background", "Cancel", "OK"}) {
+    SCOPED_TRACE(how);
+    tapButton(Page::kStartSource);
+    auto popUp = page_->sourcePopUp();
+    ASSERT_FALSE(popUp->view()->isHidden());
+    EXPECT_EQ(popUp->view()->superview(), window());
+    layout();
+    if (std::string(how) == "background")
+      finger().tap(platform::base::Point{160, 40});
+    else
+      ASSERT_TRUE(tapText(how));
+    drain();
+    EXPECT_EQ(popUp->view()->isHidden(), std::string(how) != "OK") << "the confirm button does nothing";
+    EXPECT_EQ(page_->startField()->text(), "My location");
+  }
 }
 
 TEST_F(TripStartTest, AddingAFavourite) {
