@@ -418,9 +418,11 @@ void TravelPlanningRootViewController::searchAction() {
   if (selectIndex == 1) {
     openDrivingDetails();
     if (store) historyArr_Car->save(n_pStartNode, n_pEndNode);
+    if (isHistory) reloadTable();
     return;
   }
   if (store) historyArr_Bus->save(n_pStartNode, n_pEndNode);
+  if (isHistory) reloadTable();
   if (n_pStartNode.city == n_pEndNode.city)
     openPlanList();
   else
