@@ -300,9 +300,13 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"503-trip-sources", false,
        [](T& t) {
          auto page = as<TravelPlanningRootViewController>(t.frontScreen());
-         t.settle(1.5);  // a short notice over the page goes first
-         if (!page || !t.tap(page->view()->viewWithTag(TravelPlanningRootViewController::kEndSource))) return false;
-         t.settle(0.6);
+         if (!page) return false;
+         // A short notice over the page goes first; a busy machine may want a second tap.
+         for (int tries = 0; tries < 3 && !t.findText(localized("Common address")); ++tries) {
+           t.settle(1.5);
+           t.tap(page->view()->viewWithTag(TravelPlanningRootViewController::kEndSource));
+           t.settleUntil([&t] { return t.findText(localized("Common address")) != nullptr; }, 5);
+         }
          return t.findText(localized("Common address")) != nullptr;
        }},
       {"504-trip-common", false,

@@ -1,8 +1,16 @@
+#include "platform/ui/class_registry.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/trip/SelectLocationViewController.h"
 #include "src/trip/TravelPlanningRootViewController.h"
 #include "src/trip/TripRegistration.h"
+#include "src/trip/UsualAddressViewController.h"
 
 void registerPlanScreens() {
   // The "Journey Plan" tile and left-menu row open the start page by class name.
-  ScreenRegistry::shared().add<TravelPlanningRootViewController>(TravelPlanningRootViewController::kClassName);
+  auto& screens = ScreenRegistry::shared();
+  screens.add<TravelPlanningRootViewController>(TravelPlanningRootViewController::kClassName);
+  screens.add<SelectLocationViewController>(SelectLocationViewController::kClassName);
+  screens.add<UsualAddressViewController>(UsualAddressViewController::kClassName);
+  auto& views = platform::ui::ClassRegistry::shared();
+  if (!views.contains("UsualAddressCell")) views.add<UsualAddressCell>("UsualAddressCell");
 }
