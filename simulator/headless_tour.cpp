@@ -54,6 +54,8 @@
 #include "src/driving/CollectionRoadViewController.h"
 #include "src/driving/CongestionStateViewController.h"
 #include "src/driving/TrafficAlertsViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -73,6 +75,8 @@
 #include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/PlaningListViewController.h"
 #include "src/trip/WalkMapViewController.h"
+#include "src/trip/TravelPlanningRootViewController.h"
+#include "src/trip/UsualAddressViewController.h"
 
 namespace hesha::sim {
 
@@ -516,6 +520,65 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          if (auto picker = as<CollectionRoadViewController>(t.roadPicker_)) picker->cancelCollection();
          t.roadPicker_.reset();
          return true;
+       }},
+      // Trip planning: the start page from its tile, a hit as the start, the
+      // end's sources and common addresses, then a trip on the car tab in its history.
+      {"501-trip-start", true,
+       [](T& t) {
+         if (!t.tapText(localized("Journey Plan")) || !t.shows(TravelPlanningRootViewController::kClassName))
+           return false;
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         // The first fix, looked up, names the start.
+         return page && t.settleUntil([page] { return page->startField()->text() == localized("My location"); }) &&
+                (t.settle(1.5), true);
+       }},
+      {"502-trip-hits", false,
+       [](T& t) {
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         if (!page || !t.typeInto(page->startField(), "火车站")) return false;
+         if (!t.settleUntil([page] { return !page->showsHistory(); })) return false;
+         // The answers to the shorter words typed on the way may still come in and refill the list.
+         for (int tries = 0; tries < 3 && page->startPlace().city.empty(); ++tries) {
+           t.settle(1);
+           if (auto first = page->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0))) t.tap(first);
+           t.settle(0.3);
+         }
+         return !page->startPlace().city.empty();
+       }},
+      {"503-trip-sources", false,
+       [](T& t) {
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         if (!page) return false;
+         // A short notice over the page goes first; a busy machine may want a second tap.
+         for (int tries = 0; tries < 3 && !t.findText(localized("Common address")); ++tries) {
+           t.settle(1.5);
+           t.tap(page->view()->viewWithTag(TravelPlanningRootViewController::kEndSource));
+           t.settleUntil([&t] { return t.findText(localized("Common address")) != nullptr; }, 5);
+         }
+         return t.findText(localized("Common address")) != nullptr;
+       }},
+      {"504-trip-common", false,
+       [](T& t) {
+         if (!t.tapText(localized("Common address")) || !t.shows(UsualAddressViewController::kClassName)) return false;
+         auto list = as<UsualAddressViewController>(t.frontScreen());
+         return list && t.settleUntil([list] { return !list->isWaiting() && !list->hotSpots().empty(); });
+       }},
+      {"509-trip-history", false,
+       [](T& t) {
+         // From the common addresses (or wherever the trip went since): a hot spot as the end.
+         if (auto list = as<UsualAddressViewController>(t.frontScreen())) {
+           auto spot = list->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 1));
+           if (!spot || !t.tap(spot)) return false;
+         }
+         for (int i = 0; i < 4 && !as<TravelPlanningRootViewController>(t.frontScreen()); ++i) t.goBack();
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         if (!page || page->endField()->text().empty()) return false;
+         if (!t.tap(page->tabs()->buttons().at(1)) || !t.tap(t.button("Search"))) return false;
+         t.settle(1);
+         // The driving details, when they open, are left for the page again.
+         if (!as<TravelPlanningRootViewController>(t.frontScreen())) t.goBack();
+         return t.shows(TravelPlanningRootViewController::kClassName) &&
+                t.settleUntil([page] { return page->showsHistory() && page->table()->numberOfRowsInSection(0) > 0; });
        }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,

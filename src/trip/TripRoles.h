@@ -2,6 +2,11 @@
 // What the trip start page hands to the trip screens it opens by class name.
 // The transit plan list answers `PlanListRole` (src/bus/BusRoles.h), which
 // the bus transfer form opens too. Header only.
+//
+// A place record as the start page hands it: {name, city, location}, where
+// location is {latitude, longitude} in degrees as numbers (the map's
+// recordOf(Coordinate)), e.g. {"name": "禾沙火车站", "city": "禾沙市",
+// "location": {"latitude": 30.246, "longitude": 120.18}}.
 #include "platform/base/record.h"
 
 // The driving details ("ByCarDetailViewController"): the trip's two place

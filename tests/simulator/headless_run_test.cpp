@@ -32,7 +32,8 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
                         "\" --sandbox \"" + sandbox.path().string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  // Every screen the tour reaches, in name order: 2NN the frame and the user center, 3NN map, 4NN the bus, 8NN intercity.
+  // Every screen the tour reaches, in name order: 2NN the frame and the user center, 3NN map, 4NN the bus, 5NN trips,
+  // 8NN intercity.
   const std::vector<std::string> shots = {
       "201-guide",
       "202-home",
@@ -61,6 +62,11 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "402-bus-line-results",
       "403-bus-line",
       "404-bus-line-map",
+      "501-trip-start",
+      "502-trip-hits",
+      "503-trip-sources",
+      "504-trip-common",
+      "509-trip-history",
       "510-plan-list",
       "511-plan-details",
       "512-walk-map",
