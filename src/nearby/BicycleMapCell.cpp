@@ -32,6 +32,13 @@ constexpr const char* kDocksWord = "剩余车位数";
 constexpr const char* kNoFigure = "--";
 
 std::string totalText(const std::string& value) { return fmt::format("总车位数：{}个", value); }
+// The favourite's name: the station's name, else its address, else its code.
+std::string servPosName(const Record& station) {
+  for (const char* key : {"_name", "_address", "address"})
+    if (!platform::base::isMissing(station, key)) return textOf(station, key);
+  return bicycleFigure(station, "bike_site_code");
+}
+
 std::string countText(const char* word, const std::string& value) { return fmt::format("{}   {}", word, value); }
 
 }  // namespace
@@ -63,7 +70,8 @@ void BicycleMapCell::initUI() {
   addSubview(page);
 
   nameLab_ = std::make_shared<platform::ui::Label>();
-  nameLab_->setFrame({8, 5, w - 55, 17});
+  // A little taller than the text box of the layout, so that the glyphs are not cut.
+  nameLab_->setFrame({8, 3, w - 55, 21});
   nameLab_->setBackgroundColor(Color::clear());
   nameLab_->setTextColor(Color::black());
   nameLab_->setFont(platform::render::Font::system(16));
@@ -71,7 +79,7 @@ void BicycleMapCell::initUI() {
   addSubview(nameLab_);
 
   m_pTotalNumLab = std::make_shared<platform::ui::Label>();
-  m_pTotalNumLab->setFrame({8, 27, w - 55, 12});
+  m_pTotalNumLab->setFrame({8, 24, w - 55, 17});
   m_pTotalNumLab->setBackgroundColor(Color::clear());
   m_pTotalNumLab->setTextColor(Color::rgba(178, 178, 178));
   m_pTotalNumLab->setFont(platform::render::Font::boldSystem(12));
@@ -216,7 +224,7 @@ void BicycleMapCell::addFavourite() {
   Record parameters = {{"servPosType", "Z"},
                        {"servPosCode", bicycleFigure(station, "bike_site_code")},
                        {"address", textOf(station, "_address", textOf(station, "address", ""))},
-                       {"servPosName", textOf(station, "_name", "")},
+                       {"servPosName", servPosName(station)},
                        {"appId", kAppId}};
   if (!isMissingText(lon)) parameters["geoLon"] = lon;
   if (!isMissingText(lat)) parameters["geoLat"] = lat;

@@ -8,11 +8,13 @@
 
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
+#include "platform/device/usage_report.h"
 #include "platform/map/map_view.h"
 #include "platform/map/user_location.h"
 #include "platform/render/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
@@ -92,6 +94,8 @@ PublicBicycleViewController::PublicBicycleViewController(std::string interfaceFi
     : BaseMapViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)),
       observerToken_(std::make_shared<int>(0)) {
   outlets().bind("searchText", searchText);
+  outlets().bind("liveLegend", liveLegend);
+  outlets().bind("deadLegend", deadLegend);
   actions().add("searchAction", [this](platform::ui::Object&) { searchAction(); });
   actions().add("textFieldDidChange", [this](platform::ui::Object&) { textFieldDidChange(); });
 }
@@ -131,6 +135,8 @@ void PublicBicycleViewController::viewDidLoad() {
     searchText->setDelegate(std::static_pointer_cast<platform::ui::TextFieldDelegate>(self()));
     LocalCfg::changeCtrl(searchText, 5, 0.81f, 0.81f, 0.81f, 1);
   }
+  if (liveLegend) liveLegend->setText(platform::ui::localized("Live figures"));
+  if (deadLegend) deadLegend->setText(platform::ui::localized("No live figure"));
   const auto bounds = view()->bounds();
   setMapFrame({0, kMapTop, bounds.width(), bounds.height() - kMapTop});
 
@@ -176,6 +182,7 @@ void PublicBicycleViewController::viewWillAppear(bool animated) {
   }
   // Keyword suggestions reach the screen again after a page it opened has gone.
   observeSearchWords();
+  platform::device::UsageReport::beginLogPageView(kPageName);
   if (!waiting) {
     const auto parts = locationParts(m_pBicycleDataAry.front());
     const auto position = positionOf(m_pBicycleDataAry.front());
@@ -212,6 +219,7 @@ void PublicBicycleViewController::viewWillDisappear(bool animated) {
   cancelFixTimer();
   platform::base::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
   if (searchText) searchText->resignFirstResponder();
+  platform::device::UsageReport::endLogPageView(kPageName);
 }
 
 // ---- the search point follows the map ----
@@ -366,7 +374,9 @@ std::vector<Record> PublicBicycleViewController::mergedStations(const std::vecto
       merged.push_back(std::move(copy));
       continue;
     }
-    const std::string code = textOf(station, "bike_site_code", "");
+    // A station without a code is named by no entry, not even one without a code.
+    const std::string code = bicycleFigure(station, "bike_site_code");
+    if (code.empty()) continue;
     for (const auto& entry : *list) {
       if (bicycleFigure(entry, "servPosCode") != code) continue;
       for (const char* key : {"realCount", "berth", "vacancyCount", "statusNo", "isExist"})
@@ -524,14 +534,7 @@ void PublicBicycleViewController::initKeyWorkPage() {
 void PublicBicycleViewController::receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* hits) {
   if (!m_pCustommKeyWord) initKeyWorkPage();
   m_pSearchKeyWordAry = hits ? *hits : std::vector<std::shared_ptr<POIAnnotation>>{};
-  std::vector<platform::map::Poi> places;
-  places.reserve(m_pSearchKeyWordAry.size());
-  for (const auto& hit : m_pSearchKeyWordAry) places.push_back(hit->poi());
-  m_pCustommKeyWord->getKeyWordSData(std::move(places));
-  if (!m_pSearchKeyWordAry.empty())
-    view()->addSubview(m_pCustommKeyWord);
-  else
-    m_pCustommKeyWord->removeFromSuperview();
+  m_pCustommKeyWord->showHits(m_pSearchKeyWordAry, view());
 }
 
 void PublicBicycleViewController::returnSelectData(int row) {

@@ -36,7 +36,8 @@ struct Error;
 }
 namespace platform::ui {
 class Button;
-}
+class Label;
+}  // namespace platform::ui
 class CalloutMapAnnotation;
 class MYTextField;
 class POIAnnotation;
@@ -53,6 +54,7 @@ class PublicBicycleViewController : public BaseMapViewController,
   static constexpr double kSearchDelay = 1.0;
   // How long the screen waits for a first fix before it asks for a drag.
   static constexpr double kFixTimeout = 10;
+  static constexpr const char* kPageName = "公共自行车";
   static constexpr const char* kNotFoundStation = "未搜索到此自行车点";
   static constexpr const char* kLocatingText = "正在定位地点，请稍后！";
   static constexpr const char* kEnterPlaceText = "请输入查询地点";
@@ -144,6 +146,7 @@ class PublicBicycleViewController : public BaseMapViewController,
   void showToast(const AlertText& text);
 
   std::shared_ptr<MYTextField> searchText;
+  std::shared_ptr<platform::ui::Label> liveLegend, deadLegend;
   std::shared_ptr<platform::ui::Button> locateBtn_;
   std::shared_ptr<CustommKeyWord> m_pCustommKeyWord;
   std::shared_ptr<PopListViewController> m_pPopListViewController;

@@ -208,7 +208,7 @@ std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::roadsCell(
   auto content = cell->contentView();
   content->addSubview(titleButton({0, 5, 117, 20}, platform::ui::localized("Roads in Favourites")));
   auto label = std::make_shared<platform::ui::Label>();
-  label->setFrame({0, 30, screenWidth(), 18});
+  label->setFrame({0, 30, screenWidth(), 22});  // room for the font's whole line
   label->setText(platform::ui::localized("No shared info about the road yet."));
   label->setTextColor(Color::red());
   label->setTextAlignment(platform::render::TextAlignment::Center);

@@ -155,6 +155,18 @@ TEST_F(BicycleCardTest, AddingAFavouriteAndEachAnswerToIt) {
                                                {"servPosCode", "3007"},
                                                {"servPosName", "市民中心"},
                                                {"servPosType", "Z"}}));
+
+  // A station without a name is saved under its address, else its code.
+  for (auto [drop, name] : {std::pair{"_name", "中山路"}, std::pair{"_address", "3007"}}) {
+    Record unnamed = cityHall();
+    unnamed.erase("_name");
+    if (std::string(drop) == "_address") unnamed.erase("_address");
+    makeCard(unnamed);
+    pressFavourite();
+    EXPECT_EQ(user_.lastRequest().formValue("servPosName"), name);
+    tapAlertButton(0);
+    card_->removeFromSuperview();
+  }
 }
 
 TEST_F(BicycleCardTest, ADoubleTapSendsOnce) {
