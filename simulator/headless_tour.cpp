@@ -56,6 +56,8 @@
 #include "src/driving/TrafficAlertsViewController.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -77,6 +79,8 @@
 #include "src/trip/WalkMapViewController.h"
 #include "src/trip/TravelPlanningRootViewController.h"
 #include "src/trip/UsualAddressViewController.h"
+#include "src/nearby/PublicBicycleViewController.h"
+#include "src/nearby/SecretaryViewController.h"
 
 namespace hesha::sim {
 
@@ -201,6 +205,31 @@ bool selectFirstServicePoint(ServicePointMapViewController& map) {
 // A trip's place record as the start page hands it on.
 platform::base::Record tourPlace(const std::string& name, double latitude, double longitude) {
   return {{"name", name}, {"city", "禾沙市"}, {"location", {{"latitude", latitude}, {"longitude", longitude}}}};
+}
+
+// ---- public bicycles and the secretary (720–739) ----
+
+// Stations drawn and nothing more on its way.
+bool bicycleMapReady(const std::shared_ptr<platform::ui::ViewController>& front) {
+  auto map = as<PublicBicycleViewController>(front);
+  if (!map || map->isWaiting() || map->searchPending() || !map->GMapView) return false;
+  for (const auto& annotation : map->GMapView->annotations())
+    if (std::dynamic_pointer_cast<BasicMapAnnotation>(annotation)) return true;
+  return false;
+}
+
+// The view of the nearest station's pin (tag 0).
+std::shared_ptr<platform::ui::View> nearestBicyclePin(PublicBicycleViewController& map) {
+  for (const auto& annotation : map.GMapView->annotations()) {
+    auto pin = std::dynamic_pointer_cast<BasicMapAnnotation>(annotation);
+    if (pin && pin->tag() == 0) return map.GMapView->viewForAnnotation(pin.get());
+  }
+  return nullptr;
+}
+
+bool tilesDrawn(const std::shared_ptr<platform::ui::ViewController>& front) {
+  if (auto map = as<PublicBicycleViewController>(front)) map->GMapView->waitForTiles();
+  return true;
 }
 
 }  // namespace
@@ -579,6 +608,36 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          if (!as<TravelPlanningRootViewController>(t.frontScreen())) t.goBack();
          return t.shows(TravelPlanningRootViewController::kClassName) &&
                 t.settleUntil([page] { return page->showsHistory() && page->table()->numberOfRowsInSection(0) > 0; });
+       }},
+      // Public bicycles: the stations around the first fix, the nearest one's card, a drag.
+      {"720-bicycle-map", true,
+       [](T& t) {
+         if (!t.openByClassName(PublicBicycleViewController::kClassName)) return false;
+         return t.settleUntil([&t] { return bicycleMapReady(t.frontScreen()); }) && tilesDrawn(t.frontScreen());
+       }},
+      {"721-bicycle-card", false,
+       [](T& t) {
+         auto map = as<PublicBicycleViewController>(t.frontScreen());
+         if (!map) return false;
+         t.window_->layoutIfNeeded();
+         if (!t.tap(nearestBicyclePin(*map))) return false;
+         return t.settleUntil([&map] { return map->openCard() && !map->openCard()->isWaiting(); }) && tilesDrawn(map);
+       }},
+      {"722-bicycle-moved", false,
+       [](T& t) {
+         auto map = as<PublicBicycleViewController>(t.frontScreen());
+         if (!map) return false;
+         const auto from = map->GMapView->convertCoordinate(map->GMapView->centerCoordinate(), nullptr);
+         t.finger_->slowDrag({from.x, from.y + 60}, {from.x, from.y - 60});
+         t.settle(PublicBicycleViewController::kSearchDelay + 0.2);
+         return t.settleUntil([&t] { return bicycleMapReady(t.frontScreen()); }) && tilesDrawn(map);
+       }},
+      // The travel secretary, as the weather card's tile opens it.
+      {"730-secretary", true,
+       [](T& t) {
+         if (!t.openByClassName(SecretaryViewController::kClassName)) return false;
+         auto page = as<SecretaryViewController>(t.frontScreen());
+         return page && t.settleUntil([&page] { return !page->weather().empty(); });
        }},
       // Every home tile once; a feature's own step takes its picture.
       {"", true,

@@ -357,14 +357,7 @@ void CommonMapViewController::initKeyWorkPage() {
 void CommonMapViewController::receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* hits) {
   if (!m_pCustommKeyWord) initKeyWorkPage();
   m_pSearchKeyWordAry = hits ? *hits : std::vector<std::shared_ptr<POIAnnotation>>{};
-  std::vector<platform::map::Poi> places;
-  places.reserve(m_pSearchKeyWordAry.size());
-  for (const auto& hit : m_pSearchKeyWordAry) places.push_back(hit->poi());
-  m_pCustommKeyWord->getKeyWordSData(std::move(places));
-  if (!m_pSearchKeyWordAry.empty())
-    view()->addSubview(m_pCustommKeyWord);
-  else
-    m_pCustommKeyWord->removeFromSuperview();
+  m_pCustommKeyWord->showHits(m_pSearchKeyWordAry, view());
 }
 
 void CommonMapViewController::returnSelectData(int row) {

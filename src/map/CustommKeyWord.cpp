@@ -3,6 +3,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view_cell.h"
+#include "src/map/POIAnnotation.h"
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -36,6 +37,18 @@ void CustommKeyWord::getKeyWordSData(std::vector<platform::map::Poi> hits) {
   m_pKeyDataAry = std::move(hits);
   ensureTable();
   m_pKeyWordTab->reloadData();
+}
+
+void CustommKeyWord::showHits(const std::vector<std::shared_ptr<POIAnnotation>>& hits,
+                              const std::shared_ptr<platform::ui::View>& over) {
+  std::vector<platform::map::Poi> places;
+  places.reserve(hits.size());
+  for (const auto& hit : hits) places.push_back(hit->poi());
+  getKeyWordSData(std::move(places));
+  if (hits.empty())
+    removeFromSuperview();
+  else if (over)
+    over->addSubview(sharedAs<CustommKeyWord>());
 }
 
 double CustommKeyWord::rowHeightFor(double textHeight, double detailHeight) {

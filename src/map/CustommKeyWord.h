@@ -9,6 +9,8 @@
 #include "platform/map/search_types.h"
 #include "platform/ui/table_view.h"
 
+class POIAnnotation;
+
 class CustommKeyWordDelegate {
  public:
   virtual ~CustommKeyWordDelegate() = default;
@@ -24,6 +26,10 @@ class CustommKeyWord : public platform::ui::View,
 
   // Replaces the hits shown and reloads.
   void getKeyWordSData(std::vector<platform::map::Poi> hits);
+  // The places of a point search's hits, then the list shows over `over`
+  // while there are any and leaves it when there are none.
+  void showHits(const std::vector<std::shared_ptr<POIAnnotation>>& hits,
+                const std::shared_ptr<platform::ui::View>& over);
   void setKeyworddelegate(std::weak_ptr<CustommKeyWordDelegate> delegate) { keyworddelegate = std::move(delegate); }
 
   // A row's height from its labels' heights: their sum plus 30, except that

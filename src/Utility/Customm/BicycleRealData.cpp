@@ -82,5 +82,44 @@ std::optional<Record> decodeBicycleList(const Record& reply, std::string_view de
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("bicycleList") ||
       !parsed["bicycleList"].is_array())
     return std::nullopt;
-  return parsed["bicycleList"];
+  Record list = Record::array();
+  for (auto& entry : parsed["bicycleList"])
+    if (entry.is_object()) list.push_back(std::move(entry));
+  return list;
+}
+
+std::string bicyclePosCodes(const Record& stations) {
+  std::string codes;
+  if (!stations.is_array()) return codes;
+  for (const auto& station : stations) {
+    const std::string code = bicycleFigure(station, "bike_site_code");
+    if (code.empty()) continue;
+    if (!codes.empty()) codes += ',';
+    codes += code;
+  }
+  return codes;
+}
+
+std::string bicycleFigure(const Record& entry, std::string_view key) {
+  if (!entry.is_object() || platform::base::isMissing(entry, key)) return "";
+  const Record& value = entry.at(std::string(key));
+  if (!value.is_string() && !value.is_number() && !value.is_boolean()) return "";
+  return platform::base::valueText(value);
+}
+
+bool bicycleFlag(const Record& entry, std::string_view key) {
+  if (!entry.is_object()) return false;
+  const auto found = entry.find(key);
+  if (found == entry.end()) return false;
+  if (found->is_boolean()) return found->get<bool>();
+  if (found->is_number()) return found->get<double>() != 0;
+  if (!found->is_string()) return false;
+  const auto& text = found->get_ref<const std::string&>();
+  std::size_t i = text.find_first_not_of(" \t\n\r");
+  if (i == std::string::npos) return false;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  while (i < text.size() && text[i] == '0') ++i;
+  if (i == text.size()) return false;
+  const char c = text[i];
+  return (c >= '1' && c <= '9') || c == 'Y' || c == 'y' || c == 'T' || c == 't';
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/crypto/crypto.h"
 #include "src/Utility/Customm/BicycleRealData.h"
 #include "src/Utility/Customm/DesEncrypt.h"
 #include "tests/src/Utility/Customm/core_test_env.h"
@@ -41,6 +42,11 @@ TEST_F(BicycleRealDataTest, NoListAndAnEmptyListAreDifferentAnswers) {
       {"not Base64", Record{{"cryptograph", "%%%"}}, key, std::nullopt},
       {"not JSON", reply("bikes:12"), key, std::nullopt},
       {"no bicycleList", reply(R"({"list":[]})"), key, std::nullopt},
+      {"bicycleList no array", reply(R"({"bicycleList":{"servPosCode":1}})"), key, std::nullopt},
+      {"entries that are no objects", reply(R"({"bicycleList":[1,"B1",null,{"servPosCode":"B2"}]})"), key, 1},
+      {"a key under 8 bytes", reply(R"({"bicycleList":[]})"), "Hs7q2Wx", std::nullopt},
+      {"bad padding", Record{{"cryptograph", platform::crypto::base64Encode(std::string(16, 'x'))}}, key, std::nullopt},
+      {"plain text no UTF-8", reply("{\"bicycleList\":[\"\xff\xfe\"]}"), key, std::nullopt},
   };
   for (const auto& c : cases) {
     auto list = decodeBicycleList(c.reply, c.key);
@@ -60,6 +66,27 @@ TEST_F(BicycleRealDataTest, UnpairedEscapedSurrogatesBecomeTheReplacementCharact
       << "a pair stays; an escaped backslash is no escape";
   EXPECT_TRUE(parseJsonLenient(R"({"a":"\ud800)").is_discarded());
   EXPECT_TRUE(parseJsonLenient("[1,").is_discarded());
+}
+
+TEST_F(BicycleRealDataTest, FiguresAreReadAsTextsOfTheirOwnTypeOnly) {
+  const Record entry = Record::parse(
+      R"j({"code":12,"text":"B1","float":2.5,"yes":true,"object":{"n":1},"list":[1],"null":null,"missing":"(null)"})j");
+  struct Case {
+    const char* key;
+    const char* text;
+  } cases[] = {{"code", "12"}, {"text", "B1"}, {"float", "2.5"}, {"yes", "1"},  {"object", ""},
+               {"list", ""},   {"null", ""},   {"missing", ""},  {"absent", ""}};
+  for (const auto& c : cases) EXPECT_EQ(bicycleFigure(entry, c.key), c.text) << c.key;
+
+  const Record flags = Record::parse(
+      R"({"t":true,"f":false,"n":2,"z":0,"one":" +001","zero":"000","y":"yes","T":"True","no":"no","o":{"a":1}})");
+  for (const char* key : {"t", "n", "one", "y", "T"}) EXPECT_TRUE(bicycleFlag(flags, key)) << key;
+  for (const char* key : {"f", "z", "zero", "no", "o", "absent"}) EXPECT_FALSE(bicycleFlag(flags, key)) << key;
+
+  const Record stations = Record::parse(R"j([{"bike_site_code":"B1"},{"bike_site_code":12},
+      {"bike_site_code":"(null)"},{},{"bike_site_code":{"x":1}},{"bike_site_code":"B9"}])j");
+  EXPECT_EQ(bicyclePosCodes(stations), "B1,12,B9");
+  EXPECT_EQ(bicyclePosCodes(Record::parse(R"([{"_name":"无编码"}])")), "");
 }
 
 }  // namespace

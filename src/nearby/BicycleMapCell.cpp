@@ -1,0 +1,292 @@
+#include "src/nearby/BicycleMapCell.h"
+
+#include <fmt/core.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/render/image.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/BicycleRealData.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/DetailTextView.h"
+
+using platform::base::Color;
+using platform::base::isMissingText;
+using platform::base::Record;
+using platform::base::textOf;
+
+namespace {
+
+const Color kWordGrey = Color::rgba(103, 103, 103);
+const Color kBikesGreen = Color::rgba(0, 157, 59);
+const Color kDocksBlue = Color::rgba(97, 150, 224);
+constexpr const char* kFigureFont = "AcademyEngravedLetPlain";
+constexpr const char* kBikesWord = "剩余车辆数";
+constexpr const char* kDocksWord = "剩余车位数";
+constexpr const char* kNoFigure = "--";
+
+std::string totalText(const std::string& value) { return fmt::format("总车位数：{}个", value); }
+// The favourite's name: the station's name, else its address, else its code.
+std::string servPosName(const Record& station) {
+  for (const char* key : {"_name", "_address", "address"})
+    if (!platform::base::isMissing(station, key)) return textOf(station, key);
+  return bicycleFigure(station, "bike_site_code");
+}
+
+std::string countText(const char* word, const std::string& value) { return fmt::format("{}   {}", word, value); }
+
+}  // namespace
+
+BicycleMapCell::BicycleMapCell() : BicycleMapCell(platform::base::Rect{}) {}
+
+BicycleMapCell::BicycleMapCell(const platform::base::Rect& frame)
+    : View(frame), m_pSearchDataDic(std::make_unique<Record>(Record::object())) {
+  setUserInteractionEnabled(true);
+}
+
+void BicycleMapCell::getAnnotationData(const Record& record, const platform::base::Rect&) {
+  if (!record.is_object()) return;
+  *m_pSearchDataDic = record;
+  initUI();
+  askLiveFigures();
+}
+
+// ---- layout ----
+
+void BicycleMapCell::initUI() {
+  for (const auto& old : std::vector<std::shared_ptr<View>>(subviews())) old->removeFromSuperview();
+  const double w = bounds().width();
+  std::weak_ptr<BicycleMapCell> weak = sharedAs<BicycleMapCell>();
+
+  auto page = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("bike_page"));
+  page->setFrame(bounds());
+  page->setUserInteractionEnabled(true);
+  addSubview(page);
+
+  nameLab_ = std::make_shared<platform::ui::Label>();
+  // A little taller than the text box of the layout, so that the glyphs are not cut.
+  nameLab_->setFrame({8, 3, w - 55, 21});
+  nameLab_->setBackgroundColor(Color::clear());
+  nameLab_->setTextColor(Color::black());
+  nameLab_->setFont(platform::render::Font::system(16));
+  nameLab_->setText(textOf(*m_pSearchDataDic, "_name", ""));
+  addSubview(nameLab_);
+
+  m_pTotalNumLab = std::make_shared<platform::ui::Label>();
+  m_pTotalNumLab->setFrame({8, 24, w - 55, 17});
+  m_pTotalNumLab->setBackgroundColor(Color::clear());
+  m_pTotalNumLab->setTextColor(Color::rgba(178, 178, 178));
+  m_pTotalNumLab->setFont(platform::render::Font::boldSystem(12));
+  m_pTotalNumLab->setText(fmt::format("总车位数：{}", kNoFigure));
+  addSubview(m_pTotalNumLab);
+
+  n_pFavBtn = platform::ui::Button::create();
+  n_pFavBtn->setFrame({96, 3, 100, 36});
+  n_pFavBtn->setImageEdgeInsets({8, 72, 8, 8});
+  setFavouriteImage(false);
+  n_pFavBtn->addTarget(
+      weak,
+      [weak](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto self = weak.lock()) self->favouriteAction();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  addSubview(n_pFavBtn);
+
+  auto divider = std::make_shared<View>(platform::base::Rect{0, 42, w - 10, 1});
+  divider->setBackgroundColor(Color::rgba(234, 234, 234));
+  addSubview(divider);
+
+  auto line = [&](double y, const char* word, const Color& color) {
+    auto label = std::make_shared<DetailTextView>();
+    label->setFrame({1, y, w - 80, 26});
+    label->setBackgroundColor(Color::clear());
+    label->setText(countText(word, kNoFigure), platform::render::Font::system(13), kWordGrey);
+    label->setTextFont({kNoFigure}, platform::render::Font::named(kFigureFont, 13), color);
+    addSubview(label);
+    return label;
+  };
+  n_pBikeNumLab = line(38, kBikesWord, kBikesGreen);
+  n_pCarNumLab = line(57, kDocksWord, kDocksBlue);
+
+  routeBtn_ = platform::ui::Button::create();
+  routeBtn_->setFrame({127, 42, 90, 65});
+  routeBtn_->setImage(platform::render::imageNamed("bike_road"));
+  routeBtn_->setImageEdgeInsets({3, 30, 0, 30});
+  routeBtn_->setBackgroundColor(Color::clear());
+  routeBtn_->addTarget(
+      weak,
+      [weak](platform::ui::Control&, const platform::ui::Event*) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto delegate = self->bicycledelegate.lock()) delegate->userRoutePlanning();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  addSubview(routeBtn_);
+
+  actIndicator = std::make_shared<platform::ui::ActivityIndicator>(platform::ui::ActivityIndicatorStyle::Gray);
+  actIndicator->setFrame({(w - 20) / 2, (bounds().height() - 20) / 2, 20, 20});
+  actIndicator->setHidesWhenStopped(true);
+  addSubview(actIndicator);
+}
+
+void BicycleMapCell::setFavouriteImage(bool saved) {
+  favouriteImage_ = saved ? "bike_faved" : "bike_fav";
+  if (n_pFavBtn) n_pFavBtn->setImage(platform::render::imageNamed(favouriteImage_));
+}
+
+void BicycleMapCell::beginRequest() {
+  ++requestsRunning_;
+  if (actIndicator) actIndicator->startAnimating();
+}
+
+void BicycleMapCell::endRequest() {
+  if (requestsRunning_ > 0) --requestsRunning_;
+  if (requestsRunning_ == 0 && actIndicator) actIndicator->stopAnimating();
+}
+
+bool BicycleMapCell::isWaiting() const { return requestsRunning_ > 0; }
+
+// ---- the live figures ----
+
+void BicycleMapCell::askLiveFigures() {
+  // No user or device identity goes with it: the server knows the favourite state by the session.
+  Record parameters = {{"bicyclePosCode", bicycleFigure(*m_pSearchDataDic, "bike_site_code")}};
+  beginRequest();
+  std::weak_ptr<BicycleMapCell> weak = sharedAs<BicycleMapCell>();
+  Account::postRequestInfo(parameters, appConfig().getPublicBicycleRealData(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleLiveReply(reply, error);
+                           });
+}
+
+void BicycleMapCell::handleLiveReply(const Record& reply, const platform::net::Error& error) {
+  endRequest();
+  if (!error.ok()) {
+    showFigures(nullptr);
+    if (Account::failureShowsAlert(error)) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+    return;
+  }
+  const auto list = decodeBicycleList(reply, appKeyValues().get("DESKEY").value_or(""));
+  const Record* entry = list && !list->empty() ? &(*list)[0] : nullptr;
+  showFigures(entry);
+  if (entry && !entry->empty() && bicycleFlag(reply, "success")) {
+    for (const char* key : {"isExist", "coltServPosId"})
+      if (entry->contains(key)) (*m_pSearchDataDic)[key] = (*entry)[key];
+  }
+}
+
+void BicycleMapCell::showFigures(const Record* entry) {
+  setFavouriteImage(entry && bicycleFlag(*entry, "isExist"));
+  const std::string berth = entry ? bicycleFigure(*entry, "berth") : "";
+  const std::string total = !berth.empty() && berth != "-1" ? berth : bicycleFigure(*m_pSearchDataDic, "total_num");
+  if (total.empty())
+    m_pTotalNumLab->setText(fmt::format("总车位数：{}", kNoFigure));
+  else if (total != "-1")
+    m_pTotalNumLab->setText(totalText(total));
+  if (!entry) return;
+  showCount(*n_pBikeNumLab, kBikesWord, bicycleFigure(*entry, "realCount"), kBikesGreen);
+  showCount(*n_pCarNumLab, kDocksWord, bicycleFigure(*entry, "vacancyCount"), kDocksBlue);
+}
+
+void BicycleMapCell::showCount(DetailTextView& line, const char* word, const std::string& value, const Color& color) {
+  if (value.empty() || value == "-1") return;
+  line.setText(countText(word, value), platform::render::Font::system(13), kWordGrey);
+  line.setTextFont({value}, platform::render::Font::named(kFigureFont, 13), color);
+}
+
+// ---- the favourite ----
+
+void BicycleMapCell::favouriteAction() {
+  if (!ExamplesOfobjects::getUserLogin()) {
+    ExamplesOfobjects::LoginPageMehtod(nullptr);
+    return;
+  }
+  if (bicycleFlag(*m_pSearchDataDic, "isExist"))
+    removeFavourite();
+  else
+    addFavourite();
+}
+
+void BicycleMapCell::addFavourite() {
+  const Record& station = *m_pSearchDataDic;
+  const std::string location = textOf(station, "_location", "");
+  const auto comma = location.find(',');
+  const std::string lon = location.substr(0, comma);
+  std::string lat = comma == std::string::npos ? "" : location.substr(comma + 1);
+  lat = lat.substr(0, lat.find(','));
+  // No user id goes with it: the server knows the user by the session.
+  Record parameters = {{"servPosType", "Z"},
+                       {"servPosCode", bicycleFigure(station, "bike_site_code")},
+                       {"address", textOf(station, "_address", textOf(station, "address", ""))},
+                       {"servPosName", servPosName(station)},
+                       {"appId", kAppId}};
+  if (!isMissingText(lon)) parameters["geoLon"] = lon;
+  if (!isMissingText(lat)) parameters["geoLat"] = lat;
+  n_pFavBtn->setEnabled(false);
+  beginRequest();
+  std::weak_ptr<BicycleMapCell> weak = sharedAs<BicycleMapCell>();
+  Account::postRequestInfo(parameters, appConfig().getWebServiceAdd(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleAddReply(reply, error);
+                           });
+}
+
+void BicycleMapCell::handleAddReply(const Record& reply, const platform::net::Error& error) {
+  endRequest();
+  n_pFavBtn->setEnabled(true);
+  if (!error.ok()) {
+    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+    return;
+  }
+  if (Account::isSuccess(reply)) {
+    setFavouriteImage(true);
+    (*m_pSearchDataDic)["isExist"] = true;
+    (*m_pSearchDataDic)["coltServPosId"] = textOf(reply, "result", "");
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
+    return;
+  }
+  if (Account::isLoginLapsed(reply)) {
+    if (auto delegate = bicycledelegate.lock()) delegate->noticeUserLoginOutState();
+    return;
+  }
+  const auto errors = reply.find("errors");
+  const std::string message = errors != reply.end() && errors->is_object() ? textOf(*errors, "ERRORS_MSG", "") : "";
+  ExamplesOfobjects::showMessageAlert(AlertText::key(message));
+}
+
+void BicycleMapCell::removeFavourite() {
+  Record parameters = Record::object();
+  const std::string code = bicycleFigure(*m_pSearchDataDic, "bike_site_code");
+  const std::string id = bicycleFigure(*m_pSearchDataDic, "coltServPosId");
+  if (!code.empty()) parameters["servPosCode"] = code;
+  if (!id.empty()) parameters["coltServPosId"] = id;
+  n_pFavBtn->setEnabled(false);
+  beginRequest();
+  std::weak_ptr<BicycleMapCell> weak = sharedAs<BicycleMapCell>();
+  Account::postRequestInfo(parameters, appConfig().getWebServiceDelete(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleRemoveReply(reply, error);
+                           });
+}
+
+void BicycleMapCell::handleRemoveReply(const Record& reply, const platform::net::Error& error) {
+  endRequest();
+  n_pFavBtn->setEnabled(true);
+  if (!error.ok()) {
+    if (Account::failureShowsAlert(error)) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+    return;
+  }
+  if (bicycleFlag(reply, "success")) {
+    setFavouriteImage(false);
+    (*m_pSearchDataDic)["isExist"] = false;
+    ExamplesOfobjects::showMessageAlert(AlertText::asIs(kRemovedText));
+    return;
+  }
+  ExamplesOfobjects::showMessageAlert(AlertText::asIs(kRemoveFailedText));
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The travel secretary: a greeting by login name, today's advice with a
+// weather icon, the city's traffic with an icon for the advised way to
+// travel, and the section of favourite roads. All of it comes from
+// Hesha_Weather_Uqery, asked each time the screen is about to show (the
+// instance kept for push messages too); a failed or refused answer keeps
+// what the screen shows. Main thread only; replies hold the screen weakly.
+#include <memory>
+#include <string>
+
+#include "platform/base/geometry.h"
+#include "platform/base/record.h"
+#include "platform/ui/table_view.h"
+#include "src/Utility/Customm/Widgets/BasicViewController.h"
+
+namespace platform::net {
+struct Error;
+}
+
+class SecretaryViewController : public BasicViewController,
+                                public platform::ui::TableViewDataSource,
+                                public platform::ui::TableViewDelegate {
+ public:
+  static constexpr const char* kClassName = "SecretaryViewController";
+  static constexpr const char* kPageName = "出行小秘书";
+  static constexpr double kRoadsRowHeight = 60;
+
+  explicit SecretaryViewController(std::string interfaceFile = kClassName);
+  ~SecretaryViewController() override;
+  std::string className() const override { return kClassName; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  void getWeatherData();
+
+  // ---- the table ----
+  int numberOfSectionsInTableView(platform::ui::TableView&) override { return 2; }
+  int numberOfRowsInSection(platform::ui::TableView&, int) override { return 1; }
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath& path) override;
+  double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& path) override;
+  double heightForHeaderInSection(platform::ui::TableView&, int) override { return 0; }
+
+  // ---- the rules, for the cells and the tests ----
+  // The weather icon: an exact match of one of five conditions, else the sun.
+  static std::string weatherImage(const platform::base::Record& weather);
+  // The travel icon: bus, walk or taxi, else the bicycle.
+  static std::string trafficImage(const platform::base::Record& weather);
+  // "Dear " and the login name, "用户" without one.
+  static std::string greeting();
+
+  // Where the advice row puts its texts, and its height.
+  struct AdviceLayout {
+    platform::base::Rect warn, warnIcon, traffic, trafficIcon;
+    double height = 0;
+  };
+  static AdviceLayout adviceLayout(const platform::base::Record& weather, double screenWidth);
+
+  const platform::base::Record& weather() const { return *m_pWeatherDic; }
+  const std::shared_ptr<platform::ui::TableView>& table() const { return m_pSecretaryTable; }
+
+ private:
+  void handleReply(const platform::base::Record& reply, const platform::net::Error& error);
+  std::shared_ptr<platform::ui::TableViewCell> adviceCell();
+  std::shared_ptr<platform::ui::TableViewCell> roadsCell();
+
+  std::unique_ptr<platform::base::Record> m_pWeatherDic;
+  std::shared_ptr<platform::ui::TableView> m_pSecretaryTable;
+};

@@ -1,0 +1,241 @@
+// The travel secretary, the weather card of the first home tile and the
+// road-report list: what each shows of the weather reply, the favourites
+// strip the card holds by class name, and the rows the list expands.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/render/image.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/table_view.h"
+#include "src/Network/ApiClient.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/app/LauncherView.h"
+#include "src/nearby/NearbyScreens.h"
+#include "src/nearby/SecretaryViewController.h"
+#include "src/nearby/ShareMessgaeViewController.h"
+#include "src/nearby/WeatherSecretary.h"
+#include "tests/src/nearby/bicycle_test_env.h"
+
+namespace hesha::test {
+namespace {
+
+using platform::base::Record;
+
+Record weather(Record result) { return {{"success", 1}, {"result", std::move(result)}}; }
+
+// The favourites strip as the bus screens will make it.
+class Strip : public platform::ui::ViewController, public BusCollectionRole {
+ public:
+  void askBusCollectionData() override { ++asked; }
+  int asked = 0;
+};
+
+class SecretaryTest : public BicycleTest {
+ protected:
+  void SetUp() override {
+    BicycleTest::SetUp();
+    useFakeServers();
+    registerNearbyScreens();
+  }
+  std::string weatherPath() { return userPath(&LocalCfg::getWeatherQuery); }
+  size_t weatherAsks() { return requestsTo(user_, weatherPath()); }
+  void answer(const Record& reply) { user_.on(weatherPath(), FakeReply::json(reply.dump())); }
+  std::shared_ptr<WeatherSecretary> card() {
+    auto made = std::dynamic_pointer_cast<WeatherSecretary>(ScreenRegistry::shared().create("WeatherSecretary"));
+    EXPECT_TRUE(made);
+    const size_t before = weatherAsks();
+    made->view();  // the home screen sizes and embeds it
+    EXPECT_TRUE(waitFor([&] { return weatherAsks() == before + 1; }));
+    settle();
+    return made;
+  }
+  // Every reply of the user server handed to its screen.
+  void settle() {
+    auto client = ApiClient::sharedClient();
+    EXPECT_TRUE(waitFor([&] { return client->requestsInFlight() == 0; }));
+    drain();
+    drain();
+  }
+};
+
+TEST_F(SecretaryTest, TheIconsMatchTheWholeText) {
+  struct Case {
+    Record result;
+    const char* weather;
+    const char* traffic;
+  } cases[] = {
+      {{{"weather", "雷阵雨"}, {"trafficTool", "walk"}}, "secretary_lei", "secretary_walk"},
+      {{{"weather", "晴"}, {"trafficTool", "bus"}}, "secretary_sun", "secretary_bus"},
+      {{{"weather", "阴"}, {"trafficTool", "taxi"}}, "secretary_yin", "secretary_taxi"},
+      {{{"weather", "多云"}, {"trafficTool", "bike"}}, "secretary_duoyun", "secretary_bic"},
+      {{{"weather", "雨"}}, "secretary_rain", "secretary_bic"},
+      {{{"weather", "大雨"}, {"trafficTool", "Bus"}}, "secretary_sun", "secretary_bic"},
+      {Record::object(), "secretary_sun", "secretary_bic"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SecretaryViewController::weatherImage(c.result), c.weather) << c.result;
+    EXPECT_EQ(SecretaryViewController::trafficImage(c.result), c.traffic) << c.result;
+  }
+}
+
+TEST_F(SecretaryTest, EveryAppearanceAsksAndOnlyASuccessChangesThePage) {
+  answer(weather({{"warn", "今日有雨"}, {"weather", "雨"}, {"cityTraffic", "畅通"}}));
+  auto page = std::dynamic_pointer_cast<SecretaryViewController>(
+      ScreenRegistry::shared().create(SecretaryViewController::kClassName));
+  ASSERT_TRUE(page);
+  push(page);
+  ASSERT_TRUE(waitFor([&] { return !page->weather().empty(); }));
+  layout();
+  EXPECT_TRUE(sees("今日有雨"));
+  EXPECT_TRUE(sees(std::string("Dear ") + "用户")) << "nobody logged in";
+
+  for (const Record& refused :
+       {Record{{"success", "0"}, {"result", {{"warn", "x"}}}}, Record{{"success", false}, {"result", {{"warn", "x"}}}},
+        Record{{"result", {{"warn", "x"}}}}}) {
+    answer(refused);
+    const size_t before = weatherAsks();
+    nav_->popViewControllerAnimated(false);
+    push(page);  // the kept instance is pushed again
+    ASSERT_TRUE(waitFor([&] { return weatherAsks() == before + 1; }));
+    settle();
+    EXPECT_EQ(page->weather()["warn"], "今日有雨") << refused;
+  }
+  for (const Record& success : {Record{{"success", true}, {"result", {{"warn", "明日晴"}}}},
+                                Record{{"success", "1"}, {"result", {{"warn", "后日阴"}}}}}) {
+    answer(success);
+    nav_->popViewControllerAnimated(false);
+    push(page);
+    ASSERT_TRUE(waitFor([&] { return page->weather()["warn"] == success["result"]["warn"]; }));
+  }
+}
+
+TEST_F(SecretaryTest, ALongWarningPushesTheTrafficTextAndTheRowDown) {
+  const double width = 320;
+  const auto shortRow = SecretaryViewController::adviceLayout({{"warn", "小雨"}, {"cityTraffic", "畅通"}}, width);
+  const auto longRow = SecretaryViewController::adviceLayout(
+      {{"warn", "今日午后有雷阵雨，出行请带好雨具，骑车的朋友请注意路滑，尽量选择公共交通出行。"},
+       {"cityTraffic", "畅通"}},
+      width);
+  const double line = platform::render::measureText("国", platform::render::Font::system(15)).height;
+  EXPECT_NEAR(shortRow.warn.height(), line, 0.01);
+  EXPECT_GE(longRow.warn.height(), 2 * line - 0.01);
+  EXPECT_NEAR(longRow.traffic.minY(), longRow.warn.maxY() + 15, 0.01);
+  EXPECT_NEAR(longRow.height - shortRow.height, longRow.warn.height() - shortRow.warn.height(), 0.01);
+  EXPECT_NEAR(longRow.height, longRow.traffic.maxY() + 10, 0.01);
+}
+
+TEST_F(SecretaryTest, TheCardShowsTemperaturesPictureAndMessage) {
+  struct Temperatures {
+    Record low, high;
+    const char* text;
+  } temperatures[] = {{12, 25, "12~25℃"}, {"12", nullptr, "12℃"}, {nullptr, "25", "25℃"}, {"(null)", nullptr, ""}};
+  for (const auto& t : temperatures)
+    EXPECT_EQ(WeatherSecretary::temperatureText({{"lowtemperature", t.low}, {"hightTemperature", t.high}}), t.text);
+  for (auto [coin, shown] : {std::pair{"secretary_sun", "secretary_sun"}, std::pair{"../images/secretary_sun", ""},
+                             std::pair{"no_such_picture", ""}, std::pair{"", ""}})
+    EXPECT_EQ(WeatherSecretary::pictureName({{"weatherCoin", coin}}), shown) << coin;
+
+  answer(weather({{"lowtemperature", 12},
+                  {"hightTemperature", 25},
+                  {"weatherCoin", "secretary_rain"},
+                  {"messageType", 1},
+                  {"warn", "有雨"},
+                  {"messageContent", "带伞"},
+                  {"cityTraffic", "畅通"}}));
+  auto shown = card();
+  EXPECT_EQ(shown->weatherLabel()->text(), "12~25℃");
+  EXPECT_EQ(shown->weatherImage()->image(), platform::render::imageNamed("secretary_rain"));
+  EXPECT_EQ(shown->stateLabel()->text(), "有雨\n带伞");
+  struct Message {
+    Record type;
+    const char* text;
+  } messages[] = {{2, "有雨\n带伞"}, {"3", "有雨\n畅通"}, {4, "有雨\n畅通"}};
+  for (const auto& m : messages) {
+    shown->initUI({{"messageType", m.type}, {"warn", "有雨"}, {"messageContent", "带伞"}, {"cityTraffic", "畅通"}});
+    EXPECT_EQ(shown->stateLabel()->text(), m.text) << m.type;
+  }
+  shown->initUI({{"weatherCoin", "../x"}});
+  EXPECT_FALSE(shown->weatherImage()->image());
+
+  // A refused reply keeps the texts.
+  answer({{"success", 0}});
+  shown->refreshData();
+  ASSERT_TRUE(waitFor([&] { return weatherAsks() == 2; }));
+  settle();
+  EXPECT_EQ(shown->stateLabel()->text(), "有雨\n畅通");
+}
+
+TEST_F(SecretaryTest, TheStripShowsForALoggedInUserWithFavourites) {
+  answer(weather({{"warn", "晴"}}));
+  // Before the bus screens register theirs, the place stays empty.
+  EXPECT_TRUE(card()->stripPlace()->subviews().empty());
+
+  auto strip = std::make_shared<Strip>();
+  registerScreen("BusCollectionViewController", [&] { return strip; });
+  auto shown = card();
+  ASSERT_EQ(shown->m_pBusCollectionViewController(), strip);
+  EXPECT_EQ(strip->view()->superview(), shown->stripPlace());
+  struct Case {
+    bool login;
+    const char* showBusData;  // null: none stored
+    bool shows;
+  } cases[] = {{true, "1", true}, {true, "0", false}, {true, nullptr, false}, {false, "1", false}};
+  logIn();
+  setKeyValue("showBusData", "1");
+  EXPECT_TRUE(strip->view()->isHidden()) << "hidden after load until asked";
+  for (const auto& c : cases) {
+    c.login ? logIn() : logOut();
+    if (c.showBusData)
+      setKeyValue("showBusData", c.showBusData);
+    else
+      removeKeyValue("showBusData");
+    shown->isShowBusUI();
+    EXPECT_EQ(!strip->view()->isHidden(), c.shows) << c.login << " " << (c.showBusData ? c.showBusData : "none");
+  }
+  shown->refreshData();
+  EXPECT_EQ(strip->asked, 1);
+}
+
+class RoadReportTest : public SecretaryTest {};
+
+TEST_F(RoadReportTest, PicturesCloseUpToTheLeft) {
+  using Places = std::vector<std::pair<std::string, double>>;
+  EXPECT_EQ(ShareMessgaeViewController::picturePlaces({{"SMALLIMAGEPATH2", "b"}}), (Places{{"b", 11}}));
+  EXPECT_EQ(ShareMessgaeViewController::picturePlaces(
+                {{"SMALLIMAGEPATH1", "a"}, {"SMALLIMAGEPATH2", "(null)"}, {"SMALLIMAGEPATH3", "c"}}),
+            (Places{{"a", 11}, {"c", 102}}));
+  EXPECT_EQ(ShareMessgaeViewController::conditionSentence("B"), "Congestion here. Please get around.");
+  EXPECT_EQ(ShareMessgaeViewController::conditionSentence("F"), "");
+}
+
+TEST_F(RoadReportTest, OneReportAtATimeIsExpanded) {
+  auto page = std::make_shared<ShareMessgaeViewController>();
+  page->getDetailMsg(Record::array({{{"MSG", "A"}, {"ROADNAME", "中山路"}, {"ACTION_TIME", "08:10"}},
+                                    {{"MSG", "E"}, {"ROADNAME", "延安路"}, {"ACTION_TIME", "08:20"}},
+                                    {{"MSG", "C"}, {"ROADNAME", "解放路"}, {"ACTION_TIME", "08:30"}}}));
+  push(page);
+  auto& table = *page->table();
+  auto heights = [&] {
+    std::vector<double> h;
+    for (int s = 0; s < 3; ++s)
+      h.push_back(page->heightForRowAtIndexPath(table, platform::ui::IndexPath::forRow(0, s)));
+    return h;
+  };
+  EXPECT_EQ(heights(), (std::vector<double>{59, 59, 59}));
+  EXPECT_TRUE(sees("Clear road, normal speed"));
+  for (auto [section, expected] :
+       {std::pair{1, std::vector<double>{59, 124, 59}}, std::pair{2, std::vector<double>{59, 59, 124}},
+        std::pair{2, std::vector<double>{59, 59, 59}}}) {
+    page->didSelectRowAtIndexPath(table, platform::ui::IndexPath::forRow(0, section));
+    EXPECT_EQ(heights(), expected) << section;
+  }
+  page->didSelectRowAtIndexPath(table, platform::ui::IndexPath::forRow(0, 0));
+  layout();
+  EXPECT_TRUE(sees("中山路"));
+}
+
+}  // namespace
+}  // namespace hesha::test
