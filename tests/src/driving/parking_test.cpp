@@ -213,6 +213,19 @@ TEST_F(ParkingTest, TheLegendExplainsTheFourColoursAndALocationEntryIsSearchedAg
   EXPECT_FALSE(screen->GMapView->showsUserLocation());
 }
 
+TEST_F(ParkingTest, AnOuterDistrictFallsBackOnTheMapsOwnCarParks) {
+  // No car park of the guidance system within 2,000 m of this point.
+  auto screen = open("fromParkingLocationSearch,30.300000,120.110000,,");
+  settle();
+  ASSERT_FALSE(screen->carParks().empty());
+  for (const auto& park : screen->carParks()) {
+    EXPECT_EQ(park["avainum"], "-1");
+    EXPECT_NE(textOf(park, "_name").find("停车"), std::string::npos) << park.dump();
+  }
+  EXPECT_EQ(screen->keyWordsDic()["radius"], 2000);
+  EXPECT_EQ(screen->entryText(), "fromParkingLocationSearch,30.300000,120.110000,,") << "the handed point holds";
+}
+
 // ---- against the scripted servers ----
 
 class ScriptedParkingTest : public ParkingTest {
