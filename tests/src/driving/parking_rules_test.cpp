@@ -132,7 +132,7 @@ TEST_F(ParkingRulesTest, PlacesBecomeGreyCarParksWithShortNamesAndDistancesOnlyF
   place.address = "";
   EXPECT_FALSE(parking::placeRecord(place, fix));
 
-  EXPECT_EQ(parking::distanceText(fix, "120.155100,30.275000"), "100 m");
+  EXPECT_EQ(parking::distanceText(fix, "120.155100,30.275000"), "100" + platform::ui::localized("meters"));
   EXPECT_EQ(parking::distanceText(std::nullopt, "120.155100,30.275000"), "") << "never measured from 0°, 0°";
   EXPECT_EQ(parking::distanceText(fix, "nowhere"), "");
 
