@@ -58,6 +58,10 @@
 #include "src/bus/RealBusTimeViewController.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
+#include "src/driving/BestTrickCarViewController.h"
+#include "src/driving/ParkingViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -230,6 +234,40 @@ std::shared_ptr<platform::ui::View> nearestBicyclePin(PublicBicycleViewControlle
 bool tilesDrawn(const std::shared_ptr<platform::ui::ViewController>& front) {
   if (auto map = as<PublicBicycleViewController>(front)) map->GMapView->waitForTiles();
   return true;
+}
+
+// ---- parking and taxi points ----
+
+// The car-park pin of the map-cloud row with that id, or none.
+std::shared_ptr<BasicMapAnnotation> carParkPin(const ParkingViewController& map, const std::string& parkId) {
+  for (const auto& pin : map.carParkPins()) {
+    const auto& parks = map.carParks();
+    if (pin->tag() >= 0 && std::size_t(pin->tag()) < parks.size() &&
+        platform::base::textOf(parks[std::size_t(pin->tag())], "park_id") == parkId)
+      return pin;
+  }
+  return nullptr;
+}
+
+// The parking map once its car parks show with their live colours.
+bool parkingShown(const std::shared_ptr<ParkingViewController>& map) {
+  return map && !map->carParkPins().empty() && !map->carParks().empty() && map->carParks()[0].contains("avainum");
+}
+
+// Selects the green car park in the middle of the map, as a finger on its pin would.
+bool selectGreenCarPark(const std::shared_ptr<ParkingViewController>& map) {
+  auto pin = map ? carParkPin(*map, "007") : nullptr;
+  if (!pin) return false;
+  map->GMapView->setCenterCoordinate(pin->coordinate(), false);
+  map->GMapView->selectAnnotation(pin, false);
+  return !map->card()->isHidden();
+}
+
+size_t taxiPins(const BestTrickCarViewController& map) {
+  size_t n = 0;
+  for (const auto& a : map.GMapView->annotations())
+    n += map.kindOf(*a) == BestTrickCarViewController::PinKind::TaxiPoint;
+  return n;
 }
 
 }  // namespace
@@ -643,6 +681,91 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"", true,
        [](T& t) {
          t.tryTiles();
+         return true;
+       }},
+      // Parking: the tile's map with live colours, a green car park's card, the legend, the list, the route,
+      // and the map a car-park favourite opens.
+      {"601-parking", true,
+       [](T& t) {
+         if (!t.tapText(localized("Parking")) || !t.shows(ParkingViewController::kClassName)) return false;
+         auto map = as<ParkingViewController>(t.frontScreen());
+         if (!t.settleUntil([&map] { return parkingShown(map); })) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return true;
+       }},
+      {"602-parking-card", false,
+       [](T& t) {
+         auto map = as<ParkingViewController>(t.frontScreen());
+         if (!selectGreenCarPark(map)) return false;
+         map->GMapView->waitForTiles();
+         return true;
+       }},
+      {"603-parking-legend", false, [](T& t) { return t.tapText(localized("Notes")) && t.shows("ParkingNotes"); }},
+      {"604-parking-list", false,
+       [](T& t) {
+         if (!t.goBack() || !t.shows(ParkingViewController::kClassName)) return false;
+         auto map = as<ParkingViewController>(t.frontScreen());
+         return t.settleUntil([&map] { return parkingShown(map); }) && t.tapText(localized("List")) &&
+                t.shows("PopListViewController");
+       }},
+      {"605-parking-route", false,
+       [](T& t) {
+         // The list's first car park alone on the map, then the way there.
+         auto list = as<PopListViewController>(t.frontScreen());
+         if (!list) return false;
+         list->didSelectRowAtIndexPath(*list->m_pOptionalTable(), platform::ui::IndexPath::forRow(0, 0));
+         t.settle(1);
+         auto map = as<ParkingViewController>(t.frontScreen());
+         if (!map || map->carParkPins().empty()) return false;
+         map->GMapView->selectAnnotation(map->carParkPins().front(), false);
+         if (!t.tapText(localized("Route Here"))) return false;
+         if (!t.settleUntil([&map] { return !map->GMapView->overlays().empty(); })) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return true;
+       }},
+      {"606-parking-from-favourite", true,
+       [](T& t) {
+         // What the favourites screen hands over for the sample user's car park at 武林广场.
+         auto screen = ScreenRegistry::shared().create(ParkingViewController::kClassName);
+         auto target = std::dynamic_pointer_cast<FavoritePlaceTarget>(screen);
+         auto nav = t.mainNav();
+         if (!target || !nav) return false;
+         target->setM_pRecodeStr("fromParkingFav,30.279000,120.162500,武林广场地下停车场,");
+         nav->pushViewController(screen, true);
+         auto map = as<ParkingViewController>(screen);
+         if (!t.settleUntil([&map] { return parkingShown(map); })) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return true;
+       }},
+      // Taxi points: after the load alert and the first fix, then at a tapped and confirmed point.
+      {"610-taxi", true,
+       [](T& t) {
+         // The load alert stands over the map until it is answered.
+         if (!t.tapText(localized("Taxi"))) return false;
+         t.settle(1);
+         t.answerAlerts();
+         if (!t.shows(BestTrickCarViewController::kClassName)) return false;
+         auto map = as<BestTrickCarViewController>(t.frontScreen());
+         if (!map || !t.settleUntil([&map] { return taxiPins(*map) > 0; })) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return true;
+       }},
+      {"611-taxi-picked", false,
+       [](T& t) {
+         auto map = as<BestTrickCarViewController>(t.frontScreen());
+         if (!map) return false;
+         // A point up and to the right of the user, inside the map as shown.
+         map->tapAt(map->GMapView->convertPoint({230, 150}, map->GMapView.get()));
+         t.settle(0.5);
+         if (!map->confirmPin()) return false;
+         map->GMapView->selectAnnotation(map->confirmPin(), false);
+         if (!t.settleUntil([&map] { return taxiPins(*map) > 0; })) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
          return true;
        }},
       // Intercity: the flight home's three tabs, then the trains.

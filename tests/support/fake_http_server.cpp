@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace hesha::test {
@@ -133,6 +134,10 @@ struct FakeHttpServer::Impl {
   std::vector<RecordedRequest> recorded;
   int held = 0;
   uint64_t releases = 0;  // bumped by releaseAll(): every hold taken before it ends
+  // The held requests in arrival order, and those let go one at a time.
+  std::vector<uint64_t> heldOrder;
+  std::set<uint64_t> freed;
+  uint64_t nextHold = 0;
   bool stopping = false;
 
   void handle(const httplib::Request& req, httplib::Response& res) {
@@ -159,10 +164,13 @@ struct FakeHttpServer::Impl {
         scripted = true;
       }
       if (scripted && reply.hold) {
-        uint64_t ticket = releases;
+        uint64_t ticket = releases, mine = nextHold++;
+        heldOrder.push_back(mine);
         ++held;
         changed.notify_all();
-        changed.wait(lock, [&] { return stopping || releases != ticket; });
+        changed.wait(lock, [&] { return stopping || releases != ticket || freed.count(mine) > 0; });
+        heldOrder.erase(std::find(heldOrder.begin(), heldOrder.end(), mine));
+        freed.erase(mine);
         --held;
         changed.notify_all();
       }
@@ -257,6 +265,21 @@ void FakeHttpServer::releaseAll() {
   // following waitForHeld() counts only requests that arrive after this call.
   impl_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return impl_->held == 0 || impl_->stopping; });
 }
+
+void FakeHttpServer::releaseOne(bool newest) {
+  std::unique_lock lock(impl_->mutex);
+  if (impl_->heldOrder.empty()) return;
+  const uint64_t one = newest ? impl_->heldOrder.back() : impl_->heldOrder.front();
+  impl_->freed.insert(one);
+  impl_->changed.notify_all();
+  impl_->changed.wait_for(lock, std::chrono::seconds(10), [&] {
+    return impl_->stopping ||
+           std::find(impl_->heldOrder.begin(), impl_->heldOrder.end(), one) == impl_->heldOrder.end();
+  });
+}
+
+void FakeHttpServer::releaseOldest() { releaseOne(false); }
+void FakeHttpServer::releaseNewest() { releaseOne(true); }
 
 std::vector<RecordedRequest> FakeHttpServer::requests() const {
   std::lock_guard lock(impl_->mutex);

@@ -79,6 +79,10 @@ class FakeHttpServer {
   int heldCount() const;
   bool waitForHeld(int count, double seconds = 10.0);
   void releaseAll();
+  // Lets one held request answer, the first or the last to arrive, and
+  // returns once it no longer counts as held: replies in a chosen order.
+  void releaseOldest();
+  void releaseNewest();
 
   std::vector<RecordedRequest> requests() const;
   RecordedRequest lastRequest() const;  // empty when none
@@ -89,6 +93,7 @@ class FakeHttpServer {
 
  private:
   struct Impl;
+  void releaseOne(bool newest);
   std::unique_ptr<Impl> impl_;
   int port_ = 0;
 };

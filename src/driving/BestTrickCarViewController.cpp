@@ -1,0 +1,237 @@
+#include "src/driving/BestTrickCarViewController.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/device/usage_report.h"
+#include "platform/map/map_view.h"
+#include "platform/map/user_location.h"
+#include "platform/render/font.h"
+#include "platform/render/image.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/application.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
+#include "platform/ui/tap_gesture_recognizer.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/map/MapPointAnnotations.h"
+
+using platform::base::Record;
+using platform::base::textOf;
+using platform::map::Coordinate;
+using platform::ui::localized;
+
+namespace {
+
+constexpr const char* kPinIdentifier = "parkings";
+
+// A pin that remembers the kind it was added with, so its view never depends on what was added after it.
+class TaxiPin : public BasicMapAnnotation {
+ public:
+  TaxiPin(double latitude, double longitude, BestTrickCarViewController::PinKind kind)
+      : BasicMapAnnotation(latitude, longitude), kind(kind) {}
+  BestTrickCarViewController::PinKind kind;
+};
+
+}  // namespace
+
+BestTrickCarViewController::BestTrickCarViewController(std::string interfaceFile)
+    : BaseMapViewController(std::move(interfaceFile)) {}
+
+// ---- loading ----
+
+void BestTrickCarViewController::viewDidLoad() {
+  BaseMapViewController::viewDidLoad();
+  view()->setBackgroundColor(platform::base::Color::white());
+  setTitle(localized("Taxi"));
+  const double height = platform::ui::Application::shared().screenSize().height;
+  auto locate = CustommButton::create();
+  locate->setFrame({8, height - 124, 45, 45});
+  locate->setBackgroundImage(platform::render::imageNamed("showme"));
+  std::weak_ptr<BestTrickCarViewController> weak = sharedAs<BestTrickCarViewController>();
+  locate->addTarget(
+      weak,
+      [weak](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto self = weak.lock()) self->startLocation();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  view()->addSubview(locate);
+  mapTap_ = addMapTap(GMapView, [weak](Coordinate point) {
+    if (auto self = weak.lock()) self->tapAt(point);
+  });
+  setMapFrame(view()->frame());
+  showQuestion("With data in Pardun only", AlertText::key("Tap to select location"), {"OK"});
+  m_pProgressHUD = platform::ui::ProgressHUD::create(view());
+  m_pProgressHUD->setLabelText(localized("Please wait..."));
+}
+
+// ---- appearing and leaving ----
+
+void BestTrickCarViewController::viewWillAppear(bool animated) {
+  BaseMapViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
+  platform::device::UsageReport::beginLogPageView(kReportPage);
+}
+
+void BestTrickCarViewController::viewWillDisappear(bool animated) {
+  BaseMapViewController::viewWillDisappear(animated);
+  query_.dropAll();
+  hideProgress();
+  platform::device::UsageReport::endLogPageView(kReportPage);
+}
+
+// ---- position ----
+
+void BestTrickCarViewController::didUpdateUserLocation(platform::map::MapView&,
+                                                       platform::map::UserLocation& userLocation, bool) {
+  if (gotFirstGPS) return;
+  if (!userLocation.location()) {
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to find your location."));
+    return;
+  }
+  myGPS = userLocation.coordinate();
+  if (GMapView) GMapView->setCenterCoordinate(myGPS, false);
+  askBestCar();
+  gotFirstGPS = true;
+}
+
+void BestTrickCarViewController::startLocation() {
+  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  gotFirstGPS = false;
+  if (GMapView) {
+    // Turned on afresh, so that a device standing still reports its position again.
+    GMapView->setShowsUserLocation(false);
+    GMapView->setShowsUserLocation(true);
+  }
+}
+
+// ---- picking a point ----
+
+void BestTrickCarViewController::tapAt(Coordinate point) {
+  myGPS = point;
+  // A query still out was asked somewhere else: its points no longer belong here.
+  query_.dropAll();
+  hideProgress();
+  confirmNotAdded = true;
+  removeAllPins();
+  toConfirm.reset();
+  addPin(point.latitude, point.longitude, localized("Click to use this location"), "", PinKind::ToConfirm);
+}
+
+void BestTrickCarViewController::addPin(double latitude, double longitude, const std::string& title,
+                                        const std::string& subtitle, PinKind kind) {
+  auto pin = std::make_shared<TaxiPin>(latitude, longitude, kind);
+  pin->setTitle(title);
+  pin->setSubtitle(subtitle);
+  whichImage = kind;
+  if (kind == PinKind::ToConfirm) toConfirm = pin;
+  if (GMapView) GMapView->addAnnotation(pin);
+}
+
+void BestTrickCarViewController::removeAllPins() {
+  clearing_ = true;
+  clearMapAnnotations();
+  clearing_ = false;
+}
+
+std::optional<BestTrickCarViewController::PinKind> BestTrickCarViewController::kindOf(
+    const platform::map::Annotation& annotation) const {
+  if (auto* pin = dynamic_cast<const TaxiPin*>(&annotation)) return pin->kind;
+  return std::nullopt;
+}
+
+std::shared_ptr<platform::map::AnnotationView> BestTrickCarViewController::viewForAnnotation(
+    platform::map::MapView&, const std::shared_ptr<platform::map::Annotation>& annotation) {
+  const auto kind = annotation ? kindOf(*annotation) : std::nullopt;
+  if (!kind) return nullptr;
+  auto pinView = std::make_shared<platform::map::AnnotationView>(annotation, kPinIdentifier);
+  pinView->setCanShowCallout(true);
+  switch (*kind) {
+    case PinKind::Me:
+    case PinKind::TaxiPoint:
+      pinView->setImage(platform::render::imageNamed(*kind == PinKind::Me ? "pin_red" : "taxipoint"));
+      pinView->setCenterOffset({0, 20});
+      break;
+    case PinKind::ToConfirm: {
+      pinView->setImage(platform::render::imageNamed("pickPosition"));
+      pinView->setCenterOffset({0, -24});
+      auto label = std::make_shared<platform::ui::Label>();
+      label->setFrame({3, 0, 111, 33});
+      label->setBackgroundColor(platform::base::Color::clear());
+      label->setTextAlignment(platform::render::TextAlignment::Center);
+      label->setFont(platform::render::Font::system(12));
+      label->setText(localized("Click to use this location"));
+      pinView->addSubview(label);
+      // Usable only while it is the confirm pin now on the map.
+      if (annotation == toConfirm) confirmNotAdded = false;
+      break;
+    }
+  }
+  return pinView;
+}
+
+void BestTrickCarViewController::didSelectAnnotationView(platform::map::MapView&, platform::map::AnnotationView& view) {
+  // Only the confirm pin starts a query, once; any other pin just shows its callout.
+  if (confirmNotAdded || !toConfirm || view.annotation() != toConfirm) return;
+  clearing_ = true;
+  if (GMapView) GMapView->removeAnnotation(toConfirm);
+  clearing_ = false;
+  toConfirm.reset();
+  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  askBestCar();
+  confirmNotAdded = true;
+}
+
+void BestTrickCarViewController::didDeselectAnnotationView(platform::map::MapView&, platform::map::AnnotationView&) {
+  if (clearing_ || whichImage != PinKind::ToConfirm) return;
+  removeAllPins();
+  toConfirm.reset();
+}
+
+// ---- the query ----
+
+void BestTrickCarViewController::askBestCar() {
+  removeAllPins();
+  const Record parameters = {{"geoLat", fmt::format("{:f}", myGPS.latitude)},
+                             {"geoLon", fmt::format("{:f}", myGPS.longitude)}};
+  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  const long number = query_.next();
+  const Coordinate asked = myGPS;
+  std::weak_ptr<BestTrickCarViewController> weak = sharedAs<BestTrickCarViewController>();
+  Account::postRequestInfo(parameters, appConfig().getBestCarQuery(),
+                           [weak, number, asked](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleReply(number, asked, reply, error);
+                           });
+}
+
+void BestTrickCarViewController::handleReply(long number, Coordinate asked, const Record& reply,
+                                             const platform::net::Error& error) {
+  if (!query_.isLatest(number)) return;
+  hideProgress();
+  if (!error.ok()) {
+    showTextOnly(AlertText::key(Account::kNetworkFailureText));
+    return;
+  }
+  if (!reply.is_object() || !platform::base::isTrueFlag(reply, "success")) {
+    showTextOnly(AlertText::fromServer(textOf(reply, "message")));
+    return;
+  }
+  addPin(asked.latitude, asked.longitude, localized("Selected Position"), "", PinKind::Me);
+  const auto points = reply.find("result");
+  if (points == reply.end() || !points->is_array()) return;
+  for (const auto& point : *points) {
+    if (!point.is_object()) continue;
+    addPin(std::strtod(textOf(point, "geoLat").c_str(), nullptr), std::strtod(textOf(point, "geoLon").c_str(), nullptr),
+           localized("Taxi availability index") + textOf(point, "score"),
+           localized("Walking distance ") + textOf(point, "distance") + localized("meters"), PinKind::TaxiPoint);
+  }
+}

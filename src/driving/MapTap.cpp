@@ -1,0 +1,42 @@
+#include "src/driving/MapTap.h"
+
+#include "platform/map/annotation.h"
+#include "platform/map/map_view.h"
+#include "platform/ui/control.h"
+#include "platform/ui/tap_gesture_recognizer.h"
+
+namespace {
+
+class MapTapFilter : public platform::ui::GestureRecognizerDelegate {
+ public:
+  bool gestureRecognizerShouldReceiveTouch(platform::ui::GestureRecognizer&,
+                                           const platform::ui::Touch& touch) override {
+    for (auto view = touch.view(); view; view = view->superview())
+      if (view->isKindOf<platform::ui::Control>() || view->isKindOf<platform::map::AnnotationView>()) return false;
+    return true;
+  }
+  bool gestureRecognizerShouldRecognizeSimultaneously(platform::ui::GestureRecognizer&,
+                                                      platform::ui::GestureRecognizer&) override {
+    return true;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<platform::ui::TapGestureRecognizer> addMapTap(const std::shared_ptr<platform::map::MapView>& map,
+                                                              std::function<void(platform::map::Coordinate)> onTap) {
+  if (!map) return nullptr;
+  auto tap = std::make_shared<platform::ui::TapGestureRecognizer>();
+  auto filter = std::make_shared<MapTapFilter>();
+  tap->setDelegate(filter);
+  std::weak_ptr<platform::map::MapView> weakMap = map;
+  // The recogniser keeps its filter alive through the action it holds.
+  tap->addAction([weakMap, filter, onTap = std::move(onTap)](platform::ui::GestureRecognizer& recogniser) {
+    if (recogniser.state() != platform::ui::GestureState::Recognized) return;
+    auto mapView = weakMap.lock();
+    if (!mapView) return;
+    onTap(mapView->convertPoint(recogniser.locationInView(mapView.get()), mapView.get()));
+  });
+  map->addGestureRecognizer(tap);
+  return tap;
+}
