@@ -40,6 +40,8 @@
 #include "src/app/FavoriteViewController.h"
 #include "src/app/LauncherViewController.h"
 #include "src/app/MessageBoxViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
 #include "src/driving/AddVehicleViewController.h"
 #include "src/driving/DriverPeiViewController.h"
 #include "src/driving/IllegalQueriesViewController.h"
@@ -53,8 +55,6 @@
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
 #include "src/map/BusinMap.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/OfflineMapViewController.h"
 #include "src/nearby/ExpressWebViewController.h"
@@ -883,15 +883,18 @@ bool HeadlessTour::addSampleVehicle() {
 }
 
 bool HeadlessTour::sampleViolations() {
-  if (!tapText(localized("EnglishBlank") + "12345") || !shows(QueriesDetailsViewController::kClassName)) return false;
-  auto form = as<QueriesDetailsViewController>(frontScreen());
-  if (!form) return false;
+  // The list of the vehicle just added, for the past year, as its query form opens it.
+  auto vehicles = as<IllegalQueriesViewController>(frontScreen());
+  auto nav = mainNav();
+  if (!vehicles || vehicles->vehicles().empty() || !nav) return false;
+  auto list = std::make_shared<QueriesDetailListViewController>();
+  list->setM_pCarMsgDic(vehicles->vehicles()[0]);
   const auto now = platform::text::now();
-  form->startField()->setText(platform::text::formatDate(platform::text::addDays(now, -365), "yyyy-MM-dd"));
-  form->endField()->setText(platform::text::formatDate(now, "yyyy-MM-dd"));
-  if (!tap(button("OK")) || !shows(QueriesDetailListViewController::kClassName)) return false;
-  auto list = as<QueriesDetailListViewController>(frontScreen());
-  return list && settleUntil([list] { return !list->violations().empty(); });
+  list->setStartDateStr(platform::text::formatDate(platform::text::addDays(now, -365), "yyyy-MM-dd"));
+  list->setEndDateStr(platform::text::formatDate(now, "yyyy-MM-dd"));
+  nav->pushViewController(list, true);
+  return shows(QueriesDetailListViewController::kClassName) &&
+         settleUntil([list] { return !list->violations().empty(); });
 }
 
 bool HeadlessTour::carRemovalSheet() {
