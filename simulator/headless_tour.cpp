@@ -9,7 +9,9 @@
 #include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
 #include "platform/device/location.h"
+#include "platform/device/text_messages.h"
 #include "platform/render/image.h"
+#include "platform/text/dates.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/bar_button_item.h"
@@ -31,6 +33,8 @@
 #include "platform/ui/window.h"
 #include "server/citysim.h"
 #include "simulator/sim_app.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
@@ -62,6 +66,14 @@
 #include "src/bus/RealBusTimeViewController.h"
 #include "src/driving/BestTrickCarViewController.h"
 #include "src/driving/ParkingViewController.h"
+#include "src/bus/BLineViewController.h"
+#include "src/bus/RealBusTimeViewController.h"
+#include "src/driving/AddVehicleViewController.h"
+#include "src/driving/DriverPeiViewController.h"
+#include "src/driving/IllegalQueriesViewController.h"
+#include "src/driving/ParkingAssistanceViewController.h"
+#include "src/driving/QueriesDetailListViewController.h"
+#include "src/driving/QueriesDetailsViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -85,6 +97,7 @@
 #include "src/trip/UsualAddressViewController.h"
 #include "src/nearby/PublicBicycleViewController.h"
 #include "src/nearby/SecretaryViewController.h"
+#include "src/nearby/ExpressWebViewController.h"
 
 namespace hesha::sim {
 
@@ -849,6 +862,17 @@ const std::vector<TourStep>& HeadlessTour::steps() {
                 t.tapText(localized("Select departure city")) && t.shows("CityListViewController") &&
                 t.typeInto(t.field("Enter city name or pinyin"), "sh");
        }},
+      // The car owner's pages: nothing in the app opens them but their class names.
+      {"660-vehicles", true, [](T& t) { return t.addSampleVehicle(); }},
+      {"661-violations", false, [](T& t) { return t.sampleViolations(); }},
+      {"662-car-removal", true, [](T& t) { return t.carRemovalSheet(); }},
+      {"663-lookup", true, [](T& t) { return t.lookupPage(); }},
+      // The parcel page: the courier site's company choice and a result, the bar off.
+      {"740-parcel-select", true, [](T& t) { return t.parcelPage("choose", "选择快递公司"); }},
+      {"741-parcel-result", false,
+       [](T& t) {
+         return t.parcelPage("result.html?company=%E7%A6%BE%E9%A3%8E%E5%BF%AB%E9%80%92&no=HS1000000001", "查询结果");
+       }},
   };
   return table;
 }
@@ -1403,6 +1427,79 @@ bool HeadlessTour::shoot(const std::string& name) {
   written_.push_back(name);
   std::printf("hesha-sim: %s\n", file.c_str());
   return true;
+}
+
+// ---- the car owner's pages and the parcel page ----
+
+bool HeadlessTour::addSampleVehicle() {
+  if (!openByClassName(IllegalQueriesViewController::kClassName)) return false;
+  auto list = as<IllegalQueriesViewController>(frontScreen());
+  if (!list || !tap(list->addButton()) || !shows(AddVehicleViewController::kClassName)) return false;
+  auto form = as<AddVehicleViewController>(frontScreen());
+  if (!form || !tapText(localized("Please select vehicle type."))) return false;
+  // The second type, "小型车辆", is the sample vehicle's.
+  form->plateTypeSheet()->picker()->selectRow(1, 0, false);
+  form->plateTypeSheet()->didSelectRow(*form->plateTypeSheet()->picker(), 1, 0);
+  if (!tap(form->plateTypeSheet()->okButton())) return false;
+  settle(0.6);
+  if (!typeInto(form->plateField(), "12345") || !typeInto(form->chassisField(), "ABC123") ||
+      !typeInto(form->identityField(), "330100199001011234"))
+    return false;
+  form->saveCarMsg();
+  return shows(IllegalQueriesViewController::kClassName) && settleUntil([list] { return !list->vehicles().empty(); });
+}
+
+bool HeadlessTour::sampleViolations() {
+  // The list of the vehicle just added, for the past year, as its query form opens it.
+  auto vehicles = as<IllegalQueriesViewController>(frontScreen());
+  auto nav = mainNav();
+  if (!vehicles || vehicles->vehicles().empty() || !nav) return false;
+  auto list = std::make_shared<QueriesDetailListViewController>();
+  list->setM_pCarMsgDic(vehicles->vehicles()[0]);
+  const auto now = platform::text::now();
+  list->setStartDateStr(platform::text::formatDate(platform::text::addDays(now, -365), "yyyy-MM-dd"));
+  list->setEndDateStr(platform::text::formatDate(now, "yyyy-MM-dd"));
+  nav->pushViewController(list, true);
+  return shows(QueriesDetailListViewController::kClassName) &&
+         settleUntil([list] { return !list->violations().empty(); });
+}
+
+bool HeadlessTour::carRemovalSheet() {
+  if (!openByClassName(ParkingAssistanceViewController::kClassName)) return false;
+  auto screen = as<ParkingAssistanceViewController>(frontScreen());
+  if (!screen || !tapText(localized("Please select vehicle type.")) || !tapText(localized("Small Vehicle")) ||
+      !typeInto(screen->plateField(), "a1234") || !tap(button("OK")))
+    return false;
+  return settleUntil([] { return platform::device::MessageComposer::presented().has_value(); });
+}
+
+bool HeadlessTour::lookupPage() {
+  // The composer of the step before goes away as its Cancel would take it.
+  if (platform::device::MessageComposer::presented()) {
+    platform::device::MessageComposer::finish(platform::device::MessageComposeResult::Cancelled);
+    settle(0.8);
+    toHome();
+  }
+  auto nav = mainNav();
+  auto page = std::dynamic_pointer_cast<DriverPeiViewController>(
+      ScreenRegistry::shared().create(DriverPeiViewController::kClassName));
+  if (!nav || !page) return false;
+  page->getOpenPageTag(1);
+  nav->pushViewController(page, true);
+  return shows(DriverPeiViewController::kClassName) &&
+         settleUntil([page] { return !page->webView()->isLoading() && !page->webView()->title().empty(); });
+}
+
+bool HeadlessTour::parcelPage(const std::string& page, const std::string& title) {
+  if (!shows(ExpressWebViewController::kClassName) && !openByClassName(ExpressWebViewController::kClassName))
+    return false;
+  auto parcel = as<ExpressWebViewController>(frontScreen());
+  if (!parcel) return false;
+  auto web = parcel->webView();
+  if (!settleUntil([web] { return !web->isLoading() && !web->title().empty(); })) return false;
+  const std::string site = appConfig().getExpressSiteAddr().value_or("");
+  web->loadRequest(site.substr(0, site.find_last_of('/') + 1) + page);
+  return settleUntil([web, title] { return !web->isLoading() && web->title() == title; });
 }
 
 }  // namespace hesha::sim

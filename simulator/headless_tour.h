@@ -134,6 +134,13 @@ class HeadlessTour {
   void tryTiles();
   // Taps a tab of the flight home in front; true once it is selected.
   bool flightTab(int index);
+  // The car owner's pages and the parcel page, opened by class name.
+  bool addSampleVehicle();
+  bool sampleViolations();
+  bool carRemovalSheet();
+  bool lookupPage();
+  // A page of the courier site (relative to its folder), once its title shows.
+  bool parcelPage(const std::string& page, const std::string& title);
 
   bool shoot(const std::string& name);
 

@@ -14,9 +14,11 @@
 #include "platform/store/sandbox.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
 #include "server/mailbox.h"
+#include "simulator/message_sheet.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/Widgets/ShareHelper.h"
 #include "src/app/AppDelegate.h"
@@ -73,6 +75,7 @@ SimApp::~SimApp() {
   platform::device::LocalNotifications::shared().setPresentationHook({});
   platform::device::SoundRecorder::setHook({});
   platform::device::URLOpener::setHook({});
+  removeMessageSheet();
   delegate_.reset();
   if (server_) server_->stop();
   server_.reset();
@@ -148,6 +151,13 @@ void SimApp::installDeviceHooks() {
   platform::device::SoundRecorder::setHook(
       [this](const platform::device::SoundEvent& event) { addCue(Cue::Kind::Sound, soundText(event), 1.5); });
   platform::device::URLOpener::setHook([this](const std::string& url) { addCue(Cue::Kind::OpenURL, url, 3); });
+  // The composer shows over whatever is in front, as the phone's own does.
+  installMessageSheet([this]() -> std::shared_ptr<platform::ui::ViewController> {
+    auto w = window();
+    auto front = w ? w->rootViewController() : nullptr;
+    while (front && front->presentedViewController()) front = front->presentedViewController();
+    return front;
+  });
 }
 
 void SimApp::addCue(Cue::Kind kind, std::string text, double seconds) {

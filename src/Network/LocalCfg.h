@@ -166,6 +166,16 @@ class LocalCfg {
   std::optional<std::string> getVersionMsgAdd() const { return value("Hesha_VersionMsg_Add"); }
   std::optional<std::string> getVersionMsgDelete() const { return value("Hesha_VersionMsg_Delete"); }
 
+  // The car owner's pages and the parcel page: deployment values.
+  // the car-removal help service's numbers, for the first and the second carrier
+  std::optional<std::string> getCarRemovalNumber1() const { return value("CarRemovalNumber1"); }
+  std::optional<std::string> getCarRemovalNumber2() const { return value("CarRemovalNumber2"); }
+  // the outside lookup pages, relative to the user server's base address
+  std::optional<std::string> getDriverPeiEbikeAddr() const { return value("DriverPeiEbikeAddr"); }
+  std::optional<std::string> getDriverPeiPartsAddr() const { return value("DriverPeiPartsAddr"); }
+  // the courier-query site's start page (an absolute address)
+  std::optional<std::string> getExpressSiteAddr() const { return value("ExpressSiteAddr"); }
+
   // ---- the account record (keychain) ----
 
   // Replaces the account record whole. Arguments that are missing values are

@@ -5,4 +5,5 @@
 void registerNearbyScreens() {
   registerBicycleScreens();
   registerAroundMeScreens();
+  registerParcelScreens();
 }

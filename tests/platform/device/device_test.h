@@ -13,6 +13,7 @@
 #include "platform/device/push_service.h"
 #include "platform/device/share_service.h"
 #include "platform/device/sounds.h"
+#include "platform/device/text_messages.h"
 #include "platform/device/usage_report.h"
 #include "platform/store/sandbox.h"
 #include "tests/support/test_env.h"
@@ -45,6 +46,8 @@ class DeviceTest : public MainLoopTest {
     UsageReport::reset();
     URLOpener::reset();
     ShareService::shared().reset();
+    Carrier::reset();
+    MessageComposer::reset();
     setApplicationStateProvider({});
     setIconBadgeNumber(0);
   }

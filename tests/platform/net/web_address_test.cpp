@@ -34,4 +34,14 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHostLeaveTheApp) {
   for (const auto& c : cases) EXPECT_EQ(platform::net::isWebPageAddress(c.address), c.allowed) << c.address;
 }
 
+TEST(WebAddress, AWebPagesHostIsLowerCasedWithoutPortOrUser) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"HTTP://Hesha-City.CN:8080/a?b#c", "hesha-city.cn"},
+      {"https://user@127.0.0.1:8787/x", "127.0.0.1"},
+      {"tel://127.0.0.1", ""},
+      {"//127.0.0.1/index_all.html", ""},
+  };
+  for (const auto& [address, host] : cases) EXPECT_EQ(platform::net::webPageHost(address), host) << address;
+}
+
 }  // namespace

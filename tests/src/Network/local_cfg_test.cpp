@@ -110,6 +110,11 @@ const Getter kGetters[] = {
     &LocalCfg::getVersionUpdate,
     &LocalCfg::getVersionMsgAdd,
     &LocalCfg::getVersionMsgDelete,
+    &LocalCfg::getCarRemovalNumber1,
+    &LocalCfg::getCarRemovalNumber2,
+    &LocalCfg::getDriverPeiEbikeAddr,
+    &LocalCfg::getDriverPeiPartsAddr,
+    &LocalCfg::getExpressSiteAddr,
 };
 
 std::vector<std::string> gLogged;

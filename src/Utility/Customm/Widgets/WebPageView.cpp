@@ -113,6 +113,10 @@ std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
 
 std::string WebPageView::title() const { return document_ ? document_->title() : ""; }
 
+std::string WebPageView::stringByEvaluatingJavaScriptFromString(const std::string& script) const {
+  return script == "document.title" ? title() : "";
+}
+
 // ---- loading ----
 
 void WebPageView::loadRequest(const std::string& address) { load(address, WebNavigationType::Other); }

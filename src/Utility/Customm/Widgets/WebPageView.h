@@ -96,6 +96,9 @@ class WebPageView : public platform::ui::View {
   const std::string& address() const { return address_; }
   // The page's title ("" before a page is shown).
   std::string title() const;
+  // What a page script would answer, for the one script screens ask:
+  // "document.title" gives title(). No script runs here; anything else is "".
+  std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
   // The scroll view holding the page.
   std::shared_ptr<platform::ui::ScrollView> contentView();
 

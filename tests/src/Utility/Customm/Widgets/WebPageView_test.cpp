@@ -139,6 +139,8 @@ TEST_F(WebPageViewTest, DrawsThePageWithItsStyleSheetAndPictureAndFollowsATapped
   load(server.baseUrl() + "pages/news/index.html");
   ASSERT_EQ(events->log, "SF");
   EXPECT_EQ(web->title(), "禾沙公交");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "禾沙公交");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("alert(1)"), "") << "no script runs";
 
   // Layout from the style sheet: band 0-40, picture 40-90 (its own 50 points), box 90-118, text 118-148, link 148-178.
   EXPECT_TRUE(near(seen(160, 20), Color::rgba(255, 0, 0)));

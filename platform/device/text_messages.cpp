@@ -1,0 +1,119 @@
+#include "platform/device/text_messages.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/clock.h"
+#include "platform/base/log.h"
+#include "platform/base/run_loop.h"
+#include "platform/store/sandbox.h"
+
+namespace platform::device {
+
+namespace {
+
+const CarrierInfo kStandInSim{"460", "00"};
+
+struct State {
+  std::optional<CarrierInfo> carrier = kStandInSim;
+  bool canSend = true;
+  std::optional<TextMessageDraft> shown;
+  MessageComposer::Finished finished;
+  bool ended = false;  // finished once already
+  MessageComposer::PresentHook presentHook;
+  MessageComposer::DismissHook dismissHook;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+void appendToOutbox(const TextMessageDraft& draft) {
+  const auto file = MessageComposer::outboxFile();
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::app);
+  nlohmann::json line = {{"to", draft.recipients}, {"body", draft.body}, {"sent", platform::base::clock().now()}};
+  out << line.dump() << '\n';
+  if (!out) platform::base::logWarning("text messages: the outbox cannot be written");
+}
+
+}  // namespace
+
+std::optional<CarrierInfo> Carrier::current() { return state().carrier; }
+void Carrier::setCurrent(std::optional<CarrierInfo> carrier) { state().carrier = std::move(carrier); }
+void Carrier::reset() { state().carrier = kStandInSim; }
+
+bool MessageComposer::canSendText() { return state().canSend; }
+void MessageComposer::setCanSendText(bool can) { state().canSend = can; }
+
+bool MessageComposer::present(TextMessageDraft draft, Finished finished) {
+  auto& s = state();
+  if (!s.canSend || s.shown) return false;
+  s.shown = std::move(draft);
+  s.finished = std::move(finished);
+  s.ended = false;
+  if (s.presentHook) s.presentHook(*s.shown);
+  return true;
+}
+
+const std::optional<TextMessageDraft>& MessageComposer::presented() { return state().shown; }
+
+bool MessageComposer::finish(MessageComposeResult result) {
+  auto& s = state();
+  if (!s.shown || s.ended) return false;
+  s.ended = true;
+  if (result == MessageComposeResult::Sent) appendToOutbox(*s.shown);
+  platform::base::postMain([callback = std::move(s.finished), result] {
+    if (callback) callback(result);
+  });
+  s.finished = nullptr;
+  return true;
+}
+
+void MessageComposer::dismiss(bool animated) {
+  auto& s = state();
+  if (!s.shown) return;
+  s.shown.reset();
+  s.finished = nullptr;
+  if (s.dismissHook) s.dismissHook(animated);
+}
+
+void MessageComposer::setHooks(PresentHook present, DismissHook dismiss) {
+  state().presentHook = std::move(present);
+  state().dismissHook = std::move(dismiss);
+}
+
+std::filesystem::path MessageComposer::outboxFile() {
+  return platform::store::Sandbox::root() / "Messages" / "outbox.jsonl";
+}
+
+std::vector<TextMessageDraft> MessageComposer::sentMessages() {
+  std::vector<TextMessageDraft> sent;
+  std::ifstream in(outboxFile());
+  for (std::string line; std::getline(in, line);) {
+    auto record = nlohmann::json::parse(line, nullptr, false);
+    if (!record.is_object()) continue;
+    TextMessageDraft draft;
+    if (auto to = record.find("to"); to != record.end() && to->is_array())
+      for (const auto& number : *to)
+        if (number.is_string()) draft.recipients.push_back(number.get<std::string>());
+    if (auto body = record.find("body"); body != record.end() && body->is_string())
+      draft.body = body->get<std::string>();
+    sent.push_back(std::move(draft));
+  }
+  return sent;
+}
+
+void MessageComposer::reset() {
+  auto& s = state();
+  s.canSend = true;
+  s.shown.reset();
+  s.finished = nullptr;
+  s.ended = false;
+  s.presentHook = nullptr;
+  s.dismissHook = nullptr;
+}
+
+}  // namespace platform::device
