@@ -33,11 +33,9 @@
 #include "platform/ui/window.h"
 #include "server/citysim.h"
 #include "simulator/sim_app.h"
-#include "src/Utility/Customm/AppServices.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
-#include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
@@ -48,32 +46,18 @@
 #include "src/app/MessageBoxViewController.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
-#include "src/driving/DriversTrainingViewController.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
+#include "src/driving/AddVehicleViewController.h"
+#include "src/driving/BestTrickCarViewController.h"
 #include "src/driving/CollectionRoadViewController.h"
 #include "src/driving/CongestionStateViewController.h"
-#include "src/driving/TrafficAlertsViewController.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
-#include "src/driving/BestTrickCarViewController.h"
-#include "src/driving/ParkingViewController.h"
-#include "src/bus/BLineViewController.h"
-#include "src/bus/RealBusTimeViewController.h"
-#include "src/driving/AddVehicleViewController.h"
 #include "src/driving/DriverPeiViewController.h"
+#include "src/driving/DriversTrainingViewController.h"
 #include "src/driving/IllegalQueriesViewController.h"
 #include "src/driving/ParkingAssistanceViewController.h"
+#include "src/driving/ParkingViewController.h"
 #include "src/driving/QueriesDetailListViewController.h"
 #include "src/driving/QueriesDetailsViewController.h"
+#include "src/driving/TrafficAlertsViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -84,20 +68,20 @@
 #include "src/map/CommonMapViewController.h"
 #include "src/map/MapPointAnnotations.h"
 #include "src/map/OfflineMapViewController.h"
+#include "src/map/ServicePointMap.h"
+#include "src/nearby/ConvenienceViewController.h"
+#include "src/nearby/ExpressWebViewController.h"
+#include "src/nearby/PublicBicycleViewController.h"
+#include "src/nearby/SecretaryViewController.h"
+#include "src/trip/ByCarDetailViewController.h"
 #include "src/trip/DailyItineraryViewController.h"
 #include "src/trip/DateSettingViewController.h"
 #include "src/trip/LocationSetViewController.h"
-#include "src/map/ServicePointMap.h"
-#include "src/nearby/ConvenienceViewController.h"
-#include "src/trip/ByCarDetailViewController.h"
 #include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/PlaningListViewController.h"
-#include "src/trip/WalkMapViewController.h"
 #include "src/trip/TravelPlanningRootViewController.h"
 #include "src/trip/UsualAddressViewController.h"
-#include "src/nearby/PublicBicycleViewController.h"
-#include "src/nearby/SecretaryViewController.h"
-#include "src/nearby/ExpressWebViewController.h"
+#include "src/trip/WalkMapViewController.h"
 
 namespace hesha::sim {
 
@@ -450,7 +434,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) {
          if (!t.openByClassName(DriversTrainingViewController::kClassName)) return false;
          auto map = as<ServicePointMapViewController>(t.frontScreen());
-         return map && t.settleUntil([&map] { return servicePointMapReady(*map); }) && t.tap(map->optionStrip()->viewWithTag(100)) &&
+         return map && t.settleUntil([&map] { return servicePointMapReady(*map); }) &&
+                t.tap(map->optionStrip()->viewWithTag(100)) &&
                 t.settleUntil([&map] { return servicePointsShown(*map); }) &&
                 (t.settle(0.5), map->GMapView->waitForTiles(), true);
        }},
@@ -487,7 +472,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) {
          if (!t.openByClassName(ConvenienceViewController::kClassName)) return false;
          auto map = as<ServicePointMapViewController>(t.frontScreen());
-         return map && t.settleUntil([&map] { return servicePointMapReady(*map); }) && t.tap(map->optionStrip()->viewWithTag(102)) &&
+         return map && t.settleUntil([&map] { return servicePointMapReady(*map); }) &&
+                t.tap(map->optionStrip()->viewWithTag(102)) &&
                 t.settleUntil([&map] { return servicePointsShown(*map); }) &&
                 (t.settle(0.5), map->GMapView->waitForTiles(), true);
        }},
@@ -1380,8 +1366,9 @@ bool HeadlessTour::roadPicker() {
     points[std::to_string(i)] = {
         {"latitude", std::to_string(std::lround(
                          (platform::device::LocationSimulator::kCityCentreLatitude - 0.006 + 0.003 * i) * 1e6))},
-        {"longitude", std::to_string(std::lround(
-                          (platform::device::LocationSimulator::kCityCentreLongitude - 0.006 + 0.003 * (i % 3)) * 1e6))}};
+        {"longitude",
+         std::to_string(std::lround(
+             (platform::device::LocationSimulator::kCityCentreLongitude - 0.006 + 0.003 * (i % 3)) * 1e6))}};
   picker->getRoadLonLat(points, CollectionRoadTarget::kSaveFavourites);
   screen->view()->setFrame(window_->bounds());
   window_->addSubview(screen->view());
