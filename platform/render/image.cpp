@@ -303,3 +303,11 @@ void setImageSearchPath(const std::filesystem::path& bundle) {
 }
 
 }  // namespace platform::render
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its font-matching caches for the life of the process;
+// LeakSanitizer would report them at exit in every program that draws text or a picture
+// (librsvg lays out an SVG's text through it). Here, with the images, it is
+// in every program that draws at all.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

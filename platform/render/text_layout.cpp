@@ -362,8 +362,3 @@ FontMetrics fontMetrics(const Font& font) {
 
 }  // namespace platform::render
 
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps its font-matching caches for the life of the process;
-// LeakSanitizer would report them at exit in every program that draws text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif

@@ -12,7 +12,7 @@ std::string stationPinImage(int mark, const std::string& type) {
 const std::vector<ServiceCategory>& DriversTrainingViewController::stationCategories() {
   static const std::vector<ServiceCategory> categories = {
       {"E.g.", "convenience_12", "汽车维修", "汽车维修"},
-      {"Driving", "convenience_13", "驾校", "驾校"},
+      {"Driving School", "convenience_13", "驾校", "驾校"},
       {"Car Dealers", "convenience_11", "4S", "4s店"},
   };
   return categories;

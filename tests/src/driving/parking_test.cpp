@@ -122,10 +122,14 @@ TEST_F(ParkingTest, RouteHereDrawsTheDriveFromTheLastFixAndStillsTheCarParks) {
 }
 
 TEST_F(ParkingTest, TheListShowsTheLastCarParksAndAChoiceStandsAloneWithItsCard) {
-  auto screen = open();
-  screen->pushToPopListPage();  // before any search
+  // Before any search: asked before the push, since the first fix may bring car parks while the push settles.
+  auto fresh = std::dynamic_pointer_cast<ParkingViewController>(
+      ScreenRegistry::shared().create(ParkingViewController::kClassName, ParkingViewController::kClassName));
+  ASSERT_TRUE(fresh);
+  fresh->pushToPopListPage();
   EXPECT_EQ(alertMessage(), "Please search and select a location.");
   tapAlertButton(0);
+  auto screen = open();
   settle();
   ASSERT_TRUE(tapText("List"));
   auto list = screen->listPage();
