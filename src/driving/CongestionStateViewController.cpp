@@ -48,18 +48,12 @@ void CongestionStateViewController::viewDidLoad() {
   tip->setFrame({10, 95, 114, 13.5});
   view()->addSubview(tip);
 
-  const double screenHeight = platform::ui::Application::shared().screenSize().height;
-  locateButton_ = CustommButton::create();
-  locateButton_->setFrame({8, screenHeight - 124, 45, 45});
-  locateButton_->setBackgroundImage(platform::render::imageNamed("showme"));
   std::weak_ptr<CongestionStateViewController> weak = sharedAs<CongestionStateViewController>();
-  locateButton_->addTarget(
-      weak,
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
+  locateButton_ = addLocateButton(
+      [weak] {
         if (auto self = weak.lock()) self->startLocation();
       },
-      platform::ui::ControlEvent::TouchUpInside);
-  view()->addSubview(locateButton_);
+      124);
 
   if (searchText)
     searchText->setDelegate(

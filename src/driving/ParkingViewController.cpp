@@ -115,18 +115,12 @@ void ParkingViewController::viewDidLoad() {
 }
 
 void ParkingViewController::addLocateButton() {
-  const double height = platform::ui::Application::shared().screenSize().height;
-  auto button = CustommButton::create();
-  button->setFrame({8, height - 124, 45, 45});
-  button->setBackgroundImage(platform::render::imageNamed("showme"));
   std::weak_ptr<ParkingViewController> weak = sharedAs<ParkingViewController>();
-  button->addTarget(
-      weak,
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
+  BaseMapViewController::addLocateButton(
+      [weak] {
         if (auto self = weak.lock()) self->startLocation();
       },
-      platform::ui::ControlEvent::TouchUpInside);
-  view()->addSubview(button);
+      124);
 }
 
 void ParkingViewController::buildCard() {

@@ -52,15 +52,17 @@ void BaseMapViewController::setMapFrame(const Rect& frame) {
   zoomMapBtn();
 }
 
-void BaseMapViewController::addLocateButton(std::function<void()> action) {
+std::shared_ptr<platform::ui::Button> BaseMapViewController::addLocateButton(std::function<void()> action,
+                                                                             double fromBottom) {
   const double height = platform::ui::Application::shared().screenSize().height;
   auto button = CustommButton::create();
-  button->setFrame({8, height - 130, 45, 45});
+  button->setFrame({8, height - fromBottom, 45, 45});
   button->setBackgroundImage(platform::render::imageNamed("showme"));
   button->addTarget(
       weak_from_this(), [action = std::move(action)](platform::ui::Control&, const platform::ui::Event*) { action(); },
       platform::ui::ControlEvent::TouchUpInside);
   view()->addSubview(button);
+  return button;
 }
 
 void BaseMapViewController::zoomMapBtn() {

@@ -17,6 +17,10 @@
 #include "platform/map/map_view.h"
 #include "src/map/PathPlanningOfMap.h"
 
+namespace platform::ui {
+class Button;
+}
+
 class BaseMapViewController : public PathPlanningOfMap, public platform::map::MapViewDelegate {
  public:
   static constexpr const char* kRoutePinIdentifier = "RoutePlanningCellIdentifier";
@@ -38,8 +42,9 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // The map's frame, then a new set of zoom buttons.
   void setMapFrame(const platform::base::Rect& frame);
   void zoomMapBtn();
-  // The locate-me button at the bottom left ("showme", 45 x 45) sending action.
-  void addLocateButton(std::function<void()> action);
+  // The locate-me button at the bottom left ("showme", 45 x 45, its top
+  // fromBottom points above the screen's bottom) sending action.
+  std::shared_ptr<platform::ui::Button> addLocateButton(std::function<void()> action, double fromBottom = 130);
   void enlargeMapView();
   void narroweMapView();
   // A region of 10,000 m by 10,000 m about the point, fitted to the map, animated.

@@ -58,18 +58,10 @@ void BusinMap::initWaitting() {
 }
 
 void BusinMap::addShowMyLocation() {
-  const double height = platform::ui::Application::shared().screenSize().height;
-  auto button = CustommButton::create();
-  button->setFrame({8, height - 130, 45, 45});
-  button->setBackgroundImage(platform::render::imageNamed("showme"));
   std::weak_ptr<BusinMap> weak = sharedAs<BusinMap>();
-  button->addTarget(
-      weak,
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
-        if (auto self = weak.lock()) self->showMeMe();
-      },
-      platform::ui::ControlEvent::TouchUpInside);
-  view()->addSubview(button);
+  addLocateButton([weak] {
+    if (auto self = weak.lock()) self->showMeMe();
+  });
 }
 
 void BusinMap::showMeMe() {

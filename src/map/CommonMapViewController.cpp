@@ -181,18 +181,10 @@ void CommonMapViewController::initWaitingCtrl() {
 }
 
 void CommonMapViewController::addShowMyLocation() {
-  const double height = platform::ui::Application::shared().screenSize().height;
-  auto button = CustommButton::create();
-  button->setFrame({8, height - 130, 45, 45});
-  button->setBackgroundImage(platform::render::imageNamed("showme"));
   std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
-  button->addTarget(
-      weak,
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
-        if (auto self = weak.lock()) self->startLocation();
-      },
-      platform::ui::ControlEvent::TouchUpInside);
-  view()->addSubview(button);
+  addLocateButton([weak] {
+    if (auto self = weak.lock()) self->startLocation();
+  });
 }
 
 void CommonMapViewController::initWaitting() {

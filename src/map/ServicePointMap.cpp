@@ -183,18 +183,12 @@ void ServicePointMapViewController::observeOptions() {
 }
 
 void ServicePointMapViewController::addLocateButton() {
-  const double height = platform::ui::Application::shared().screenSize().height;
-  locateButton_ = CustommButton::create();
-  locateButton_->setFrame({8, height - 120, 45, 45});
-  locateButton_->setBackgroundImage(platform::render::imageNamed("showme"));
   std::weak_ptr<ServicePointMapViewController> weak = sharedAs<ServicePointMapViewController>();
-  locateButton_->addTarget(
-      weak,
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
+  locateButton_ = BaseMapViewController::addLocateButton(
+      [weak] {
         if (auto self = weak.lock()) self->startLocation();
       },
-      platform::ui::ControlEvent::TouchUpInside);
-  view()->addSubview(locateButton_);
+      120);
 }
 
 void ServicePointMapViewController::addTapRecognizer() {
