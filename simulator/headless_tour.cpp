@@ -10,6 +10,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/device/location.h"
 #include "platform/device/text_messages.h"
+#include "platform/net/http_client.h"
 #include "platform/render/image.h"
 #include "platform/text/dates.h"
 #include "platform/ui/activity_indicator.h"
@@ -914,9 +915,17 @@ int HeadlessTour::run(SimApp& app) {
 
 void HeadlessTour::settle(double seconds) {
   auto& loop = platform::base::RunLoop::main();
+  // Replies come back before time moves on, however busy the machine: a
+  // reply that came a frame late would leave a spinner over the screen that
+  // the next tap meets. A request that never ends stops the wait after a while.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto noneInFlight = [] { return platform::net::requestsInFlightEverywhere() == 0; };
   for (double passed = 0; passed < seconds; passed += kFrame) {
-    // A moment of real time for replies on their way from the server.
     loop.runUntil([] { return false; }, 0.002);
+    while (!noneInFlight() && std::chrono::steady_clock::now() < patience) {
+      loop.runUntil(noneInFlight, 0.02);
+      loop.runUntilIdle();
+    }
     clock_->advance(kFrame);
   }
   loop.runUntilIdle();

@@ -253,6 +253,8 @@ void loadCookieFileText(CURLSH* share, std::string_view text) {
   curl_easy_cleanup(e);
 }
 
+std::atomic<size_t> liveEverywhere{0};
+
 }  // namespace
 
 struct HttpClient::Impl {
@@ -302,6 +304,7 @@ struct HttpClient::Impl {
       call->id = nextId++;
       for (const auto& [name, value] : headers) call->headerLines.push_back(name + ": " + value);
       live.emplace(call->id, call);
+      ++liveEverywhere;
       queued.push_back(std::move(call));
     }
     curl_multi_wakeup(multi);
@@ -315,7 +318,7 @@ struct HttpClient::Impl {
     if (call->finished.exchange(true)) return;
     {
       std::lock_guard lock(mutex);
-      live.erase(call->id);
+      liveEverywhere -= live.erase(call->id);
     }
     const int status = result.status, code = result.error.code;
     post(call, std::move(result));  // the main loop may take it while this thread writes the log
@@ -353,6 +356,7 @@ struct HttpClient::Impl {
     {
       std::lock_guard lock(mutex);
       for (auto& [id, call] : live) calls.push_back(call);  // in request order
+      liveEverywhere -= live.size();
       live.clear();
       queued.clear();
     }
@@ -773,6 +777,8 @@ std::optional<std::string> redirectRefusal(std::string_view method, int status, 
 }
 
 void HttpClient::cancelAll() { impl_->cancelAll(); }
+
+size_t requestsInFlightEverywhere() { return liveEverywhere.load(); }
 
 size_t HttpClient::requestsInFlight() const {
   std::lock_guard lock(impl_->mutex);

@@ -60,6 +60,10 @@ using DataCompletion = std::function<void(const DataResponse&)>;
 std::optional<std::string> redirectRefusal(std::string_view method, int status, std::string_view from,
                                            std::string_view to);
 
+// Requests of every client started and not yet completed or cancelled (a
+// headless run waits for them before it lets time pass).
+size_t requestsInFlightEverywhere();
+
 class HttpClient {
  public:
   // A base address without a final "/" gets one.
