@@ -1,7 +1,10 @@
 // A form POST round trip to a loopback server answering JSON: through
 // HttpClient (worker thread, form encoding, JSON acceptance, hop back to the
-// main loop) beside a bare libcurl easy handle doing the same transfer. The
-// ratio is what the client costs on top of the transfer itself.
+// main loop) beside a bare libcurl easy handle doing the same transfer, on a
+// worker of its own and on the calling thread (bench/bare_curl.h). The
+// ratios are what the client costs on top of the transfer itself.
+//
+//   bench_net_post [--rounds=N --batch=N] [--only=NAME --count=N] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "bench/bare_curl.h"
 #include "platform/base/run_loop.h"
@@ -93,8 +97,46 @@ void BM_BareCurlPost(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_BareCurlOnWorkerPost(benchmark::State& state) {
+  platform::net::HttpClient client(gServer->baseUrl());
+  hesha::bench::BareCurlOnWorker bare(client, "m/login.do", kParams);
+  int failures = 0;
+  for (auto _ : state) {
+    if (!bare.perform()) ++failures;
+    benchmark::DoNotOptimize(bare.received().data());
+  }
+  if (failures) state.SkipWithError("requests failed");
+}
+
 BENCHMARK(BM_HttpClientPost)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCurlOnWorkerPost)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareCurlPost)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The three in turns, round after round.
+int compare(const hesha::bench::RequestBenchOptions& options) {
+  auto& loop = platform::base::RunLoop::main();
+  auto client = std::make_shared<platform::net::HttpClient>(gServer->baseUrl());
+  hesha::bench::BareCurlOnWorker onWorker(*client, "m/login.do", kParams);
+  hesha::bench::BareCurlPost sameThread(*client, "m/login.do", kParams);
+  std::vector<hesha::bench::Contender> contenders{
+      {"HttpClient",
+       [&] {
+         bool done = false, ok = false;
+         client->post("m/login.do", kParams, [&](const platform::net::Response& r) {
+           ok = r.ok();
+           done = true;
+         });
+         loop.runUntil([&] { return done; }, 10.0);
+         return ok;
+       }},
+      {"bare libcurl, worker thread", [&] { return onWorker.perform(); }},
+      {"bare libcurl, same thread", [&] { return sameThread.perform(); }},
+  };
+  if (!options.only.empty()) return options.runOnly(contenders) ? 0 : 2;
+  auto result = hesha::bench::compareInterleaved(contenders, options.rounds, options.batch);
+  hesha::bench::printComparison("form POST round trip", contenders, result, options.rounds, options.batch);
+  return result.failures ? 1 : 0;
+}
 
 }  // namespace
 
@@ -102,13 +144,21 @@ int main(int argc, char** argv) {
   platform::base::RunLoop::main();  // this thread is the main loop's
   curl_global_init(CURL_GLOBAL_DEFAULT);
   gServer = std::make_unique<LoopbackServer>();
+  const auto options = hesha::bench::RequestBenchOptions::take(argc, argv);
+  if (!options.only.empty()) {
+    int rc = compare(options);
+    gServer.reset();
+    return rc;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   if (gClientSeconds > 0 && gBareSeconds > 0)
-    std::printf("form POST round trip: HttpClient %.1f us, bare libcurl %.1f us, ratio %.2f\n", gClientSeconds * 1e6,
-                gBareSeconds * 1e6, gClientSeconds / gBareSeconds);
+    std::printf(
+        "form POST round trip, one benchmark after the other: HttpClient %.1f us, bare libcurl %.1f us, ratio %.2f\n",
+        gClientSeconds * 1e6, gBareSeconds * 1e6, gClientSeconds / gBareSeconds);
+  int rc = compare(options);
   benchmark::Shutdown();
   gServer.reset();
-  return 0;
+  return rc;
 }
