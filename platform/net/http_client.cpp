@@ -60,7 +60,7 @@ std::string mediaType(std::string_view contentType) {
   while (!contentType.empty() && std::isspace(static_cast<unsigned char>(contentType.back())))
     contentType.remove_suffix(1);
   std::string out(contentType);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = asciiLower(c);
   return out;
 }
 
@@ -75,11 +75,7 @@ bool isBlank(std::string_view body) {
 }
 
 // The path a log line may show: no query (it may carry keys) and no host.
-std::string pathForLog(std::string_view url) {
-  auto q = url.find_first_of("?#");
-  if (q != std::string_view::npos) url = url.substr(0, q);
-  return std::string(url);
-}
+std::string_view pathForLog(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
 
 Error transportError(CURLcode rc) {
   using namespace error_code;
@@ -114,7 +110,7 @@ std::string originOf(std::string_view url) {
   if (scheme == std::string_view::npos) return {};
   auto end = url.find_first_of("/?#", scheme + 3);
   std::string origin(url.substr(0, end));
-  for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : origin) c = asciiLower(c);
   if (origin.find(':', scheme + 3) == std::string::npos) origin += origin.starts_with("https") ? ":443" : ":80";
   return origin;
 }
