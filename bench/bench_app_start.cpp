@@ -7,12 +7,12 @@
 // this process, before anything is timed, and every start talks to it over
 // loopback. Its own start is timed apart (BM_ServerStart).
 //
-// Beside it, two process starts timed the same way (posix_spawn + waitpid):
-// bench_bare_start, which links the same libraries and returns at once, and
-// this program with --one-start PORT, which does one cold start against the
-// server on PORT and exits.
+// Beside it, two process starts timed the same way (posix_spawn + waitpid),
+// in turns: bench_bare_start, which links the same libraries and returns at
+// once, and this program with --one-start PORT, which does one cold start
+// against the server on PORT and exits.
 //
-//   bench_app_start [--one-start PORT] [benchmark flags]
+//   bench_app_start [--one-start PORT] [--spawn-pairs=N] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,7 +44,8 @@ namespace fs = std::filesystem;
 
 fs::path gSelf;
 int gServerPort = 0;  // the shared city server's
-double gServerStart = 0, gInProcess = 0, gSecondStart = 0, gBareSpawn = 0, gOneStartSpawn = 0;
+double gServerStart = 0, gInProcess = 0, gSecondStart = 0;
+int gSpawnPairs = 30;
 
 struct FreshSandbox {
   fs::path path;
@@ -169,31 +170,44 @@ double spawnAndWait(const fs::path& program, const char* arg) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-void spawnBenchmark(benchmark::State& state, const fs::path& program, const char* arg, double& result) {
-  double total = 0;
-  for (auto _ : state) {
-    double seconds = spawnAndWait(program, arg);
-    if (seconds < 0) {
-      state.SkipWithError(("cannot run " + program.string()).c_str());
-      break;
+// The bare program and one cold start spawned in turns, `pairs` times (the
+// order turning each time), so that both see the same load on a busy machine.
+struct SpawnComparison {
+  std::vector<double> bare, one;  // seconds
+  bool ok = true;
+};
+
+SpawnComparison compareSpawns(int pairs) {
+  SpawnComparison out;
+  const fs::path bare = gSelf.parent_path() / "bench_bare_start";
+  spawnAndWait(bare, nullptr);  // both programs' pages in the page cache
+  spawnAndWait(gSelf, "--one-start");
+  for (int i = 0; i < pairs && out.ok; ++i) {
+    double b = 0, o = 0;
+    if (i % 2 == 0) {
+      b = spawnAndWait(bare, nullptr);
+      o = spawnAndWait(gSelf, "--one-start");
+    } else {
+      o = spawnAndWait(gSelf, "--one-start");
+      b = spawnAndWait(bare, nullptr);
     }
-    total += seconds;
+    out.ok = b > 0 && o > 0;
+    out.bare.push_back(b);
+    out.one.push_back(o);
   }
-  if (state.iterations() > 0) result = total / static_cast<double>(state.iterations());
+  return out;
 }
 
-void BM_SpawnBareStart(benchmark::State& state) {
-  spawnBenchmark(state, gSelf.parent_path() / "bench_bare_start", nullptr, gBareSpawn);
+double quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
 }
-
-void BM_SpawnOneStart(benchmark::State& state) { spawnBenchmark(state, gSelf, "--one-start", gOneStartSpawn); }
 
 // A start takes a few hundred milliseconds; a handful of them is enough.
 BENCHMARK(BM_ServerStart)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_ColdStartInProcess)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_SecondStartInProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_SpawnBareStart)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_SpawnOneStart)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 
@@ -211,21 +225,40 @@ int main(int argc, char** argv) {
   citysim::CitySim server(*shipped, citysim::CitySimOptions{.dataDir = serverFolder.path / "citysim"});
   if (!server.start(0)) return 1;
   gServerPort = server.port();
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--spawn-pairs=", 14) == 0)
+      gSpawnPairs = std::max(0, std::atoi(argv[i] + 14));
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  int status = 0;
   if (gInProcess > 0) std::printf("cold start to the home frame, in process (guide): %.1f ms\n", gInProcess * 1e3);
   for (const auto& [name, seconds] : gStageTotals)
     std::printf("  stage %-32s %6.1f ms\n", name.c_str(), seconds / std::max(1, gStagedStarts) * 1e3);
   if (gServerStart > 0) std::printf("  of which the stand-in server alone: %.1f ms\n", gServerStart * 1e3);
   if (gSecondStart > 0)
     std::printf("second start to the home frame, in process (loading page): %.1f ms\n", gSecondStart * 1e3);
-  if (gBareSpawn > 0) std::printf("process start, bare program with the same libraries: %.2f ms\n", gBareSpawn * 1e3);
-  if (gOneStartSpawn > 0)
-    std::printf("process start, one cold start to the home frame: %.1f ms\n", gOneStartSpawn * 1e3);
-  if (gBareSpawn > 0 && gOneStartSpawn > 0)
-    std::printf("ratio cold start / bare start: %.1fx\n", gOneStartSpawn / gBareSpawn);
+  if (gSpawnPairs > 0) {
+    auto spawns = compareSpawns(gSpawnPairs);
+    if (!spawns.ok) {
+      std::printf("process starts: a spawned program failed\n");
+      status = 1;
+    } else {
+      std::vector<double> ratios;
+      for (size_t i = 0; i < spawns.one.size(); ++i) ratios.push_back(spawns.one[i] / spawns.bare[i]);
+      std::printf("process starts, %d pairs in turns (medians):\n", gSpawnPairs);
+      std::printf("  bare program with the same libraries: %.1f ms\n", quantile(spawns.bare, 0.5) * 1e3);
+      std::printf("  one cold start to the home frame:     %.1f ms\n", quantile(spawns.one, 0.5) * 1e3);
+      std::printf("  ratio cold start / bare start: %.2fx (quartiles %.2f-%.2f)\n", quantile(ratios, 0.5),
+                  quantile(ratios, 0.25), quantile(ratios, 0.75));
+    }
+  }
   benchmark::Shutdown();
   server.stop();
-  return 0;
+  return status;
 }

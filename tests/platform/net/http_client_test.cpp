@@ -240,8 +240,11 @@ TEST_F(HttpClientTest, StoredCookiesSurviveARestartAndClearingEmptiesTheFile) {
   ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
+  // The restarted client holds the stored cookies as soon as it is told where they are.
   client = std::make_shared<HttpClient>(server.baseUrl());
   client->storeCookies("user.cookies");
+  auto names = client->cookieNames();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"SESSION", "lang"}));
   ASSERT_TRUE(postAndWait("me").ok());
   EXPECT_EQ(server.lastRequest().cookies, (std::map<std::string, std::string>{{"SESSION", "s3cr3t"}, {"lang", "zh"}}));
 
@@ -298,6 +301,21 @@ TEST_F(HttpClientTest, DestroyingClientDeliversCancellation) {
   client.reset();
   waitFor([&] { return out.done; });
   EXPECT_EQ(out.response.error.code, error_code::kCancelled);
+}
+
+// Made, asked and dropped at once, the request most likely still queued for
+// the worker: it still ends, on the main loop.
+TEST_F(HttpClientTest, AClientDroppedAtOnceStillEndsItsRequest) {
+  server.on("/me", FakeReply::json("{}"));
+  for (int i = 0; i < 20; ++i) {
+    auto fresh = std::make_shared<HttpClient>(server.baseUrl());
+    Outcome out;
+    fresh->post("me", {}, track(out));
+    fresh.reset();
+    ASSERT_TRUE(waitFor([&] { return out.done; }));
+    EXPECT_TRUE(out.onMainThread);
+    EXPECT_TRUE(out.response.ok() || out.response.error.cancelled()) << out.response.error.code;
+  }
 }
 
 TEST_F(HttpClientTest, TransportFailuresMapToNetworkErrorCodes) {
