@@ -64,9 +64,7 @@ double degreesOf(const Record& record, const char* key) {
   return std::strtod(textOf(record, key, "0").c_str(), nullptr);
 }
 
-double degreesOfMillionths(const std::string& text) {
-  return double(std::strtoll(text.c_str(), nullptr, 10)) / 1e6;
-}
+double degreesOfMillionths(const std::string& text) { return double(std::strtoll(text.c_str(), nullptr, 10)) / 1e6; }
 
 // "start → end", the arrow bold and blue, laid out to the row's width.
 std::shared_ptr<DetailTextView> historyLabel(const Record& entry) {
@@ -75,8 +73,7 @@ std::shared_ptr<DetailTextView> historyLabel(const Record& entry) {
   label->setBackgroundColor(Color::clear());
   label->setVerticalAlignment(1);
   const auto font = platform::render::Font::system(17);
-  label->setText(fmt::format("{} → {}", textOf(entry, "startname"), textOf(entry, "endname")), font,
-                 Color::black());
+  label->setText(fmt::format("{} → {}", textOf(entry, "startname"), textOf(entry, "endname")), font, Color::black());
   label->setTextFont({"→"}, platform::render::Font::boldSystem(17), Color::rgba(4, 64, 245));
   label->setTextNumber();
   return label;
@@ -245,8 +242,8 @@ bool BTransferViewController::isSourceText(const std::string& text) const {
 
 // ---- the own position ----
 
-void BTransferViewController::didUpdateUserLocation(platform::map::MapView&,
-                                                    platform::map::UserLocation& userLocation, bool) {
+void BTransferViewController::didUpdateUserLocation(platform::map::MapView&, platform::map::UserLocation& userLocation,
+                                                    bool) {
   if (searchDone) return;
   searchDone = true;
   yourGPS = userLocation.coordinate();
@@ -394,8 +391,8 @@ void BTransferViewController::pushToSettingLocation(int which) {
 void BTransferViewController::getSearchAddredd(const Record& address) {
   const std::string name = textOf(address, "streetName");
   if (auto field = activeField()) field->setText(name);
-  writeActivePlace(name, {degreesOfMillionths(textOf(address, "lat", "0")),
-                          degreesOfMillionths(textOf(address, "long", "0"))});
+  writeActivePlace(
+      name, {degreesOfMillionths(textOf(address, "lat", "0")), degreesOfMillionths(textOf(address, "long", "0"))});
   CITY1 = textOf(address, "city");
 }
 

@@ -43,6 +43,7 @@ class BTransferViewController : public BaseMapViewController,
   static constexpr const char* kClassName = "BTransferViewController";
   // The start field's drop-down button; the end's carries any other tag.
   static constexpr int kStartDropTag = 200;
+  static constexpr int kSwapTag = 300;
   static constexpr int kDeleteTagBase = 4444;
   static constexpr int kLoginAlertTag = 999999, kNoHomeAlertTag = 888888, kNoOfficeAlertTag = 777777;
   static constexpr const char* kHistoryTitle = "历史换乘";

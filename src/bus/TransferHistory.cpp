@@ -14,7 +14,7 @@ namespace bus {
 
 namespace {
 
-constexpr const char* kKeys[] = {"city",   "startname",   "startlatitude", "startlongitude",
+constexpr const char* kKeys[] = {"city",    "startname",   "startlatitude", "startlongitude",
                                  "endname", "endlatitude", "endlongitude"};
 
 std::string microDegrees(double degrees) { return std::to_string(static_cast<std::int32_t>(degrees * 1e6)); }
@@ -72,8 +72,6 @@ TransferPlace TransferHistory::placeOf(const Record& entry, const std::string& s
           {degreesOf(textOf(entry, side + "latitude", "0")), degreesOf(textOf(entry, side + "longitude", "0"))}};
 }
 
-void TransferHistory::write() const {
-  platform::store::writePlist(UICustommFile::dataFilePath(kFile), *entries_);
-}
+void TransferHistory::write() const { platform::store::writePlist(UICustommFile::dataFilePath(kFile), *entries_); }
 
 }  // namespace bus
