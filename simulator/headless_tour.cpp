@@ -26,6 +26,7 @@
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
@@ -47,6 +48,7 @@
 #include "src/app/MessageBoxViewController.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/BTransferViewController.h"
+#include "src/bus/BusRootViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
 #include "src/driving/AddVehicleViewController.h"
 #include "src/driving/BestTrickCarViewController.h"
@@ -402,7 +404,10 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"420-bus-transfer", true,
        [](T& t) {
          t.openByClassName("BusRootViewController");
-         if (!t.shows("BLineViewController") || !t.tapText(localized("Bus Planning"))) return false;
+         auto nav = t.mainNav();
+         auto home = nav ? as<BusRootViewController>(nav->topViewController()) : nullptr;
+         if (!home || !home->tabBar() || home->tabBar()->tabBar()->buttons().size() < 3) return false;
+         if (!t.tap(home->tabBar()->tabBar()->buttons()[2])) return false;
          auto form = [&t] { return as<BTransferViewController>(t.frontScreen()); };
          return t.settleUntil([&form] { return form() && form()->startField()->text() == localized("My location"); }) &&
                 (t.settle(1.5), true);
