@@ -6,12 +6,12 @@
 // are redrawn and the table reloaded, and the window laid out so that the
 // visible cells are made and placed; beside it realTimeRefreshUI alone (on
 // the vehicles the screen's own poll kept) and a bare JSON parse of the same
-// body, with the ratio. Goal: the whole path within 0.5 ms.
+// body, with the ratio (main-thread CPU time). Goal: the whole path within 0.5 ms.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -75,9 +75,10 @@ class BusServer {
   BusServer() {
     server_.Post(R"(/hesha/(.*))", [](const httplib::Request& req, httplib::Response& res) {
       const std::string& path = req.path;
-      if (path.find("DetailsQuery") != std::string::npos)
+      // The shipped configuration's paths of the line details and the vehicle poll.
+      if (path.ends_with("/bus/line/details.do"))
         res.set_content(lineReply(), "application/json");
-      else if (path.find("RealData") != std::string::npos)
+      else if (path.ends_with("/bus/line/vehicles.do"))
         res.set_content(vehicleBody(), "application/json");
       else
         res.set_content(R"({"success":true,"busLines":[],"duras":[]})", "application/json");
@@ -100,8 +101,11 @@ class BusServer {
 
 double gPathSeconds = 0, gBareSeconds = 0;
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The main thread's CPU seconds: the figures hold on a loaded machine, where wall time does not.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 void layoutTree(const std::shared_ptr<platform::ui::View>& view) {
@@ -150,9 +154,9 @@ void withLineScreen(benchmark::State& state,
 
 void BM_BareParse(benchmark::State& state) {
   const std::string& body = vehicleBody();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   for (auto _ : state) benchmark::DoNotOptimize(Record::parse(body));
-  gBareSeconds = secondsSince(start) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  gBareSeconds = (threadSeconds() - start) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["bytes"] = double(body.size());
 }
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMicrosecond);
@@ -160,7 +164,7 @@ BENCHMARK(BM_BareParse)->Unit(benchmark::kMicrosecond);
 void BM_VehicleReplyToLaidOutTable(benchmark::State& state) {
   withLineScreen(state, [&state](hesha::bench::AppDriver& driver, RealBusTimeViewController& screen) {
     auto window = driver.app().window();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (auto _ : state) {
       const Record reply = Record::parse(vehicleBody());
       // The shown direction's vehicles, as the screen splits a reply.
@@ -170,7 +174,7 @@ void BM_VehicleReplyToLaidOutTable(benchmark::State& state) {
       screen.refreshDirection(shown);
       layoutTree(window);
     }
-    gPathSeconds = secondsSince(start) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    gPathSeconds = (threadSeconds() - start) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["cells"] = double(screen.table()->visibleCells().size());
     if (gBareSeconds > 0) state.counters["x_bare_parse"] = gPathSeconds / gBareSeconds;
   });
@@ -197,8 +201,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   if (gPathSeconds > 0 && gBareSeconds > 0)
     std::printf(
-        "vehicle reply (%d stops, %d vehicles) to the laid-out table: %.1f us (goal 500 us), "
-        "bare parse %.1f us, ratio %.1f\n",
+        "vehicle reply (%d stops, %d vehicles) to the laid-out table: %.1f us CPU (goal 500 us), "
+        "bare parse %.1f us CPU, ratio %.1f\n",
         kStops, kVehicles, gPathSeconds * 1e6, gBareSeconds * 1e6, gPathSeconds / gBareSeconds);
   benchmark::Shutdown();
   return 0;

@@ -79,10 +79,11 @@ std::shared_ptr<DetailTextView> historyLabel(const Record& entry) {
   return label;
 }
 
-void addLine(platform::ui::View& content, double y) {
+// A divider; the one at a row's foot carries tag 999.
+void addLine(platform::ui::View& content, double y, int tag = 0) {
   auto line = std::make_shared<platform::ui::View>(platform::base::Rect{0, y, screenWidth(), 1});
   line->setBackgroundColor(kLineColor);
-  line->setTag(999);
+  line->setTag(tag);
   content.addSubview(line);
 }
 
@@ -549,7 +550,7 @@ std::shared_ptr<platform::ui::TableViewCell> BTransferViewController::cellForRow
   cell->setBackgroundColor(Color::clear());
   auto& content = *cell->contentView();
   if (indexPath.row == 0) addLine(content, 0);
-  addLine(content, kSuggestionRowHeight - 1);
+  addLine(content, kSuggestionRowHeight - 1, 999);
   if (!isHistory) {
     if (indexPath.row < 0 || indexPath.row >= int(busPoiNamesCopy.size())) return cell;
     const Suggestion& entry = busPoiNamesCopy[std::size_t(indexPath.row)];

@@ -300,6 +300,13 @@ TEST_F(TransferFormTest, PastTripsKeepTheirTextsMoveUpWhenSearchedAndGoOneByOne)
   ASSERT_EQ(form_->history().size(), 3u) << "null, non-object and nameless entries are left out";
   EXPECT_EQ(form_->history().entries()[0], trip("甲站", "乙站"));
   EXPECT_TRUE(sees("历史换乘"));
+  layout();
+  auto first = form_->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+  ASSERT_TRUE(first);
+  auto foot = first->contentView()->viewWithTag(999);
+  ASSERT_TRUE(foot);
+  EXPECT_DOUBLE_EQ(foot->frame().maxY(), form_->heightForRowAtIndexPath(*form_->table(), {0, 0}))
+      << "the first row's divider sits at its foot";
 
   ASSERT_TRUE(tapText("丙站 → 丁站"));
   EXPECT_EQ(form_->startField()->text(), "丙站");
