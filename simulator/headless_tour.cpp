@@ -26,6 +26,7 @@
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
@@ -46,6 +47,8 @@
 #include "src/app/LauncherViewController.h"
 #include "src/app/MessageBoxViewController.h"
 #include "src/bus/BLineViewController.h"
+#include "src/bus/BTransferViewController.h"
+#include "src/bus/BusRootViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
 #include "src/driving/AddVehicleViewController.h"
 #include "src/driving/BestTrickCarViewController.h"
@@ -395,6 +398,34 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          t.settle(0.5);
          map()->GMapView->waitForTiles();
          return true;
+       }},
+      // The bus home's transfer form: the start named by the first fix, then
+      // suggestions for a typed end, then the trip's plans.
+      {"420-bus-transfer", true,
+       [](T& t) {
+         t.openByClassName("BusRootViewController");
+         auto nav = t.mainNav();
+         auto home = nav ? as<BusRootViewController>(nav->topViewController()) : nullptr;
+         if (!home || !home->tabBar() || home->tabBar()->tabBar()->buttons().size() < 3) return false;
+         if (!t.tap(home->tabBar()->tabBar()->buttons()[2])) return false;
+         auto form = [&t] { return as<BTransferViewController>(t.frontScreen()); };
+         return t.settleUntil([&form] { return form() && form()->startField()->text() == localized("My location"); }) &&
+                (t.settle(1.5), true);
+       }},
+      {"421-bus-transfer-suggestions", false,
+       [](T& t) {
+         auto form = as<BTransferViewController>(t.frontScreen());
+         if (!form || !t.typeInto(form->endField(), "火车站")) return false;
+         // The answers to the shorter words typed on the way may still come in and refill the list.
+         return t.settleUntil([form] { return !form->showsHistory() && form->endPlace().isSet(); }) &&
+                (t.settle(1), !form->showsHistory());
+       }},
+      {"422-bus-transfer-plans", false,
+       [](T& t) {
+         auto form = as<BTransferViewController>(t.frontScreen());
+         if (!form || !t.tapText(localized("Search"))) return false;
+         auto list = [&t] { return as<PlaningListViewController>(t.frontScreen()); };
+         return t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; }, 20);
        }},
       // The daily commute, as hesha: the schedule with "Go to work" unfolded, its
       // set-up with the roads on the way, the workdays, then Submit.

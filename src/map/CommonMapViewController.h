@@ -13,6 +13,7 @@
 // m_iMarkregion says so. Saving needs a login; a lapsed one gets the
 // logged-out prompt. Main thread only; replies hold the screen weakly.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,20 @@ class CommonMapDelegate {
  public:
   virtual ~CommonMapDelegate() = default;
   virtual void getSearchAddredd(platform::base::Record& address) = 0;
+};
+
+// A delegate that hands the address to a function: openers pass one that
+// holds them weakly, so a picker outliving its opener reaches nobody.
+class CommonMapCallback : public CommonMapDelegate {
+ public:
+  explicit CommonMapCallback(std::function<void(platform::base::Record&)> onAddress)
+      : onAddress_(std::move(onAddress)) {}
+  void getSearchAddredd(platform::base::Record& address) override {
+    if (onAddress_) onAddress_(address);
+  }
+
+ private:
+  std::function<void(platform::base::Record&)> onAddress_;
 };
 
 class CommonMapViewController : public BaseMapViewController,

@@ -1,0 +1,615 @@
+#include "src/bus/BTransferViewController.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/base/notification_center.h"
+#include "platform/device/usage_report.h"
+#include "platform/map/map_view.h"
+#include "platform/map/search_records.h"
+#include "platform/map/user_location.h"
+#include "platform/render/font.h"
+#include "platform/render/image.h"
+#include "platform/text/utf8.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/table_view_cell.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/DetailTextView.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/UICustomPush.h"
+#include "src/bus/BusListRows.h"
+#include "src/bus/BusRoles.h"
+#include "src/map/CommonMapViewController.h"
+#include "src/map/POIAnnotation.h"
+
+using platform::base::Color;
+using platform::base::Record;
+using platform::base::textOf;
+using platform::map::Coordinate;
+using platform::ui::IndexPath;
+using platform::ui::localized;
+using platform::ui::TableView;
+
+namespace {
+
+constexpr const char* kPageName = "公交换乘";
+constexpr const char* kWaitText = "Searching... Please wait...";
+constexpr double kSuggestionRowHeight = 60;
+constexpr double kHistoryHeaderHeight = 35;
+const Color kLineColor = Color::rgba(214, 211, 211);
+const Color kIdleBorder = Color::rgba(225, 225, 225);
+const Color kEditingBorder = Color::rgba(232, 163, 0);
+
+double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
+
+// Degrees sent as numbers or as texts.
+double degreesOf(const Record& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end()) return 0;
+  if (it->is_number()) return it->get<double>();
+  return std::strtod(textOf(record, key, "0").c_str(), nullptr);
+}
+
+double degreesOfMillionths(const std::string& text) { return double(std::strtoll(text.c_str(), nullptr, 10)) / 1e6; }
+
+// "start → end", the arrow bold and blue, laid out to the row's width.
+std::shared_ptr<DetailTextView> historyLabel(const Record& entry) {
+  auto label = std::make_shared<DetailTextView>();
+  label->setFrame({5, 3, screenWidth() - 45, 15});
+  label->setBackgroundColor(Color::clear());
+  label->setVerticalAlignment(1);
+  const auto font = platform::render::Font::system(17);
+  label->setText(fmt::format("{} → {}", textOf(entry, "startname"), textOf(entry, "endname")), font, Color::black());
+  label->setTextFont({"→"}, platform::render::Font::boldSystem(17), Color::rgba(4, 64, 245));
+  label->setTextNumber();
+  return label;
+}
+
+// A divider; the one at a row's foot carries tag 999.
+void addLine(platform::ui::View& content, double y, int tag = 0) {
+  auto line = std::make_shared<platform::ui::View>(platform::base::Rect{0, y, screenWidth(), 1});
+  line->setBackgroundColor(kLineColor);
+  line->setTag(tag);
+  content.addSubview(line);
+}
+
+}  // namespace
+
+// ---- creation and loading ----
+
+BTransferViewController::BTransferViewController(std::string interfaceFile)
+    : BaseMapViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)) {
+  outlets().bind("historyTable", historyTable);
+  outlets().bind("startStation", startStation);
+  outlets().bind("endStation", endStation);
+  outlets().bind("dropListBtn", dropListBtn);
+  outlets().bind("dropListBtn2", dropListBtn2);
+  actions().add("selectCompany", [this](platform::ui::Object& sender) {
+    auto* view = dynamic_cast<platform::ui::View*>(&sender);
+    selectCompany(view ? view->tag() : 0);
+  });
+  actions().add("onSwap", [this](platform::ui::Object&) { onSwap(); });
+  actions().add("getBusRoutes", [this](platform::ui::Object&) { getBusRoutes(); });
+  actions().add("textFieldDidChange", [this](platform::ui::Object& sender) {
+    if (auto* field = dynamic_cast<platform::ui::TextField*>(&sender)) textFieldDidChange(*field);
+  });
+}
+
+BTransferViewController::~BTransferViewController() {
+  platform::base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void BTransferViewController::viewDidLoad() {
+  BaseMapViewController::viewDidLoad();
+  setTitle(localized("Bus"));
+  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
+  navigationItem().setLeftBarButtonItem(CustomView::backBarButtonWithTarget(weak, [weak] {
+    if (auto self = weak.lock()) self->backHome();
+  }));
+  // The map only finds the user; the form covers the screen.
+  if (GMapView) GMapView->setHidden(true);
+
+  actIndicator = std::make_shared<platform::ui::ActivityIndicator>(platform::ui::ActivityIndicatorStyle::Gray);
+  actIndicator->setCenter({150, 150});
+  view()->addSubview(actIndicator);
+
+  auto self = sharedAs<BTransferViewController>();
+  for (const auto& field : {startStation, endStation}) {
+    if (!field) continue;
+    field->setDelegate(std::static_pointer_cast<platform::ui::TextFieldDelegate>(self));
+    field->setBorderWidth(1);
+    field->setBorderColor(kIdleBorder);
+  }
+  if (historyTable) {
+    historyTable->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
+    historyTable->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+    historyTable->setTableFooterView(std::make_shared<platform::ui::View>());
+  } else {
+    platform::base::logWarning("BTransferViewController: the interface file gave no table");
+  }
+  historyArray.read();
+}
+
+void BTransferViewController::viewWillAppear(bool animated) {
+  if (yourGPS.latitude != 0) {
+    // Shown again: the position is known and named already.
+    initPlace = 1;
+    searchDone = true;
+    if (GMapView) GMapView->setShowsUserLocation(false);
+  } else {
+    initPlace = 0;
+    showTextOnly(AlertText::key(kWaitText));
+  }
+  isHistory = true;
+  // A search that found nothing hid the list; the past trips show again.
+  if (historyTable) historyTable->setHidden(false);
+  BaseMapViewController::viewWillAppear(animated);
+  // Suggestions are answered while the form shows.
+  observeSuggestions();
+  platform::device::UsageReport::beginLogPageView(kPageName);
+  reloadList();
+}
+
+void BTransferViewController::viewWillDisappear(bool animated) {
+  BaseMapViewController::viewWillDisappear(animated);
+  platform::base::NotificationCenter::defaultCenter().removeObserver(this);
+  platform::device::UsageReport::endLogPageView(kPageName);
+}
+
+void BTransferViewController::observeSuggestions() {
+  auto& center = platform::base::NotificationCenter::defaultCenter();
+  center.removeObserver(this, kNoticeSearchWord);
+  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
+  center.addObserver(
+      kNoticeSearchWord,
+      [weak](const platform::base::Notification& n) {
+        if (auto self = weak.lock())
+          self->receiveNoticeKeyWord(std::any_cast<std::vector<std::shared_ptr<POIAnnotation>>>(&n.object));
+      },
+      std::shared_ptr<const void>(weak.lock(), this));
+}
+
+void BTransferViewController::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }
+
+void BTransferViewController::backHome() {
+  endEditing();
+  BusTabScreen::backHome();
+}
+
+void BTransferViewController::endEditing() {
+  if (startStation) startStation->resignFirstResponder();
+  if (endStation) endStation->resignFirstResponder();
+}
+
+void BTransferViewController::reloadList() {
+  if (historyTable) historyTable->reloadData();
+}
+
+// ---- places ----
+
+void BTransferViewController::writeStartPlace(const std::string& name, Coordinate at) { startPlace_ = {name, at}; }
+
+void BTransferViewController::writeEndPlace(const std::string& name, Coordinate at) { endPlace_ = {name, at}; }
+
+void BTransferViewController::writeActivePlace(const std::string& name, Coordinate at) {
+  if (whichSuggestion == 0)
+    writeStartPlace(name, at);
+  else
+    writeEndPlace(name, at);
+}
+
+std::shared_ptr<platform::ui::TextField> BTransferViewController::activeField() const {
+  return whichSuggestion == 0 ? startStation : endStation;
+}
+
+std::shared_ptr<platform::ui::TextField> BTransferViewController::otherField() const {
+  return whichSuggestion == 0 ? endStation : startStation;
+}
+
+void BTransferViewController::clearOtherSideShowing(const std::string& label) {
+  auto other = otherField();
+  if (!other || other->text() != label) return;
+  other->setText("");
+  if (whichSuggestion == 0)
+    writeEndPlace("", {});
+  else
+    writeStartPlace("", {});
+}
+
+std::shared_ptr<platform::ui::Button> BTransferViewController::dropButton(bool start) const {
+  return start ? dropListBtn : dropListBtn2;
+}
+
+bool BTransferViewController::isSourceText(const std::string& text) const {
+  for (const char* key : {"My location", "My home", "My office"})
+    if (text == localized(key)) return true;
+  return false;
+}
+
+// ---- the own position ----
+
+void BTransferViewController::didUpdateUserLocation(platform::map::MapView&, platform::map::UserLocation& userLocation,
+                                                    bool) {
+  if (searchDone) return;
+  searchDone = true;
+  yourGPS = userLocation.coordinate();
+  if (initPlace == 0) searchReGeocodeWithCoordinate(yourGPS);
+}
+
+void BTransferViewController::onReGeocodeSearchDone(const platform::map::ReGeocodeRequest&,
+                                                    const platform::map::ReGeocodeResponse& response) {
+  if (!response.regeocode) {
+    CITY1 = kDefaultCity;
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to find your location."));
+    return;
+  }
+  if (initPlace != 0) return;
+  const std::string& city = response.regeocode->addressComponent.city;
+  CITY1 = platform::base::isMissingText(city) ? std::string(kDefaultCity) : city;
+  showTextOnly(AlertText::asIs(fmt::format("{}：{}", localized("Location city"), CITY1)));
+  if (startStation) startStation->setText(localized("My location"));
+  writeStartPlace(localized("My location"), yourGPS);
+  initPlace = 1;
+}
+
+// ---- the location sources ----
+
+void BTransferViewController::selectCompany(int senderTag) {
+  endEditing();
+  if (!m_pCustommPickerView) {
+    m_pCustommPickerView = CustommPickerView::create();
+    m_pCustommPickerView->getTravePlanningMethod(CustommPickerView::LocationSource);
+    m_pCustommPickerView->setFrame(view()->bounds());
+    m_pCustommPickerView->setDelegate(weakAs<BTransferViewController>());
+    view()->addSubview(m_pCustommPickerView);
+  }
+  m_pCustommPickerView->selectMark(4);
+  view()->bringSubviewToFront(m_pCustommPickerView.get());
+  m_pCustommPickerView->setHidden(false);
+  UICustomPush::pushPageUp(m_pCustommPickerView);
+  whichSuggestion = senderTag == kStartDropTag ? 0 : 1;
+}
+
+void BTransferViewController::surePickData() {
+  sureSelectRow();
+  cancelPick();
+}
+
+void BTransferViewController::cancelPick() {
+  if (!m_pCustommPickerView) return;
+  UICustomPush::pushPageDown(m_pCustommPickerView);
+  m_pCustommPickerView->setHidden(true);
+}
+
+void BTransferViewController::sureSelectRow() {
+  if (!m_pCustommPickerView) return;
+  const std::string chosen = m_pCustommPickerView->returnSureData();
+  if (chosen == localized("My location")) {
+    // Any fix will do: a failed look-up of the city leaves the position usable.
+    if (!searchDone) {
+      showTextOnly(AlertText::key(kWaitText));
+      return;
+    }
+    const std::string label = localized("My location");
+    clearOtherSideShowing(label);
+    if (auto field = activeField()) field->setText(label);
+    writeActivePlace(label, yourGPS);
+  } else if (chosen == localized("My home")) {
+    showTextOnly(AlertText::key("Searching my home location"));
+    getMyHomeAndCompanyMsg("A");
+  } else if (chosen == localized("My office")) {
+    showTextOnly(AlertText::key("Searching Company Location"));
+    getMyHomeAndCompanyMsg("B");
+  } else if (chosen == localized("Click on the map")) {
+    pushToCommonMapView();
+  }
+}
+
+void BTransferViewController::getMyHomeAndCompanyMsg(const std::string& roadType) {
+  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
+  if (!ExamplesOfobjects::getUserLogin()) {
+    showQuestion("Alert", AlertText::key("Please login to access your data"), {"OK", "Cancel"}, kLoginAlertTag,
+                 [weak](int index) {
+                   if (auto self = weak.lock(); self && index == 0)
+                     ExamplesOfobjects::LoginPageMehtod(self->sharedAs<platform::ui::ViewController>());
+                 });
+    return;
+  }
+  Account::postRequestInfo({{"roadType", roadType}}, appConfig().getDailyRoadQuery(),
+                           [weak, roadType](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleHomeOfficeReply(roadType, reply, error);
+                           });
+}
+
+void BTransferViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
+                                                    const platform::net::Error& error) {
+  if (!error.ok()) {
+    Account::showNetworkAlert();
+    return;
+  }
+  const auto json = reply.find("json");
+  if (json == reply.end() || !json->is_object() || !platform::base::isTrueFlag(*json, "success")) return;
+  const auto places = reply.find("RETDATA");
+  if (places != reply.end() && places->is_array() && !places->empty()) {
+    const Record& first = places->front();
+    getUserSetting(textOf(first, "roadType", roadType), first);
+    return;
+  }
+  const bool home = roadType == "A";
+  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
+  showQuestion(home ? "No home location set yet." : "No office location set yet.", AlertText::key("Set up now?"),
+               {"Yes", "Cancel"}, home ? kNoHomeAlertTag : kNoOfficeAlertTag, [weak, home](int index) {
+                 if (auto self = weak.lock(); self && index == 0) self->pushToSettingLocation(home ? 1 : 2);
+               });
+}
+
+void BTransferViewController::getUserSetting(const std::string& roadType, const Record& place) {
+  const std::string label = localized(roadType == "B" ? "My office" : "My home");
+  clearOtherSideShowing(label);
+  if (auto field = activeField()) field->setText(label);
+  writeActivePlace(label, {degreesOf(place, "geoLat"), degreesOf(place, "geoLon")});
+  CITY1 = textOf(place, "cityName");
+}
+
+void BTransferViewController::pushToCommonMapView() {
+  auto picker = std::make_shared<CommonMapViewController>();
+  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
+  picker->setMapdelegate(std::make_shared<CommonMapCallback>([weak](Record& address) {
+    if (auto self = weak.lock()) self->getSearchAddredd(address);
+  }));
+  picker->recordSettingLocation(CommonMapViewController::kPick);
+  picker->setHidesBottomBarWhenPushed(true);
+  if (auto nav = navigationController()) nav->pushViewController(picker, true);
+}
+
+void BTransferViewController::pushToSettingLocation(int which) {
+  auto picker = std::make_shared<CommonMapViewController>(CommonMapViewController::kClassName);
+  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
+  picker->setMapdelegate(std::make_shared<CommonMapCallback>([weak](Record& address) {
+    if (auto self = weak.lock()) self->getSearchAddredd(address);
+  }));
+  picker->recordSettingLocation(which == 2 ? CommonMapViewController::kOffice : CommonMapViewController::kHome);
+  picker->isOtherPageSetting(5);
+  picker->setHidesBottomBarWhenPushed(true);
+  if (auto nav = navigationController()) nav->pushViewController(picker, true);
+}
+
+void BTransferViewController::getSearchAddredd(const Record& address) {
+  const std::string name = textOf(address, "streetName");
+  if (auto field = activeField()) field->setText(name);
+  writeActivePlace(
+      name, {degreesOfMillionths(textOf(address, "lat", "0")), degreesOfMillionths(textOf(address, "long", "0"))});
+  CITY1 = textOf(address, "city");
+}
+
+// ---- suggestions ----
+
+void BTransferViewController::textFieldDidBeginEditing(platform::ui::TextField& field) {
+  const bool start = &field == startStation.get();
+  whichSuggestion = start ? 0 : 1;
+  if (auto button = dropButton(start); button && !field.text().empty()) button->setHidden(true);
+  field.setBorderColor(kEditingBorder);
+  if (auto other = otherField()) other->setBorderColor(kIdleBorder);
+}
+
+void BTransferViewController::textFieldDidChange(platform::ui::TextField& field) {
+  const bool start = &field == startStation.get();
+  whichSuggestion = start ? 0 : 1;
+  // The place behind a field is the one it shows: typing forgets it until a suggestion answers.
+  const bus::TransferPlace& place = start ? startPlace_ : endPlace_;
+  if (field.text() != place.name) writeActivePlace("", {});
+  auto button = dropButton(start);
+  if (field.text().empty()) {
+    if (button) button->setHidden(false);
+    // Nothing typed: the past trips again.
+    isHistory = true;
+    if (historyTable) historyTable->setHidden(false);
+    reloadList();
+    return;
+  }
+  if (button) button->setHidden(true);
+  searchKeywords(field.text());
+}
+
+void BTransferViewController::searchKeywords(const std::string& text) {
+  setM_pKeyWordsDic({{"cityName", CITY1}, {"keyWords", text}});
+  searchPoiWithType(1);
+}
+
+void BTransferViewController::textFieldDidEndEditing(platform::ui::TextField&) {
+  for (const auto& button : {dropListBtn, dropListBtn2})
+    if (button) button->setHidden(false);
+}
+
+bool BTransferViewController::textFieldShouldReturn(platform::ui::TextField& field) {
+  for (const auto& button : {dropListBtn, dropListBtn2})
+    if (button) button->setHidden(false);
+  field.resignFirstResponder();
+  return true;
+}
+
+void BTransferViewController::receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* results) {
+  if (!results || results->empty()) {
+    if (historyTable) historyTable->setHidden(true);
+    return;
+  }
+  busPoiNames.clear();
+  for (const auto& result : *results) {
+    if (!result) continue;
+    const auto& poi = result->poi();
+    // A result without a name could not be shown in the field.
+    if (platform::base::isMissingText(poi.name)) continue;
+    busPoiNames.push_back({poi.name, platform::base::isMissingText(poi.address) ? std::string() : poi.address,
+                           platform::base::isMissingText(poi.city) ? CITY1 : poi.city, poi.location});
+  }
+  if (busPoiNames.empty()) {
+    if (historyTable) historyTable->setHidden(true);
+    return;
+  }
+  if (historyTable) historyTable->setHidden(false);
+  isHistory = false;
+  busPoiNamesCopy = busPoiNames;
+  reloadList();
+  searchDone = true;
+  // The first suggestion stands for the typed text until another is picked.
+  writeActivePlace(busPoiNamesCopy.front().name, busPoiNamesCopy.front().at);
+}
+
+// ---- swap and search ----
+
+void BTransferViewController::onSwap() {
+  if (!startStation || !endStation) return;
+  const std::string start = startStation->text();
+  startStation->setText(endStation->text());
+  endStation->setText(start);
+  std::swap(startPlace_, endPlace_);
+}
+
+void BTransferViewController::getBusRoutes() {
+  for (const auto& field : {startStation, endStation})
+    if (field) field->setBorderColor(kIdleBorder);
+  endEditing();
+  if (startPlace_.isSet() && endPlace_.isSet()) {
+    // The fields show what is searched: a typed text gives way to its first suggestion.
+    if (startStation) startStation->setText(startPlace_.name);
+    if (endStation) endStation->setText(endPlace_.name);
+    writeHistory();
+    pushToPlanningDetailPage();
+    return;
+  }
+  const bool start = !startPlace_.isSet();
+  whichSuggestion = start ? 0 : 1;
+  auto field = start ? startStation : endStation;
+  if (field && !field->text().empty()) {
+    searchKeywords(field->text());
+    return;
+  }
+  showTextOnly(AlertText::key(start ? "Departure input error." : "Destination input error."));
+}
+
+void BTransferViewController::writeHistory() {
+  const std::string start = startStation ? startStation->text() : "", end = endStation ? endStation->text() : "";
+  if (isSourceText(start) || isSourceText(end)) return;
+  historyArray.save(CITY1, startPlace_, endPlace_);
+}
+
+void BTransferViewController::pushToPlanningDetailPage() {
+  auto screen = ScreenRegistry::shared().create("PlaningListViewController");
+  auto list = std::dynamic_pointer_cast<PlanListRole>(screen);
+  auto nav = navigationController();
+  if (!list || !nav) return;
+  const std::string city = CITY1.empty() ? std::string(kDefaultCity) : CITY1;
+  auto record = [&city](const bus::TransferPlace& place) {
+    return Record{{"name", place.name}, {"city", city}, {"location", platform::map::recordOf(place.at)}};
+  };
+  list->setPlaces(record(startPlace_), record(endPlace_));
+  screen->setHidesBottomBarWhenPushed(true);
+  nav->pushViewController(screen, true);
+}
+
+// ---- the list ----
+
+int BTransferViewController::numberOfRowsInSection(TableView&, int) {
+  return int(isHistory ? historyArray.size() : busPoiNamesCopy.size());
+}
+
+double BTransferViewController::heightForHeaderInSection(TableView&, int) {
+  return isHistory ? kHistoryHeaderHeight : 0;
+}
+
+std::shared_ptr<platform::ui::View> BTransferViewController::viewForHeaderInSection(TableView&, int) {
+  if (!isHistory) return nullptr;
+  return bus::historyHeader(kHistoryTitle, screenWidth());
+}
+
+double BTransferViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+  if (!isHistory) return kSuggestionRowHeight;
+  const auto& entries = historyArray.entries();
+  if (indexPath.row < 0 || indexPath.row >= int(entries.size())) return kSuggestionRowHeight;
+  return historyLabel(entries[std::size_t(indexPath.row)])->frame().maxY() + 15;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> BTransferViewController::cellForRowAtIndexPath(
+    TableView& table, const IndexPath& indexPath) {
+  auto cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "Cell");
+  cell->setBackgroundColor(Color::clear());
+  auto& content = *cell->contentView();
+  if (indexPath.row == 0) addLine(content, 0);
+  addLine(content, kSuggestionRowHeight - 1, 999);
+  if (!isHistory) {
+    if (indexPath.row < 0 || indexPath.row >= int(busPoiNamesCopy.size())) return cell;
+    const Suggestion& entry = busPoiNamesCopy[std::size_t(indexPath.row)];
+    std::string text = entry.address.empty() ? entry.name : fmt::format("{} -{}", entry.name, entry.address);
+    if (platform::text::characterCount(text) > kSuggestionTextLength)
+      text = platform::text::substringByCharacters(text, 0, kSuggestionTextLength);
+    cell->textLabel()->setText(text);
+    cell->textLabel()->setTextColor(Color::black());
+    cell->textLabel()->setFont(platform::render::Font::system(17));
+    return cell;
+  }
+  const auto& entries = historyArray.entries();
+  if (indexPath.row < 0 || indexPath.row >= int(entries.size())) return cell;
+  auto label = historyLabel(entries[std::size_t(indexPath.row)]);
+  label->setTag(1111);
+  content.addSubview(label);
+  const double height = heightForRowAtIndexPath(table, indexPath);
+  if (auto line = content.viewWithTag(999)) line->setFrame({0, height - 1, screenWidth(), 1});
+  auto remove = std::make_shared<platform::ui::Button>();
+  remove->setFrame({screenWidth() - 40, 9.5, 40, 40});
+  remove->setImage(platform::render::imageNamed("rental_cancel"));
+  remove->setImageEdgeInsets({5, 5, 5, 5});
+  remove->setTag(indexPath.row + kDeleteTagBase);
+  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
+  remove->addTarget(
+      weak,
+      [weak](platform::ui::Control& sender, const platform::ui::Event*) {
+        if (auto self = weak.lock()) self->deleteHistoryData(sender.tag());
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  content.addSubview(remove);
+  return cell;
+}
+
+void BTransferViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+  table.deselectRowAtIndexPath(indexPath, true);
+  if (isHistory) {
+    const auto& entries = historyArray.entries();
+    if (indexPath.row < 0 || indexPath.row >= int(entries.size())) return;
+    const Record entry = entries[std::size_t(indexPath.row)];
+    CITY1 = textOf(entry, "city");
+    startPlace_ = bus::TransferHistory::placeOf(entry, "start");
+    endPlace_ = bus::TransferHistory::placeOf(entry, "end");
+    if (startStation) startStation->setText(startPlace_.name);
+    if (endStation) endStation->setText(endPlace_.name);
+    return;
+  }
+  if (indexPath.row < 0 || indexPath.row >= int(busPoiNamesCopy.size())) return;
+  const Suggestion entry = busPoiNamesCopy[std::size_t(indexPath.row)];
+  if (auto field = activeField()) field->setText(entry.name);
+  writeActivePlace(entry.name, entry.at);
+  endEditing();
+  isHistory = true;
+  reloadList();
+}
+
+void BTransferViewController::scrollViewDidScroll(platform::ui::ScrollView&) { endEditing(); }
+
+void BTransferViewController::deleteHistoryData(int buttonTag) {
+  if (!historyArray.remove(buttonTag - kDeleteTagBase)) return;
+  reloadList();
+}

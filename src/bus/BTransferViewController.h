@@ -1,0 +1,154 @@
+#pragma once
+// "Bus Planning", the bus home's third tab: the user names a start and an end
+// for a trip by bus, typed with place suggestions, or from the own position
+// ("My location"), the home and office kept on the server, or a pick on the
+// map. Under the fields the list shows the past trips (TransferHistory) or,
+// while the user types, the suggestions. With both places chosen the search
+// keeps the trip and opens the transit plan list by class name.
+//
+// The map view stays hidden; it gives the first position fix, which one
+// reverse geocoding turns into the start "My location" and the trip's city.
+// Each field has a place behind it {name, coordinate}; typing forgets the
+// place until a suggestion answers, and a swap exchanges places with texts.
+// A search needs two places only: a position fix matters to "My location"
+// alone. Main thread only; replies and the pickers hold the screen weakly.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/record.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
+#include "src/Utility/Customm/Widgets/CustommPickerView.h"
+#include "src/bus/BusRootViewController.h"
+#include "src/bus/TransferHistory.h"
+#include "src/map/BaseMapViewController.h"
+
+namespace platform::ui {
+class ActivityIndicator;
+class Button;
+}  // namespace platform::ui
+namespace platform::net {
+class Error;
+}
+class POIAnnotation;
+
+class BTransferViewController : public BaseMapViewController,
+                                public BusTabScreen,
+                                public CustommPickerViewDelegata,
+                                public platform::ui::TableViewDataSource,
+                                public platform::ui::TableViewDelegate,
+                                public platform::ui::TextFieldDelegate {
+ public:
+  static constexpr const char* kClassName = "BTransferViewController";
+  // The start field's drop-down button; the end's carries any other tag.
+  static constexpr int kStartDropTag = 200;
+  static constexpr int kSwapTag = 300;
+  static constexpr int kDeleteTagBase = 4444;
+  static constexpr int kLoginAlertTag = 999999, kNoHomeAlertTag = 888888, kNoOfficeAlertTag = 777777;
+  static constexpr const char* kHistoryTitle = "历史换乘";
+  static constexpr std::size_t kSuggestionTextLength = 40;
+
+  // A suggestion: a search result with a name.
+  struct Suggestion {
+    std::string name, address, city;
+    platform::map::Coordinate at;
+  };
+
+  explicit BTransferViewController(std::string interfaceFile = kClassName);
+  ~BTransferViewController() override;
+  std::string className() const override { return kClassName; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void showTextOnly(const AlertText& text) override;
+
+  // ---- actions of the interface file ----
+  void selectCompany(int senderTag);
+  void onSwap();
+  void getBusRoutes();
+  void textFieldDidChange(platform::ui::TextField& field);
+  void backHome();
+
+  // ---- location sources ----
+  void surePickData() override;
+  void cancelPick() override;
+  void sureSelectRow();
+  void getMyHomeAndCompanyMsg(const std::string& roadType);
+  void getUserSetting(const std::string& roadType, const platform::base::Record& place);
+  void pushToCommonMapView();
+  void pushToSettingLocation(int which);
+  void getSearchAddredd(const platform::base::Record& address);
+
+  // ---- map and search answers ----
+  void didUpdateUserLocation(platform::map::MapView&, platform::map::UserLocation& userLocation,
+                             bool updatingLocation) override;
+  void onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
+                             const platform::map::ReGeocodeResponse& response) override;
+  void receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* results);
+
+  // ---- text fields ----
+  void textFieldDidBeginEditing(platform::ui::TextField& field) override;
+  void textFieldDidEndEditing(platform::ui::TextField& field) override;
+  bool textFieldShouldReturn(platform::ui::TextField& field) override;
+
+  // ---- the list: past trips or suggestions ----
+  int numberOfRowsInSection(platform::ui::TableView&, int section) override;
+  double heightForHeaderInSection(platform::ui::TableView&, int section) override;
+  std::shared_ptr<platform::ui::View> viewForHeaderInSection(platform::ui::TableView&, int section) override;
+  double heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                     const platform::ui::IndexPath&) override;
+  void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+  void scrollViewDidScroll(platform::ui::ScrollView&) override;
+  void deleteHistoryData(int buttonTag);
+
+  // ---- what tests and the tour read ----
+  const std::shared_ptr<platform::ui::TextField>& startField() const { return startStation; }
+  const std::shared_ptr<platform::ui::TextField>& endField() const { return endStation; }
+  const std::shared_ptr<platform::ui::TableView>& table() const { return historyTable; }
+  const std::shared_ptr<CustommPickerView>& sourcePicker() const { return m_pCustommPickerView; }
+  const bus::TransferPlace& startPlace() const { return startPlace_; }
+  const bus::TransferPlace& endPlace() const { return endPlace_; }
+  const bus::TransferHistory& history() const { return historyArray; }
+  const std::vector<Suggestion>& suggestions() const { return busPoiNamesCopy; }
+  const std::string& city() const { return CITY1; }
+  bool showsHistory() const { return isHistory; }
+  bool hasLocation() const { return initPlace == 1; }
+  int activeSide() const { return whichSuggestion; }
+
+ private:
+  void writeStartPlace(const std::string& name, platform::map::Coordinate at);
+  void writeEndPlace(const std::string& name, platform::map::Coordinate at);
+  void writeActivePlace(const std::string& name, platform::map::Coordinate at);
+  std::shared_ptr<platform::ui::TextField> activeField() const;
+  std::shared_ptr<platform::ui::TextField> otherField() const;
+  // Empties the field that is not active when it shows label.
+  void clearOtherSideShowing(const std::string& label);
+  void endEditing();
+  void searchKeywords(const std::string& text);
+  void observeSuggestions();
+  void handleHomeOfficeReply(const std::string& roadType, const platform::base::Record& reply,
+                             const platform::net::Error& error);
+  void writeHistory();
+  void pushToPlanningDetailPage();
+  std::shared_ptr<platform::ui::Button> dropButton(bool start) const;
+  bool isSourceText(const std::string& text) const;
+  void reloadList();
+
+  std::shared_ptr<platform::ui::TableView> historyTable;
+  bus::TransferHistory historyArray;
+  std::vector<Suggestion> busPoiNames, busPoiNamesCopy;
+  platform::map::Coordinate yourGPS;
+  std::shared_ptr<platform::ui::ActivityIndicator> actIndicator;
+  std::shared_ptr<CustommPickerView> m_pCustommPickerView;
+  std::string CITY1;
+  int whichSuggestion = 0;
+  int initPlace = 0;
+  bool isHistory = true;
+  bool searchDone = false;
+  bus::TransferPlace startPlace_, endPlace_;
+  std::shared_ptr<platform::ui::TextField> startStation, endStation;
+  std::shared_ptr<platform::ui::Button> dropListBtn, dropListBtn2;
+};

@@ -1,0 +1,342 @@
+// The bus transfer form driven by a finger through a scripted geographic
+// service and user server: the own position, the place sources, suggestions,
+// swapping, which side a search asks about first, what it hands to the plan
+// list, and the past trips with their file.
+#include <gtest/gtest.h>
+
+#include "platform/store/plist.h"
+#include "platform/ui/button.h"
+#include "platform/ui/picker_view.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
+#include "src/Utility/Customm/UICustommFile.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/bus/BTransferViewController.h"
+#include "src/bus/BusScreens.h"
+#include "src/bus/TransferHistory.h"
+#include "tests/src/trip/trip_env.h"
+
+namespace hesha::test {
+namespace {
+
+using platform::base::Record;
+using platform::base::textOf;
+using Form = BTransferViewController;
+
+Record poi(const std::string& name, double lat, double lon, const std::string& address = "") {
+  return {{"uid", name},
+          {"name", name},
+          {"address", address.empty() ? name + "路1号" : address},
+          {"city", "禾沙市"},
+          {"location", {{"longitude", lon}, {"latitude", lat}}}};
+}
+
+std::string hits(std::vector<Record> pois) { return Record({{"status", 1}, {"pois", Record(pois)}}).dump(); }
+
+std::string regeocode(const std::string& city) {
+  return Record({{"status", 1},
+                 {"regeocode",
+                  {{"formattedAddress", city + "中山路1号"},
+                   {"addressComponent", {{"city", city}, {"streetNumber", {{"street", "中山路"}}}}}}}})
+      .dump();
+}
+
+class TransferFormTest : public TripScreenTest {
+ protected:
+  void SetUp() override {
+    TripScreenTest::SetUp();
+    registerBusScreens();
+    geo_.on("/geo/regeocode", FakeReply::json(regeocode("禾沙市")));
+    geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("甲站", 30.25, 120.15), poi("", 30.3, 120.2, "无名"),
+                                                      poi("甲乙大厦", 30.26, 120.16)})));
+  }
+  void TearDown() override {
+    form_.reset();
+    TripScreenTest::TearDown();
+  }
+
+  // Opened as the bus home opens its tab; with a fix, the start becomes "My location".
+  void open(bool located = true) {
+    form_ = std::dynamic_pointer_cast<Form>(ScreenRegistry::shared().create(Form::kClassName, Form::kClassName));
+    ASSERT_TRUE(form_);
+    push(form_);
+    if (located) {
+      ASSERT_TRUE(waitFor([&] { return form_->startField()->text() == "My location"; }));
+      settleSearches();
+    }
+    clock().advance(2);  // the notices go
+    drain();
+  }
+  void typeInto(const std::shared_ptr<platform::ui::TextField>& field, const std::string& text) {
+    layout();
+    ASSERT_TRUE(finger().tap(*field));
+    ASSERT_TRUE(finger().type(text));
+    settleSearches();
+    layout();
+  }
+  // A row of the source wheel ("My location", "My home", "My office", "Click on the map"), then OK.
+  void chooseSource(bool start, int row) {
+    layout();
+    auto button = form_->view()->viewWithTag(start ? Form::kStartDropTag : Form::kStartDropTag + 1);
+    ASSERT_TRUE(button && finger().tap(*button));
+    drain();
+    auto sheet = form_->sourcePicker();
+    ASSERT_TRUE(sheet && !sheet->isHidden());
+    sheet->picker()->selectRow(row, 0, false);
+    sheet->didSelectRow(*sheet->picker(), row, 0);
+    layout();
+    ASSERT_TRUE(finger().tap(*sheet->okButton()));
+    drain();
+  }
+  void tapSearch() {
+    layout();
+    ASSERT_TRUE(tapText("Search"));
+    settleSearches();
+  }
+  size_t keywordSearches() {
+    size_t n = 0;
+    for (const auto& r : geo_.requests()) n += r.path == "/geo/poi/keyword";
+    return n;
+  }
+  void writeHistoryFile(const Record& entries) {
+    platform::store::writePlist(UICustommFile::dataFilePath(bus::TransferHistory::kFile), entries);
+  }
+  Record storedHistory() {
+    return platform::store::readPlist(UICustommFile::dataFilePath(bus::TransferHistory::kFile))
+        .value_or(Record::array());
+  }
+  static Record trip(const std::string& from, const std::string& to) {
+    return {
+        {"city", "禾沙市"}, {"startname", from},         {"startlatitude", "30250000"}, {"startlongitude", "120150000"},
+        {"endname", to},    {"endlatitude", "30260000"}, {"endlongitude", "120160000"}};
+  }
+
+  std::shared_ptr<Form> form_;
+};
+
+// ---- the own position ----
+
+TEST_F(TransferFormTest, MyLocationNamesTheStartAndMovesToTheSideThatAsks) {
+  open();
+  EXPECT_EQ(form_->city(), "禾沙市");
+  EXPECT_NEAR(form_->startPlace().at.latitude, platform::device::LocationSimulator::kCityCentreLatitude, 1e-5);
+
+  chooseSource(false, 0);  // the end takes it: the start empties, place and all
+  EXPECT_EQ(form_->endField()->text(), "My location");
+  EXPECT_NEAR(form_->endPlace().at.longitude, platform::device::LocationSimulator::kCityCentreLongitude, 1e-5);
+  EXPECT_EQ(form_->startField()->text(), "");
+  EXPECT_FALSE(form_->startPlace().isSet());
+  EXPECT_TRUE(form_->sourcePicker()->isHidden());
+}
+
+TEST_F(TransferFormTest, WithoutAFixTwoChosenPlacesStillSearch) {
+  platform::device::LocationSimulator::useTrack({{1e6, 30.2, 120.1}});  // no position for a long while
+  writeHistoryFile(Record::array({trip("甲站", "乙站")}));
+  open(false);
+
+  chooseSource(true, 0);
+  EXPECT_TRUE(sees("Searching... Please wait...")) << "only My location waits for the fix";
+  EXPECT_EQ(form_->startField()->text(), "");
+  clock().advance(2);
+  drain();
+
+  ASSERT_TRUE(tapText("甲站 → 乙站"));
+  tapSearch();
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(opened_->start["name"], "甲站");
+  EXPECT_EQ(opened_->end["name"], "乙站");
+  EXPECT_EQ(opened_->end["city"], "禾沙市");
+  EXPECT_NEAR(opened_->end["location"]["latitude"].get<double>(), 30.26, 1e-9);
+}
+
+// ---- swap and the order of checks ----
+
+TEST_F(TransferFormTest, SwapMovesEachPlaceWithItsText) {
+  struct Case {
+    bool typedEnd;  // the end picked from the suggestions
+    bool keepStart;
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(std::to_string(c.typedEnd) + std::to_string(c.keepStart));
+    open();
+    if (c.typedEnd) {
+      typeInto(form_->endField(), "甲");
+      ASSERT_TRUE(tapText("甲乙大厦 -甲乙大厦路1号"));
+    }
+    if (!c.keepStart) {
+      form_->startField()->setText("");
+      form_->textFieldDidChange(*form_->startField());
+    }
+    const auto start = form_->startPlace(), end = form_->endPlace();
+    const auto startText = form_->startField()->text(), endText = form_->endField()->text();
+    layout();
+    ASSERT_TRUE(finger().tap(*form_->view()->viewWithTag(Form::kSwapTag)));
+    EXPECT_EQ(form_->startField()->text(), endText);
+    EXPECT_EQ(form_->endField()->text(), startText);
+    EXPECT_EQ(form_->startPlace().name, end.name);
+    EXPECT_EQ(form_->startPlace().at, end.at);
+    EXPECT_EQ(form_->endPlace().name, start.name);
+    EXPECT_EQ(form_->endPlace().at, start.at);
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
+}
+
+TEST_F(TransferFormTest, SearchAsksAboutTheStartFirstAndSearchesATypedText) {
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({})));
+  open();
+  struct Case {
+    std::string start, end;  // "@" keeps My location; other texts are typed (nothing is found)
+    std::string notice;      // "" when a new search goes instead
+    int activeSide;
+  };
+  const Case cases[] = {
+      {"", "", "Departure input error.", 0},
+      {"@", "", "Destination input error.", 1},
+      {"无名", "", "", 0},
+      {"", "无名", "Departure input error.", 0},
+      {"@", "无名", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start + "|" + c.end);
+    if (c.start != "@") {
+      chooseSource(true, 0);  // back to a known start, then typed over
+      form_->startField()->setText("");
+      form_->textFieldDidChange(*form_->startField());
+      if (!c.start.empty()) typeInto(form_->startField(), c.start);
+    } else {
+      chooseSource(true, 0);
+    }
+    form_->endField()->setText("");
+    form_->textFieldDidChange(*form_->endField());
+    if (!c.end.empty()) typeInto(form_->endField(), c.end);
+    clock().advance(2);
+    drain();
+    const size_t before = keywordSearches();
+    tapSearch();
+    EXPECT_FALSE(opened_);
+    EXPECT_EQ(form_->activeSide(), c.activeSide);
+    if (c.notice.empty()) {
+      EXPECT_EQ(keywordSearches(), before + 1);
+      EXPECT_EQ(geo_.lastRequest().queryValue("keywords"), "无名");
+      EXPECT_FALSE(sees("Departure input error.") || sees("Destination input error."));
+    } else {
+      EXPECT_EQ(keywordSearches(), before);
+      EXPECT_TRUE(sees(c.notice));
+    }
+    clock().advance(2);
+    drain();
+  }
+}
+
+// ---- suggestions and the hand-over ----
+
+TEST_F(TransferFormTest, TheFirstSuggestionStandsForATypedTextAndIsWhatIsSearched) {
+  open();
+  typeInto(form_->endField(), "甲");
+  ASSERT_FALSE(form_->showsHistory());
+  ASSERT_EQ(form_->suggestions().size(), 2u) << "a result without a name is left out";
+  EXPECT_EQ(form_->table()->numberOfRowsInSection(0), 2);
+  EXPECT_TRUE(sees("甲乙大厦 -甲乙大厦路1号")) << "the second row reads the second named result";
+  EXPECT_EQ(form_->endField()->text(), "甲");
+  EXPECT_EQ(form_->endPlace().name, "甲站");
+
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("长" + std::string(60, 'x'), 30.1, 120.1)})));
+  typeInto(form_->endField(), "长");
+  EXPECT_TRUE(sees("长" + std::string(39, 'x'))) << "a row shows its first 40 characters";
+
+  form_->endField()->setText("");  // emptied: the place goes with the text
+  form_->textFieldDidChange(*form_->endField());
+  EXPECT_FALSE(form_->endPlace().isSet());
+  EXPECT_TRUE(form_->showsHistory());
+}
+
+TEST_F(TransferFormTest, ASearchHandsTheTwoPlacesOverAndKeepsTheTrip) {
+  logIn();
+  const std::string query = userPath(cfg().getDailyRoadQuery());
+  user_.on(
+      query,
+      FakeReply::json(
+          Record({{"json", {{"success", true}}},
+                  {"RETDATA",
+                   Record::array(
+                       {{{"roadType", "B"}, {"geoLat", "30.2890"}, {"geoLon", "120.1800"}, {"cityName", "禾沙市"}}})}})
+              .dump()));
+  open();
+  typeInto(form_->endField(), "甲");
+  tapSearch();
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(form_->endField()->text(), "甲站") << "the field shows the place searched";
+  EXPECT_NEAR(opened_->end["location"]["latitude"].get<double>(), 30.25, 1e-9);
+  EXPECT_TRUE(storedHistory().empty()) << "a trip from My location is not kept";
+  nav_->popToRootViewControllerAnimated(false);
+  drain();
+  opened_.reset();
+
+  // The start from the office: searched under its own name, and not kept either.
+  push(form_);
+  chooseSource(true, 2);
+  ASSERT_TRUE(waitFor([&] { return form_->startField()->text() == "My office"; }));
+  EXPECT_EQ(user_.lastRequest().formValue("roadType"), "B");
+  form_->startField()->setText("建国路");  // named by hand: the place stays the office's
+  clock().advance(2);                      // the notice goes
+  drain();
+  tapSearch();
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(opened_->start["name"], "My office") << "a search shows and sends the place's own name";
+  EXPECT_NEAR(opened_->start["location"]["longitude"].get<double>(), 120.18, 1e-9);
+  EXPECT_TRUE(storedHistory().empty());
+}
+
+// ---- the past trips ----
+
+TEST_F(TransferFormTest, PastTripsKeepTheirTextsMoveUpWhenSearchedAndGoOneByOne) {
+  Record file = Record::array(
+      {trip("甲站", "乙站"), nullptr, "文字", trip("", "乙站"), trip("丙站", "丁站"), trip("甲站", "乙站")});
+  file[0]["startlatitude"] = 30250000;  // a number is kept as its text
+  file[0]["extra"] = "dropped";
+  writeHistoryFile(file);
+  open();
+  ASSERT_EQ(form_->history().size(), 3u) << "null, non-object and nameless entries are left out";
+  EXPECT_EQ(form_->history().entries()[0], trip("甲站", "乙站"));
+  EXPECT_TRUE(sees("历史换乘"));
+  layout();
+  auto first = form_->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+  ASSERT_TRUE(first);
+  auto foot = first->contentView()->viewWithTag(999);
+  ASSERT_TRUE(foot);
+  EXPECT_DOUBLE_EQ(foot->frame().maxY(), form_->heightForRowAtIndexPath(*form_->table(), {0, 0}))
+      << "the first row's divider sits at its foot";
+
+  ASSERT_TRUE(tapText("丙站 → 丁站"));
+  EXPECT_EQ(form_->startField()->text(), "丙站");
+  EXPECT_NEAR(form_->startPlace().at.latitude, 30.25, 1e-9);
+  tapSearch();
+  ASSERT_TRUE(opened_);
+  nav_->popToRootViewControllerAnimated(false);
+  drain();
+  push(form_);
+  ASSERT_TRUE(tapText("甲站 → 乙站"));
+  tapSearch();
+  Record stored = storedHistory();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(textOf(stored[0], "startname"), "甲站");
+  EXPECT_EQ(textOf(stored[1], "startname"), "丙站");
+  EXPECT_EQ(textOf(stored[2], "startname"), "甲站") << "an older second copy stays";
+  EXPECT_EQ(textOf(stored[0], "endlatitude"), "30260000");
+  nav_->popToRootViewControllerAnimated(false);
+  drain();
+
+  push(form_);
+  for (size_t left = 3; left > 0; --left) {
+    layout();
+    auto remove = form_->table()->viewWithTag(Form::kDeleteTagBase + int(left) - 1);
+    ASSERT_TRUE(remove && finger().tap(*remove));
+    drain();
+    EXPECT_EQ(storedHistory().size(), left - 1);
+  }
+  EXPECT_EQ(form_->table()->numberOfRowsInSection(0), 0);
+}
+
+}  // namespace
+}  // namespace hesha::test
