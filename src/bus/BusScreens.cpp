@@ -3,9 +3,11 @@
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/BSDetailViewController.h"
+#include "src/bus/BusRemindInstallViewController.h"
 #include "src/bus/BStationViewController.h"
 #include "src/bus/BusRootViewController.h"
 #include "src/bus/BusServiceViewController.h"
+#include "src/bus/PopInstallRemindListViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
 
 void registerBusScreens() {
@@ -16,4 +18,6 @@ void registerBusScreens() {
   registry.add<BLineViewController>(BLineViewController::kClassName);
   registry.add<BStationViewController>(BStationViewController::kClassName);
   registry.add<BSDetailViewController>(BSDetailViewController::kClassName);
+  registry.add<BusRemindInstallViewController>(BusRemindInstallViewController::kClassName);
+  registry.add<PopInstallRemindListViewController>(PopInstallRemindListViewController::kClassName);
 }
