@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -28,6 +28,7 @@
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_item.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
@@ -212,7 +213,8 @@ std::vector<platform::device::TrackPoint> trackTo(double latitude, double longit
   std::vector<platform::device::TrackPoint> track;
   for (int i = 0; i <= 12; ++i) {
     const double metresSouth = 1800.0 - 150.0 * i;
-    track.push_back({10.0 * i, latitude - metresSouth / platform::device::kEarthRadiusMeters * 180.0 / M_PI, longitude});
+    track.push_back(
+        {10.0 * i, latitude - metresSouth / platform::device::kEarthRadiusMeters * 180.0 / M_PI, longitude});
   }
   return track;
 }
@@ -324,10 +326,20 @@ const std::vector<TourStep>& HeadlessTour::steps() {
   };
   // The real-time screen in front, or null.
   static const auto frontLine = [](T& t) { return as<RealBusTimeViewController>(t.frontScreen()); };
-  // Taps stops from the line's end towards its start until one shows two buses coming.
+  // Taps a stop with two buses on the way to it: first the stop after the
+  // second marked one (so that the marks show above it), then from the line's end.
   static const auto expandStopWithTwoBuses = [](T& t, const std::shared_ptr<RealBusTimeViewController>& line) {
     auto table = line->table();
-    for (int row = table->numberOfRowsInSection(0) - 1; row >= 1; --row) {
+    const int rows = table->numberOfRowsInSection(0);
+    std::vector<int> marked;
+    for (const auto& stop : line->vehicleStops()) marked.push_back(std::atoi(stop.c_str()));
+    std::sort(marked.begin(), marked.end());
+    marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+    std::vector<int> candidates;
+    for (size_t i = 1; i < marked.size(); ++i)
+      if (marked[i] + 1 < rows) candidates.push_back(marked[i] + 1);
+    for (int row = rows - 1; row >= 1; --row) candidates.push_back(row);
+    for (int row : candidates) {
       auto cell = shownRow(*table, row);
       if (!cell || !t.tap(cell)) continue;
       if (!t.settleUntil([&line, row] { return line->expandedRow() == row && !line->arrivals().empty(); })) continue;
@@ -463,10 +475,15 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       // Back on the line: the vehicle marks and a stop with its next two buses.
       {"405-bus-line-stop", false,
        [](T& t) {
-         if (!t.goBack()) return false;
+         // A busy machine may take longer than the back item waits: the line shows in the end.
+         t.goBack();
+         if (!t.shows(RealBusTimeViewController::kClassName)) return false;
          auto line = frontLine(t);
-         return line && t.settleUntil([&line] { return line->showsVehicles(); }, 20) &&
-                expandStopWithTwoBuses(t, line);
+         if (!line || !t.settleUntil([&line] { return line->showsVehicles(); }, 20)) {
+           std::fprintf(stderr, "hesha-sim: the line shows no vehicles\n");
+           return false;
+         }
+         return expandStopWithTwoBuses(t, line);
        }},
       // The stop saved as a favourite of the logged-in user.
       {"406-bus-line-favourite", false,
@@ -520,8 +537,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          if (!line || !latitude || !longitude) return false;
          platform::device::LocationSimulator::useTrack(
              trackTo(std::strtod(latitude->c_str(), nullptr), std::strtod(longitude->c_str(), nullptr)));
-         const bool rang = t.settleUntil(
-             [&line] { return !appKeyValues().get("BUSREMIND_OFF_Lat") && !line->hasReminder(); }, 30);
+         const bool rang =
+             t.settleUntil([&line] { return !appKeyValues().get("BUSREMIND_OFF_Lat") && !line->hasReminder(); }, 30);
          const bool shot = rang && t.settleUntil([] { return !platform::ui::AlertView::visibleAlerts().empty(); }, 5) &&
                            shootWithAlert(t, "409-bus-remind-alarm");
          platform::device::LocationSimulator::useFixedPosition();
@@ -562,7 +579,12 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          if (!t.goBack() || !t.shows(RealBusTimeViewController::kClassName) || !t.goBack() ||
              !t.shows(BLineViewController::kClassName))
            return false;
-         if (!t.tapText(localized("Bus Stops")) || !t.shows(BStationViewController::kClassName)) return false;
+         const std::string tabTitle = localized("Bus Stops");
+         auto tab = t.find([&tabTitle](const View& v) {
+           auto* button = dynamic_cast<const platform::ui::TabBarButton*>(&v);
+           return button && button->item() && button->item()->title() == tabTitle;
+         });
+         if (!t.tap(tab) || !t.shows(BStationViewController::kClassName)) return false;
          auto search = as<BStationViewController>(t.frontScreen());
          if (!search || !t.typeInto(search->field(), "市民中心") || !t.tap(t.button("Search"))) return false;
          return t.settleUntil(
@@ -582,13 +604,21 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) {
          auto details = as<BSDetailViewController>(t.frontScreen());
          if (!details) return false;
-         auto row = t.find([](const View& v) { return dynamic_cast<const CustommButton*>(&v) != nullptr; },
-                           details->cards());
-         if (!t.tap(row) || !t.shows(RealBusTimeViewController::kClassName)) return false;
+         // The first card's first direction, the one at the top.
+         std::vector<ViewPtr> rows;
+         collect(
+             details->cards(), [](const View& v) { return dynamic_cast<const CustommButton*>(&v) != nullptr; }, rows);
+         auto first = std::find_if(rows.begin(), rows.end(),
+                                   [&t](const ViewPtr& row) { return shown(*row) && reachable(*t.window_, *row); });
+         if (first == rows.end() || !t.tap(*first) || !t.shows(RealBusTimeViewController::kClassName)) return false;
          auto line = frontLine(t);
-         return line && t.settleUntil([&line] {
-           return line->table()->numberOfRowsInSection(0) > 0 && line->expandedRow() && !line->arrivals().empty();
-         });
+         if (!line || !t.settleUntil([&line] {
+               return line->table()->numberOfRowsInSection(0) > 0 && line->expandedRow() && !line->arrivals().empty();
+             }))
+           return false;
+         // The first vehicles' toast goes.
+         t.settle(1.5);
+         return true;
        }},
       // The daily commute, as hesha: the schedule with "Go to work" unfolded, its
       // set-up with the roads on the way, the workdays, then Submit.

@@ -79,8 +79,9 @@ void BusRemindInstallViewController::initData() {
 
 std::string BusRemindInstallViewController::shownValue(int row) const {
   if (row < 0 || row > Stations) return "";
-  const std::optional<std::string>& chosen =
-      row == Interval ? _timeInterValStr : row == Type ? _remindTypeStr : _remindStationStr;
+  const std::optional<std::string>& chosen = row == Interval ? _timeInterValStr
+                                             : row == Type   ? _remindTypeStr
+                                                             : _remindStationStr;
   if (chosen && !platform::base::isMissingText(*chosen)) return *chosen;
   return _popInstalListArr[size_t(row)].front();
 }
@@ -118,8 +119,8 @@ void BusRemindInstallViewController::didSelectRowAtIndexPath(TableView&, const I
   if (path.row < 0 || path.row > Stations) return;
   if (!installListVC) {
     installListVC = std::make_shared<PopInstallRemindListViewController>();
-    installListVC->setRemindDelegate(std::static_pointer_cast<RemindSettingReceiver>(
-        sharedAs<BusRemindInstallViewController>()));
+    installListVC->setRemindDelegate(
+        std::static_pointer_cast<RemindSettingReceiver>(sharedAs<BusRemindInstallViewController>()));
   }
   const auto screen = platform::ui::Application::shared().screenSize();
   // Sized before it loads, so that the list is laid out for the whole window.

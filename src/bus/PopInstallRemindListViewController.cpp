@@ -64,7 +64,8 @@ std::shared_ptr<platform::ui::View> PopInstallRemindListViewController::viewForH
   auto band = platform::ui::makeView<platform::ui::ImageView>(Rect{0, 0, kHeaderWidth, kHeaderHeight});
   band->setBackgroundColor(kListGrey);
   header->addSubview(band);
-  auto title = platform::ui::makeView<platform::ui::Label>(Rect{10, 15, kHeaderWidth, 20});
+  // A line of the bold 20-point font needs 24 points: 20 would cut the characters' feet.
+  auto title = platform::ui::makeView<platform::ui::Label>(Rect{10, 13, kHeaderWidth, 24});
   title->setFont(Font::boldSystem(20));
   title->setTextColor(Color::black());
   title->setTextAlignment(platform::render::TextAlignment::Left);

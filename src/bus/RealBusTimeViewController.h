@@ -123,6 +123,12 @@ class RealBusTimeViewController : public BasicViewController,
   bool hasReminder() const { return hasRemind; }
   // Vehicle marks are drawn on the collapsed rows.
   bool showsVehicles() const { return !noRealTimeData && (!showArrvArray.empty() || !showGoingArray.empty()); }
+  // The stop numbers with a vehicle at them or on the way to them.
+  std::vector<std::string> vehicleStops() const {
+    std::vector<std::string> stops = showArrvArray;
+    stops.insert(stops.end(), showGoingArray.begin(), showGoingArray.end());
+    return stops;
+  }
   // The arrivals of the expanded row (at least two once its reply has come).
   const platform::base::Record& arrivals() const { return *duras; }
 

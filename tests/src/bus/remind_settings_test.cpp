@@ -29,8 +29,7 @@ class WindowFrame : public BusFrame {
   std::shared_ptr<platform::ui::Window> window_;
 };
 
-constexpr const char* kKeys[] = {BusRemindInstallViewController::kIntervalKey,
-                                 BusRemindInstallViewController::kTypeKey,
+constexpr const char* kKeys[] = {BusRemindInstallViewController::kIntervalKey, BusRemindInstallViewController::kTypeKey,
                                  BusRemindInstallViewController::kStationsKey};
 
 class RemindSettingsTest : public BusScreenTest {
@@ -102,7 +101,8 @@ TEST_F(RemindSettingsTest, RowsShowTheStoredValueOrTheFirst) {
     for (const auto& text : c.shown) expected.push_back(localized(text));
     EXPECT_EQ(shownValues(*page), expected);
     // Showing writes nothing.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(keyValue(kKeys[i]), values[i] ? std::optional<std::string>(values[i]) : std::nullopt);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(keyValue(kKeys[i]), values[i] ? std::optional<std::string>(values[i]) : std::nullopt);
     nav_->popViewControllerAnimated(false);
     drain();
   }
@@ -183,7 +183,8 @@ TEST_F(RemindSettingsTest, TheRealTimeScreenOpensItAndTheChosenStopsAheadCount) 
   drain();
   layout();
   ASSERT_TRUE(tapText(localized("Reminder Settings")));
-  ASSERT_TRUE(waitFor([&] { return nav_->topViewController()->className() == BusRemindInstallViewController::kClassName; }));
+  ASSERT_TRUE(
+      waitFor([&] { return nav_->topViewController()->className() == BusRemindInstallViewController::kClassName; }));
   openPage_ = std::dynamic_pointer_cast<BusRemindInstallViewController>(nav_->topViewController());
   layout();
   ASSERT_TRUE(finger().tap(*rowCell(*openPage_->table(), 2)));
