@@ -5,8 +5,10 @@
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BStationViewController.h"
 #include "src/bus/BTransferViewController.h"
+#include "src/bus/BusRemindInstallViewController.h"
 #include "src/bus/BusRootViewController.h"
 #include "src/bus/BusServiceViewController.h"
+#include "src/bus/PopInstallRemindListViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
 
 void registerBusScreens() {
@@ -18,4 +20,6 @@ void registerBusScreens() {
   registry.add<BStationViewController>(BStationViewController::kClassName);
   registry.add<BSDetailViewController>(BSDetailViewController::kClassName);
   registry.add<BTransferViewController>(BTransferViewController::kClassName);
+  registry.add<BusRemindInstallViewController>(BusRemindInstallViewController::kClassName);
+  registry.add<PopInstallRemindListViewController>(PopInstallRemindListViewController::kClassName);
 }

@@ -63,8 +63,12 @@ void BusServiceViewController::viewDidLoad() {
 
 std::string BusServiceViewController::pageAddress(double latitude, double longitude) const {
   using platform::net::percentEncode;
-  return fmt::format("{}{}?userId={}&busLineName={}&busLineId={}&location={}",
-                     appConfig().getHttpSeverPath().value_or(""), appConfig().getBusServerceSubmit().value_or(""),
+  // The page's path is relative to the user server's base address, as the server's methods are.
+  std::string base = appConfig().getHttpSeverPath().value_or("");
+  if (!base.empty() && base.back() != '/') base += '/';
+  std::string path = appConfig().getBusServerceSubmit().value_or("");
+  while (!path.empty() && path.front() == '/') path.erase(0, 1);
+  return fmt::format("{}{}?userId={}&busLineName={}&busLineId={}&location={}", base, path,
                      percentEncode(ExamplesOfobjects::getUserVQJUserID()),
                      percentEncode(textOf(*m_pLineMsgDic, "lineName")), percentEncode(textOf(*m_pLineMsgDic, "lineID")),
                      percentEncode(fmt::format("{:f},{:f}", latitude, longitude)));

@@ -121,6 +121,16 @@ class RealBusTimeViewController : public BasicViewController,
   std::optional<int> expandedRow() const { return selectIndex; }
   bool pollPending() const { return pollTimer_ && pollTimer_->isValid(); }
   bool hasReminder() const { return hasRemind; }
+  // Vehicle marks are drawn on the collapsed rows.
+  bool showsVehicles() const { return !noRealTimeData && (!showArrvArray.empty() || !showGoingArray.empty()); }
+  // The stop numbers with a vehicle at them or on the way to them.
+  std::vector<std::string> vehicleStops() const {
+    std::vector<std::string> stops = showArrvArray;
+    stops.insert(stops.end(), showGoingArray.begin(), showGoingArray.end());
+    return stops;
+  }
+  // The arrivals of the expanded row (at least two once its reply has come).
+  const platform::base::Record& arrivals() const { return *duras; }
 
  private:
   void handleDetails(int direction, const platform::base::Record& reply, const platform::net::Error& error);

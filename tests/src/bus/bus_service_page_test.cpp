@@ -11,7 +11,7 @@ namespace {
 class BusServicePageTest : public BusScreenTest {};
 
 TEST_F(BusServicePageTest, AddressEscapesEachValue) {
-  const std::string base = platform::base::textOf(config_, "HttpServerUserAddr") +
+  const std::string base = platform::base::textOf(config_, "HttpServerUserAddr") + "/" +
                            platform::base::textOf(config_, "Hesha_BusServerce_Submit");
   struct Case {
     const char* why;
@@ -39,6 +39,22 @@ TEST_F(BusServicePageTest, AddressEscapesEachValue) {
     page.setM_pLineMsgDic(c.line);
     EXPECT_EQ(page.pageAddress(30.2741, 120.1551), base + c.query);
   }
+}
+
+TEST_F(BusServicePageTest, TheUserServerServesTheLinesPage) {
+  logIn();
+  authoriseLocation();
+  auto page = std::make_shared<BusServiceViewController>();
+  page->setM_pLineMsgDic({{"lineName", "12路"}, {"lineID", "L12"}});
+  nav_->pushViewController(page, false);
+  drain();
+  ASSERT_TRUE(waitFor([&] {
+    return page->webView() && !page->webView()->isLoading() && !page->webView()->title().empty();
+  })) << page->webView()->address()
+      << " " << alertMessage();
+  EXPECT_TRUE(alerts().empty()) << alertMessage();
+  EXPECT_EQ(page->webView()->title(), "服务评价");
+  EXPECT_NE(page->webView()->address().find("12%E8%B7%AF"), std::string::npos);
 }
 
 TEST_F(BusServicePageTest, LinksStayOnTheUserServer) {

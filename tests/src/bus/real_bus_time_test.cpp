@@ -456,6 +456,25 @@ TEST_F(ReminderTest, TheMarkedButtonClearsAndTheAlarmNoticeRedraws) {
   EXPECT_EQ(collapsed(*screen, 2)->figureBtn->currentTitle(), "3");
 }
 
+TEST_F(ReminderTest, AWatchedStopWithoutCoordinatesStoresNoReminder) {
+  authoriseLocation();
+  removeKeyValue("BUS_REMIND_TYPE");
+  useFake();
+  auto line = Record::parse(lineReply());
+  line["busLine"]["stations"][1].erase("geoLat");
+  onMethod("Hesha_BusLine_DetailsQuery", FakeReply::json(line.dump()));
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen));
+  quiet();
+  dismissAlerts();
+  tapNumber(*screen, 2);
+  EXPECT_EQ(alertMessage(), "不能获取该站点GPS数据,设置此站的到站提醒失败");
+  EXPECT_FALSE(keyValue("BUSREMIND_OFF_LineID"));
+  EXPECT_FALSE(screen->hasReminder());
+  // The kind of alarm is settled all the same.
+  EXPECT_EQ(keyValue("BUS_REMIND_TYPE"), "ling");
+}
+
 TEST_F(ReminderTest, AReminderOfAnotherLineMarksNothing) {
   setKeyValue("BUSREMIND_OFF_LineID", "L99");
   setKeyValue("BUSREMIND_OFF_Flag", "1");
