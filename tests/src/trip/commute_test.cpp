@@ -380,9 +380,15 @@ TEST_F(CommuteTest, TheSetupShowsItsTripTimeAndWorkdays) {
   struct Case {
     const char* mask;
     std::string text;
-  } cases[] = {
-      {"1111111", "Every day"}, {"1010100", "Mon Wed Fri "}, {"0000000", ""}, {"1111100", "Mon Tue Wed Thu Fri "}};
+  } cases[] = {{"1111111", "Every day"},
+               {"1010100", "Mon Wed Fri"},
+               {"0000000", ""},
+               {"1111100", "Mon Tue Wed Thu Fri"},
+               {"0000001", "Sun"}};
   for (auto& c : cases) EXPECT_EQ(LocationSetViewController::workdayTextOf(c.mask), c.text) << c.mask;
+  platform::ui::setLanguage("zh-Hans");
+  EXPECT_EQ(LocationSetViewController::workdayTextOf("1010100"), "周一周三周五") << "no space between Chinese names";
+  platform::ui::setLanguage("en");
 
   // The time picker: Cancel keeps the time, OK shows the new one.
   setup->upTimePicker();
