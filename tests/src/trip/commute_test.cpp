@@ -526,6 +526,22 @@ TEST_F(CommuteTest, UnfoldingListsTheRoadsOfTheFirstPlanFromHomeToOffice) {
   EXPECT_TRUE(sees(textOf(setup->roads()[0], "roadName")));
 }
 
+TEST_F(CommuteTest, AFailedRouteSearchForTheRoadsHidesTheOverlayAndSaysSo) {
+  storeHomeAndOffice();
+  FakeHttpServer geo;
+  useFakeGeo(geo);
+  FakeReply dropped;
+  dropped.drop = true;
+  geo.on("/geo/route/transit", dropped);
+  auto setup = openSetup(0, bothPlaces(), nullptr);
+  tapRow(*setup->table(), 0, LocationSetViewController::kRoadSection);
+  settleSearches();
+  drain();
+  EXPECT_FALSE(setup->isWaiting());
+  EXPECT_TRUE(sees("Network failure. Please try later."));
+  EXPECT_TRUE(setup->roads().empty());
+}
+
 TEST_F(CommuteTest, SubmitSendsTheTickedRoadsAndNeedsBothPlaces) {
   signIn("hesha", "hesha2024");
   storeHomeAndOffice();
