@@ -38,11 +38,11 @@ struct SampleHomeOffice {
 };
 // The citizen's home and office lie about 9 km apart, so that the quickest
 // transit plan between them changes once and its first walk is long enough
-// for a bicycle; the walker has a home only.
+// for a bicycle; the walker has neither, so the schedule's offer to set them
+// up shows for a real account.
 constexpr SampleHomeOffice kHomeOffice[] = {
     {6001, kCitizenId, "A", "湖西区", "古荡路", 120.1025, 30.2415},
     {6002, kCitizenId, "B", "禾中区", "建国路", 120.1800, 30.2890},
-    {6003, kWalkerId, "A", "江南区", "体育场路", 120.1420, 30.2810},
 };
 
 Record homeOfficeRecord(std::string_view type, const Request* request, const SampleHomeOffice* sample, double lon,

@@ -246,10 +246,12 @@ bool selectFirstServicePoint(ServicePointMapViewController& map) {
   return false;
 }
 
-// A trip's place record as the start page hands it on.
-platform::base::Record tourPlace(const std::string& name, double latitude, double longitude) {
-  return {{"name", name}, {"city", "禾沙市"}, {"location", {{"latitude", latitude}, {"longitude", longitude}}}};
-}
+// The trip the tour plans: the first hit of this keyword (a bank on 中山路)
+// as the start, and one of hesha's road favourites among the common
+// addresses as the end. Its quickest plan changes once, and its first walk
+// is long enough for a bicycle, with stations near both ends.
+constexpr const char* kTripStartKeyword = "银行";
+constexpr const char* kTripEnd = "文三路";
 
 // ---- public bicycles and the secretary (720–739) ----
 
@@ -650,40 +652,6 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          auto list = [&t] { return as<PlaningListViewController>(t.frontScreen()); };
          return t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; }, 20);
        }},
-      // The daily commute, as hesha: the schedule with "Go to work" unfolded, its
-      // set-up with the roads on the way, the workdays, then Submit.
-      {"530-daily", true,
-       [](T& t) {
-         if (!t.openFromMenu(Side::Left, localized("Daily schedule"), DailyItineraryViewController::kClassName))
-           return false;
-         auto page = as<DailyItineraryViewController>(t.frontScreen());
-         if (!page || !t.settleUntil([&page] { return !page->isWaiting() && page->places().size() == 2; }))
-           return false;
-         return t.tapText(localized("Go to work")) &&
-                t.settleUntil([&page] { return !page->isWaiting() && page->trips().contains("A"); });
-       }},
-      {"531-commute-setup", false,
-       [](T& t) {
-         if (!t.tapText(localized("Settings")) || !t.shows(LocationSetViewController::kClassName)) return false;
-         auto setup = as<LocationSetViewController>(t.frontScreen());
-         if (!setup || !t.tapText("途径路段")) return false;
-         // The roads along the trip's first plan join the two kept ones.
-         return t.settleUntil([&setup] { return !setup->isWaiting() && setup->isRoadListUnfolded(); }, 30) &&
-                setup->roads().size() >= 2;
-       }},
-      {"532-weekdays", false,
-       [](T& t) { return t.tapText("工作日") && t.shows(DateSettingViewController::kClassName); }},
-      {"", false,
-       [](T& t) {
-         if (!t.goBack() || !t.shows(LocationSetViewController::kClassName) || !t.tapText(localized("Submit")))
-           return false;
-         const bool saved = t.settleUntil([] {
-           auto alerts = platform::ui::AlertView::visibleAlerts();
-           return !alerts.empty() && alerts.back()->message() == localized("Set up successfully!");
-         });
-         t.answerAlerts();
-         return saved;
-       }},
       // Service stations: the repair shops around the user, a callout card, the result list.
       {"620-stations", true,
        [](T& t) {
@@ -752,16 +720,76 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          map->GMapView->waitForTiles();
          return platform::base::textOf(map->points().front(), "_name").find("医院") != std::string::npos;
        }},
-      // Trip plans from 古荡路 to 建国路 (hesha's home and office), reached
-      // directly: the start page that opens them is built beside them.
-      {"510-plan-list", true,
+      // Traffic at the morning rush (the tour starts at 08:00 city time).
+      {"640-congestion", true, [](T& t) { return t.congestionMap(); }},
+      {"641-congestion-place", false, [](T& t) { return t.congestionPlace(); }},
+      {"642-traffic-alerts", true, [](T& t) { return t.trafficAlerts(); }},
+      {"643-traffic-alerts-more", false, [](T& t) { return t.trafficAlertsMore(); }},
+      {"645-road-picker", true, [](T& t) { return t.roadPicker(); }},
+      {"", false,
        [](T& t) {
-         auto nav = t.mainNav();
-         auto screen = as<PlaningListViewController>(ScreenRegistry::shared().create("PlaningListViewController"));
-         if (!nav || !screen) return false;
-         screen->setPlaces(tourPlace("古荡路", 30.2415, 120.1025), tourPlace("建国路", 30.2890, 120.1800));
-         nav->pushViewController(screen, true);
-         return t.settleUntil([&screen] { return screen->table()->numberOfSections() > 0; });
+         if (auto picker = as<CollectionRoadViewController>(t.roadPicker_)) picker->cancelCollection();
+         t.roadPicker_.reset();
+         return true;
+       }},
+      // Trip planning as a user goes: the start page from its tile, a keyword's
+      // first hit as the start, the end's sources and its common addresses; the
+      // search from there lists the plans, one opens with its walk, map and
+      // line; then the same trip on the car tab, and back to the page that keeps
+      // it in its history.
+      {"501-trip-start", true,
+       [](T& t) {
+         if (!t.tapText(localized("Journey Plan")) || !t.shows(TravelPlanningRootViewController::kClassName))
+           return false;
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         // The first fix, looked up, names the start.
+         return page && t.settleUntil([page] { return page->startField()->text() == localized("My location"); }) &&
+                (t.settle(1.5), true);
+       }},
+      {"502-trip-hits", false,
+       [](T& t) {
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         if (!page || !t.typeInto(page->startField(), kTripStartKeyword)) return false;
+         if (!t.settleUntil([page] { return !page->showsHistory(); })) return false;
+         // The answers to the shorter words typed on the way may still come in and refill the list.
+         for (int tries = 0; tries < 3 && page->startPlace().city.empty(); ++tries) {
+           t.settle(1);
+           if (auto first = page->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0))) t.tap(first);
+           t.settle(0.3);
+         }
+         return !page->startPlace().city.empty();
+       }},
+      {"503-trip-sources", false,
+       [](T& t) {
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         if (!page) return false;
+         // A short notice over the page goes first; a busy machine may want a second tap.
+         for (int tries = 0; tries < 3 && !t.findText(localized("Common address")); ++tries) {
+           t.settle(1.5);
+           t.tap(page->view()->viewWithTag(TravelPlanningRootViewController::kEndSource));
+           t.settleUntil([&t] { return t.findText(localized("Common address")) != nullptr; }, 5);
+         }
+         return t.findText(localized("Common address")) != nullptr;
+       }},
+      {"504-trip-common", false,
+       [](T& t) {
+         if (!t.tapText(localized("Common address")) || !t.shows(UsualAddressViewController::kClassName)) return false;
+         auto list = as<UsualAddressViewController>(t.frontScreen());
+         return list && t.settleUntil([list] { return !list->isWaiting() && !list->hotSpots().empty(); });
+       }},
+      // A common address as the end, back on the page.
+      {"", false,
+       [](T& t) {
+         if (!as<UsualAddressViewController>(t.frontScreen()) || !t.tapText(kTripEnd)) return false;
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         return page && t.shows(TravelPlanningRootViewController::kClassName) && !page->endField()->text().empty();
+       }},
+      {"510-plan-list", false,
+       [](T& t) {
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         if (!page || !t.tap(page->tabs()->buttons().at(0)) || !t.tap(t.button("Search"))) return false;
+         auto list = [&t] { return as<PlaningListViewController>(t.frontScreen()); };
+         return t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; });
        }},
       {"", false,
        [](T& t) {
@@ -819,87 +847,68 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          auto line = [&t] { return as<RealBusTimeViewController>(t.frontScreen()); };
          return t.settleUntil([&line] { return line() && line()->table()->numberOfRowsInSection(0) > 0; });
        }},
-      {"515-drive-details", true,
+      {"515-drive-details", false,
        [](T& t) {
+         // Back from the line to the page, the same trip on the car tab. The
+         // top screen is the navigation's: a notice over the line's middle
+         // may cover what a hit test in the middle finds.
          auto nav = t.mainNav();
-         auto screen = as<ByCarDetailViewController>(ScreenRegistry::shared().create(ByCarDetailRole::kClassName));
-         if (!nav || !screen) return false;
-         screen->setPlaces(tourPlace("古荡路", 30.2415, 120.1025), tourPlace("建国路", 30.2890, 120.1800));
-         nav->pushViewController(screen, true);
-         if (!t.settleUntil([&screen] { return screen->table()->numberOfSections() > 0; })) return false;
-         screen->didSelectRowAtIndexPath(*screen->table(), platform::ui::IndexPath{0, 0});
+         if (!nav) return false;
+         std::shared_ptr<TravelPlanningRootViewController> page;
+         for (const auto& screen : nav->viewControllers())
+           if (auto found = as<TravelPlanningRootViewController>(screen)) page = found;
+         for (int i = 0; i < 4 && page && nav->topViewController() != page; ++i) {
+           auto item = nav->topViewController()->navigationItem().leftBarButtonItem();
+           if (!item || !item->customView() || !t.tap(item->customView())) return false;
+           t.settle(0.8);
+         }
+         if (!page || nav->topViewController() != page || !t.tap(page->tabs()->buttons().at(1)) ||
+             !t.tap(t.button("Search")))
+           return false;
+         auto screen = [&t] { return as<ByCarDetailViewController>(t.frontScreen()); };
+         if (!t.settleUntil([&screen] { return screen() && screen()->table()->numberOfSections() > 0; })) return false;
+         screen()->didSelectRowAtIndexPath(*screen()->table(), platform::ui::IndexPath{0, 0});
          return true;
        }},
-      // Traffic at the morning rush (the tour starts at 08:00 city time).
-      {"640-congestion", true, [](T& t) { return t.congestionMap(); }},
-      {"641-congestion-place", false, [](T& t) { return t.congestionPlace(); }},
-      {"642-traffic-alerts", true, [](T& t) { return t.trafficAlerts(); }},
-      {"643-traffic-alerts-more", false, [](T& t) { return t.trafficAlertsMore(); }},
-      {"645-road-picker", true, [](T& t) { return t.roadPicker(); }},
+      {"516-trip-history", false,
+       [](T& t) {
+         if (!t.goBack() || !t.shows(TravelPlanningRootViewController::kClassName)) return false;
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         return t.settleUntil([page] { return page->showsHistory() && page->table()->numberOfRowsInSection(0) > 0; });
+       }},
+      // The daily commute, as hesha: the schedule with "Go to work" unfolded, its
+      // set-up with the roads on the way, the workdays, then Submit.
+      {"530-daily", true,
+       [](T& t) {
+         if (!t.openFromMenu(Side::Left, localized("Daily schedule"), DailyItineraryViewController::kClassName))
+           return false;
+         auto page = as<DailyItineraryViewController>(t.frontScreen());
+         if (!page || !t.settleUntil([&page] { return !page->isWaiting() && page->places().size() == 2; }))
+           return false;
+         return t.tapText(localized("Go to work")) &&
+                t.settleUntil([&page] { return !page->isWaiting() && page->trips().contains("A"); });
+       }},
+      {"531-commute-setup", false,
+       [](T& t) {
+         if (!t.tapText(localized("Settings")) || !t.shows(LocationSetViewController::kClassName)) return false;
+         auto setup = as<LocationSetViewController>(t.frontScreen());
+         if (!setup || !t.tapText("途径路段")) return false;
+         // The roads along the trip's first plan join the two kept ones.
+         return t.settleUntil([&setup] { return !setup->isWaiting() && setup->isRoadListUnfolded(); }, 30) &&
+                setup->roads().size() >= 2;
+       }},
+      {"532-weekdays", false,
+       [](T& t) { return t.tapText("工作日") && t.shows(DateSettingViewController::kClassName); }},
       {"", false,
        [](T& t) {
-         if (auto picker = as<CollectionRoadViewController>(t.roadPicker_)) picker->cancelCollection();
-         t.roadPicker_.reset();
-         return true;
-       }},
-      // Trip planning: the start page from its tile, a hit as the start, the
-      // end's sources and common addresses, then a trip on the car tab in its history.
-      {"501-trip-start", true,
-       [](T& t) {
-         if (!t.tapText(localized("Journey Plan")) || !t.shows(TravelPlanningRootViewController::kClassName))
+         if (!t.goBack() || !t.shows(LocationSetViewController::kClassName) || !t.tapText(localized("Submit")))
            return false;
-         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
-         // The first fix, looked up, names the start.
-         return page && t.settleUntil([page] { return page->startField()->text() == localized("My location"); }) &&
-                (t.settle(1.5), true);
-       }},
-      {"502-trip-hits", false,
-       [](T& t) {
-         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
-         if (!page || !t.typeInto(page->startField(), "火车站")) return false;
-         if (!t.settleUntil([page] { return !page->showsHistory(); })) return false;
-         // The answers to the shorter words typed on the way may still come in and refill the list.
-         for (int tries = 0; tries < 3 && page->startPlace().city.empty(); ++tries) {
-           t.settle(1);
-           if (auto first = page->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0))) t.tap(first);
-           t.settle(0.3);
-         }
-         return !page->startPlace().city.empty();
-       }},
-      {"503-trip-sources", false,
-       [](T& t) {
-         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
-         if (!page) return false;
-         // A short notice over the page goes first; a busy machine may want a second tap.
-         for (int tries = 0; tries < 3 && !t.findText(localized("Common address")); ++tries) {
-           t.settle(1.5);
-           t.tap(page->view()->viewWithTag(TravelPlanningRootViewController::kEndSource));
-           t.settleUntil([&t] { return t.findText(localized("Common address")) != nullptr; }, 5);
-         }
-         return t.findText(localized("Common address")) != nullptr;
-       }},
-      {"504-trip-common", false,
-       [](T& t) {
-         if (!t.tapText(localized("Common address")) || !t.shows(UsualAddressViewController::kClassName)) return false;
-         auto list = as<UsualAddressViewController>(t.frontScreen());
-         return list && t.settleUntil([list] { return !list->isWaiting() && !list->hotSpots().empty(); });
-       }},
-      {"509-trip-history", false,
-       [](T& t) {
-         // From the common addresses (or wherever the trip went since): a hot spot as the end.
-         if (auto list = as<UsualAddressViewController>(t.frontScreen())) {
-           auto spot = list->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 1));
-           if (!spot || !t.tap(spot)) return false;
-         }
-         for (int i = 0; i < 4 && !as<TravelPlanningRootViewController>(t.frontScreen()); ++i) t.goBack();
-         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
-         if (!page || page->endField()->text().empty()) return false;
-         if (!t.tap(page->tabs()->buttons().at(1)) || !t.tap(t.button("Search"))) return false;
-         t.settle(1);
-         // The driving details, when they open, are left for the page again.
-         if (!as<TravelPlanningRootViewController>(t.frontScreen())) t.goBack();
-         return t.shows(TravelPlanningRootViewController::kClassName) &&
-                t.settleUntil([page] { return page->showsHistory() && page->table()->numberOfRowsInSection(0) > 0; });
+         const bool saved = t.settleUntil([] {
+           auto alerts = platform::ui::AlertView::visibleAlerts();
+           return !alerts.empty() && alerts.back()->message() == localized("Set up successfully!");
+         });
+         t.answerAlerts();
+         return saved;
        }},
       // Public bicycles: the stations around the first fix, the nearest one's card, a drag.
       {"720-bicycle-map", true,

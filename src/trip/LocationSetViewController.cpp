@@ -200,9 +200,14 @@ void LocationSetViewController::stopObserving(const std::string& name) {
 
 std::string LocationSetViewController::workdayTextOf(const std::string& mask) {
   if (mask == "1111111") return localized("Every day");
+  // English short names need a space between them; Chinese ones run together.
+  const std::string separator = localized("Weekday separator");
   std::string text;
-  for (size_t i = 0; i < std::min<size_t>(mask.size(), 7); ++i)
-    if (mask[i] == '1') text += localized(kShortDays[i]);
+  for (size_t i = 0; i < std::min<size_t>(mask.size(), 7); ++i) {
+    if (mask[i] != '1') continue;
+    if (!text.empty()) text += separator;
+    text += localized(kShortDays[i]);
+  }
   return text;
 }
 

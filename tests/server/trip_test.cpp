@@ -49,7 +49,7 @@ TEST_F(TripServerTest, HomeAndOfficeOfTheSessionUserOnly) {
     for (const auto* key : {"roadType", "geoLat", "geoLon", "cityName", "districtName", "roadName", "coltRoadId"})
       EXPECT_FALSE(isMissing(list[0], key)) << key;
   }
-  EXPECT_EQ(places(walker, "A").size(), 1u);
+  EXPECT_TRUE(places(walker, "A").empty()) << "no home";
   EXPECT_TRUE(places(walker, "B").empty()) << "no office";
   Record lapsed = client().call("Hesha_Daily_HomeOffinceRoad_Query", {{"roadType", "A"}});
   EXPECT_TRUE(isTrueFlag(lapsed, "timeout"));

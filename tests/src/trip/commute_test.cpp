@@ -380,9 +380,15 @@ TEST_F(CommuteTest, TheSetupShowsItsTripTimeAndWorkdays) {
   struct Case {
     const char* mask;
     std::string text;
-  } cases[] = {
-      {"1111111", "Every day"}, {"1010100", "Mon Wed Fri "}, {"0000000", ""}, {"1111100", "Mon Tue Wed Thu Fri "}};
+  } cases[] = {{"1111111", "Every day"},
+               {"1010100", "Mon Wed Fri"},
+               {"0000000", ""},
+               {"1111100", "Mon Tue Wed Thu Fri"},
+               {"0000001", "Sun"}};
   for (auto& c : cases) EXPECT_EQ(LocationSetViewController::workdayTextOf(c.mask), c.text) << c.mask;
+  platform::ui::setLanguage("zh-Hans");
+  EXPECT_EQ(LocationSetViewController::workdayTextOf("1010100"), "周一周三周五") << "no space between Chinese names";
+  platform::ui::setLanguage("en");
 
   // The time picker: Cancel keeps the time, OK shows the new one.
   setup->upTimePicker();
@@ -518,6 +524,22 @@ TEST_F(CommuteTest, UnfoldingListsTheRoadsOfTheFirstPlanFromHomeToOffice) {
     EXPECT_NE(textOf(r, "favRoadIndex", "0"), "1") << "looked-up roads come unticked";
   }
   EXPECT_TRUE(sees(textOf(setup->roads()[0], "roadName")));
+}
+
+TEST_F(CommuteTest, AFailedRouteSearchForTheRoadsHidesTheOverlayAndSaysSo) {
+  storeHomeAndOffice();
+  FakeHttpServer geo;
+  useFakeGeo(geo);
+  FakeReply dropped;
+  dropped.drop = true;
+  geo.on("/geo/route/transit", dropped);
+  auto setup = openSetup(0, bothPlaces(), nullptr);
+  tapRow(*setup->table(), 0, LocationSetViewController::kRoadSection);
+  settleSearches();
+  drain();
+  EXPECT_FALSE(setup->isWaiting());
+  EXPECT_TRUE(sees("Network failure. Please try later."));
+  EXPECT_TRUE(setup->roads().empty());
 }
 
 TEST_F(CommuteTest, SubmitSendsTheTickedRoadsAndNeedsBothPlaces) {

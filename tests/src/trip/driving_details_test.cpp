@@ -1,6 +1,7 @@
 // The driving details: one list of plans per option, stored under the
-// option that asked; the folded plan's rows; and what Map, the favourite
-// roads and parking are handed (nothing while no plan shows).
+// option that asked, however late it comes; a failed search; the folded
+// plan's rows; and what Map, the favourite roads and parking are handed
+// (nothing while no plan shows).
 #include <gtest/gtest.h>
 
 #include "platform/ui/label.h"
@@ -51,6 +52,29 @@ TEST_F(DrivingDetailsTest, EachOptionSendsItsOwnStrategyOnceBothOthersAreKept) {
   for (const char* option : {"0", "1", "2"}) screen->targetOptionEvent(option);
   settleSearches();
   EXPECT_EQ(routeRequests("driving").size(), 4u);
+}
+
+TEST_F(DrivingDetailsTest, AFailedSearchStoresNothingAndALateAnswerGoesUnderTheOptionThatAsked) {
+  FakeReply dropped;
+  dropped.drop = true;
+  geo_.on("/geo/route/driving", dropped);
+  auto screen = open();
+  EXPECT_TRUE(screen->m_pPlanningDataDic().empty());
+  EXPECT_FALSE(sees("Please wait..."));
+  EXPECT_TRUE(sees("Network failure. Please try later."));
+
+  // Cheapest's answer is held at the service while the user looks at Shortest again.
+  FakeReply held = FakeReply::json(Record{{"status", "1"}, {"route", map::recordOf(drivingRoute())}}.dump());
+  held.hold = true;
+  geo_.on("/geo/route/driving", held);
+  screen->targetOptionEvent("1");
+  ASSERT_TRUE(geo_.waitForHeld(1));
+  screen->whichOpt = 1;
+  geo_.releaseAll();
+  settleSearches();
+  EXPECT_EQ(screen->m_pPlanningDataDic()["2"].size(), 2u);
+  EXPECT_FALSE(screen->m_pPlanningDataDic().contains("1"));
+  EXPECT_FALSE(sees("Please wait..."));
 }
 
 TEST_F(DrivingDetailsTest, AFoldedOpenPlanListsStartInstructionsAndEnd) {
