@@ -4,6 +4,7 @@
 #include "src/bus/BLineViewController.h"
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BStationViewController.h"
+#include "src/bus/BusCollectionViewController.h"
 #include "src/bus/BusRootViewController.h"
 #include "src/bus/BusServiceViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
@@ -16,4 +17,5 @@ void registerBusScreens() {
   registry.add<BLineViewController>(BLineViewController::kClassName);
   registry.add<BStationViewController>(BStationViewController::kClassName);
   registry.add<BSDetailViewController>(BSDetailViewController::kClassName);
+  registry.add<BusCollectionViewController>(BusCollectionViewController::kClassName);
 }
