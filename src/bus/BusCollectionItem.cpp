@@ -134,7 +134,10 @@ std::shared_ptr<BusCollectionItem> BusCollectionItem::create(const StripItemInpu
   const Record& favourite = *input.favourite;
   const bool bicycle = input.kind == StripItemInput::Kind::Bicycle;
   const double titleWidth = stripTitleWidth(bicycle ? bicycleTitle(favourite) : busStopTitle(favourite));
-  item->closeMark_ = DeleteBusItem::create({titleWidth + (bicycle ? 20 : 16), 1, 70, 48});
+  // A long station name would push the mark's cross past the item, under the next one,
+  // where no tap reaches it: it stays within the item (the cross is 35 wide, 7.5 in).
+  const double x = bicycle ? std::min(titleWidth + 20, item->width_ - 45) : titleWidth + 16;
+  item->closeMark_ = DeleteBusItem::create({x, 1, 70, 48});
   item->closeMark_->setTag(input.row + kDeleteTagBase);
   item->closeMark_->setDelegate(input.delegate);
   item->contentView()->addSubview(item->closeMark_);

@@ -234,7 +234,8 @@ TEST_F(StripTest, ATapOpensTheStationOnTheBicycleMapOrTheStopsLine) {
 }
 
 TEST_F(StripTest, DeletingTheLastItemLeavesDeleteModeAndHidesTheStrip) {
-  useLists(Record::array({bicycle("甲", "C1", "31")}), Record::array({stop("二站", "22")}));
+  // A long station name: its cross must still take the tap, though the next item follows closely.
+  useLists(Record::array({bicycle("市民中心公共自行车站", "C1", "31")}), Record::array({stop("二站", "22")}));
   onMethod("Hesha_BusStationCollection_Delete", FakeReply::json(R"({"success":1})"));
   onMethod("Hesha_WebService_Delete", FakeReply::json(R"({"success":1})"));
   auto& strip = openStrip(2);
@@ -242,17 +243,21 @@ TEST_F(StripTest, DeletingTheLastItemLeavesDeleteModeAndHidesTheStrip) {
   const int refreshed = frame_->refreshed;
   press(0, 1.0);
 
-  ASSERT_TRUE(finger().tap(*item(1)->closeMark()->closeButton()));
-  ASSERT_TRUE(waitFor([&] { return strip.busStops().empty(); }));
-  EXPECT_EQ(requestsTo("Hesha_BusStationCollection_Delete").back().formValue("coltStaId"), "22");
+  // The strip pulled along until the long name's cross is in sight.
+  auto station = item(0);
+  strip.table()->setContentOffset({0, 60});
   settle();
-  EXPECT_TRUE(strip.isDeleteMode()) << "stays while items remain";
-
-  ASSERT_TRUE(finger().tap(*item(0)->closeMark()->closeButton()));
+  ASSERT_TRUE(finger().tap(*station->closeMark()->closeButton()->imageView()));
   ASSERT_TRUE(waitFor([&] { return strip.bicycles().empty(); }));
   const auto sent = requestsTo("Hesha_WebService_Delete").back();
   EXPECT_EQ(sent.formValue("coltServPosId"), "31");
   EXPECT_EQ(sent.formValue("servPosCode"), "C1");
+  settle();
+  EXPECT_TRUE(strip.isDeleteMode()) << "stays while items remain";
+
+  ASSERT_TRUE(finger().tap(*item(0)->closeMark()->closeButton()->imageView()));
+  ASSERT_TRUE(waitFor([&] { return strip.busStops().empty(); }));
+  EXPECT_EQ(requestsTo("Hesha_BusStationCollection_Delete").back().formValue("coltStaId"), "22");
   settle();
   EXPECT_FALSE(strip.isDeleteMode());
   EXPECT_EQ(keyValue("showBusData"), "0");
