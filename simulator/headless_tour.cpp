@@ -54,6 +54,8 @@
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BStationViewController.h"
 #include "src/bus/BTransferViewController.h"
+#include "src/bus/BusCollectionItem.h"
+#include "src/bus/BusCollectionViewController.h"
 #include "src/bus/BusRealCell.h"
 #include "src/bus/BusRemindInstallViewController.h"
 #include "src/bus/BusRootViewController.h"
@@ -427,10 +429,55 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"216-favourites-roads", false,
        [](T& t) { return t.openFavouritesTab(int(FavoriteViewController::Tab::Roads), "路段", false); }},
       {"217-feedback", true, [](T& t) { return t.fillFeedback(); }},
-      // Screens that nothing in the frame opens yet. The chooser covers the
-      // whole window, as it does over the guide.
-      {"218-home-style", true, [](T& t) { return t.openByClassName("SettingHomePageViewController", true); }},
-      {"219-launcher-edit", true, [](T& t) { return t.editLauncher(); }},
+      // The weather card's favourites strip, asked again as the home comes back: the
+      // citizen's stations and stops with live figures; a press of a second puts up the close marks.
+      {"220-home-strip", true,
+       [](T& t) {
+         return t.settleUntil([&t] {
+           auto item = std::dynamic_pointer_cast<bus::BusCollectionItem>(
+               t.find([](const View& v) { return v.className() == "BusCollectionItem"; }));
+           auto line = item ? std::dynamic_pointer_cast<platform::ui::Label>(
+                                  item->contentView()->viewWithTag(bus::kFirstLineTag))
+                            : nullptr;
+           return line && line->text().find("加载中") == std::string::npos;
+         });
+       }},
+      {"221-home-strip-delete", false,
+       [](T& t) {
+         // The one-time help over the card goes at a touch.
+         if (auto help = t.find([](const View& v) { return v.className() == "BusCollectionOption"; })) {
+           t.tap(help);
+           t.settle(0.3);
+         }
+         auto table = t.find([](const View& v) { return v.className() == "TouchTableView"; });
+         auto strip = table ? std::dynamic_pointer_cast<BusCollectionViewController>(
+                                  std::static_pointer_cast<platform::ui::TableView>(table)->dataSource())
+                            : nullptr;
+         if (!strip) return false;
+         // The first item's close mark will sit after its title: the strip is pulled along to
+         // bring it in first, since a touch in delete mode ends the mode.
+         const auto box = table->convert(table->bounds(), nullptr);
+         const platform::base::Point at{box.midX(), box.midY()};
+         t.finger_->slowDrag(at, {at.x - 70, at.y});
+         t.settle(0.3);
+         t.finger_->longPress(at, BusCollectionViewController::kPressSeconds);
+         t.settle(0.3);
+         return strip->isDeleteMode() &&
+                t.find([](const View& v) { return v.className() == "DeleteBusItem"; }) != nullptr;
+       }},
+      // A touch on the strip takes the marks down again.
+      {"", false,
+       [](T& t) {
+         auto table = t.find([](const View& v) { return v.className() == "TouchTableView"; });
+         if (!table) return false;
+         // Below the marks.
+         const auto box = table->convert(table->bounds(), nullptr);
+         t.finger_->tap({box.midX(), box.maxY() - 6});
+         t.settle(0.3);
+         auto strip = std::dynamic_pointer_cast<BusCollectionViewController>(
+             std::static_pointer_cast<platform::ui::TableView>(table)->dataSource());
+         return strip && !strip->isDeleteMode() && t.atHome();
+       }},
       // The map framework.
       {"301-address-picker", true, [](T& t) { return t.addressPicker(); }},
       {"", false, [](T& t) { return t.goBack(); }},
@@ -1251,6 +1298,13 @@ HeadlessTour::ScreenPtr HeadlessTour::frontScreen() {
     while (auto parent = screen->parentViewController()) {
       if (isContainer(*parent)) break;
       screen = parent;
+    }
+    // So does a screen laid on another's view (the weather card, the favourites strip).
+    for (auto up = screen->isViewLoaded() ? screen->view()->superview() : nullptr; up; up = up->superview()) {
+      auto owner = up->viewController();
+      if (!owner) continue;
+      if (isContainer(*owner)) break;
+      screen = owner;
     }
     return screen;
   }

@@ -22,6 +22,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 #include "src/app/LauncherItem.h"
+#include "src/bus/BusRoles.h"
 
 class AdvertisementViewController;
 namespace platform::ui {
@@ -32,15 +33,6 @@ class ViewController;
 }  // namespace platform::ui
 
 class LauncherView;
-
-// What the grid asks of the bus favourites strip, the screen made by class
-// name "BusCollectionViewController".
-class BusCollectionRole {
- public:
-  virtual ~BusCollectionRole() = default;
-  // Reloads the favourite bicycle stations and bus stops from the server.
-  virtual void askBusCollectionData() = 0;
-};
 
 class LauncherViewDelegate {
  public:

@@ -31,6 +31,16 @@ class PlanListRole {
   virtual void setRoadPickingMode(int mode) { (void)mode; }
 };
 
+// The home favourites strip ("BusCollectionViewController"), which the
+// weather card and the launcher grid make by class name and lay on their own
+// views.
+class BusCollectionRole {
+ public:
+  virtual ~BusCollectionRole() = default;
+  // Reloads the favourite bicycle stations and bus stops from the server.
+  virtual void askBusCollectionData() = 0;
+};
+
 // The real-time arrivals ("RealBusTimeViewController"): {busLineName}.
 class BusLineRole {
  public:

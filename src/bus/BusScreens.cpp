@@ -5,6 +5,7 @@
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BStationViewController.h"
 #include "src/bus/BTransferViewController.h"
+#include "src/bus/BusCollectionViewController.h"
 #include "src/bus/BusRemindInstallViewController.h"
 #include "src/bus/BusRootViewController.h"
 #include "src/bus/BusServiceViewController.h"
@@ -22,4 +23,5 @@ void registerBusScreens() {
   registry.add<BTransferViewController>(BTransferViewController::kClassName);
   registry.add<BusRemindInstallViewController>(BusRemindInstallViewController::kClassName);
   registry.add<PopInstallRemindListViewController>(PopInstallRemindListViewController::kClassName);
+  registry.add<BusCollectionViewController>(BusCollectionViewController::kClassName);
 }

@@ -13,7 +13,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/app/LauncherView.h"
+#include "src/bus/BusRoles.h"
 
 using platform::base::isMissing;
 using platform::base::Record;

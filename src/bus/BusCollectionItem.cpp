@@ -1,0 +1,187 @@
+#include "src/bus/BusCollectionItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "platform/render/image.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/transform.h"
+#include "src/Utility/Customm/Widgets/DetailTextView.h"
+#include "src/bus/BusArrivalText.h"
+
+using platform::base::Color;
+using platform::base::Record;
+using platform::base::Rect;
+using platform::base::textOf;
+using platform::render::Font;
+
+namespace bus {
+
+namespace {
+
+const Font kTitleFont = Font::system(15);
+const Font kLineFont = Font::system(12);
+constexpr const char* kLoading = "加载中";
+constexpr const char* kNoFigure = "暂无数据";
+
+std::shared_ptr<platform::ui::ImageView> partImage(int tag, const Rect& frame) {
+  auto view = std::make_shared<platform::ui::ImageView>();
+  view->setTag(tag);
+  view->setFrame(frame);
+  return view;
+}
+
+// The title on the item's 15-point line; the label is as tall as the font's line and
+// as wide as the text, so that neither the glyphs nor the text are cut.
+std::shared_ptr<platform::ui::Label> titleLabel(const std::string& title, double width, double y) {
+  auto label = std::make_shared<platform::ui::Label>();
+  label->setTag(kTitleTag);
+  label->setFont(kTitleFont);
+  label->setTextColor(Color::white());
+  label->setBackgroundColor(Color::clear());
+  label->setText(title);
+  const double line = std::max(15.0, platform::render::measureText("国", kTitleFont).height);
+  label->setFrame({30, y - (line - 15) / 2, std::ceil(width), line});
+  return label;
+}
+
+std::shared_ptr<DetailTextView> liveLine(int tag, double y, const std::string& text) {
+  auto line = std::make_shared<DetailTextView>();
+  line->setTag(tag);
+  line->setFrame({0, y, 160, 30});
+  line->setBackgroundColor(Color::clear());
+  line->setFont(kLineFont);
+  line->setNumberOfLines(0);
+  line->setText(text, kLineFont, Color::white());
+  return line;
+}
+
+std::string figure(const Record* counts, const char* key) {
+  const std::string value = counts ? textOf(*counts, key, "-1") : "-1";
+  return value == "-1" ? kNoFigure : value;
+}
+
+}  // namespace
+
+double stripTitleWidth(const std::string& title) {
+  return platform::render::measureText(title, kTitleFont, 600, 1).width;
+}
+
+double bicycleItemWidth(double titleWidth) {
+  const double titleRight = 30 + titleWidth;
+  return titleRight + 11 > 150 ? titleRight + 10 : 150;
+}
+
+double busStopItemWidth(double titleWidth) {
+  const double markRight = 30 + titleWidth + 5 + 20;
+  return markRight + 11 > 170 ? markRight + 15 : 170;
+}
+
+double stripItemWidth(const StripItemInput& input) {
+  if (!input.favourite) return kOtherItemWidth;
+  switch (input.kind) {
+    case StripItemInput::Kind::Bicycle:
+      return bicycleItemWidth(stripTitleWidth(bicycleTitle(*input.favourite)));
+    case StripItemInput::Kind::BusStop:
+      return busStopItemWidth(stripTitleWidth(busStopTitle(*input.favourite)));
+    case StripItemInput::Kind::None:
+      break;
+  }
+  return kOtherItemWidth;
+}
+
+std::string bicycleTitle(const Record& favourite) { return textOf(favourite, "servPosName"); }
+
+std::string busStopTitle(const Record& favourite) {
+  return textOf(favourite, "busStaName") + "-" + textOf(favourite, "busLineName");
+}
+
+std::pair<std::string, std::string> bicycleLines(const Record* counts) {
+  if (!counts || !counts->is_object())
+    return {std::string("剩余车辆数  ") + kLoading, std::string("剩余车位数  ") + kLoading};
+  return {"剩余车辆数  " + figure(counts, "realCount"), "剩余车位数  " + figure(counts, "vacancyCount")};
+}
+
+// ---- the item ----
+
+BusCollectionItem::BusCollectionItem(const StripItemInput& input)
+    : TableViewCell(platform::ui::TableViewCellStyle::Default, kReuseIdentifier) {
+  setBackgroundColor(Color::clear());
+  setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+  auto content = contentView();
+  content->setBackgroundColor(Color::clear());
+  // The strip runs a quarter turn anticlockwise; this turns the item back upright.
+  content->setTransform(platform::ui::Transform::rotation(std::numbers::pi / 2));
+
+  if (input.favourite && input.kind == StripItemInput::Kind::Bicycle)
+    addBicycle(*input.favourite, input.live);
+  else if (input.favourite && input.kind == StripItemInput::Kind::BusStop)
+    addBusStop(*input.favourite, input.live);
+
+  auto separator = partImage(kSeparatorTag, {width_ - 10, 16, 2, input.stripHeight - 30});
+  separator->setImage(platform::render::imageNamed("buscollection_xuxian"));
+  content->addSubview(separator);
+  setFrame({0, 0, 0, width_});
+}
+
+std::shared_ptr<BusCollectionItem> BusCollectionItem::create(const StripItemInput& input) {
+  auto item = std::make_shared<BusCollectionItem>(input);
+  if (!input.deleteMode || !input.favourite || input.kind == StripItemInput::Kind::None) return item;
+  const Record& favourite = *input.favourite;
+  const bool bicycle = input.kind == StripItemInput::Kind::Bicycle;
+  const double titleWidth = stripTitleWidth(bicycle ? bicycleTitle(favourite) : busStopTitle(favourite));
+  // A long station name would push the mark's cross past the item, under the next one,
+  // where no tap reaches it: it stays within the item (the cross is 35 wide, 7.5 in).
+  const double x = bicycle ? std::min(titleWidth + 20, item->width_ - 45) : titleWidth + 16;
+  item->closeMark_ = DeleteBusItem::create({x, 1, 70, 48});
+  item->closeMark_->setTag(input.row + kDeleteTagBase);
+  item->closeMark_->setDelegate(input.delegate);
+  item->contentView()->addSubview(item->closeMark_);
+  return item;
+}
+
+void BusCollectionItem::addBicycle(const Record& favourite, const Record* counts) {
+  auto content = contentView();
+  const std::string title = bicycleTitle(favourite);
+  const double titleWidth = stripTitleWidth(title);
+  content->addSubview(titleLabel(title, titleWidth, 14));
+
+  auto icon = partImage(kIconTag, {5, 10, 20, 20});
+  icon->setImage(platform::render::imageNamed("bus_bikeCollection"));
+  content->addSubview(icon);
+  content->addSubview(partImage(kDirectionTag, {175, 10, 20, 20}));
+
+  auto [first, second] = bicycleLines(counts);
+  content->addSubview(liveLine(kFirstLineTag, 22, first));
+  content->addSubview(liveLine(kSecondLineTag, 40, second));
+  width_ = bicycleItemWidth(titleWidth);
+}
+
+void BusCollectionItem::addBusStop(const Record& favourite, const Record* arrivals) {
+  auto content = contentView();
+  const std::string title = busStopTitle(favourite);
+  const double titleWidth = stripTitleWidth(title);
+  content->addSubview(titleLabel(title, titleWidth, 16));
+
+  const std::string flag = textOf(favourite, "flag");
+  const char* mark = flag == "1" ? "buscollection_down" : flag == "2" ? "buscollection_up" : nullptr;
+  auto icon = partImage(kIconTag, {5, 10, 20, 20});
+  auto direction = partImage(kDirectionTag, {30 + titleWidth + 5, 15, 20, 20});
+  if (mark) {
+    icon->setImage(platform::render::imageNamed("bus_collectionN"));
+    direction->setImage(platform::render::imageNamed(mark));
+  }
+  content->addSubview(icon);
+  content->addSubview(direction);
+
+  auto [first, second] = stripArrivalLines(arrivals ? *arrivals : Record());
+  content->addSubview(liveLine(kFirstLineTag, 22, first));
+  content->addSubview(liveLine(kSecondLineTag, 40, second));
+  width_ = busStopItemWidth(titleWidth);
+}
+
+}  // namespace bus

@@ -1,0 +1,82 @@
+#pragma once
+// One item of the home favourites strip: a favourite bicycle station (its
+// bikes and free docks) or a favourite bus stop (its next two arrivals), with
+// a title, an icon, a direction mark, two lines of live data, a separator at
+// its right edge and, in delete mode, the close mark. The strip's table is
+// turned a quarter anticlockwise; the item's content is turned back, so it
+// reads upright, and its width is the row height the table gives it.
+// Main thread only.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/base/record.h"
+#include "platform/ui/table_view_cell.h"
+#include "src/bus/DeleteBusItem.h"
+
+namespace bus {
+
+// What one item shows.
+struct StripItemInput {
+  enum class Kind { Bicycle, BusStop, None };
+  Kind kind = Kind::None;
+  // The favourite as the server sent it (null for Kind::None).
+  const platform::base::Record* favourite = nullptr;
+  // Its live data as the strip stored it: {realCount, vacancyCount} for a
+  // station, the arrivals array for a stop; null before any reply.
+  const platform::base::Record* live = nullptr;
+  int row = 0;
+  bool deleteMode = false;
+  // The close mark's delegate in delete mode.
+  std::weak_ptr<DeleteBusItemsDelegate> delegate;
+  // The strip view's height, which the separator follows.
+  double stripHeight = 80;
+};
+
+// A close mark's tag is its row plus this.
+inline constexpr int kDeleteTagBase = 9999;
+
+// Tags of the item's parts.
+inline constexpr int kTitleTag = 1111;
+inline constexpr int kFirstLineTag = 2222;
+inline constexpr int kSecondLineTag = 3333;
+inline constexpr int kDirectionTag = 4444;
+inline constexpr int kSeparatorTag = 5555;
+inline constexpr int kIconTag = 6666;
+
+// The title's width on one line in the title's font.
+double stripTitleWidth(const std::string& title);
+// An item's width from its title's width: 150 (a station) or 170 (a stop),
+// widened when the title, or the stop's direction mark after it, comes too
+// close to the edge.
+double bicycleItemWidth(double titleWidth);
+double busStopItemWidth(double titleWidth);
+inline constexpr double kOtherItemWidth = 180;
+
+// The width of the item an input makes (the row height the strip's table uses).
+double stripItemWidth(const StripItemInput& input);
+
+std::string bicycleTitle(const platform::base::Record& favourite);
+std::string busStopTitle(const platform::base::Record& favourite);
+// A station's two lines from its stored counts (null before any reply).
+std::pair<std::string, std::string> bicycleLines(const platform::base::Record* counts);
+
+class BusCollectionItem : public platform::ui::TableViewCell {
+ public:
+  static constexpr const char* kReuseIdentifier = "MyOrders";
+  explicit BusCollectionItem(const StripItemInput& input);
+  // The item with its close mark hung on it in delete mode.
+  static std::shared_ptr<BusCollectionItem> create(const StripItemInput& input);
+  std::string className() const override { return "BusCollectionItem"; }
+
+  double itemWidth() const { return width_; }
+  std::shared_ptr<DeleteBusItem> closeMark() const { return closeMark_; }
+
+ private:
+  void addBicycle(const platform::base::Record& favourite, const platform::base::Record* counts);
+  void addBusStop(const platform::base::Record& favourite, const platform::base::Record* arrivals);
+  double width_ = kOtherItemWidth;
+  std::shared_ptr<DeleteBusItem> closeMark_;
+};
+
+}  // namespace bus

@@ -1,0 +1,431 @@
+#include "src/bus/BusCollectionViewController.h"
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/application.h"
+#include "platform/ui/long_press_gesture_recognizer.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/transform.h"
+#include "src/Network/Account.h"
+#include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/BicycleRealData.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/app/FavoritePlaceTarget.h"
+#include "src/bus/BusCollectionItem.h"
+#include "src/bus/BusFrame.h"
+#include "src/bus/RealBusTimeViewController.h"
+
+using platform::base::Color;
+using platform::base::isMissing;
+using platform::base::Record;
+using platform::base::Rect;
+using platform::base::textOf;
+using platform::ui::IndexPath;
+
+namespace {
+
+constexpr const char* kBusTileTag = "101";
+constexpr const char* kBicycleScreen = "PublicBicycleViewController";
+
+std::string bicycleKey(const Record& favourite) {
+  return textOf(favourite, "servPosName") + textOf(favourite, "servPosCode");
+}
+
+std::string busStopKey(const Record& favourite) {
+  return textOf(favourite, "busLineName") + textOf(favourite, "busStaName");
+}
+
+// A reply's list, objects only: rows that are no records have nothing to show.
+Record objectsOf(const Record& reply, const char* key) {
+  Record list = Record::array();
+  const auto found = reply.find(key);
+  if (found == reply.end() || !found->is_array()) return list;
+  for (const auto& entry : *found)
+    if (entry.is_object()) list.push_back(entry);
+  return list;
+}
+
+// Removes the favourite whose id is the one sent; false when none has it any more.
+bool removeById(Record& list, const char* idKey, const std::string& id) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (!isMissing(*it, idKey) && textOf(*it, idKey) == id) {
+      list.erase(it);
+      return true;
+    }
+  return false;
+}
+
+void alertAsIs(const char* text) { ExamplesOfobjects::showMessageAlert(AlertText::asIs(text)); }
+
+}  // namespace
+
+BusCollectionViewController::BusCollectionViewController()
+    : m_pCollectionAry(std::make_unique<Record>(Record::array())),
+      m_pTimeDic(std::make_unique<Record>(Record::object())),
+      m_pAllFavBicycleAry(std::make_unique<Record>(Record::array())) {}
+
+BusCollectionViewController::~BusCollectionViewController() = default;
+
+std::weak_ptr<BusCollectionViewController> BusCollectionViewController::weakSelf() {
+  return sharedAs<BusCollectionViewController>();
+}
+
+void BusCollectionViewController::viewDidLoad() {
+  BasicViewController::viewDidLoad();
+  auto root = view();
+  const double screenWidth = platform::ui::Application::shared().screenSize().width;
+  root->setFrame({0, 0, screenWidth * 152 / 320, 80});
+  root->setBackgroundColor(Color::clear());
+  ExamplesOfobjects::isDesKey();
+
+  // Rows run from left to right: the table is made across and turned a quarter anticlockwise.
+  const Rect frame = root->frame();
+  m_pBusCollectionTable = std::make_shared<TouchTableView>();
+  m_pBusCollectionTable->setFrame({0, 0, frame.height() - 4, frame.width() - 14});
+  m_pBusCollectionTable->setCenter({frame.width() / 2 - 7, frame.height() / 2});
+  m_pBusCollectionTable->setTransform(platform::ui::Transform::rotation(-std::numbers::pi / 2));
+  auto self = sharedAs<BusCollectionViewController>();
+  m_pBusCollectionTable->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
+  m_pBusCollectionTable->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+  m_pBusCollectionTable->setTouchDelegate(std::static_pointer_cast<TouchTableViewDelegate>(self));
+  m_pBusCollectionTable->setShowsVerticalScrollIndicator(false);
+  m_pBusCollectionTable->setShowsHorizontalScrollIndicator(false);
+  m_pBusCollectionTable->setBackgroundColor(Color::clear());
+  m_pBusCollectionTable->setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
+  auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>();
+  press->setMinimumPressDuration(kPressSeconds);
+  press->setDelegate(std::static_pointer_cast<platform::ui::GestureRecognizerDelegate>(self));
+  auto weak = weakSelf();
+  press->addTarget(weak, [weak](platform::ui::GestureRecognizer& recognizer) {
+    if (auto strip = weak.lock()) strip->longPressToDo(recognizer);
+  });
+  m_pBusCollectionTable->addGestureRecognizer(press);
+  root->addSubview(m_pBusCollectionTable);
+
+  actIndicator = std::make_shared<platform::ui::ActivityIndicator>(platform::ui::ActivityIndicatorStyle::White);
+  actIndicator->setFrame({frame.width() / 2 - 10, frame.height() / 2 - 10, 20, 20});
+  actIndicator->setBackgroundColor(Color::rgba(0, 0, 0, 0.6));
+  actIndicator->setHidesWhenStopped(true);
+  LocalCfg::changeCtrl(actIndicator, 5, 0.16f, 0.35f, 0.65f, 0.5f);
+  root->addSubview(actIndicator);
+
+  if (ExamplesOfobjects::getUserLogin()) askBusCollectionData();
+}
+
+// ---- the lists ----
+
+void BusCollectionViewController::askBusCollectionData() {
+  askFavBicycleData();
+  refeshCollection();
+}
+
+void BusCollectionViewController::askFavBicycleData() {
+  if (!ExamplesOfobjects::getUserLogin()) return;
+  startIndicator();
+  auto weak = weakSelf();
+  Account::postRequestInfo({{"appId", "APP_103"}}, appConfig().getServeFavAllQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->stopIndicator();
+                             *self->m_pAllFavBicycleAry = Record::array();
+                             const auto json = reply.find("json");
+                             if (error.ok() && json != reply.end() && Account::isSuccess(*json)) {
+                               *self->m_pAllFavBicycleAry = objectsOf(reply, "result");
+                               for (std::size_t i = 0; i < 2 && i < self->m_pAllFavBicycleAry->size(); ++i)
+                                 self->askBicycleData((*self->m_pAllFavBicycleAry)[i]);
+                             }
+                             self->showTable();
+                           });
+}
+
+void BusCollectionViewController::refeshCollection() {
+  startIndicator();
+  auto weak = weakSelf();
+  Account::postRequestInfo(Record::object(), appConfig().getBusStationAllFavQuery(),
+                           [weak](const Record& reply, const platform::net::Error&) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->stopIndicator();
+                             *self->m_pCollectionAry = objectsOf(reply, "result");
+                             for (std::size_t i = 0; i < 2 && i < self->m_pCollectionAry->size(); ++i)
+                               self->getTimeMsg((*self->m_pCollectionAry)[i]);
+                             self->showTable();
+                             self->reload();
+                             busFrame().refreshMainPage();
+                           });
+}
+
+void BusCollectionViewController::showTable() {
+  auto keys = appKeyValues();
+  if (itemCount() == 0) {
+    keys.set(kShowKey, "0");
+    return;
+  }
+  const auto explained = keys.get(kExplanationKey);
+  const bool busTileOn = appStore().getFileData(appConfig().getMainPageSqliteFile().value_or(""), kBusTileTag, 1) ==
+                         std::optional<std::string>("A");
+  if ((!explained || platform::base::isMissingText(*explained)) && busTileOn) {
+    keys.set(kExplanationKey, "0");
+    if (auto help = busFrame().getBusOptionPage()) help->setHidden(false);
+  }
+  keys.set(kShowKey, "1");
+}
+
+// ---- live data ----
+
+void BusCollectionViewController::askBicycleData(const Record& favourite) {
+  const std::string key = bicycleKey(favourite);
+  const std::string code = isMissing(favourite, "servPosCode") ? "" : textOf(favourite, "servPosCode");
+  startIndicator();
+  auto weak = weakSelf();
+  Account::postRequestInfo(
+      {{"bicyclePosCode", code}}, appConfig().getPublicBicycleRealData(),
+      [weak, key](const Record& reply, const platform::net::Error& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->stopIndicator();
+        if (error.ok()) {
+          const auto desKey = appKeyValues().get("DESKEY");
+          const auto list = decodeBicycleList(reply, desKey.value_or(""));
+          const Record* first = list && !list->empty() ? &(*list)[0] : nullptr;
+          auto countOf = [first](const char* name) {
+            const std::string value = first ? bicycleFigure(*first, name) : "";
+            return value.empty() ? std::string("-1") : value;
+          };
+          (*self->m_pTimeDic)[key] = {{"realCount", countOf("realCount")}, {"vacancyCount", countOf("vacancyCount")}};
+        }
+        self->reload();
+      });
+}
+
+void BusCollectionViewController::getTimeMsg(const Record& favourite) {
+  Record parameters = {
+      {"BUS_LINE_ID", textOf(favourite, "busLineId")}, {"BUS_LINE_NAME", textOf(favourite, "busLineName")},
+      {"STATION_ID", textOf(favourite, "stationId")},  {"STATION_NAME", textOf(favourite, "busStaName")},
+      {"STRANK", textOf(favourite, "strank")},         {"FLAG", textOf(favourite, "flag")}};
+  startIndicator();
+  auto weak = weakSelf();
+  Account::postRequestInfo(parameters, appConfig().getBusTimeQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->stopIndicator();
+                             // A failed reply names no stop: no item's arrivals change.
+                             if (error.ok() && reply.is_object()) {
+                               const Record none = {{"dura", ""}};
+                               Record arrivals = objectsOf(reply, "duras");
+                               while (arrivals.size() < 2) arrivals.push_back(none);
+                               const std::string key = textOf(reply, "busLineName") + textOf(reply, "stationName");
+                               if (!key.empty()) (*self->m_pTimeDic)[key] = std::move(arrivals);
+                             }
+                             self->reload();
+                           });
+}
+
+Record BusCollectionViewController::resetBicycleData(const Record& favourite) {
+  Record record = Record::object();
+  if (!isMissing(favourite, "address")) record["_address"] = textOf(favourite, "address");
+  record["_name"] = textOf(favourite, "servPosName");
+  if (!isMissing(favourite, "servPosCode")) record["bike_site_code"] = textOf(favourite, "servPosCode");
+  if (!isMissing(favourite, "coltServPosId")) record["coltServPosId"] = textOf(favourite, "coltServPosId");
+  if (!isMissing(favourite, "geoLon"))
+    record["_location"] = textOf(favourite, "geoLon") + "," + textOf(favourite, "geoLat");
+  return record;
+}
+
+// ---- delete mode ----
+
+void BusCollectionViewController::longPressToDo(platform::ui::GestureRecognizer& recognizer) {
+  if (recognizer.state() != platform::ui::GestureState::Began || !m_pBusCollectionTable) return;
+  const auto at = recognizer.locationInView(m_pBusCollectionTable.get());
+  const auto path = m_pBusCollectionTable->indexPathForRowAtPoint(at);
+  if (!path || path->row >= itemCount()) return;
+  m_bLongDelete = false;
+  reload();
+}
+
+void BusCollectionViewController::tableViewTouchesBegan(TouchTableView&, const platform::ui::TouchSet&,
+                                                        const platform::ui::Event&) {
+  if (m_bLongDelete) return;
+  m_bLongDelete = true;
+  // The reload takes the touched row's cell away, so this touch selects nothing.
+  reload();
+}
+
+void BusCollectionViewController::didDeleteItem(DeleteBusItem& item) {
+  const int index = item.tag() - bus::kDeleteTagBase;
+  if (index < 0 || index >= itemCount()) return;
+  if (index < bicycleCount())
+    deleteBicycle((*m_pAllFavBicycleAry)[std::size_t(index)]);
+  else
+    deleteBusStop((*m_pCollectionAry)[std::size_t(index - bicycleCount())]);
+}
+
+void BusCollectionViewController::deleteBicycle(const Record& favourite) {
+  // Without its id the server would be left to guess which favourite goes.
+  if (isMissing(favourite, "coltServPosId")) {
+    alertAsIs(kDeleteFailed);
+    return;
+  }
+  const std::string id = textOf(favourite, "coltServPosId");
+  Record parameters = {{"coltServPosId", id}};
+  if (!isMissing(favourite, "servPosCode")) parameters["servPosCode"] = textOf(favourite, "servPosCode");
+  startIndicator();
+  auto weak = weakSelf();
+  Account::postRequestInfo(parameters, appConfig().getWebServiceDelete(),
+                           [weak, id](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->stopIndicator();
+                             if (!error.ok()) {
+                               if (Account::failureShowsAlert(error))
+                                 Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+                               return;
+                             }
+                             if (!Account::isSuccess(reply)) {
+                               alertAsIs(kDeleteFailed);
+                               return;
+                             }
+                             removeById(*self->m_pAllFavBicycleAry, "coltServPosId", id);
+                             self->afterDeletion();
+                           });
+}
+
+void BusCollectionViewController::deleteBusStop(const Record& favourite) {
+  if (isMissing(favourite, "coltStaId")) {
+    alertAsIs(kDeleteFailed);
+    return;
+  }
+  const std::string id = textOf(favourite, "coltStaId");
+  startIndicator();
+  auto weak = weakSelf();
+  Account::postRequestInfo({{"coltStaId", id}}, appConfig().getBusStationCollectionDelete(),
+                           [weak, id](const Record& reply, const platform::net::Error&) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->stopIndicator();
+                             if (!Account::isSuccess(reply)) {
+                               alertAsIs(kDeleteFailed);
+                               return;
+                             }
+                             removeById(*self->m_pCollectionAry, "coltStaId", id);
+                             self->afterDeletion();
+                           });
+}
+
+void BusCollectionViewController::afterDeletion() {
+  // Delete mode stays while items remain.
+  if (itemCount() == 0) {
+    m_bLongDelete = true;
+    appKeyValues().set(kShowKey, "0");
+    busFrame().refreshMainPage();
+  }
+  reload();
+}
+
+// ---- the table ----
+
+int BusCollectionViewController::bicycleCount() const { return int(m_pAllFavBicycleAry->size()); }
+
+int BusCollectionViewController::itemCount() const { return bicycleCount() + int(m_pCollectionAry->size()); }
+
+void BusCollectionViewController::askRow(int row) {
+  if (row < 0 || row >= itemCount()) return;
+  if (row < bicycleCount())
+    askBicycleData((*m_pAllFavBicycleAry)[std::size_t(row)]);
+  else
+    getTimeMsg((*m_pCollectionAry)[std::size_t(row - bicycleCount())]);
+}
+
+void BusCollectionViewController::reload() {
+  if (m_pBusCollectionTable) m_pBusCollectionTable->reloadData();
+}
+
+int BusCollectionViewController::numberOfRowsInSection(platform::ui::TableView&, int) { return itemCount(); }
+
+namespace {
+
+bus::StripItemInput itemInput(const Record& bicycles, const Record& stops, const Record& live, int row) {
+  bus::StripItemInput input;
+  input.row = row;
+  const int b = int(bicycles.size());
+  if (row >= 0 && row < b) {
+    input.kind = bus::StripItemInput::Kind::Bicycle;
+    input.favourite = &bicycles[std::size_t(row)];
+    const auto found = live.find(bicycleKey(*input.favourite));
+    if (found != live.end()) input.live = &*found;
+  } else if (row >= b && row - b < int(stops.size())) {
+    input.kind = bus::StripItemInput::Kind::BusStop;
+    input.favourite = &stops[std::size_t(row - b)];
+    const auto found = live.find(busStopKey(*input.favourite));
+    if (found != live.end()) input.live = &*found;
+  }
+  return input;
+}
+
+}  // namespace
+
+std::shared_ptr<platform::ui::TableViewCell> BusCollectionViewController::cellForRowAtIndexPath(
+    platform::ui::TableView&, const IndexPath& path) {
+  auto input = itemInput(*m_pAllFavBicycleAry, *m_pCollectionAry, *m_pTimeDic, path.row);
+  input.deleteMode = !m_bLongDelete;
+  input.delegate = std::static_pointer_cast<bus::DeleteBusItemsDelegate>(sharedAs<BusCollectionViewController>());
+  input.stripHeight = view()->bounds().height();
+  return bus::BusCollectionItem::create(input);
+}
+
+double BusCollectionViewController::heightForRowAtIndexPath(platform::ui::TableView&, const IndexPath& path) {
+  return bus::stripItemWidth(itemInput(*m_pAllFavBicycleAry, *m_pCollectionAry, *m_pTimeDic, path.row));
+}
+
+void BusCollectionViewController::didSelectRowAtIndexPath(platform::ui::TableView&, const IndexPath& path) {
+  if (!m_bLongDelete || path.row < 0 || path.row >= itemCount()) return;
+  auto nav = busFrame().getMianNav();
+  if (!nav) return;
+  if (path.row < bicycleCount()) {
+    const Record& favourite = (*m_pAllFavBicycleAry)[std::size_t(path.row)];
+    auto screen = ScreenRegistry::shared().create(kBicycleScreen);
+    if (!screen) return;
+    if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) {
+      target->setM_iComprehensive(1);
+      target->setSearchGPS(std::atof(textOf(favourite, "geoLat").c_str()),
+                           std::atof(textOf(favourite, "geoLon").c_str()));
+      target->addBicycleStation(resetBicycleData(favourite));
+    }
+    nav->pushViewController(screen, true);
+    return;
+  }
+  const Record& favourite = (*m_pCollectionAry)[std::size_t(path.row - bicycleCount())];
+  auto screen = std::make_shared<RealBusTimeViewController>();
+  screen->setBusBaseMsgDic({{"busLineName", textOf(favourite, "busLineName")}});
+  screen->initWithFavStationData(favourite, RealBusTimeViewController::kFromStrip);
+  nav->pushViewController(screen, true);
+}
+
+void BusCollectionViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+  // The rows run along the table's own y axis, whatever the turn.
+  const long long page = static_cast<long long>(scrollView.contentOffset().y) / static_cast<long long>(kPageLength);
+  if (page == m_iMarkAskData) return;
+  m_iMarkAskData = int(page);
+  askRow(int(2 * page));
+  askRow(int(2 * page + 1));
+}
+
+// ---- the indicator: every request starts it, every reply stops it ----
+
+void BusCollectionViewController::startIndicator() {
+  if (actIndicator) actIndicator->startAnimating();
+}
+
+void BusCollectionViewController::stopIndicator() {
+  if (actIndicator) actIndicator->stopAnimating();
+}
+
+bool BusCollectionViewController::isBusy() const { return actIndicator && actIndicator->isAnimating(); }
