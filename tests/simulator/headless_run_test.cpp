@@ -54,6 +54,8 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "217-feedback",
       "218-home-style",
       "219-launcher-edit",
+      "220-home-strip",
+      "221-home-strip-delete",
       "301-address-picker",
       "302-show-in-map",
       "310-offline-maps",
