@@ -429,6 +429,10 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"216-favourites-roads", false,
        [](T& t) { return t.openFavouritesTab(int(FavoriteViewController::Tab::Roads), "路段", false); }},
       {"217-feedback", true, [](T& t) { return t.fillFeedback(); }},
+      // Screens that nothing in the frame opens yet. The chooser covers the
+      // whole window, as it does over the guide.
+      {"218-home-style", true, [](T& t) { return t.openByClassName("SettingHomePageViewController", true); }},
+      {"219-launcher-edit", true, [](T& t) { return t.editLauncher(); }},
       // The weather card's favourites strip, asked again as the home comes back: the
       // citizen's stations and stops with live figures; a press of a second puts up the close marks.
       {"220-home-strip", true,

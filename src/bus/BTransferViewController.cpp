@@ -172,16 +172,7 @@ void BTransferViewController::viewWillDisappear(bool animated) {
 }
 
 void BTransferViewController::observeSuggestions() {
-  auto& center = platform::base::NotificationCenter::defaultCenter();
-  center.removeObserver(this, kNoticeSearchWord);
-  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
-  center.addObserver(
-      kNoticeSearchWord,
-      [weak](const platform::base::Notification& n) {
-        if (auto self = weak.lock())
-          self->receiveNoticeKeyWord(std::any_cast<std::vector<std::shared_ptr<POIAnnotation>>>(&n.object));
-      },
-      std::shared_ptr<const void>(weak.lock(), this));
+  observeSearchWords<BTransferViewController>();
 }
 
 void BTransferViewController::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }

@@ -127,15 +127,7 @@ void CongestionStateViewController::startLocation() {
 // ---- suggestions ----
 
 void CongestionStateViewController::textFieldDidBeginEditing(platform::ui::TextField&) {
-  auto& center = platform::base::NotificationCenter::defaultCenter();
-  center.removeObserver(this, kNoticeSearchWord);
-  std::weak_ptr<CongestionStateViewController> weak = sharedAs<CongestionStateViewController>();
-  center.addObserver(
-      kNoticeSearchWord,
-      [weak](const platform::base::Notification& n) {
-        if (auto self = weak.lock()) self->receiveNoticeKeyWord(std::any_cast<Hits>(&n.object));
-      },
-      std::shared_ptr<const void>(weak.lock(), this));
+  observeSearchWords<CongestionStateViewController>();
 }
 
 void CongestionStateViewController::textFieldDidChange() {

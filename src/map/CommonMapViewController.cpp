@@ -77,16 +77,7 @@ void CommonMapViewController::getSettingPage(const Record& saved) {
 void CommonMapViewController::viewDidLoad() {
   BaseMapViewController::viewDidLoad();
   view()->setBackgroundColor(platform::base::Color::rgba(244, 244, 244));
-  auto& center = platform::base::NotificationCenter::defaultCenter();
-  center.removeObserver(this, kNoticeSearchWord);
-  std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
-  center.addObserver(
-      kNoticeSearchWord,
-      [weak](const platform::base::Notification& n) {
-        if (auto self = weak.lock())
-          self->receiveNoticeKeyWord(std::any_cast<std::vector<std::shared_ptr<POIAnnotation>>>(&n.object));
-      },
-      std::shared_ptr<const void>(weak.lock(), this));
+  observeSearchWords<CommonMapViewController>();
   initNav();
   initSearchText();
   centerPointer();

@@ -160,6 +160,18 @@ void PathPlanningOfMap::SearchNaviWithType(int type) {
   routeTypeInFlight_ = type;
 }
 
+void PathPlanningOfMap::observeSearchWords(std::function<void(PathPlanningOfMap&, const SearchHits*)> receive) {
+  auto& center = NotificationCenter::defaultCenter();
+  center.removeObserver(this, kNoticeSearchWord);
+  std::weak_ptr<PathPlanningOfMap> weak = sharedAs<PathPlanningOfMap>();
+  center.addObserver(
+      kNoticeSearchWord,
+      [weak, receive = std::move(receive)](const platform::base::Notification& n) {
+        if (auto self = weak.lock()) receive(*self, std::any_cast<SearchHits>(&n.object));
+      },
+      std::shared_ptr<const void>(weak.lock(), this));
+}
+
 // ---- answers ----
 
 void PathPlanningOfMap::onPOISearchDone(const platform::map::SearchRequest&,

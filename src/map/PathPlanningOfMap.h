@@ -27,6 +27,7 @@
 // NoticeRoloadPlanList platform::base::Record (a transit plan record, or an
 // array of driving plan records). Subclasses that override viewDidLoad,
 // viewWillAppear or viewWillDisappear call this class's first.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ namespace platform::ui {
 class ProgressHUD;
 }
 class NaviRoute;
+class POIAnnotation;
 
 class PathPlanningOfMap : public BasicViewController, public platform::map::SearchDelegate {
  public:
@@ -137,6 +139,17 @@ class PathPlanningOfMap : public BasicViewController, public platform::map::Sear
   void initSearch();
   void clearSearch();
   void hideProgress();
+
+  using SearchHits = std::vector<std::shared_ptr<POIAnnotation>>;
+  // Hands the hits of every place search to `receive` while this screen
+  // lives (none when a search found nothing); a second call replaces the first.
+  void observeSearchWords(std::function<void(PathPlanningOfMap&, const SearchHits*)> receive);
+  // The same for a screen whose receiveNoticeKeyWord takes them.
+  template <class Screen>
+  void observeSearchWords() {
+    observeSearchWords(
+        [](PathPlanningOfMap& self, const SearchHits* hits) { static_cast<Screen&>(self).receiveNoticeKeyWord(hits); });
+  }
 
  private:
   void handleTransitPlans(const platform::map::Route* result);

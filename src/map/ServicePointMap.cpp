@@ -130,16 +130,7 @@ bool ServicePointMapViewController::isPreset() const {
 void ServicePointMapViewController::viewDidLoad() {
   BaseMapViewController::viewDidLoad();
   view()->setBackgroundColor(platform::base::Color::rgba(241, 240, 234));
-  auto& center = platform::base::NotificationCenter::defaultCenter();
-  center.removeObserver(this, kNoticeSearchWord);
-  std::weak_ptr<ServicePointMapViewController> weak = sharedAs<ServicePointMapViewController>();
-  center.addObserver(
-      kNoticeSearchWord,
-      [weak](const platform::base::Notification& n) {
-        if (auto self = weak.lock())
-          self->receiveNoticeKeyWord(std::any_cast<std::vector<std::shared_ptr<POIAnnotation>>>(&n.object));
-      },
-      std::shared_ptr<const void>(weak.lock(), this));
+  observeSearchWords<ServicePointMapViewController>();
   ExamplesOfobjects::isLBSKey();
   setTitle(platform::ui::localized(titleKey()));
   buildCategories();

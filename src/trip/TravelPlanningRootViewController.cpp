@@ -132,16 +132,7 @@ void TravelPlanningRootViewController::viewDidLoad() {
   // The map only finds the user; the form covers the page.
   if (GMapView) GMapView->setHidden(true);
 
-  auto& center = platform::base::NotificationCenter::defaultCenter();
-  center.removeObserver(this, kNoticeSearchWord);
-  std::weak_ptr<TravelPlanningRootViewController> weak = sharedAs<TravelPlanningRootViewController>();
-  center.addObserver(
-      kNoticeSearchWord,
-      [weak](const platform::base::Notification& n) {
-        if (auto self = weak.lock())
-          self->receiveNoticeKeyWord(std::any_cast<std::vector<std::shared_ptr<POIAnnotation>>>(&n.object));
-      },
-      std::shared_ptr<const void>(weak.lock(), this));
+  observeSearchWords<TravelPlanningRootViewController>();
 
   for (const auto& field : {startTextField, endTextField}) {
     if (!field) continue;
@@ -165,7 +156,7 @@ void TravelPlanningRootViewController::viewDidLoad() {
   }
   tabBar->setItems(items);
   tabBar->setSelectedIndex(0);
-  tabBar->setTapHandler([weak](int index) {
+  tabBar->setTapHandler([weak = weakAs<TravelPlanningRootViewController>()](int index) {
     if (auto self = weak.lock()) self->selectTab(index);
   });
   view()->addSubview(tabBar);
