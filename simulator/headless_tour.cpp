@@ -704,23 +704,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          return t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; }, 20);
        }},
       // Service stations: the repair shops around the user, a callout card, the result list.
-      {"620-stations", true,
-       [](T& t) {
-         if (!t.openByClassName(DriversTrainingViewController::kClassName)) return false;
-         auto map = as<ServicePointMapViewController>(t.frontScreen());
-         return map && t.settleUntil([&map] { return servicePointMapReady(*map); }) &&
-                t.tap(map->optionStrip()->viewWithTag(100)) &&
-                t.settleUntil([&map] { return servicePointsShown(*map); }) &&
-                (t.settle(0.5), map->GMapView->waitForTiles(), true);
-       }},
-      {"621-stations-callout", false,
-       [](T& t) {
-         auto map = as<ServicePointMapViewController>(t.frontScreen());
-         if (!map || !selectFirstServicePoint(*map)) return false;
-         t.settle(0.5);
-         map->GMapView->waitForTiles();
-         return true;
-       }},
+      {"620-stations", true, [](T& t) { return t.servicePointsOf(DriversTrainingViewController::kClassName, 100); }},
+      {"621-stations-callout", false, [](T& t) { return t.firstServicePointCard(); }},
       {"622-stations-list", false,
        [](T& t) {
          auto map = as<ServicePointMapViewController>(t.frontScreen());
@@ -743,22 +728,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        }},
       // Around Me: the petrol stations, a card, and hospitals from the places around.
       {"701-around-me-petrol", true,
-       [](T& t) {
-         if (!t.openByClassName(ConvenienceViewController::kClassName)) return false;
-         auto map = as<ServicePointMapViewController>(t.frontScreen());
-         return map && t.settleUntil([&map] { return servicePointMapReady(*map); }) &&
-                t.tap(map->optionStrip()->viewWithTag(102)) &&
-                t.settleUntil([&map] { return servicePointsShown(*map); }) &&
-                (t.settle(0.5), map->GMapView->waitForTiles(), true);
-       }},
-      {"702-around-me-card", false,
-       [](T& t) {
-         auto map = as<ServicePointMapViewController>(t.frontScreen());
-         if (!map || !selectFirstServicePoint(*map)) return false;
-         t.settle(0.5);
-         map->GMapView->waitForTiles();
-         return true;
-       }},
+       [](T& t) { return t.servicePointsOf(ConvenienceViewController::kClassName, 102); }},
+      {"702-around-me-card", false, [](T& t) { return t.firstServicePointCard(); }},
       {"703-around-me-fallback", false,
        [](T& t) {
          auto map = as<ServicePointMapViewController>(t.frontScreen());
@@ -1636,6 +1607,22 @@ bool HeadlessTour::showInMap() {
 }
 
 // ---- traffic ----
+
+bool HeadlessTour::servicePointsOf(const std::string& screenClass, int categoryTag) {
+  if (!openByClassName(screenClass)) return false;
+  auto map = as<ServicePointMapViewController>(frontScreen());
+  return map && settleUntil([&map] { return servicePointMapReady(*map); }) &&
+         tap(map->optionStrip()->viewWithTag(categoryTag)) &&
+         settleUntil([&map] { return servicePointsShown(*map); }) && (settle(0.5), map->GMapView->waitForTiles(), true);
+}
+
+bool HeadlessTour::firstServicePointCard() {
+  auto map = as<ServicePointMapViewController>(frontScreen());
+  if (!map || !selectFirstServicePoint(*map)) return false;
+  settle(0.5);
+  map->GMapView->waitForTiles();
+  return true;
+}
 
 bool HeadlessTour::congestionMap() {
   if (!openByClassName(CongestionStateViewController::kClassName)) return false;

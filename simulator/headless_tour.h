@@ -126,6 +126,9 @@ class HeadlessTour {
   // Traffic: the congestion map (its first fix marked, its tiles drawn), a
   // typed place picked there, the alerts list and its next page pulled up,
   // and the road picker over the window with a route's points.
+  // A service-point map opened by class name with one category's points shown, then its first point's card.
+  bool servicePointsOf(const std::string& screenClass, int categoryTag);
+  bool firstServicePointCard();
   bool congestionMap();
   bool congestionPlace();
   bool trafficAlerts();

@@ -171,9 +171,7 @@ void BTransferViewController::viewWillDisappear(bool animated) {
   platform::device::UsageReport::endLogPageView(kPageName);
 }
 
-void BTransferViewController::observeSuggestions() {
-  observeSearchWords<BTransferViewController>();
-}
+void BTransferViewController::observeSuggestions() { observeSearchWords<BTransferViewController>(); }
 
 void BTransferViewController::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }
 
@@ -358,24 +356,21 @@ void BTransferViewController::getUserSetting(const std::string& roadType, const 
 }
 
 void BTransferViewController::pushToCommonMapView() {
-  auto picker = std::make_shared<CommonMapViewController>();
-  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
-  picker->setMapdelegate(std::make_shared<CommonMapCallback>([weak](Record& address) {
-    if (auto self = weak.lock()) self->getSearchAddredd(address);
-  }));
-  picker->recordSettingLocation(CommonMapViewController::kPick);
-  picker->setHidesBottomBarWhenPushed(true);
-  if (auto nav = navigationController()) nav->pushViewController(picker, true);
+  pushPicker(std::make_shared<CommonMapViewController>(), CommonMapViewController::kPick);
 }
 
 void BTransferViewController::pushToSettingLocation(int which) {
   auto picker = std::make_shared<CommonMapViewController>(CommonMapViewController::kClassName);
-  std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
-  picker->setMapdelegate(std::make_shared<CommonMapCallback>([weak](Record& address) {
-    if (auto self = weak.lock()) self->getSearchAddredd(address);
-  }));
-  picker->recordSettingLocation(which == 2 ? CommonMapViewController::kOffice : CommonMapViewController::kHome);
   picker->isOtherPageSetting(5);
+  pushPicker(picker, which == 2 ? CommonMapViewController::kOffice : CommonMapViewController::kHome);
+}
+
+void BTransferViewController::pushPicker(const std::shared_ptr<CommonMapViewController>& picker, int mode) {
+  picker->setMapdelegate(
+      std::make_shared<CommonMapCallback>([weak = weakAs<BTransferViewController>()](Record& address) {
+        if (auto self = weak.lock()) self->getSearchAddredd(address);
+      }));
+  picker->recordSettingLocation(mode);
   picker->setHidesBottomBarWhenPushed(true);
   if (auto nav = navigationController()) nav->pushViewController(picker, true);
 }

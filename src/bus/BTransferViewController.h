@@ -31,6 +31,7 @@ class Button;
 namespace platform::net {
 class Error;
 }
+class CommonMapViewController;
 class POIAnnotation;
 
 class BTransferViewController : public BaseMapViewController,
@@ -79,6 +80,7 @@ class BTransferViewController : public BaseMapViewController,
   void getUserSetting(const std::string& roadType, const platform::base::Record& place);
   void pushToCommonMapView();
   void pushToSettingLocation(int which);
+  void pushPicker(const std::shared_ptr<CommonMapViewController>& picker, int mode);
   void getSearchAddredd(const platform::base::Record& address);
 
   // ---- map and search answers ----

@@ -77,18 +77,6 @@ std::string historyText(const Record& entry) {
   return fmt::format("{}→{}", textOf(entry, "startName"), textOf(entry, "endName"));
 }
 
-// The address picker answers the page only while the page is alive.
-class PickForwarder : public CommonMapDelegate {
- public:
-  explicit PickForwarder(std::weak_ptr<TravelPlanningRootViewController> page) : page_(std::move(page)) {}
-  void getSearchAddredd(Record& address) override {
-    if (auto page = page_.lock()) page->getSearchAddredd(address);
-  }
-
- private:
-  std::weak_ptr<TravelPlanningRootViewController> page_;
-};
-
 }  // namespace
 
 // ---- creation and loading ----
@@ -579,7 +567,10 @@ void TravelPlanningRootViewController::getUserSetting(const Record& place, const
 
 void TravelPlanningRootViewController::pushToCommonMapView(int mode) {
   auto picker = std::make_shared<CommonMapViewController>();
-  picker->setMapdelegate(std::make_shared<PickForwarder>(sharedAs<TravelPlanningRootViewController>()));
+  picker->setMapdelegate(
+      std::make_shared<CommonMapCallback>([weak = weakAs<TravelPlanningRootViewController>()](Record& address) {
+        if (auto self = weak.lock()) self->getSearchAddredd(address);
+      }));
   picker->recordSettingLocation(mode);
   picker->isOtherPageSetting(5);
   push(picker);
