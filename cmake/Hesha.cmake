@@ -26,3 +26,27 @@ function(hesha_test name)
     PROPERTIES ENVIRONMENT "HESHA_RESOURCES=${PROJECT_SOURCE_DIR}/resources;HESHA_GENERATED=${CMAKE_BINARY_DIR}/generated")
 endfunction()
 include(GoogleTest)
+
+# hesha_fuzzer(NAME SOURCES... DEPS libs... [RUNS n])
+# A fuzz target (fuzz_NAME): its sources define LLVMFuzzerTestOneInput, its
+# seeds are tests/fuzz/corpus/NAME/. Built for libFuzzer when HESHA_FUZZ is
+# on; otherwise with the replay driver, and ctest runs it over its seeds and
+# RUNS (default 2000) inputs mutated from them with a fixed seed.
+function(hesha_fuzzer name)
+  cmake_parse_arguments(ARG "" "RUNS" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(HESHA_FUZZ)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    if(NOT ARG_RUNS)
+      set(ARG_RUNS 2000)
+    endif()
+    target_link_libraries(fuzz_${name} PRIVATE hesha_fuzz_replay)
+    add_test(NAME fuzz.${name} COMMAND fuzz_${name} -runs=${ARG_RUNS} -seed=1 ${corpus}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(fuzz.${name} PROPERTIES
+      ENVIRONMENT "HESHA_RESOURCES=${PROJECT_SOURCE_DIR}/resources;HESHA_GENERATED=${CMAKE_BINARY_DIR}/generated")
+  endif()
+endfunction()
