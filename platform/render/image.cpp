@@ -9,9 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+
+#include "platform/render/platform_fonts.h"
 
 namespace platform::render {
 
@@ -52,7 +55,40 @@ std::shared_ptr<Image> loadPng(const std::filesystem::path& path, double scale) 
   return image;
 }
 
+// The pixel size from a PNG's header (signature, then the IHDR chunk); false
+// when the file is no PNG.
+bool pngSize(const std::filesystem::path& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[24];
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (std::memcmp(h, kSignature, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [](const unsigned char* b) {
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+  };
+  std::uint32_t w = be32(h + 16), hgt = be32(h + 20);
+  if (w == 0 || hgt == 0 || w > 16384 || hgt > 16384) return false;
+  width = int(w);
+  height = int(hgt);
+  return true;
+}
+
+// A PNG decoded on first use, like an SVG; a file that turns out unreadable
+// then stays transparent.
+std::shared_ptr<Image> deferPng(const std::filesystem::path& path, double scale) {
+  int w = 0, h = 0;
+  if (!pngSize(path, w, h)) return loadPng(path, scale);
+  return Image::deferred(w, h, scale, [path, scale](Image& image) {
+    auto decoded = loadPng(path, scale);
+    if (!decoded || decoded->pixelWidth() != image.pixelWidth() || decoded->pixelHeight() != image.pixelHeight())
+      return;
+    std::memcpy(image.data(), decoded->data(),
+                static_cast<size_t>(image.pixelWidth()) * static_cast<size_t>(image.pixelHeight()) * 4);
+  });
+}
+
 RsvgHandle* openSvg(const std::filesystem::path& path) {
+  usePlatformFonts();  // librsvg lays out an SVG's text through pango
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
   if (error) g_error_free(error);
@@ -163,6 +199,55 @@ std::shared_ptr<Image> Image::loadFile(const std::filesystem::path& path, double
   return loadPng(path, scale);
 }
 
+namespace {
+
+// Header of a pixels file: magic, width, height, scale times 1000 (little
+// endian 32-bit words), then width * height premultiplied ARGB32 words.
+constexpr char kPixelsMagic[4] = {'H', 'P', 'X', '1'};
+constexpr size_t kPixelsHeader = 16;
+constexpr std::uint32_t kPixelsMaxSide = 4096;
+
+std::uint32_t le32(const unsigned char* b) {
+  return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+}
+
+void putLe32(unsigned char* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::loadPixels(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[kPixelsHeader];
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h) || std::memcmp(h, kPixelsMagic, 4) != 0) return nullptr;
+  std::uint32_t w = le32(h + 4), hgt = le32(h + 8), milli = le32(h + 12);
+  if (w == 0 || hgt == 0 || w > kPixelsMaxSide || hgt > kPixelsMaxSide || milli == 0) return nullptr;
+  const std::uintmax_t bytes = std::uintmax_t(w) * hgt * 4;
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) != kPixelsHeader + bytes || ec) return nullptr;
+  return Image::deferred(int(w), int(hgt), milli / 1000.0, [path, bytes](Image& image) {
+    std::ifstream file(path, std::ios::binary);
+    // A file cut short after the check leaves the picture transparent.
+    if (file.seekg(kPixelsHeader)) file.read(reinterpret_cast<char*>(image.data()), std::streamsize(bytes));
+  });
+}
+
+bool Image::writePixels(const std::filesystem::path& path) const {
+  const std::uint32_t* pixels = data();
+  unsigned char h[kPixelsHeader];
+  std::memcpy(h, kPixelsMagic, 4);
+  putLe32(h + 4, std::uint32_t(width_));
+  putLe32(h + 8, std::uint32_t(height_));
+  putLe32(h + 12, std::uint32_t(std::lround(scale_ * 1000)));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(h), sizeof h);
+  if (width_ > 0 && height_ > 0)
+    out.write(reinterpret_cast<const char*>(pixels), std::streamsize(size_t(width_) * size_t(height_) * 4));
+  out.flush();
+  return bool(out);
+}
+
 std::shared_ptr<Image> Image::loadSvg(const std::filesystem::path& path, Size pointSize, double scale) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
@@ -253,6 +338,7 @@ constexpr size_t kKeptPixels = 256 * 256;
 struct NamedImages {
   std::mutex mutex;
   std::optional<std::filesystem::path> bundle;
+  std::optional<std::filesystem::path> rasterised;
   std::unordered_map<std::string, std::shared_ptr<Image>> kept;
   std::unordered_map<std::string, std::weak_ptr<Image>> inUse;
 };
@@ -266,6 +352,31 @@ std::filesystem::path imagesFolder(const NamedImages& n) {
   if (n.bundle) return *n.bundle / "images";
   const char* env = std::getenv("HESHA_RESOURCES");
   return std::filesystem::path(env && *env ? env : "resources") / "images";
+}
+
+std::filesystem::path rasterisedFolder(const NamedImages& n) {
+  if (n.rasterised && !n.rasterised->empty()) return *n.rasterised;
+  if (const char* env = std::getenv("HESHA_GENERATED"); env && *env) return std::filesystem::path(env) / "images";
+#ifdef HESHA_DEFAULT_GENERATED
+  return std::filesystem::path(HESHA_DEFAULT_GENERATED) / "images";
+#else
+  return {};
+#endif
+}
+
+// The build's copy of a bundle SVG (NAME@2x.pixels, see writePixels), read
+// in one go on first use instead of parsing and rendering the SVG; only while
+// it is at least as new as the SVG, so an edited or replaced SVG is never
+// shown stale, and only when its size matches its header.
+std::shared_ptr<Image> rasterisedCopy(const NamedImages& n, const std::filesystem::path& svg, const std::string& base) {
+  std::filesystem::path folder = rasterisedFolder(n);
+  if (folder.empty()) return nullptr;
+  std::filesystem::path copy = folder / (base + "@2x.pixels");
+  std::error_code ec1, ec2;
+  auto svgTime = std::filesystem::last_write_time(svg, ec1);
+  auto copyTime = std::filesystem::last_write_time(copy, ec2);
+  if (ec1 || ec2 || copyTime < svgTime) return nullptr;
+  return Image::loadPixels(copy);
 }
 
 }  // namespace
@@ -282,8 +393,9 @@ std::shared_ptr<Image> imageNamed(const std::string& name) {
     n.inUse.erase(it);
   }
   std::filesystem::path folder = imagesFolder(n);
-  std::shared_ptr<Image> image = Image::loadFile(folder / (base + "@2x.png"), 2.0);
-  if (!image) image = Image::loadFile(folder / (base + ".png"), 1.0);
+  std::shared_ptr<Image> image = deferPng(folder / (base + "@2x.png"), 2.0);
+  if (!image) image = deferPng(folder / (base + ".png"), 1.0);
+  if (!image) image = rasterisedCopy(n, folder / (base + ".svg"), base);
   if (!image) image = Image::loadFile(folder / (base + ".svg"), 2.0);
   // Misses are not cached: an image may be added to the folder later.
   if (!image) return image;
@@ -298,6 +410,14 @@ void setImageSearchPath(const std::filesystem::path& bundle) {
   auto& n = named();
   std::lock_guard lock(n.mutex);
   n.bundle = bundle;
+  n.kept.clear();
+  n.inUse.clear();
+}
+
+void setRasterisedImagesFolder(const std::filesystem::path& folder) {
+  auto& n = named();
+  std::lock_guard lock(n.mutex);
+  n.rasterised = folder;
   n.kept.clear();
   n.inUse.clear();
 }

@@ -55,6 +55,13 @@ class Image {
   // The colour of one pixel, un-premultiplied; clear outside the image.
   platform::base::Color pixel(int x, int y) const;
   bool writePng(const std::filesystem::path& path) const;
+  // The pixels as they are in memory, with a small header: for the build's
+  // copies of the bundle's pictures, which a start reads without decoding.
+  // Only for files this machine wrote (native byte order of the pixels).
+  bool writePixels(const std::filesystem::path& path) const;
+  // A pixels file read on first use; nullptr when it is not one or its size
+  // does not match its header.
+  static std::shared_ptr<Image> loadPixels(const std::filesystem::path& path);
 
   // Raw premultiplied ARGB32 words in native byte order, row after row;
   // stride is in bytes. For canvases and for uploading to a window.
@@ -90,11 +97,18 @@ class Image {
 };
 
 // Images by name from <bundle>/images/: NAME@2x.png (scale 2), NAME.png
-// (scale 1), NAME.svg (scale 2), first found wins; a trailing ".png" in name
+// (scale 1), NAME.svg (scale 2, or the build's copy), first found wins,
+// each decoded on first use; a trailing ".png" in name
 // is ignored. Found images are cached by name; missing gives nullptr, which
 // draws nothing. The folder defaults to $HESHA_RESOURCES/images.
 std::shared_ptr<Image> imageNamed(const std::string& name);
 // Sets the bundle folder (the one holding images/) and empties the cache.
 void setImageSearchPath(const std::filesystem::path& bundle);
+// The folder of the build's copies of the bundle's SVG icons
+// (NAME@2x.pixels, made by hesha-rasterise), used in their place while not
+// older than them; by
+// default (and for an empty path) $HESHA_GENERATED/images, else the build's
+// own. Empties the cache.
+void setRasterisedImagesFolder(const std::filesystem::path& folder);
 
 }  // namespace platform::render

@@ -1,6 +1,7 @@
 #include "platform/render/text_layout.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "platform/render/canvas.h"
+#include "platform/render/platform_fonts.h"
 
 namespace platform::render {
 
@@ -23,12 +25,79 @@ namespace {
 // ellipsize every paragraph to one line.
 constexpr int kUnlimitedHeight = 1 << 30;
 
+// The platform's font set (platform_fonts.h) in fontconfig's terms: the
+// upright styles only, "serif" served by the sans faces.
+constexpr const char* kFontsConf = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/opentype/noto</dir>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <selectfont>
+    <rejectfont>
+      <glob>*Condensed*</glob><glob>*Oblique*</glob><glob>*ExtraLight*</glob><glob>*MathTeXGyre*</glob>
+      <glob>*/NotoSerifCJK*</glob><glob>*/DejaVuSerif*</glob>
+      <pattern><patelt name="family"><string>Noto Sans CJK JP</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans CJK KR</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans CJK TC</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans CJK HK</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans Mono CJK JP</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans Mono CJK KR</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans Mono CJK TC</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans Mono CJK HK</string></patelt></pattern>
+    </rejectfont>
+  </selectfont>
+  <alias><family>sans-serif</family><prefer><family>Noto Sans CJK SC</family><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>sans</family><prefer><family>Noto Sans CJK SC</family><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>Noto Sans CJK SC</family><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>Noto Sans Mono CJK SC</family><family>DejaVu Sans Mono</family></prefer></alias>
+</fontconfig>
+)";
+
+// The configuration once made current; null when the system face is not
+// installed, and then the desktop's own configuration stays.
+FcConfig* platformFonts() {
+  static FcConfig* const config = []() -> FcConfig* {
+    FcConfig* c = FcConfigCreate();
+    if (!c) return nullptr;
+    bool ok = FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue) &&
+              FcConfigBuildFonts(c);
+    if (ok) {
+      FcPattern* pattern = FcPatternCreate();
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kSystemFontFamily));
+      FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+      FcFontSet* found = FcFontList(c, pattern, family);
+      ok = found && found->nfont > 0;
+      if (found) FcFontSetDestroy(found);
+      FcObjectSetDestroy(family);
+      FcPatternDestroy(pattern);
+    }
+    // Current before any font map asks: fontconfig then never loads the
+    // desktop's configuration (pango's first font map would, on a thread of its own).
+    if (!ok || !FcConfigSetCurrent(c)) {
+      FcConfigDestroy(c);
+      return nullptr;
+    }
+    FcConfigDestroy(c);  // fontconfig holds it as the current configuration
+    return c;
+  }();
+  return config;
+}
+
+}  // namespace
+
+void usePlatformFonts() { platformFonts(); }
+
+namespace {
+
 // One pango context per thread (pango's font maps are per thread). Hinting
 // and glyph rounding are off so that metrics do not depend on the canvas
 // scale: a layout measured here draws the same at any scale.
 struct ThreadContext {
   PangoContext* context = nullptr;
   ThreadContext() {
+    usePlatformFonts();
     context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -361,4 +430,3 @@ FontMetrics fontMetrics(const Font& font) {
 }
 
 }  // namespace platform::render
-

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -153,6 +155,37 @@ TEST_F(ImageNamed, FindsDoubleScaleFirstThenPlainThenSvg) {
   }
   EXPECT_EQ(imageNamed("nothing"), nullptr);
   EXPECT_EQ(imageNamed(""), nullptr);
+}
+
+TEST_F(ImageNamed, TakesTheBuildsCopyOfAnSvgOnlyWhileItIsCurrentAndWhole) {
+  const auto copies = dir_.path() / "copies";
+  std::filesystem::create_directories(copies);
+  const auto copy = copies / "logo@2x.pixels";
+  ASSERT_TRUE(solid(20, 20, 2.0, Color::green())->writePixels(copy));
+  const auto svgTime = std::filesystem::last_write_time(images_ / "logo.svg");
+  setRasterisedImagesFolder(copies);
+
+  auto topLeftOfLogo = [] {
+    auto image = imageNamed("logo");
+    return image ? image->pixel(0, 0) : Color::clear();
+  };
+  std::filesystem::last_write_time(copy, svgTime);
+  EXPECT_TRUE(sameColor(topLeftOfLogo(), Color::green())) << "a copy as new as its SVG is read";
+
+  // An SVG edited after the build is drawn from itself.
+  std::filesystem::last_write_time(copy, svgTime - std::chrono::seconds(5));
+  setRasterisedImagesFolder(copies);
+  EXPECT_TRUE(sameColor(topLeftOfLogo(), Color::red()));
+
+  // A copy cut short, or no copy at all, is never shown.
+  std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 4);
+  std::filesystem::last_write_time(copy, svgTime);
+  setRasterisedImagesFolder(copies);
+  EXPECT_TRUE(sameColor(topLeftOfLogo(), Color::red()));
+  EXPECT_EQ(Image::loadPixels(copy), nullptr);
+  EXPECT_EQ(Image::loadPixels(images_ / "logo.svg"), nullptr);
+
+  setRasterisedImagesFolder({});
 }
 
 TEST_F(ImageNamed, CachesFoundImagesUntilTheFolderChanges) {
