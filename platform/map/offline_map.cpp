@@ -17,6 +17,7 @@
 #include "platform/map/packages.h"
 #include "platform/net/file_download.h"
 #include "platform/net/http_client.h"
+#include "platform/store/atomic_file.h"
 
 namespace platform::map {
 
@@ -224,18 +225,9 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
       downloads[code] = {
           {"version", f.version}, {"size", f.size}, {"sha256", f.sha256}, {"name", f.name}, {"province", f.province}};
     Record state = {{"downloads", downloads}, {"deletedBundled", Record(bundledDeleted)}};
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const fs::path tmp = folder / (std::string(kStateFile) + ".tmp");
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      out << state.dump();
-      if (!out) {
-        base::logWarning("offline maps: cannot write the download state");
-        return;
-      }
-    }
-    fs::rename(tmp, folder / kStateFile, ec);
+    // Whole or not at all: a process that ends mid-write leaves the last state, never half of one.
+    if (!store::writeFileAtomically(folder / kStateFile, state.dump()))
+      base::logWarning("offline maps: cannot write the download state");
   }
 
   void scanInstalled() {
@@ -485,18 +477,22 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
       job->send(OfflineDownloadStatus::ChecksumError, infoOf(0, size), true);
       return;
     }
+    // The state forgets the download before the file moves: a process that
+    // ends in between leaves an unchecked staged file, which the next start
+    // removes, and never an installed package listed as partly downloaded.
+    const bool wasDeleted = bundledDeleted.erase(code) > 0;
+    saveState();
     // One rename: the old version stays whole until the new one replaces it.
     fs::rename(stagedPath(code), installedPath(code), ec);
     if (ec) {
       fs::remove(stagedPath(code), ec);
+      if (wasDeleted) bundledDeleted.insert(code);
       saveState();
       refresh(job->package);
       job->send(OfflineDownloadStatus::DiskError, infoOf(0, size), true);
       return;
     }
     installed[code] = readMeta(installedPath(code));
-    bundledDeleted.erase(code);
-    saveState();
     refresh(job->package);
     job->send(OfflineDownloadStatus::Done, infoOf(size, size));
     base::NotificationCenter::defaultCenter().post(kMapDataChangedNotification);

@@ -202,7 +202,11 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(e);
   // What stdio still buffers is written here: a full disk shows now, if not before.
-  const bool closed = std::fclose(s->file) == 0;
+  bool closed = std::fflush(s->file) == 0;
+  // A whole file reaches the disk before the rename publishes it: a power
+  // cut then leaves the partial file, never a target with missing bytes.
+  if (closed && rc == CURLE_OK && !s->cancelled) closed = ::fsync(fileno(s->file)) == 0;
+  closed = std::fclose(s->file) == 0 && closed;
   s->file = nullptr;
 
   Error error;
