@@ -172,6 +172,7 @@ using JobRef = std::shared_ptr<OfflineDownloadJob>;
 struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
   std::string base, key;
   std::shared_ptr<net::HttpClient> client;
+  double transferTimeout = 0;  // 0: the download's own
   fs::path folder = installedPackagesFolder();
   fs::path bundled = bundledPackagePath();
   PackageMeta bundledMeta;
@@ -400,6 +401,9 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     net::DownloadRequest request{urlFor(code, job->package->fields().url), stagedPath(code)};
+    if (transferTimeout > 0) request.timeoutSeconds = transferTimeout;
+    // Past the catalogue's size it cannot be the package: stopped before it fills the disk.
+    request.maxBytes = job->fetch.size;
     std::weak_ptr<OfflineDownloadJob> weakJob = job;
     const std::int64_t size = job->fetch.size;
     job->transfer = net::FileDownload::start(
@@ -557,13 +561,22 @@ OfflineMapService::~OfflineMapService() {
   }
 }
 
+void OfflineMapService::setTimeout(double seconds) {
+  impl_->transferTimeout = seconds;
+  impl_->client->setTimeout(seconds > 0 ? seconds : 60);
+}
+
 void OfflineMapService::reloadCatalogue(std::function<void(bool ok)> done) {
   impl_->client->get("offline/catalogue", {{"key", impl_->key}},
                      [weak = std::weak_ptr<Impl>(impl_), done = std::move(done)](const net::Response& response) {
                        auto self = weak.lock();
-                       const bool ok = self && response.ok() && base::textOf(response.json(), "status") == "1";
+                       const Record& reply = response.json();
+                       // An answer without its list would empty the listing: it counts as a failure.
+                       const bool ok = self && response.ok() && base::textOf(reply, "status") == "1" &&
+                                       reply.is_object() && reply.contains("provinces") &&
+                                       reply["provinces"].is_array();
                        if (ok) {
-                         self->readCatalogue(response.json());
+                         self->readCatalogue(reply);
                          self->refreshAll();
                        } else if (self) {
                          base::logWarning("offline maps: the catalogue could not be read ({})", response.error.code);
