@@ -33,6 +33,7 @@
 #include "platform/store/sandbox.h"
 #include "platform/store/user_defaults.h"
 #include "server/store.h"
+#include "src/Utility/Customm/CHKeychain.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_env.h"
@@ -193,7 +194,9 @@ Verdict checkDefaults(const fs::path& dir) {
 
 // ---- keychain items ----------------------------------------------------------------
 
-// One item replaced at every commit (as the account record is) and one new item per commit.
+// One item replaced at every commit (as the account record is) and one new
+// item per commit: through the store's keychain, and through the app's
+// wrapper of it, in the sandbox.
 void writeKeychain(const fs::path& dir, int next, Pipe& pipe) {
   platform::store::Keychain keychain(dir / "keychain");
   if (next > 1 && !keychain.load(key(next - 1))) return pipe.broken("the last item does not read back");
@@ -206,6 +209,18 @@ void writeKeychain(const fs::path& dir, int next, Pipe& pipe) {
   }
 }
 
+void writeAppKeychain(const fs::path& dir, int next, Pipe& pipe) {
+  platform::store::Sandbox::setRoot(dir);
+  if (next > 1 && !CHKeychain::load(key(next - 1))) return pipe.broken("the last item does not read back");
+  pipe.opened();
+  for (int j = next;; ++j) {
+    CHKeychain::save("account", {{"commit", j}, {"secret", payload(j, 300)}});
+    CHKeychain::save(key(j), {{"secret", payload(j, 300)}});
+    pipe.committed(j);
+  }
+}
+
+// The sandbox's keychain folder is <root>/keychain, as the store's own above.
 Verdict checkKeychain(const fs::path& dir) {
   platform::store::Keychain keychain(dir / "keychain");
   int n = 0;
@@ -435,8 +450,8 @@ Verdict checkServerStore(const fs::path& dir) {
 const Writer kWriters[] = {
     {"LocalStore", 40, writeLocalStore, checkLocalStore},    {"PropertyLists", 40, writePlists, checkPlists},
     {"UserDefaults", 40, writeDefaults, checkDefaults},      {"Keychain", 40, writeKeychain, checkKeychain},
-    {"Downloads", 24, writeDownloads, checkDownloads},       {"OfflineMaps", 16, writeOfflineMaps, checkOfflineMaps},
-    {"ServerStore", 32, writeServerStore, checkServerStore},
+    {"AppKeychain", 30, writeAppKeychain, checkKeychain},    {"Downloads", 24, writeDownloads, checkDownloads},
+    {"OfflineMaps", 16, writeOfflineMaps, checkOfflineMaps}, {"ServerStore", 32, writeServerStore, checkServerStore},
 };
 
 int threadsOfThisProcess() {
