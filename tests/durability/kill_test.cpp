@@ -95,6 +95,9 @@ struct Writer {
   std::function<Verdict(const fs::path& dir)> check;
 };
 
+// Test names and failures show the writer by its name.
+void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
+
 // Waits in the child for the kill, once it has nothing more to write.
 [[noreturn]] void idle() {
   for (;;) ::pause();
