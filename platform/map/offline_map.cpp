@@ -17,6 +17,7 @@
 #include "platform/map/packages.h"
 #include "platform/net/file_download.h"
 #include "platform/net/http_client.h"
+#include "platform/store/atomic_file.h"
 
 namespace platform::map {
 
@@ -171,6 +172,7 @@ using JobRef = std::shared_ptr<OfflineDownloadJob>;
 struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
   std::string base, key;
   std::shared_ptr<net::HttpClient> client;
+  double transferTimeout = 0;  // 0: the download's own
   fs::path folder = installedPackagesFolder();
   fs::path bundled = bundledPackagePath();
   PackageMeta bundledMeta;
@@ -224,18 +226,9 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
       downloads[code] = {
           {"version", f.version}, {"size", f.size}, {"sha256", f.sha256}, {"name", f.name}, {"province", f.province}};
     Record state = {{"downloads", downloads}, {"deletedBundled", Record(bundledDeleted)}};
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const fs::path tmp = folder / (std::string(kStateFile) + ".tmp");
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      out << state.dump();
-      if (!out) {
-        base::logWarning("offline maps: cannot write the download state");
-        return;
-      }
-    }
-    fs::rename(tmp, folder / kStateFile, ec);
+    // Whole or not at all: a process that ends mid-write leaves the last state, never half of one.
+    if (!store::writeFileAtomically(folder / kStateFile, state.dump()))
+      base::logWarning("offline maps: cannot write the download state");
   }
 
   void scanInstalled() {
@@ -408,6 +401,9 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     net::DownloadRequest request{urlFor(code, job->package->fields().url), stagedPath(code)};
+    if (transferTimeout > 0) request.timeoutSeconds = transferTimeout;
+    // Past the catalogue's size it cannot be the package: stopped before it fills the disk.
+    request.maxBytes = job->fetch.size;
     std::weak_ptr<OfflineDownloadJob> weakJob = job;
     const std::int64_t size = job->fetch.size;
     job->transfer = net::FileDownload::start(
@@ -485,18 +481,22 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
       job->send(OfflineDownloadStatus::ChecksumError, infoOf(0, size), true);
       return;
     }
+    // The state forgets the download before the file moves: a process that
+    // ends in between leaves an unchecked staged file, which the next start
+    // removes, and never an installed package listed as partly downloaded.
+    const bool wasDeleted = bundledDeleted.erase(code) > 0;
+    saveState();
     // One rename: the old version stays whole until the new one replaces it.
     fs::rename(stagedPath(code), installedPath(code), ec);
     if (ec) {
       fs::remove(stagedPath(code), ec);
+      if (wasDeleted) bundledDeleted.insert(code);
       saveState();
       refresh(job->package);
       job->send(OfflineDownloadStatus::DiskError, infoOf(0, size), true);
       return;
     }
     installed[code] = readMeta(installedPath(code));
-    bundledDeleted.erase(code);
-    saveState();
     refresh(job->package);
     job->send(OfflineDownloadStatus::Done, infoOf(size, size));
     base::NotificationCenter::defaultCenter().post(kMapDataChangedNotification);
@@ -561,13 +561,22 @@ OfflineMapService::~OfflineMapService() {
   }
 }
 
+void OfflineMapService::setTimeout(double seconds) {
+  impl_->transferTimeout = seconds;
+  impl_->client->setTimeout(seconds > 0 ? seconds : 60);
+}
+
 void OfflineMapService::reloadCatalogue(std::function<void(bool ok)> done) {
   impl_->client->get("offline/catalogue", {{"key", impl_->key}},
                      [weak = std::weak_ptr<Impl>(impl_), done = std::move(done)](const net::Response& response) {
                        auto self = weak.lock();
-                       const bool ok = self && response.ok() && base::textOf(response.json(), "status") == "1";
+                       const Record& reply = response.json();
+                       // An answer without its list would empty the listing: it counts as a failure.
+                       const bool ok = self && response.ok() && base::textOf(reply, "status") == "1" &&
+                                       reply.is_object() && reply.contains("provinces") &&
+                                       reply["provinces"].is_array();
                        if (ok) {
-                         self->readCatalogue(response.json());
+                         self->readCatalogue(reply);
                          self->refreshAll();
                        } else if (self) {
                          base::logWarning("offline maps: the catalogue could not be read ({})", response.error.code);

@@ -117,8 +117,13 @@ class OfflineMapService {
   OfflineMapService(const OfflineMapService&) = delete;
   OfflineMapService& operator=(const OfflineMapService&) = delete;
 
-  // Asks the server's catalogue; done (may be empty) runs on the main loop
-  // with whether it was read. A failure keeps the listing as it was.
+  // Idle time-out of the catalogue request and of each transfer; 0 (the
+  // default) leaves the HTTP client's for the catalogue and 20 s for transfers.
+  void setTimeout(double seconds);
+
+  // Asks the server's catalogue; done (may be empty) runs on the main loop,
+  // once, with whether it was read. A failure (no answer, an error, or an
+  // answer without a list of provinces) keeps the listing as it was.
   void reloadCatalogue(std::function<void(bool ok)> done = nullptr);
 
   // The catalogue's provinces in its order, then packages known only on this

@@ -292,6 +292,7 @@ Defaults& defaults() {
 struct SearchClient::State {
   std::optional<std::string> address, key;  // own service, or the process's
   std::weak_ptr<SearchDelegate> delegate;
+  double timeout = 0;
 };
 
 void SearchClient::setDefaultServiceAddress(std::string baseAddress) {
@@ -316,6 +317,8 @@ SearchClient::~SearchClient() = default;
 void SearchClient::setDelegate(std::weak_ptr<SearchDelegate> delegate) { state_->delegate = std::move(delegate); }
 
 std::shared_ptr<SearchDelegate> SearchClient::delegate() const { return state_->delegate.lock(); }
+
+void SearchClient::setTimeout(double seconds) { state_->timeout = seconds; }
 
 // One place decides who is told: the weak state tells a gone client apart,
 // the weak delegate a gone or changed one. The answer is read whole before
@@ -343,8 +346,11 @@ void SearchClient::send(std::string_view path, ParamPairs params, std::shared_pt
     return;
   }
   params.emplace_back("key", std::move(key));
+  net::RequestOptions options;
+  options.timeoutSeconds = state_->timeout;
   net::HttpClient::shared(address)->get(
-      path, net::Params(std::move(params)), [weak, fail, read = std::move(read)](const net::Response& response) {
+      path, net::Params(std::move(params)),
+      [weak, fail, read = std::move(read)](const net::Response& response) {
         auto alive = weak.lock();
         if (!alive || !alive->delegate.lock()) return;
         if (!response.ok()) return fail(response.error);
@@ -358,7 +364,8 @@ void SearchClient::send(std::string_view path, ParamPairs params, std::shared_pt
           return fail(Error{search_error::kMalformedAnswer, kSearchErrorDomain, e.what(), response.status});
         }
         if (auto delegate = alive->delegate.lock()) call(*delegate);
-      });
+      },
+      options);
 }
 
 namespace {

@@ -151,6 +151,9 @@ class SearchClient {
 
   void setDelegate(std::weak_ptr<SearchDelegate> delegate);
   std::shared_ptr<SearchDelegate> delegate() const;
+  // Idle time-out of this client's requests; 0 (the default) leaves the HTTP
+  // client's own. A request that times out fails with -1001.
+  void setTimeout(double seconds);
 
   void search(const PoiKeywordsRequest& request);
   void search(const PoiAroundRequest& request);

@@ -31,6 +31,7 @@ struct FileDownload::State {
   int64_t rangeStart = -1;    // its Content-Range start, -1 when it has none
   bool discardBody = false;   // a reply that is not the file (an error page) is not appended
   bool partMismatch = false;  // a 206 whose part does not continue the partial file
+  bool tooLarge = false;      // more bytes came than request.maxBytes allows
 
   void deliver(Error error) {
     if (delivered.exchange(true)) return;
@@ -76,6 +77,11 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* s = static_cast<FileDownload::State*>(user);
   if (s->cancelled) return 0;
   if (s->discardBody) return size * count;
+  const auto bytes = static_cast<int64_t>(size * count);
+  if (s->request.maxBytes > 0 && s->offset + s->received + bytes > s->request.maxBytes) {
+    s->tooLarge = true;
+    return 0;
+  }
   size_t n = std::fwrite(data, size, count, s->file);
   // On disk at once: what a progress report counts survives the end of the process.
   if (n == count && std::fflush(s->file) != 0) return 0;
@@ -202,12 +208,18 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(e);
   // What stdio still buffers is written here: a full disk shows now, if not before.
-  const bool closed = std::fclose(s->file) == 0;
+  bool closed = std::fflush(s->file) == 0;
+  // A whole file reaches the disk before the rename publishes it: a power
+  // cut then leaves the partial file, never a target with missing bytes.
+  if (closed && rc == CURLE_OK && !s->cancelled) closed = ::fsync(fileno(s->file)) == 0;
+  closed = std::fclose(s->file) == 0 && closed;
   s->file = nullptr;
 
   Error error;
   if (s->cancelled)
     error = Error::make(error_code::kCancelled, "cancelled");
+  else if (s->tooLarge)
+    error = Error::make(error_code::kBadServerResponse, "more bytes than the file has", static_cast<int>(status));
   else if (rc == CURLE_WRITE_ERROR || !closed)
     error = fileError("cannot write the download file");
   else if (rc != CURLE_OK)
@@ -220,8 +232,9 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   if (error.ok()) {
     fs::rename(partial, s->request.target, ec);
     if (ec) error = fileError("cannot move the download into place");
-  } else if (status == 416) {
-    // The range asked for lies beyond what the server has: the partial file is no use.
+  } else if (status == 416 || s->tooLarge) {
+    // The range asked for lies beyond what the server has, or the server
+    // sends another file: the partial file is no use.
     fs::remove(partial, ec);
   }
   error.status = static_cast<int>(status);

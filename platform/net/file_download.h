@@ -33,6 +33,10 @@ struct DownloadRequest {
   // A transfer that delivers nothing for this long fails with -1001; so does a connection that takes this long.
   double timeoutSeconds = 20;
   bool resume = true;
+  // The size the whole file may not pass; 0: no limit. A server that sends
+  // more fails the transfer (kBadServerResponse) before the disk fills, and
+  // the partial file, which cannot be this file, is removed.
+  std::int64_t maxBytes = 0;
 };
 
 class FileDownload {

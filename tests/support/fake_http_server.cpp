@@ -197,6 +197,16 @@ struct FakeHttpServer::Impl {
       const_cast<httplib::Request&>(req).ranges.clear();
     else if (!req.ranges.empty() && res.status == 200)
       res.status = 206;  // the part of the body asked for
+    if (reply.cutAfter > 0) {
+      auto body = std::make_shared<std::string>(reply.body);
+      const size_t cut = std::min(reply.cutAfter, body->size());
+      res.set_content_provider(body->size(), reply.contentType,
+                               [body, cut](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= cut) return false;
+                                 return sink.write(body->data() + offset, cut - offset);
+                               });
+      return;
+    }
     if (reply.pieces > 0) {
       auto body = std::make_shared<std::string>(reply.body);
       const size_t piece = std::max<size_t>(1, (body->size() + reply.pieces - 1) / reply.pieces);

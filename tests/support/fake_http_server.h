@@ -22,6 +22,9 @@ struct FakeReply {
   bool hold = false;                    // answer only once release() is called (or the server stops)
   bool drop = false;                    // close the connection without answering
   std::vector<std::pair<std::string, std::string>> headers;  // further reply headers ("Location", ...)
+  // Sends only this many bytes of the body, though it promises all of them,
+  // and ends the connection: a transfer cut off midway. 0 sends everything.
+  size_t cutAfter = 0;
   bool ignoreRange = false;  // answer the whole body to a Range request, as a server without ranges does
   // The body in this many pieces with a pause between them (a slow link);
   // 0 sends it at once.

@@ -17,8 +17,9 @@ Record CHKeychain::getKeychainQuery(std::string_view name) {
 
 void CHKeychain::save(std::string_view name, const Record& object) {
   // The keychain follows the sandbox, which tests move: make it on each use.
+  // The store's save replaces the item whole in one rename: deleting it first
+  // would leave no item at all if the app ended between the two steps.
   platform::store::Keychain keychain;
-  keychain.remove(name);
   if (!keychain.save(name, object)) platform::base::logWarning("keychain: cannot save item {}", name);
 }
 

@@ -373,6 +373,124 @@ TEST_F(OfflineFakeServerTest, FaultsInstallNothing) {
   EXPECT_EQ(mapDataChanges_, 0);
 }
 
+// The reports of a download without its progress, which a failing transfer may or may not get to send.
+std::vector<S> withoutProgress(const Reports& reports) {
+  std::vector<S> out = reports.statuses();
+  std::erase(out, S::Progress);
+  return out;
+}
+
+TEST_F(OfflineFakeServerTest, SlowAndOversizedPackagesEndOnceAndLeaveNothing) {
+  const std::string body = packageBytes(40000, 'm');
+  FakeReply held = bytes(body);
+  held.hold = true;
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    S last;
+  } cases[] = {
+      {"a reply past the time-out", held, S::NetworkError},
+      // Stopped at the catalogue's size, long before 10 MB reach the disk.
+      {"a 10 MB body", bytes(packageBytes(10 << 20, 'm')), S::ServerError},
+  };
+  offer({{"ceshi", body}});
+  ASSERT_TRUE(restart());
+  service_->setTimeout(0.3);
+  for (auto& c : cases) {
+    serve("ceshi", c.reply);
+    Reports reports;
+    ASSERT_TRUE(service_->download(find("ceshi"), reports.receiver())) << c.name;
+    ASSERT_TRUE(finish(reports)) << c.name;
+    server_.releaseAll();
+    platform::base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(withoutProgress(reports), (std::vector<S>{S::Waiting, S::Started, c.last})) << c.name;
+    EXPECT_EQ(find("ceshi")->itemStatus(), OfflineItemStatus::NotDownloaded) << c.name;
+    EXPECT_TRUE(filesInMaps().empty()) << c.name << ": nothing installed, no partial file kept";
+  }
+  EXPECT_EQ(mapDataChanges_, 0);
+}
+
+TEST_F(OfflineFakeServerTest, ACutDownloadKeepsItsBytesAndThenResumesOrStartsAgainCleanly) {
+  struct Case {
+    const char* name;
+    bool serverIgnoresRanges;
+    std::string range;  // what the second request asks for
+  } cases[] = {
+      {"resumed with a range", false, "bytes=15000-"},
+      {"sent whole again by a server without ranges", true, "bytes=15000-"},
+  };
+  for (const auto& c : cases) {
+    const std::string code = c.serverIgnoresRanges ? "whole" : "part";
+    const std::string body = packageBytes(40000, c.serverIgnoresRanges ? 'r' : 's');
+    offer({{code, body}});
+    FakeReply cut = bytes(body);
+    cut.cutAfter = 15000;
+    serve(code, cut);
+    ASSERT_TRUE(restart()) << c.name;
+    Reports first;
+    ASSERT_TRUE(service_->download(find(code), first.receiver())) << c.name;
+    ASSERT_TRUE(finish(first)) << c.name;
+    EXPECT_EQ(withoutProgress(first), (std::vector<S>{S::Waiting, S::Started, S::NetworkError})) << c.name;
+    EXPECT_EQ(find(code)->itemStatus(), OfflineItemStatus::Partial) << c.name;
+    EXPECT_EQ(find(code)->downloadedSize(), 15000) << c.name;
+    EXPECT_FALSE(fs::exists(maps() / (code + ".citypack"))) << c.name;
+
+    FakeReply whole = bytes(body);
+    whole.ignoreRange = c.serverIgnoresRanges;
+    serve(code, whole);
+    ASSERT_TRUE(restart()) << c.name;
+    Reports second;
+    ASSERT_TRUE(service_->download(find(code), second.receiver())) << c.name;
+    ASSERT_TRUE(finish(second)) << c.name;
+    EXPECT_EQ(second.statuses().back(), S::MapDataChanged) << c.name;
+    EXPECT_EQ(server_.lastRequest().header("Range"), c.range) << c.name;
+    EXPECT_EQ(readFile(maps() / (code + ".citypack")), body) << c.name;
+    EXPECT_EQ(find(code)->itemStatus(), OfflineItemStatus::Installed) << c.name;
+  }
+}
+
+TEST_F(OfflineFakeServerTest, ABadCatalogueAnswerFailsOnceAndKeepsTheListing) {
+  offer({{"ceshi", packageBytes(1000, 'c')}});
+  ASSERT_TRUE(restart());
+  service_->setTimeout(0.3);
+  FakeReply dropped;
+  dropped.drop = true;
+  FakeReply held = FakeReply::json(R"({"status":1,"provinces":[]})");
+  held.hold = true;
+  struct Case {
+    const char* name;
+    FakeReply reply;
+  } cases[] = {
+      {"dropped connection", dropped},
+      {"server error", FakeReply::json(R"({"status":1,"provinces":[]})", 500)},
+      {"a reply past the time-out", held},
+      {"malformed JSON", FakeReply::json(R"({"status":1,"provinces":[)")},
+      {"a 10 MB body", FakeReply::json(std::string(10 << 20, 'x'))},
+      {"provinces of the wrong type", FakeReply::json(R"({"status":1,"provinces":"测试省"})")},
+      {"null provinces", FakeReply::json(R"({"status":1,"provinces":null})")},
+      {"a refusal", FakeReply::json(R"({"status":0,"info":"INVALID_KEY"})")},
+      {"an empty object", FakeReply::json("{}")},
+  };
+  for (auto& c : cases) {
+    server_.on("/geo/offline/catalogue", c.reply);
+    int calls = 0;
+    bool read = true;
+    service_->reloadCatalogue([&](bool ok) {
+      ++calls;
+      read = ok;
+    });
+    ASSERT_TRUE(waitFor([&] { return calls > 0; })) << c.name;
+    server_.releaseAll();
+    platform::base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, 1) << c.name;
+    EXPECT_FALSE(read) << c.name;
+    auto provinces = service_->provinces();
+    ASSERT_EQ(provinces.size(), 1u) << c.name << ": the listing is kept";
+    ASSERT_EQ(provinces[0].cities.size(), 1u) << c.name;
+    EXPECT_EQ(provinces[0].cities[0]->code(), "ceshi") << c.name;
+  }
+}
+
 TEST_F(OfflineFakeServerTest, TwoTransfersAtOnceAndCancelAllEndsEveryDownload) {
   std::vector<City> cities = {
       {"a", packageBytes(1000, 'a')}, {"b", packageBytes(1000, 'b')}, {"c", packageBytes(1000, 'c')}};

@@ -549,3 +549,82 @@ TEST_F(SearchOnScriptedServer, AClientDestroyedBeforeTheAnswerGetsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each kind of request against each bad answer a server can give: the
+// failure callback exactly once, never an answer, and nothing more when a
+// reply comes in after the time-out.
+TEST_F(SearchOnScriptedServer, EveryKindFailsOnceOnEveryBadAnswer) {
+  const map::Coordinate a{30.274456, 120.155123}, b{30.2, 120.2};
+  map::PoiAroundRequest around;
+  around.location = a;
+  map::ReGeocodeRequest regeocode;
+  regeocode.location = a;
+  map::BusLineRequest line;
+  line.keywords = "K7";
+  struct Kind {
+    map::SearchKind kind;
+    std::string path;
+    std::function<void()> send;
+    std::string wrongTypes;  // the answer's keys, with values of the wrong type
+  } kinds[] = {
+      {map::SearchKind::PoiKeywords, "/geo/poi/keyword", [&] { client_->search(keywordSearch("医院")); },
+       R"({"status":1,"count":"many","pois":[{"name":7,"location":{"longitude":"东","latitude":null}}]})"},
+      {map::SearchKind::PoiAround, "/geo/poi/around", [&] { client_->search(around); },
+       R"({"status":1,"count":3,"pois":{"name":"甲"}})"},
+      {map::SearchKind::ReGeocode, "/geo/regeocode", [&] { client_->search(regeocode); },
+       R"({"status":1,"regeocode":{"formattedAddress":["甲"],"roads":"中山路"}})"},
+      {map::SearchKind::BusLine, "/geo/busline", [&] { client_->search(line); },
+       R"({"status":1,"count":1,"buslines":[{"name":"K7","busStops":[{"name":"甲","location":"120,30"}]}]})"},
+      {map::SearchKind::TransitRoute, "/geo/route/transit",
+       [&] { client_->search(route<map::TransitRouteRequest>(a, b)); },
+       R"({"status":1,"route":{"transits":[{"segments":{"walking":null}}]}})"},
+      {map::SearchKind::WalkingRoute, "/geo/route/walking",
+       [&] { client_->search(route<map::WalkingRouteRequest>(a, b)); },
+       R"({"status":1,"route":{"paths":[{"steps":[{"distance":"far"}]}]}})"},
+      {map::SearchKind::DrivingRoute, "/geo/route/driving",
+       [&] { client_->search(route<map::DrivingRouteRequest>(a, b)); }, R"({"status":1,"route":"fastest"})"},
+  };
+  FakeReply dropped;
+  dropped.drop = true;
+  FakeReply slow = FakeReply::json(R"({"status":1})");
+  slow.hold = true;
+  const std::string net = platform::net::kNetworkErrorDomain, search = map::kSearchErrorDomain;
+  struct Fault {
+    const char* what;
+    std::optional<FakeReply> reply;  // none: the kind's own wrong types
+    std::string domain;
+    int code;
+  } faults[] = {
+      {"dropped connection", dropped, net, platform::net::error_code::kConnectionLost},
+      {"server error", FakeReply::json(R"({"status":1})", 500), net, platform::net::error_code::kBadServerResponse},
+      {"a reply past the time-out", slow, net, platform::net::error_code::kTimedOut},
+      {"malformed JSON", FakeReply::json(R"({"status":1,"route":{)"), net, platform::net::error_code::kCannotParse},
+      {"a 10 MB body", FakeReply::json(std::string(10 << 20, 'x')), net, platform::net::error_code::kCannotParse},
+      {"wrong types", std::nullopt, search, map::search_error::kMalformedAnswer},
+      {"null status", FakeReply::json(R"({"status":null})"), search, map::search_error::kMalformedAnswer},
+      {"an empty object", FakeReply::json("{}"), search, map::search_error::kMalformedAnswer},
+  };
+  for (const auto& k : kinds) {
+    for (const auto& f : faults) {
+      const std::string cell = k.path + ", " + f.what;
+      server_.on(k.path, f.reply.value_or(FakeReply::json(k.wrongTypes)));
+      // Short only for the held reply: a busy machine may take longer than that to send 10 MB.
+      client_->setTimeout(f.reply && f.reply->hold ? 0.2 : 0);
+      *recorder_ = Recorder{};
+      k.send();
+      ASSERT_TRUE(waitFor([&] { return recorder_->calls > 0; })) << cell;
+      server_.releaseAll();                       // a held reply now arrives late
+      server_.on(k.path, FakeReply::json("{}"));  // and settle()'s own request is not held
+      settle();
+      EXPECT_EQ(recorder_->calls, 1) << cell;
+      EXPECT_EQ(recorder_->kind, k.kind) << cell;
+      ASSERT_TRUE(recorder_->error) << cell << ": no failure reported";
+      EXPECT_EQ(recorder_->error->domain, f.domain) << cell;
+      EXPECT_EQ(recorder_->error->code, f.code) << cell << ": " << recorder_->error->message;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,540 @@
+// Writers killed at random points. A child process runs one writer and says
+// on a pipe when it has opened its files and after each commit; the parent
+// kills it (SIGKILL) a seeded number of commits in, while it is busy with the
+// next one, and then reads the files back: every commit the child reported is
+// there and whole, at most the one in flight besides, nothing is half-written,
+// and the next child opens the files and goes on from there.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "platform/base/run_loop.h"
+#include "platform/crypto/crypto.h"
+#include "platform/map/offline_map.h"
+#include "platform/map/packages.h"
+#include "platform/net/file_download.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/database.h"
+#include "platform/store/keychain.h"
+#include "platform/store/plist.h"
+#include "platform/store/sandbox.h"
+#include "platform/store/user_defaults.h"
+#include "server/store.h"
+#include "src/Utility/Customm/CHKeychain.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::base::Record;
+
+constexpr unsigned kSeed = 20261213;
+
+// The bytes of commit j: longer than a disk page or an SQLite page, and
+// different for every j, so that a torn or mixed-up value shows.
+std::string payload(int j, size_t size) {
+  std::string out = "commit " + std::to_string(j) + ":";
+  uint32_t x = 2166136261u ^ static_cast<uint32_t>(j);
+  while (out.size() < size) {
+    x = x * 1103515245u + 12345u;
+    out += static_cast<char>('a' + (x >> 16) % 26);
+  }
+  return out;
+}
+std::string key(int j) { return "entry-" + std::to_string(j); }
+
+std::optional<std::string> readFile(const fs::path& p) { return platform::store::readWholeFile(p); }
+
+// The child's end of the pipe. A line is far below PIPE_BUF, so it arrives whole or not at all.
+class Pipe {
+ public:
+  explicit Pipe(int fd) : fd_(fd) {}
+  void say(const std::string& line) {
+    const std::string text = line + "\n";
+    if (::write(fd_, text.data(), text.size()) < 0) ::_exit(4);
+  }
+  void opened() { say("opened"); }
+  void committed(int j) { say("committed " + std::to_string(j)); }
+  void broken(const std::string& why) { say("broken " + why); }
+
+ private:
+  int fd_;
+};
+
+// What the parent found: how many commits the files hold (1..commits, each
+// whole), or the fault.
+struct Verdict {
+  int commits = 0;
+  std::string fault;
+};
+Verdict holds(int commits) { return {commits, {}}; }
+Verdict fault(std::string why) { return {-1, std::move(why)}; }
+
+struct Writer {
+  const char* name;
+  int kills;  // the costlier a child's start, the fewer
+  // Child: opens the files (checking what the last kill left), says
+  // "opened", then commits from `next` on until it is killed.
+  std::function<void(const fs::path& dir, int next, Pipe& pipe)> run;
+  // Parent: reads the files back.
+  std::function<Verdict(const fs::path& dir)> check;
+};
+
+// Test names and failures show the writer by its name.
+void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
+
+// Waits in the child for the kill, once it has nothing more to write.
+[[noreturn]] void idle() {
+  for (;;) ::pause();
+}
+
+// ---- the app's local store --------------------------------------------------
+
+ReadSqliteData::Tables storeTables() { return {"MainPage", "MessageBox", "TrainCity", "AirCity", "ImageCache"}; }
+constexpr const char* kKeyValue = "VersionMsg";
+fs::path localDatabase(const fs::path& dir) { return dir / "localCacheDatabase.sqlite3"; }
+
+void writeLocalStore(const fs::path& dir, int next, Pipe& pipe) {
+  ReadSqliteData store(storeTables(), localDatabase(dir), dir / "CitySql.s3db");
+  if (!store.creatDatabase()) return pipe.broken("the local store does not open");
+  if (next > 1 && store.getFileData(kKeyValue, key(next - 1), 0) != payload(next - 1, 3000))
+    return pipe.broken("the last commit does not read back");
+  pipe.opened();
+  for (int j = next;; ++j) {
+    store.insertVersionData(kKeyValue, key(j), payload(j, 3000));
+    pipe.committed(j);
+  }
+}
+
+Verdict checkLocalStore(const fs::path& dir) {
+  if (!fs::exists(localDatabase(dir))) return holds(0);
+  {
+    auto db = platform::store::Database::open(localDatabase(dir));
+    if (!db) return fault("the database does not open");
+    auto rows = db->query("PRAGMA integrity_check");
+    if (!rows || rows->empty() || rows->value(0, "integrity_check") != "ok") return fault("the database is damaged");
+  }
+  ReadSqliteData store(storeTables(), localDatabase(dir), dir / "CitySql.s3db");
+  int n = 0;
+  while (auto value = store.getFileData(kKeyValue, key(n + 1), 0)) {
+    if (*value != payload(n + 1, 3000)) return fault(key(n + 1) + " holds another value");
+    ++n;
+  }
+  for (int j = n + 2; j <= n + 4; ++j)
+    if (store.getFileData(kKeyValue, key(j), 0)) return fault(key(j) + " is there without " + key(n + 1));
+  return holds(n);
+}
+
+// ---- property lists -----------------------------------------------------------
+
+fs::path plistFile(const fs::path& dir) { return dir / "Documents" / "history.plist"; }
+Record plistEntry(int j) { return {{"index", j}, {"text", payload(j, 400)}}; }
+
+void writePlists(const fs::path& dir, int next, Pipe& pipe) {
+  Record list = Record::array();
+  for (int i = 1; i < next; ++i) list.push_back(plistEntry(i));
+  if (next > 1 && platform::store::readPlist(plistFile(dir)) != list) return pipe.broken("the list does not read back");
+  pipe.opened();
+  for (int j = next;; ++j) {
+    list.push_back(plistEntry(j));
+    if (!platform::store::writePlist(plistFile(dir), list)) return pipe.broken("a write failed");
+    pipe.committed(j);
+  }
+}
+
+Verdict checkPlists(const fs::path& dir) {
+  if (!fs::exists(plistFile(dir))) return holds(0);
+  auto list = platform::store::readPlist(plistFile(dir));
+  if (!list || !list->is_array()) return fault("the file is not a whole property list");
+  for (size_t i = 0; i < list->size(); ++i)
+    if ((*list)[i] != plistEntry(static_cast<int>(i) + 1)) return fault("entry " + std::to_string(i + 1) + " differs");
+  return holds(static_cast<int>(list->size()));
+}
+
+// ---- user defaults --------------------------------------------------------------
+
+fs::path defaultsFile(const fs::path& dir) { return dir / "Library" / "Preferences" / "defaults.json"; }
+
+void writeDefaults(const fs::path& dir, int next, Pipe& pipe) {
+  platform::store::UserDefaults defaults(defaultsFile(dir));
+  if (next > 1 && defaults.text(key(next - 1)) != payload(next - 1, 600))
+    return pipe.broken("the last commit does not read back");
+  pipe.opened();
+  for (int j = next;; ++j) {
+    defaults.setText(key(j), payload(j, 600));
+    if (!defaults.synchronize()) return pipe.broken("a write failed");
+    pipe.committed(j);
+  }
+}
+
+Verdict checkDefaults(const fs::path& dir) {
+  auto bytes = readFile(defaultsFile(dir));
+  if (!bytes) return holds(0);
+  // Parsed here rather than through UserDefaults, which starts empty from a damaged file.
+  Record values = Record::parse(*bytes, nullptr, false);
+  if (!values.is_object()) return fault("the file is not a whole JSON object");
+  int n = 0;
+  for (; values.contains(key(n + 1)); ++n)
+    if (values[key(n + 1)] != payload(n + 1, 600)) return fault(key(n + 1) + " holds another value");
+  if (values.size() != static_cast<size_t>(n)) return fault("entries past a missing one");
+  return holds(n);
+}
+
+// ---- keychain items ----------------------------------------------------------------
+
+// One item replaced at every commit (as the account record is) and one new
+// item per commit: through the store's keychain, and through the app's
+// wrapper of it, in the sandbox.
+void writeKeychain(const fs::path& dir, int next, Pipe& pipe) {
+  platform::store::Keychain keychain(dir / "keychain");
+  if (next > 1 && !keychain.load(key(next - 1))) return pipe.broken("the last item does not read back");
+  pipe.opened();
+  for (int j = next;; ++j) {
+    if (!keychain.save("account", {{"commit", j}, {"secret", payload(j, 300)}}) ||
+        !keychain.save(key(j), {{"secret", payload(j, 300)}}))
+      return pipe.broken("a save failed");
+    pipe.committed(j);
+  }
+}
+
+void writeAppKeychain(const fs::path& dir, int next, Pipe& pipe) {
+  platform::store::Sandbox::setRoot(dir);
+  if (next > 1 && !CHKeychain::load(key(next - 1))) return pipe.broken("the last item does not read back");
+  pipe.opened();
+  for (int j = next;; ++j) {
+    CHKeychain::save("account", {{"commit", j}, {"secret", payload(j, 300)}});
+    CHKeychain::save(key(j), {{"secret", payload(j, 300)}});
+    pipe.committed(j);
+  }
+}
+
+// The sandbox's keychain folder is <root>/keychain, as the store's own above.
+Verdict checkKeychain(const fs::path& dir) {
+  platform::store::Keychain keychain(dir / "keychain");
+  int n = 0;
+  while (auto item = keychain.load(key(n + 1))) {
+    if (*item != Record{{"secret", payload(n + 1, 300)}}) return fault(key(n + 1) + " holds another value");
+    ++n;
+  }
+  if (keychain.load(key(n + 2))) return fault(key(n + 2) + " is there without " + key(n + 1));
+  auto account = keychain.load("account");
+  if (!account) {
+    if (n > 0 || fs::exists(keychain.itemPath("account"))) return fault("the replaced item is lost");
+    return holds(n);
+  }
+  const int commit = account->value("commit", -1);
+  if (commit < n || commit > n + 1 || account->value("secret", "") != payload(commit, 300))
+    return fault("the replaced item holds another value");
+  return holds(n);
+}
+
+// ---- downloads ----------------------------------------------------------------------
+
+constexpr size_t kFileSize = 32 * 1024;
+fs::path downloaded(const fs::path& dir, int j) { return dir / "Downloads" / ("file-" + std::to_string(j)); }
+
+// The body in pieces, so that a kill often finds a transfer half done.
+hesha::test::FakeReply sliced(std::string body) {
+  auto reply = hesha::test::FakeReply::of(200, "application/octet-stream", std::move(body));
+  reply.pieces = 4;
+  reply.pauseSeconds = 0.001;
+  return reply;
+}
+
+void writeDownloads(const fs::path& dir, int next, Pipe& pipe) {
+  hesha::test::FakeHttpServer server;
+  pipe.opened();
+  for (int j = next;; ++j) {
+    server.on("/file/" + std::to_string(j), sliced(payload(j, kFileSize)));
+    std::optional<platform::net::Error> result;
+    platform::net::FileDownload::start({server.baseUrl() + "file/" + std::to_string(j), downloaded(dir, j)}, nullptr,
+                                       [&](const platform::net::Error& error) { result = error; });
+    if (!platform::base::RunLoop::main().runUntil([&] { return result.has_value(); }, 60) || !result->ok())
+      return pipe.broken("download " + std::to_string(j) + " failed");
+    pipe.committed(j);
+  }
+}
+
+// Whatever is left of an unfinished transfer: nothing, or the file's first bytes.
+std::string partialFault(const fs::path& partial, const std::string& whole) {
+  auto bytes = readFile(partial);
+  if (bytes && whole.compare(0, bytes->size(), *bytes) != 0) return partial.filename().string() + " is not a prefix";
+  return {};
+}
+
+Verdict checkDownloads(const fs::path& dir) {
+  int n = 0;
+  while (auto bytes = readFile(downloaded(dir, n + 1))) {
+    if (*bytes != payload(n + 1, kFileSize)) return fault(downloaded(dir, n + 1).filename().string() + " is torn");
+    ++n;
+  }
+  if (fs::exists(downloaded(dir, n + 2))) return fault("a file past a missing one");
+  auto partial =
+      partialFault(platform::net::FileDownload::partialPath(downloaded(dir, n + 1)), payload(n + 1, kFileSize));
+  if (!partial.empty()) return fault(partial);
+  return holds(n);
+}
+
+// ---- offline-map packages ------------------------------------------------------------
+
+constexpr size_t kPackageSize = 16 * 1024;
+std::string code(int j) { return "p" + std::to_string(j); }
+fs::path mapsFolder(const fs::path& dir) { return dir / "Documents" / "maps"; }
+
+using platform::map::OfflineDownloadStatus;
+
+void writeOfflineMaps(const fs::path& dir, int next, Pipe& pipe) {
+  platform::store::Sandbox::setRoot(dir);
+  platform::map::setBundledPackagePath({});
+  hesha::test::FakeHttpServer server;
+  // Enough packages for any round: the parent kills after at most three commits.
+  const int last = next + 6;
+  nlohmann::json cities = nlohmann::json::array();
+  for (int j = 1; j <= last; ++j) {
+    const std::string body = payload(j, kPackageSize);
+    cities.push_back({{"code", code(j)},
+                      {"name", code(j)},
+                      {"version", 1},
+                      {"size", body.size()},
+                      {"sha256", platform::crypto::sha256Hex(body)},
+                      {"url", "offline/" + code(j)}});
+    server.on("/geo/offline/" + code(j), sliced(body));
+  }
+  server.on("/geo/offline/catalogue",
+            hesha::test::FakeReply::json(
+                nlohmann::json{{"status", 1}, {"provinces", {{{"name", "省"}, {"cities", cities}}}}}.dump()));
+  auto& loop = platform::base::RunLoop::main();
+  platform::map::OfflineMapService service(server.baseUrl() + "geo/", "key");
+  std::optional<bool> read;
+  service.reloadCatalogue([&](bool ok) { read = ok; });
+  if (!loop.runUntil([&] { return read.has_value(); }, 60) || !*read) return pipe.broken("no catalogue");
+  for (int i = 1; i < next; ++i)
+    if (service.package(code(i))->itemStatus() != platform::map::OfflineItemStatus::Installed)
+      return pipe.broken(code(i) + " is not listed as installed");
+  pipe.opened();
+  for (int j = next; j <= last; ++j) {
+    std::mutex mutex;
+    std::optional<OfflineDownloadStatus> ended;
+    auto report = [&](OfflineDownloadStatus status, const platform::map::OfflineDownloadInfo&) {
+      using S = OfflineDownloadStatus;
+      if (status == S::Waiting || status == S::Started || status == S::Progress || status == S::Installing ||
+          status == S::Done)
+        return;
+      std::lock_guard lock(mutex);
+      ended = status;
+    };
+    if (!service.download(service.package(code(j)), report)) return pipe.broken(code(j) + " does not start");
+    const bool over = loop.runUntil(
+        [&] {
+          std::lock_guard lock(mutex);
+          return ended.has_value();
+        },
+        60);
+    std::lock_guard lock(mutex);
+    if (!over || *ended != OfflineDownloadStatus::MapDataChanged) return pipe.broken(code(j) + " was not installed");
+    pipe.committed(j);
+  }
+  idle();
+}
+
+Verdict checkOfflineMaps(const fs::path& dir) {
+  const fs::path maps = mapsFolder(dir);
+  int n = 0;
+  while (auto bytes = readFile(maps / (code(n + 1) + ".citypack"))) {
+    if (*bytes != payload(n + 1, kPackageSize)) return fault(code(n + 1) + " is installed torn");
+    ++n;
+  }
+  if (auto state = readFile(maps / "offline-state.json"); state && !Record::accept(*state))
+    return fault("the download state is not whole");
+  std::error_code ec;
+  for (fs::directory_iterator it(maps, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name == "offline-state.json" || name.rfind("offline-state.json.tmp", 0) == 0) continue;
+    const std::string next = code(n + 1);
+    if (name == next + ".incoming" || name == next + ".incoming.download") {
+      auto partial = partialFault(it->path(), payload(n + 1, kPackageSize));
+      if (!partial.empty()) return fault(partial);
+      continue;
+    }
+    if (name.ends_with(".citypack") && name != next + ".citypack") continue;  // 1..n, checked above
+    return fault("a stray file: " + name);
+  }
+  return holds(n);
+}
+
+// ---- the stand-in server's store ----------------------------------------------------
+
+constexpr std::int64_t kFirstAccount = 500000;
+fs::path serverFile(const fs::path& dir) { return dir / "citysim.sqlite3"; }
+
+// Each commit is one transaction over three tables: an account, its message and its favourite.
+void writeServerStore(const fs::path& dir, int next, Pipe& pipe) {
+  std::optional<citysim::Store> store;
+  try {
+    store.emplace(serverFile(dir));
+  } catch (const std::exception& e) {
+    return pipe.broken(std::string("the store does not open: ") + e.what());
+  }
+  pipe.opened();
+  for (int j = next;; ++j) {
+    const std::int64_t id = kFirstAccount + j;
+    auto guard = store->lock();
+    store->exec("BEGIN");
+    store->prepare("INSERT INTO accounts (id, login_name, password_md5, created) VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, id)
+        .bind(2, key(j))
+        .bind(3, platform::crypto::md5Hex(key(j)))
+        .bind(4, j)
+        .run();
+    store->prepare("INSERT INTO messages (user_id, title, content, time) VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, id)
+        .bind(2, key(j))
+        .bind(3, payload(j, 2000))
+        .bind(4, j)
+        .run();
+    store->prepare("INSERT INTO favourites (user_id, kind, payload, created) VALUES (?1, 'place', ?2, ?3)")
+        .bind(1, id)
+        .bind(2, nlohmann::json{{"commit", j}}.dump())
+        .bind(3, j)
+        .run();
+    store->exec("COMMIT");
+    pipe.committed(j);
+  }
+}
+
+Verdict checkServerStore(const fs::path& dir) {
+  if (!fs::exists(serverFile(dir))) return holds(0);
+  try {
+    citysim::Store store(serverFile(dir));
+    auto integrity = store.prepare("PRAGMA integrity_check");
+    if (!integrity.step() || integrity.text(0) != "ok") return fault("the database is damaged");
+    auto accounts = store.prepare("SELECT count(*), coalesce(max(id), 0) FROM accounts WHERE id > ?1");
+    accounts.bind(1, kFirstAccount);
+    accounts.step();
+    const int n = static_cast<int>(accounts.integer(0));
+    if (accounts.integer(1) != kFirstAccount + n && n > 0) return fault("accounts past a missing one");
+    for (int j = 1; j <= n; ++j) {
+      auto message = store.prepare("SELECT content FROM messages WHERE user_id = ?1");
+      message.bind(1, kFirstAccount + j);
+      if (!message.step() || message.text(0) != payload(j, 2000) || message.step())
+        return fault(key(j) + ": its message is missing or torn");
+      auto favourite = store.prepare("SELECT payload FROM favourites WHERE user_id = ?1");
+      favourite.bind(1, kFirstAccount + j);
+      if (!favourite.step() || favourite.text(0) != nlohmann::json{{"commit", j}}.dump() || favourite.step())
+        return fault(key(j) + ": its favourite is missing or torn");
+    }
+    auto strays = store.prepare("SELECT count(*) FROM messages WHERE user_id > ?1");
+    strays.bind(1, kFirstAccount + n);
+    strays.step();
+    if (strays.integer(0) != 0) return fault("a message without its account");
+    return holds(n);
+  } catch (const std::exception& e) {
+    return fault(std::string("the store does not open: ") + e.what());
+  }
+}
+
+// ---- the kills ------------------------------------------------------------------------
+
+const Writer kWriters[] = {
+    {"LocalStore", 40, writeLocalStore, checkLocalStore},    {"PropertyLists", 40, writePlists, checkPlists},
+    {"UserDefaults", 40, writeDefaults, checkDefaults},      {"Keychain", 40, writeKeychain, checkKeychain},
+    {"AppKeychain", 30, writeAppKeychain, checkKeychain},    {"Downloads", 24, writeDownloads, checkDownloads},
+    {"OfflineMaps", 16, writeOfflineMaps, checkOfflineMaps}, {"ServerStore", 32, writeServerStore, checkServerStore},
+};
+
+int threadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
+}
+
+// Runs the writer in a child from commit `next` on and kills it once it has
+// reported `wait` commits (0: once it has opened its files). Answers the last
+// commit it reported, or nothing (with why) when it broke or died by itself.
+std::optional<int> runAndKill(const Writer& writer, const fs::path& dir, int next, int wait, std::string& why) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    why = "no pipe";
+    return std::nullopt;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    Pipe pipe(fds[1]);
+    writer.run(dir, next, pipe);
+    idle();  // broken: the parent reads why and kills
+  }
+  ::close(fds[1]);
+  std::FILE* in = ::fdopen(fds[0], "r");
+  int reported = next - 1, seen = 0;
+  bool killed = false;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, in)) {
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.rfind("committed ", 0) == 0) {
+      reported = std::atoi(line.c_str() + 10);
+      ++seen;
+    } else if (line.rfind("broken ", 0) == 0 && why.empty()) {
+      why = line.substr(7);
+    }
+    if (!killed && (!why.empty() || (line == "opened" && wait == 0) || (seen > 0 && seen == wait))) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+  }
+  std::fclose(in);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!why.empty()) return std::nullopt;
+  if (!killed || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+    why = "the writer ended by itself (status " + std::to_string(status) + ")";
+    return std::nullopt;
+  }
+  return reported;
+}
+
+class KillTest : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(KillTest, EveryReportedCommitOutlivesAKillAndNothingIsHalfWritten) {
+  const Writer& writer = GetParam();
+  hesha::test::TempDir dir;
+  std::mt19937 rng(kSeed);
+  std::uniform_int_distribution<int> commitsBeforeKill(0, 3);
+  int kept = 0;
+  for (int kill = 1; kill <= writer.kills; ++kill) {
+    ASSERT_EQ(threadsOfThisProcess(), 1) << "a fork copies only the calling thread; no other may hold a lock";
+    std::string why;
+    const auto reported = runAndKill(writer, dir.path(), kept + 1, commitsBeforeKill(rng), why);
+    ASSERT_TRUE(reported) << writer.name << ", kill " << kill << ": " << why;
+    const Verdict found = writer.check(dir.path());
+    ASSERT_TRUE(found.fault.empty()) << writer.name << ", kill " << kill << ": " << found.fault;
+    ASSERT_GE(found.commits, *reported) << writer.name << ", kill " << kill << ": a reported commit is lost";
+    ASSERT_LE(found.commits, *reported + 1) << writer.name << ", kill " << kill << ": more than the commit in flight";
+    kept = found.commits;
+  }
+  EXPECT_GT(kept, writer.kills / 2) << "the kills left the writer too little time to commit";
+  std::cout << writer.name << ": " << writer.kills << " kills (seed " << kSeed << "), " << kept << " commits kept\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KillTest, ::testing::ValuesIn(kWriters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
