@@ -7,6 +7,7 @@
 // test of the state the two threads share.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -28,15 +29,21 @@ namespace {
 constexpr int kRounds = 200;
 
 // Lets `release` run on a second thread while the calling thread runs
-// `cancel`, both starting together; the cancel waits `round % 32` yields first.
-void race(int round, const std::function<void()>& release, const std::function<void()>& cancel) {
+// `cancel`, both starting together. In odd rounds the cancel first waits for
+// `arriving` (the reply's bytes reaching the worker, set by a progress
+// callback), so that it lands between the last byte and the worker's
+// completion; then it waits a few yields more, a different number each round.
+void race(int round, const std::atomic<bool>& arriving, const std::function<void()>& release,
+          const std::function<void()>& cancel) {
   std::latch start(2);
   std::thread other([&] {
     start.arrive_and_wait();
     release();
   });
   start.arrive_and_wait();
-  for (int k = 0; k < round % 32; ++k) std::this_thread::yield();
+  if (round % 2)
+    for (int k = 0; k < 10'000'000 && !arriving; ++k) std::this_thread::yield();
+  for (int k = 0; k < (round / 2) % 16 * 8; ++k) std::this_thread::yield();
   cancel();
   other.join();
 }
@@ -57,18 +64,23 @@ class CancelRaceTest : public hesha::test::MainLoopTest {
   }
   // Every round ended once, with the reply or as cancelled.
   void expectEachEndedOnce(const std::vector<Ending>& endings, const std::string& reply) {
+    int cancelled = 0;
     for (size_t i = 0; i < endings.size(); ++i) {
       SCOPED_TRACE("round " + std::to_string(i));
       const Ending& e = endings[i];
       EXPECT_EQ(e.calls, 1);
       EXPECT_TRUE(e.onMainThread);
       if (e.code == error_code::kCancelled) {
+        ++cancelled;
         EXPECT_EQ(e.body, "");
       } else {
         EXPECT_EQ(e.code, 0);
         EXPECT_EQ(e.body, reply);
       }
     }
+    // How the rounds fell, for the record (the split depends on the machine).
+    RecordProperty("cancelled", cancelled);
+    RecordProperty("answered", static_cast<int>(endings.size()) - cancelled);
   }
   FakeHttpServer server;
 };
@@ -95,8 +107,13 @@ TEST_F(CancelRaceTest, HttpCancelAllAgainstTheReplyEndsEachRequestOnce) {
     server.on(c.path, c.reply);
     auto client = std::make_shared<HttpClient>(server.baseUrl());
     std::vector<Ending> endings(kRounds);
+    // Outside the rounds: a cancelled call's last progress report may come late.
+    std::atomic<bool> arriving{false};
     for (int round = 0; round < kRounds; ++round) {
       Ending& e = endings[round];
+      arriving = false;
+      RequestOptions options;
+      options.progress = [&arriving](double, double) { arriving = true; };
       auto note = [&e](int code, std::string got) {
         ++e.calls;
         e.onMainThread = RunLoop::main().isMainThread();
@@ -104,11 +121,12 @@ TEST_F(CancelRaceTest, HttpCancelAllAgainstTheReplyEndsEachRequestOnce) {
         e.body = std::move(got);
       };
       if (c.data)
-        client->getData(c.path, [note](const DataResponse& r) { note(r.error.code, r.data); });
+        client->getData(c.path, [note](const DataResponse& r) { note(r.error.code, r.data); }, options);
       else
-        client->post(c.path, {}, [note](const Response& r) { note(r.error.code, r.hasBody ? r.json().dump() : ""); });
+        client->post(
+            c.path, {}, [note](const Response& r) { note(r.error.code, r.hasBody ? r.json().dump() : ""); }, options);
       ASSERT_TRUE(server.waitForHeld(1));
-      race(round, [&] { server.releaseOldest(); }, [&] { client->cancelAll(); });
+      race(round, arriving, [&] { server.releaseOldest(); }, [&] { client->cancelAll(); });
       ASSERT_TRUE(waitFor([&] { return e.calls > 0; }));
       EXPECT_EQ(client->requestsInFlight(), 0u);
     }
@@ -128,10 +146,13 @@ TEST_F(CancelRaceTest, DownloadCancelAgainstTheLastByteEndsOnceAndNeverLeavesHal
   const auto target = dir.path() / "city.pkg";
 
   std::vector<Ending> endings(kRounds);
+  std::atomic<bool> arriving{false};
   auto download = [&](Ending& e) {
     DownloadRequest request{server.baseUrl() + "city.pkg", target};
     request.resume = false;  // each round from the start: a kept whole part would meet a 416
-    return FileDownload::start(std::move(request), nullptr, [&e](const Error& error) {
+    arriving = false;
+    auto progress = [&arriving](int64_t, int64_t) { arriving = true; };
+    return FileDownload::start(std::move(request), progress, [&e](const Error& error) {
       ++e.calls;
       e.onMainThread = RunLoop::main().isMainThread();
       e.code = error.code;
@@ -141,7 +162,7 @@ TEST_F(CancelRaceTest, DownloadCancelAgainstTheLastByteEndsOnceAndNeverLeavesHal
     Ending& e = endings[round];
     auto handle = download(e);
     ASSERT_TRUE(server.waitForHeld(1));
-    race(round, [&] { server.releaseOldest(); }, [&] { handle->cancel(); });
+    race(round, arriving, [&] { server.releaseOldest(); }, [&] { handle->cancel(); });
     ASSERT_TRUE(waitFor([&] { return e.calls > 0; }));
     if (e.code == 0) e.body = bytes;
     if (std::filesystem::exists(target)) {

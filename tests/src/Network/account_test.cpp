@@ -254,7 +254,7 @@ TEST_F(AccountTest, ACancelRacingTheReplyCallsBackOnce) {
       server.releaseOldest();
     });
     start.arrive_and_wait();
-    for (int k = 0; k < round % 32; ++k) std::this_thread::yield();
+    for (int k = 0; k < (round / 2) % 50 * 10; ++k) std::this_thread::yield();
     if (round % 2)
       Account::cancelNetWork();
     else
