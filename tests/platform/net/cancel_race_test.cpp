@@ -121,12 +121,14 @@ TEST_F(CancelRaceTest, HttpCancelAllAgainstTheReplyEndsEachRequestOnce) {
         e.body = std::move(got);
       };
       if (c.data)
-        client->getData(c.path, [note](const DataResponse& r) { note(r.error.code, r.data); }, options);
+        client->getData(
+            c.path, [note](const DataResponse& r) { note(r.error.code, r.data); }, options);
       else
         client->post(
             c.path, {}, [note](const Response& r) { note(r.error.code, r.hasBody ? r.json().dump() : ""); }, options);
       ASSERT_TRUE(server.waitForHeld(1));
-      race(round, arriving, [&] { server.releaseOldest(); }, [&] { client->cancelAll(); });
+      race(
+          round, arriving, [&] { server.releaseOldest(); }, [&] { client->cancelAll(); });
       ASSERT_TRUE(waitFor([&] { return e.calls > 0; }));
       EXPECT_EQ(client->requestsInFlight(), 0u);
     }
@@ -162,7 +164,8 @@ TEST_F(CancelRaceTest, DownloadCancelAgainstTheLastByteEndsOnceAndNeverLeavesHal
     Ending& e = endings[round];
     auto handle = download(e);
     ASSERT_TRUE(server.waitForHeld(1));
-    race(round, arriving, [&] { server.releaseOldest(); }, [&] { handle->cancel(); });
+    race(
+        round, arriving, [&] { server.releaseOldest(); }, [&] { handle->cancel(); });
     ASSERT_TRUE(waitFor([&] { return e.calls > 0; }));
     if (e.code == 0) e.body = bytes;
     if (std::filesystem::exists(target)) {
