@@ -18,16 +18,16 @@ VirtualClock::VirtualClock(std::chrono::system_clock::time_point wallStart) { se
 
 std::chrono::system_clock::time_point VirtualClock::wallNow() const {
   using namespace std::chrono;
-  auto secs = duration<double>(wallOffset_ + now_);
+  auto secs = duration<double>(wallOffset_.load(std::memory_order_acquire) + now());
   return system_clock::time_point(duration_cast<system_clock::duration>(secs));
 }
 
 void VirtualClock::setWall(std::chrono::system_clock::time_point wall) {
   using namespace std::chrono;
-  wallOffset_ = duration<double>(wall.time_since_epoch()).count() - now_;
+  wallOffset_.store(duration<double>(wall.time_since_epoch()).count() - now(), std::memory_order_release);
 }
 
-void VirtualClock::advance(double seconds) { RunLoop::main().advanceVirtualClock(*this, now_ + seconds); }
+void VirtualClock::advance(double seconds) { RunLoop::main().advanceVirtualClock(*this, now() + seconds); }
 
 namespace {
 std::mutex gClockMutex;

@@ -178,8 +178,11 @@ enum class Kind { Json, Data };
 struct Call {
   uint64_t id = 0;
   Kind kind = Kind::Json;
-  std::string method;
+  std::string method;  // method and url change as the worker follows a redirect
   std::string url;
+  // "POST http://host/path", as first asked: what a cancel on another thread
+  // logs, since the worker may be rewriting method and url at that moment.
+  std::string asked;
   std::string body;
   std::vector<std::string> headerLines;
   long timeoutMs = 60'000;
@@ -335,7 +338,7 @@ struct HttpClient::Impl {
 
   void cancel(const std::shared_ptr<Call>& call) {
     if (call->finished.exchange(true)) return;
-    base::logDebug("http {} {} cancelled", call->method, pathForLog(call->url));
+    base::logDebug("http {} cancelled", call->asked);
     if (call->kind == Kind::Json) {
       Response r;
       r.error = cancelledError();
@@ -724,6 +727,7 @@ std::shared_ptr<Call> makeCall(Kind kind, std::string method, std::string url, c
   call->kind = kind;
   call->method = std::move(method);
   call->url = std::move(url);
+  call->asked = fmt::format("{} {}", call->method, pathForLog(call->url));
   call->timeoutMs = timeoutMsFor(options, clientTimeout);
   call->progress = options.progress;
   call->followRedirects = options.followRedirects;

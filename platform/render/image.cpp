@@ -368,8 +368,8 @@ std::filesystem::path rasterisedFolder(const NamedImages& n) {
 // in one go on first use instead of parsing and rendering the SVG; only while
 // it is at least as new as the SVG, so an edited or replaced SVG is never
 // shown stale, and only when its size matches its header.
-std::shared_ptr<Image> rasterisedCopy(const NamedImages& n, const std::filesystem::path& svg, const std::string& base) {
-  std::filesystem::path folder = rasterisedFolder(n);
+std::shared_ptr<Image> rasterisedCopy(const std::filesystem::path& folder, const std::filesystem::path& svg,
+                                      const std::string& base) {
   if (folder.empty()) return nullptr;
   std::filesystem::path copy = folder / (base + "@2x.pixels");
   std::error_code ec1, ec2;
@@ -386,23 +386,33 @@ std::shared_ptr<Image> imageNamed(const std::string& name) {
   std::string base = name;
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
   auto& n = named();
-  std::lock_guard lock(n.mutex);
-  if (auto it = n.kept.find(base); it != n.kept.end()) return it->second;
-  if (auto it = n.inUse.find(base); it != n.inUse.end()) {
-    if (auto image = it->second.lock()) return image;
-    n.inUse.erase(it);
+  std::filesystem::path folder, copies;
+  {
+    std::lock_guard lock(n.mutex);
+    if (auto it = n.kept.find(base); it != n.kept.end()) return it->second;
+    if (auto it = n.inUse.find(base); it != n.inUse.end()) {
+      if (auto image = it->second.lock()) return image;
+      n.inUse.erase(it);
+    }
+    folder = imagesFolder(n);
+    copies = rasterisedFolder(n);
   }
-  std::filesystem::path folder = imagesFolder(n);
+  // Decoded outside the lock: the decoders take glib's type-system locks,
+  // which must never be taken while this lock is held (the opposite order
+  // happens too), and a large picture does not hold up every other look-up.
   std::shared_ptr<Image> image = deferPng(folder / (base + "@2x.png"), 2.0);
   if (!image) image = deferPng(folder / (base + ".png"), 1.0);
-  if (!image) image = rasterisedCopy(n, folder / (base + ".svg"), base);
+  if (!image) image = rasterisedCopy(copies, folder / (base + ".svg"), base);
   if (!image) image = Image::loadFile(folder / (base + ".svg"), 2.0);
   // Misses are not cached: an image may be added to the folder later.
   if (!image) return image;
+  std::lock_guard lock(n.mutex);
+  // Another thread may have loaded the same picture meanwhile: one copy is shared.
   if (static_cast<size_t>(image->pixelWidth()) * static_cast<size_t>(image->pixelHeight()) <= kKeptPixels)
-    n.kept.emplace(base, image);
-  else
-    n.inUse.emplace(base, image);
+    return n.kept.try_emplace(base, image).first->second;
+  auto& slot = n.inUse[base];
+  if (auto other = slot.lock()) return other;
+  slot = image;
   return image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The device tests' fixture: a virtual clock on a clean main loop, a private
 // sandbox, and every device service back in its start state.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,14 @@ class DeviceTest : public MainLoopTest {
     MainLoopTest::SetUp();
     resetDevice();
     platform::store::Sandbox::setRoot(sandbox.path());
-    logged().clear();
-    platform::base::setLogSink([](platform::base::LogLevel, std::string_view text) { logged().emplace_back(text); });
+    {
+      std::lock_guard lock(logMutex());
+      logged().clear();
+    }
+    platform::base::setLogSink([](platform::base::LogLevel, std::string_view text) {
+      std::lock_guard lock(logMutex());
+      logged().emplace_back(text);
+    });
   }
   void TearDown() override {
     platform::base::setLogSink(nullptr);
@@ -55,12 +62,17 @@ class DeviceTest : public MainLoopTest {
   // Runs what the main loop has due now.
   static void runLoop() { platform::base::RunLoop::main().runUntilIdle(); }
 
-  // Everything logged during the test.
+  // Everything logged during the test; HTTP workers log too, on their own threads.
   static std::vector<std::string>& logged() {
     static std::vector<std::string> lines;
     return lines;
   }
+  static std::mutex& logMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
   static bool loggedAnything(const std::string& needle) {
+    std::lock_guard lock(logMutex());
     for (const auto& line : logged())
       if (line.find(needle) != std::string::npos) return true;
     return false;

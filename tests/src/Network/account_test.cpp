@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <latch>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -228,8 +230,61 @@ TEST_F(AccountTest, ARequestHandleCancelsThatRequestAlone) {
   server.releaseAll();
 }
 
+// The server's reply let go on another thread at the instant the screen
+// cancels, by its handle or by cancelNetWork, a little later each round: the
+// callback still runs once, with the reply or as cancelled.
+TEST_F(AccountTest, ACancelRacingTheReplyCallsBackOnce) {
+  FakeReply held = FakeReply::json(R"({"success":1})");
+  held.hold = true;
+  server.on("/hesha/bus/line/vehicles.do", held);
+  constexpr int kRounds = 200;
+  std::vector<std::vector<Result>> endings(kRounds);
+  std::vector<std::shared_ptr<AccountRequest>> handles;
+  for (int round = 0; round < kRounds; ++round) {
+    auto& calls = endings[round];
+    auto handle = Account::postCancellableRequest({{"lineId", "1"}}, "bus/line/vehicles.do",
+                                                  [&calls](const Record& reply, const Error& error) {
+                                                    calls.push_back({true, reply, error});
+                                                  });
+    handles.push_back(handle);
+    ASSERT_TRUE(server.waitForHeld(1));
+    std::latch start(2);
+    std::thread releaser([&] {
+      start.arrive_and_wait();
+      server.releaseOldest();
+    });
+    start.arrive_and_wait();
+    for (int k = 0; k < (round / 2) % 50 * 10; ++k) std::this_thread::yield();
+    if (round % 2)
+      Account::cancelNetWork();
+    else
+      handle->cancel();
+    releaser.join();
+    ASSERT_TRUE(waitFor([&] { return !calls.empty(); }));
+  }
+  waitFor([] { return ApiClient::sharedClient()->requestsInFlight() == 0; });
+  bool drained = false;
+  platform::base::postMain([&] { drained = true; });
+  waitFor([&] { return drained; });
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(endings[round].size(), 1u);
+    const Result& r = endings[round][0];
+    EXPECT_TRUE(handles[round]->finished());
+    if (r.error.code == -999)
+      EXPECT_EQ(r.reply, Record::object());
+    else
+      EXPECT_EQ(r.reply, (Record{{"success", 1}})) << r.error.code;
+  }
+}
+
+// The client's worker writes its log lines while the main loop already runs the completion.
+std::mutex gLoggedMutex;
 std::vector<std::string> gLogged;
-void captureLog(platform::base::LogLevel, std::string_view text) { gLogged.emplace_back(text); }
+void captureLog(platform::base::LogLevel, std::string_view text) {
+  std::lock_guard lock(gLoggedMutex);
+  gLogged.emplace_back(text);
+}
 
 TEST_F(AccountTest, CookiesTravelBackAndNoSecretIsLogged) {
   FakeReply login = FakeReply::json(R"({"success":true,"token":"tok-9f8e"})");
@@ -244,6 +299,7 @@ TEST_F(AccountTest, CookiesTravelBackAndNoSecretIsLogged) {
   post("user/login.do", {{"password", "e10adc3949ba59abbe56e057f20f883e"}});
   platform::base::setLogSink(nullptr);
   EXPECT_EQ(server.lastRequest().cookies.at("JSESSIONID"), "s3cr3t");
+  std::lock_guard lock(gLoggedMutex);
   ASSERT_FALSE(gLogged.empty());
   for (const auto& line : gLogged)
     for (const char* secret : {"s3cr3t", "e10adc3949ba59abbe56e057f20f883e", "tok-9f8e", "k-in-query"})
