@@ -161,15 +161,23 @@ std::shared_ptr<Image> Image::deferred(int pixelWidth, int pixelHeight, double s
 
 void Image::paintNow() const {
   // First uses on two threads paint once; the painter's own data() calls
-  // come back here on its thread and find the paint already taken.
-  static std::recursive_mutex paintMutex;
-  std::lock_guard lock(paintMutex);
-  if (painted_.load(std::memory_order_relaxed) || !paint_) return;
-  pixels_ = std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-  auto paint = std::move(paint_);
-  paint_ = nullptr;
-  paint(const_cast<Image&>(*this));
-  painted_.store(true, std::memory_order_release);
+  // come back here on its thread and go on with the pixels as they are. A
+  // once-flag per image rather than a lock: painting an SVG takes glib's
+  // locks, and no lock of ours may be held around them.
+  thread_local const Image* painting = nullptr;
+  if (painting == this) return;
+  std::call_once(paintOnce_, [this] {
+    struct Mark {
+      const Image* outer = painting;
+      ~Mark() { painting = outer; }
+    } mark;
+    painting = this;
+    pixels_ = std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    auto paint = std::move(paint_);
+    paint_ = nullptr;
+    if (paint) paint(const_cast<Image&>(*this));
+    painted_.store(true, std::memory_order_release);
+  });
 }
 
 std::shared_ptr<Image> Image::create(int pixelWidth, int pixelHeight, double scale) {

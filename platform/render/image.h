@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,7 @@ class Image {
   mutable std::shared_ptr<std::uint32_t[]> pixels_;
   mutable std::function<void(Image&)> paint_;
   mutable std::atomic<bool> painted_{true};
+  mutable std::once_flag paintOnce_;
 };
 
 // Images by name from <bundle>/images/: NAME@2x.png (scale 2), NAME.png
