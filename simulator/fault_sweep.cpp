@@ -90,7 +90,16 @@ std::optional<Fault> SweepPlan::faultFor(std::string_view key, int n) const {
 }
 
 const std::map<std::string, std::string, std::less<>>& quietMethods() {
-  static const std::map<std::string, std::string, std::less<>> quiet = {};
+  static const std::map<std::string, std::string, std::less<>> quiet = {
+      {"Hesha_SystemParam_DESkKey", "a start-up fetch of the key; asked again whenever it is missing"},
+      {"Hesha_TranDay_Query", "the train sale days, asked as the train page opens; the default of 10 stands"},
+      {"Hesha_BicyclePlan_Query", "a bicycle alternative for each walking leg, asked behind the plan; the walk stays"},
+      {"Hesha_Weather_Uqery", "the home card's weather, asked behind the grid; the card keeps its placeholder"},
+      {"Hesha_FeedBackCate_Query", "the feedback categories, asked behind the form; the pop-up list stays empty"},
+      {"traffic", "the live traffic layer's state; the map shows without it and asks again as it moves"},
+      {"Hesha_ParkingReal_Query", "live free spaces; without them the car parks stay on the map, grey"},
+      {"Hesha_PublicBicycle_RealData", "the map's live counts; the stations stay without them until a move asks again"},
+  };
   return quiet;
 }
 
