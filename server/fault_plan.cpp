@@ -86,6 +86,11 @@ std::optional<Fault> faultNamed(std::string_view name) {
 }
 
 Reply spoil(Fault kind, Reply normal, double slowSeconds) {
+  // The server did its work: a spoiled body still comes with the cookies it set (a login's session).
+  auto withCookies = [&normal](Reply reply) {
+    reply.setCookies = normal.setCookies;
+    return reply;
+  };
   auto parsed = [&normal] {
     auto body = nlohmann::json::parse(normal.body, nullptr, /*allow_exceptions=*/false);
     return body.is_discarded() ? Record::object() : body;
@@ -111,14 +116,14 @@ Reply spoil(Fault kind, Reply normal, double slowSeconds) {
       Record body = parsed();
       if (!body.is_object()) body = Record{{"result", std::move(body)}};
       body["padding"] = std::string(kHugeBytes, 'x');
-      return Reply::json(body, normal.status);
+      return withCookies(Reply::json(body, normal.status));
     }
     case Fault::WrongTypes:
     case Fault::ListsAsText:
     case Fault::Nulls:
-      return Reply::json(retyped(parsed(), kind), normal.status);
+      return withCookies(Reply::json(retyped(parsed(), kind), normal.status));
     case Fault::Empty:
-      return Reply::json(Record::object(), normal.status);
+      return withCookies(Reply::json(Record::object(), normal.status));
     case Fault::LoginLapsed:
       return Reply::json({{"success", false},
                           {"timeout", true},
