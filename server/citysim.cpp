@@ -110,12 +110,24 @@ struct CitySim::Impl {
     Reply reply = shareAuthorizePath.size() > 1 && request.path == shareAuthorizePath
                       ? authorizeShareLogin(request, shareIssuerSecret, now())
                       : router.handle(request);
+    // A failing server on purpose (FaultInjector): nothing moves for a while.
+    if (reply.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(reply.delaySeconds));
     // A file's 200 is left to the library, which answers a Range request with 206 or 416.
     if (!(reply.byteRanges && reply.status == 200)) out.status = reply.status;
     for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
     for (const auto& [name, value] : reply.headers) out.set_header(name.c_str(), value);
-    out.set_content(reply.body,
-                    reply.contentType.empty() ? std::string(kJsonContentType).c_str() : reply.contentType.c_str());
+    const std::string type = reply.contentType.empty() ? std::string(kJsonContentType) : reply.contentType;
+    if (reply.cutShort) {
+      // The length promises the whole body; the connection closes after half of it.
+      auto body = std::make_shared<std::string>(std::move(reply.body));
+      out.set_content_provider(body->size(), type, [body](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0 || body->size() < 2) return false;
+        sink.write(body->data(), body->size() / 2);
+        return true;
+      });
+      return;
+    }
+    out.set_content(reply.body, type.c_str());
   }
 
   const bool ownDataDir;

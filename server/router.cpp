@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "server/fault_plan.h"
 
 namespace citysim {
 
@@ -40,7 +41,7 @@ std::string basePath(std::string_view address) {
   return path;
 }
 
-Router::Router(const Record& config) {
+Router::Router(const Record& config) : faults_(std::make_shared<FaultInjector>()) {
   if (config.is_object()) {
     for (auto& [key, value] : config.items())
       if (value.is_string()) config_.emplace(key, value.get<std::string>());
@@ -120,13 +121,15 @@ Reply Router::handle(const Request& request) const {
   auto route = routes_.find(request.path);
   if (route == routes_.end()) return Reply::failure("no such method", 404);
   if (route->second.httpMethod != request.httpMethod) return Reply::failure("method not allowed", 405);
-  try {
-    return route->second.handler ? route->second.handler(request) : dispatch(request);
-  } catch (const std::exception& e) {
-    // Parameters may hold passwords: only the method's key and the error go to the log.
-    platform::base::logError("citysim: {} failed: {}", route->second.key, e.what());
-    return Reply::failure("server error", 500);
-  }
+  return faults_->answer(route->second.key, [&] {
+    try {
+      return route->second.handler ? route->second.handler(request) : dispatch(request);
+    } catch (const std::exception& e) {
+      // Parameters may hold passwords: only the method's key and the error go to the log.
+      platform::base::logError("citysim: {} failed: {}", route->second.key, e.what());
+      return Reply::failure("server error", 500);
+    }
+  });
 }
 
 }  // namespace citysim

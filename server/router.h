@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@
 #include "platform/base/record.h"
 
 namespace citysim {
+
+class FaultInjector;
 
 using Params = std::map<std::string, std::string, std::less<>>;
 
@@ -45,6 +48,10 @@ struct Reply {
   std::string contentType;              // empty: JSON
   std::vector<std::pair<std::string, std::string>> headers;
   bool byteRanges = false;  // a file: the server answers Range requests from body
+  // A failing server (FaultInjector): the first byte waits this long, and a
+  // cut reply closes the connection halfway through its body.
+  double delaySeconds = 0;
+  bool cutShort = false;
 
   static Reply json(const platform::base::Record& body, int status = 200);
   // {"success":false,"message":...} with the given status.
@@ -94,6 +101,9 @@ class Router {
   // method a 405, both with a JSON body; a handler that throws gives a 500.
   Reply handle(const Request& request) const;
 
+  // Bad answers on purpose for a test (server/fault_plan.h); none unless a plan is set.
+  FaultInjector& faults() const { return *faults_; }
+
  private:
   struct Route {
     std::string httpMethod;
@@ -107,6 +117,7 @@ class Router {
   Params config_;  // the configuration's text values
   std::map<std::string, Route, std::less<>> routes_;
   std::map<std::pair<std::string, std::string>, Handler, std::less<>> dispatch_;
+  std::shared_ptr<FaultInjector> faults_;
 };
 
 }  // namespace citysim

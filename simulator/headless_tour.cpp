@@ -37,6 +37,7 @@
 #include "platform/ui/touch_driver.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
+#include "simulator/fault_sweep.h"
 #include "simulator/sim_app.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
@@ -108,6 +109,11 @@ using platform::ui::View;
 namespace {
 
 constexpr double kFrame = 1.0 / 30;
+// Real seconds a sweep waits for what a step expects.
+constexpr double kSweepPatience = 3;
+
+// The step that logs the sample user in.
+constexpr const char* kLoggedInShot = "211-logged-in";
 
 // The sample account of the stand-in server (server/README.md).
 constexpr const char* kSampleLogin = "hesha";
@@ -402,7 +408,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        }},
       // An accepted reset goes back to the login page.
       {"", false, [](T& t) { return t.tap(t.button("Submit")) && t.shows("LoginViewController"); }},
-      {"211-logged-in", false, [](T& t) { return t.logIn(); }},
+      {kLoggedInShot, false, [](T& t) { return t.logIn(); }},
       {"212-profile", true,
        [](T& t) {
          if (!t.openFromMenu(Side::Left, ExamplesOfobjects::getUserLoginName().value_or(kSampleLogin),
@@ -1080,7 +1086,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"855-arrival-open", false,
        [](T& t) {
          auto board = as<AirQueryViewController>(t.frontScreen());
-         return board && t.tapText(platform::base::textOf(board->m_pInAndOutboundsAry[0], "fightId"));
+         if (!board || !board->m_pInAndOutboundsAry.is_array() || board->m_pInAndOutboundsAry.empty()) return false;
+         return t.tapText(platform::base::textOf(board->m_pInAndOutboundsAry.front(), "fightId"));
        }},
       {"856-departures", false,
        [](T& t) {
@@ -1098,7 +1105,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"858-coach-details", false,
        [](T& t) {
          auto coaches = as<AirportBusViewController>(t.frontScreen());
-         return coaches && t.tapText(platform::base::textOf(coaches->n_pCoachArray[0], "lineName")) &&
+         if (!coaches || !coaches->n_pCoachArray.is_array() || coaches->n_pCoachArray.empty()) return false;
+         return t.tapText(platform::base::textOf(coaches->n_pCoachArray.front(), "lineName")) &&
                 t.shows("BusDetailsViewController");
        }},
       {"859-day-wheel", true,
@@ -1125,8 +1133,11 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"861-train-details", false,
        [](T& t) {
          auto list = as<TrainSearhResultViewController>(t.frontScreen());
-         return list && t.tapText(platform::base::textOf(list->m_pTrainListDataDic["dataList"][0], "trainNo")) &&
-                t.shows("TrainDetailViewController");
+         if (!list) return false;
+         // A failed reply leaves no list, or (a spoiled one) something else under its key.
+         const auto trains = list->m_pTrainListDataDic.find("dataList");
+         if (trains == list->m_pTrainListDataDic.end() || !trains->is_array() || trains->empty()) return false;
+         return t.tapText(platform::base::textOf(trains->front(), "trainNo")) && t.shows("TrainDetailViewController");
        }},
       {"862-city-search", true,
        [](T& t) {
@@ -1174,18 +1185,44 @@ int HeadlessTour::run(SimApp& app) {
   if (!window_) return 1;
   finger_ = std::make_unique<platform::ui::TouchDriver>(window_);
 
+  if (sweep_) sweep_->beginAttempt(*this, "launch");
   settle(1.5);
+  if (sweep_) sweep_->endAttempt(*this);
   int failed = 0;
   int n = 0;
   for (const auto& step : steps()) {
     ++n;
+    std::string what = step.shot.empty() ? "step " + std::to_string(n) : step.shot;
+    if (sweep_) {
+      // A failed reply may stop a step: it is tried again (a later call of the method answers well), then left.
+      constexpr int kAttempts = 2;
+      for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (step.fromHome) toHome();
+        sweep_->beginAttempt(*this, what);
+        const bool reached = step.go(*this);
+        settle(1);
+        sweep_->endAttempt(*this);
+        if (reached) break;
+        std::fprintf(stderr, "hesha-sim: sweep: %s not reached%s\n", what.c_str(),
+                     attempt + 1 < kAttempts ? ", trying again" : "; moving on");
+      }
+      // Most of what follows needs the sample user: a login that the steps before it missed is made up for.
+      if (step.shot == kLoggedInShot && !ExamplesOfobjects::getUserLogin()) {
+        toHome();
+        sweep_->beginAttempt(*this, "login again");
+        if (!openFromMenu(Side::Left, localized("Login"), "LoginViewController") || !logIn())
+          std::fprintf(stderr, "hesha-sim: sweep: the sample user is not logged in\n");
+        settle(1);
+        sweep_->endAttempt(*this);
+      }
+      continue;
+    }
     if (step.fromHome) toHome();
     bool reached = step.go(*this);
     if (reached) {
       settle(1);
       answerAlerts();
     }
-    std::string what = step.shot.empty() ? "step " + std::to_string(n) : step.shot;
     if (!reached) {
       std::fprintf(stderr, "hesha-sim: the tour did not reach %s\n", what.c_str());
       ++failed;
@@ -1193,6 +1230,7 @@ int HeadlessTour::run(SimApp& app) {
       ++failed;
     }
   }
+  if (sweep_) return sweep_->report(stdout) == 0 ? 0 : 1;
   return failed == 0 ? 0 : 1;
 }
 
@@ -1217,6 +1255,8 @@ void HeadlessTour::settle(double seconds) {
 }
 
 bool HeadlessTour::settleUntil(const std::function<bool()>& pred, double realSeconds) {
+  // A sweep's failed replies leave many waits unmet: each gives up sooner, and the step is tried again.
+  if (sweep_) realSeconds = std::min(realSeconds, kSweepPatience);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -1722,6 +1762,7 @@ void HeadlessTour::tryTiles() {
 }
 
 bool HeadlessTour::shoot(const std::string& name) {
+  if (sweep_) return true;  // a sweep looks at what the app did, not at pictures
   auto image = platform::ui::snapshot(*window_, 2);
   fs::path file = out_ / (name + ".png");
   if (!image || !image->writePng(file)) {

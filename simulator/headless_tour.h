@@ -36,6 +36,7 @@ namespace hesha::sim {
 
 class SimApp;
 class HeadlessTour;
+class FaultSweep;
 
 // One stop of the tour.
 struct TourStep {
@@ -63,9 +64,16 @@ class HeadlessTour {
   HeadlessTour& operator=(const HeadlessTour&) = delete;
 
   // 0 when every step reached its screen and every picture was written.
+  // With a sweep: 0 when the sweep found no fault; steps that a failed reply
+  // stops are tried again and then left, and no picture is written.
   int run(SimApp& app);
 
+  // Plays the tour as a fault sweep (simulator/fault_sweep.h); before run().
+  void setSweep(FaultSweep* sweep) { sweep_ = sweep; }
+
  private:
+  friend class FaultSweep;
+
   enum class Side { Left, Right };
   using ViewPtr = std::shared_ptr<platform::ui::View>;
   using ScreenPtr = std::shared_ptr<platform::ui::ViewController>;
@@ -156,6 +164,7 @@ class HeadlessTour {
   std::vector<std::string> written_;
   // The road picker while it lies over the window (the step after its picture takes it off).
   std::shared_ptr<platform::ui::ViewController> roadPicker_;
+  FaultSweep* sweep_ = nullptr;
 };
 
 }  // namespace hesha::sim

@@ -1,17 +1,22 @@
 // hesha-sim: the app with its stand-in city server, in a window or headless.
 //
-//   hesha-sim [--resources DIR] [--out DIR] [--sandbox DIR] [--headless | --window]
+//   hesha-sim [--resources DIR] [--out DIR] [--sandbox DIR] [--headless | --window | --sweep KIND:CALL,...]
 //
 // With a display it opens the app in a window (see sim_window.h). Without one
 // (no DISPLAY or WAYLAND_DISPLAY), or with --headless, it tours the screens it
 // can reach and writes a PNG of each to --out (default out/), then exits.
 // --window asks for the window whatever the environment says (SDL may have
-// a video driver of its own).
+// a video driver of its own). --sweep plays the headless tour against a server
+// that answers chosen calls of every method badly (simulator/fault_sweep.h) and
+// prints what each screen did; it fails when a screen mishandled one.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "simulator/fault_sweep.h"
 #include "simulator/headless_tour.h"
 #include "simulator/sim_app.h"
 #include "simulator/sim_window.h"
@@ -21,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int usage() {
-  std::fprintf(stderr, "usage: hesha-sim [--resources DIR] [--out DIR] [--sandbox DIR] [--headless | --window]\n");
+  std::fprintf(stderr,
+               "usage: hesha-sim [--resources DIR] [--out DIR] [--sandbox DIR] [--headless | --window | --sweep "
+               "KIND:CALL,...]\n");
   return 2;
 }
 
@@ -32,6 +39,7 @@ int main(int argc, char** argv) {
   options.resources = HESHA_DEFAULT_RESOURCES;
   fs::path out = "out";
   bool headless = !hesha::sim::displayAvailable();
+  std::optional<hesha::sim::SweepPlan> sweepPlan;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -43,6 +51,11 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return usage();
       (arg == "--resources" ? options.resources : arg == "--out" ? out : options.sandbox) = v;
+    } else if (arg == "--sweep") {
+      // A fault sweep instead of pictures: "dropped:1,malformed:2" (kind:call of each method).
+      const char* v = value();
+      if (!v || !(sweepPlan = hesha::sim::parseSweepPlan(v))) return usage();
+      headless = true;
     } else if (arg == "--help" || arg == "-h") {
       usage();
       return 0;
@@ -54,6 +67,14 @@ int main(int argc, char** argv) {
   if (headless) {
     // A tour plays on the virtual clock, so every animation has ended when a picture is taken.
     hesha::sim::HeadlessTour tour(out);
+    std::unique_ptr<hesha::sim::FaultSweep> sweep;
+    if (sweepPlan) {
+      sweep = std::make_unique<hesha::sim::FaultSweep>(*sweepPlan);
+      tour.setSweep(sweep.get());
+      options.beforeLaunch = [&sweep](citysim::CitySim* server, const platform::base::Record& config) {
+        if (server) sweep->install(*server, config);
+      };
+    }
     hesha::sim::SimApp app(options);
     if (!app.start()) return 1;
     return tour.run(app);

@@ -120,6 +120,7 @@ bool SimApp::start() {
                              std::pair{"HttpSeverMapTrafficAddr", ApiClient::Server::Traffic}})
     if (auto address = platform::base::textOf(config, key); !address.empty())
       ApiClient::sharedFor(address, server)->setDefaultHeader("Connection", "close");
+  if (options_.beforeLaunch) options_.beforeLaunch(server_.get(), config);
 
   auto& app = platform::ui::Application::shared();
   app.setScreen({320, 568}, 2);

@@ -8,6 +8,7 @@
 // banners, sound and vibration cues and opened addresses become Cues that the
 // window draws over the app for a moment. Main thread only.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct SimOptions {
   // by the caller, as the start benchmark does, so that a start is the app's
   // alone); server() is then null.
   int serverPort = 0;
+  // Runs once the server listens and the configuration points at it, just
+  // before the app launches (a fault sweep sets its plan and time-outs here).
+  std::function<void(citysim::CitySim* server, const platform::base::Record& config)> beforeLaunch;
 };
 
 // Something the device showed outside the app's own screens, or (Simulator)

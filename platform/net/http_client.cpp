@@ -202,6 +202,7 @@ struct Call {
   curl_off_t bytesMoved = -1;
   std::chrono::steady_clock::time_point lastActivity;
   bool idleTimedOut = false;
+  bool tooLarge = false;   // a JSON reply past kMaxJsonReplyBytes: stopped reading
   bool setCookie = false;  // a reply header set or dropped a cookie
 };
 
@@ -374,14 +375,26 @@ struct HttpClient::Impl {
   // ---- worker thread ----
 
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    if (startsWithNoCase(std::string_view(data, size * count), "set-cookie:"))
-      static_cast<Call*>(user)->setCookie = true;
+    auto* call = static_cast<Call*>(user);
+    const std::string_view line(data, size * count);
+    if (startsWithNoCase(line, "set-cookie:")) call->setCookie = true;
+    // A JSON reply that says it is too long is refused before a byte of its body is read.
+    constexpr std::string_view kLength = "content-length:";
+    if (call->kind == Kind::Json && startsWithNoCase(line, kLength) &&
+        std::strtoull(std::string(line.substr(kLength.size())).c_str(), nullptr, 10) > kMaxJsonReplyBytes) {
+      call->tooLarge = true;
+      return 0;
+    }
     return size * count;
   }
 
   static size_t onData(char* data, size_t size, size_t count, void* user) {
     auto* call = static_cast<Call*>(user);
     if (call->finished) return 0;  // cancelled: stop reading
+    if (call->kind == Kind::Json && call->received.size() + size * count > kMaxJsonReplyBytes) {
+      call->tooLarge = true;
+      return 0;
+    }
     call->received.append(data, size * count);
     return size * count;
   }
@@ -553,7 +566,10 @@ struct HttpClient::Impl {
     if (rc == CURLE_ABORTED_BY_CALLBACK && call->idleTimedOut) rc = CURLE_OPERATION_TIMEDOUT;
     if (call->kind == Kind::Json) {
       Response r;
-      if (rc != CURLE_OK) {
+      if (call->tooLarge) {
+        r.status = static_cast<int>(status);
+        r.error = Error::make(error_code::kDataTooLarge, "The reply is too long.", r.status);
+      } else if (rc != CURLE_OK) {
         r.status = static_cast<int>(status);
         r.error = transportError(rc);
         r.error.status = r.status;

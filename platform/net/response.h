@@ -2,6 +2,7 @@
 // What a request ends with: an error (code 0 when none) and, for JSON
 // requests, the parsed reply. Error codes follow the phone platform's URL
 // loading codes so that app code can test for a cancellation (-999).
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,15 @@ inline constexpr int kNotConnected = -1009;       // offline
 inline constexpr int kBadServerResponse = -1011;  // status outside 2xx, or a content type that is not JSON
 inline constexpr int kCannotParse = -1016;        // the reply body is not JSON
 inline constexpr int kRedirectRefused = -1022;    // https to http, or a form re-sent to another host
+inline constexpr int kDataTooLarge = -1103;       // a JSON reply longer than kMaxJsonReplyBytes
 }  // namespace error_code
+
+// The longest JSON reply a client takes in: a hundred times the longest any
+// server method answers (a line with its whole route, a few tens of kilobytes).
+// A longer one is a failing server, not data: it fails (kDataTooLarge) as
+// soon as its length is known, without being read to the end or parsed.
+// Downloads (data requests) have no such bound.
+inline constexpr std::size_t kMaxJsonReplyBytes = 4 * 1024 * 1024;
 
 struct Error {
   int code = 0;

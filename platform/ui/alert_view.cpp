@@ -7,6 +7,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/overlay_support.h"
+#include "platform/ui/shown_messages.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -65,9 +66,7 @@ std::shared_ptr<Button> AlertView::buttonAtIndex(int index) const {
   return index >= 0 && index < int(buttons_.size()) ? buttons_[size_t(index)] : nullptr;
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
-  return overlay::visible<AlertView>();
-}
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return overlay::visible<AlertView>(); }
 
 void AlertView::show() {
   auto window = Application::shared().keyWindow();
@@ -77,6 +76,7 @@ void AlertView::show() {
   }
   build();
   overlay::coverWindow(*this, *window);
+  reportShownMessage({ShownMessage::Kind::Alert, title_, message_});
   addTransition({TransitionType::Fade, TransitionSubtype::FromTop, 0.2});
 }
 
@@ -140,8 +140,10 @@ void AlertView::layoutSubviews() {
   for (int i = 0; i < numberOfButtons(); ++i)
     if (i != cancelIndex_) order.push_back(i);
   if (cancelIndex_ >= 0) {
-    if (numberOfButtons() == 2) order.insert(order.begin(), cancelIndex_);
-    else order.push_back(cancelIndex_);
+    if (numberOfButtons() == 2)
+      order.insert(order.begin(), cancelIndex_);
+    else
+      order.push_back(cancelIndex_);
   }
   if (order.size() == 2) {
     for (size_t k = 0; k < 2; ++k) {

@@ -7,6 +7,7 @@
 #include "platform/render/canvas.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/label.h"
+#include "platform/ui/shown_messages.h"
 
 namespace platform::ui {
 
@@ -103,8 +104,10 @@ std::shared_ptr<ProgressHUD> ProgressHUD::showText(const std::shared_ptr<View>& 
 
 void ProgressHUD::setMode(ProgressHUDMode mode) {
   mode_ = mode;
-  if (showing_ && mode_ == ProgressHUDMode::Indeterminate) spinner_->startAnimating();
-  else spinner_->stopAnimating();
+  if (showing_ && mode_ == ProgressHUDMode::Indeterminate)
+    spinner_->startAnimating();
+  else
+    spinner_->stopAnimating();
   setNeedsLayout();
   setNeedsDisplay();
 }
@@ -172,6 +175,8 @@ void ProgressHUD::setDimBackground(bool dim) {
 void ProgressHUD::show(bool animated) {
   ensureParts();
   cancelDelayedHide();
+  if (mode_ == ProgressHUDMode::Text && !showing_)
+    reportShownMessage({ShownMessage::Kind::Toast, {}, labelText() + detailsLabelText()});
   showing_ = true;
   if (auto parent = superview()) {
     setFrame(parent->bounds());
@@ -198,10 +203,11 @@ void ProgressHUD::hide(bool animated) {
     return;
   }
   std::weak_ptr<ProgressHUD> weak = sharedAs<ProgressHUD>();
-  View::animate(kFade, [this] { setAlpha(0); },
-                [weak](bool) {
-                  if (auto hud = weak.lock()) hud->finishHiding();
-                });
+  View::animate(
+      kFade, [this] { setAlpha(0); },
+      [weak](bool) {
+        if (auto hud = weak.lock()) hud->finishHiding();
+      });
 }
 
 void ProgressHUD::hide(bool animated, double afterDelay) {

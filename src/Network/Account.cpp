@@ -45,11 +45,8 @@ std::optional<std::string> configured(std::optional<std::string> (LocalCfg::*get
   return value;
 }
 
-RequestOptions requestOptions() {
-  RequestOptions options;
-  options.timeoutSeconds = ApiClient::kRequestTimeout;
-  return options;
-}
+// The client's own time-out (ApiClient::kRequestTimeout unless a test shortens it).
+RequestOptions requestOptions() { return {}; }
 
 // Images loaded before, by address: shown at once the next time. Small and
 // bounded; the oldest goes first.

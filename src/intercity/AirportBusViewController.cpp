@@ -73,7 +73,7 @@ void AirportBusViewController::getAirportCoachData() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error) || Account::emptyReplyShowsAlert(reply)) return;
+                             if (intercity::reportFailure(error) || intercity::reportEmptyReply(reply)) return;
                              if (!Account::isSuccess(reply)) {
                                intercity::showServerMessage(reply);
                                return;

@@ -189,7 +189,7 @@ void FlightDynamicsViewController::searchFlightData() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error) || Account::emptyReplyShowsAlert(reply)) return;
+                             if (intercity::reportFailure(error) || intercity::reportEmptyReply(reply)) return;
                              if (!Account::isSuccess(reply)) {
                                intercity::showAlert("No flights data yet.");
                                return;

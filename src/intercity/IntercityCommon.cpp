@@ -27,6 +27,12 @@ bool reportFailure(const platform::net::Error& error) {
   return true;
 }
 
+bool reportEmptyReply(const platform::base::Record& reply) {
+  if (!Account::emptyReplyShowsAlert(reply)) return false;
+  Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+  return true;
+}
+
 void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey) {
   ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message"), fallbackKey));
 }

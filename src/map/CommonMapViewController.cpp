@@ -267,6 +267,12 @@ void CommonMapViewController::regionDidChange(platform::map::MapView& mapView, b
   searchReGeocodeWithCoordinate(mapView.centerCoordinate());
 }
 
+void CommonMapViewController::searchRequestDidFail(const platform::map::SearchRequest& request,
+                                                   const platform::net::Error& error) {
+  if (dynamic_cast<const platform::map::ReGeocodeRequest*>(&request)) lookedUp();
+  BaseMapViewController::searchRequestDidFail(request, error);
+}
+
 void CommonMapViewController::onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                                                     const platform::map::ReGeocodeResponse& response) {
   lookedUp();

@@ -110,6 +110,8 @@ class CommonMapViewController : public BaseMapViewController,
   void regionDidChange(platform::map::MapView&, bool animated) override;
   void onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                              const platform::map::ReGeocodeResponse& response) override;
+  // A failed look-up stops the indicator too: the pin's old text stays and the OK button comes back.
+  void searchRequestDidFail(const platform::map::SearchRequest& request, const platform::net::Error& error) override;
 
   // ---- text field ----
   void textFieldDidChange();

@@ -16,8 +16,10 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/touch.h"
+#include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomProgressView.h"
 
@@ -121,7 +123,8 @@ void OfflineMapViewController::reloadCatalogue() {
   std::weak_ptr<OfflineMapViewController> weak = sharedAs<OfflineMapViewController>();
   service_->reloadCatalogue([weak](bool ok) {
     auto self = weak.lock();
-    if (!self || !ok) return;
+    if (!self) return;
+    if (!ok) return self->lookUpFailed();
     self->provinces = self->service_->provinces();
     if (self->city_) self->getOfflineCity(*self->city_);
   });
@@ -164,6 +167,13 @@ void OfflineMapViewController::searchRequestDidFail(const platform::map::SearchR
                                                     const platform::net::Error& error) {
   platform::base::logWarning("OfflineMapViewController: {} failed: {}", platform::map::searchKindName(request.kind()),
                              error.message);
+  if (dynamic_cast<const platform::map::ReGeocodeRequest*>(&request)) lookUpFailed();
+}
+
+// Without the catalogue or the city nothing new can be offered: the wait ends and the user hears why.
+void OfflineMapViewController::lookUpFailed() {
+  actIndicator->stopAnimating();
+  showTextOnly(*this, AlertText::key(Account::kNetworkFailureText));
 }
 
 void OfflineMapViewController::getOfflineCity(const platform::map::AddressComponent& component) {

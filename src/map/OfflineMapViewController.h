@@ -65,6 +65,7 @@ class OfflineMapViewController : public BasicViewController,
   void backToFatherView() override;
 
   // Lists the packages for the user's city (see the header comment).
+  void lookUpFailed();
   void getOfflineCity(const platform::map::AddressComponent& component);
   // A row button's touch: the row under the touch, when it lies on the button.
   void start(CustommButton& sender, const platform::ui::Event* event);

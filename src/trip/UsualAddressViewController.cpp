@@ -141,6 +141,12 @@ void UsualAddressViewController::handleReply(const Record& reply, const platform
     };
     if (loggedIn_) append("RETDATA", *favArray);
     append("SCENICRECOM", *addressArray);
+  } else if (Account::isLoginLapsed(reply)) {
+    ExamplesOfobjects::userLoginOutState(sharedAs<platform::ui::ViewController>());
+  } else {
+    // The list stays empty; the user hears why (the server's words, or the network text).
+    ExamplesOfobjects::showMessageAlert(
+        AlertText::fromServer(platform::base::textOf(reply, "message"), Account::kNetworkFailureText));
   }
   if (listTable) listTable->reloadData();
 }

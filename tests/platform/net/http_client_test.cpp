@@ -123,6 +123,30 @@ TEST_F(HttpClientTest, RepliesAreAcceptedOnlyWithSuccessStatusJsonTypeAndParsabl
   }
 }
 
+// A reply past the bound is a failing server: it fails as a network failure
+// instead of being read and parsed; a download of the same bytes is not bounded.
+TEST_F(HttpClientTest, JsonRepliesPastTheBoundFailAndDownloadsDoNot) {
+  auto padded = [](std::size_t total) {
+    const std::string head = R"({"success":true,"pad":")", tail = "\"}";
+    return head + std::string(total - head.size() - tail.size(), 'x') + tail;
+  };
+  const std::string atBound = padded(kMaxJsonReplyBytes), past = padded(kMaxJsonReplyBytes + 1);
+  server.on("/at", FakeReply::json(atBound));
+  server.on("/past", FakeReply::json(past));
+
+  auto at = postAndWait("at");
+  EXPECT_TRUE(at.ok()) << at.error.message;
+  auto r = postAndWait("past");
+  EXPECT_EQ(r.error.code, error_code::kDataTooLarge);
+  EXPECT_EQ(r.json(), nlohmann::json::object());
+  DataResponse download;
+  bool done = false;
+  client->getData("past", [&](const DataResponse& r) { download = r, done = true; });
+  waitFor([&] { return done; });
+  ASSERT_TRUE(download.ok()) << download.error.message;
+  EXPECT_EQ(download.data.size(), past.size());
+}
+
 TEST_F(HttpClientTest, FormAndQueryValuesRoundTripIntact) {
   const Params params{{"name", "禾沙 公交"}, {"q", "a&b=c+d e"}, {"pct", "100%"}, {"empty", ""}, {"k y", "~-._"}};
   server.on("/form", FakeReply::json("{}"));
