@@ -333,10 +333,15 @@ class BinaryReader {
 
 std::optional<Record> readPlist(const std::filesystem::path& path) {
   std::optional<std::string> bytes = readWholeFile(path);
-  if (!bytes || bytes->empty() || bytes->size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  if (bytes->starts_with("bplist00")) return BinaryReader(*bytes).read();
+  if (!bytes) return std::nullopt;
+  return readPlistBytes(*bytes);
+}
+
+std::optional<Record> readPlistBytes(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  if (bytes.starts_with("bplist00")) return BinaryReader(bytes).read();
   plist_t root = nullptr;
-  plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   if (!root) return std::nullopt;
   PlistPtr owner(root);
   Record record = toRecord(root, 0);

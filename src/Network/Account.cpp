@@ -22,13 +22,7 @@ namespace error_code = platform::net::error_code;
 namespace {
 
 platform::net::Completion deliver(AccountCallback callback) {
-  return [callback = std::move(callback)](const Response& response) {
-    if (!callback) return;
-    if (response.ok())
-      callback(response.json(), Error{});
-    else
-      callback(Record::object(), response.error);
-  };
+  return [callback = std::move(callback)](const Response& response) { Account::deliverReply(response, callback); };
 }
 
 // Failures found before a request leaves still reach the callback later, on the main loop.
@@ -199,6 +193,14 @@ void Account::cancelNetWork() {
 void Account::forgetLogin() {
   LocalCfg::deleteUserCode();
   if (auto client = ApiClient::sharedClient()) client->clearCookies();
+}
+
+void Account::deliverReply(const Response& response, const AccountCallback& callback) {
+  if (!callback) return;
+  if (response.ok())
+    callback(response.json(), Error{});
+  else
+    callback(Record::object(), response.error);
 }
 
 bool Account::isSuccess(const Record& reply) { return platform::base::isTrueFlag(reply, "success"); }
