@@ -7,6 +7,7 @@
 
 #include "platform/base/run_loop.h"
 #include "platform/net/multipart_upload.h"
+#include "src/Network/AccountReply.h"
 #include "src/Network/ApiClient.h"
 #include "src/Network/AppConfig.h"
 #include "src/Network/LocalCfg.h"
@@ -22,7 +23,7 @@ namespace error_code = platform::net::error_code;
 namespace {
 
 platform::net::Completion deliver(AccountCallback callback) {
-  return [callback = std::move(callback)](const Response& response) { Account::deliverReply(response, callback); };
+  return [callback = std::move(callback)](const Response& response) { deliverAccountReply(response, callback); };
 }
 
 // Failures found before a request leaves still reach the callback later, on the main loop.
@@ -195,7 +196,7 @@ void Account::forgetLogin() {
   if (auto client = ApiClient::sharedClient()) client->clearCookies();
 }
 
-void Account::deliverReply(const Response& response, const AccountCallback& callback) {
+void deliverAccountReply(const Response& response, const AccountCallback& callback) {
   if (!callback) return;
   if (response.ok())
     callback(response.json(), Error{});

@@ -81,10 +81,6 @@ class Account {
   // the user server's cookies, in memory and on disk.
   static void forgetLogin();
 
-  // What every operation does with its request's end: callback(the parsed
-  // reply, ok) on success, callback(an empty record, the error) on failure.
-  static void deliverReply(const platform::net::Response& response, const AccountCallback& callback);
-
   // ---- reply conventions ----
 
   // `success` read as the number 1: true, 1 and "1" count.

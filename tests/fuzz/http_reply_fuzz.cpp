@@ -10,6 +10,7 @@
 
 #include "platform/net/http_client.h"
 #include "src/Network/Account.h"
+#include "src/Network/AccountReply.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(r.hasBody || isEmptyObject(r.json()));
 
   bool called = false;
-  Account::deliverReply(r, [&](const platform::base::Record& reply, const platform::net::Error& error) {
+  deliverAccountReply(r, [&](const platform::base::Record& reply, const platform::net::Error& error) {
     called = true;
     check(error.ok() == r.ok());
     check(error.ok() || isEmptyObject(reply));
