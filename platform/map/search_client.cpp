@@ -350,22 +350,30 @@ void SearchClient::send(std::string_view path, ParamPairs params, std::shared_pt
   options.timeoutSeconds = state_->timeout;
   net::HttpClient::shared(address)->get(
       path, net::Params(std::move(params)),
-      [weak, fail, read = std::move(read)](const net::Response& response) {
+      [weak, request, read = std::move(read)](const net::Response& response) {
         auto alive = weak.lock();
         if (!alive || !alive->delegate.lock()) return;
-        if (!response.ok()) return fail(response.error);
-        std::function<void(SearchDelegate&)> call;
-        try {
-          if (auto refused = refusalOf(response.json(), response.status)) return fail(*refused);
-          call = read(response.json());
-        } catch (const Malformed& e) {
-          return fail(Error{search_error::kMalformedAnswer, kSearchErrorDomain, e.what(), response.status});
-        } catch (const nlohmann::json::exception& e) {
-          return fail(Error{search_error::kMalformedAnswer, kSearchErrorDomain, e.what(), response.status});
-        }
+        auto call = settle(response, request, read);
         if (auto delegate = alive->delegate.lock()) call(*delegate);
       },
       options);
+}
+
+std::function<void(SearchDelegate&)> SearchClient::settle(const net::Response& response,
+                                                          std::shared_ptr<const SearchRequest> request,
+                                                          const Reader& read) {
+  auto failure = [&request](Error error) -> std::function<void(SearchDelegate&)> {
+    return [request, error = std::move(error)](SearchDelegate& d) { d.searchRequestDidFail(*request, error); };
+  };
+  if (!response.ok()) return failure(response.error);
+  try {
+    if (auto refused = refusalOf(response.json(), response.status)) return failure(*refused);
+    return read(response.json());
+  } catch (const Malformed& e) {
+    return failure(Error{search_error::kMalformedAnswer, kSearchErrorDomain, e.what(), response.status});
+  } catch (const nlohmann::json::exception& e) {
+    return failure(Error{search_error::kMalformedAnswer, kSearchErrorDomain, e.what(), response.status});
+  }
 }
 
 namespace {
@@ -391,6 +399,24 @@ AnswerReader routeReader(std::shared_ptr<const Request> request, bool allPaths =
     if (!reply.contains("route")) throw Malformed("\"route\" is missing");
     if (const Record* route = member(reply, "route")) response->route = readRoute(*route, allPaths);
     return [request, response](SearchDelegate& d) { d.onRouteSearchDone(*request, *response); };
+  };
+}
+
+AnswerReader reGeocodeReader(std::shared_ptr<const ReGeocodeRequest> r) {
+  return [r](const Record& reply) {
+    auto response = std::make_shared<ReGeocodeResponse>();
+    if (!reply.contains("regeocode")) throw Malformed("\"regeocode\" is missing");
+    if (const Record* result = member(reply, "regeocode")) response->regeocode = readReGeocode(*result);
+    return [r, response](SearchDelegate& d) { d.onReGeocodeSearchDone(*r, *response); };
+  };
+}
+
+AnswerReader busLineReader(std::shared_ptr<const BusLineRequest> r) {
+  return [r](const Record& reply) {
+    auto response = std::make_shared<BusLineResponse>();
+    forEach(reply, "buslines", true, [&](const Record& l) { response->buslines.push_back(readBusLine(l)); });
+    response->count = whole(reply, "count");
+    return [r, response](SearchDelegate& d) { d.onBusLineSearchDone(*r, *response); };
   };
 }
 
@@ -420,24 +446,14 @@ void SearchClient::search(const PoiAroundRequest& request) {
 
 void SearchClient::search(const ReGeocodeRequest& request) {
   auto r = std::make_shared<const ReGeocodeRequest>(request);
-  send("regeocode", {{"location", lonLat(r->location)}}, r, [r](const Record& reply) {
-    auto response = std::make_shared<ReGeocodeResponse>();
-    if (!reply.contains("regeocode")) throw Malformed("\"regeocode\" is missing");
-    if (const Record* result = member(reply, "regeocode")) response->regeocode = readReGeocode(*result);
-    return [r, response](SearchDelegate& d) { d.onReGeocodeSearchDone(*r, *response); };
-  });
+  send("regeocode", {{"location", lonLat(r->location)}}, r, reGeocodeReader(r));
 }
 
 void SearchClient::search(const BusLineRequest& request) {
   auto r = std::make_shared<const BusLineRequest>(request);
   ParamPairs params{{"keywords", r->keywords}};
   if (!r->city.empty()) params.emplace_back("city", r->city);
-  send("busline", std::move(params), r, [r](const Record& reply) {
-    auto response = std::make_shared<BusLineResponse>();
-    forEach(reply, "buslines", true, [&](const Record& l) { response->buslines.push_back(readBusLine(l)); });
-    response->count = whole(reply, "count");
-    return [r, response](SearchDelegate& d) { d.onBusLineSearchDone(*r, *response); };
-  });
+  send("busline", std::move(params), r, busLineReader(r));
 }
 
 void SearchClient::search(const TransitRouteRequest& request) {
@@ -458,6 +474,38 @@ void SearchClient::search(const DrivingRouteRequest& request) {
   ParamPairs params = routeParams(*r);
   params.emplace_back("strategy", std::to_string(r->strategy));
   send("route/driving", std::move(params), r, routeReader(r));
+}
+
+void SearchClient::answer(std::shared_ptr<const SearchRequest> request, const net::Response& response,
+                          SearchDelegate& delegate) {
+  // kind() names the request's final type, so each cast below is exact.
+  AnswerReader read;
+  switch (request->kind()) {
+    case SearchKind::PoiKeywords:
+      read = poiReader(std::static_pointer_cast<const PoiKeywordsRequest>(request));
+      break;
+    case SearchKind::PoiAround:
+      read = poiReader(std::static_pointer_cast<const PoiAroundRequest>(request));
+      break;
+    case SearchKind::ReGeocode:
+      read = reGeocodeReader(std::static_pointer_cast<const ReGeocodeRequest>(request));
+      break;
+    case SearchKind::BusLine:
+      read = busLineReader(std::static_pointer_cast<const BusLineRequest>(request));
+      break;
+    case SearchKind::TransitRoute:
+      read = routeReader(std::static_pointer_cast<const TransitRouteRequest>(request));
+      break;
+    case SearchKind::WalkingRoute: {
+      auto walking = std::static_pointer_cast<const WalkingRouteRequest>(request);
+      read = routeReader(walking, walking->multipath);
+      break;
+    }
+    case SearchKind::DrivingRoute:
+      read = routeReader(std::static_pointer_cast<const DrivingRouteRequest>(request));
+      break;
+  }
+  settle(response, std::move(request), read)(delegate);
 }
 
 std::shared_ptr<const Route> routeOfRecord(const Record& record) {

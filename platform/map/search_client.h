@@ -163,6 +163,12 @@ class SearchClient {
   void search(const WalkingRouteRequest& request);
   void search(const DrivingRouteRequest& request);
 
+  // What a client does with the service's reply to a request: reads it whole
+  // and tells the delegate the answer or the failure, as search() does once
+  // the reply has come.
+  static void answer(std::shared_ptr<const SearchRequest> request, const net::Response& response,
+                     SearchDelegate& delegate);
+
  private:
   struct State;
   // The reading of one kind of answer: it reads the whole reply (throwing on
@@ -170,6 +176,9 @@ class SearchClient {
   using Reader = std::function<std::function<void(SearchDelegate&)>(const base::Record& reply)>;
   using ParamPairs = std::vector<std::pair<std::string, std::string>>;
   void send(std::string_view path, ParamPairs params, std::shared_ptr<const SearchRequest> request, Reader read) const;
+  // The delegate's call for a reply, read by read: the answer or the failure.
+  static std::function<void(SearchDelegate&)> settle(const net::Response& response,
+                                                     std::shared_ptr<const SearchRequest> request, const Reader& read);
   std::shared_ptr<State> state_;
 };
 

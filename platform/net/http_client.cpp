@@ -117,32 +117,6 @@ std::string originOf(std::string_view url) {
 
 Error cancelledError() { return Error::make(error_code::kCancelled, "cancelled"); }
 
-// The acceptance rule of JSON requests (see Response).
-Response jsonResponse(long status, std::string contentType, std::string body) {
-  Response r;
-  r.status = static_cast<int>(status);
-  r.contentType = std::move(contentType);
-  if (status < 200 || status > 299) {
-    r.error = Error::make(error_code::kBadServerResponse, fmt::format("Request failed: status {}", status), r.status);
-    return r;
-  }
-  std::string type = mediaType(r.contentType);
-  if (isBlank(body) && (type.empty() || isJsonMediaType(type))) return r;
-  if (!isJsonMediaType(type)) {
-    r.error = Error::make(error_code::kBadServerResponse,
-                          fmt::format("Request failed: unacceptable content type \"{}\"", type), r.status);
-    return r;
-  }
-  auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) {
-    r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON.", r.status);
-    return r;
-  }
-  r.hasBody = true;
-  r.parsed = std::make_shared<const base::Record>(std::move(parsed));
-  return r;
-}
-
 DataResponse dataResponse(long status, std::string contentType, std::string body) {
   DataResponse r;
   r.status = static_cast<int>(status);
@@ -256,6 +230,31 @@ void loadCookieFileText(CURLSH* share, std::string_view text) {
 std::atomic<size_t> liveEverywhere{0};
 
 }  // namespace
+
+Response jsonResponse(long status, std::string contentType, std::string body) {
+  Response r;
+  r.status = static_cast<int>(status);
+  r.contentType = std::move(contentType);
+  if (status < 200 || status > 299) {
+    r.error = Error::make(error_code::kBadServerResponse, fmt::format("Request failed: status {}", status), r.status);
+    return r;
+  }
+  std::string type = mediaType(r.contentType);
+  if (isBlank(body) && (type.empty() || isJsonMediaType(type))) return r;
+  if (!isJsonMediaType(type)) {
+    r.error = Error::make(error_code::kBadServerResponse,
+                          fmt::format("Request failed: unacceptable content type \"{}\"", type), r.status);
+    return r;
+  }
+  auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) {
+    r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON.", r.status);
+    return r;
+  }
+  r.hasBody = true;
+  r.parsed = std::make_shared<const base::Record>(std::move(parsed));
+  return r;
+}
 
 struct HttpClient::Impl {
   explicit Impl(std::string baseAddress) : base(std::move(baseAddress)) {}

@@ -60,6 +60,10 @@ using DataCompletion = std::function<void(const DataResponse&)>;
 std::optional<std::string> redirectRefusal(std::string_view method, int status, std::string_view from,
                                            std::string_view to);
 
+// What a finished transfer of a JSON request ends with: the acceptance rule
+// of Response applied to the status, content type and body that arrived.
+Response jsonResponse(long status, std::string contentType, std::string body);
+
 // Requests of every client started and not yet completed or cancelled (a
 // headless run waits for them before it lets time pass).
 size_t requestsInFlightEverywhere();

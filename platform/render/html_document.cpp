@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/color.h"
+#include "platform/base/log.h"
 #include "platform/net/web_address.h"
 #include "platform/render/canvas.h"
 #include "platform/render/font.h"
@@ -301,7 +303,15 @@ class HtmlDocument::Container final : public litehtml::document_container {
       g_free(valid);
     }
     text = withNestingCapped(text);
-    document_ = litehtml::document::createFromUTF8(text.c_str(), this, &sharedContext());
+    // litehtml throws on some damaged style sheets (an unclosed @media rule
+    // reads past its text): such a page shows as an empty one instead of
+    // ending the app.
+    try {
+      document_ = litehtml::document::createFromUTF8(text.c_str(), this, &sharedContext());
+    } catch (const std::exception& e) {
+      document_.reset();
+      base::logWarning("web page: unreadable markup ({})", e.what());
+    }
   }
 
   // ---- fonts and text ----

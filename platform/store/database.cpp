@@ -139,6 +139,8 @@ bool Connection::exec(std::string_view sql) {
   return true;
 }
 
+std::optional<SqlRows> Connection::query(std::string_view sql) { return query(sql, SqlValues{}); }
+
 std::optional<SqlRows> Connection::query(std::string_view sql, const SqlValues& params) {
   sqlite3_stmt* statement = prepare(sql);
   if (!statement || !bind(statement, params)) return std::nullopt;
@@ -159,6 +161,8 @@ std::optional<SqlRows> Connection::query(std::string_view sql, const SqlValues& 
   }
   return result;
 }
+
+bool Connection::run(std::string_view sql) { return run(sql, SqlValues{}); }
 
 bool Connection::run(std::string_view sql, const SqlValues& params) {
   sqlite3_stmt* statement = prepare(sql);
@@ -269,9 +273,13 @@ bool Database::exec(std::string_view sql) {
   return use([&](Connection& c) { return c.exec(sql); });
 }
 
+std::optional<SqlRows> Database::query(std::string_view sql) { return query(sql, SqlValues{}); }
+
 std::optional<SqlRows> Database::query(std::string_view sql, const SqlValues& params) {
   return use([&](Connection& c) { return c.query(sql, params); });
 }
+
+bool Database::run(std::string_view sql) { return run(sql, SqlValues{}); }
 
 bool Database::run(std::string_view sql, const SqlValues& params) {
   return use([&](Connection& c) { return c.run(sql, params); });

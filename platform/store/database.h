@@ -49,9 +49,13 @@ class Connection {
   // One or more statements without parameters (schema, pragmas).
   bool exec(std::string_view sql);
   // One statement; nothing on failure (the reason is in lastError()).
-  std::optional<SqlRows> query(std::string_view sql, const SqlValues& params = {});
+  // (Overloads rather than "= {}": a default argument would need the whole
+  // record type here, which this header only declares.)
+  std::optional<SqlRows> query(std::string_view sql);
+  std::optional<SqlRows> query(std::string_view sql, const SqlValues& params);
   // One statement that returns no rows; false on failure.
-  bool run(std::string_view sql, const SqlValues& params = {});
+  bool run(std::string_view sql);
+  bool run(std::string_view sql, const SqlValues& params);
 
   int64_t changes() const;
   int64_t lastInsertRowId() const;
@@ -101,8 +105,10 @@ class Database {
 
   // One locked statement each.
   bool exec(std::string_view sql);
-  std::optional<SqlRows> query(std::string_view sql, const SqlValues& params = {});
-  bool run(std::string_view sql, const SqlValues& params = {});
+  std::optional<SqlRows> query(std::string_view sql);
+  std::optional<SqlRows> query(std::string_view sql, const SqlValues& params);
+  bool run(std::string_view sql);
+  bool run(std::string_view sql, const SqlValues& params);
 
  private:
   Database(std::filesystem::path file, sqlite3* db);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -31,13 +32,28 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-std::string isoDate(double secondsSince2001) {
+// Dates from the year 1 to the year 9999, the ones the text form can hold.
+constexpr double kFirstDate = -63'113'904'000.0;   // 0001-01-01T00:00:00Z
+constexpr double kEndOfDates = 252'423'993'600.0;  // 10000-01-01T00:00:00Z
+
+// Nothing for a date no calendar holds (a damaged list's "date" may be any
+// 8 bytes: NaN, or far past what a time can count).
+std::optional<std::string> isoDate(double secondsSince2001) {
+  if (!(secondsSince2001 >= kFirstDate && secondsSince2001 < kEndOfDates)) return std::nullopt;
   std::time_t t = static_cast<std::time_t>(kPlistEpoch + static_cast<int64_t>(std::floor(secondsSince2001)));
   std::tm tm{};
-  if (!::gmtime_r(&t, &tm)) return {};
+  if (!::gmtime_r(&t, &tm)) return std::nullopt;
+  // Four digits for every year, which %Y does not give below 1000.
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
+}
+
+// An unreadable date is left out, as values without a record form are.
+Record dateRecord(double secondsSince2001) {
+  auto text = isoDate(secondsSince2001);
+  return text ? Record(std::move(*text)) : Record(nullptr);
 }
 
 // The node as a one-object binary list: "bplist00", the object, then the
@@ -117,7 +133,7 @@ Record toRecord(plist_t node, int depth) {
     case PLIST_DATE: {
       int32_t sec = 0, usec = 0;
       plist_get_date_val(node, &sec, &usec);  // XML dates carry whole seconds
-      return isoDate(sec);
+      return dateRecord(sec);
     }
     case PLIST_DATA: {
       uint64_t length = 0;
@@ -283,7 +299,7 @@ class BinaryReader {
         if (info != 2 && info != 3) return ok_ = false, nullptr;
         return real(at + 1, size_t{1} << info);
       case 0x3:
-        return isoDate(real(at + 1, 8));
+        return dateRecord(real(at + 1, 8));
       case 0x4: {
         uint64_t n = length(at);
         return platform::crypto::base64Encode(span(at, n));
@@ -333,10 +349,15 @@ class BinaryReader {
 
 std::optional<Record> readPlist(const std::filesystem::path& path) {
   std::optional<std::string> bytes = readWholeFile(path);
-  if (!bytes || bytes->empty() || bytes->size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  if (bytes->starts_with("bplist00")) return BinaryReader(*bytes).read();
+  if (!bytes) return std::nullopt;
+  return readPlistBytes(*bytes);
+}
+
+std::optional<Record> readPlistBytes(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  if (bytes.starts_with("bplist00")) return BinaryReader(bytes).read();
   plist_t root = nullptr;
-  plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   if (!root) return std::nullopt;
   PlistPtr owner(root);
   Record record = toRecord(root, 0);

@@ -9,6 +9,7 @@
 // is written as data). Null values have no property-list form and are left out.
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "platform/base/record.h"
 
@@ -16,6 +17,8 @@ namespace platform::store {
 
 // Nothing when the file is missing, unreadable or not a property list. Never throws.
 std::optional<platform::base::Record> readPlist(const std::filesystem::path& path);
+// The same for a property list's bytes already in memory.
+std::optional<platform::base::Record> readPlistBytes(std::string_view bytes);
 
 // Creates missing parent folders. False when the file could not be written;
 // the previous file is then left as it was.

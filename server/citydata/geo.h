@@ -22,7 +22,10 @@ inline double metres(double lon1, double lat1, double lon2, double lat2) {
 // Appends "lon,lat" with six decimals, after a ";" unless the text is empty.
 inline void appendPoint(std::string& polyline, double lon, double lat) {
   if (!polyline.empty()) polyline += ';';
-  fmt::format_to(std::back_inserter(polyline), "{:.6f},{:.6f}", lon, lat);
+  // fmt::format rather than format_to into the string: clang names that
+  // template's instance in the shared fmt library differently from g++, and
+  // the link fails.
+  polyline += fmt::format("{:.6f},{:.6f}", lon, lat);
 }
 
 }  // namespace citydata

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -28,6 +29,9 @@ struct Statement {
   }
   double real(int i) const { return sqlite3_column_double(stmt, i); }
   int integer(int i) const { return sqlite3_column_int(stmt, i); }
+  // Ids and references: a damaged file may hold any 64-bit value, which
+  // integer() would cut to 32 bits.
+  std::int64_t integer64(int i) const { return sqlite3_column_int64(stmt, i); }
   bool null(int i) const { return sqlite3_column_type(stmt, i) == SQLITE_NULL; }
   sqlite3_stmt* stmt = nullptr;
 };
@@ -126,9 +130,11 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
                   "SELECT source, target, name, class, length, speed, car_forward, car_backward, foot, toll FROM edges "
                   "ORDER BY id");
       while (q.step()) {
-        int s = q.integer(0) - 1, t = q.integer(1) - 1;
-        if (s < 0 || t < 0 || s >= static_cast<int>(nodes_.size()) || t >= static_cast<int>(nodes_.size()))
+        const auto nodeCount = static_cast<std::int64_t>(nodes_.size());
+        const std::int64_t source = q.integer64(0), target = q.integer64(1);
+        if (source < 1 || target < 1 || source > nodeCount || target > nodeCount)
           throw std::runtime_error("an edge names a missing node");
+        const int s = static_cast<int>(source - 1), t = static_cast<int>(target - 1);
         edges_.push_back({s, t, q.text(2), q.text(3), q.real(4), std::max(1.0, q.real(5)), q.integer(6) != 0,
                           q.integer(7) != 0, q.integer(8) != 0, q.integer(9) != 0});
       }
@@ -137,8 +143,9 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
     {
       Statement q(db_, "SELECT id, uid, name, lon, lat, node FROM stops ORDER BY id");
       while (q.step()) {
-        int node = q.null(5) ? -1 : q.integer(5) - 1;
-        if (node >= static_cast<int>(nodes_.size())) node = -1;
+        // A stop whose node is not in the package stands alone, as one with none.
+        const std::int64_t n = q.null(5) ? 0 : q.integer64(5);
+        const int node = n >= 1 && n <= static_cast<std::int64_t>(nodes_.size()) ? static_cast<int>(n - 1) : -1;
         stopIndex[q.integer(0)] = static_cast<int>(stops_.size());
         stops_.push_back({q.text(1), q.text(2), {q.real(3), q.real(4)}, node});
       }
@@ -177,7 +184,9 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
       Statement q(db_, "SELECT level, name, geometry FROM areas ORDER BY level, id");
       while (q.step()) {
         Area area{q.integer(0), q.text(1), {}, {180, 90}, {-180, -90}};
-        std::string_view geometry = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2));
+        // No geometry (NULL) reads as none, and the area is left out below.
+        const std::string geometryText = q.text(2);
+        std::string_view geometry = geometryText;
         while (!geometry.empty()) {
           auto bar = geometry.find('|');
           area.rings.push_back(parsePolyline(geometry.substr(0, bar)));

@@ -7,6 +7,7 @@
 
 #include "platform/base/run_loop.h"
 #include "platform/net/multipart_upload.h"
+#include "src/Network/AccountReply.h"
 #include "src/Network/ApiClient.h"
 #include "src/Network/AppConfig.h"
 #include "src/Network/LocalCfg.h"
@@ -22,13 +23,7 @@ namespace error_code = platform::net::error_code;
 namespace {
 
 platform::net::Completion deliver(AccountCallback callback) {
-  return [callback = std::move(callback)](const Response& response) {
-    if (!callback) return;
-    if (response.ok())
-      callback(response.json(), Error{});
-    else
-      callback(Record::object(), response.error);
-  };
+  return [callback = std::move(callback)](const Response& response) { deliverAccountReply(response, callback); };
 }
 
 // Failures found before a request leaves still reach the callback later, on the main loop.
@@ -196,6 +191,14 @@ void Account::cancelNetWork() {
 void Account::forgetLogin() {
   LocalCfg::deleteUserCode();
   if (auto client = ApiClient::sharedClient()) client->clearCookies();
+}
+
+void deliverAccountReply(const Response& response, const AccountCallback& callback) {
+  if (!callback) return;
+  if (response.ok())
+    callback(response.json(), Error{});
+  else
+    callback(Record::object(), response.error);
 }
 
 bool Account::isSuccess(const Record& reply) { return platform::base::isTrueFlag(reply, "success"); }

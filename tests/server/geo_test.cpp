@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/store/plist.h"
 #include "server/citydata/city.h"
@@ -310,6 +311,49 @@ TEST_F(GeoTest, BusLinesByName) {
   EXPECT_EQ(service().buslines("9路", "")["count"], 0);
 }
 
+// A package whose values are damaged (its schema's NOT NULLs gone too) loads
+// what it can read or is refused; it never reads past what it holds.
+TEST_F(GeoTest, DamagedValuesInAPackageAreLeftOutOrRefused) {
+  struct Case {
+    const char* package;
+    const char* damage;  // SQL run on a copy of the package
+    bool loads;
+    std::size_t areasLeftOut = 0;
+    std::optional<int> everyStopNode = std::nullopt;
+  } cases[] = {
+      {"roads", "UPDATE areas SET geometry = NULL WHERE id = (SELECT min(id) FROM areas)", true, 1},
+      {"transit", "UPDATE stops SET node = -5", true, 0, -1},
+      {"transit", "UPDATE stops SET node = 4294967297", true, 0, -1},
+      {"transit", "UPDATE edges SET source = 4294967297 WHERE id = 1", false},
+      {"transit", "UPDATE edges SET target = -9223372036854775808 WHERE id = 1", false},
+  };
+  hesha::test::TempDir dir;
+  for (const auto& c : cases) {
+    const fs::path original = maps() / (std::string(c.package) + ".citypack");
+    const fs::path copy = dir.path() / "damaged.citypack";
+    fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
+    // The schema's change is seen by the next connection only.
+    for (const std::string& sql : {std::string("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                               "replace(sql, ' NOT NULL', '') WHERE type = 'table';"),
+                                   std::string(c.damage)}) {
+      sqlite3* db = nullptr;
+      sqlite3_open(copy.c_str(), &db);
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+      sqlite3_close(db);
+    }
+    if (!c.loads) {
+      EXPECT_THROW(geo::CityPackage{copy}, std::runtime_error) << c.damage;
+      continue;
+    }
+    geo::CityPackage package(copy);
+    EXPECT_EQ(package.areas().size() + c.areasLeftOut, geo::CityPackage(original).areas().size()) << c.damage;
+    if (c.everyStopNode) {
+      ASSERT_FALSE(package.stops().empty()) << c.damage;
+      for (const auto& stop : package.stops()) EXPECT_EQ(stop.node, *c.everyStopNode) << c.damage;
+    }
+  }
+}
+
 // The endpoints on a running server: the key, parameters, the catalogue and downloads.
 class GeoServerTest : public GeoTest {
  protected:
@@ -406,11 +450,13 @@ TEST_F(GeoServerTest, CatalogueAndRangedDownloadsWithAChecksum) {
   EXPECT_EQ(whole->get_header_value("X-Checksum-SHA256"), sha256(file));
 
   // Resuming: the rest from a byte offset, and a middle piece.
-  auto rest = client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str(), httplib::Headers{{"Range", "bytes=1000-"}});
+  auto rest =
+      client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str(), httplib::Headers{{"Range", "bytes=1000-"}});
   ASSERT_TRUE(rest);
   EXPECT_EQ(rest->status, 206);
   EXPECT_EQ(rest->body, file.substr(1000));
-  auto piece = client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str(), httplib::Headers{{"Range", "bytes=10-19"}});
+  auto piece =
+      client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str(), httplib::Headers{{"Range", "bytes=10-19"}});
   ASSERT_TRUE(piece);
   EXPECT_EQ(piece->status, 206);
   EXPECT_EQ(piece->body, file.substr(10, 10));

@@ -83,6 +83,24 @@ TEST(HtmlDocument, NestingBeyondTheCapsIsDropped) {
   }
 }
 
+// Style sheets that the layout library cannot read (it throws on an unclosed
+// @media rule): the page is empty, and drawing and taps do nothing, whether
+// the sheet is in the page or one it links to.
+TEST(HtmlDocument, AStyleSheetThatCannotBeReadLeavesAnEmptyPage) {
+  const std::string broken = "@media ({color:max-r";
+  auto resources = std::make_shared<HtmlResources>();
+  resources->setStyleSheet("http://city.example/broken.css", broken);
+  const std::string pages[] = {"<style>" + broken + "</style><p><a href='x.html'>正文</a></p>",
+                               "<link rel='stylesheet' href='broken.css'><p><a href='x.html'>正文</a></p>"};
+  for (const std::string& html : pages) {
+    SCOPED_TRACE(html);
+    HtmlDocument page(html, "http://city.example/", resources, {320, 480});
+    EXPECT_EQ(page.layout(320), 0);
+    EXPECT_TRUE(sameColor(drawn(page, 320, 40)->pixel(10, 10), Color::white()));
+    EXPECT_EQ(page.linkAt({10, 10}), std::nullopt);
+  }
+}
+
 TEST(HtmlDocument, APointOnALinkGivesItsAddress) {
   HtmlDocument page(
       "<body style='margin:0'>"

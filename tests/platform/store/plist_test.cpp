@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "tests/support/test_env.h"
 
@@ -133,6 +136,41 @@ TEST(Plist, KeepsWhatABinaryListHolds) {
              "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>18446744073709551615</integer>"
              "<integer>-5</integer></array></plist>");
   EXPECT_EQ(readPlist(dir.file("big.plist")), (Record{18'446'744'073'709'551'615ULL, -5}));
+}
+
+TEST(Plist, DatesAreReadFromTheYear1ToTheYear9999AndOthersLeftOut) {
+  struct Case {
+    double seconds;
+    std::optional<std::string> text;  // nothing: the date is left out
+  } cases[] = {
+      {-63'113'904'000.0, "0001-01-01T00:00:00Z"},
+      {252'423'993'599.0, "9999-12-31T23:59:59Z"},
+      {-63'113'904'000.5, std::nullopt},
+      {252'423'993'600.0, std::nullopt},
+      {1.86619e+237, std::nullopt},
+      {-1e300, std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+  };
+  hesha::test::TempDir dir;
+  for (const auto& c : cases) {
+    writeBytes(dir.file("date.plist"), oneObjectBinaryList(binaryDate(c.seconds)));
+    auto read = readPlist(dir.file("date.plist"));
+    if (c.text) {
+      EXPECT_EQ(read, Record(*c.text)) << c.seconds;
+    } else {
+      EXPECT_FALSE(read.has_value()) << c.seconds << " as the whole list";
+    }
+  }
+  // Within a list, only the date goes.
+  const std::string array = "\xa2\x01\x02";
+  std::string out = "bplist00" + array + binaryDate(1e300) + "\x10\x07";
+  const size_t table = out.size();
+  out += std::string("\x08\x0b\x14", 3);
+  std::string trailer(32, '\0');
+  trailer[6] = 1, trailer[7] = 1, trailer[15] = 3, trailer[31] = static_cast<char>(table);
+  writeBytes(dir.file("list.plist"), out + trailer);
+  EXPECT_EQ(readPlist(dir.file("list.plist")), Record::array({7}));
 }
 
 TEST(Plist, MissingCorruptOrEmptyFileIsNothing) {
