@@ -10,6 +10,8 @@
 // The input: a first line that names the screen by its class name (anything
 // else picks one by a hash of the line), then the reply body.
 //
+// HESHA_FUZZ_SHOTS=DIR: each screen's picture goes to DIR/CLASSNAME.png
+// (to see what the target reaches).
 // HESHA_FUZZ_CAPTURE=DIR: instead of fuzzing, open every screen with the
 // stand-in server answering and write DIR/screen_replies/CLASSNAME, a seed of the screen's
 // largest reply (under 12 KB) while it shows, and DIR/server_requests/, a few of the
@@ -38,6 +40,7 @@
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
+#include "platform/render/image.h"
 #include "platform/store/plist.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -150,7 +153,8 @@ class ReplyServer {
 class HeadlessApp {
  public:
   HeadlessApp() : clock_(std::make_shared<platform::base::VirtualClock>()) {
-    platform::base::setLogSink([](platform::base::LogLevel, std::string_view) {});
+    // Quiet: every message is still formatted, only errors printed.
+    platform::base::setLogLevel(platform::base::LogLevel::Error);
     previousClock_ = platform::base::setClock(clock_);
     platform::base::RunLoop::main();
     const char* resources = std::getenv("HESHA_RESOURCES");
@@ -191,7 +195,9 @@ class HeadlessApp {
     // Long enough for a ten-second poll to come round once.
     settle(12);
     answerAlerts();
-    platform::ui::snapshot(*app_->window(), 1);
+    auto picture = platform::ui::snapshot(*app_->window(), 1);
+    if (const char* dir = std::getenv("HESHA_FUZZ_SHOTS"); dir && picture)
+      picture->writePng(fs::path(dir) / (name + ".png"));
   }
 
   // Back to the home screen with nothing over it.

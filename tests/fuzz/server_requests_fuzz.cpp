@@ -43,7 +43,8 @@ struct Server {
   std::string session;  // "HESHASESSION=..." of the sample citizen
 
   Server() {
-    platform::base::setLogSink([](platform::base::LogLevel, std::string_view) {});
+    // Quiet: every message is still formatted, only errors printed.
+    platform::base::setLogLevel(platform::base::LogLevel::Error);
     const char* resources = std::getenv("HESHA_RESOURCES");
     auto config = platform::store::readPlist(std::string(resources ? resources : "resources") + "/LocalCfg.plist");
     if (!config) std::abort();
