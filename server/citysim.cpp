@@ -98,36 +98,28 @@ struct CitySim::Impl {
     }
   }
 
-  void serve(const httplib::Request& in, httplib::Response& out) {
+  Reply serve(const RawRequest& in) {
     Request request;
-    request.httpMethod = in.method;
-    request.path = in.path;
-    for (const auto& [name, value] : in.params) request.params.emplace(name, value);
-    request.cookies = parseCookies(in.get_header_value("Cookie"));
-    request.user = sessions.currentUser(request);
-    request.host = in.get_header_value("Host");
-
-    Reply reply = shareAuthorizePath.size() > 1 && request.path == shareAuthorizePath
-                      ? authorizeShareLogin(request, shareIssuerSecret, now())
-                      : router.handle(request);
-    // A failing server on purpose (FaultInjector): nothing moves for a while.
-    if (reply.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(reply.delaySeconds));
-    // A file's 200 is left to the library, which answers a Range request with 206 or 416.
-    if (!(reply.byteRanges && reply.status == 200)) out.status = reply.status;
-    for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
-    for (const auto& [name, value] : reply.headers) out.set_header(name.c_str(), value);
-    const std::string type = reply.contentType.empty() ? std::string(kJsonContentType) : reply.contentType;
-    if (reply.cutShort) {
-      // The length promises the whole body; the connection closes after half of it.
-      auto body = std::make_shared<std::string>(std::move(reply.body));
-      out.set_content_provider(body->size(), type, [body](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset > 0 || body->size() < 2) return false;
-        sink.write(body->data(), body->size() / 2);
-        return true;
-      });
-      return;
+    request.httpMethod = in.httpMethod;
+    std::string_view target = in.target;
+    auto question = target.find('?');
+    request.path = httplib::detail::decode_url(std::string(target.substr(0, question)), false);
+    // The query first, then a form body: the first of repeated names wins.
+    httplib::Params params;
+    if (question != std::string_view::npos)
+      httplib::detail::parse_query_text(std::string(target.substr(question + 1)), params);
+    for (const auto& [name, value] : params) request.params.emplace(name, value);
+    if (in.contentType.starts_with("application/x-www-form-urlencoded")) {
+      params.clear();
+      httplib::detail::parse_query_text(in.body, params);
+      for (const auto& [name, value] : params) request.params.emplace(name, value);
     }
-    out.set_content(reply.body, type.c_str());
+    request.cookies = parseCookies(in.cookie);
+    request.user = sessions.currentUser(request);
+    request.host = in.host;
+    return shareAuthorizePath.size() > 1 && request.path == shareAuthorizePath
+               ? authorizeShareLogin(request, shareIssuerSecret, now())
+               : router.handle(request);
   }
 
   const bool ownDataDir;
@@ -151,14 +143,27 @@ struct CitySim::Impl {
 CitySim::CitySim(const Record& config, CitySimOptions options)
     : impl_(std::make_unique<Impl>(config, std::move(options))) {
   auto& server = impl_->server;
-  auto serve = [impl = impl_.get()](const httplib::Request& in, httplib::Response& out) {
-    try {
-      impl->serve(in, out);
-    } catch (const std::exception& e) {
-      platform::base::logError("citysim: {} {} failed: {}", in.method, in.path, e.what());
-      out.status = 500;
-      out.set_content(Reply::failure("server error").body, std::string(kJsonContentType).c_str());
+  auto serve = [this](const httplib::Request& in, httplib::Response& out) {
+    Reply reply = this->serve(RawRequest{in.method, in.target, in.get_header_value("Content-Type"), in.body,
+                                         in.get_header_value("Cookie"), in.get_header_value("Host")});
+    // A failing server on purpose (FaultInjector): nothing moves for a while.
+    if (reply.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(reply.delaySeconds));
+    // A file's 200 is left to the library, which answers a Range request with 206 or 416.
+    if (!(reply.byteRanges && reply.status == 200)) out.status = reply.status;
+    for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
+    for (const auto& [name, value] : reply.headers) out.set_header(name.c_str(), value);
+    const std::string type = reply.contentType.empty() ? std::string(kJsonContentType) : reply.contentType;
+    if (reply.cutShort) {
+      // The length promises the whole body; the connection closes after half of it.
+      auto body = std::make_shared<std::string>(std::move(reply.body));
+      out.set_content_provider(body->size(), type, [body](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0 || body->size() < 2) return false;
+        sink.write(body->data(), body->size() / 2);
+        return true;
+      });
+      return;
     }
+    out.set_content(reply.body, type.c_str());
   };
   // Small replies would otherwise wait for the client's delayed acknowledgement.
   server.set_tcp_nodelay(true);
@@ -217,6 +222,24 @@ void CitySim::stop() {
   impl.server.stop();
   impl.thread.join();
   impl.port = 0;
+}
+
+Reply CitySim::serve(const RawRequest& request) {
+  try {
+    return impl_->serve(request);
+  } catch (const std::exception& e) {
+    // The query may hold passwords: only the path goes to the log.
+    std::string_view path = request.target;
+    platform::base::logError("citysim: {} {} failed: {}", request.httpMethod, path.substr(0, path.find('?')), e.what());
+    return Reply::failure("server error", 500);
+  }
+}
+
+std::vector<Endpoint> CitySim::endpoints() const {
+  auto all = impl_->router.endpoints();
+  if (impl_->shareAuthorizePath.size() > 1)
+    all.push_back({"GET", impl_->shareAuthorizePath, std::string(kShareAuthorizeKey)});
+  return all;
 }
 
 Router& CitySim::router() { return impl_->router; }

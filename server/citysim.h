@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/record.h"
 #include "server/mailbox.h"
@@ -42,6 +43,16 @@ struct CitySimOptions {
   std::string shareIssuerSecret{};
 };
 
+// One request as it comes off the wire, before anything in it is decoded.
+struct RawRequest {
+  std::string httpMethod;   // "GET", "POST"
+  std::string target;       // the path, percent-encoded, with its "?query" if any
+  std::string contentType;  // a form body is read only under application/x-www-form-urlencoded
+  std::string body;
+  std::string cookie;  // the Cookie header
+  std::string host;    // the Host header
+};
+
 class CitySim {
  public:
   // config: the app's configuration (LocalCfg.plist): base addresses, method
@@ -60,6 +71,15 @@ class CitySim {
   int port() const;
   // Stops serving and waits for the worker threads. Safe to call twice.
   void stop();
+
+  // Answers one request in-process, as the HTTP layer does for each request
+  // it reads (which calls this): the query and a form body decoded, the
+  // cookies read, the session's user found, then the router's answer. Any
+  // thread; never throws.
+  Reply serve(const RawRequest& request);
+  // Every path serve() answers (the router's and the social networks'
+  // authorisation page).
+  std::vector<Endpoint> endpoints() const;
 
   Router& router();
   Sessions& sessions();

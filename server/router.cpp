@@ -111,6 +111,18 @@ void Router::onDispatch(std::string_view method, std::string_view serviceName, H
   dispatch_.insert_or_assign({std::string(method), std::string(serviceName)}, std::move(handler));
 }
 
+std::vector<Endpoint> Router::endpoints() const {
+  std::vector<Endpoint> all;
+  for (const auto& [path, route] : routes_) all.push_back({route.httpMethod, path, route.key});
+  return all;
+}
+
+std::vector<std::pair<std::string, std::string>> Router::dispatchOperations() const {
+  std::vector<std::pair<std::string, std::string>> all;
+  for (const auto& [operation, handler] : dispatch_) all.push_back(operation);
+  return all;
+}
+
 Reply Router::dispatch(const Request& request) const {
   auto it = dispatch_.find(std::pair{request.param("method"), request.param("SERVICE_NAME")});
   if (it == dispatch_.end()) return Reply::failure("no such operation", 404);

@@ -62,6 +62,13 @@ inline constexpr std::string_view kJsonContentType = "application/json;charset=U
 
 using Handler = std::function<Reply(const Request&)>;
 
+// A path the router answers and the HTTP method it takes there.
+struct Endpoint {
+  std::string httpMethod;
+  std::string path;
+  std::string key;  // the configuration key, or the path for a fixed page
+};
+
 // The path part of a base address, always ending in "/": a client resolves
 // method paths against the base as a folder, with or without its final "/".
 // "http://127.0.0.1:8787/hesha" -> "/hesha/"; an address without a path -> "/".
@@ -96,6 +103,12 @@ class Router {
   // The full path a configured method answers at, or nothing when the key or
   // the user server's base address is not configured.
   std::optional<std::string> pathOf(std::string_view methodKey) const;
+
+  // Every path answered, in path order; the dispatch method's path is among
+  // them, its operations in dispatchOperations().
+  std::vector<Endpoint> endpoints() const;
+  // The dispatch method's operations as (method, SERVICE_NAME).
+  std::vector<std::pair<std::string, std::string>> dispatchOperations() const;
 
   // Routes one request. An unknown path or operation is a 404 and a wrong HTTP
   // method a 405, both with a JSON body; a handler that throws gives a 500.

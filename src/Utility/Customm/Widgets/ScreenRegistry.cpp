@@ -14,6 +14,13 @@ void ScreenRegistry::remove(const std::string& className) { factories_.erase(cla
 
 bool ScreenRegistry::contains(const std::string& className) const { return factories_.count(className) != 0; }
 
+std::vector<std::string> ScreenRegistry::names() const {
+  std::vector<std::string> all;
+  for (const auto& [name, factory] : factories_)
+    if (factory) all.push_back(name);
+  return all;
+}
+
 std::shared_ptr<platform::ui::ViewController> ScreenRegistry::create(const std::string& className,
                                                                      const std::string& interfaceFile) const {
   auto it = factories_.find(className);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace platform::ui {
 class ViewController;
@@ -36,6 +37,8 @@ class ScreenRegistry {
   }
   void remove(const std::string& className);
   bool contains(const std::string& className) const;
+  // Every registered name, in order (a sweep that opens every screen).
+  std::vector<std::string> names() const;
   // A new screen of the class, or null for a name without a factory.
   std::shared_ptr<platform::ui::ViewController> create(const std::string& className,
                                                        const std::string& interfaceFile = "") const;
