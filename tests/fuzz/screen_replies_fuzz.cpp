@@ -164,8 +164,10 @@ class HeadlessApp {
     // A fixed time: what a run finds, a rerun finds again.
     city_ = std::make_unique<citysim::CitySim>(*config, citysim::CitySimOptions{.now = [] { return 1767225600; }});
     server_ = std::make_unique<ReplyServer>(*city_);
-    app_ = std::make_unique<hesha::sim::SimApp>(
-        hesha::sim::SimOptions{.resources = resourcesDir, .sandbox = {}, .serverPort = server_->port()});
+    hesha::sim::SimOptions options;
+    options.resources = resourcesDir;
+    options.serverPort = server_->port();
+    app_ = std::make_unique<hesha::sim::SimApp>(options);
     if (!app_->start()) fail("the app does not start");
     settle(2);
     app_->delegate()->bringMainViewToFrontFromGuide();
