@@ -601,7 +601,7 @@ TEST_F(SearchOnScriptedServer, EveryKindFailsOnceOnEveryBadAnswer) {
       {"server error", FakeReply::json(R"({"status":1})", 500), net, platform::net::error_code::kBadServerResponse},
       {"a reply past the time-out", slow, net, platform::net::error_code::kTimedOut},
       {"malformed JSON", FakeReply::json(R"({"status":1,"route":{)"), net, platform::net::error_code::kCannotParse},
-      {"a 10 MB body", FakeReply::json(std::string(10 << 20, 'x')), net, platform::net::error_code::kCannotParse},
+      {"a 10 MB body", FakeReply::json(std::string(10 << 20, 'x')), net, platform::net::error_code::kDataTooLarge},
       {"wrong types", std::nullopt, search, map::search_error::kMalformedAnswer},
       {"null status", FakeReply::json(R"({"status":null})"), search, map::search_error::kMalformedAnswer},
       {"an empty object", FakeReply::json("{}"), search, map::search_error::kMalformedAnswer},

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/ui/keyboard.h"
+#include "platform/ui/shown_messages.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
@@ -443,7 +444,10 @@ TEST_F(CommuteTest, TheChooserPostsItsMaskOnEveryPop) {
 TEST_F(CommuteTest, RoadsMergeByNameAndTheMarkNeverOutlivesThePicking) {
   storeHomeAndOffice();
   Record kept = {{"coltroads", Record::array({road("站前路", "1")})}};
-  FakeHttpServer geo;  // answers no route: the test hands the plans over itself
+  FakeHttpServer geo;  // never answers the route search: the test hands the plans over itself
+  FakeReply never;
+  never.hold = true;
+  geo.on("/geo/route/transit", never);
   useFakeGeo(geo);
   auto setup = openSetup(1, bothPlaces(), &kept);
   registerScreen("PlaningListViewController", [] { return std::make_shared<PlanListStub>(); });
@@ -463,7 +467,8 @@ TEST_F(CommuteTest, RoadsMergeByNameAndTheMarkNeverOutlivesThePicking) {
   EXPECT_FALSE(setup->isWaiting());
   unfoldOrFold();
   unfoldOrFold();
-  settleSearches();
+  EXPECT_TRUE(geo.waitForHeld(2));
+  drain();
   EXPECT_EQ(geo.requestCount(), 2u);
   clock().advance(2);  // the failed search's short message goes
   EXPECT_EQ(namesOf(setup->roads()), (std::vector<std::string>{"站前路+"}));
@@ -534,11 +539,15 @@ TEST_F(CommuteTest, AFailedRouteSearchForTheRoadsHidesTheOverlayAndSaysSo) {
   dropped.drop = true;
   geo.on("/geo/route/transit", dropped);
   auto setup = openSetup(0, bothPlaces(), nullptr);
+  // However late the failure comes on a busy machine, and however long its message then stays.
+  std::vector<std::string> told;
+  platform::ui::watchShownMessages([&told](const platform::ui::ShownMessage& m) { told.push_back(m.message); });
   tapRow(*setup->table(), 0, LocationSetViewController::kRoadSection);
+  EXPECT_TRUE(waitFor([&] { return !setup->isWaiting(); }, 30));
   settleSearches();
   drain();
-  EXPECT_FALSE(setup->isWaiting());
-  EXPECT_TRUE(sees("Network failure. Please try later."));
+  platform::ui::watchShownMessages({});
+  EXPECT_EQ(told, std::vector<std::string>{"Network failure. Please try later."});
   EXPECT_TRUE(setup->roads().empty());
 }
 
