@@ -92,6 +92,7 @@ std::optional<Fault> SweepPlan::faultFor(std::string_view key, int n) const {
 const std::map<std::string, std::string, std::less<>>& quietMethods() {
   static const std::map<std::string, std::string, std::less<>> quiet = {
       {"Hesha_SystemParam_DESkKey", "a start-up fetch of the key; asked again whenever it is missing"},
+      {"Ostrel_LBS_Query", "the start-up fetch of the map-cloud key and table ids; asked again at the next start"},
       {"Hesha_TranDay_Query", "the train sale days, asked as the train page opens; the default of 10 stands"},
       {"Hesha_BicyclePlan_Query", "a bicycle alternative for each walking leg, asked behind the plan; the walk stays"},
       {"Hesha_Weather_Uqery", "the home card's weather, asked behind the grid; the card keeps its placeholder"},
