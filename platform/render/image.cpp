@@ -55,38 +55,6 @@ std::shared_ptr<Image> loadPng(const std::filesystem::path& path, double scale) 
   return image;
 }
 
-// The pixel size from a PNG's header (signature, then the IHDR chunk); false
-// when the file is no PNG.
-bool pngSize(const std::filesystem::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char h[24];
-  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (std::memcmp(h, kSignature, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0) return false;
-  auto be32 = [](const unsigned char* b) {
-    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-  };
-  std::uint32_t w = be32(h + 16), hgt = be32(h + 20);
-  if (w == 0 || hgt == 0 || w > 16384 || hgt > 16384) return false;
-  width = int(w);
-  height = int(hgt);
-  return true;
-}
-
-// A PNG decoded on first use, like an SVG; a file that turns out unreadable
-// then stays transparent.
-std::shared_ptr<Image> deferPng(const std::filesystem::path& path, double scale) {
-  int w = 0, h = 0;
-  if (!pngSize(path, w, h)) return loadPng(path, scale);
-  return Image::deferred(w, h, scale, [path, scale](Image& image) {
-    auto decoded = loadPng(path, scale);
-    if (!decoded || decoded->pixelWidth() != image.pixelWidth() || decoded->pixelHeight() != image.pixelHeight())
-      return;
-    std::memcpy(image.data(), decoded->data(),
-                static_cast<size_t>(image.pixelWidth()) * static_cast<size_t>(image.pixelHeight()) * 4);
-  });
-}
-
 RsvgHandle* openSvg(const std::filesystem::path& path) {
   usePlatformFonts();  // librsvg lays out an SVG's text through pango
   GError* error = nullptr;
@@ -408,8 +376,8 @@ std::shared_ptr<Image> imageNamed(const std::string& name) {
   // Decoded outside the lock: the decoders take glib's type-system locks,
   // which must never be taken while this lock is held (the opposite order
   // happens too), and a large picture does not hold up every other look-up.
-  std::shared_ptr<Image> image = deferPng(folder / (base + "@2x.png"), 2.0);
-  if (!image) image = deferPng(folder / (base + ".png"), 1.0);
+  std::shared_ptr<Image> image = Image::loadFile(folder / (base + "@2x.png"), 2.0);
+  if (!image) image = Image::loadFile(folder / (base + ".png"), 1.0);
   if (!image) image = rasterisedCopy(copies, folder / (base + ".svg"), base);
   if (!image) image = Image::loadFile(folder / (base + ".svg"), 2.0);
   // Misses are not cached: an image may be added to the folder later.

@@ -99,8 +99,7 @@ class Image {
 };
 
 // Images by name from <bundle>/images/: NAME@2x.png (scale 2), NAME.png
-// (scale 1), NAME.svg (scale 2, or the build's copy), first found wins,
-// each decoded on first use; a trailing ".png" in name
+// (scale 1), NAME.svg (scale 2, or the build's copy), first found wins; a trailing ".png" in name
 // is ignored. Found images are cached by name; missing gives nullptr, which
 // draws nothing. The folder defaults to $HESHA_RESOURCES/images.
 std::shared_ptr<Image> imageNamed(const std::string& name);
