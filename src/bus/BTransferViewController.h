@@ -29,7 +29,7 @@ class ActivityIndicator;
 class Button;
 }  // namespace platform::ui
 namespace platform::net {
-class Error;
+struct Error;
 }
 class CommonMapViewController;
 class POIAnnotation;

@@ -18,7 +18,7 @@
 #include "src/map/BaseMapViewController.h"
 
 namespace platform::net {
-class Error;
+struct Error;
 }
 namespace platform::ui {
 class TapGestureRecognizer;

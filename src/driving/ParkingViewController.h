@@ -41,7 +41,7 @@ class Label;
 class View;
 }  // namespace platform::ui
 namespace platform::net {
-class Error;
+struct Error;
 }
 class BasicMapAnnotation;
 class MYTextField;

@@ -30,7 +30,7 @@ class ImageView;
 class Label;
 }  // namespace platform::ui
 namespace platform::net {
-class Error;
+struct Error;
 }
 class MYTextField;
 class POIAnnotation;

@@ -47,6 +47,10 @@ void ShareMessgaeViewController::getDetailMsg(const Record& reports) {
     if (report.is_object()) m_pDetailDataAry.push_back(report);
 }
 
+int ShareMessgaeViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
+  return int(m_pDetailDataAry.size());
+}
+
 void ShareMessgaeViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
   view()->setBackgroundColor(Color::rgba(244, 244, 244));

@@ -41,7 +41,7 @@ class ShareMessgaeViewController : public BasicViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 
-  int numberOfSectionsInTableView(platform::ui::TableView&) override { return int(m_pDetailDataAry.size()); }
+  int numberOfSectionsInTableView(platform::ui::TableView&) override;
   int numberOfRowsInSection(platform::ui::TableView&, int) override { return 1; }
   std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                      const platform::ui::IndexPath& path) override;

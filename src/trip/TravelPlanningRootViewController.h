@@ -33,7 +33,7 @@ class Button;
 class TabBar;
 }  // namespace platform::ui
 namespace platform::net {
-class Error;
+struct Error;
 }
 class POIAnnotation;
 class TripHistory;

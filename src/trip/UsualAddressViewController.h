@@ -24,7 +24,7 @@ namespace platform::ui {
 class Label;
 }
 namespace platform::net {
-class Error;
+struct Error;
 }
 class WaitOverlay;
 
