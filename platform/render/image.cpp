@@ -98,6 +98,15 @@ std::shared_ptr<Image> deferSvg(RsvgHandle* handle, Size points, double scale) {
   return Image::deferred(w, h, scale, [kept](Image& image) { paintSvg(kept.get(), image); });
 }
 
+// Cleared pixels in one memset: a value-initialised array is cleared element
+// by element, which the sanitizer and coverage builds make slow for a screen.
+std::shared_ptr<std::uint32_t[]> clearedPixels(int width, int height) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  auto pixels = std::make_shared_for_overwrite<std::uint32_t[]>(count);
+  std::memset(pixels.get(), 0, count * sizeof(std::uint32_t));
+  return pixels;
+}
+
 bool hasExtension(const std::filesystem::path& path, const char* ext) {
   std::string e = path.extension().string();
   for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -110,8 +119,7 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::shared_ptr<std:
     : width_(std::max(pixelWidth, 0)),
       height_(std::max(pixelHeight, 0)),
       scale_(scale > 0 ? scale : 1.0),
-      pixels_(pixels ? std::move(pixels)
-                     : std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_))) {}
+      pixels_(pixels ? std::move(pixels) : clearedPixels(width_, height_)) {}
 
 Image::Image(int pixelWidth, int pixelHeight, double scale, std::function<void(Image&)> paint)
     : width_(std::max(pixelWidth, 0)),
@@ -119,7 +127,7 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::function<void(I
       scale_(scale > 0 ? scale : 1.0),
       paint_(std::move(paint)),
       painted_(!paint_) {
-  if (!paint_) pixels_ = std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  if (!paint_) pixels_ = clearedPixels(width_, height_);
 }
 
 std::shared_ptr<Image> Image::deferred(int pixelWidth, int pixelHeight, double scale,
@@ -140,7 +148,7 @@ void Image::paintNow() const {
       ~Mark() { painting = outer; }
     } mark;
     painting = this;
-    pixels_ = std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    pixels_ = clearedPixels(width_, height_);
     auto paint = std::move(paint_);
     paint_ = nullptr;
     if (paint) paint(const_cast<Image&>(*this));

@@ -1,5 +1,6 @@
 // Web pages: any HTML parsed, laid out and drawn at a phone's width, with a
 // few taps looked up; nothing is fetched.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HtmlDocument page(std::string_view(reinterpret_cast<const char*>(data), size), "http://127.0.0.1/pages/", resources,
                     {kWidth, kHeight});
   page.layout(kWidth);
-  auto target = Image::create(int(kWidth), int(kHeight), 1.0);
+  // One picture for every input, cleared: a fresh one per input costs more
+  // in page faults than the page costs to draw.
+  static const auto target = Image::create(int(kWidth), int(kHeight), 1.0);
+  std::fill_n(target->data(), std::size_t(target->pixelWidth()) * std::size_t(target->pixelHeight()), 0u);
   Canvas canvas(target);
   page.draw(canvas, {0, 0}, {0, 0, kWidth, kHeight});
   for (double y : {5.0, 40.0, 200.0}) page.linkAt({30, y});
