@@ -44,7 +44,8 @@ std::optional<std::string> isoDate(double secondsSince2001) {
   std::tm tm{};
   if (!::gmtime_r(&t, &tm)) return std::nullopt;
   // Four digits for every year, which %Y does not give below 1000.
-  char text[32];
+  // Room for any int in every field, so no compiler can find it short.
+  char text[80];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
