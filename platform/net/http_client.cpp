@@ -405,7 +405,12 @@ struct HttpClient::Impl {
 
   static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
     auto* call = static_cast<Call*>(user);
-    if (call->finished) return 1;
+    // A cancelled transfer is not aborted from here: onData stops reading and
+    // the worker drops the transfer on its next turn (sweepCancelled). An
+    // abort from this callback just as the transfer ends makes libcurl
+    // (7.88) skip its end-of-transfer clean-up, and the decoder of a
+    // compressed reply stays allocated for good.
+    if (call->finished) return 0;
     const double clockNow = call->idleClock->now();
     if (dlNow + ulNow != call->bytesMoved) {
       call->bytesMoved = dlNow + ulNow;
