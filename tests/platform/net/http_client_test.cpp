@@ -26,6 +26,8 @@ using platform::base::RunLoop;
 
 namespace {
 
+constexpr double kGuardSeconds = 120;
+
 // What a completion saw, and where it ran.
 struct Outcome {
   bool done = false;
@@ -57,7 +59,9 @@ class HttpClientTest : public hesha::test::MainLoopTest {
   Response postAndWait(const std::string& path, const Params& params = {}, const RequestOptions& options = {}) {
     Outcome out;
     client->post(path, params, track(out), options);
-    waitFor([&] { return out.done; });
+    // Only a guard against a hang: a reply of megabytes under ThreadSanitizer
+    // takes well over the default ten seconds.
+    waitFor([&] { return out.done; }, kGuardSeconds);
     EXPECT_TRUE(out.onMainThread);
     return out.response;
   }
@@ -144,7 +148,7 @@ TEST_F(HttpClientTest, JsonRepliesPastTheBoundFailAndDownloadsDoNot) {
   DataResponse download;
   bool done = false;
   client->getData("past", [&](const DataResponse& r) { download = r, done = true; });
-  waitFor([&] { return done; });
+  waitFor([&] { return done; }, kGuardSeconds);
   ASSERT_TRUE(download.ok()) << download.error.message;
   EXPECT_EQ(download.data.size(), past.size());
 }
