@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/store/atomic_file.h"
@@ -165,6 +167,7 @@ struct Call {
   Completion done;
   DataCompletion dataDone;
   std::function<void(double, double)> progress;
+  std::shared_ptr<const base::Clock> idleClock;
   std::atomic<bool> finished{false};
 
   // Worker thread only.
@@ -174,7 +177,7 @@ struct Call {
   double lastProgress = -1;
   // The time-out counts idle time: it restarts whenever a byte goes either way.
   curl_off_t bytesMoved = -1;
-  std::chrono::steady_clock::time_point lastActivity;
+  double lastActivity = 0;  // seconds on idleClock
   bool idleTimedOut = false;
   bool tooLarge = false;   // a JSON reply past kMaxJsonReplyBytes: stopped reading
   bool setCookie = false;  // a reply header set or dropped a cookie
@@ -266,6 +269,7 @@ struct HttpClient::Impl {
   std::vector<std::string> languages{"zh-Hans-CN", "en"};
   UserAgentInfo userAgent;
   double timeout = 60;
+  std::shared_ptr<const base::Clock> idleClock = std::make_shared<base::SystemClock>();
   std::deque<std::shared_ptr<Call>> queued;        // waiting for the worker to pick them up
   std::map<uint64_t, std::shared_ptr<Call>> live;  // started and not yet finished
   uint64_t nextId = 1;
@@ -301,6 +305,7 @@ struct HttpClient::Impl {
     {
       std::lock_guard lock(mutex);
       call->id = nextId++;
+      call->idleClock = idleClock;
       for (const auto& [name, value] : headers) call->headerLines.push_back(name + ": " + value);
       live.emplace(call->id, call);
       ++liveEverywhere;
@@ -400,12 +405,17 @@ struct HttpClient::Impl {
 
   static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
     auto* call = static_cast<Call*>(user);
-    if (call->finished) return 1;
-    const auto clockNow = std::chrono::steady_clock::now();
+    // A cancelled transfer is not aborted from here: onData stops reading and
+    // the worker drops the transfer on its next turn (sweepCancelled). An
+    // abort from this callback just as the transfer ends makes libcurl
+    // (7.88) skip its end-of-transfer clean-up, and the decoder of a
+    // compressed reply stays allocated for good.
+    if (call->finished) return 0;
+    const double clockNow = call->idleClock->now();
     if (dlNow + ulNow != call->bytesMoved) {
       call->bytesMoved = dlNow + ulNow;
       call->lastActivity = clockNow;
-    } else if (clockNow - call->lastActivity >= std::chrono::milliseconds(call->timeoutMs)) {
+    } else if ((clockNow - call->lastActivity) * 1000.0 >= static_cast<double>(call->timeoutMs)) {
       call->idleTimedOut = true;
       return 1;
     }
@@ -451,7 +461,7 @@ struct HttpClient::Impl {
     // The time-out bounds idle time, not the whole transfer (onProgress).
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, call->timeoutMs);
     call->bytesMoved = -1;
-    call->lastActivity = std::chrono::steady_clock::now();
+    call->lastActivity = call->idleClock->now();
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
     curl_easy_setopt(e, CURLOPT_HEADERDATA, call.get());
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
@@ -589,15 +599,14 @@ struct HttpClient::Impl {
     }
   }
 
-  // Wakes up no later than the first idle time-out that may fall due.
+  // Wakes up no later than the first idle time-out that may fall due (on a
+  // virtual idle clock, no later than it would if that clock were real).
   int pollMilliseconds() const {
     long wait = 1000;
-    const auto now = std::chrono::steady_clock::now();
     for (const auto& [easy, call] : running) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      call->lastActivity + std::chrono::milliseconds(call->timeoutMs) - now)
-                      .count();
-      wait = std::min(wait, std::max(1L, static_cast<long>(left) + 1));
+      const double leftMs =
+          static_cast<double>(call->timeoutMs) - (call->idleClock->now() - call->lastActivity) * 1000.0;
+      wait = std::min(wait, std::max(1L, static_cast<long>(std::clamp(leftMs, 0.0, 1000.0)) + 1));
     }
     return static_cast<int>(wait);
   }
@@ -727,6 +736,11 @@ void HttpClient::setTimeout(double seconds) {
 double HttpClient::timeout() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->timeout;
+}
+
+void HttpClient::setIdleClock(std::shared_ptr<const base::Clock> clock) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->idleClock = clock ? std::move(clock) : std::make_shared<base::SystemClock>();
 }
 
 namespace {

@@ -25,6 +25,10 @@
 #include "platform/net/params.h"
 #include "platform/net/response.h"
 
+namespace platform::base {
+class Clock;
+}
+
 namespace platform::net {
 
 // What the User-Agent header says about the app and the device.
@@ -101,6 +105,10 @@ class HttpClient {
   // long the whole transfer takes.
   void setTimeout(double seconds);
   double timeout() const;
+  // The clock that idle time is counted on: the system's monotonic clock
+  // unless set. A test sets a virtual one, so that a request goes idle only
+  // when the test moves it. Requests started after the call use it.
+  void setIdleClock(std::shared_ptr<const base::Clock> clock);
 
   // Form-encoded POST (application/x-www-form-urlencoded, UTF-8) of params to path.
   void post(std::string_view path, const Params& params, Completion done, const RequestOptions& options = {});

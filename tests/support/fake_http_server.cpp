@@ -140,6 +140,19 @@ struct FakeHttpServer::Impl {
   uint64_t nextHold = 0;
   bool stopping = false;
 
+  // Counts as held until the test releases this hold (or all, or the server stops).
+  void holdUntilReleased(std::unique_lock<std::mutex>& lock) {
+    uint64_t ticket = releases, mine = nextHold++;
+    heldOrder.push_back(mine);
+    ++held;
+    changed.notify_all();
+    changed.wait(lock, [&] { return stopping || releases != ticket || freed.count(mine) > 0; });
+    heldOrder.erase(std::find(heldOrder.begin(), heldOrder.end(), mine));
+    freed.erase(mine);
+    --held;
+    changed.notify_all();
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     RecordedRequest r;
     r.method = req.method;
@@ -163,17 +176,7 @@ struct FakeHttpServer::Impl {
         reply = it->second;
         scripted = true;
       }
-      if (scripted && reply.hold) {
-        uint64_t ticket = releases, mine = nextHold++;
-        heldOrder.push_back(mine);
-        ++held;
-        changed.notify_all();
-        changed.wait(lock, [&] { return stopping || releases != ticket || freed.count(mine) > 0; });
-        heldOrder.erase(std::find(heldOrder.begin(), heldOrder.end(), mine));
-        freed.erase(mine);
-        --held;
-        changed.notify_all();
-      }
+      if (scripted && reply.hold) holdUntilReleased(lock);
     }
     changed.notify_all();
 
@@ -211,9 +214,15 @@ struct FakeHttpServer::Impl {
       auto body = std::make_shared<std::string>(reply.body);
       const size_t piece = std::max<size_t>(1, (body->size() + reply.pieces - 1) / reply.pieces);
       const auto pause = std::chrono::duration<double>(reply.pauseSeconds);
+      const bool holdPieces = reply.holdPieces;
       res.set_content_provider(body->size(), reply.contentType,
-                               [body, piece, pause](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) std::this_thread::sleep_for(pause);
+                               [this, body, piece, pause, holdPieces](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0 && holdPieces) {
+                                   std::unique_lock lock(mutex);
+                                   holdUntilReleased(lock);
+                                 } else if (offset > 0) {
+                                   std::this_thread::sleep_for(pause);
+                                 }
                                  return sink.write(body->data() + offset, std::min(piece, body->size() - offset));
                                });
       return;

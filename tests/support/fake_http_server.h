@@ -30,6 +30,9 @@ struct FakeReply {
   // 0 sends it at once.
   int pieces = 0;
   double pauseSeconds = 0;
+  // With pieces: each piece after the first is held as a held reply is, until
+  // the test releases it (no pause then): the test decides when bytes move.
+  bool holdPieces = false;
 
   static FakeReply json(std::string body, int status = 200) {
     FakeReply r;

@@ -187,11 +187,3 @@ TEST_F(CancelRaceTest, DownloadCancelAgainstTheLastByteEndsOnceAndNeverLeavesHal
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// Known open fault: a cancel landing on the reply's last byte can leave a few
-// hundred bytes of libcurl's own allocations unfreed (seen once in a loaded
-// run, not yet explained). Only libcurl's internals are let through here, so
-// the races' exactly-once checks and every leak of ours still count.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcurl.so\n"; }
-#endif

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/store/atomic_file.h"
@@ -23,6 +25,8 @@ using hesha::test::FakeReply;
 using platform::base::RunLoop;
 
 namespace {
+
+constexpr double kGuardSeconds = 120;
 
 // What a completion saw, and where it ran.
 struct Outcome {
@@ -55,7 +59,9 @@ class HttpClientTest : public hesha::test::MainLoopTest {
   Response postAndWait(const std::string& path, const Params& params = {}, const RequestOptions& options = {}) {
     Outcome out;
     client->post(path, params, track(out), options);
-    waitFor([&] { return out.done; });
+    // Only a guard against a hang: a reply of megabytes under ThreadSanitizer
+    // takes well over the default ten seconds.
+    waitFor([&] { return out.done; }, kGuardSeconds);
     EXPECT_TRUE(out.onMainThread);
     return out.response;
   }
@@ -142,7 +148,7 @@ TEST_F(HttpClientTest, JsonRepliesPastTheBoundFailAndDownloadsDoNot) {
   DataResponse download;
   bool done = false;
   client->getData("past", [&](const DataResponse& r) { download = r, done = true; });
-  waitFor([&] { return done; });
+  waitFor([&] { return done; }, kGuardSeconds);
   ASSERT_TRUE(download.ok()) << download.error.message;
   EXPECT_EQ(download.data.size(), past.size());
 }
@@ -376,16 +382,63 @@ TEST_F(HttpClientTest, TransportFailuresMapToNetworkErrorCodes) {
 }
 
 TEST_F(HttpClientTest, TimeOutCountsIdleTimeNotTheWholeTransfer) {
-  // Longer in all than the time-out, but never idle for as long.
-  FakeReply slow = FakeReply::json(R"({"rows":")" + std::string(2000, 'x') + R"("})");
-  slow.pieces = 10;
-  slow.pauseSeconds = 0.06;
-  server.on("/trickle", slow);
-  RequestOptions options;
-  options.timeoutSeconds = 0.3;
-  Response r = postAndWait("trickle", {}, options);
-  EXPECT_TRUE(r.ok()) << r.error.message;
-  EXPECT_EQ(r.json().value("rows", "").size(), 2000u);
+  // The reply comes in pieces that the test lets go one by one, moving the
+  // client's idle clock before each once the client has seen every byte so
+  // far: longer in all than the time-out, and idle for as long only where a
+  // case stalls.
+  const std::string rows(2000, 'x');
+  const std::string body = R"({"rows":")" + rows + R"("})";
+  constexpr int kPieces = 5;
+  const size_t piece = (body.size() + kPieces - 1) / kPieces;
+  struct Case {
+    const char* what;
+    int stallBefore;  // the piece before which the clock moves past the time-out; 0: none
+    int code;
+  } cases[] = {
+      {"never idle for the time-out, though longer in all", 0, 0},
+      {"idle past the time-out midway", 3, error_code::kTimedOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeReply slow = FakeReply::json(body);
+    slow.pieces = kPieces;
+    slow.holdPieces = true;
+    server.on("/trickle", slow);
+    auto idle = std::make_shared<platform::base::VirtualClock>();
+    client->setIdleClock(idle);
+    // Bytes the worker has counted, told from its own thread.
+    std::mutex mutex;
+    std::condition_variable counted;
+    double received = 0;
+    RequestOptions options;
+    options.timeoutSeconds = 0.3;
+    options.progress = [&](double got, double) {
+      std::lock_guard lock(mutex);
+      received = got;
+      counted.notify_all();
+    };
+    Outcome out;
+    client->post("trickle", {}, track(out), options);
+    for (int k = 1; k < kPieces; ++k) {
+      ASSERT_TRUE(server.waitForHeld(1));
+      const double sent = static_cast<double>(std::min(body.size(), k * piece));
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(counted.wait_for(lock, std::chrono::seconds(10), [&] { return received >= sent; }));
+      lock.unlock();
+      if (k == c.stallBefore) {
+        idle->set(idle->now() + 0.4);
+        break;
+      }
+      idle->set(idle->now() + 0.2);
+      server.releaseOldest();
+    }
+    ASSERT_TRUE(waitFor([&] { return out.done; }));
+    server.releaseAll();
+    EXPECT_EQ(out.response.error.code, c.code) << out.response.error.message;
+    if (c.code == 0) {
+      EXPECT_EQ(out.response.json().value("rows", ""), rows);
+    }
+  }
 }
 
 TEST_F(HttpClientTest, RedirectsKeepFormsOnTheirServer) {
