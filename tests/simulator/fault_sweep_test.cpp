@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct Pass {
   std::string name;
   std::string plan;  // hesha-sim's --sweep
 };
+
+void PrintTo(const Pass& pass, std::ostream* out) { *out << pass.plan; }
 
 class FaultSweep : public testing::TestWithParam<Pass> {};
 
