@@ -115,8 +115,12 @@ Reply spoil(Fault kind, Reply normal, double slowSeconds) {
     case Fault::Huge: {
       Record body = parsed();
       if (!body.is_object()) body = Record{{"result", std::move(body)}};
-      body["padding"] = std::string(kHugeBytes, 'x');
-      return withCookies(Reply::json(body, normal.status));
+      // The padding goes in as text: run through the JSON writer, ten megabytes cost seconds under the sanitizers.
+      Reply reply = Reply::json(body, normal.status);
+      const std::string padding = std::string(reply.body.size() > 2 ? ",\"padding\":\"" : "\"padding\":\"") +
+                                  std::string(kHugeBytes, 'x') + "\"";
+      reply.body.insert(reply.body.size() - 1, padding);
+      return withCookies(std::move(reply));
     }
     case Fault::WrongTypes:
     case Fault::ListsAsText:
@@ -138,6 +142,8 @@ void FaultInjector::setPlan(std::optional<FaultPlan> plan) {
   std::lock_guard lock(mutex_);
   plan_ = std::move(plan);
   calls_.clear();
+  order_.clear();
+  answeredWell_.clear();
   faulted_.clear();
 }
 
@@ -145,11 +151,14 @@ Reply FaultInjector::answer(std::string_view key, const std::function<Reply()>& 
   std::optional<Fault> kind;
   double slowSeconds = 0;
   int call = 0;
+  size_t order = 0;
   {
     std::lock_guard lock(mutex_);
     if (!plan_) return handle();
     call = ++calls_[std::string(key)];
-    if (plan_->choose) kind = plan_->choose(key, call);
+    order = order_.size();
+    order_.emplace_back(key);
+    if (plan_->choose && !answeredWell_.contains(key)) kind = plan_->choose(key, call);
     slowSeconds = plan_->slowSeconds;
   }
   // The method runs as it would have: the server did its work, only the answer goes wrong.
@@ -157,9 +166,24 @@ Reply FaultInjector::answer(std::string_view key, const std::function<Reply()>& 
   if (!kind || !isJsonReply(normal)) return normal;
   {
     std::lock_guard lock(mutex_);
-    faulted_.push_back({std::string(key), call, *kind});
+    faulted_.push_back({std::string(key), call, *kind, order, order_.size()});
   }
   return spoil(*kind, std::move(normal), slowSeconds);
+}
+
+void FaultInjector::answerWell(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  answeredWell_.emplace(key);
+}
+
+std::vector<std::string> FaultInjector::callOrder() const {
+  std::lock_guard lock(mutex_);
+  return order_;
+}
+
+size_t FaultInjector::callTotal() const {
+  std::lock_guard lock(mutex_);
+  return order_.size();
 }
 
 std::map<std::string, int, std::less<>> FaultInjector::callCounts() const {

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,8 @@ struct FaultedCall {
   std::string key;
   int call = 0;
   Fault kind = Fault::Empty;
+  size_t order = 0;     // its place among all calls since the plan was set (callOrder())
+  size_t answered = 0;  // how many calls had come in when its spoiled reply left: later ones may react to it
 };
 
 class FaultInjector {
@@ -61,8 +64,16 @@ class FaultInjector {
   // spoiled when the plan says so.
   Reply answer(std::string_view key, const std::function<Reply()>& handle);
 
+  // From now on the method is answered well, whatever the plan says: a
+  // test that has seen a screen meet its failure lets the screen go on.
+  void answerWell(std::string_view key);
+
   // Calls of each method since the plan was set.
   std::map<std::string, int, std::less<>> callCounts() const;
+  // The methods called since the plan was set, one entry per call, in the
+  // order the calls came in.
+  std::vector<std::string> callOrder() const;
+  size_t callTotal() const;
   // Spoiled replies, in the order they were sent.
   std::vector<FaultedCall> faulted() const;
 
@@ -70,6 +81,8 @@ class FaultInjector {
   mutable std::mutex mutex_;
   std::optional<FaultPlan> plan_;
   std::map<std::string, int, std::less<>> calls_;
+  std::vector<std::string> order_;
+  std::set<std::string, std::less<>> answeredWell_;
   std::vector<FaultedCall> faulted_;
 };
 

@@ -60,6 +60,18 @@ std::string kindOf(const platform::ui::ShownMessage& message) {
 
 std::optional<SweepPlan> parseSweepPlan(std::string_view text) {
   SweepPlan plan;
+  if (auto slash = text.find('/'); slash != std::string_view::npos) {
+    plan.kinds.clear();
+    for (auto names = text.substr(slash + 1); !names.empty();) {
+      const auto comma = names.find(',');
+      auto kind = citysim::faultNamed(names.substr(0, comma));
+      if (!kind) return std::nullopt;
+      plan.kinds.push_back(*kind);
+      names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+    }
+    if (plan.kinds.empty()) return std::nullopt;
+    text = text.substr(0, slash);
+  }
   if (auto at = text.find('@'); at != std::string_view::npos) {
     auto number = text.substr(at + 1);
     if (std::from_chars(number.data(), number.data() + number.size(), plan.call).ec != std::errc() || plan.call < 1)
@@ -75,7 +87,7 @@ std::optional<SweepPlan> parseSweepPlan(std::string_view text) {
     return plan;
   }
   plan.only = citysim::faultNamed(text);
-  if (!plan.only) return std::nullopt;
+  if (!plan.only || plan.kinds.size() != citysim::allFaults().size()) return std::nullopt;
   return plan;
 }
 
@@ -85,7 +97,6 @@ std::optional<Fault> SweepPlan::faultFor(std::string_view key, int n) const {
   // FNV-1a: the same kind for the same method in every run.
   std::uint32_t hash = 2166136261u;
   for (unsigned char c : key) hash = (hash ^ c) * 16777619u;
-  const auto& kinds = citysim::allFaults();
   return kinds[(hash + static_cast<std::uint32_t>(rotation)) % kinds.size()];
 }
 
@@ -100,8 +111,33 @@ const std::map<std::string, std::string, std::less<>>& quietMethods() {
       {"traffic", "the live traffic layer's state; the map shows without it and asks again as it moves"},
       {"Hesha_ParkingReal_Query", "live free spaces; without them the car parks stay on the map, grey"},
       {"Hesha_PublicBicycle_RealData", "the map's live counts; the stations stay without them until a move asks again"},
+      {"Hesha_SevriceFavAll_Query",
+       "the home card's favourite stations, asked behind the home; the strip shows the stops without them"},
+      {"Hesha_BusTime_Query/home",
+       "the home card's next buses, asked behind the home; the strip's items keep their placeholders"},
+      {"Hesha_VersionUpdateTime_Query",
+       "the version reminder's interval, asked at start-up; without it the reminder keeps the interval it had"},
+      {"HttpSeverMapName/login-lapsed",
+       "the map cloud knows no logins: an answer without points hands the search to the geographic search, "
+       "whose places show"},
   };
   return quiet;
+}
+
+const std::map<std::string, std::pair<int, std::string>, std::less<>>& sideBySideMethods() {
+  static const std::map<std::string, std::pair<int, std::string>, std::less<>> sideBySide = {
+      {"Hesha_Daily_HomeOffinceRoad_Query", {2, "the daily schedule asks for the home and the work place"}},
+      {"Hesha_BusTime_Query", {2, "the home card asks for the next buses of its first two stops"}},
+  };
+  return sideBySide;
+}
+
+bool isQuiet(std::string_view method, std::string_view kind, bool atHome) {
+  const auto& quiet = quietMethods();
+  auto named = [&quiet, method](std::string_view what) {
+    return quiet.contains(std::string(method) + "/" + std::string(what));
+  };
+  return quiet.contains(method) || named(kind) || (atHome && named("home"));
 }
 
 struct FaultSweep::Attempt {
@@ -109,6 +145,7 @@ struct FaultSweep::Attempt {
   size_t toldFrom = 0;
   size_t faultedFrom = 0;
   ScreenPtr front;
+  bool frontLeft = false;  // another screen came in front during the attempt
   int rows = 0;
 };
 
@@ -119,6 +156,18 @@ FaultSweep::FaultSweep(SweepPlan plan) : plan_(std::move(plan)) {
 FaultSweep::~FaultSweep() { platform::ui::watchShownMessages({}); }
 
 void FaultSweep::record(const platform::ui::ShownMessage& message) { told_.push_back(kindOf(message)); }
+
+void FaultSweep::userAction() {
+  if (server_) actions_.push_back(server_->router().faults().callTotal());
+}
+
+size_t FaultSweep::badRepliesSent() const { return server_ ? server_->router().faults().faulted().size() : 0; }
+
+void FaultSweep::answerWellWhatFailed() {
+  if (!server_) return;
+  auto& faults = server_->router().faults();
+  for (const auto& call : faults.faulted()) faults.answerWell(call.key);
+}
 
 void FaultSweep::install(citysim::CitySim& server, const platform::base::Record& config) {
   server_ = &server;
@@ -150,10 +199,20 @@ int FaultSweep::rowsIn(const ScreenPtr& screen) {
 void FaultSweep::beginAttempt(HeadlessTour& tour, const std::string& step) {
   attempt_ = std::make_unique<Attempt>();
   attempt_->step = step;
-  attempt_->toldFrom = told_.size();
-  attempt_->faultedFrom = server_ ? server_->router().faults().faulted().size() : 0;
+  // The first attempt (the launch) takes in what failed while the app started, before the tour began.
+  const bool first = !begun_;
+  begun_ = true;
+  attempt_->toldFrom = first ? 0 : told_.size();
+  attempt_->faultedFrom = server_ && !first ? server_->router().faults().faulted().size() : 0;
+  // The sweep's own try at a step is a user action: what it sends is no resend.
+  userAction();
   attempt_->front = tour.window_ && tour.mainNav() ? tour.frontScreen() : nullptr;
   attempt_->rows = rowsIn(attempt_->front);
+}
+
+void FaultSweep::noteFront(HeadlessTour& tour) {
+  if (attempt_ && attempt_->front && !attempt_->frontLeft && tour.frontScreen() != attempt_->front)
+    attempt_->frontLeft = true;
 }
 
 void FaultSweep::endAttempt(HeadlessTour& tour) {
@@ -165,10 +224,23 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
     return;
   }
   // What the app does by itself after the attempt: nothing of what failed may go out again.
-  const auto before = faults.callCounts();
   tour.settle(2);
-  const auto after = faults.callCounts();
+  const auto order = faults.callOrder();
   const auto faulted = faults.faulted();
+  // Whether the call at `later` of the method that failed at `failed` followed a user action after the failure.
+  auto actedBetween = [this](size_t failed, size_t later) {
+    auto next = std::upper_bound(actions_.begin(), actions_.end(), failed);
+    return next != actions_.end() && *next <= later;
+  };
+  // Calls that came in before the spoiled reply left were sent side by side with it (one for each of two places, say).
+  // A screen that asks a method for two things at once (sideBySideMethods()) sends it that often without a touch.
+  auto sentAgainByItself = [&](const citysim::FaultedCall& call) {
+    const auto sideBySide = sideBySideMethods().find(call.key);
+    int spare = sideBySide == sideBySideMethods().end() ? 0 : sideBySide->second.first - 1;
+    for (size_t later = std::max(call.order + 1, call.answered); later < order.size(); ++later)
+      if (order[later] == call.key && !actedBetween(call.order, later) && spare-- <= 0) return true;
+    return false;
+  };
 
   std::set<std::string> findings;
   // Overlays and indicators still up with nothing in flight.
@@ -184,9 +256,13 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
     });
   }
   // Rows of the list in front, when the screen stayed.
+  noteFront(tour);
   auto front = tour.frontScreen();
-  if (front && front == attempt_->front && rowsIn(front) < attempt_->rows) findings.insert("rows-lost");
+  // Only a list that stayed in front can have lost rows to a reply (a screen that came back may start afresh).
+  const bool rowsLost = front && front == attempt_->front && !attempt_->frontLeft && rowsIn(front) < attempt_->rows;
 
+  // Behind the home screen: its cards ask for what they show as it comes back.
+  const bool atHome = front && front == tour.homeScreen();
   std::set<std::string> told(told_.begin() + static_cast<std::ptrdiff_t>(attempt_->toldFrom), told_.end());
   tour.answerAlerts();
   if (!platform::ui::AlertView::visibleAlerts().empty()) findings.insert("stuck-alert");
@@ -197,12 +273,12 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
     Cell& cell = cells_[call.key][kind];
     cell.shown.insert(told.begin(), told.end());
     cell.faults.insert(findings.begin(), findings.end());
-    auto was = before.find(call.key);
-    auto now = after.find(call.key);
-    if (was != before.end() && now != after.end() && now->second > was->second && !quietMethods().contains(call.key))
-      cell.faults.insert("resent");
-    if (told.empty() && !replySaysSuccess(call.kind) && !quietMethods().contains(call.key))
-      cell.faults.insert("untold");
+    const bool quiet = isQuiet(call.key, kind, atHome);
+    if (quiet) cell.quiet = true;
+    if (!quiet && sentAgainByItself(call)) cell.faults.insert("resent");
+    // A method's first call has no rows of its own to keep: another tab or list may rightly show empty.
+    if (rowsLost && call.call > 1) cell.faults.insert("rows-lost");
+    if (told.empty() && !replySaysSuccess(call.kind) && !quiet) cell.faults.insert("untold");
     if (std::find(cell.steps.begin(), cell.steps.end(), attempt_->step) == cell.steps.end())
       cell.steps.push_back(attempt_->step);
   }
@@ -212,7 +288,8 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
 int FaultSweep::report(std::FILE* out) const {
   std::vector<std::string> kinds;
   for (auto kind : citysim::allFaults())
-    if (!plan_.only || kind == *plan_.only) kinds.emplace_back(citysim::faultName(kind));
+    if (plan_.only ? kind == *plan_.only : std::find(plan_.kinds.begin(), plan_.kinds.end(), kind) != plan_.kinds.end())
+      kinds.emplace_back(citysim::faultName(kind));
   std::fprintf(out, "fault sweep: call %d of %zu methods answered badly\n", plan_.call, cells_.size());
   std::fprintf(out, "%-34s", "method");
   for (const auto& k : kinds) std::fprintf(out, " | %-13s", k.c_str());
@@ -230,7 +307,7 @@ int FaultSweep::report(std::FILE* out) const {
         ++cellsTotal;
         const Cell& cell = it->second;
         for (const auto& s : cell.shown) text += (text.empty() ? "" : "+") + s;
-        if (text.empty()) text = quietMethods().contains(method) ? "quiet" : "-";
+        if (text.empty()) text = cell.quiet ? "quiet" : "-";
         for (const auto& f : cell.faults) text += " !" + f;
         if (!cell.faults.empty()) {
           ++failures;
@@ -246,6 +323,15 @@ int FaultSweep::report(std::FILE* out) const {
     std::fprintf(out, "\n");
   }
   std::fprintf(out, "fault sweep: %d cells, %d with faults\n", cellsTotal, failures);
+  // One line a cell, for gathering the passes: method, kind, call, what showed, what went wrong.
+  for (const auto& [method, byKind] : cells_)
+    for (const auto& [kind, cell] : byKind) {
+      std::string shownText, faultText;
+      for (const auto& s : cell.shown) shownText += (shownText.empty() ? "" : "+") + s;
+      for (const auto& f : cell.faults) faultText += (faultText.empty() ? "" : ",") + f;
+      std::fprintf(out, "CELL %s %s %d %s %s\n", method.c_str(), kind.c_str(), plan_.call,
+                   shownText.empty() ? "-" : shownText.c_str(), faultText.empty() ? "ok" : faultText.c_str());
+    }
   for (const auto& line : lines) std::fprintf(out, "FAULT %s\n", line.c_str());
   std::fflush(out);
   return failures;

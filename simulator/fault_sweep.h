@@ -1,17 +1,21 @@
 #pragma once
 // The fault sweep: the headless tour played against a stand-in server that
 // answers chosen calls of every JSON method badly (server/fault_plan.h).
-// The tour goes on past steps that a failed reply stops (it tries each such
-// step again, until a later call of the method answers well); after every attempt
-// the sweep checks, whatever the screen:
+// A step that a failed reply stops is played again from the first step of
+// its run from the home screen, with every method that has failed so far
+// answered well, so that the tour goes on and the methods behind it meet
+// their failures too. After every attempt the sweep checks, whatever the screen:
 //  - the user was told: an alert, the network alert, the login prompt or a
 //    toast showed for a failed reply (unless the method is one of the quiet
 //    ones, quietMethods(), each with its reason);
 //  - no wait overlay and no spinning indicator is left once nothing is in flight;
 //  - no alert is left that a tap cannot answer;
-//  - a method whose reply failed is not sent again by itself while the app idles;
-//  - a list in front keeps the rows it showed when a reply for it failed.
-// It prints a table, method by fault, of what each screen did.
+//  - a method whose reply failed is not sent again without a user action in
+//    between, in the step or while the app idles after it;
+//  - a list that stayed in front keeps the rows it showed when a refresh or
+//    next page of it (a method's second call or later) failed.
+// It prints a table, method by fault, of what each screen did, and a line
+// per cell for tools that gather the passes.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -44,18 +48,27 @@ class HeadlessTour;
 struct SweepPlan {
   std::optional<citysim::Fault> only;  // every method this way; else the rotation
   int rotation = 0;
-  int call = 1;                 // which call of each method (from 1)
-  double timeoutSeconds = 0.5;  // the clients' time-out during the sweep
-  double slowSeconds = 1.5;     // how long a slow reply holds back (past the time-out)
+  std::vector<citysim::Fault> kinds = citysim::allFaults();  // what the rotation turns through
+  int call = 1;                                              // which call of each method (from 1)
+  double timeoutSeconds = 0.5;                               // the clients' time-out during the sweep
+  double slowSeconds = 1.5;                                  // how long a slow reply holds back (past the time-out)
 
   std::optional<citysim::Fault> faultFor(std::string_view key, int call) const;
 };
 
-// "KIND" or "rotate+N", either with "@CALL" ("dropped", "rotate+3@2").
+// "KIND" or "rotate+N", either with "@CALL" ("dropped", "rotate+3@2"); a
+// rotation may name its kinds after a slash ("rotate+1@2/dropped,slow").
 std::optional<SweepPlan> parseSweepPlan(std::string_view text);
 
-// Methods that rightly say nothing when their reply fails, and why.
+// Methods that rightly say nothing when their reply fails, and why: by the
+// method's key, or "KEY/KIND" for one kind only, or "KEY/home" when it is
+// asked behind the home screen (by a card of the home) and from other
+// screens too, where it must tell.
 const std::map<std::string, std::string, std::less<>>& quietMethods();
+bool isQuiet(std::string_view method, std::string_view kind, bool atHome);
+// Methods a screen sends more than once at a time, each call for its own
+// thing (no resend): how many calls at most, and what for.
+const std::map<std::string, std::pair<int, std::string>, std::less<>>& sideBySideMethods();
 
 class FaultSweep {
  public:
@@ -70,6 +83,15 @@ class FaultSweep {
   // Around each attempt at a step (the launch is the first "step").
   void beginAttempt(HeadlessTour& tour, const std::string& step);
   void endAttempt(HeadlessTour& tour);
+  // While an attempt runs: whether its screen is still the one in front.
+  void noteFront(HeadlessTour& tour);
+
+  // A touch, a key or a call a finger stands for: what the app sends after it is not sent by itself.
+  void userAction();
+  // How many bad replies the server has sent so far.
+  size_t badRepliesSent() const;
+  // Before a step is played again: every method that has failed so far is answered well from now on.
+  void answerWellWhatFailed();
 
   // The table and the list of faults found; answers the number of faults.
   int report(std::FILE* out) const;
@@ -79,6 +101,7 @@ class FaultSweep {
     std::set<std::string> shown;   // what the user was told: network, login, alert, toast
     std::set<std::string> faults;  // what went wrong: overlay, spinner, stuck-alert, resent, rows-lost, untold
     std::vector<std::string> steps;
+    bool quiet = false;  // rightly said nothing (quietMethods())
   };
   struct Attempt;
   using ScreenPtr = std::shared_ptr<platform::ui::ViewController>;
@@ -90,7 +113,8 @@ class FaultSweep {
   citysim::CitySim* server_ = nullptr;
   std::vector<std::string> told_;  // kinds of what showed, in order
   std::unique_ptr<Attempt> attempt_;
-  size_t faultedSeen_ = 0;
+  bool begun_ = false;
+  std::vector<size_t> actions_;  // how many calls the server had seen at each user action
   // method -> fault name -> cell
   std::map<std::string, std::map<std::string, Cell>> cells_;
 };

@@ -109,8 +109,13 @@ using platform::ui::View;
 namespace {
 
 constexpr double kFrame = 1.0 / 30;
-// Real seconds a sweep waits for what a step expects.
-constexpr double kSweepPatience = 3;
+// What a sweep waits for what a step expects: seconds on the virtual clock
+// (replies come in before it moves on), and at least this much real time for
+// work off the main thread that the clock does not wait for.
+constexpr double kSweepPatience = 6;
+constexpr double kSweepRealPatience = 0.5;
+// How often a sweep plays a stopped step again, each time with what failed answered well.
+constexpr int kSweepReplays = 3;
 
 // The step that logs the sample user in.
 constexpr const char* kLoggedInShot = "211-logged-in";
@@ -468,9 +473,9 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          // bring it in first, since a touch in delete mode ends the mode.
          const auto box = table->convert(table->bounds(), nullptr);
          const platform::base::Point at{box.midX(), box.midY()};
-         t.finger_->slowDrag(at, {at.x - 70, at.y});
+         t.finger().slowDrag(at, {at.x - 70, at.y});
          t.settle(0.3);
-         t.finger_->longPress(at, BusCollectionViewController::kPressSeconds);
+         t.finger().longPress(at, BusCollectionViewController::kPressSeconds);
          t.settle(0.3);
          return strip->isDeleteMode() &&
                 t.find([](const View& v) { return v.className() == "DeleteBusItem"; }) != nullptr;
@@ -482,7 +487,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          if (!table) return false;
          // Below the marks.
          const auto box = table->convert(table->bounds(), nullptr);
-         t.finger_->tap({box.midX(), box.maxY() - 6});
+         t.finger().tap({box.midX(), box.maxY() - 6});
          t.settle(0.3);
          auto strip = std::dynamic_pointer_cast<BusCollectionViewController>(
              std::static_pointer_cast<platform::ui::TableView>(table)->dataSource());
@@ -503,6 +508,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) {
          auto search = busLineSearch(t.frontScreen());
          if (!search || !t.typeInto(search->field(), "1")) return false;
+         t.act();
          search->searchAction();
          return t.settleUntil(
              [&search] { return !search->results()->isHidden() && search->results()->numberOfRowsInSection(0) > 0; });
@@ -512,13 +518,16 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) {
          auto search = busLineSearch(t.frontScreen());
          if (!search) return false;
+         t.act();
          search->didSelectRowAtIndexPath(*search->results(), platform::ui::IndexPath::forRow(0, 0));
          auto line = [search] {
            auto nav = search->navigationController();
            return nav ? as<RealBusTimeViewController>(nav->topViewController()) : nullptr;
          };
-         return t.settleUntil([&line] { return line() && line()->table()->numberOfRowsInSection(0) > 0; }) &&
-                t.settleUntil([] { return !platform::ui::AlertView::visibleAlerts().empty(); }, 3) &&
+         if (!t.settleUntil([&line] { return line() && line()->table()->numberOfRowsInSection(0) > 0; })) return false;
+         // The hint shows once: a sweep that plays the step again finds the line without it.
+         if (t.sweep_) return true;
+         return t.settleUntil([] { return !platform::ui::AlertView::visibleAlerts().empty(); }, 3) &&
                 shootWithAlert(t, "403-bus-line");
        }},
       {"404-bus-line-map", false,
@@ -728,6 +737,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          auto map = nav ? as<ServicePointMapViewController>(nav->topViewController()) : nullptr;
          if (!map || !map->listPage()) return false;
          auto list = map->listPage();
+         t.act();
          list->didSelectRowAtIndexPath(*list->m_pOptionalTable(), platform::ui::IndexPath::forRow(0, 0));
          t.settle(0.5);
          return list->view()->window() == nullptr;
@@ -832,9 +842,11 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          if (!list || !t.tapText(localized("Quickest"))) return false;
          if (!t.settleUntil([&list] { return list->m_iLineMark == 0 && list->table()->numberOfSections() > 0; }))
            return false;
+         t.act();
          list->didSelectRowAtIndexPath(*list->table(), platform::ui::IndexPath{0, 0});
          auto details = [&t] { return as<PlanDetailsViewController>(t.frontScreen()); };
          if (!t.settleUntil([&details] { return details() && details()->bicycleOf("0"); })) return false;
+         t.act();
          details()->didSelectRowAtIndexPath(*details()->table(), platform::ui::IndexPath{1, 2});
          t.settle(0.5);
          details()->table()->setContentOffset({0, 0});  // the summary and the leg's start in the picture
@@ -845,6 +857,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
        [](T& t) {
          auto details = as<PlanDetailsViewController>(t.frontScreen());
          if (!details) return false;
+         t.act();
          details->didSelectRowAtIndexPath(*details->table(), platform::ui::IndexPath{1, 1});
          auto map = [&t] { return as<WalkMapViewController>(t.frontScreen()); };
          // Walk, ride, walk: three legs drawn one after the other.
@@ -895,6 +908,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
            return false;
          auto screen = [&t] { return as<ByCarDetailViewController>(t.frontScreen()); };
          if (!t.settleUntil([&screen] { return screen() && screen()->table()->numberOfSections() > 0; })) return false;
+         t.act();
          screen()->didSelectRowAtIndexPath(*screen()->table(), platform::ui::IndexPath{0, 0});
          return true;
        }},
@@ -957,7 +971,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          auto map = as<PublicBicycleViewController>(t.frontScreen());
          if (!map) return false;
          const auto from = map->GMapView->convertCoordinate(map->GMapView->centerCoordinate(), nullptr);
-         t.finger_->slowDrag({from.x, from.y + 60}, {from.x, from.y - 60});
+         t.finger().slowDrag({from.x, from.y + 60}, {from.x, from.y - 60});
          t.settle(PublicBicycleViewController::kSearchDelay + 0.2);
          return t.settleUntil([&t] { return bicycleMapReady(t.frontScreen()); }) && tilesDrawn(map);
        }},
@@ -988,6 +1002,7 @@ const std::vector<TourStep>& HeadlessTour::steps() {
       {"602-parking-card", false,
        [](T& t) {
          auto map = as<ParkingViewController>(t.frontScreen());
+         t.act();
          if (!selectGreenCarPark(map)) return false;
          map->GMapView->waitForTiles();
          return true;
@@ -1005,10 +1020,12 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          // The list's first car park alone on the map, then the way there.
          auto list = as<PopListViewController>(t.frontScreen());
          if (!list) return false;
+         t.act();
          list->didSelectRowAtIndexPath(*list->m_pOptionalTable(), platform::ui::IndexPath::forRow(0, 0));
          t.settle(1);
          auto map = as<ParkingViewController>(t.frontScreen());
          if (!map || map->carParkPins().empty()) return false;
+         t.act();
          map->GMapView->selectAnnotation(map->carParkPins().front(), false);
          if (!t.tapText(localized("Route Here"))) return false;
          if (!t.settleUntil([&map] { return !map->GMapView->overlays().empty(); })) return false;
@@ -1050,9 +1067,11 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          auto map = as<BestTrickCarViewController>(t.frontScreen());
          if (!map) return false;
          // A point up and to the right of the user, inside the map as shown.
+         t.act();
          map->tapAt(map->GMapView->convertPoint({230, 150}, map->GMapView.get()));
          t.settle(0.5);
          if (!map->confirmPin()) return false;
+         t.act();
          map->GMapView->selectAnnotation(map->confirmPin(), false);
          if (!t.settleUntil([&map] { return taxiPins(*map) > 0; })) return false;
          t.settle(0.5);
@@ -1190,22 +1209,38 @@ int HeadlessTour::run(SimApp& app) {
   if (sweep_) sweep_->endAttempt(*this);
   int failed = 0;
   int n = 0;
+  // The sweep's replays start at the last step from the home screen (the steps before the first one play once).
+  size_t first = 0;
+  bool fromHomeYet = false;
+  std::vector<bool> reachedOnce(steps().size());
   for (const auto& step : steps()) {
     ++n;
     std::string what = step.shot.empty() ? "step " + std::to_string(n) : step.shot;
     if (sweep_) {
-      // A failed reply may stop a step: it is tried again (a later call of the method answers well), then left.
-      constexpr int kAttempts = 2;
-      for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (step.fromHome) toHome();
-        sweep_->beginAttempt(*this, what);
-        const bool reached = step.go(*this);
-        settle(1);
-        sweep_->endAttempt(*this);
-        if (reached) break;
-        std::fprintf(stderr, "hesha-sim: sweep: %s not reached%s\n", what.c_str(),
-                     attempt + 1 < kAttempts ? ", trying again" : "; moving on");
+      if (step.fromHome || !fromHomeYet) first = size_t(n) - 1;
+      fromHomeYet = fromHomeYet || step.fromHome;
+      size_t met = sweep_->badRepliesSent();
+      bool reached = sweepStep(step, what);
+      // A failed reply may stop a step: the steps from the home screen up to
+      // it are played again, with every method that failed so far answered
+      // well, so that the tour goes on to the methods behind it. A step that
+      // met no bad reply is not played again: a good answer would not help it.
+      for (int replay = 0; !reached && sweep_->badRepliesSent() > met && replay < kSweepReplays; ++replay) {
+        std::fprintf(stderr, "hesha-sim: sweep: %s not reached, playing it again\n", what.c_str());
+        met = sweep_->badRepliesSent();
+        sweep_->answerWellWhatFailed();
+        reached = true;
+        for (size_t i = first; i < size_t(n) && reached; ++i) {
+          // A step the tour went on without is left out again.
+          if (i + 1 < size_t(n) && !reachedOnce[i]) continue;
+          const auto& again = steps()[i];
+          const std::string name = (again.shot.empty() ? "step " + std::to_string(i + 1) : again.shot) + " again";
+          reached = sweepStep(again, name);
+          if (!reached && i + 1 < size_t(n)) std::fprintf(stderr, "hesha-sim: sweep: %s not reached\n", name.c_str());
+        }
       }
+      reachedOnce[size_t(n) - 1] = reached;
+      if (!reached) std::fprintf(stderr, "hesha-sim: sweep: %s not reached; moving on\n", what.c_str());
       // Most of what follows needs the sample user: a login that the steps before it missed is made up for.
       if (step.shot == kLoggedInShot && !ExamplesOfobjects::getUserLogin()) {
         toHome();
@@ -1234,6 +1269,15 @@ int HeadlessTour::run(SimApp& app) {
   return failed == 0 ? 0 : 1;
 }
 
+bool HeadlessTour::sweepStep(const TourStep& step, const std::string& what) {
+  if (step.fromHome) toHome();
+  sweep_->beginAttempt(*this, what);
+  const bool reached = step.go(*this);
+  settle(1);
+  sweep_->endAttempt(*this);
+  return reached;
+}
+
 // ---- time ----
 
 void HeadlessTour::settle(double seconds) {
@@ -1252,11 +1296,20 @@ void HeadlessTour::settle(double seconds) {
     clock_->advance(kFrame);
   }
   loop.runUntilIdle();
+  if (sweep_) sweep_->noteFront(*this);
 }
 
 bool HeadlessTour::settleUntil(const std::function<bool()>& pred, double realSeconds) {
-  // A sweep's failed replies leave many waits unmet: each gives up sooner, and the step is tried again.
-  if (sweep_) realSeconds = std::min(realSeconds, kSweepPatience);
+  // A sweep's failed replies leave many waits unmet: each gives up sooner, and the step is played again.
+  if (sweep_) {
+    const double until = clock_->now() + std::min(realSeconds, kSweepPatience);
+    const auto realEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSweepRealPatience);
+    while (!pred()) {
+      if (clock_->now() > until && std::chrono::steady_clock::now() > realEnd) return false;
+      settle(kFrame * 3);
+    }
+    return true;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -1359,9 +1412,18 @@ bool HeadlessTour::atHome() {
 
 // ---- the finger ----
 
+platform::ui::TouchDriver& HeadlessTour::finger() {
+  act();
+  return *finger_;
+}
+
+void HeadlessTour::act() {
+  if (sweep_) sweep_->userAction();
+}
+
 bool HeadlessTour::tap(const ViewPtr& view) {
   if (!view) return false;
-  finger_->tap(platform::ui::TouchDriver::centerOf(*view));
+  finger().tap(platform::ui::TouchDriver::centerOf(*view));
   settle(0.1);
   return true;
 }
@@ -1382,8 +1444,16 @@ bool HeadlessTour::typeInto(const std::shared_ptr<platform::ui::TextField>& fiel
     return false;
   }
   // Whatever the page filled in goes first, as a user would delete it.
-  for (int i = 0; i < 64 && !field->text().empty(); ++i) finger_->backspace();
-  finger_->type(text);
+  for (int i = 0; i < 64 && !field->text().empty(); ++i) finger().backspace();
+  // Key by key, each a user action of its own: a search sent as the text changes is sent once a key.
+  for (size_t at = 0; at < text.size();) {
+    size_t next = at + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    finger().type(std::string_view(text).substr(at, next - at));
+    // A sweep lets each key's request reach the server before the next key.
+    if (sweep_) settle(kFrame);
+    at = next;
+  }
   settle(0.1);
   if (field->text() == text) return true;
   std::fprintf(stderr, "hesha-sim: the field \"%s\" reads \"%s\"\n", field->placeholder().c_str(),
@@ -1421,9 +1491,9 @@ void HeadlessTour::closeMenu() {
   auto centre = home->view();
   auto origin = centre->convert(platform::base::Point{0, 0}, nullptr);
   if (origin.x > 1)
-    finger_->tap({origin.x + 20, 40});
+    finger().tap({origin.x + 20, 40});
   else if (origin.x < -1)
-    finger_->tap({origin.x + centre->bounds().size.width - 20, 40});
+    finger().tap({origin.x + centre->bounds().size.width - 20, 40});
   settle(0.6);
 }
 
@@ -1495,7 +1565,7 @@ bool HeadlessTour::leaveGuide() {
       settle(1);
       break;
     }
-    finger_->drag({290, 300}, {30, 300}, 10, 0.2);
+    finger().drag({290, 300}, {30, 300}, 10, 0.2);
     settle(0.6);
   }
   if (!settleUntil([&] { return mainNav() != nullptr; })) return false;
@@ -1533,7 +1603,7 @@ bool HeadlessTour::askForResetCode() {
 bool HeadlessTour::logIn() {
   if (!typeInto(field("Login name"), kSampleLogin) || !typeInto(field("6 to 16 letters or digits"), kSamplePassword))
     return false;
-  finger_->returnKey();
+  finger().returnKey();
   settle(0.1);
   if (!tap(button("Login"))) return false;
   if (!settleUntil([] { return ExamplesOfobjects::getUserLogin(); })) {
@@ -1566,9 +1636,9 @@ bool HeadlessTour::fillFeedback() {
   auto comment = std::dynamic_pointer_cast<platform::ui::TextView>(
       find([](const View& v) { return dynamic_cast<const platform::ui::TextView*>(&v) != nullptr; }));
   if (!tap(comment)) return false;
-  finger_->type("K101路早高峰班次太少，希望加密。");
+  finger().type("K101路早高峰班次太少，希望加密。");
   if (!typeInto(field("Where we may answer you"), kSampleEmail)) return false;
-  finger_->returnKey();
+  finger().returnKey();
   // The categories come from the server.
   if (!tapText(localized("Choose a category"))) return false;
   if (!settleUntil([&] { return findText("公交服务") != nullptr; })) return false;
@@ -1600,7 +1670,7 @@ bool HeadlessTour::editLauncher() {
   if (!grid || grid->pages().empty() || grid->pages().front().empty()) return false;
   // Holding a tile puts the grid in edit mode.
   auto tile = grid->pages().front().back();
-  finger_->longPress(platform::ui::TouchDriver::centerOf(*tile), LauncherView::kHoldSeconds + 0.2);
+  finger().longPress(platform::ui::TouchDriver::centerOf(*tile), LauncherView::kHoldSeconds + 0.2);
   settle(0.5);
   return grid->editing();
 }
@@ -1658,6 +1728,7 @@ bool HeadlessTour::servicePointsOf(const std::string& screenClass, int categoryT
 
 bool HeadlessTour::firstServicePointCard() {
   auto map = as<ServicePointMapViewController>(frontScreen());
+  act();
   if (!map || !selectFirstServicePoint(*map)) return false;
   settle(0.5);
   map->GMapView->waitForTiles();
@@ -1706,7 +1777,7 @@ bool HeadlessTour::trafficAlertsMore() {
   table->setContentOffset(table->maxContentOffset());
   settle(0.3);
   const auto frame = table->convert(table->bounds(), nullptr);
-  finger_->slowDrag({160, frame.maxY() - 20}, {160, frame.minY() + 20});
+  finger().slowDrag({160, frame.maxY() - 20}, {160, frame.minY() + 20});
   if (!settleUntil([&] { return !list->isLoading() && list->alerts().size() > before; })) return false;
   settle(1);
   return true;
@@ -1783,6 +1854,7 @@ bool HeadlessTour::addSampleVehicle() {
   auto form = as<AddVehicleViewController>(frontScreen());
   if (!form || !tapText(localized("Please select vehicle type."))) return false;
   // The second type, "小型车辆", is the sample vehicle's.
+  act();
   form->plateTypeSheet()->picker()->selectRow(1, 0, false);
   form->plateTypeSheet()->didSelectRow(*form->plateTypeSheet()->picker(), 1, 0);
   if (!tap(form->plateTypeSheet()->okButton())) return false;

@@ -81,7 +81,8 @@ class HeadlessTour {
   // ---- time ----
   // Lets seconds pass on the virtual clock, in frames, taking in replies on the way.
   void settle(double seconds);
-  // Settles until pred holds, for at most realSeconds of real time.
+  // Settles until pred holds, for at most realSeconds of real time (in a
+  // sweep, a few seconds on the virtual clock).
   bool settleUntil(const std::function<bool()>& pred, double realSeconds = 10);
 
   // ---- the eye ----
@@ -101,6 +102,11 @@ class HeadlessTour {
   bool atHome();
 
   // ---- the finger ----
+  // The finger for gestures beyond a tap (counted as a user action by a sweep).
+  platform::ui::TouchDriver& finger();
+  // Tells a sweep that what the app sends next follows a user action (for
+  // a step that calls a screen directly, as a finger on it would).
+  void act();
   bool tap(const ViewPtr& view);
   bool tapText(const std::string& text);
   // Taps the field and types into it.
@@ -154,6 +160,8 @@ class HeadlessTour {
   bool parcelPage(const std::string& page, const std::string& title);
 
   bool shoot(const std::string& name);
+  // A sweep's go at one step, from the home screen when the step starts there; true once it reached its screen.
+  bool sweepStep(const TourStep& step, const std::string& what);
 
   SimApp* app_ = nullptr;
   std::filesystem::path out_;

@@ -1,6 +1,6 @@
 // hesha-sim: the app with its stand-in city server, in a window or headless.
 //
-//   hesha-sim [--resources DIR] [--out DIR] [--sandbox DIR] [--headless | --window | --sweep KIND:CALL,...]
+//   hesha-sim [--resources DIR] [--out DIR] [--sandbox DIR] [--headless | --window | --sweep PLAN]
 //
 // With a display it opens the app in a window (see sim_window.h). Without one
 // (no DISPLAY or WAYLAND_DISPLAY), or with --headless, it tours the screens it
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 int usage() {
   std::fprintf(stderr,
                "usage: hesha-sim [--resources DIR] [--out DIR] [--sandbox DIR] [--headless | --window | --sweep "
-               "KIND:CALL,...]\n");
+               "KIND|rotate+N[@CALL][/KIND,...]]\n");
   return 2;
 }
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       if (!v) return usage();
       (arg == "--resources" ? options.resources : arg == "--out" ? out : options.sandbox) = v;
     } else if (arg == "--sweep") {
-      // A fault sweep instead of pictures: "dropped:1,malformed:2" (kind:call of each method).
+      // A fault sweep instead of pictures: "dropped", "rotate+3", "rotate+1@2/dropped,empty" (parseSweepPlan).
       const char* v = value();
       if (!v || !(sweepPlan = hesha::sim::parseSweepPlan(v))) return usage();
       headless = true;

@@ -91,6 +91,12 @@ PagedListMoreRow::Reply PagedListMoreRow::beginReply(const Ticket& ticket, const
     ExamplesOfobjects::userLoginOutState(screen);
     return Reply::LoginLapsed;
   }
+  // An empty answer is no page: the rows stay, and the user hears that the server failed.
+  if (Account::emptyReplyShowsAlert(reply)) {
+    rollBack(ticket);
+    Account::showNetworkAlert();
+    return Reply::Failed;
+  }
   settle(ticket);
   return Reply::Arrived;
 }

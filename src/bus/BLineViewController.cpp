@@ -132,6 +132,15 @@ void BLineViewController::handleReply(const Record& reply, const platform::net::
     showTextOnly(*this, AlertText::key("Search failed."));
     return;
   }
+  // A refusal is no empty result: the results shown stay, and the user hears why.
+  if (Account::isLoginLapsed(reply)) {
+    ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
+    return;
+  }
+  if (!Account::isSuccess(reply)) {
+    showTextOnly(*this, AlertText::key("Search failed."));
+    return;
+  }
   *lineSuggestions = Record::array();
   const auto lines = reply.find("busLines");
   if (lines != reply.end() && lines->is_array())

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
@@ -196,6 +197,8 @@ void RealBusTimeViewController::viewDidAppear(bool animated) {
   BasicViewController::viewDidAppear(animated);
   noRealTimeData = true;
   polling_ = true;
+  // The load asked for the line: a reply that failed before the page came in is not asked again by itself.
+  if (std::exchange(justLoaded_, false) && stopsOnRoute->empty()) return;
   showRealTime();
 }
 
@@ -270,7 +273,8 @@ void RealBusTimeViewController::handleDetails(int, const Record& reply, const pl
   if (selectIndex && *selectIndex >= stopCount()) selectIndex.reset();
   queryFavBusList();
   isHasRemindStation();
-  showRealTime();
+  // Out of view, the poll waits for the page to come in (viewDidAppear starts it): one poll, not two.
+  if (polling_) showRealTime();
   showHintIfDue();
   reloadStartEndInfo();
   if (resultTable) resultTable->reloadData();
@@ -679,7 +683,8 @@ void RealBusTimeViewController::queryFavBusList() {
   Account::postRequestInfo(parameters, appConfig().getBusLineStationFavQuery(),
                            [weak](const Record& reply, const platform::net::Error& error) {
                              auto self = weak.lock();
-                             if (!self || !error.ok() || reply.empty()) return;
+                             // A refused or failed refresh leaves the marks as they were.
+                             if (!self || !error.ok() || !Account::isSuccess(reply)) return;
                              // Only the user's own favourites mark a stop, whatever the server lists.
                              const std::string user = ExamplesOfobjects::getUserVQJUserID();
                              *self->favListArr = Record::array();
@@ -718,10 +723,14 @@ void RealBusTimeViewController::addFavourite(CustommButton& button, int row) {
   auto weak = weakSelf();
   std::weak_ptr<CustommButton> weakButton = std::static_pointer_cast<CustommButton>(button.shared_from_this());
   Account::postRequestInfo(parameters, appConfig().getBusStationCollectionAdd(),
-                           [weak, weakButton](const Record& reply, const platform::net::Error&) {
+                           [weak, weakButton](const Record& reply, const platform::net::Error& error) {
                              auto self = weak.lock();
                              if (!self) return;
                              self->m_pProgressHUD->hide();
+                             if (!error.ok()) {
+                               if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+                               return;
+                             }
                              const auto vo = reply.find("jsonVo");
                              if (vo != reply.end() && platform::base::isTrueFlag(*vo, "success")) {
                                if (auto target = weakButton.lock()) {
@@ -732,8 +741,10 @@ void RealBusTimeViewController::addFavourite(CustommButton& button, int row) {
                                ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
                              } else if (platform::base::isTrueFlag(reply, "timeout")) {
                                ExamplesOfobjects::userLoginOutPromtState(self);
+                             } else if (const std::string message = textOf(reply, "message"); !message.empty()) {
+                               ExamplesOfobjects::showMessageAlert(AlertText::fromServer(message));
                              } else {
-                               ExamplesOfobjects::showMessageAlert(AlertText::fromServer(textOf(reply, "message")));
+                               ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to save as favourites."));
                              }
                            });
 }
@@ -760,7 +771,10 @@ void RealBusTimeViewController::removeFavourite(CustommButton& button, int row) 
                              auto self = weak.lock();
                              if (!self) return;
                              self->m_pProgressHUD->hide();
-                             if (!error.ok() || reply.empty()) return;
+                             if (!error.ok()) {
+                               if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+                               return;
+                             }
                              if (platform::base::isTrueFlag(reply, "success")) {
                                if (auto target = weakButton.lock()) {
                                  target->m_pMark = false;
@@ -768,6 +782,8 @@ void RealBusTimeViewController::removeFavourite(CustommButton& button, int row) 
                                }
                                self->queryFavBusList();
                                ExamplesOfobjects::showMessageAlert(AlertText::key("Remove favorites successfully"));
+                             } else if (platform::base::isTrueFlag(reply, "timeout")) {
+                               ExamplesOfobjects::userLoginOutPromtState(self);
                              } else {
                                ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to remove favorites"));
                              }

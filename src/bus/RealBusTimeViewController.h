@@ -185,6 +185,8 @@ class RealBusTimeViewController : public BasicViewController,
 
   // Between viewDidAppear and viewWillDisappear: poll replies count only then.
   bool polling_ = false;
+  // Until the first appearance: the load has asked for the line already.
+  bool justLoaded_ = true;
   platform::base::TimerRef pollTimer_;
   std::shared_ptr<AccountRequest> detailsRequest_;
   // The last tapped row's arrival request wins over earlier ones.

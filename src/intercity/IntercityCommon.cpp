@@ -34,7 +34,13 @@ bool reportEmptyReply(const platform::base::Record& reply) {
 }
 
 void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey) {
-  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message"), fallbackKey));
+  const std::string message = platform::base::textOf(reply, "message");
+  // A refusal that gives no reason (an empty answer) is still a failure the user hears of.
+  if (platform::base::isMissingText(message) && fallbackKey.empty()) {
+    Account::showNetworkAlert();
+    return;
+  }
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(message, fallbackKey));
 }
 
 void showAlert(const std::string& key) { ExamplesOfobjects::showMessageAlert(AlertText::key(key)); }

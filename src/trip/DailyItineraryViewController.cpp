@@ -190,9 +190,14 @@ void DailyItineraryViewController::placeReply(const Record& reply, const platfor
   const auto json = reply.find("json");
   const bool success = json != reply.end() && json->is_object() && Account::isSuccess(*json);
   if (!success) {
-    if (Account::isLoginLapsed(reply) && m_iControlLoginCount == 0) {
+    // The two places are asked side by side: one alert or prompt for both.
+    if (m_iControlLoginCount != 0) return;
+    if (Account::isLoginLapsed(reply)) {
       m_iControlLoginCount = 1;
       ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
+    } else if (Account::emptyReplyShowsAlert(reply)) {
+      m_iControlLoginCount = 1;
+      Account::showNetworkAlert();
     }
     return;
   }
@@ -221,6 +226,14 @@ void DailyItineraryViewController::tripReply(const Record& reply, const platform
   hideProgress();
   if (!error.ok()) {
     if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+    return;
+  }
+  if (Account::isLoginLapsed(reply)) {
+    ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
+    return;
+  }
+  if (Account::emptyReplyShowsAlert(reply)) {
+    Account::showNetworkAlert();
     return;
   }
   const auto result = reply.find("result");

@@ -6,23 +6,28 @@
 
 #include <array>
 #include <cstdio>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_env.h"
 
 namespace {
 
 struct Pass {
-  const char* name;
-  const char* plan;  // kind:call,...
+  std::string name;
+  std::string plan;  // hesha-sim's --sweep
 };
+
+void PrintTo(const Pass& pass, std::ostream* out) { *out << pass.plan; }
 
 class FaultSweep : public testing::TestWithParam<Pass> {};
 
 TEST_P(FaultSweep, EveryScreenTellsTheUserAndKeepsItsState) {
   hesha::test::TempDir out, sandbox;
-  const std::string command = std::string("\"") + HESHA_SIM_PROGRAM + "\" --sweep " + GetParam().plan + " --out \"" +
-                              out.path().string() + "\" --sandbox \"" + sandbox.path().string() + "\" 2>/dev/null";
+  const std::string command = std::string("\"") + HESHA_SIM_PROGRAM + "\" --sweep \"" + GetParam().plan +
+                              "\" --out \"" + out.path().string() + "\" --sandbox \"" + sandbox.path().string() +
+                              "\" 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr) << command;
   std::string output;
@@ -36,10 +41,22 @@ TEST_P(FaultSweep, EveryScreenTellsTheUserAndKeepsItsState) {
 }
 
 // Each pass gives every method a kind of its own, turning the kinds by one
-// from pass to pass; the last fails the second call (a refresh, a next page).
-INSTANTIATE_TEST_SUITE_P(Replies, FaultSweep,
-                         testing::Values(Pass{"FirstCallsTurn0", "rotate+0"}, Pass{"FirstCallsTurn1", "rotate+1"},
-                                         Pass{"SecondCallsTurn2", "rotate+2@2"}),
-                         [](const testing::TestParamInfo<Pass>& info) { return std::string(info.param.name); });
+// from pass to pass: ten passes give every method every kind on its first
+// call. Five more fail the second call (a refresh, a next page) in the ways
+// that differ from a first call's failure there.
+constexpr const char* kSecondCallKinds = "dropped,server-error,slow,login-lapsed,empty";
+
+std::vector<Pass> passes() {
+  std::vector<Pass> all;
+  for (int turn = 0; turn < 10; ++turn)
+    all.push_back({"FirstCallsTurn" + std::to_string(turn), "rotate+" + std::to_string(turn)});
+  for (int turn = 0; turn < 5; ++turn)
+    all.push_back(
+        {"SecondCallsTurn" + std::to_string(turn), "rotate+" + std::to_string(turn) + "@2/" + kSecondCallKinds});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, FaultSweep, testing::ValuesIn(passes()),
+                         [](const testing::TestParamInfo<Pass>& info) { return info.param.name; });
 
 }  // namespace
