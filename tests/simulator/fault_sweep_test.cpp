@@ -4,10 +4,12 @@
 // overlay, said nothing, sent again by itself, lost its rows or crashed fails it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
-#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_env.h"
@@ -18,27 +20,6 @@ struct Pass {
   std::string name;
   std::string plan;  // hesha-sim's --sweep
 };
-
-void PrintTo(const Pass& pass, std::ostream* out) { *out << pass.plan; }
-
-class FaultSweep : public testing::TestWithParam<Pass> {};
-
-TEST_P(FaultSweep, EveryScreenTellsTheUserAndKeepsItsState) {
-  hesha::test::TempDir out, sandbox;
-  const std::string command = std::string("\"") + HESHA_SIM_PROGRAM + "\" --sweep \"" + GetParam().plan +
-                              "\" --out \"" + out.path().string() + "\" --sandbox \"" + sandbox.path().string() +
-                              "\" 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr) << command;
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  std::printf("%s", output.c_str());
-  EXPECT_NE(output.find("fault sweep: "), std::string::npos) << "the sweep did not finish";
-  EXPECT_EQ(output.find("FAULT "), std::string::npos);
-  EXPECT_EQ(status, 0) << command;
-}
 
 // Each pass gives every method a kind of its own, turning the kinds by one
 // from pass to pass: ten passes give every method every kind on its first
@@ -56,7 +37,47 @@ std::vector<Pass> passes() {
   return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, FaultSweep, testing::ValuesIn(passes()),
-                         [](const testing::TestParamInfo<Pass>& info) { return info.param.name; });
+// A pass spends most of its time waiting for replies that come late or
+// never, so the passes run side by side, more of them than CI has cores.
+constexpr unsigned kPassesAtOnce = 8;
+
+// The table a pass printed, and its exit status.
+struct Outcome {
+  std::string output;
+  int status = -1;
+};
+
+Outcome play(const Pass& pass) {
+  hesha::test::TempDir out, sandbox;
+  const std::string command = std::string("\"") + HESHA_SIM_PROGRAM + "\" --sweep \"" + pass.plan + "\" --out \"" +
+                              out.path().string() + "\" --sandbox \"" + sandbox.path().string() + "\" 2>/dev/null";
+  Outcome outcome;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  std::array<char, 4096> buffer{};
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+  outcome.status = pclose(pipe);
+  return outcome;
+}
+
+TEST(FaultSweep, EveryScreenTellsTheUserAndKeepsItsState) {
+  const std::vector<Pass> all = passes();
+  std::vector<Outcome> outcomes(all.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> players;
+  for (unsigned i = 0; i < std::min<std::size_t>(kPassesAtOnce, all.size()); ++i)
+    players.emplace_back([&] {
+      for (std::size_t k; (k = next++) < all.size();) outcomes[k] = play(all[k]);
+    });
+  for (auto& player : players) player.join();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    SCOPED_TRACE(all[k].name + ": --sweep " + all[k].plan);
+    const Outcome& outcome = outcomes[k];
+    std::printf("== %s (--sweep %s)\n%s", all[k].name.c_str(), all[k].plan.c_str(), outcome.output.c_str());
+    EXPECT_NE(outcome.output.find("fault sweep: "), std::string::npos) << "the sweep did not finish";
+    EXPECT_EQ(outcome.output.find("FAULT "), std::string::npos);
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
 
 }  // namespace
