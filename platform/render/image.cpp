@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -104,14 +105,22 @@ bool hasExtension(const std::filesystem::path& path, const char* ext) {
   return e == ext;
 }
 
+// Clear pixels. calloc rather than a filled array: a large block comes
+// straight from the system already zeroed, so no pass clears it again.
+std::shared_ptr<std::uint32_t[]> clearPixels(int width, int height) {
+  size_t count = std::max<size_t>(1, static_cast<size_t>(width) * static_cast<size_t>(height));
+  auto* pixels = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+  if (!pixels) throw std::bad_alloc();
+  return std::shared_ptr<std::uint32_t[]>(pixels, [](std::uint32_t* p) { std::free(p); });
+}
+
 }  // namespace
 
 Image::Image(int pixelWidth, int pixelHeight, double scale, std::shared_ptr<std::uint32_t[]> pixels)
     : width_(std::max(pixelWidth, 0)),
       height_(std::max(pixelHeight, 0)),
       scale_(scale > 0 ? scale : 1.0),
-      pixels_(pixels ? std::move(pixels)
-                     : std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_))) {}
+      pixels_(pixels ? std::move(pixels) : clearPixels(width_, height_)) {}
 
 Image::Image(int pixelWidth, int pixelHeight, double scale, std::function<void(Image&)> paint)
     : width_(std::max(pixelWidth, 0)),
@@ -119,7 +128,7 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::function<void(I
       scale_(scale > 0 ? scale : 1.0),
       paint_(std::move(paint)),
       painted_(!paint_) {
-  if (!paint_) pixels_ = std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  if (!paint_) pixels_ = clearPixels(width_, height_);
 }
 
 std::shared_ptr<Image> Image::deferred(int pixelWidth, int pixelHeight, double scale,
@@ -140,7 +149,7 @@ void Image::paintNow() const {
       ~Mark() { painting = outer; }
     } mark;
     painting = this;
-    pixels_ = std::make_shared<std::uint32_t[]>(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    pixels_ = clearPixels(width_, height_);
     auto paint = std::move(paint_);
     paint_ = nullptr;
     if (paint) paint(const_cast<Image&>(*this));
