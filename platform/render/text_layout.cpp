@@ -10,6 +10,7 @@
 #include <cstring>
 #include <list>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/render/canvas.h"
@@ -153,6 +154,8 @@ double ceilPoints(int pangoUnits) {
 // A layout as pango built it, with its measures. Never changed once built,
 // so every TextLayout of the same text and settings on a thread shares it.
 struct BuiltLayout {
+  // The thread whose cache holds it: another thread builds its own.
+  std::thread::id thread = std::this_thread::get_id();
   PangoLayout* layout = nullptr;
   bool chinese = false;
   int shownLines = 0;
@@ -257,7 +260,7 @@ struct TextLayout::Impl {
   }
 
   const BuiltLayout& build() const {
-    if (built) return *built;
+    if (built && built->thread == std::this_thread::get_id()) return *built;
     auto& cache = LayoutCache::forThread();
     std::string key = cacheKey();
     built = cache.find(key);

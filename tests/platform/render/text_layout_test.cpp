@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/render/canvas.h"
 #include "tests/platform/render/pixels.h"
@@ -278,6 +279,10 @@ TEST(TextLayout, SharedShapingOutlivesItsFirstOwner) {
   }
   auto image = drawn(*second, {10, 10});
   EXPECT_GT(countPixels(*image, wholeImage(*image), anyInk), 20);
+  // Handed to another thread, it shapes there again rather than sharing this thread's.
+  std::shared_ptr<Image> elsewhere;
+  std::thread([&] { elsewhere = drawn(*second, {10, 10}); }).join();
+  EXPECT_EQ(countPixels(*elsewhere, wholeImage(*elsewhere), anyInk), countPixels(*image, wholeImage(*image), anyInk));
 }
 
 TEST(TextLayout, CopiesAreIndependent) {
