@@ -274,10 +274,28 @@ void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {
                                           CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight(), image.stride());
   cairo_save(cr);
   cairo_new_path(cr);
-  cairo_rectangle(cr, dest.minX(), dest.minY(), w, h);
-  cairo_clip(cr);
-  cairo_translate(cr, dest.minX(), dest.minY());
-  cairo_scale(cr, w / image.pixelWidth(), h / image.pixelHeight());
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double pw = image.pixelWidth(), ph = image.pixelHeight();
+  if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && std::abs(w * m.xx - pw) < 1 && std::abs(h * m.yy - ph) < 1) {
+    // One picture pixel per target pixel, give or take less than one: the
+    // picture goes on whole target pixels as a plain copy rather than being
+    // resampled across a fraction of a pixel.
+    double x = dest.minX(), y = dest.minY();
+    cairo_user_to_device(cr, &x, &y);
+    x = std::round(x);
+    y = std::round(y);
+    cairo_device_to_user(cr, &x, &y);
+    cairo_rectangle(cr, x, y, pw / m.xx, ph / m.yy);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, 1 / m.xx, 1 / m.yy);
+  } else {
+    cairo_rectangle(cr, dest.minX(), dest.minY(), w, h);
+    cairo_clip(cr);
+    cairo_translate(cr, dest.minX(), dest.minY());
+    cairo_scale(cr, w / pw, h / ph);
+  }
   cairo_set_source_surface(cr, source, 0, 0);
   // Pad so that scaled edges stay sharp instead of fading into transparency.
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -98,19 +99,19 @@ std::shared_ptr<Image> deferSvg(RsvgHandle* handle, Size points, double scale) {
   return Image::deferred(w, h, scale, [kept](Image& image) { paintSvg(kept.get(), image); });
 }
 
-// Cleared pixels in one memset: a value-initialised array is cleared element
-// by element, which the sanitizer and coverage builds make slow for a screen.
-std::shared_ptr<std::uint32_t[]> clearedPixels(int width, int height) {
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  auto pixels = std::make_shared_for_overwrite<std::uint32_t[]>(count);
-  std::memset(pixels.get(), 0, count * sizeof(std::uint32_t));
-  return pixels;
-}
-
 bool hasExtension(const std::filesystem::path& path, const char* ext) {
   std::string e = path.extension().string();
   for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return e == ext;
+}
+
+// Clear pixels. calloc rather than a filled array: a large block comes
+// straight from the system already zeroed, so no pass clears it again.
+std::shared_ptr<std::uint32_t[]> clearPixels(int width, int height) {
+  size_t count = std::max<size_t>(1, static_cast<size_t>(width) * static_cast<size_t>(height));
+  auto* pixels = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+  if (!pixels) throw std::bad_alloc();
+  return std::shared_ptr<std::uint32_t[]>(pixels, [](std::uint32_t* p) { std::free(p); });
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::shared_ptr<std:
     : width_(std::max(pixelWidth, 0)),
       height_(std::max(pixelHeight, 0)),
       scale_(scale > 0 ? scale : 1.0),
-      pixels_(pixels ? std::move(pixels) : clearedPixels(width_, height_)) {}
+      pixels_(pixels ? std::move(pixels) : clearPixels(width_, height_)) {}
 
 Image::Image(int pixelWidth, int pixelHeight, double scale, std::function<void(Image&)> paint)
     : width_(std::max(pixelWidth, 0)),
@@ -127,7 +128,7 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::function<void(I
       scale_(scale > 0 ? scale : 1.0),
       paint_(std::move(paint)),
       painted_(!paint_) {
-  if (!paint_) pixels_ = clearedPixels(width_, height_);
+  if (!paint_) pixels_ = clearPixels(width_, height_);
 }
 
 std::shared_ptr<Image> Image::deferred(int pixelWidth, int pixelHeight, double scale,
@@ -148,7 +149,7 @@ void Image::paintNow() const {
       ~Mark() { painting = outer; }
     } mark;
     painting = this;
-    pixels_ = clearedPixels(width_, height_);
+    pixels_ = clearPixels(width_, height_);
     auto paint = std::move(paint_);
     paint_ = nullptr;
     if (paint) paint(const_cast<Image&>(*this));

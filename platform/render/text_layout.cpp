@@ -8,7 +8,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/render/canvas.h"
 #include "platform/render/platform_fonts.h"
@@ -148,6 +151,72 @@ double ceilPoints(int pangoUnits) {
   return std::max(0.0, std::ceil(static_cast<double>(pangoUnits) / PANGO_SCALE - 1e-4));
 }
 
+// A layout as pango built it, with its measures. Never changed once built,
+// so every TextLayout of the same text and settings on a thread shares it.
+struct BuiltLayout {
+  // The thread whose cache holds it: another thread builds its own.
+  std::thread::id thread = std::this_thread::get_id();
+  PangoLayout* layout = nullptr;
+  bool chinese = false;
+  int shownLines = 0;
+  Size size;
+  bool clipBottom = false;  // lines past maxLines exist and are clipped away
+  bool clipRight = false;   // a clipped single line wider than maxWidth
+
+  BuiltLayout() = default;
+  BuiltLayout(const BuiltLayout&) = delete;
+  BuiltLayout& operator=(const BuiltLayout&) = delete;
+  ~BuiltLayout() {
+    if (layout) g_object_unref(layout);
+  }
+};
+
+// The layouts last built on this thread, most recent first: a label measured
+// for its frame and then drawn, or drawn again in the next frame, shapes its
+// text once.
+class LayoutCache {
+ public:
+  static LayoutCache& forThread() {
+    thread_local LayoutCache cache;
+    return cache;
+  }
+
+  std::shared_ptr<const BuiltLayout> find(const std::string& key) {
+    auto found = index_.find(key);
+    if (found == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, found->second);
+    return found->second->second;
+  }
+
+  void add(const std::string& key, std::shared_ptr<const BuiltLayout> built) {
+    if (index_.contains(key)) return;
+    order_.emplace_front(key, std::move(built));
+    index_.emplace(key, order_.begin());
+    if (order_.size() > kCapacity) {
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+  }
+
+ private:
+  static constexpr size_t kCapacity = 256;
+  using Entry = std::pair<std::string, std::shared_ptr<const BuiltLayout>>;
+  std::list<Entry> order_;
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+template <typename T>
+void appendBytes(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void appendFont(std::string& out, const Font& font) {
+  appendBytes(out, font.family.size());
+  out += font.family;
+  appendBytes(out, font.size);
+  appendBytes(out, font.bold);
+}
+
 }  // namespace
 
 struct TextLayout::Impl {
@@ -161,30 +230,47 @@ struct TextLayout::Impl {
   std::vector<TextSpan> spans;
   double lineSpacing = 0;
 
-  // Built on demand.
-  mutable PangoLayout* layout = nullptr;
-  mutable bool chinese = false;
-  mutable int shownLines = 0;
-  mutable Size size;
-  mutable bool clipBottom = false;  // lines past maxLines exist and are clipped away
-  mutable bool clipRight = false;   // a clipped single line wider than maxWidth
+  // Built on demand, or found among the layouts this thread built before.
+  mutable std::shared_ptr<const BuiltLayout> built;
 
-  Impl() = default;
-  Impl(const Impl& o)
-      : text(o.text),
-        font(o.font),
-        color(o.color),
-        maxWidth(o.maxWidth),
-        maxLines(o.maxLines),
-        alignment(o.alignment),
-        lineBreak(o.lineBreak),
-        spans(o.spans),
-        lineSpacing(o.lineSpacing) {}
-  ~Impl() { invalidate(); }
+  void invalidate() { built.reset(); }
 
-  void invalidate() const {
-    if (layout) g_object_unref(layout);
-    layout = nullptr;
+  // Everything that shapes the layout (the colour is applied when drawing).
+  std::string cacheKey() const {
+    std::string key;
+    key.reserve(text.size() + font.family.size() + 64);
+    appendBytes(key, text.size());
+    key += text;
+    appendFont(key, font);
+    appendBytes(key, maxWidth);
+    appendBytes(key, maxLines);
+    appendBytes(key, alignment);
+    appendBytes(key, lineBreak);
+    appendBytes(key, lineSpacing);
+    for (const auto& span : spans) {
+      appendBytes(key, span.start);
+      appendBytes(key, span.length);
+      appendBytes(key, span.underline);
+      appendBytes(key, span.color.has_value());
+      if (span.color) appendBytes(key, *span.color);
+      appendBytes(key, span.font.has_value());
+      if (span.font) appendFont(key, *span.font);
+    }
+    return key;
+  }
+
+  const BuiltLayout& build() const {
+    if (built && built->thread == std::this_thread::get_id()) return *built;
+    auto& cache = LayoutCache::forThread();
+    std::string key = cacheKey();
+    built = cache.find(key);
+    if (!built) {
+      auto fresh = std::make_shared<BuiltLayout>();
+      buildInto(*fresh);
+      built = fresh;
+      cache.add(key, built);
+    }
+    return *built;
   }
 
   bool truncates() const {
@@ -192,7 +278,7 @@ struct TextLayout::Impl {
            lineBreak == LineBreak::TruncateMiddle;
   }
 
-  PangoAttrList* attributes() const {
+  PangoAttrList* attributes(bool chinese) const {
     PangoAttrList* list = pango_attr_list_new();
     // Chinese text as Chinese: its glyph forms and its punctuation.
     if (chinese) pango_attr_list_insert(list, pango_attr_language_new(pango_language_from_string("zh-cn")));
@@ -220,7 +306,7 @@ struct TextLayout::Impl {
   }
 
   // Bottom of line `index` (0-based) in pango units from the layout top.
-  int lineBottom(int index) const {
+  static int lineBottom(PangoLayout* layout, int index) {
     PangoLayoutIter* it = pango_layout_get_iter(layout);
     PangoRectangle logical;
     for (int i = 0; i < index && pango_layout_iter_next_line(it); ++i) {
@@ -230,10 +316,9 @@ struct TextLayout::Impl {
     return logical.y + logical.height;
   }
 
-  void build() const {
-    if (layout) return;
-    chinese = hasHan(text);
-    layout = pango_layout_new(threadContext());
+  void buildInto(BuiltLayout& out) const {
+    bool chinese = out.chinese = hasHan(text);
+    PangoLayout* layout = out.layout = pango_layout_new(threadContext());
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
       pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     } else {
@@ -245,7 +330,7 @@ struct TextLayout::Impl {
     PangoFontDescription* d = describe(font);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
-    PangoAttrList* attrs = attributes();
+    PangoAttrList* attrs = attributes(chinese);
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     pango_layout_set_spacing(layout, static_cast<int>(std::lround(lineSpacing * PANGO_SCALE)));
@@ -281,18 +366,17 @@ struct TextLayout::Impl {
     }
 
     int lines = pango_layout_get_line_count(layout);
-    clipBottom = false;
     if (maxLines > 0 && lines > maxLines) {
       // pango's line limit counts per paragraph; a height limit counts the whole text.
-      int bottom = lineBottom(maxLines - 1);
+      int bottom = lineBottom(layout, maxLines - 1);
       if (bounded && truncates()) {
         pango_layout_set_height(layout, bottom);
         lines = pango_layout_get_line_count(layout);
       }
-      if (lines > maxLines) clipBottom = true;
+      out.clipBottom = lines > maxLines;
       lines = std::min(lines, maxLines);
     }
-    shownLines = text.empty() ? 0 : lines;
+    int shownLines = out.shownLines = text.empty() ? 0 : lines;
 
     // The box covers the logical extents of the lines shown.
     int left = INT_MAX, right = INT_MIN, bottom = 0;
@@ -307,9 +391,9 @@ struct TextLayout::Impl {
     }
     pango_layout_iter_free(it);
     double width = shownLines > 0 ? ceilPoints(right - std::min(left, right)) : 0;
-    clipRight = singleClippedLine && bounded && width > maxWidth;
-    if (clipRight) width = std::ceil(maxWidth - 1e-4);
-    size = {width, shownLines > 0 ? ceilPoints(bottom) : 0};
+    out.clipRight = singleClippedLine && bounded && width > maxWidth;
+    if (out.clipRight) width = std::ceil(maxWidth - 1e-4);
+    out.size = {width, shownLines > 0 ? ceilPoints(bottom) : 0};
   }
 };
 
@@ -344,49 +428,43 @@ void TextLayout::setLineSpacing(double spacing) {
   impl_->invalidate();
 }
 
-Size TextLayout::size() const {
-  impl_->build();
-  return impl_->size;
-}
+Size TextLayout::size() const { return impl_->build().size; }
 
-int TextLayout::lineCount() const {
-  impl_->build();
-  return impl_->shownLines;
-}
+int TextLayout::lineCount() const { return impl_->build().shownLines; }
 
 const std::string& TextLayout::text() const { return impl_->text; }
 
 std::vector<size_t> TextLayout::lineStarts() const {
-  impl_->build();
+  const auto& built = impl_->build();
   std::vector<size_t> out;
-  GSList* lines = pango_layout_get_lines_readonly(impl_->layout);
-  for (GSList* it = lines; it && int(out.size()) < impl_->shownLines; it = it->next)
+  GSList* lines = pango_layout_get_lines_readonly(built.layout);
+  for (GSList* it = lines; it && int(out.size()) < built.shownLines; it = it->next)
     out.push_back(static_cast<size_t>(static_cast<PangoLayoutLine*>(it->data)->start_index));
   return out;
 }
 
 platform::base::Rect TextLayout::caretRect(size_t byteIndex) const {
-  impl_->build();
-  const char* shown = pango_layout_get_text(impl_->layout);
+  const auto& built = impl_->build();
+  const char* shown = pango_layout_get_text(built.layout);
   int index = static_cast<int>(toCharStart(shown, std::min(byteIndex, std::strlen(shown))));
   PangoRectangle strong;
-  pango_layout_get_cursor_pos(impl_->layout, index, &strong, nullptr);
+  pango_layout_get_cursor_pos(built.layout, index, &strong, nullptr);
   auto points = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
   return {points(strong.x), points(strong.y), 0, points(strong.height)};
 }
 
 void TextLayout::draw(Canvas& canvas, Point origin) const {
-  impl_->build();
-  if (impl_->shownLines == 0) return;
+  const auto& built = impl_->build();
+  if (built.shownLines == 0) return;
   auto* cr = static_cast<cairo_t*>(canvas.cairoContext());
   double alpha = canvas.currentAlpha();
   // Span colours carry their own alpha, so a faded canvas fades them through a group.
   bool group = alpha < 1 && std::any_of(impl_->spans.begin(), impl_->spans.end(),
                                         [](const TextSpan& s) { return s.color.has_value(); });
   cairo_save(cr);
-  if (impl_->clipBottom || impl_->clipRight) {
-    double right = impl_->clipRight ? impl_->maxWidth : 1e6;
-    double bottom = impl_->clipBottom ? impl_->size.height : 1e6;
+  if (built.clipBottom || built.clipRight) {
+    double right = built.clipRight ? impl_->maxWidth : 1e6;
+    double bottom = built.clipBottom ? built.size.height : 1e6;
     cairo_rectangle(cr, origin.x, origin.y, right, bottom);
     cairo_clip(cr);
   }
@@ -394,7 +472,7 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
   const Color& c = impl_->color;
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * (group ? 1.0 : alpha));
   cairo_move_to(cr, origin.x, origin.y);
-  pango_cairo_show_layout(cr, impl_->layout);
+  pango_cairo_show_layout(cr, built.layout);
   if (group) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
@@ -408,6 +486,10 @@ Size measureText(const std::string& utf8, const Font& font, double maxWidth, int
 }
 
 FontMetrics fontMetrics(const Font& font) {
+  // Asked per line of a text view and per field: measured once per font and thread.
+  thread_local std::vector<std::pair<Font, FontMetrics>> known;
+  for (const auto& [f, metrics] : known)
+    if (f == font) return metrics;
   PangoFontDescription* d = describe(font);
   PangoFontMetrics* m = pango_context_get_metrics(threadContext(), d, nullptr);
   pango_font_description_free(d);
@@ -426,6 +508,7 @@ FontMetrics fontMetrics(const Font& font) {
   pango_layout_get_extents(layout, &ink, nullptr);
   out.xHeight = static_cast<double>(ink.height) / PANGO_SCALE;
   g_object_unref(layout);
+  if (known.size() < 64) known.emplace_back(font, out);
   return out;
 }
 

@@ -203,6 +203,26 @@ TEST(Canvas, DrawImageScalesIntoDestWithAlpha) {
   EXPECT_TRUE(sameColor(image->pixel(23, 23), Color::white().withAlpha(0.5)));
 }
 
+// A picture with as many pixels as its place covers is copied pixel for
+// pixel, onto whole pixels, even where its place starts within a pixel.
+TEST(Canvas, DrawImageAtItsOwnSizeCopiesItsPixels) {
+  auto source = Image::create(4, 2, 2.0);
+  const Color colours[] = {Color::red(), Color::green(), Color::blue(), Color::white()};
+  {
+    Canvas c(source);
+    for (int i = 0; i < 4; ++i) c.fillRect({i * 0.5, 0, 0.5, 1}, colours[i]);
+  }
+  for (double x : {3.0, 3.1, 2.85}) {
+    SCOPED_TRACE(x);
+    auto image = Image::create(20, 8, 2.0);
+    Canvas canvas(image);
+    canvas.drawImage(*source, {x, 1, 2, 1});
+    for (int i = 0; i < 4; ++i)
+      for (int y : {2, 3}) EXPECT_TRUE(sameColor(image->pixel(6 + i, y), colours[i])) << i;
+    EXPECT_EQ(countPixels(*image, wholeImage(*image), [](const Color& p) { return !p.isClear(); }), 8);
+  }
+}
+
 TEST(Canvas, UnbalancedCallsAreHarmless) {
   auto image = Image::create(8, 8, 2.0);
   {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <thread>
+
 #include "platform/render/canvas.h"
 #include "tests/platform/render/pixels.h"
 
@@ -51,12 +55,13 @@ TEST(TextLayout, DrawsInsideTheMeasuredBox) {
   const BoxCase cases[] = {
       {"chinese", "禾沙公交", Font::system(17), 0, 0, LineBreak::TruncateTail, 2, 1},
       {"bold at scale 3", "禾沙公交 K12", Font::boldSystem(12), 0, 0, LineBreak::TruncateTail, 3, 1},
-      {"named family at scale 1", "Route 5 to 禾沙", Font::named("DejaVu Sans", 15), 0, 0, LineBreak::WordWrap, 1, 1, 1},
+      {"named family at scale 1", "Route 5 to 禾沙", Font::named("DejaVu Sans", 15), 0, 0, LineBreak::WordWrap, 1, 1,
+       1},
       {"wraps chinese", kLongChinese, Font::system(15), 80, 0, LineBreak::WordWrap, 2, 3},
       {"wraps words", "the quick brown fox jumps over the lazy dog", Font::named("DejaVu Sans", 14), 90, 0,
        LineBreak::WordWrap, 2, 4, 1},
-      {"wraps characters", "abcdefghijklmnopqrstuvwxyz", Font::named("DejaVu Sans", 14), 60, 0, LineBreak::CharWrap,
-       2, 4, 1},
+      {"wraps characters", "abcdefghijklmnopqrstuvwxyz", Font::named("DejaVu Sans", 14), 60, 0, LineBreak::CharWrap, 2,
+       4, 1},
       {"truncates the last line", kLongChinese, Font::system(15), 80, 2, LineBreak::TruncateTail, 2, 2},
       {"clips lines past the limit", kLongChinese, Font::system(15), 80, 2, LineBreak::WordWrap, 2, 2},
       {"line limit over paragraphs", "一\n二\n三", Font::system(15), 80, 2, LineBreak::TruncateTail, 2, 2},
@@ -225,6 +230,59 @@ TEST(TextLayout, AlignsLinesWithinMaxWidth) {
   auto image = drawn(justified, {0, 0});
   PixelBox firstLine = boundsOf(*image, [](const Color& c) { return isInk(c); });
   EXPECT_NEAR(firstLine.x1 / 2.0, 90, 2);
+}
+
+// Layouts of the same text share their shaping; each setting that changes
+// the shape still gives its own measures, whichever was measured first.
+TEST(TextLayout, EachSettingMeasuresOnItsOwn) {
+  struct Variant {
+    const char* name;
+    std::function<TextLayout()> make;
+  };
+  auto base = [] { return TextLayout(kLongChinese, Font::system(15), Color::black(), 80, 0); };
+  const Variant variants[] = {
+      {"wider", [] { return TextLayout(kLongChinese, Font::system(15), Color::black(), 160, 0); }},
+      {"larger", [] { return TextLayout(kLongChinese, Font::system(20), Color::black(), 80, 0); }},
+      {"two lines", [] { return TextLayout(kLongChinese, Font::system(15), Color::black(), 80, 2); }},
+      {"spaced",
+       [&base] {
+         TextLayout l = base();
+         l.setLineSpacing(6);
+         return l;
+       }},
+      {"span font",
+       [&base] {
+         TextLayout l = base();
+         l.setSpans({{0, 6, std::nullopt, Font::system(30), false}});
+         return l;
+       }},
+  };
+  const auto expected = base().size();
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.name);
+    EXPECT_NE(v.make().size(), expected);
+    EXPECT_EQ(base().size(), expected);
+  }
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.name);
+    auto first = v.make().size();
+    EXPECT_EQ(v.make().size(), first);
+  }
+}
+
+// A layout still draws after the one it shares its shaping with is gone.
+TEST(TextLayout, SharedShapingOutlivesItsFirstOwner) {
+  auto second = std::make_unique<TextLayout>("禾沙公交", Font::system(15), Color::black());
+  {
+    TextLayout first("禾沙公交", Font::system(15), Color::black());
+    EXPECT_EQ(first.size(), second->size());
+  }
+  auto image = drawn(*second, {10, 10});
+  EXPECT_GT(countPixels(*image, wholeImage(*image), anyInk), 20);
+  // Handed to another thread, it shapes there again rather than sharing this thread's.
+  std::shared_ptr<Image> elsewhere;
+  std::thread([&] { elsewhere = drawn(*second, {10, 10}); }).join();
+  EXPECT_EQ(countPixels(*elsewhere, wholeImage(*elsewhere), anyInk), countPixels(*image, wholeImage(*image), anyInk));
 }
 
 TEST(TextLayout, CopiesAreIndependent) {
