@@ -46,14 +46,12 @@ class ExamplesOfobjects {
   // screens that follow the login. A logout and a lapsed login both end here.
   static void forgetLoginOnThisDevice();
   // A reply said the login has lapsed: the app logs out here as the server
-  // has (once, however many replies say so) and shows the logged-out prompt,
-  // unless it shows already. OK opens the login page; Cancel pops the screen
-  // (userLoginOutState) or stays (userLoginOutPromtState).
+  // has (once, however many replies say so; only the user name stays, for the
+  // login page) and shows the logged-out prompt, unless it shows already. OK
+  // opens the login page; Cancel pops the screen (userLoginOutState) or stays
+  // (userLoginOutPromtState).
   static void userLoginOutState(const ScreenRef& screen);
   static void userLoginOutPromtState(const ScreenRef& screen);
-  // The user name of the login that lapsed last, for the login page to offer
-  // again; nothing after a logout or before any lapse.
-  static std::optional<std::string> lapsedUserName();
   // The prompt's button handler.
   void alertView(int tag, int buttonIndex);
 
@@ -124,6 +122,5 @@ class ExamplesOfobjects {
   Coordinate detectedGPS_;
   std::string fromHTML_;
   std::weak_ptr<platform::ui::ViewController> loginOutPage_;
-  std::optional<std::string> lapsedUserName_;
   int cancelNetwork_ = 0;
 };
