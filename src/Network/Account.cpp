@@ -205,6 +205,40 @@ bool Account::isSuccess(const Record& reply) { return platform::base::isTrueFlag
 
 bool Account::isLoginLapsed(const Record& reply) { return platform::base::isTrueFlag(reply, "timeout"); }
 
+namespace {
+
+bool isDecimalDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> Account::loginUserId(const Record& reply) {
+  if (!isSuccess(reply)) return std::nullopt;
+  auto result = reply.find("result");
+  if (result == reply.end() || !result->is_object()) return std::nullopt;
+  auto id = result->find("userId");
+  if (id == result->end() || platform::base::isMissing(*id)) return std::nullopt;
+  // The server numbers its accounts; anything else under the id is no account of it.
+  if (id->is_number_unsigned() || (id->is_number_integer() && id->get<long long>() >= 0))
+    return platform::base::valueText(*id);
+  if (id->is_string() && isDecimalDigits(id->get_ref<const std::string&>())) return id->get<std::string>();
+  return std::nullopt;
+}
+
+std::string Account::replyText(const Record& record, std::string_view key) {
+  if (platform::base::isMissing(record, key)) return {};
+  const Record& value = record.at(std::string(key));
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+AlertText Account::loginFailureText(const Record& reply) {
+  return AlertText::fromServer(replyText(reply, "message"), kNetworkFailureText);
+}
+
 bool Account::failureShowsAlert(const Error& error) { return !error.ok() && !error.cancelled(); }
 
 bool Account::emptyReplyShowsAlert(const Record& reply) {

@@ -23,6 +23,7 @@
 namespace platform::ui {
 class ImageView;
 }
+struct AlertText;
 
 using AccountCallback = std::function<void(const platform::base::Record& reply, const platform::net::Error& error)>;
 // ("0", ok) when the image was loaded and shown, ("1", the error) when not.
@@ -91,6 +92,17 @@ class Account {
   static bool failureShowsAlert(const platform::net::Error& error);
   // Screens that judge a failure by the reply: an empty reply shows the alert (a cancelled one too).
   static bool emptyReplyShowsAlert(const platform::base::Record& reply);
+
+  // The user id a login reply logs in: `success` is 1 and its `result` is a
+  // record whose `userId` is a whole number or a text of decimal digits.
+  // Nothing for any other reply, a refusal or a "success" without a readable
+  // account alike: then nobody may count as logged in.
+  static std::optional<std::string> loginUserId(const platform::base::Record& reply);
+  // A reply value that the app shows or keeps as text: a text that is not
+  // missing, else "" (numbers, lists, records and null are no text).
+  static std::string replyText(const platform::base::Record& record, std::string_view key);
+  // Why a login did not log in: the server's words, else the network text.
+  static AlertText loginFailureText(const platform::base::Record& reply);
 
   enum class NetworkAlert { TryLater, ConnectionLost };
   // The network alert's messages (keys of the localisation tables); a screen

@@ -64,6 +64,13 @@ void LeftViewController::viewDidLoad() {
   if (m_pDeleteBtn) m_pDeleteBtn->setTitle(localized("Logout"), platform::ui::ControlState::Normal);
   notReadNoticeBadge();
   initList();
+  std::weak_ptr<LeftViewController> weak = sharedAs<LeftViewController>();
+  platform::base::NotificationCenter::defaultCenter().addObserver(
+      ExamplesOfobjects::kNoticeLoginOut,
+      [weak](const platform::base::Notification&) {
+        if (auto self = weak.lock()) self->loginEnded();
+      },
+      weak);
 }
 
 void LeftViewController::viewWillAppear(bool animated) {
@@ -213,14 +220,12 @@ void LeftViewController::didLogOut(const Record& reply) {
     ExamplesOfobjects::showMessageAlert(AlertText::fromServer(refusalMessage(reply)));
     return;
   }
-  Account::forgetLogin();
-  // The badges follow the user: nobody is logged in, so they show nothing.
+  // The menu and the home follow through the notice, as they do when a login lapses.
+  ExamplesOfobjects::forgetLoginOnThisDevice();
+}
+
+void LeftViewController::loginEnded() {
   restNoticeNum();
   if (m_pDeleteBtn) m_pDeleteBtn->setHidden(true);
   if (personTable) personTable->reloadData();
-  if (auto delegate = ExamplesOfobjects::getMainDelegate()) {
-    if (auto overlay = delegate->getBusOptionPage()) overlay->setHidden(true);
-    delegate->refreshMainPage();
-  }
-  platform::base::NotificationCenter::defaultCenter().post(kLoginOutNotice);
 }

@@ -68,6 +68,8 @@ class LeftViewController : public platform::ui::ViewController,
  private:
   std::shared_ptr<platform::ui::SideMenuDeck> deck() const;
   void didLogOut(const platform::base::Record& reply);
+  // Nobody is logged in any more (a logout or a lapsed login): the name row, the badge and the button follow.
+  void loginEnded();
 
   ViewRef m_pBadgeView;
   ViewRef m_pTempBadgeView;

@@ -208,27 +208,29 @@ void LoginViewController::getLoginData() {
 
   showProgress();
   auto weak = weakSelf();
-  Account::postRequestInfo(
-      parameters, appConfig().getUserLogin(), [weak](const Record& reply, const platform::net::Error&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->hideProgress();
-        if (!reply.empty() && Account::isSuccess(reply)) {
-          self->saveUserLoginMsg(reply.value("result", Record::object()));
-          self->backToFatherView();
-          platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
-          return;
-        }
-        // A refusal names its reason; a failed request has none, so the network alert shows.
-        if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
-        ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
-      });
+  Account::postRequestInfo(parameters, appConfig().getUserLogin(),
+                           [weak](const Record& reply, const platform::net::Error&) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->hideProgress();
+                             // Only a reply that names the account logs in; the page stays with what was typed
+                             // otherwise.
+                             if (auto userId = Account::loginUserId(reply)) {
+                               self->saveUserLoginMsg(*userId, reply.at("result"));
+                               self->backToFatherView();
+                               platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
+                               return;
+                             }
+                             // A refusal names its reason; a failed request or a garbled reply has none: the network
+                             // text shows.
+                             ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));
+                           });
 }
 
-void LoginViewController::saveUserLoginMsg(const Record& result) {
+void LoginViewController::saveUserLoginMsg(const std::string& userId, const Record& result) {
   std::string name = m_pUserNameText ? m_pUserNameText->text() : "";
-  LocalCfg::saveUserCode("", name, name, platform::base::textOf(result, "userId"),
-                         platform::base::textOf(result, "phoneNumber"), platform::base::textOf(result, "email"));
+  LocalCfg::saveUserCode("", name, name, userId, Account::replyText(result, "phoneNumber"),
+                         Account::replyText(result, "email"));
   // The badges follow the user: the new one's count, not the last one's.
   ClassFactory::getInstance()->showNotReadNotice();
 }
@@ -241,7 +243,9 @@ void LoginViewController::getOtherLogin(int tag) {
   shareHelper_->snsOauthLogin(index, weakSelf().lock());
 }
 
-void LoginViewController::snsOauthFailed() { ExamplesOfobjects::showMessageAlert(AlertText::asIs("授权失败，请重试~")); }
+void LoginViewController::snsOauthFailed() {
+  ExamplesOfobjects::showMessageAlert(AlertText::asIs("授权失败，请重试~"));
+}
 
 void LoginViewController::snsOauthSucceedData(const Record& account, int platformMark) {
   Record parameters = deviceParameters();
@@ -259,7 +263,7 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
         auto self = weak.lock();
         if (!self) return;
         self->hideProgress();
-        if (reply.empty()) {
+        if (Account::emptyReplyShowsAlert(reply)) {
           Account::showNetworkAlert();
           return;
         }
@@ -267,14 +271,18 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
           ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong password, or this account does not exist."));
           return;
         }
-        Record result = reply.value("result", Record::object());
+        auto userId = Account::loginUserId(reply);
+        if (!userId) {
+          ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));
+          return;
+        }
         Record msg = Record::object();
         auto put = [&msg](const char* key, const std::string& value) {
           if (!platform::base::isMissingText(value)) msg[key] = value;
         };
         put("USERNAME", networkUserName);
-        put("PUB_USER_ID", platform::base::textOf(result, "userId"));
-        put("LOGIN_NAME", platform::base::textOf(result, "username"));
+        put("PUB_USER_ID", *userId);
+        put("LOGIN_NAME", Account::replyText(reply.at("result"), "username"));
         self->saveOauthUserLoginMsg(msg);
 
         auto& center = platform::base::NotificationCenter::defaultCenter();

@@ -97,7 +97,7 @@ class LoginViewController : public BasicViewController, public RegisterDelegate,
   // The parameters both logins send: device, platform, version and push channel.
   platform::base::Record deviceParameters() const;
   void getUserName();
-  void saveUserLoginMsg(const platform::base::Record& result);
+  void saveUserLoginMsg(const std::string& userId, const platform::base::Record& result);
   void saveOauthUserLoginMsg(const platform::base::Record& msg);
   void showProgress();
   void hideProgress();

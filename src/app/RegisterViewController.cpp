@@ -228,7 +228,7 @@ void RegisterViewController::registerReplied(const Record& reply) {
   if (!Account::isSuccess(reply))
     return ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
   // The new account logs in next: whoever was logged in is logged out now.
-  Account::forgetLogin();
+  ExamplesOfobjects::forgetLoginOnThisDevice();
   loginData();
 }
 
@@ -256,8 +256,10 @@ void RegisterViewController::loginReplied(const Record& reply) {
   if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
   if (!Account::isSuccess(reply))
     return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong password, or this account does not exist."));
-  Record result = reply.contains("result") ? reply["result"] : Record::object();
-  writeRegisterData(platform::base::textOf(result, "userId"));
+  // A "success" that names no account logs nobody in: the form stays as typed.
+  auto userId = Account::loginUserId(reply);
+  if (!userId) return ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));
+  writeRegisterData(*userId);
   handBack();
 }
 

@@ -167,7 +167,12 @@ bool ViewController::isNoFunBus() {
          std::optional<std::string>("A");
 }
 
-void ViewController::refreshAction() { restNoticeNum(); }
+void ViewController::refreshAction() {
+  restNoticeNum();
+  // The favourites strip is the user's: it goes with the login, and so does its explanation.
+  if (m_pBusCollectionOption) m_pBusCollectionOption->setHidden(true);
+  refreshBusCollectionUI();
+}
 
 void ViewController::openLocation() {
   using platform::device::AuthorizationStatus;

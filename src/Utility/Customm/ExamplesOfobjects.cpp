@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/base/notification_center.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ClassFactory.h"
 
 using platform::base::isMissing;
 using platform::base::Record;
@@ -48,6 +50,13 @@ void ExamplesOfobjects::pushToLoginPage(const ScreenRef& screen) { screenService
 
 void ExamplesOfobjects::LoginPageMehtod(const ScreenRef&) { screenServices()->pushLoginPage(); }
 
+void ExamplesOfobjects::forgetLoginOnThisDevice() {
+  Account::forgetLogin();
+  // The badges follow the user: nobody is logged in, so they show nothing.
+  ClassFactory::getInstance()->showNotReadNotice();
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginOut);
+}
+
 void ExamplesOfobjects::userLoginOutState(const ScreenRef& screen) { showLoginOutPrompt(screen, kLoginOutLeaveTag); }
 
 void ExamplesOfobjects::userLoginOutPromtState(const ScreenRef& screen) {
@@ -56,6 +65,17 @@ void ExamplesOfobjects::userLoginOutPromtState(const ScreenRef& screen) {
 
 void ExamplesOfobjects::showLoginOutPrompt(const ScreenRef& screen, int tag) {
   auto shared = isCanCommit();
+  // The server no longer knows the login, so neither does the app: screens
+  // that follow then ask for a login instead of meeting the lapse again.
+  if (getUserLogin()) {
+    auto name = getUserLoginName();
+    forgetLoginOnThisDevice();
+    // Only the user's name stays, for the login page to offer again: the password is all there is to type.
+    if (name && !platform::base::isMissingText(*name)) LocalCfg::saveUserCode("", "", *name, "", "", "");
+  }
+  // Several requests out at once all come back lapsed: one prompt answers them.
+  auto services = screenServices();
+  if (services->isAlertShowing(kLoginOutLeaveTag) || services->isAlertShowing(kLoginOutStayTag)) return;
   shared->setM_pLoginOutPage(screen);
   AlertRequest alert;
   alert.title = "Alert";

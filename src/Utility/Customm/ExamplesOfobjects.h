@@ -24,6 +24,8 @@ class ExamplesOfobjects {
   static constexpr int kLoginOutLeaveTag = 45454545;
   static constexpr int kLoginOutStayTag = 35353535;
   static constexpr std::string_view kLoginOutMessage = "您当前为登出状态，是否需要重新登录";
+  // Posted (no object) once the login has ended on this device: a logout or a lapsed login.
+  static constexpr const char* kNoticeLoginOut = "NoticeLoginOut";
 
   // The shared instance, created on the first call (safe under concurrent first calls).
   static std::shared_ptr<ExamplesOfobjects> isCanCommit();
@@ -39,9 +41,15 @@ class ExamplesOfobjects {
   static void pushToLoginPage(const ScreenRef& screen);
   // A new login page on the main navigation controller; the screen plays no part.
   static void LoginPageMehtod(const ScreenRef& screen);
-  // The logged-out prompt after a reply said the login has lapsed. OK opens
-  // the login page; Cancel pops the screen (userLoginOutState) or stays
-  // (userLoginOutPromtState). The stored account stays either way.
+  // Ends the login on this device: the stored account and the session's
+  // cookies go, the unread badges empty, and kNoticeLoginOut tells the
+  // screens that follow the login. A logout and a lapsed login both end here.
+  static void forgetLoginOnThisDevice();
+  // A reply said the login has lapsed: the app logs out here as the server
+  // has (once, however many replies say so; only the user name stays, for the
+  // login page) and shows the logged-out prompt, unless it shows already. OK
+  // opens the login page; Cancel pops the screen (userLoginOutState) or stays
+  // (userLoginOutPromtState).
   static void userLoginOutState(const ScreenRef& screen);
   static void userLoginOutPromtState(const ScreenRef& screen);
   // The prompt's button handler.

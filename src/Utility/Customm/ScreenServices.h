@@ -76,6 +76,11 @@ class ScreenServices {
   virtual ~ScreenServices() = default;
 
   virtual void showAlert(AlertRequest alert) { (void)alert; }
+  // An alert with this tag is on screen.
+  virtual bool isAlertShowing(int tag) const {
+    (void)tag;
+    return false;
+  }
   // A new login page pushed, animated, on the main navigation controller.
   virtual void pushLoginPage() {}
   // A new login page in its own navigation wrapper, presented modally over screen.

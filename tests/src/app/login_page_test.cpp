@@ -210,6 +210,67 @@ TEST_F(LoginPageTest, RepliesCountAsSuccessWhenSuccessIsOneInAnyForm) {
   }
 }
 
+// A reply that says success but names no account the app can keep (a server
+// answering with the wrong types, nulls or nothing) logs nobody in, whichever
+// login sent it: the user hears the server's words, else the network text,
+// and keeps what was typed.
+TEST_F(LoginPageTest, ASuccessWithoutAReadableAccountLogsNobodyIn) {
+  useFakeServer();
+  const std::string network = "网络异常，请稍后再试。";
+  struct Case {
+    std::string reply;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {R"({"success":1,"result":{"userId":"四〇四","phoneNumber":404,"email":404,"username":404}})", network},
+      {R"({"success":1,"result":"1,2,3"})", network},
+      {R"({"success":1,"result":{"userId":null,"phoneNumber":null}})", network},
+      {R"({"success":1,"result":null,"message":null})", network},
+      {R"({"success":1})", network},
+      {R"({"success":1,"result":{}})", network},
+      {R"({"success":1,"result":{"userId":{"id":1001}}})", network},
+      {R"({"success":1,"result":{"userId":[1001]}})", network},
+      {R"({"success":1,"result":{"userId":-1001}})", network},
+      {R"x({"success":1,"result":{"userId":"(null)"}})x", network},
+      {R"({"success":1,"message":404,"result":{"userId":1001.5}})", network},  // a number is no words
+      {R"({"success":1,"message":"账号数据异常","result":{"userId":true}})", "账号数据异常"},
+  };
+  for (const auto& c : cases) {
+    for (bool social : {false, true}) {
+      SCOPED_TRACE(c.reply + (social ? " (social)" : " (account)"));
+      logOut();
+      notices_.clear();
+      fake_.on("user/login.do", hesha::test::FakeReply::json(c.reply));
+      fake_.on("user/oauthLogin.do", hesha::test::FakeReply::json(c.reply));
+      present();
+      if (social)
+        ASSERT_TRUE(finger().tap(*buttonTagged(LoginViewController::kQQTag)));
+      else
+        logInWith("hesha", "hesha2024");
+      ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }));
+      EXPECT_EQ(takeAlert(), c.alert);
+      EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
+      EXPECT_TRUE(notices_.empty());
+      EXPECT_TRUE(pageShows());
+      if (!social) {
+        EXPECT_EQ(page_->userNameField()->text(), "hesha");
+        EXPECT_EQ(page_->passwordField()->text(), "hesha2024");
+      }
+    }
+  }
+
+  // A readable account logs in; what else the reply holds is kept only when it is text.
+  logOut();
+  fake_.on("user/login.do",
+           hesha::test::FakeReply::json(R"({"success":1,"result":{"userId":"1001","phoneNumber":404,"email":["x"]}})"));
+  present();
+  logInWith("hesha", "hesha2024");
+  ASSERT_TRUE(waitFor([] { return ExamplesOfobjects::getUserLogin(); }));
+  EXPECT_EQ(LocalCfg::getUserID(), "1001");
+  EXPECT_FALSE(LocalCfg::getUserLoginPhone().has_value());
+  EXPECT_FALSE(LocalCfg::getUserLoginEmail().has_value());
+}
+
 TEST_F(LoginPageTest, WaitsUnderTheProgressOverlayThenAFailedRequestShowsTheNetworkAlert) {
   useFakeServer();
   auto reply = hesha::test::FakeReply::json("", 500);
@@ -427,10 +488,32 @@ TEST_F(LoginPageTest, ClosingTakesAPresentedPageAwayWholeAndPopsAPushedOne) {
   }
 }
 
-TEST_F(LoginPageTest, OpensWithTheStoredNameOfALapsedLogin) {
-  logIn();  // the record a lapsed login leaves behind
+TEST_F(LoginPageTest, OpensWithTheStoredName) {
+  logIn();
   push();
   EXPECT_EQ(page_->userNameField()->text(), "禾沙市民");
+}
+
+// A lapsed login leaves no account on the device, yet its user only has to type the password again.
+TEST_F(LoginPageTest, OpensWithTheNameOfALapsedLoginButNotOfALogout) {
+  struct Case {
+    std::string name;
+    std::function<void()> end;
+    std::string offered;
+  };
+  const Case cases[] = {
+      {"lapsed", [] { ExamplesOfobjects::userLoginOutPromtState(nullptr); }, "禾沙市民"},
+      {"logged out", [] { ExamplesOfobjects::forgetLoginOnThisDevice(); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logIn();
+    c.end();
+    for (auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(1, false);
+    EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
+    push();
+    EXPECT_EQ(page_->userNameField()->text(), c.offered);
+  }
 }
 
 // A push jump that waited for this login opens its page once the login page has gone.

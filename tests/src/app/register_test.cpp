@@ -153,21 +153,34 @@ TEST_F(RegisterTest, WhenTheLoginAfterRegistrationFailsNobodyIsLoggedIn) {
   FakeHttpServer fake;
   auto path = [&](const char* key) { return "/hesha/" + platform::base::textOf(config(), key); };
   fake.on(path("Hesha_User_Register"), FakeReply::json(R"({"success":1,"message":"ok"})"));
-  fake.on(path("Hesha_User_Login"), FakeReply::json(R"({"success":false,"message":"no"})"));
   config_["HttpServerUserAddr"] = fake.baseUrl() + "hesha";
   reinstallFactory();
-  logIn("1002");
-  open();
-  enter({"walker", "walk_2025", "walk_2025", "13700000001", "walker@hesha-city.cn"});
-  submit();
-  ASSERT_TRUE(waitFor([&] { return !sees(kWait) && alertMessage().has_value(); }));
-  EXPECT_EQ(alertMessage(), "Wrong password, or this account does not exist.");
-  EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
-  EXPECT_EQ(nav_->topViewController(), page_) << "the page stays with its texts";
-  EXPECT_EQ(page_->userNameField()->text(), "walker");
+  struct Case {
+    const char* login;
+    const char* alert;
+  } cases[] = {
+      {R"({"success":false,"message":"no"})", "Wrong password, or this account does not exist."},
+      // A success that names no account the app can keep logs nobody in either.
+      {R"({"success":1,"result":{"userId":"四〇四"}})", "Network failure. Please try later."},
+      {R"({"success":1,"message":"账号数据异常","result":null})", "账号数据异常"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.login);
+    fake.on(path("Hesha_User_Login"), FakeReply::json(c.login));
+    logIn("1002");
+    open();
+    enter({"walker", "walk_2025", "walk_2025", "13700000001", "walker@hesha-city.cn"});
+    submit();
+    ASSERT_TRUE(waitFor([&] { return !sees(kWait) && alertMessage().has_value(); }));
+    EXPECT_EQ(alertMessage(), c.alert);
+    EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
+    EXPECT_EQ(nav_->topViewController(), page_) << "the page stays with its texts";
+    EXPECT_EQ(page_->userNameField()->text(), "walker");
+    ASSERT_TRUE(answerAlert());
+  }
 
   auto sent = fake.requests();
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 2 * std::size(cases));
   EXPECT_EQ(sent[0].formValue("loginName"), "walker");
   EXPECT_EQ(sent[0].formValue("password"), UICustommMd5::md5("walk_2025"));
   EXPECT_EQ(sent[0].formValue("TEL"), "13700000001");

@@ -308,7 +308,6 @@ TEST_F(ScriptedParkingTest, FavouriteRepliesAndTheLoginItNeeds) {
   EXPECT_TRUE(requestsTo(userPath("Hesha_WebService_Add")).empty()) << "nobody logged in";
   EXPECT_FALSE(screen->isFirstAppear) << "the map keeps its pins under the login page";
 
-  logIn();
   struct Case {
     std::string body;
     std::string alert;
@@ -318,6 +317,7 @@ TEST_F(ScriptedParkingTest, FavouriteRepliesAndTheLoginItNeeds) {
       {"", "Network failure. Please try later."},
   };
   for (const auto& c : cases) {
+    logIn();  // a lapsed login logs the app out
     scripted().on(userPath("Hesha_WebService_Add"),
                   c.body.empty() ? FakeReply::of(500, "text/plain", "down") : FakeReply::json(c.body));
     screen->addFav();

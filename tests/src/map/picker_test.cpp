@@ -186,9 +186,9 @@ TEST_F(PickerTest, TheServersAnswersToASave) {
        std::string(ExamplesOfobjects::kLoginOutMessage), false},
       {FakeReply::json("{}", 500), "Network failure. Please try later.", false},
   };
-  logIn();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.body);
+    logIn();  // a lapsed login logs the app out
     user_.on(savePath(), c.reply);
     open(CommonMapViewController::kOffice);
     confirm();

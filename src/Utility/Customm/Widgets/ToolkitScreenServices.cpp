@@ -73,6 +73,12 @@ void ScreenServicesImpl::showAlert(AlertRequest request) {
   alert->show();
 }
 
+bool ScreenServicesImpl::isAlertShowing(int tag) const {
+  for (const auto& alert : platform::ui::AlertView::visibleAlerts())
+    if (alert->tag() == tag) return true;
+  return false;
+}
+
 // ---- pages ----
 
 void ScreenServicesImpl::pushLoginPage() {

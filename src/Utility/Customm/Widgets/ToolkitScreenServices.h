@@ -24,6 +24,7 @@ class ScreenServicesImpl : public ScreenServices {
   explicit ScreenServicesImpl(MainNavigationLookup mainNavigation = {});
 
   void showAlert(AlertRequest alert) override;
+  bool isAlertShowing(int tag) const override;
   void pushLoginPage() override;
   void presentLoginPage(const ScreenRef& over) override;
   void popScreen(const ScreenRef& screen) override;

@@ -87,9 +87,9 @@ TEST_F(SharedStateTest, LoggedOutPromptButtons) {
       {&ExamplesOfobjects::userLoginOutPromtState, 35353535, 0, 1, false},
       {&ExamplesOfobjects::userLoginOutPromtState, 35353535, 1, 0, false},
   };
-  logIn("7");
   for (const auto& c : cases) {
     *screens_ = hesha::test::RecordingScreens{};
+    logIn("7");
     c.show(screen);
     ASSERT_EQ(screens_->alerts.size(), 1u);
     const auto& alert = screens_->alerts[0];
@@ -100,7 +100,7 @@ TEST_F(SharedStateTest, LoggedOutPromptButtons) {
     alert.onButton(c.button);
     EXPECT_EQ(screens_->loginPushes, c.loginPushes) << c.tag << "/" << c.button;
     EXPECT_EQ(screens_->popped, c.popped ? std::vector<ScreenRef>{screen} : std::vector<ScreenRef>{});
-    EXPECT_EQ(ExamplesOfobjects::getUserVQJUserID(), "7") << "the stored account stays";
+    EXPECT_EQ(ExamplesOfobjects::getUserVQJUserID(), "") << "the server has logged the user out, so has the app";
   }
   ExamplesOfobjects::pushToLoginPage(screen);
   EXPECT_EQ(screens_->presentedOver, std::vector<ScreenRef>{screen});
