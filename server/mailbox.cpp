@@ -1,9 +1,10 @@
 #include "server/mailbox.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "platform/store/append_log.h"
 
 namespace citysim {
 
@@ -23,17 +24,14 @@ Mailbox::Mailbox(std::filesystem::path file) : file_(std::move(file)) {}
 void Mailbox::send(const Mail& mail) {
   nlohmann::json line = {{"to", mail.to}, {"subject", mail.subject}, {"body", mail.body}, {"sent", mail.sent}};
   std::lock_guard guard(mutex_);
-  std::ofstream out(file_, std::ios::app | std::ios::binary);
-  out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  out.flush();
-  if (!out) throw std::runtime_error("cannot write the mailbox");
+  if (!platform::store::appendLine(file_, line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
+    throw std::runtime_error("cannot write the mailbox");
 }
 
 std::vector<Mail> Mailbox::all() const {
   std::vector<Mail> mails;
   std::lock_guard guard(mutex_);
-  std::ifstream in(file_, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string& line : platform::store::readLines(file_)) {
     auto record = nlohmann::json::parse(line, nullptr, false);
     if (!record.is_object()) continue;
     try {

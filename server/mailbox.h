@@ -2,6 +2,8 @@
 // The stand-in server's outgoing mail: instead of sending, it appends each
 // mail to a file in its data folder, one JSON object a line
 // ({"to","subject","body","sent"}), where tests and the simulator read it.
+// A mail is in the file whole or not at all, even when the server is killed
+// while it writes.
 #include <cstdint>
 #include <filesystem>
 #include <mutex>

@@ -1,11 +1,11 @@
 #include "platform/device/text_messages.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
+#include "platform/store/append_log.h"
 #include "platform/store/sandbox.h"
 
 namespace platform::device {
@@ -30,13 +30,11 @@ State& state() {
 }
 
 void appendToOutbox(const TextMessageDraft& draft) {
-  const auto file = MessageComposer::outboxFile();
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::app);
   nlohmann::json line = {{"to", draft.recipients}, {"body", draft.body}, {"sent", platform::base::clock().now()}};
-  out << line.dump() << '\n';
-  if (!out) platform::base::logWarning("text messages: the outbox cannot be written");
+  // Invalid UTF-8 in a typed body would make dump() throw; replace it rather than lose the message.
+  if (!platform::store::appendLine(MessageComposer::outboxFile(),
+                                   line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
+    platform::base::logWarning("text messages: the outbox cannot be written");
 }
 
 }  // namespace
@@ -91,8 +89,7 @@ std::filesystem::path MessageComposer::outboxFile() {
 
 std::vector<TextMessageDraft> MessageComposer::sentMessages() {
   std::vector<TextMessageDraft> sent;
-  std::ifstream in(outboxFile());
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string& line : platform::store::readLines(outboxFile())) {
     auto record = nlohmann::json::parse(line, nullptr, false);
     if (!record.is_object()) continue;
     TextMessageDraft draft;

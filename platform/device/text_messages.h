@@ -13,7 +13,8 @@
 // test that chooses the outcome with finish(). The finished callback runs on
 // the main loop, never inside finish(); the app dismisses the composer there.
 // What is sent is appended to the sandbox's outbox file, one JSON object a
-// line (`to`, `body`, `sent` on the process clock); nothing leaves this machine.
+// line (`to`, `body`, `sent` on the process clock), each line whole or not
+// there at all; nothing leaves this machine.
 //
 // Main thread only.
 #include <filesystem>

@@ -1,11 +1,16 @@
 #pragma once
 // Whole-file writes that never leave a half-written file behind: the bytes go
-// to a temporary file in the same folder, are flushed to disk, and the
-// temporary file is renamed over the target. A crash leaves the old file or
-// the new one, never a mix.
+// to a temporary file in the same folder (PATH.tmp-XXXXXX), are flushed to
+// disk, and the temporary file is renamed over the target. A crash leaves the
+// old file or the new one, never a mix.
+//
+// A writer holds a lock on its temporary file from creation to rename, so a
+// temporary file nobody holds is one whose writer ended mid-write: the sweeps
+// below remove only those, and a write removes those of its own file.
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +24,16 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 // The whole file, or nothing when it is missing or unreadable.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Whether name is a temporary file of the file named target (target.tmp-XXXXXX).
+bool isTemporaryOf(std::string_view name, std::string_view target);
+
+// Removes the temporary files that writers of path left when they ended
+// mid-write. Only regular files of that name pattern go; links are never
+// followed, and the temporary file of a write still going on stays. Answers
+// how many went.
+int removeStaleTemporaries(const std::filesystem::path& path);
+// The same for every file of the folder whose name `owns` accepts.
+int removeStaleTemporariesIn(const std::filesystem::path& folder, const std::function<bool(std::string_view)>& owns);
 
 }  // namespace platform::store

@@ -15,16 +15,23 @@ namespace platform::store {
 
 using platform::base::Record;
 
+namespace {
+constexpr std::string_view kItemSuffix = ".item";
+}  // namespace
+
 // An item file holds {"name": <item name>, "item": <record>}. The name is kept
 // so that a load can tell its own item from anything else in the file.
 
 Keychain::Keychain() : folder_(Sandbox::keychain()) {}
 
-Keychain::Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
+Keychain::Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {
+  // Saves that an earlier run ended half way left their temporary files.
+  removeStaleTemporariesIn(folder_, [](std::string_view name) { return name.ends_with(kItemSuffix); });
+}
 
 std::filesystem::path Keychain::itemPath(std::string_view name) const {
   // The digest only names files; it guards nothing, so MD5 is enough here.
-  return folder_ / (platform::crypto::md5Hex(name) + ".item");
+  return folder_ / (platform::crypto::md5Hex(name) + std::string(kItemSuffix));
 }
 
 bool Keychain::save(std::string_view name, const Record& item) {

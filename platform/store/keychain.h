@@ -18,6 +18,7 @@ class Keychain {
  public:
   // Items in the sandbox's keychain folder.
   Keychain();
+  // Items in that folder; removes what interrupted saves left there.
   explicit Keychain(std::filesystem::path folder);
 
   // Replaces the item; false when it could not be written (the old item then stays).

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <system_error>
+
+#include "platform/store/atomic_file.h"
 
 namespace platform::store {
 
@@ -30,6 +33,13 @@ fs::path fromEnvironment(const char* name) {
   return value && *value ? fs::path(value) : fs::path();
 }
 
+// Whether this process has not yet swept the folder (and now counts it as swept).
+bool firstVisit(const fs::path& folder) {
+  static std::set<fs::path> swept;
+  std::lock_guard lock(mutex());
+  return swept.insert(folder).second;
+}
+
 // The sandbox's folders are the app's alone (0700), from the root down;
 // tightened every time, as a folder made by hand or an older build may be wider.
 fs::path made(const fs::path& folder) {
@@ -40,6 +50,9 @@ fs::path made(const fs::path& folder) {
     ::chmod(p.c_str(), 0700);
     if (p == top || p == p.parent_path()) break;
   }
+  // Once a run, the temporary files that writes cut off by the end of an
+  // earlier run left behind go; only those of the atomic writer, unheld.
+  if (firstVisit(folder)) removeStaleTemporariesIn(folder, [](std::string_view) { return true; });
   return folder;
 }
 

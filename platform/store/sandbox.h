@@ -5,8 +5,9 @@
 // tests point it at a temporary folder. The bundle is the read-only resources
 // folder, from HESHA_RESOURCES or set likewise.
 //
-// The writable folders are created on demand when asked for. Safe to call
-// from any thread.
+// The writable folders are created on demand when asked for; the first time
+// a run asks for one, the temporary files that interrupted atomic writes left
+// in it are removed. Safe to call from any thread.
 #include <filesystem>
 
 namespace platform::store {

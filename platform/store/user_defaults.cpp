@@ -22,6 +22,8 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
 
 UserDefaults::UserDefaults(std::filesystem::path file)
     : file_(std::move(file)), values_(std::make_unique<Record>(Record::object())) {
+  // Writes of this file that an earlier run ended half way left their temporary files.
+  removeStaleTemporaries(file_);
   if (std::optional<std::string> bytes = readWholeFile(file_)) {
     Record stored = Record::parse(*bytes, nullptr, /*allow_exceptions=*/false);
     if (stored.is_object()) {

@@ -22,6 +22,7 @@ class UserDefaults {
   static std::shared_ptr<UserDefaults> standard();
 
   // Reads the file if it exists; a missing or damaged file starts empty.
+  // Removes what interrupted writes of it left beside it.
   explicit UserDefaults(std::filesystem::path file);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;

@@ -1,13 +1,16 @@
 // Writers killed at random points. A child process runs one writer and says
 // on a pipe when it has opened its files and after each commit; the parent
 // kills it (SIGKILL) a seeded number of commits in, while it is busy with the
-// next one, and then reads the files back: every commit the child reported is
-// there and whole, at most the one in flight besides, nothing is half-written,
-// and the next child opens the files and goes on from there.
+// next one, and then reads back a copy of the files: every commit the child
+// reported is there and whole, at most the one in flight besides, nothing is
+// half-written, and the next child opens the files and goes on from there.
+// The temporary files that a kill leaves of an atomic write never outlive the
+// next child's start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +22,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/base/run_loop.h"
 #include "platform/crypto/crypto.h"
+#include "platform/device/text_messages.h"
 #include "platform/map/offline_map.h"
 #include "platform/map/packages.h"
 #include "platform/net/file_download.h"
@@ -32,6 +37,7 @@
 #include "platform/store/plist.h"
 #include "platform/store/sandbox.h"
 #include "platform/store/user_defaults.h"
+#include "server/mailbox.h"
 #include "server/store.h"
 #include "src/Utility/Customm/CHKeychain.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
@@ -88,11 +94,16 @@ Verdict fault(std::string why) { return {-1, std::move(why)}; }
 struct Writer {
   const char* name;
   int kills;  // the costlier a child's start, the fewer
+  // Whether the child's start already removes the temporary files an earlier
+  // kill left (else its first commit does).
+  bool startClearsTemporaries;
   // Child: opens the files (checking what the last kill left), says
   // "opened", then commits from `next` on until it is killed.
   std::function<void(const fs::path& dir, int next, Pipe& pipe)> run;
   // Parent: reads the files back.
   std::function<Verdict(const fs::path& dir)> check;
+  // An append-only file: some kills then land at a chosen byte of an append.
+  fs::path (*log)(const fs::path& dir) = nullptr;
 };
 
 // Test names and failures show the writer by its name.
@@ -145,14 +156,17 @@ Verdict checkLocalStore(const fs::path& dir) {
 fs::path plistFile(const fs::path& dir) { return dir / "Documents" / "history.plist"; }
 Record plistEntry(int j) { return {{"index", j}, {"text", payload(j, 400)}}; }
 
+// In the sandbox's documents, as the app keeps its lists.
 void writePlists(const fs::path& dir, int next, Pipe& pipe) {
+  platform::store::Sandbox::setRoot(dir);
+  const fs::path file = platform::store::Sandbox::documents() / plistFile(dir).filename();
   Record list = Record::array();
   for (int i = 1; i < next; ++i) list.push_back(plistEntry(i));
-  if (next > 1 && platform::store::readPlist(plistFile(dir)) != list) return pipe.broken("the list does not read back");
+  if (next > 1 && platform::store::readPlist(file) != list) return pipe.broken("the list does not read back");
   pipe.opened();
   for (int j = next;; ++j) {
     list.push_back(plistEntry(j));
-    if (!platform::store::writePlist(plistFile(dir), list)) return pipe.broken("a write failed");
+    if (!platform::store::writePlist(file, list)) return pipe.broken("a write failed");
     pipe.committed(j);
   }
 }
@@ -214,6 +228,7 @@ void writeKeychain(const fs::path& dir, int next, Pipe& pipe) {
 
 void writeAppKeychain(const fs::path& dir, int next, Pipe& pipe) {
   platform::store::Sandbox::setRoot(dir);
+  CHKeychain::load("account");  // as the app does first
   if (next > 1 && !CHKeychain::load(key(next - 1))) return pipe.broken("the last item does not read back");
   pipe.opened();
   for (int j = next;; ++j) {
@@ -364,7 +379,7 @@ Verdict checkOfflineMaps(const fs::path& dir) {
   std::error_code ec;
   for (fs::directory_iterator it(maps, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name == "offline-state.json" || name.rfind("offline-state.json.tmp", 0) == 0) continue;
+    if (name == "offline-state.json" || platform::store::isTemporaryOf(name, "offline-state.json")) continue;
     const std::string next = code(n + 1);
     if (name == next + ".incoming" || name == next + ".incoming.download") {
       auto partial = partialFault(it->path(), payload(n + 1, kPackageSize));
@@ -448,14 +463,121 @@ Verdict checkServerStore(const fs::path& dir) {
   }
 }
 
+// ---- append-only logs: the text-message outbox and the server's mailbox ---------------
+
+// Two pages a line, so that an append is more than one page write.
+constexpr size_t kLineSize = 8 * 1024;
+
+// Every whole line of the file is the next commit, in order; only a torn
+// last line, without its newline, may follow.
+Verdict checkLines(const fs::path& file, const std::function<bool(const Record&, int)>& isCommit) {
+  auto bytes = readFile(file);
+  if (!bytes) return holds(0);
+  int n = 0;
+  for (size_t at = 0, newline; (newline = bytes->find('\n', at)) != std::string::npos; at = newline + 1, ++n)
+    if (!isCommit(Record::parse(bytes->substr(at, newline - at), nullptr, false), n + 1))
+      return fault("line " + std::to_string(n + 1) + " is not commit " + std::to_string(n + 1) + " whole");
+  return holds(n);
+}
+
+std::string phone(int j) { return std::to_string(13800000000LL + j); }
+
+void writeOutbox(const fs::path& dir, int next, Pipe& pipe) {
+  using platform::device::MessageComposer;
+  platform::store::Sandbox::setRoot(dir);
+  const auto sent = MessageComposer::sentMessages();
+  if (sent.size() != static_cast<size_t>(next - 1) || (next > 1 && sent.back().body != payload(next - 1, kLineSize)))
+    return pipe.broken("the sent messages do not read back");
+  pipe.opened();
+  for (int j = next;; ++j) {
+    if (!MessageComposer::present({{phone(j)}, payload(j, kLineSize)}, nullptr) ||
+        !MessageComposer::finish(platform::device::MessageComposeResult::Sent))
+      return pipe.broken("the composer does not send");
+    MessageComposer::dismiss(false);
+    platform::base::RunLoop::main().runUntilIdle();
+    pipe.committed(j);
+  }
+}
+
+fs::path outboxFile(const fs::path& dir) { return dir / "Messages" / "outbox.jsonl"; }
+
+Verdict checkOutbox(const fs::path& dir) {
+  Verdict found = checkLines(outboxFile(dir), [](const Record& line, int j) {
+    return line.is_object() && line.value("to", Record()) == Record::array({phone(j)}) &&
+           line.value("body", "") == payload(j, kLineSize);
+  });
+  if (!found.fault.empty()) return found;
+  // And what the app reads back.
+  platform::store::Sandbox::setRoot(dir);
+  const auto sent = platform::device::MessageComposer::sentMessages();
+  platform::store::Sandbox::setRoot({});
+  if (sent.size() != static_cast<size_t>(found.commits)) return fault("the outbox reads another number of messages");
+  for (int j = 1; j <= found.commits; ++j)
+    if (sent[j - 1].body != payload(j, kLineSize) || sent[j - 1].recipients != std::vector{phone(j)})
+      return fault("message " + std::to_string(j) + " reads back otherwise");
+  return found;
+}
+
+citysim::Mail mail(int j) { return {"user" + std::to_string(j) + "@hesha.test", key(j), payload(j, kLineSize), j}; }
+fs::path mailboxFile(const fs::path& dir) { return dir / citysim::Mailbox::kFileName; }
+
+void writeMailbox(const fs::path& dir, int next, Pipe& pipe) {
+  citysim::Mailbox mailbox(mailboxFile(dir));
+  const auto mails = mailbox.all();
+  if (mails.size() != static_cast<size_t>(next - 1) || (next > 1 && mails.back() != mail(next - 1)))
+    return pipe.broken("the mails do not read back");
+  pipe.opened();
+  for (int j = next;; ++j) {
+    try {
+      mailbox.send(mail(j));
+    } catch (const std::exception& e) {
+      return pipe.broken(e.what());
+    }
+    pipe.committed(j);
+  }
+}
+
+Verdict checkMailbox(const fs::path& dir) {
+  Verdict found = checkLines(mailboxFile(dir), [](const Record& line, int j) {
+    const citysim::Mail m = mail(j);
+    return line.is_object() && line.value("to", "") == m.to && line.value("subject", "") == m.subject &&
+           line.value("body", "") == m.body && line.value("sent", 0) == m.sent;
+  });
+  if (!found.fault.empty()) return found;
+  const auto mails = citysim::Mailbox(mailboxFile(dir)).all();
+  if (mails.size() != static_cast<size_t>(found.commits)) return fault("the mailbox reads another number of mails");
+  for (int j = 1; j <= found.commits; ++j)
+    if (mails[j - 1] != mail(j)) return fault("mail " + std::to_string(j) + " reads back otherwise");
+  return found;
+}
+
 // ---- the kills ------------------------------------------------------------------------
 
 const Writer kWriters[] = {
-    {"LocalStore", 40, writeLocalStore, checkLocalStore},    {"PropertyLists", 40, writePlists, checkPlists},
-    {"UserDefaults", 40, writeDefaults, checkDefaults},      {"Keychain", 40, writeKeychain, checkKeychain},
-    {"AppKeychain", 30, writeAppKeychain, checkKeychain},    {"Downloads", 24, writeDownloads, checkDownloads},
-    {"OfflineMaps", 16, writeOfflineMaps, checkOfflineMaps}, {"ServerStore", 32, writeServerStore, checkServerStore},
+    {"LocalStore", 40, true, writeLocalStore, checkLocalStore},
+    {"PropertyLists", 40, true, writePlists, checkPlists},
+    {"UserDefaults", 40, true, writeDefaults, checkDefaults},
+    {"Keychain", 40, true, writeKeychain, checkKeychain},
+    {"AppKeychain", 30, true, writeAppKeychain, checkKeychain},
+    {"Downloads", 24, true, writeDownloads, checkDownloads},
+    // The download state's own writes clear its temporaries.
+    {"OfflineMaps", 16, false, writeOfflineMaps, checkOfflineMaps},
+    {"ServerStore", 32, true, writeServerStore, checkServerStore},
+    {"TextOutbox", 24, true, writeOutbox, checkOutbox, outboxFile},
+    {"ServerMailbox", 24, true, writeMailbox, checkMailbox, mailboxFile},
 };
+
+// The atomic writer's temporary files anywhere under dir.
+std::set<fs::path> temporariesIn(const fs::path& dir) {
+  constexpr size_t kSuffix = 11;  // ".tmp-XXXXXX"
+  std::set<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > kSuffix && platform::store::isTemporaryOf(name, name.substr(0, name.size() - kSuffix)))
+      found.insert(entry.path());
+  }
+  return found;
+}
 
 int threadsOfThisProcess() {
   std::ifstream status("/proc/self/status");
@@ -465,9 +587,12 @@ int threadsOfThisProcess() {
 }
 
 // Runs the writer in a child from commit `next` on and kills it once it has
-// reported `wait` commits (0: once it has opened its files). Answers the last
+// reported `wait` commits (0: once it has opened its files), or, given cutAt,
+// lets the system end it (SIGXFSZ) at the write that would take a file past
+// that many bytes: a kill at an exact byte of an append. Answers the last
 // commit it reported, or nothing (with why) when it broke or died by itself.
-std::optional<int> runAndKill(const Writer& writer, const fs::path& dir, int next, int wait, std::string& why) {
+std::optional<int> runAndKill(const Writer& writer, const fs::path& dir, int next, int wait,
+                              std::optional<rlim_t> cutAt, std::string& why) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     why = "no pipe";
@@ -477,6 +602,10 @@ std::optional<int> runAndKill(const Writer& writer, const fs::path& dir, int nex
   if (pid == 0) {
     ::close(fds[0]);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (cutAt) {
+      const rlimit none{0, 0}, cut{*cutAt, *cutAt};
+      if (::setrlimit(RLIMIT_CORE, &none) != 0 || ::setrlimit(RLIMIT_FSIZE, &cut) != 0) ::_exit(5);
+    }
     Pipe pipe(fds[1]);
     writer.run(dir, next, pipe);
     idle();  // broken: the parent reads why and kills
@@ -495,7 +624,8 @@ std::optional<int> runAndKill(const Writer& writer, const fs::path& dir, int nex
     } else if (line.rfind("broken ", 0) == 0 && why.empty()) {
       why = line.substr(7);
     }
-    if (!killed && (!why.empty() || (line == "opened" && wait == 0) || (seen > 0 && seen == wait))) {
+    const bool waited = !cutAt && ((line == "opened" && wait == 0) || (seen > 0 && seen == wait));
+    if (!killed && (!why.empty() || waited)) {
       ::kill(pid, SIGKILL);
       killed = true;
     }
@@ -504,7 +634,8 @@ std::optional<int> runAndKill(const Writer& writer, const fs::path& dir, int nex
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (!why.empty()) return std::nullopt;
-  if (!killed || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+  const int ended = killed ? SIGKILL : cutAt ? SIGXFSZ : 0;
+  if (ended == 0 || !WIFSIGNALED(status) || WTERMSIG(status) != ended) {
     why = "the writer ended by itself (status " + std::to_string(status) + ")";
     return std::nullopt;
   }
@@ -518,20 +649,45 @@ TEST_P(KillTest, EveryReportedCommitOutlivesAKillAndNothingIsHalfWritten) {
   hesha::test::TempDir dir;
   std::mt19937 rng(kSeed);
   std::uniform_int_distribution<int> commitsBeforeKill(0, 3);
-  int kept = 0;
+  std::bernoulli_distribution cutThisTime(0.5);
+  std::uniform_int_distribution<rlim_t> bytesOn(1, 3 * kLineSize);
+  int kept = 0, orphans = 0, cuts = 0;
+  std::set<fs::path> leftBefore;
   for (int kill = 1; kill <= writer.kills; ++kill) {
     ASSERT_EQ(threadsOfThisProcess(), 1) << "a fork copies only the calling thread; no other may hold a lock";
     std::string why;
-    const auto reported = runAndKill(writer, dir.path(), kept + 1, commitsBeforeKill(rng), why);
+    const int wait = commitsBeforeKill(rng);
+    std::optional<rlim_t> cutAt;
+    if (writer.log && cutThisTime(rng)) {
+      std::error_code ec;
+      const auto size = fs::file_size(writer.log(dir.path()), ec);
+      cutAt = (ec ? 0 : size) + bytesOn(rng);
+      ++cuts;
+    }
+    const auto reported = runAndKill(writer, dir.path(), kept + 1, wait, cutAt, why);
     ASSERT_TRUE(reported) << writer.name << ", kill " << kill << ": " << why;
-    const Verdict found = writer.check(dir.path());
+    const std::set<fs::path> left = temporariesIn(dir.path());
+    if (writer.startClearsTemporaries || *reported > kept) {
+      for (const fs::path& earlier : leftBefore) {
+        ASSERT_FALSE(left.contains(earlier))
+            << writer.name << ", kill " << kill << ": " << earlier.filename() << " outlived the next start";
+      }
+    }
+    for (const fs::path& temp : left) orphans += leftBefore.contains(temp) ? 0 : 1;
+    leftBefore = left;
+    // The check reads a copy, so that nothing it opens clears or mends the files for the next child.
+    hesha::test::TempDir copy;
+    fs::copy(dir.path(), copy.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const Verdict found = writer.check(copy.path());
     ASSERT_TRUE(found.fault.empty()) << writer.name << ", kill " << kill << ": " << found.fault;
     ASSERT_GE(found.commits, *reported) << writer.name << ", kill " << kill << ": a reported commit is lost";
     ASSERT_LE(found.commits, *reported + 1) << writer.name << ", kill " << kill << ": more than the commit in flight";
     kept = found.commits;
   }
   EXPECT_GT(kept, writer.kills / 2) << "the kills left the writer too little time to commit";
-  std::cout << writer.name << ": " << writer.kills << " kills (seed " << kSeed << "), " << kept << " commits kept\n";
+  std::cout << writer.name << ": " << writer.kills << " kills (seed " << kSeed << ")";
+  if (cuts > 0) std::cout << ", " << cuts << " of them cut at a chosen byte";
+  std::cout << ", " << kept << " commits kept, " << orphans << " temporary files left by kills\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, KillTest, ::testing::ValuesIn(kWriters),
