@@ -35,8 +35,14 @@ void append(Record line) {
   if (!client().started) return;
   line["time"] = duration<double>(platform::base::clock().wallNow().time_since_epoch()).count();
   // Page history is the app's alone: the file is 0600, also one an older build made wider.
-  const std::string text = line.dump() + '\n';
-  int fd = ::open(UsageReport::logFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  std::string text = line.dump(-1, ' ', false, Record::error_handler_t::replace) + '\n';
+  int fd = ::open(UsageReport::logFile().c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  // A line cut short when the app was killed keeps to itself: the next one
+  // starts on a line of its own instead of running into it.
+  char last = '\n';
+  if (const off_t end = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
+      end > 0 && ::pread(fd, &last, 1, end - 1) == 1 && last != '\n')
+    text.insert(text.begin(), '\n');
   bool ok =
       fd >= 0 && ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (fd >= 0) ::close(fd);

@@ -195,6 +195,8 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
   fs::path partialPath(const std::string& code) const { return net::FileDownload::partialPath(stagedPath(code)); }
 
   void loadState() {
+    // Temporaries of state writes a killed app never finished.
+    store::removeStaleTemporaries(folder / kStateFile);
     std::ifstream in(folder / kStateFile, std::ios::binary);
     Record state = Record::parse(in, nullptr, false);
     if (!state.is_object()) return;

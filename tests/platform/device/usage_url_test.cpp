@@ -51,10 +51,14 @@ TEST_F(UsageReportTest, PageViewsAndEventsAreAppendedAsJsonLines) {
   EXPECT_EQ(text.str().find(key), std::string::npos);
   EXPECT_FALSE(loggedAnything(key));
 
-  // The next start of the app appends to the same file.
+  // The next start of the app appends to the same file, after a line a
+  // killed app left half-written, without running into it.
+  std::ofstream(UsageReport::logFile(), std::ios::app) << R"({"type":"pageBegin","pa)";
   UsageReport::reset();
   UsageReport::startWithAppKey(key);
-  EXPECT_EQ(UsageReport::readLog().size(), 6u);
+  lines = UsageReport::readLog();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5]["type"], "start");
 }
 
 class OpenUrlTest : public DeviceTest {};

@@ -387,16 +387,18 @@ TEST_F(OfflineFakeServerTest, SlowAndOversizedPackagesEndOnceAndLeaveNothing) {
   struct Case {
     const char* name;
     FakeReply reply;
+    double timeout;  // seconds without a byte
     S last;
   } cases[] = {
-      {"a reply past the time-out", held, S::NetworkError},
-      // Stopped at the catalogue's size, long before 10 MB reach the disk.
-      {"a 10 MB body", bytes(packageBytes(10 << 20, 'm')), S::ServerError},
+      {"a reply past the time-out", held, 0.3, S::NetworkError},
+      // Stopped at the catalogue's size, long before 10 MB reach the disk;
+      // the time-out is long so that a slow machine's pauses do not end it first.
+      {"a 10 MB body", bytes(packageBytes(10 << 20, 'm')), 60, S::ServerError},
   };
   offer({{"ceshi", body}});
   ASSERT_TRUE(restart());
-  service_->setTimeout(0.3);
   for (auto& c : cases) {
+    service_->setTimeout(c.timeout);
     serve("ceshi", c.reply);
     Reports reports;
     ASSERT_TRUE(service_->download(find("ceshi"), reports.receiver())) << c.name;
