@@ -1213,23 +1213,10 @@ int HeadlessTour::run(SimApp& app) {
   size_t first = 0;
   bool fromHomeYet = false;
   std::vector<bool> reachedOnce(steps().size());
-  bool pastLogin = false;
-  auto logInAgainIfOut = [this] {
-    if (ExamplesOfobjects::getUserLogin()) return;
-    toHome();
-    sweep_->beginAttempt(*this, "login again");
-    if (!openFromMenu(Side::Left, localized("Login"), "LoginViewController") || !logIn())
-      std::fprintf(stderr, "hesha-sim: sweep: the sample user is not logged in\n");
-    settle(1);
-    sweep_->endAttempt(*this);
-  };
   for (const auto& step : steps()) {
     ++n;
     std::string what = step.shot.empty() ? "step " + std::to_string(n) : step.shot;
     if (sweep_) {
-      // A lapsed login logs the app out; the steps after the login go on as
-      // the sample user, from the next step that starts at the home screen.
-      if (pastLogin && step.fromHome) logInAgainIfOut();
       if (step.fromHome || !fromHomeYet) first = size_t(n) - 1;
       fromHomeYet = fromHomeYet || step.fromHome;
       size_t met = sweep_->badRepliesSent();
@@ -1255,9 +1242,13 @@ int HeadlessTour::run(SimApp& app) {
       reachedOnce[size_t(n) - 1] = reached;
       if (!reached) std::fprintf(stderr, "hesha-sim: sweep: %s not reached; moving on\n", what.c_str());
       // Most of what follows needs the sample user: a login that the steps before it missed is made up for.
-      if (step.shot == kLoggedInShot) {
-        pastLogin = true;
-        logInAgainIfOut();
+      if (step.shot == kLoggedInShot && !ExamplesOfobjects::getUserLogin()) {
+        toHome();
+        sweep_->beginAttempt(*this, "login again");
+        if (!openFromMenu(Side::Left, localized("Login"), "LoginViewController") || !logIn())
+          std::fprintf(stderr, "hesha-sim: sweep: the sample user is not logged in\n");
+        settle(1);
+        sweep_->endAttempt(*this);
       }
       continue;
     }
