@@ -320,12 +320,14 @@ struct HttpClient::Impl {
   template <typename Result>
   void finish(const std::shared_ptr<Call>& call, Result result) {
     if (call->finished.exchange(true)) return;
+    const int status = result.status, code = result.error.code;
     {
+      // Posted before the call stops counting as in flight: whoever waits for
+      // nothing in flight and then runs the main loop finds the reply there.
       std::lock_guard lock(mutex);
+      post(call, std::move(result));  // the main loop may take it while this thread writes the log
       liveEverywhere -= live.erase(call->id);
     }
-    const int status = result.status, code = result.error.code;
-    post(call, std::move(result));  // the main loop may take it while this thread writes the log
     if (code == 0)
       base::logDebug("http {} {} -> {}", call->method, pathForLog(call->url), status);
     else
