@@ -111,6 +111,9 @@ Rect rectOf(const litehtml::position& p) { return Rect{double(p.x), double(p.y),
 // other page is parsed as it came.
 constexpr int kMaxNesting = 256;
 constexpr int kMaxTableNesting = 8;
+// Larger type than any screen shows; pango measures in int 1/1024ths of a
+// point, which a line of text at a million pixels a letter runs past.
+constexpr int kMaxFontSize = 1000;
 
 // Whether the text at `at` is the tag `name` ("<table" or "</table") as a whole word.
 bool tagAt(std::string_view html, size_t at, std::string_view name) {
@@ -319,7 +322,7 @@ class HtmlDocument::Container final : public litehtml::document_container {
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
     auto pageFont = std::make_unique<PageFont>();
-    pageFont->font = Font{families(faceName ? faceName : ""), double(std::max(size, 1)), weight >= 600};
+    pageFont->font = Font{families(faceName ? faceName : ""), double(std::clamp(size, 1, kMaxFontSize)), weight >= 600};
     pageFont->italic = italic == litehtml::fontStyleItalic;
     pageFont->decoration = decoration;
     pageFont->metrics = fontMetrics(pageFont->font);

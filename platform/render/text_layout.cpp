@@ -146,7 +146,12 @@ bool hasHan(std::string_view s) {
   return false;
 }
 
-double ceilPoints(int pangoUnits) {
+// Points to pango units, held inside pango's int range.
+int pangoUnits(double points) {
+  return static_cast<int>(std::clamp(std::round(points * PANGO_SCALE), double(INT_MIN), double(INT_MAX)));
+}
+
+double ceilPoints(long long pangoUnits) {
   // Tolerate rounding noise so that 17.0000001 stays 17.
   return std::max(0.0, std::ceil(static_cast<double>(pangoUnits) / PANGO_SCALE - 1e-4));
 }
@@ -313,7 +318,7 @@ struct TextLayout::Impl {
     }
     pango_layout_iter_get_line_extents(it, nullptr, &logical);
     pango_layout_iter_free(it);
-    return logical.y + logical.height;
+    return static_cast<int>(std::min<long long>(static_cast<long long>(logical.y) + logical.height, INT_MAX));
   }
 
   void buildInto(BuiltLayout& out) const {
@@ -333,11 +338,11 @@ struct TextLayout::Impl {
     PangoAttrList* attrs = attributes(chinese);
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
-    pango_layout_set_spacing(layout, static_cast<int>(std::lround(lineSpacing * PANGO_SCALE)));
+    pango_layout_set_spacing(layout, pangoUnits(lineSpacing));
 
     bool singleClippedLine = lineBreak == LineBreak::Clip && maxLines == 1;
     bool bounded = maxWidth > 0;
-    if (bounded && !singleClippedLine) pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
+    if (bounded && !singleClippedLine) pango_layout_set_width(layout, pangoUnits(maxWidth));
     // Breaking at any character would put "，" or "。" at the start of a line;
     // pango's line-break rules with character fall-back break Chinese between
     // any two characters where its typography allows.
@@ -379,14 +384,16 @@ struct TextLayout::Impl {
     int shownLines = out.shownLines = text.empty() ? 0 : lines;
 
     // The box covers the logical extents of the lines shown.
-    int left = INT_MAX, right = INT_MIN, bottom = 0;
+    // Sums in 64 bits: a page's huge font or run of text puts lines near the
+    // ends of pango's int range, and their edges past it.
+    long long left = LLONG_MAX, right = LLONG_MIN, bottom = 0;
     PangoLayoutIter* it = pango_layout_get_iter(layout);
     for (int i = 0; i < shownLines; ++i) {
       PangoRectangle logical;
       pango_layout_iter_get_line_extents(it, nullptr, &logical);
-      left = std::min(left, logical.x);
-      right = std::max(right, logical.x + logical.width);
-      bottom = logical.y + logical.height;
+      left = std::min(left, static_cast<long long>(logical.x));
+      right = std::max(right, static_cast<long long>(logical.x) + logical.width);
+      bottom = static_cast<long long>(logical.y) + logical.height;
       if (!pango_layout_iter_next_line(it)) break;
     }
     pango_layout_iter_free(it);
