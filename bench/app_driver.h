@@ -15,6 +15,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
+#include "platform/net/http_client.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
@@ -77,6 +78,21 @@ class AppDriver {
     return true;
   }
   const std::vector<Stage>& stages() const { return stages_; }
+
+  // Runs the main loop until every request the start made has its reply in
+  // (at most realSeconds), so that a frame taken next shows what the replies
+  // bring, however fast the app got there. False when some are still out.
+  bool awaitReplies(double realSeconds = 5) {
+    auto& loop = platform::base::RunLoop::main();
+    auto noneInFlight = [] { return platform::net::requestsInFlightEverywhere() == 0; };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (!noneInFlight() && std::chrono::steady_clock::now() < deadline) {
+      loop.runUntil(noneInFlight, 0.02);
+      loop.runUntilIdle();
+    }
+    frames(1);
+    return noneInFlight();
+  }
 
   sim::SimApp& app() { return *app_; }
   std::shared_ptr<platform::ui::NavigationController> nav() const {

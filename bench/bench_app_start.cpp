@@ -73,18 +73,27 @@ void addStage(size_t index, const char* name, double seconds) {
   gStageTotals[index].second += seconds;
 }
 
-// One start on the sandbox up to the first picture of the home grid; its
-// stages are added to the totals when `staged`.
+// One start on the sandbox up to the first picture of the home grid with
+// what the start's replies show on it (the weather card's reply may come
+// before or after the grid shows); its stages are added to the totals when
+// `staged`.
 bool startOnce(const fs::path& sandbox, bool staged = false) {
   hesha::bench::AppDriver driver(sandbox, gServerPort);
   if (!driver.start()) return false;
   auto mark = std::chrono::steady_clock::now();
+  if (!driver.awaitReplies()) {
+    std::fprintf(stderr, "bench: a start-up request had no reply\n");
+    return false;
+  }
+  double replies = secondsSince(mark);
+  mark = std::chrono::steady_clock::now();
   auto frame = platform::ui::snapshot(*driver.app().window(), 2);
   if (!frame) return false;
   benchmark::DoNotOptimize(frame->data());
   if (staged) {
     size_t i = 0;
     for (const auto& stage : driver.stages()) addStage(i++, stage.name, stage.seconds);
+    addStage(i++, "start-up replies in", replies);
     addStage(i, "home frame drawn", secondsSince(mark));
     ++gStagedStarts;
   }

@@ -120,7 +120,11 @@ PangoContext* threadContext() {
 
 PangoFontDescription* describe(const Font& font) {
   // The system family follows a named one so that Chinese always finds glyphs.
-  std::string families = font.family.empty() ? kSystemFontFamily : font.family + "," + kSystemFontFamily;
+  // Named twice it would make a second font request for the same font, which
+  // pango matches, measures and caches glyphs for apart from the first.
+  std::string families = font.family.empty() || font.family == kSystemFontFamily
+                             ? kSystemFontFamily
+                             : font.family + "," + kSystemFontFamily;
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, families.c_str());
   pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);

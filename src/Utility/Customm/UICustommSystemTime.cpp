@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "platform/text/dates.h"
@@ -9,13 +10,21 @@
 namespace text = platform::text;
 
 namespace {
-constexpr std::string_view kCityZone = "GMT+8";
+constexpr std::chrono::hours kCityOffset{8};  // GMT+8, no summer time
 constexpr std::string_view kDate = "yyyy-MM-dd";
 constexpr std::string_view kDateTime = "yyyy-MM-dd HH:mm:ss";
 constexpr std::string_view kDateWeekday = "yyyy-MM-dd EEEE";
 }  // namespace
 
-std::string UICustommSystemTime::getSystemTime() { return text::formatDate(text::now(), kDate, kCityZone, "zh_CN"); }
+// The city keeps GMT+8 all year, so its date is calendar arithmetic: the
+// configuration asks for it at launch, where a date formatter would cost more
+// than the rest of the launch.
+std::string UICustommSystemTime::getSystemTime() {
+  using namespace std::chrono;
+  // The clock's range (1678-2262) lies within the Gregorian calendar and four-digit years.
+  const year_month_day date{floor<days>(text::now() + kCityOffset)};
+  return fmt::format("{:04}-{:02}-{:02}", int(date.year()), unsigned(date.month()), unsigned(date.day()));
+}
 
 std::string UICustommSystemTime::getSystemTimeMethod() { return text::formatDate(text::now(), kDateTime, {}, "zh_CN"); }
 

@@ -1,8 +1,9 @@
+#include "platform/ui/localization.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "platform/ui/localization.h"
 #include "tests/support/test_env.h"
 
 using namespace platform::ui;
@@ -36,4 +37,36 @@ TEST(LocalizationTest, ShippedTablesHaveTheToolkitsKeys) {
   }
   setLanguage("zh-Hans");
   EXPECT_NE(localized("Back"), "Back");
+}
+
+// Only a table's top-level texts count, and a damaged file adds none of its texts.
+TEST(LocalizationTest, ReadsTopLevelTextsAndNothingFromADamagedFile) {
+  struct Case {
+    const char* file;
+    const char* key;
+    const char* shown;
+  } cases[] = {
+      {R"({"A": "甲", "A": "乙"})", "A", "乙"},                    // the last of a key given twice
+      {R"({"N": {"B": "丙"}, "B2": ["丁"]})", "B", "B"},           // nested texts are not the table's
+      {R"({"N": {"B": "丙"}, "C": "戊"})", "C", "戊"},             // and do not hide the next key
+      {R"({"D": 1, "E": true, "F": null, "G": "己"})", "D", "D"},  // numbers are no texts
+      {R"({"H": "庚", "I": )", "H", "H"},                          // cut short
+      {R"({"J": "辛"} trailing)", "J", "J"},                       // trailing bytes
+      {R"(["K", "壬"])", "K", "K"},                                // not an object
+      {"{\"L\": \"\\u7678\\n\"}", "L", "癸\n"},                    // escapes
+  };
+  hesha::test::TempDir dir;
+  for (const auto& c : cases) {
+    std::ofstream(dir.path() / "zh-Hans.json", std::ios::trunc) << c.file;
+    setLocalizationDirectory(dir.path());
+    EXPECT_EQ(localized(c.key), c.shown) << c.file;
+  }
+  // A part's file overrides the main table's text for the same key.
+  std::ofstream(dir.path() / "zh-Hans.json", std::ios::trunc) << R"({"M": "主", "O": "留"})";
+  std::filesystem::create_directory(dir.path() / "zh-Hans");
+  std::ofstream(dir.path() / "zh-Hans" / "part.json") << R"({"M": "部分"})";
+  setLocalizationDirectory(dir.path());
+  EXPECT_EQ(localized("M"), "部分");
+  EXPECT_EQ(localized("O"), "留");
+  setLocalizationDirectory(hesha::test::resourcesDir() / "l10n");
 }

@@ -43,6 +43,28 @@ TEST_F(SystemTimeTest, TodayIsTheCityDateFromSixteenUtc) {
   EXPECT_EQ(Time::calculateOfWeekDay(Time::calculateDate(1)), "2026-01-02 Friday");
 }
 
+// The city's date is worked out without the date formatter; it must say what the formatter says.
+TEST_F(SystemTimeTest, TheCityDateAgreesWithTheFormatterAcrossTheCalendar) {
+  const int64_t instants[] = {
+      0,               // 1970-01-01 08:00 in the city
+      -1,              // a second before the epoch
+      -8 * 3600,       // the city's midnight before the epoch
+      951'782'399,     // 1999-12-31 23:59:59 UTC, already 2000 in the city
+      951'868'799,     // 2000-02-29, a leap day of a century year
+      1'709'164'800,   // 2024-02-29 00:00 UTC
+      -2'203'920'001,  // 1900-02-28 23:59:59 in the city
+      -2'203'920'000,  // 1900-03-01: a century year without a leap day
+      4'107'513'600,   // 2100-03-01 in the city
+      -8'520'336'000,  // 1700
+      9'214'646'400,   // 2262, near the end of the clock's range
+  };
+  for (int64_t s : instants) {
+    clock().setWall(system_clock::time_point(seconds(s)));
+    EXPECT_EQ(Time::getSystemTime(), platform::text::formatDate(platform::text::now(), "yyyy-MM-dd", "GMT+8", "zh_CN"))
+        << s;
+  }
+}
+
 TEST_F(SystemTimeTest, DateArithmeticAndParsing) {
   setUtc(12, 0, 0);
   const auto now = platform::text::now();
