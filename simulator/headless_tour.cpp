@@ -607,8 +607,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          if (!line || !latitude || !longitude) return false;
          platform::device::LocationSimulator::useTrack(
              trackTo(std::strtod(latitude->c_str(), nullptr), std::strtod(longitude->c_str(), nullptr)));
-         const bool rang =
-             t.settleUntil([&line] { return !appKeyValues().get("BUSREMIND_OFF_Lat") && !line->hasReminder(); }, 30);
+         const bool rang = t.settleWhileTravelling(
+             [&line] { return !appKeyValues().get("BUSREMIND_OFF_Lat") && !line->hasReminder(); }, 150);
          const bool shot = rang && t.settleUntil([] { return !platform::ui::AlertView::visibleAlerts().empty(); }, 5) &&
                            shootWithAlert(t, "409-bus-remind-alarm");
          platform::device::LocationSimulator::useFixedPosition();
@@ -1241,15 +1241,9 @@ int HeadlessTour::run(SimApp& app) {
       }
       reachedOnce[size_t(n) - 1] = reached;
       if (!reached) std::fprintf(stderr, "hesha-sim: sweep: %s not reached; moving on\n", what.c_str());
-      // Most of what follows needs the sample user: a login that the steps before it missed is made up for.
-      if (step.shot == kLoggedInShot && !ExamplesOfobjects::getUserLogin()) {
-        toHome();
-        sweep_->beginAttempt(*this, "login again");
-        if (!openFromMenu(Side::Left, localized("Login"), "LoginViewController") || !logIn())
-          std::fprintf(stderr, "hesha-sim: sweep: the sample user is not logged in\n");
-        settle(1);
-        sweep_->endAttempt(*this);
-      }
+      // Most of what follows needs the sample user: from here on a login
+      // that a step missed or that lapsed is made up for before the next step.
+      if (step.shot == kLoggedInShot) pastLogin_ = true;
       continue;
     }
     if (step.fromHome) toHome();
@@ -1270,12 +1264,30 @@ int HeadlessTour::run(SimApp& app) {
 }
 
 bool HeadlessTour::sweepStep(const TourStep& step, const std::string& what) {
+  if (pastLogin_ && !ExamplesOfobjects::getUserLogin()) logInAgain();
   if (step.fromHome) toHome();
   sweep_->beginAttempt(*this, what);
   const bool reached = step.go(*this);
   settle(1);
   sweep_->endAttempt(*this);
   return reached;
+}
+
+void HeadlessTour::logInAgain() {
+  sweep_->beginAttempt(*this, "login again");
+  // The lapse's prompt takes the user to the login page; a login missed
+  // without one goes by the left menu. A page that was in front before
+  // comes back once the login page closes, so a run of steps goes on.
+  answerAlerts();
+  auto front = frontScreen();
+  const bool onLoginPage = front && front->className() == "LoginViewController";
+  if (!onLoginPage) toHome();
+  if ((onLoginPage || openFromMenu(Side::Left, localized("Login"), "LoginViewController")) &&
+      settleUntil([this] { return field("Login name") != nullptr; }))
+    logIn();
+  if (!ExamplesOfobjects::getUserLogin()) std::fprintf(stderr, "hesha-sim: sweep: the sample user is not logged in\n");
+  settle(1);
+  sweep_->endAttempt(*this);
 }
 
 // ---- time ----
@@ -1313,6 +1325,15 @@ bool HeadlessTour::settleUntil(const std::function<bool()>& pred, double realSec
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
+    settle(kFrame * 3);
+  }
+  return true;
+}
+
+bool HeadlessTour::settleWhileTravelling(const std::function<bool()>& pred, double clockSeconds) {
+  const double until = clock_->now() + clockSeconds;
+  while (!pred()) {
+    if (clock_->now() > until) return false;
     settle(kFrame * 3);
   }
   return true;
@@ -1430,6 +1451,8 @@ bool HeadlessTour::tap(const ViewPtr& view) {
 
 bool HeadlessTour::tapText(const std::string& text) {
   auto view = findText(text);
+  // A toast over the screen takes the touches until it goes.
+  if (!view) settleUntil([&] { return (view = findText(text)) != nullptr; }, 3);
   if (!view) std::fprintf(stderr, "hesha-sim: nothing shows \"%s\"\n", text.c_str());
   return tap(view);
 }
