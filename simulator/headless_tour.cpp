@@ -643,12 +643,11 @@ const std::vector<TourStep>& HeadlessTour::steps() {
            return page->webView() && !page->webView()->isLoading() && !page->webView()->title().empty();
          });
        }},
-      // The stop search of the bus home, from the line search behind the line.
-      {"413-bus-stops", false,
+      // The stop search of the bus home.
+      {"413-bus-stops", true,
        [](T& t) {
-         if (!t.goBack() || !t.shows(RealBusTimeViewController::kClassName) || !t.goBack() ||
-             !t.shows(BLineViewController::kClassName))
-           return false;
+         t.openByClassName("BusRootViewController");
+         if (!t.shows(BLineViewController::kClassName)) return false;
          const std::string tabTitle = localized("Bus Stops");
          auto tab = t.find([&tabTitle](const View& v) {
            auto* button = dynamic_cast<const platform::ui::TabBarButton*>(&v);
@@ -1265,7 +1264,14 @@ int HeadlessTour::run(SimApp& app) {
 
 bool HeadlessTour::sweepStep(const TourStep& step, const std::string& what) {
   if (pastLogin_ && !ExamplesOfobjects::getUserLogin()) logInAgain();
-  if (step.fromHome) toHome();
+  if (step.fromHome) {
+    // The home's cards ask for what they show as it comes back: they meet
+    // their failures there, in an attempt of their own.
+    sweep_->beginAttempt(*this, "home before " + what);
+    toHome();
+    settle(0.5);
+    sweep_->endAttempt(*this);
+  }
   sweep_->beginAttempt(*this, what);
   const bool reached = step.go(*this);
   settle(1);
@@ -1292,20 +1298,20 @@ void HeadlessTour::logInAgain() {
 
 // ---- time ----
 
-void HeadlessTour::settle(double seconds) {
+void HeadlessTour::settle(double seconds, double frame) {
   auto& loop = platform::base::RunLoop::main();
   // Replies come back before time moves on, however busy the machine: a
   // reply that came a frame late would leave a spinner over the screen that
   // the next tap meets. A request that never ends stops the wait after a while.
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   auto noneInFlight = [] { return platform::net::requestsInFlightEverywhere() == 0; };
-  for (double passed = 0; passed < seconds; passed += kFrame) {
+  for (double passed = 0; passed < seconds; passed += frame) {
     loop.runUntil([] { return false; }, 0.002);
     while (!noneInFlight() && std::chrono::steady_clock::now() < patience) {
       loop.runUntil(noneInFlight, 0.02);
       loop.runUntilIdle();
     }
-    clock_->advance(kFrame);
+    clock_->advance(frame);
   }
   loop.runUntilIdle();
   if (sweep_) sweep_->noteFront(*this);
@@ -1332,9 +1338,10 @@ bool HeadlessTour::settleUntil(const std::function<bool()>& pred, double realSec
 
 bool HeadlessTour::settleWhileTravelling(const std::function<bool()>& pred, double clockSeconds) {
   const double until = clock_->now() + clockSeconds;
+  // A position a quarter of a second: the track moves by tens of metres a second.
   while (!pred()) {
     if (clock_->now() > until) return false;
-    settle(kFrame * 3);
+    settle(0.5, 0.25);
   }
   return true;
 }

@@ -80,7 +80,7 @@ class HeadlessTour {
 
   // ---- time ----
   // Lets seconds pass on the virtual clock, in frames, taking in replies on the way.
-  void settle(double seconds);
+  void settle(double seconds, double frame = 1.0 / 30);
   // Settles until pred holds, for at most realSeconds of real time (in a
   // sweep, a few seconds on the virtual clock).
   bool settleUntil(const std::function<bool()>& pred, double realSeconds = 10);
