@@ -167,7 +167,7 @@ bool isQuiet(std::string_view method, std::string_view kind, bool atHome) {
 
 struct FaultSweep::CardState {
   bool present = false;
-  std::string weather;  // the temperatures, the message and the picture
+  std::string weather;                                             // the temperatures, the message and the picture
   platform::base::Record live = platform::base::Record::object();  // the strip's live figures by item
 };
 
@@ -193,8 +193,8 @@ bool FaultSweep::cardLost(const CardState& before, const CardState& after, const
   if (call.key == "Hesha_Weather_Uqery") return before.weather != after.weather;
   // A failed live reply changes nothing for its item. A station's reply
   // that came but could not be read shows no counts, as the strip means it to.
-  const bool live = call.key == "Hesha_BusTime_Query" ||
-                    (call.key == "Hesha_PublicBicycle_RealData" && failedInTransit(call.kind));
+  const bool live =
+      call.key == "Hesha_BusTime_Query" || (call.key == "Hesha_PublicBicycle_RealData" && failedInTransit(call.kind));
   if (!live) return false;
   for (const auto& [item, figures] : before.live.items()) {
     auto now = after.live.find(item);

@@ -101,7 +101,7 @@ class FaultSweep {
 
  private:
   struct Cell {
-    std::set<std::string> shown;   // what the user was told: network, login, alert, toast
+    std::set<std::string> shown;  // what the user was told: network, login, alert, toast
     // what went wrong: overlay, spinner, stuck-alert, resent, rows-lost, untold, card-lost
     std::set<std::string> faults;
     std::vector<std::string> steps;
