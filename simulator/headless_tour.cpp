@@ -1211,22 +1211,28 @@ int HeadlessTour::run(SimApp& app) {
   // The sweep's replays start at the last step from the home screen (the steps before the first one play once).
   size_t first = 0;
   bool fromHomeYet = false;
+  // Bad replies sent before the run (or its last replay) began.
+  size_t metBefore = 0;
   std::vector<bool> reachedOnce(steps().size());
   for (const auto& step : steps()) {
     ++n;
     std::string what = step.shot.empty() ? "step " + std::to_string(n) : step.shot;
     if (sweep_) {
-      if (step.fromHome || !fromHomeYet) first = size_t(n) - 1;
+      if (step.fromHome || !fromHomeYet) {
+        first = size_t(n) - 1;
+        metBefore = sweep_->badRepliesSent();
+      }
       fromHomeYet = fromHomeYet || step.fromHome;
-      size_t met = sweep_->badRepliesSent();
       bool reached = sweepStep(step, what);
-      // A failed reply may stop a step: the steps from the home screen up to
-      // it are played again, with every method that failed so far answered
-      // well, so that the tour goes on to the methods behind it. A step that
-      // met no bad reply is not played again: a good answer would not help it.
-      for (int replay = 0; !reached && sweep_->badRepliesSent() > met && replay < kSweepReplays; ++replay) {
+      // A failed reply may stop a step, or a step after it in the same run
+      // (a list that came in spoiled but said success lacks the row the next
+      // step taps): the steps from the home screen up to it are played again,
+      // with every method that failed so far answered well, so that the tour
+      // goes on to the methods behind it. A run that met no bad reply is not
+      // played again: a good answer would not help it.
+      for (int replay = 0; !reached && sweep_->badRepliesSent() > metBefore && replay < kSweepReplays; ++replay) {
         std::fprintf(stderr, "hesha-sim: sweep: %s not reached, playing it again\n", what.c_str());
-        met = sweep_->badRepliesSent();
+        metBefore = sweep_->badRepliesSent();
         sweep_->answerWellWhatFailed();
         reached = true;
         for (size_t i = first; i < size_t(n) && reached; ++i) {
