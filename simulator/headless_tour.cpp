@@ -12,6 +12,8 @@
 #include "platform/base/run_loop.h"
 #include "platform/device/location.h"
 #include "platform/device/text_messages.h"
+#include "platform/map/map_view.h"
+#include "platform/map/tile_source.h"
 #include "platform/net/http_client.h"
 #include "platform/render/image.h"
 #include "platform/text/dates.h"
@@ -115,7 +117,7 @@ constexpr double kFrame = 1.0 / 30;
 constexpr double kSweepPatience = 6;
 constexpr double kSweepRealPatience = 0.5;
 // How often a sweep plays a stopped step again, each time with what failed answered well.
-constexpr int kSweepReplays = 3;
+constexpr int kSweepReplays = 4;
 
 // The step that logs the sample user in.
 constexpr const char* kLoggedInShot = "211-logged-in";
@@ -233,6 +235,20 @@ std::vector<platform::device::TrackPoint> trackTo(double latitude, double longit
   }
   return track;
 }
+
+// A sweep's maps draw no streets: it looks at what the app did with the
+// server's replies, not at pictures, and drawing tiles under the sanitizers
+// is much of a pass's time. Each tile shows the land colour.
+class BlankTiles : public platform::map::TileSource {
+ public:
+  std::shared_ptr<platform::render::Image> drawTile(platform::map::TileKey, double) override { return nullptr; }
+  std::shared_ptr<platform::render::Image> drawTileInto(platform::map::TileKey,
+                                                        std::shared_ptr<platform::render::Image>) override {
+    return nullptr;
+  }
+  void setTraffic(std::vector<platform::map::TrafficRoad>) override {}
+  void reload() override {}
+};
 
 // ---- the service-point maps (stations, Around Me) ----
 
@@ -1202,6 +1218,7 @@ int HeadlessTour::run(SimApp& app) {
   window_ = app.window();
   if (!window_) return 1;
   finger_ = std::make_unique<platform::ui::TouchDriver>(window_);
+  if (sweep_) platform::map::MapView::setDefaultTileSource(std::make_shared<BlankTiles>());
 
   if (sweep_) sweep_->beginAttempt(*this, "launch");
   settle(1.5);
@@ -1264,7 +1281,15 @@ int HeadlessTour::run(SimApp& app) {
       ++failed;
     }
   }
-  if (sweep_) return sweep_->report(stdout) == 0 ? 0 : 1;
+  if (sweep_) {
+    const int faults = sweep_->report(stdout);
+    // The steps the sweep went on without, for gathering the passes: the methods behind them met no failure here.
+    for (size_t i = 0; i < reachedOnce.size(); ++i)
+      if (!reachedOnce[i])
+        std::printf("UNREACHED %s\n",
+                    (steps()[i].shot.empty() ? "step " + std::to_string(i + 1) : steps()[i].shot).c_str());
+    return faults == 0 ? 0 : 1;
+  }
   return failed == 0 ? 0 : 1;
 }
 
