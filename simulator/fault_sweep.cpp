@@ -8,7 +8,9 @@
 #include "platform/net/http_client.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/shown_messages.h"
 #include "platform/ui/table_view.h"
@@ -19,6 +21,8 @@
 #include "src/Network/Account.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/bus/BusCollectionViewController.h"
+#include "src/nearby/WeatherSecretary.h"
 
 namespace hesha::sim {
 
@@ -44,6 +48,24 @@ void walk(const std::shared_ptr<View>& view, const Visit& visit) {
   if (!view) return;
   visit(view);
   for (const auto& sub : view->subviews()) walk(sub, visit);
+}
+
+// The reply never reached the screen as an answer: the connection, the
+// status, the time or the size failed it, or it is no JSON.
+bool failedInTransit(Fault kind) {
+  return kind == Fault::Dropped || kind == Fault::ServerError || kind == Fault::Slow || kind == Fault::Malformed ||
+         kind == Fault::Huge;
+}
+
+// Whether a live-figure entry of the favourites strip shows something: a
+// stop's arrivals with a time, or a station's counts.
+bool showsFigures(const platform::base::Record& entry) {
+  if (entry.is_array()) {
+    for (const auto& arrival : entry)
+      if (!platform::base::textOf(arrival, "dura").empty()) return true;
+    return false;
+  }
+  return platform::base::textOf(entry, "realCount") != "-1" || platform::base::textOf(entry, "vacancyCount") != "-1";
 }
 
 std::string kindOf(const platform::ui::ShownMessage& message) {
@@ -113,6 +135,9 @@ const std::map<std::string, std::string, std::less<>>& quietMethods() {
       {"Hesha_PublicBicycle_RealData", "the map's live counts; the stations stay without them until a move asks again"},
       {"Hesha_SevriceFavAll_Query",
        "the home card's favourite stations, asked behind the home; the strip shows the stops without them"},
+      {"Hesha_BusLineStation_AllFavQuery",
+       "the home card's favourite stops, asked behind the home; a failed list empties the strip's stops and the "
+       "strip goes when nothing is left"},
       {"Hesha_BusTime_Query/home",
        "the home card's next buses, asked behind the home; the strip's items keep their placeholders"},
       {"Hesha_VersionUpdateTime_Query",
@@ -140,8 +165,47 @@ bool isQuiet(std::string_view method, std::string_view kind, bool atHome) {
   return quiet.contains(method) || named(kind) || (atHome && named("home"));
 }
 
+struct FaultSweep::CardState {
+  bool present = false;
+  std::string weather;                                             // the temperatures, the message and the picture
+  platform::base::Record live = platform::base::Record::object();  // the strip's live figures by item
+};
+
+FaultSweep::CardState FaultSweep::cardOf(HeadlessTour& tour) {
+  CardState state;
+  auto home = tour.homeScreen();
+  if (!home || !home->isViewLoaded()) return state;
+  std::shared_ptr<WeatherSecretary> card;
+  walk(home->view(), [&card](const std::shared_ptr<View>& v) {
+    if (!card) card = std::dynamic_pointer_cast<WeatherSecretary>(v->viewController());
+  });
+  if (!card || !card->weatherLabel() || !card->stateLabel()) return state;
+  state.present = true;
+  state.weather = card->weatherLabel()->text() + "\n" + card->stateLabel()->text() + "\n" + card->shownPicture();
+  if (auto strip = std::dynamic_pointer_cast<BusCollectionViewController>(card->m_pBusCollectionViewController()))
+    state.live = strip->liveData();
+  return state;
+}
+
+bool FaultSweep::cardLost(const CardState& before, const CardState& after, const citysim::FaultedCall& call) {
+  if (!before.present || !after.present || replySaysSuccess(call.kind)) return false;
+  // A reply that is not a success keeps the weather texts.
+  if (call.key == "Hesha_Weather_Uqery") return before.weather != after.weather;
+  // A failed live reply changes nothing for its item. A station's reply
+  // that came but could not be read shows no counts, as the strip means it to.
+  const bool live =
+      call.key == "Hesha_BusTime_Query" || (call.key == "Hesha_PublicBicycle_RealData" && failedInTransit(call.kind));
+  if (!live) return false;
+  for (const auto& [item, figures] : before.live.items()) {
+    auto now = after.live.find(item);
+    if (now == after.live.end() || (showsFigures(figures) && !showsFigures(*now))) return true;
+  }
+  return false;
+}
+
 struct FaultSweep::Attempt {
   std::string step;
+  CardState card;  // the home card as the attempt began
   size_t toldFrom = 0;
   size_t faultedFrom = 0;
   ScreenPtr front;
@@ -208,6 +272,7 @@ void FaultSweep::beginAttempt(HeadlessTour& tour, const std::string& step) {
   userAction();
   attempt_->front = tour.window_ && tour.mainNav() ? tour.frontScreen() : nullptr;
   attempt_->rows = rowsIn(attempt_->front);
+  attempt_->card = cardOf(tour);
 }
 
 void FaultSweep::noteFront(HeadlessTour& tour) {
@@ -261,8 +326,11 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
   // Only a list that stayed in front can have lost rows to a reply (a screen that came back may start afresh).
   const bool rowsLost = front && front == attempt_->front && !attempt_->frontLeft && rowsIn(front) < attempt_->rows;
 
-  // Behind the home screen: its cards ask for what they show as it comes back.
-  const bool atHome = front && front == tour.homeScreen();
+  // Behind the home screen: its cards ask for what they show as it comes
+  // back, under a side menu too (the login page closes onto the left one).
+  auto nav = tour.mainNav();
+  const bool atHome = nav && tour.homeScreen() && nav->topViewController() == tour.homeScreen();
+  const CardState card = cardOf(tour);
   std::set<std::string> told(told_.begin() + static_cast<std::ptrdiff_t>(attempt_->toldFrom), told_.end());
   tour.answerAlerts();
   if (!platform::ui::AlertView::visibleAlerts().empty()) findings.insert("stuck-alert");
@@ -279,6 +347,7 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
     // A method's first call has no rows of its own to keep: another tab or list may rightly show empty.
     if (rowsLost && call.call > 1) cell.faults.insert("rows-lost");
     if (told.empty() && !replySaysSuccess(call.kind) && !quiet) cell.faults.insert("untold");
+    if (atHome && cardLost(attempt_->card, card, call)) cell.faults.insert("card-lost");
     if (std::find(cell.steps.begin(), cell.steps.end(), attempt_->step) == cell.steps.end())
       cell.steps.push_back(attempt_->step);
   }

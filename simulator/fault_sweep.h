@@ -13,7 +13,10 @@
 //  - a method whose reply failed is not sent again without a user action in
 //    between, in the step or while the app idles after it;
 //  - a list that stayed in front keeps the rows it showed when a refresh or
-//    next page of it (a method's second call or later) failed.
+//    next page of it (a method's second call or later) failed;
+//  - the home's weather card keeps its texts, and its favourites strip the
+//    figures of its items, when a reply of theirs failed (judged as the home
+//    comes back, where the card asks).
 // It prints a table, method by fault, of what each screen did, and a line
 // per cell for tools that gather the passes.
 #include <cstdio>
@@ -98,12 +101,18 @@ class FaultSweep {
 
  private:
   struct Cell {
-    std::set<std::string> shown;   // what the user was told: network, login, alert, toast
-    std::set<std::string> faults;  // what went wrong: overlay, spinner, stuck-alert, resent, rows-lost, untold
+    std::set<std::string> shown;  // what the user was told: network, login, alert, toast
+    // what went wrong: overlay, spinner, stuck-alert, resent, rows-lost, untold, card-lost
+    std::set<std::string> faults;
     std::vector<std::string> steps;
     bool quiet = false;  // rightly said nothing (quietMethods())
   };
   struct Attempt;
+  // What the home's weather card and its favourites strip show.
+  struct CardState;
+  static CardState cardOf(HeadlessTour& tour);
+  // Whether a failed reply of one of the card's methods took away what the card showed.
+  static bool cardLost(const CardState& before, const CardState& after, const citysim::FaultedCall& call);
   using ScreenPtr = std::shared_ptr<platform::ui::ViewController>;
 
   static int rowsIn(const ScreenPtr& screen);

@@ -12,6 +12,8 @@
 #include "platform/base/run_loop.h"
 #include "platform/device/location.h"
 #include "platform/device/text_messages.h"
+#include "platform/map/map_view.h"
+#include "platform/map/tile_source.h"
 #include "platform/net/http_client.h"
 #include "platform/render/image.h"
 #include "platform/text/dates.h"
@@ -115,7 +117,7 @@ constexpr double kFrame = 1.0 / 30;
 constexpr double kSweepPatience = 6;
 constexpr double kSweepRealPatience = 0.5;
 // How often a sweep plays a stopped step again, each time with what failed answered well.
-constexpr int kSweepReplays = 3;
+constexpr int kSweepReplays = 4;
 
 // The step that logs the sample user in.
 constexpr const char* kLoggedInShot = "211-logged-in";
@@ -233,6 +235,20 @@ std::vector<platform::device::TrackPoint> trackTo(double latitude, double longit
   }
   return track;
 }
+
+// A sweep's maps draw no streets: it looks at what the app did with the
+// server's replies, not at pictures, and drawing tiles under the sanitizers
+// is much of a pass's time. Each tile shows the land colour.
+class BlankTiles : public platform::map::TileSource {
+ public:
+  std::shared_ptr<platform::render::Image> drawTile(platform::map::TileKey, double) override { return nullptr; }
+  std::shared_ptr<platform::render::Image> drawTileInto(platform::map::TileKey,
+                                                        std::shared_ptr<platform::render::Image>) override {
+    return nullptr;
+  }
+  void setTraffic(std::vector<platform::map::TrafficRoad>) override {}
+  void reload() override {}
+};
 
 // ---- the service-point maps (stations, Around Me) ----
 
@@ -607,8 +623,8 @@ const std::vector<TourStep>& HeadlessTour::steps() {
          if (!line || !latitude || !longitude) return false;
          platform::device::LocationSimulator::useTrack(
              trackTo(std::strtod(latitude->c_str(), nullptr), std::strtod(longitude->c_str(), nullptr)));
-         const bool rang =
-             t.settleUntil([&line] { return !appKeyValues().get("BUSREMIND_OFF_Lat") && !line->hasReminder(); }, 30);
+         const bool rang = t.settleWhileTravelling(
+             [&line] { return !appKeyValues().get("BUSREMIND_OFF_Lat") && !line->hasReminder(); }, 150);
          const bool shot = rang && t.settleUntil([] { return !platform::ui::AlertView::visibleAlerts().empty(); }, 5) &&
                            shootWithAlert(t, "409-bus-remind-alarm");
          platform::device::LocationSimulator::useFixedPosition();
@@ -643,12 +659,11 @@ const std::vector<TourStep>& HeadlessTour::steps() {
            return page->webView() && !page->webView()->isLoading() && !page->webView()->title().empty();
          });
        }},
-      // The stop search of the bus home, from the line search behind the line.
-      {"413-bus-stops", false,
+      // The stop search of the bus home.
+      {"413-bus-stops", true,
        [](T& t) {
-         if (!t.goBack() || !t.shows(RealBusTimeViewController::kClassName) || !t.goBack() ||
-             !t.shows(BLineViewController::kClassName))
-           return false;
+         t.openByClassName("BusRootViewController");
+         if (!t.shows(BLineViewController::kClassName)) return false;
          const std::string tabTitle = localized("Bus Stops");
          auto tab = t.find([&tabTitle](const View& v) {
            auto* button = dynamic_cast<const platform::ui::TabBarButton*>(&v);
@@ -1203,6 +1218,7 @@ int HeadlessTour::run(SimApp& app) {
   window_ = app.window();
   if (!window_) return 1;
   finger_ = std::make_unique<platform::ui::TouchDriver>(window_);
+  if (sweep_) platform::map::MapView::setDefaultTileSource(std::make_shared<BlankTiles>());
 
   if (sweep_) sweep_->beginAttempt(*this, "launch");
   settle(1.5);
@@ -1212,22 +1228,28 @@ int HeadlessTour::run(SimApp& app) {
   // The sweep's replays start at the last step from the home screen (the steps before the first one play once).
   size_t first = 0;
   bool fromHomeYet = false;
+  // Bad replies sent before the run (or its last replay) began.
+  size_t metBefore = 0;
   std::vector<bool> reachedOnce(steps().size());
   for (const auto& step : steps()) {
     ++n;
     std::string what = step.shot.empty() ? "step " + std::to_string(n) : step.shot;
     if (sweep_) {
-      if (step.fromHome || !fromHomeYet) first = size_t(n) - 1;
+      if (step.fromHome || !fromHomeYet) {
+        first = size_t(n) - 1;
+        metBefore = sweep_->badRepliesSent();
+      }
       fromHomeYet = fromHomeYet || step.fromHome;
-      size_t met = sweep_->badRepliesSent();
       bool reached = sweepStep(step, what);
-      // A failed reply may stop a step: the steps from the home screen up to
-      // it are played again, with every method that failed so far answered
-      // well, so that the tour goes on to the methods behind it. A step that
-      // met no bad reply is not played again: a good answer would not help it.
-      for (int replay = 0; !reached && sweep_->badRepliesSent() > met && replay < kSweepReplays; ++replay) {
+      // A failed reply may stop a step, or a step after it in the same run
+      // (a list that came in spoiled but said success lacks the row the next
+      // step taps): the steps from the home screen up to it are played again,
+      // with every method that failed so far answered well, so that the tour
+      // goes on to the methods behind it. A run that met no bad reply is not
+      // played again: a good answer would not help it.
+      for (int replay = 0; !reached && sweep_->badRepliesSent() > metBefore && replay < kSweepReplays; ++replay) {
         std::fprintf(stderr, "hesha-sim: sweep: %s not reached, playing it again\n", what.c_str());
-        met = sweep_->badRepliesSent();
+        metBefore = sweep_->badRepliesSent();
         sweep_->answerWellWhatFailed();
         reached = true;
         for (size_t i = first; i < size_t(n) && reached; ++i) {
@@ -1241,15 +1263,9 @@ int HeadlessTour::run(SimApp& app) {
       }
       reachedOnce[size_t(n) - 1] = reached;
       if (!reached) std::fprintf(stderr, "hesha-sim: sweep: %s not reached; moving on\n", what.c_str());
-      // Most of what follows needs the sample user: a login that the steps before it missed is made up for.
-      if (step.shot == kLoggedInShot && !ExamplesOfobjects::getUserLogin()) {
-        toHome();
-        sweep_->beginAttempt(*this, "login again");
-        if (!openFromMenu(Side::Left, localized("Login"), "LoginViewController") || !logIn())
-          std::fprintf(stderr, "hesha-sim: sweep: the sample user is not logged in\n");
-        settle(1);
-        sweep_->endAttempt(*this);
-      }
+      // Most of what follows needs the sample user: from here on a login
+      // that a step missed or that lapsed is made up for before the next step.
+      if (step.shot == kLoggedInShot) pastLogin_ = true;
       continue;
     }
     if (step.fromHome) toHome();
@@ -1265,12 +1281,28 @@ int HeadlessTour::run(SimApp& app) {
       ++failed;
     }
   }
-  if (sweep_) return sweep_->report(stdout) == 0 ? 0 : 1;
+  if (sweep_) {
+    const int faults = sweep_->report(stdout);
+    // The steps the sweep went on without, for gathering the passes: the methods behind them met no failure here.
+    for (size_t i = 0; i < reachedOnce.size(); ++i)
+      if (!reachedOnce[i])
+        std::printf("UNREACHED %s\n",
+                    (steps()[i].shot.empty() ? "step " + std::to_string(i + 1) : steps()[i].shot).c_str());
+    return faults == 0 ? 0 : 1;
+  }
   return failed == 0 ? 0 : 1;
 }
 
 bool HeadlessTour::sweepStep(const TourStep& step, const std::string& what) {
-  if (step.fromHome) toHome();
+  if (pastLogin_ && !ExamplesOfobjects::getUserLogin()) logInAgain();
+  if (step.fromHome) {
+    // The home's cards ask for what they show as it comes back: they meet
+    // their failures there, in an attempt of their own.
+    sweep_->beginAttempt(*this, "home before " + what);
+    toHome();
+    settle(0.5);
+    sweep_->endAttempt(*this);
+  }
   sweep_->beginAttempt(*this, what);
   const bool reached = step.go(*this);
   settle(1);
@@ -1278,22 +1310,39 @@ bool HeadlessTour::sweepStep(const TourStep& step, const std::string& what) {
   return reached;
 }
 
+void HeadlessTour::logInAgain() {
+  sweep_->beginAttempt(*this, "login again");
+  // The lapse's prompt takes the user to the login page; a login missed
+  // without one goes by the left menu. A page that was in front before
+  // comes back once the login page closes, so a run of steps goes on.
+  answerAlerts();
+  auto front = frontScreen();
+  const bool onLoginPage = front && front->className() == "LoginViewController";
+  if (!onLoginPage) toHome();
+  if ((onLoginPage || openFromMenu(Side::Left, localized("Login"), "LoginViewController")) &&
+      settleUntil([this] { return field("Login name") != nullptr; }))
+    logIn();
+  if (!ExamplesOfobjects::getUserLogin()) std::fprintf(stderr, "hesha-sim: sweep: the sample user is not logged in\n");
+  settle(1);
+  sweep_->endAttempt(*this);
+}
+
 // ---- time ----
 
-void HeadlessTour::settle(double seconds) {
+void HeadlessTour::settle(double seconds, double frame) {
   auto& loop = platform::base::RunLoop::main();
   // Replies come back before time moves on, however busy the machine: a
   // reply that came a frame late would leave a spinner over the screen that
   // the next tap meets. A request that never ends stops the wait after a while.
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   auto noneInFlight = [] { return platform::net::requestsInFlightEverywhere() == 0; };
-  for (double passed = 0; passed < seconds; passed += kFrame) {
+  for (double passed = 0; passed < seconds; passed += frame) {
     loop.runUntil([] { return false; }, 0.002);
     while (!noneInFlight() && std::chrono::steady_clock::now() < patience) {
       loop.runUntil(noneInFlight, 0.02);
       loop.runUntilIdle();
     }
-    clock_->advance(kFrame);
+    clock_->advance(frame);
   }
   loop.runUntilIdle();
   if (sweep_) sweep_->noteFront(*this);
@@ -1314,6 +1363,16 @@ bool HeadlessTour::settleUntil(const std::function<bool()>& pred, double realSec
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     settle(kFrame * 3);
+  }
+  return true;
+}
+
+bool HeadlessTour::settleWhileTravelling(const std::function<bool()>& pred, double clockSeconds) {
+  const double until = clock_->now() + clockSeconds;
+  // A position a quarter of a second: the track moves by tens of metres a second.
+  while (!pred()) {
+    if (clock_->now() > until) return false;
+    settle(0.5, 0.25);
   }
   return true;
 }
@@ -1430,6 +1489,8 @@ bool HeadlessTour::tap(const ViewPtr& view) {
 
 bool HeadlessTour::tapText(const std::string& text) {
   auto view = findText(text);
+  // A toast over the screen takes the touches until it goes.
+  if (!view) settleUntil([&] { return (view = findText(text)) != nullptr; }, 3);
   if (!view) std::fprintf(stderr, "hesha-sim: nothing shows \"%s\"\n", text.c_str());
   return tap(view);
 }

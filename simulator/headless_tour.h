@@ -80,10 +80,13 @@ class HeadlessTour {
 
   // ---- time ----
   // Lets seconds pass on the virtual clock, in frames, taking in replies on the way.
-  void settle(double seconds);
+  void settle(double seconds, double frame = 1.0 / 30);
   // Settles until pred holds, for at most realSeconds of real time (in a
   // sweep, a few seconds on the virtual clock).
   bool settleUntil(const std::function<bool()>& pred, double realSeconds = 10);
+  // Settles until pred holds while the device moves along a track: for at
+  // most clockSeconds on the virtual clock, however long they take.
+  bool settleWhileTravelling(const std::function<bool()>& pred, double clockSeconds);
 
   // ---- the eye ----
   // The frontmost shown view that a finger can reach and that pred accepts.
@@ -130,6 +133,8 @@ class HeadlessTour {
   bool fillRegistration();
   bool askForResetCode();
   bool logIn();
+  // A sweep's login after a lapsed (or missed) one, as an attempt of its own.
+  void logInAgain();
   // tab: its index (bus stops, places, roads); waits for its own rows.
   bool openFavouritesTab(int tab, const std::string& tabTitleKey, bool unfoldFirstRow);
   bool fillFeedback();
@@ -173,6 +178,8 @@ class HeadlessTour {
   // The road picker while it lies over the window (the step after its picture takes it off).
   std::shared_ptr<platform::ui::ViewController> roadPicker_;
   FaultSweep* sweep_ = nullptr;
+  // The sweep has played the login step: the steps from here on want the sample user.
+  bool pastLogin_ = false;
 };
 
 }  // namespace hesha::sim

@@ -13,6 +13,7 @@
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
@@ -88,6 +89,12 @@ void BSDetailViewController::handleReply(const Record& reply, const platform::ne
   m_pProgressHUD->hide();
   if (!error.ok() || reply.empty()) {
     Account::showNetworkAlert();
+    return;
+  }
+  // The server no longer knows the login: the user is asked to log in again
+  // and the lines shown before stay, as they do for a failed request.
+  if (Account::isLoginLapsed(reply)) {
+    ExamplesOfobjects::userLoginOutPromtState(sharedAs<BSDetailViewController>());
     return;
   }
   *passingBus = Record::array();

@@ -739,7 +739,7 @@ void RealBusTimeViewController::addFavourite(CustommButton& button, int row) {
                                }
                                self->queryFavBusList();
                                ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
-                             } else if (platform::base::isTrueFlag(reply, "timeout")) {
+                             } else if (Account::isLoginLapsed(reply)) {
                                ExamplesOfobjects::userLoginOutPromtState(self);
                              } else if (const std::string message = textOf(reply, "message"); !message.empty()) {
                                ExamplesOfobjects::showMessageAlert(AlertText::fromServer(message));
@@ -782,7 +782,7 @@ void RealBusTimeViewController::removeFavourite(CustommButton& button, int row) 
                                }
                                self->queryFavBusList();
                                ExamplesOfobjects::showMessageAlert(AlertText::key("Remove favorites successfully"));
-                             } else if (platform::base::isTrueFlag(reply, "timeout")) {
+                             } else if (Account::isLoginLapsed(reply)) {
                                ExamplesOfobjects::userLoginOutPromtState(self);
                              } else {
                                ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to remove favorites"));

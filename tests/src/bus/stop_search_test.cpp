@@ -122,6 +122,34 @@ TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
   EXPECT_EQ(realTime->direction(), 2);
 }
 
+TEST_F(StopSearchTest, AFailedRefreshTellsTheUserAndKeepsTheCards) {
+  struct Case {
+    FakeReply reply;
+    const char* message;
+  };
+  const Case cases[] = {
+      {FakeReply::of(500, "text/html", "<html></html>"), "Network failure. Please try later."},
+      {FakeReply::json("{}"), "Network failure. Please try later."},
+      {FakeReply::json(R"({"success":false,"timeout":true})"), "您当前为登出状态，是否需要重新登录"},
+  };
+  auto details = openDetails(R"({"success":true,"stations":[
+      {"busLineId":"3","busLineName":"3路","stationName":"市民中心","flag":"1","dura":"150","stations":2,
+       "startStation":"东站","endStation":"西站","strank":"4"}]})");
+  ASSERT_EQ(cardHeights(*details), (std::vector<double>{86}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    onMethod("Hesha_BusStation_DetailsQuery", c.reply);
+    const size_t before = countOf("Hesha_BusStation_DetailsQuery");
+    details->viewWillAppear(false);
+    ASSERT_TRUE(waitForCount("Hesha_BusStation_DetailsQuery", before + 1));
+    idle();
+    EXPECT_EQ(alertMessage(), c.message);
+    dismissAlerts();
+    EXPECT_TRUE(sees(" 共有1路公交 市民中心"));
+    EXPECT_EQ(cardHeights(*details), (std::vector<double>{86}));
+  }
+}
+
 TEST_F(StopSearchTest, NoCardsForNoLines) {
   auto details = openDetails(R"({"success":true,"stations":[]})");
   EXPECT_EQ(details->headerText(), " 共有0路公交 市民中心");
