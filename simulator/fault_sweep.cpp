@@ -68,6 +68,17 @@ bool showsFigures(const platform::base::Record& entry) {
   return platform::base::textOf(entry, "realCount") != "-1" || platform::base::textOf(entry, "vacancyCount") != "-1";
 }
 
+// The texts one after the other, separated.
+template <typename Texts>
+std::string joined(const Texts& texts, std::string_view separator) {
+  std::string out;
+  for (const auto& text : texts) {
+    if (!out.empty()) out += separator;
+    out += text;
+  }
+  return out;
+}
+
 std::string kindOf(const platform::ui::ShownMessage& message) {
   using Kind = platform::ui::ShownMessage::Kind;
   if (message.kind == Kind::Toast) return "toast";
@@ -375,16 +386,13 @@ int FaultSweep::report(std::FILE* out) const {
       } else {
         ++cellsTotal;
         const Cell& cell = it->second;
-        for (const auto& s : cell.shown) text += (text.empty() ? "" : "+") + s;
+        text = joined(cell.shown, "+");
         if (text.empty()) text = cell.quiet ? "quiet" : "-";
         for (const auto& f : cell.faults) text += " !" + f;
         if (!cell.faults.empty()) {
           ++failures;
-          std::string steps;
-          for (const auto& s : cell.steps) steps += (steps.empty() ? "" : ", ") + s;
-          std::string what;
-          for (const auto& f : cell.faults) what += (what.empty() ? "" : ", ") + f;
-          lines.push_back(method + " / " + k + ": " + what + " (" + steps + ")");
+          lines.push_back(method + " / " + k + ": " + joined(cell.faults, ", ") + " (" + joined(cell.steps, ", ") +
+                          ")");
         }
       }
       std::fprintf(out, " | %-13s", text.c_str());
@@ -395,9 +403,7 @@ int FaultSweep::report(std::FILE* out) const {
   // One line a cell, for gathering the passes: method, kind, call, what showed, what went wrong.
   for (const auto& [method, byKind] : cells_)
     for (const auto& [kind, cell] : byKind) {
-      std::string shownText, faultText;
-      for (const auto& s : cell.shown) shownText += (shownText.empty() ? "" : "+") + s;
-      for (const auto& f : cell.faults) faultText += (faultText.empty() ? "" : ",") + f;
+      const std::string shownText = joined(cell.shown, "+"), faultText = joined(cell.faults, ",");
       std::fprintf(out, "CELL %s %s %d %s %s\n", method.c_str(), kind.c_str(), plan_.call,
                    shownText.empty() ? "-" : shownText.c_str(), faultText.empty() ? "ok" : faultText.c_str());
     }

@@ -341,6 +341,11 @@ size_t taxiPins(const BestTrickCarViewController& map) {
   return n;
 }
 
+// A step's name in messages: its picture's name, or its place in the tour (from 1).
+std::string stepName(const TourStep& step, size_t number) {
+  return step.shot.empty() ? "step " + std::to_string(number) : step.shot;
+}
+
 }  // namespace
 
 // ---- the stops ----
@@ -1233,7 +1238,7 @@ int HeadlessTour::run(SimApp& app) {
   std::vector<bool> reachedOnce(steps().size());
   for (const auto& step : steps()) {
     ++n;
-    std::string what = step.shot.empty() ? "step " + std::to_string(n) : step.shot;
+    std::string what = stepName(step, size_t(n));
     if (sweep_) {
       if (step.fromHome || !fromHomeYet) {
         first = size_t(n) - 1;
@@ -1256,7 +1261,7 @@ int HeadlessTour::run(SimApp& app) {
           // A step the tour went on without is left out again.
           if (i + 1 < size_t(n) && !reachedOnce[i]) continue;
           const auto& again = steps()[i];
-          const std::string name = (again.shot.empty() ? "step " + std::to_string(i + 1) : again.shot) + " again";
+          const std::string name = stepName(again, i + 1) + " again";
           reached = sweepStep(again, name);
           if (!reached && i + 1 < size_t(n)) std::fprintf(stderr, "hesha-sim: sweep: %s not reached\n", name.c_str());
         }
@@ -1285,9 +1290,7 @@ int HeadlessTour::run(SimApp& app) {
     const int faults = sweep_->report(stdout);
     // The steps the sweep went on without, for gathering the passes: the methods behind them met no failure here.
     for (size_t i = 0; i < reachedOnce.size(); ++i)
-      if (!reachedOnce[i])
-        std::printf("UNREACHED %s\n",
-                    (steps()[i].shot.empty() ? "step " + std::to_string(i + 1) : steps()[i].shot).c_str());
+      if (!reachedOnce[i]) std::printf("UNREACHED %s\n", stepName(steps()[i], i + 1).c_str());
     return faults == 0 ? 0 : 1;
   }
   return failed == 0 ? 0 : 1;

@@ -19,18 +19,6 @@ namespace {
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr size_t kUniquePart = 6;  // mkstemp's XXXXXX
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 bool lock(int fd, int how) {
   while (::flock(fd, how) != 0)
     if (errno != EINTR) return false;
@@ -80,6 +68,19 @@ bool removeIfStale(const fs::path& temp) {
 
 }  // namespace
 
+bool writeAllAt(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
 bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode) {
   std::error_code ec;
   fs::path folder = path.parent_path();
@@ -89,7 +90,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
   std::string temp;
   int fd = lockedTemporary(path, temp);
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && writeAllAt(fd, bytes, 0) && ::fsync(fd) == 0;
   // Renamed while still locked, so that no sweep takes it half way.
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());

@@ -22,6 +22,10 @@ namespace platform::store {
 // file is then untouched.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
+// Writes all of bytes to the open file at offset at, through interrupted
+// calls; false on an error (part may be written).
+bool writeAllAt(int fd, std::string_view bytes, off_t at);
+
 // The whole file, or nothing when it is missing or unreadable.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 

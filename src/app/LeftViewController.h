@@ -5,7 +5,7 @@
 // over the whole frame (the menu closes first); while nobody is logged in
 // every row opens the login page over the menu. Logout asks the user server
 // to end the session, forgets the stored account and tells the home grid
-// ("NoticeLoginOut").
+// (ExamplesOfobjects::kNoticeLoginOut).
 //
 // The table and the Logout button come from the interface file
 // "LeftViewController". Main thread only.
@@ -31,7 +31,6 @@ class LeftViewController : public platform::ui::ViewController,
   static constexpr int kRowTitleTag = 1111;
   static constexpr const char* kCellIdentifier = "CELL";
   static constexpr const char* kPageName = "个人中心";
-  static constexpr const char* kLoginOutNotice = "NoticeLoginOut";
 
   LeftViewController();
   std::string className() const override { return "LeftViewController"; }

@@ -213,16 +213,14 @@ void LoginViewController::getLoginData() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->hideProgress();
-                             // Only a reply that names the account logs in; the page stays with what was typed
-                             // otherwise.
+                             // Only a reply that names the account logs in; else the page keeps what was typed.
                              if (auto userId = Account::loginUserId(reply)) {
                                self->saveUserLoginMsg(*userId, reply.at("result"));
                                self->backToFatherView();
                                platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
                                return;
                              }
-                             // A refusal names its reason; a failed request or a garbled reply has none: the network
-                             // text shows.
+                             // A refusal names its reason; a failed or garbled reply gets the network text.
                              ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));
                            });
 }

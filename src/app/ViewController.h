@@ -38,7 +38,6 @@ class ViewController : public BasicViewController,
   static constexpr const char* kPageName = "主页面";
   static constexpr const char* kHeaderCell = "headerCell";
   static constexpr const char* kTileCell = "cellID";
-  static constexpr const char* kLoginOutNotice = "NoticeLoginOut";
   static constexpr const char* kBusExplanationKey = "busexplanation";
   static constexpr const char* kBusTileTag = "101";
   static constexpr const char* kLocationOffMessage =

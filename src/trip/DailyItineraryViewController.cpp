@@ -38,7 +38,6 @@ using platform::ui::TableViewCell;
 namespace {
 
 constexpr const char* kPageName = "日常行程";
-constexpr const char* kLoginOutNotice = "NoticeLoginOut";
 constexpr const char* kRowTitles[] = {"Go to work", "Go home", "My home", "My office"};
 constexpr const char* kRowIcons[] = {"icon_work", "icon_go-home", "icon_my-home", "icon_company"};
 // Rows 0 and 1 stand for the trips "A" and "B", rows 2 and 3 for the places "A" and "B".
@@ -104,7 +103,7 @@ void DailyItineraryViewController::forgetPlacesOnLogout() {
   static platform::base::ObserverToken token = 0;
   auto& center = platform::base::NotificationCenter::defaultCenter();
   if (token) center.removeObserver(token);
-  token = center.addObserver(kLoginOutNotice, [](const platform::base::Notification&) {
+  token = center.addObserver(ExamplesOfobjects::kNoticeLoginOut, [](const platform::base::Notification&) {
     forgetPlace("A");
     forgetPlace("B");
   });
