@@ -121,7 +121,7 @@ class MapViewTest : public hesha::test::UiTest {
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
 
-TEST_F(MapViewTest, RegionChangesAreReportedWhenAndHowTheSpecSays) {
+TEST_F(MapViewTest, EveryMoveReportsWillAndDidAtOnceAndNothingLater) {
   struct Case {
     const char* name;
     std::function<void()> act;
