@@ -15,6 +15,7 @@
 
 #include "platform/render/canvas.h"
 #include "platform/render/platform_fonts.h"
+#include "platform/render/shaped_text.h"
 
 namespace platform::render {
 
@@ -103,9 +104,7 @@ struct ThreadContext {
     usePlatformFonts();
     context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    detail::applyTextFontOptions(options);
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     pango_context_set_round_glyph_positions(context, FALSE);
@@ -165,7 +164,9 @@ double ceilPoints(long long pangoUnits) {
 struct BuiltLayout {
   // The thread whose cache holds it: another thread builds its own.
   std::thread::id thread = std::this_thread::get_id();
+  // One of the two: plain text is shaped without pango.
   PangoLayout* layout = nullptr;
+  std::unique_ptr<detail::ShapedText> shaped;
   bool chinese = false;
   int shownLines = 0;
   Size size;
@@ -326,7 +327,65 @@ struct TextLayout::Impl {
   }
 
   void buildInto(BuiltLayout& out) const {
-    bool chinese = out.chinese = hasHan(text);
+    out.chinese = hasHan(text);
+    if (spans.empty() && buildShaped(out)) return;
+    buildPango(out);
+  }
+
+  // Plain text in the system face, where breaking its lines takes no more
+  // than pango's break rules: pango's measures from harfbuzz alone.
+  bool buildShaped(BuiltLayout& out) const {
+    auto shaped = detail::shapeText(text, font, out.chinese);
+    if (!shaped) return false;
+    bool singleClippedLine = lineBreak == LineBreak::Clip && maxLines == 1;
+    bool bounded = maxWidth > 0;
+    long long layoutWidth = bounded && !singleClippedLine ? pangoUnits(maxWidth) : -1;
+    if (layoutWidth >= 0) {
+      // Breaking by character, or truncating the last line shown with an
+      // ellipsis, is pango's. (Truncation with no line limit only wraps.)
+      bool byCharacter = lineBreak == LineBreak::CharWrap && !out.chinese;
+      bool fits = std::all_of(shaped->lines.begin(), shaped->lines.end(),
+                              [&](const auto& line) { return line.width <= layoutWidth; });
+      if (!fits && (byCharacter || (truncates() && maxLines > 0))) return false;
+      if (!detail::wrapLines(*shaped, text, layoutWidth, out.chinese)) return false;
+    }
+    int lines = static_cast<int>(shaped->lines.size());
+    if (maxLines > 0 && lines > maxLines) {
+      if (bounded && truncates()) return false;  // pango ellipsizes the last line shown
+      out.clipBottom = true;
+      lines = maxLines;
+    }
+    // Justified lines other than a paragraph's last are stretched by pango.
+    if (alignment == TextAlignment::Justified && lines > 1) return false;
+    long long widest = 0;
+    for (const auto& line : shaped->lines) widest = std::max(widest, line.width);
+    long long boxWidth = layoutWidth >= 0 ? layoutWidth : widest;
+    long long left = LLONG_MAX, right = LLONG_MIN;
+    for (int i = 0; i < lines; ++i) {
+      auto& line = shaped->lines[static_cast<size_t>(i)];
+      long long room = boxWidth - line.width;
+      if (alignment == TextAlignment::Right) line.x = room;
+      if (alignment == TextAlignment::Center) {
+        line.x = room / 2;
+        // pango keeps whole points whole.
+        if (((boxWidth | line.width) & (PANGO_SCALE - 1)) == 0) line.x = PANGO_UNITS_ROUND(line.x);
+      }
+      left = std::min(left, line.x);
+      right = std::max(right, line.x + line.width);
+    }
+    shaped->lines.resize(static_cast<size_t>(lines));
+    out.shownLines = lines;
+    double width = ceilPoints(right - left);
+    out.clipRight = singleClippedLine && bounded && width > maxWidth;
+    if (out.clipRight) width = std::ceil(maxWidth - 1e-4);
+    long long spacing = pangoUnits(lineSpacing);
+    out.size = {width, ceilPoints(static_cast<long long>(lines) * shaped->height + (lines - 1) * spacing)};
+    out.shaped = std::move(shaped);
+    return true;
+  }
+
+  void buildPango(BuiltLayout& out) const {
+    bool chinese = out.chinese;
     PangoLayout* layout = out.layout = pango_layout_new(threadContext());
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
       pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
@@ -447,6 +506,11 @@ const std::string& TextLayout::text() const { return impl_->text; }
 
 std::vector<size_t> TextLayout::lineStarts() const {
   const auto& built = impl_->build();
+  if (built.shaped) {
+    std::vector<size_t> starts;
+    for (const auto& line : built.shaped->lines) starts.push_back(line.start);
+    return starts;
+  }
   std::vector<size_t> out;
   GSList* lines = pango_layout_get_lines_readonly(built.layout);
   for (GSList* it = lines; it && int(out.size()) < built.shownLines; it = it->next)
@@ -455,7 +519,15 @@ std::vector<size_t> TextLayout::lineStarts() const {
 }
 
 platform::base::Rect TextLayout::caretRect(size_t byteIndex) const {
-  const auto& built = impl_->build();
+  // Carets are for text being edited: pango's layout, built for the purpose.
+  BuiltLayout own;
+  const BuiltLayout* found = &impl_->build();
+  if (found->shaped) {
+    own.chinese = found->chinese;
+    impl_->buildPango(own);
+    found = &own;
+  }
+  const auto& built = *found;
   const char* shown = pango_layout_get_text(built.layout);
   int index = static_cast<int>(toCharStart(shown, std::min(byteIndex, std::strlen(shown))));
   PangoRectangle strong;
@@ -482,8 +554,12 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
   if (group) cairo_push_group(cr);
   const Color& c = impl_->color;
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * (group ? 1.0 : alpha));
-  cairo_move_to(cr, origin.x, origin.y);
-  pango_cairo_show_layout(cr, built.layout);
+  if (built.shaped) {
+    detail::drawShapedText(cr, *built.shaped, origin.x, origin.y, pangoUnits(impl_->lineSpacing));
+  } else {
+    cairo_move_to(cr, origin.x, origin.y);
+    pango_cairo_show_layout(cr, built.layout);
+  }
   if (group) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/render/canvas.h"
+#include "platform/render/shaped_text.h"
 #include "tests/platform/render/pixels.h"
 
 namespace platform::render {
@@ -283,6 +288,97 @@ TEST(TextLayout, SharedShapingOutlivesItsFirstOwner) {
   std::shared_ptr<Image> elsewhere;
   std::thread([&] { elsewhere = drawn(*second, {10, 10}); }).join();
   EXPECT_EQ(countPixels(*elsewhere, wholeImage(*elsewhere), anyInk), countPixels(*image, wholeImage(*image), anyInk));
+}
+
+// Plain text in the system face is shaped without pango's layout; its
+// measures, line breaks and pixels must be pango's own. Each path runs on a thread of its own, so that
+// neither finds layouts the other built.
+TEST(TextLayout, PlainLinesMeasureAndDrawAsPangoDoes) {
+  struct Case {
+    const char* text;
+    Font font;
+    double maxWidth = 0;
+    TextAlignment alignment = TextAlignment::Left;
+    LineBreak lineBreak = LineBreak::TruncateTail;
+    int maxLines = 0;
+    double scale = 2;
+  };
+  const Case cases[] = {
+      {"禾沙公交", Font::system(17)},
+      {"快速公交 12路(往火车站)，约3分钟", Font::system(13.5), 0, TextAlignment::Left, LineBreak::WordWrap, 0, 3},
+      {"Hesha Transit 2026", Font::boldSystem(15), 200, TextAlignment::Center},
+      {"AVAWATo fi ffl Tj", Font::system(22), 300, TextAlignment::Right, LineBreak::WordWrap, 1, 1},
+      {"100%  ￥3.50元 “满员”——…", Font::system(12), 0, TextAlignment::Justified},
+      {"禾沙", Font::boldSystem(10.5), 101, TextAlignment::Center, LineBreak::WordWrap, 0, 2},
+      {"a clipped line of text", Font::system(17), 60, TextAlignment::Left, LineBreak::Clip, 1, 2},
+      {"12:05", Font{"", 9, false}, 0, TextAlignment::Left, LineBreak::TruncateTail, 0, 1},
+      {"悦程禾沙", Font::named("Helvetica", 18), 72, TextAlignment::Center},  // a family the platform lacks
+      {"今天多云，气温适宜，出行请关注实时公交。\n多云天气，公交出行更舒适。", Font::system(12), 153.75,
+       TextAlignment::Left, LineBreak::WordWrap},
+      {kLongChinese, Font::boldSystem(15), 80, TextAlignment::Center, LineBreak::CharWrap, 2, 3},
+      {"第一段\n第二段，较长的一段文字", Font::system(14), 90, TextAlignment::Right, LineBreak::WordWrap, 0, 1},
+      {"到站提醒：车辆即将到达，请做好准备。", Font::system(13), 100, TextAlignment::Left, LineBreak::TruncateTail, 0, 2},
+  };
+  struct Result {
+    bool shaped = false;
+    base::Size size;
+    int lines = 0;
+    std::vector<size_t> starts;
+    std::vector<std::uint32_t> pixels;
+  };
+  auto render = [](const Case& c, bool shapedLines, double spacing) {
+    Result r;
+    std::thread([&] {
+      detail::setShapedTextEnabled(shapedLines);
+      // Both paths are open to it: shaping, and breaking its lines where it is wider than its box.
+      auto shaped = detail::shapeText(c.text, c.font, true);
+      bool oneClippedLine = c.lineBreak == LineBreak::Clip && c.maxLines == 1;
+      r.shaped = shaped && (c.maxWidth <= 0 || oneClippedLine ||
+                            detail::wrapLines(*shaped, c.text, std::lround(c.maxWidth * 1024), true));
+      TextLayout layout(c.text, c.font, Color{0.1, 0.2, 0.7, 0.9}, c.maxWidth, c.maxLines, c.alignment, c.lineBreak);
+      layout.setLineSpacing(spacing);
+      r.size = layout.size();
+      r.lines = layout.lineCount();
+      r.starts = layout.lineStarts();
+      auto image = drawn(layout, {3.25, 4.5}, c.scale, 320, 60);
+      r.pixels.assign(image->data(), image->data() + image->pixelWidth() * image->pixelHeight());
+      detail::setShapedTextEnabled(true);
+    }).join();
+    return r;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double spacing = std::string_view(c.text).find('\n') != std::string_view::npos ? 3.5 : 0;
+    Result shaped = render(c, true, spacing);
+    Result pango = render(c, false, spacing);
+    EXPECT_TRUE(shaped.shaped);
+    EXPECT_FALSE(pango.shaped);
+    EXPECT_EQ(shaped.size, pango.size);
+    EXPECT_EQ(shaped.lines, pango.lines);
+    EXPECT_EQ(shaped.starts, pango.starts);
+    EXPECT_GT(std::count_if(shaped.pixels.begin(), shaped.pixels.end(), [](std::uint32_t p) { return p != 0; }), 20);
+    EXPECT_TRUE(shaped.pixels == pango.pixels);
+  }
+}
+
+// Text pango must lay out itself: other scripts beside Latin, lines, marks,
+// controls, emoji, damaged bytes, other families and glyphs the face lacks.
+TEST(TextLayout, OnlyPlainSystemFaceTextSkipsPango) {
+  const std::pair<std::string, Font> cases[] = {
+      {"K1路", Font::system(15)},          {"第一行\n\n第三行", Font::system(15)}, {"e\u0301", Font::system(15)},
+      {"\U0001F600", Font::system(15)},   {"Ωμέγα", Font::system(15)},         {"bad \xE7\xA6", Font::system(15)},
+      {"Route 5", Font::named("DejaVu Sans", 15)}, {"tab\there", Font::system(15)}, {"禾沙", Font::system(0)},
+      {"", Font::system(15)},
+  };
+  for (const auto& [text, font] : cases) EXPECT_EQ(detail::shapeText(text, font, true), nullptr) << text;
+  EXPECT_NE(detail::shapeText("K1", Font::system(15), false), nullptr);
+  // Truncated at its last line shown, or broken inside a word: pango's, and the box says so.
+  TextLayout tail(kLongChinese, Font::system(15), Color::black(), 80, 2, TextAlignment::Left, LineBreak::TruncateTail);
+  EXPECT_EQ(tail.lineCount(), 2);
+  EXPECT_LE(tail.size().width, 80);
+  TextLayout word("Hesha-transit-information", Font::system(15), Color::black(), 60);
+  EXPECT_GE(word.lineCount(), 2);
+  EXPECT_LE(word.size().width, 60);
 }
 
 TEST(TextLayout, CopiesAreIndependent) {

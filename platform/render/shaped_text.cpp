@@ -1,0 +1,365 @@
+#include "platform/render/shaped_text.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
+#include <pango/pango.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <mutex>
+#include <utility>
+
+#include "platform/render/platform_fonts.h"
+
+namespace platform::render::detail {
+
+namespace {
+
+std::atomic<bool> enabled{true};
+
+// Pango's measures: 1/1024 point, rounded half up.
+constexpr int kUnits = PANGO_SCALE;
+int units(double points) { return static_cast<int>(std::floor(points * kUnits + 0.5)); }
+
+// The largest size taken; larger type is rare and goes to pango.
+constexpr double kMaxSize = 1000;
+
+// Decodes one UTF-8 character at i (advancing i); false on a damaged sequence.
+bool nextCodepoint(std::string_view s, size_t& i, uint32_t& out) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = byte(i);
+  int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0 || i + extra >= s.size()) return false;
+  uint32_t v = extra == 0 ? c : c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return false;
+    v = (v << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (v < kLeast[extra] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+  i += extra + 1;
+  out = v;
+  return true;
+}
+
+// Characters that pango lays out as one run of plain glyphs: printable, no
+// marks or controls, nothing pango may show as emoji or break a line at on
+// its own, nothing right-to-left.
+bool plain(uint32_t c) {
+  if (c >= 0x20 && c < 0x7F) return true;
+  if (c >= 0xA0 && c <= 0xFF) return c != 0xAD && c != 0xA9 && c != 0xAE;
+  if (c >= 0x2010 && c <= 0x2027) return true;
+  if (c >= 0x2030 && c <= 0x205E) return c != 0x203C && c != 0x2049;
+  if (c >= 0x3000 && c <= 0x3029) return true;
+  if (c >= 0x3030 && c <= 0x303F) return c != 0x3030 && c != 0x303D;
+  if (c >= 0x3400 && c <= 0x4DBF) return true;
+  if (c >= 0x4E00 && c <= 0x9FFF) return true;
+  if (c >= 0xFF01 && c <= 0xFF60) return true;
+  if (c >= 0xFFE0 && c <= 0xFFE6) return true;
+  return c == 0x2103 || c == 0x2109;
+}
+
+// The system face at one weight: fontconfig's match, harfbuzz's face for
+// shaping and cairo's for drawing. Null members when the face is missing.
+struct Face {
+  hb_face_t* hb = nullptr;
+  cairo_font_face_t* cairo = nullptr;
+};
+
+// The font at one weight and size, as pango would build it.
+struct SizedFont {
+  hb_font_t* hb = nullptr;
+  cairo_scaled_font_t* cairo = nullptr;
+  int ascent = 0;
+  int height = 0;
+};
+
+cairo_font_options_t* textOptions() {
+  cairo_font_options_t* options = cairo_font_options_create();
+  applyTextFontOptions(options);
+  return options;
+}
+
+class Fonts {
+ public:
+  static Fonts& shared() {
+    static Fonts* const fonts = new Fonts;  // lives to exit: labels draw until then
+    return *fonts;
+  }
+
+  // Whether the platform has the family: one it lacks falls back to the system face.
+  bool installed(const std::string& family) {
+    std::lock_guard lock(mutex_);
+    if (auto found = installed_.find(family); found != installed_.end()) return found->second;
+    usePlatformFonts();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* families = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* found = FcFontList(nullptr, pattern, families);
+    bool has = !found || found->nfont > 0;  // unsure: has it
+    if (found) FcFontSetDestroy(found);
+    FcObjectSetDestroy(families);
+    FcPatternDestroy(pattern);
+    if (installed_.size() < 64) installed_.emplace(family, has);
+    return has;
+  }
+
+  // Null when the system face is missing at this weight.
+  const SizedFont* find(bool bold, int sizeUnits) {
+    std::lock_guard lock(mutex_);
+    auto key = std::make_pair(bold, sizeUnits);
+    if (auto found = sized_.find(key); found != sized_.end()) return found->second.hb ? &found->second : nullptr;
+    SizedFont& out = sized_[key];
+    const Face& face = faceFor(bold);
+    if (!face.hb) return nullptr;
+    double pixels = static_cast<double>(sizeUnits) / kUnits;
+    out.hb = hb_font_create(face.hb);
+    hb_font_set_scale(out.hb, sizeUnits, sizeUnits);
+    hb_font_make_immutable(out.hb);
+    cairo_matrix_t matrix;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&matrix, pixels, pixels);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = textOptions();
+    out.cairo = cairo_scaled_font_create(face.cairo, &matrix, &identity, options);
+    cairo_font_options_destroy(options);
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(out.cairo, &extents);
+    out.ascent = units(extents.ascent);
+    out.height = units(extents.ascent + extents.descent);
+    if (cairo_scaled_font_status(out.cairo) != CAIRO_STATUS_SUCCESS) {
+      hb_font_destroy(out.hb);
+      out.hb = nullptr;
+      return nullptr;
+    }
+    return &out;
+  }
+
+ private:
+  const Face& faceFor(bool bold) {
+    Face& face = faces_[bold ? 1 : 0];
+    if (tried_[bold ? 1 : 0]) return face;
+    tried_[bold ? 1 : 0] = true;
+    usePlatformFonts();
+    // The request pango makes for the system family, resolved the same way.
+    FcPattern* request = FcPatternCreate();
+    FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(kSystemFontFamily));
+    FcPatternAddInteger(request, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(request, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(request, FC_WIDTH, FC_WIDTH_NORMAL);
+    FcConfigSubstitute(nullptr, request, FcMatchPattern);
+    cairo_font_options_t* options = textOptions();
+    cairo_ft_font_options_substitute(options, request);
+    cairo_font_options_destroy(options);
+    FcDefaultSubstitute(request);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, request, &result);
+    FcPatternDestroy(request);
+    FcChar8* family = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    int weight = 0;
+    // Only the system face itself at the weight asked: anything else is
+    // pango's to choose (and to embolden).
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        std::strcmp(reinterpret_cast<const char*>(family), kSystemFontFamily) == 0 &&
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch &&
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+        weight == (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR)) {
+      hb_blob_t* blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file));
+      if (blob) {
+        face.hb = hb_face_create(blob, static_cast<unsigned>(index));
+        hb_blob_destroy(blob);
+        hb_face_make_immutable(face.hb);
+        face.cairo = cairo_ft_font_face_create_for_pattern(match);
+      }
+    }
+    if (match) FcPatternDestroy(match);
+    return face;
+  }
+
+  std::mutex mutex_;
+  Face faces_[2];
+  bool tried_[2] = {false, false};
+  std::map<std::pair<bool, int>, SizedFont> sized_;
+  std::map<std::string, bool> installed_;
+};
+
+}  // namespace
+
+void applyTextFontOptions(cairo_font_options_t* options) {
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+}
+
+ShapedText::~ShapedText() {
+  if (font) cairo_scaled_font_destroy(font);
+}
+
+void setShapedTextEnabled(bool on) { enabled = on; }
+
+namespace {
+
+// The language pango gives the text: Chinese is marked as such; other text
+// has the process's.
+const char* languageOf(bool chinese) {
+  return chinese ? "zh-cn" : pango_language_to_string(pango_language_get_default());
+}
+
+// One paragraph shaped as pango shapes a run.
+bool shapeParagraph(const SizedFont& sized, std::string_view utf8, size_t start, size_t length, hb_script_t script,
+                    const char* language, ShapedText::Line& line) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, script);
+  hb_buffer_set_language(buffer, hb_language_from_string(language, -1));
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+  hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+  hb_buffer_add_utf8(buffer, utf8.data() + start, static_cast<int>(length), 0, static_cast<int>(length));
+  hb_shape(sized.hb, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  line.start = start;
+  line.glyphs.reserve(count);
+  long long pen = 0;
+  bool missing = false;
+  for (unsigned i = 0; i < count; ++i) {
+    if (infos[i].codepoint == 0) missing = true;  // the face lacks it: pango falls back to another
+    line.glyphs.push_back({infos[i].codepoint, pen, positions[i].x_offset, -positions[i].y_offset, start + infos[i].cluster});
+    pen += positions[i].x_advance;
+  }
+  line.width = pen;
+  hb_buffer_destroy(buffer);
+  return !missing;
+}
+
+}  // namespace
+
+std::unique_ptr<ShapedText> shapeText(std::string_view utf8, const Font& font, bool chinese) {
+  if (!enabled || utf8.empty()) return nullptr;
+  if (!(font.size > 0 && font.size <= kMaxSize)) return nullptr;
+  // A family the platform lacks resolves to the system face, as in pango.
+  if (!font.family.empty() && font.family != kSystemFontFamily && Fonts::shared().installed(font.family))
+    return nullptr;
+
+  // One script besides the common characters, as pango would make one run.
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  hb_script_t script = HB_SCRIPT_COMMON;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t c = 0;
+    if (utf8[i] == '\n') {
+      ++i;
+      continue;
+    }
+    if (!nextCodepoint(utf8, i, c) || !plain(c)) return nullptr;
+    hb_script_t s = hb_unicode_script(unicode, c);
+    if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED) continue;
+    if (script != HB_SCRIPT_COMMON && s != script) return nullptr;
+    script = s;
+  }
+
+  // The size as pango rounds it: a description holds whole units.
+  int sizeUnits = static_cast<int>(font.size * kUnits);
+  const SizedFont* sized = Fonts::shared().find(font.bold, sizeUnits);
+  if (!sized) return nullptr;
+
+  auto out = std::make_unique<ShapedText>();
+  const char* language = languageOf(chinese);
+  for (size_t start = 0; start <= utf8.size();) {
+    size_t end = std::min(utf8.find('\n', start), utf8.size());
+    // An empty paragraph takes its height from pango's font metrics.
+    if (end == start) return nullptr;
+    out->lines.emplace_back();
+    if (!shapeParagraph(*sized, utf8, start, end - start, script, language, out->lines.back())) return nullptr;
+    start = end + 1;
+  }
+  out->ascent = sized->ascent;
+  out->height = sized->height;
+  out->font = cairo_scaled_font_reference(sized->cairo);
+  return out;
+}
+
+bool wrapLines(ShapedText& text, std::string_view utf8, long long width, bool chinese) {
+  bool tooWide = false;
+  for (const auto& line : text.lines) tooWide = tooWide || line.width > width;
+  if (!tooWide) return true;
+  // Where pango may break a line: before the character whose attribute says so.
+  int chars = static_cast<int>(g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size())));
+  std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.size()), -1,
+                      pango_language_from_string(languageOf(chinese)), attrs.data(), chars + 1);
+  std::vector<int> charAt(utf8.size() + 1, -1);  // byte offset -> character index
+  for (size_t i = 0, n = 0; i <= utf8.size(); ++n) {
+    charAt[i] = static_cast<int>(n);
+    if (i == utf8.size()) break;
+    i = static_cast<size_t>(g_utf8_next_char(utf8.data() + i) - utf8.data());
+  }
+
+  std::vector<ShapedText::Line> lines;
+  for (auto& paragraph : text.lines) {
+    const auto& glyphs = paragraph.glyphs;
+    size_t first = 0;
+    while (first < glyphs.size()) {
+      long long origin = glyphs[first].x;
+      long long lineEnd = paragraph.width;
+      // The last break at which the rest fits, or the paragraph's end.
+      size_t breakAt = 0;
+      if (lineEnd - origin <= width) {
+        breakAt = glyphs.size();
+      } else {
+        for (size_t g = first + 1; g < glyphs.size() && glyphs[g].x - origin <= width; ++g) {
+          if (glyphs[g].cluster == glyphs[g - 1].cluster) continue;
+          int c = charAt[glyphs[g].cluster];
+          if (c < 0 || !attrs[static_cast<size_t>(c)].is_line_break) continue;
+          // pango gives a space ending a wrapped line no width: its own layout.
+          if (attrs[static_cast<size_t>(c) - 1].is_white) return false;
+          breakAt = g;
+        }
+        if (breakAt == 0) return false;  // not even one word fits: pango breaks inside it
+      }
+      ShapedText::Line line;
+      line.start = glyphs[first].cluster;
+      long long end = breakAt < glyphs.size() ? glyphs[breakAt].x : lineEnd;
+      line.width = end - origin;
+      for (size_t g = first; g < breakAt; ++g) {
+        auto glyph = glyphs[g];
+        glyph.x -= origin;
+        line.glyphs.push_back(glyph);
+      }
+      lines.push_back(std::move(line));
+      first = breakAt;
+    }
+  }
+  text.lines = std::move(lines);
+  return true;
+}
+
+void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int spacing) {
+  std::vector<cairo_glyph_t> glyphs;
+  cairo_set_scaled_font(cr, text.font);
+  long long top = 0;
+  for (const auto& line : text.lines) {
+    // The same arithmetic as pango's cairo renderer, so glyphs land on the same pixels.
+    double baseX = x + static_cast<double>(line.x) / kUnits;
+    double baseY = y + static_cast<double>(top + text.ascent) / kUnits;
+    glyphs.clear();
+    for (const auto& g : line.glyphs) {
+      double gx = baseX + static_cast<double>(g.x + g.xOffset) / kUnits;
+      double gy = g.yOffset == 0 ? baseY : baseY + static_cast<double>(g.yOffset) / kUnits;
+      glyphs.push_back({g.index, gx, gy});
+    }
+    if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    top += text.height + spacing;
+  }
+}
+
+}  // namespace platform::render::detail
