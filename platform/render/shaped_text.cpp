@@ -1,11 +1,15 @@
 #include "platform/render/shaped_text.h"
 
 #include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <pango/pango.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <map>
 #include <string>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "platform/render/platform_fonts.h"
@@ -65,25 +70,134 @@ bool plain(uint32_t c) {
   return c == 0x2103 || c == 0x2109;
 }
 
-// The system face at one weight: fontconfig's match, harfbuzz's face for
-// shaping and cairo's for drawing. Null members when the face is missing.
+// The system face at one weight: fontconfig's match and harfbuzz's face.
+// Null when the face is missing at that weight.
 struct Face {
   hb_face_t* hb = nullptr;
-  cairo_font_face_t* cairo = nullptr;
-};
-
-// The font at one weight and size, as pango would build it.
-struct SizedFont {
-  hb_font_t* hb = nullptr;
-  cairo_scaled_font_t* cairo = nullptr;
-  int ascent = 0;
-  int height = 0;
+  hb_font_t* outlines = nullptr;  // at the face's own units
+  FcPattern* match = nullptr;
+  cairo_font_face_t* cairo = nullptr;  // made on first use
 };
 
 cairo_font_options_t* textOptions() {
   cairo_font_options_t* options = cairo_font_options_create();
   applyTextFontOptions(options);
   return options;
+}
+
+// Reads a big-endian 16-bit signed value.
+int readShort(const char* data, unsigned at) {
+  return static_cast<int16_t>((static_cast<unsigned char>(data[at]) << 8) | static_cast<unsigned char>(data[at + 1]));
+}
+
+}  // namespace
+
+// The font at one weight and size, as pango would build it.
+struct SizedFont {
+  Face* face = nullptr;
+  hb_font_t* hb = nullptr;  // in pango units, for shaping
+  double pixels = 0;
+  int ascent = 0;
+  int height = 0;
+  cairo_scaled_font_t* cairo = nullptr;  // made on first use: text drawn turned or skewed
+};
+
+namespace {
+
+// A glyph's coverage at one scale, as cairo's FreeType back end renders it:
+// the unhinted outline filled by FreeType's anti-aliasing rasterizer, placed
+// at whole device pixels.
+struct GlyphMask {
+  int left = 0;  // from the glyph's origin, device pixels
+  int top = 0;   // above the origin
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> coverage;  // rows of width bytes
+};
+
+// Collects harfbuzz's drawing of an outline as FreeType's outline points, in
+// 26.6 device pixels (y up).
+struct OutlineBuilder {
+  std::vector<FT_Vector> points;
+  std::vector<char> tags;
+  std::vector<short> contours;
+  bool open = false;
+  size_t first = 0;  // the open contour's first point
+
+  // FreeType's scale of font units to 26.6 pixels, in 16.16.
+  long fixedX = 0;
+  long fixedY = 0;
+
+  // Font units to 26.6 pixels as FreeType scales an unhinted outline: by a
+  // 16.16 factor, rounded half away from zero.
+  static FT_Pos scaled(float v, long fixed) {
+    double product = static_cast<double>(v) * static_cast<double>(fixed) / 65536.0;
+    return std::lround(product);
+  }
+  void add(float x, float y, char tag) {
+    points.push_back({scaled(x, fixedX), scaled(y, fixedY)});
+    tags.push_back(tag);
+  }
+  void start(float x, float y) {
+    close();
+    first = points.size();
+    add(x, y, FT_CURVE_TAG_ON);
+    open = true;
+  }
+  void close() {
+    if (!open) return;
+    open = false;
+    // A contour closes by itself: a last point back on the first is dropped.
+    size_t last = points.size() - 1;
+    if (last > first && points[last].x == points[first].x && points[last].y == points[first].y &&
+        tags[last] == FT_CURVE_TAG_ON) {
+      points.pop_back();
+      tags.pop_back();
+    }
+    contours.push_back(static_cast<short>(points.size() - 1));
+  }
+};
+
+hb_draw_funcs_t* outlineFuncs() {
+  static hb_draw_funcs_t* const funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+          static_cast<OutlineBuilder*>(data)->start(x, y);
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+          static_cast<OutlineBuilder*>(data)->add(x, y, FT_CURVE_TAG_ON);
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+          auto* b = static_cast<OutlineBuilder*>(data);
+          b->add(cx, cy, FT_CURVE_TAG_CONIC);
+          b->add(x, y, FT_CURVE_TAG_ON);
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
+           float y, void*) {
+          auto* b = static_cast<OutlineBuilder*>(data);
+          b->add(c1x, c1y, FT_CURVE_TAG_CUBIC);
+          b->add(c2x, c2y, FT_CURVE_TAG_CUBIC);
+          b->add(x, y, FT_CURVE_TAG_ON);
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(
+        f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) { static_cast<OutlineBuilder*>(data)->close(); },
+        nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
 }
 
 class Fonts {
@@ -116,33 +230,121 @@ class Fonts {
     auto key = std::make_pair(bold, sizeUnits);
     if (auto found = sized_.find(key); found != sized_.end()) return found->second.hb ? &found->second : nullptr;
     SizedFont& out = sized_[key];
-    const Face& face = faceFor(bold);
+    Face& face = faceFor(bold);
     if (!face.hb) return nullptr;
-    double pixels = static_cast<double>(sizeUnits) / kUnits;
+    // The line's measures as cairo gives them to pango: the face's ascender
+    // and descender (hhea, as FreeType reads them), unhinted, at this size.
+    hb_blob_t* hhea = hb_face_reference_table(face.hb, HB_TAG('h', 'h', 'e', 'a'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(hhea, &length);
+    int ascender = length >= 8 ? readShort(data, 4) : 0;
+    int descender = length >= 8 ? readShort(data, 6) : 0;
+    hb_blob_destroy(hhea);
+    unsigned upem = hb_face_get_upem(face.hb);
+    if (ascender == 0 && descender == 0) return nullptr;  // FreeType would look elsewhere: pango's
+    out.pixels = static_cast<double>(sizeUnits) / kUnits;
+    double ascent = ascender / static_cast<double>(upem) * out.pixels;
+    double descent = -descender / static_cast<double>(upem) * out.pixels;
+    out.ascent = units(ascent);
+    out.height = units(ascent + descent);
+    out.face = &face;
     out.hb = hb_font_create(face.hb);
     hb_font_set_scale(out.hb, sizeUnits, sizeUnits);
     hb_font_make_immutable(out.hb);
-    cairo_matrix_t matrix;
-    cairo_matrix_t identity;
-    cairo_matrix_init_scale(&matrix, pixels, pixels);
-    cairo_matrix_init_identity(&identity);
-    cairo_font_options_t* options = textOptions();
-    out.cairo = cairo_scaled_font_create(face.cairo, &matrix, &identity, options);
-    cairo_font_options_destroy(options);
-    cairo_font_extents_t extents;
-    cairo_scaled_font_extents(out.cairo, &extents);
-    out.ascent = units(extents.ascent);
-    out.height = units(extents.ascent + extents.descent);
-    if (cairo_scaled_font_status(out.cairo) != CAIRO_STATUS_SUCCESS) {
-      hb_font_destroy(out.hb);
-      out.hb = nullptr;
-      return nullptr;
-    }
     return &out;
   }
 
+  // cairo's scaled font for the size, for text drawn turned or skewed.
+  cairo_scaled_font_t* cairoFont(const SizedFont& sized) {
+    std::lock_guard lock(mutex_);
+    auto& font = const_cast<SizedFont&>(sized);
+    if (font.cairo) return font.cairo;
+    if (!font.face->cairo) font.face->cairo = cairo_ft_font_face_create_for_pattern(font.face->match);
+    cairo_matrix_t matrix;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&matrix, font.pixels, font.pixels);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = textOptions();
+    font.cairo = cairo_scaled_font_create(font.face->cairo, &matrix, &identity, options);
+    cairo_font_options_destroy(options);
+    return font.cairo;
+  }
+
+  // The glyph's coverage at device scale (sx, sy): pixels per point across and down.
+  std::shared_ptr<const GlyphMask> mask(const SizedFont& sized, unsigned glyph, double sx, double sy) {
+    // cairo asks FreeType for sizes in whole 64ths of a pixel.
+    double width = std::floor(sized.pixels * sx * 64 + 0.5) / 64;
+    double height = std::floor(sized.pixels * sy * 64 + 0.5) / 64;
+    MaskKey key{sized.face, glyph, width, height};
+    std::lock_guard lock(mutex_);
+    if (auto found = masks_.find(key); found != masks_.end()) return found->second;
+    if (masks_.size() >= kMaxMasks) masks_.clear();  // a zoom's every step: start again
+    auto made = rasterize(*sized.face, glyph, width, height);
+    masks_.emplace(key, made);
+    return made;
+  }
+
  private:
-  const Face& faceFor(bool bold) {
+  struct MaskKey {
+    const Face* face;
+    unsigned glyph;
+    double width;
+    double height;
+    bool operator<(const MaskKey& o) const {
+      return std::tie(face, glyph, width, height) < std::tie(o.face, o.glyph, o.width, o.height);
+    }
+  };
+  static constexpr size_t kMaxMasks = 4096;
+
+  std::shared_ptr<const GlyphMask> rasterize(const Face& face, unsigned glyph, double width, double height) {
+    auto out = std::make_shared<GlyphMask>();
+    unsigned upem = hb_face_get_upem(face.hb);
+    OutlineBuilder builder;
+    // FT_DivFix of the size in 26.6 by the units per em.
+    auto fixed = [&](double pixels) {
+      long long size = std::llround(pixels * 64);
+      return static_cast<long>(((size << 16) + upem / 2) / upem);
+    };
+    builder.fixedX = fixed(width);
+    builder.fixedY = fixed(height);
+    hb_font_get_glyph_shape(face.outlines, glyph, outlineFuncs(), &builder);
+    builder.close();
+    if (builder.points.empty() || builder.points.size() > 32767 || builder.contours.size() > 32767) return out;
+    FT_Outline outline{};
+    outline.n_contours = static_cast<short>(builder.contours.size());
+    outline.n_points = static_cast<short>(builder.points.size());
+    outline.points = builder.points.data();
+    outline.tags = builder.tags.data();
+    outline.contours = builder.contours.data();
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    box.xMin &= -64;
+    box.yMin &= -64;
+    box.xMax = (box.xMax + 63) & -64;
+    box.yMax = (box.yMax + 63) & -64;
+    out->width = static_cast<int>((box.xMax - box.xMin) >> 6);
+    out->height = static_cast<int>((box.yMax - box.yMin) >> 6);
+    out->left = static_cast<int>(box.xMin >> 6);
+    out->top = static_cast<int>(box.yMax >> 6);
+    if (out->width <= 0 || out->height <= 0 || out->width > 4096 || out->height > 4096) {
+      out->width = out->height = 0;
+      return out;
+    }
+    out->coverage.assign(static_cast<size_t>(out->width) * static_cast<size_t>(out->height), 0);
+    FT_Outline_Translate(&outline, -box.xMin, -box.yMin);
+    FT_Bitmap bitmap{};
+    bitmap.rows = static_cast<unsigned>(out->height);
+    bitmap.width = static_cast<unsigned>(out->width);
+    bitmap.pitch = out->width;
+    bitmap.buffer = out->coverage.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (!library_ && FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    if (!library_ || FT_Outline_Get_Bitmap(library_, &outline, &bitmap) != 0) out->width = out->height = 0;
+    return out;
+  }
+
+  Face& faceFor(bool bold) {
     Face& face = faces_[bold ? 1 : 0];
     if (tried_[bold ? 1 : 0]) return face;
     tried_[bold ? 1 : 0] = true;
@@ -165,20 +367,25 @@ class Fonts {
     FcChar8* file = nullptr;
     int index = 0;
     int weight = 0;
-    // Only the system face itself at the weight asked: anything else is
-    // pango's to choose (and to embolden).
+    FcBool embolden = FcFalse;
+    // Only the system face itself at the weight asked, drawn as it is:
+    // anything else is pango's to choose (and to embolden).
     if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
         std::strcmp(reinterpret_cast<const char*>(family), kSystemFontFamily) == 0 &&
         FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
         FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch &&
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
-        weight == (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR)) {
+        weight == (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR) &&
+        !(FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden)) {
       hb_blob_t* blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file));
       if (blob) {
         face.hb = hb_face_create(blob, static_cast<unsigned>(index));
         hb_blob_destroy(blob);
         hb_face_make_immutable(face.hb);
-        face.cairo = cairo_ft_font_face_create_for_pattern(match);
+        face.outlines = hb_font_create(face.hb);  // its scale is the face's units
+        hb_font_make_immutable(face.outlines);
+        face.match = match;
+        match = nullptr;
       }
     }
     if (match) FcPatternDestroy(match);
@@ -190,6 +397,8 @@ class Fonts {
   bool tried_[2] = {false, false};
   std::map<std::pair<bool, int>, SizedFont> sized_;
   std::map<std::string, bool> installed_;
+  std::map<MaskKey, std::shared_ptr<const GlyphMask>> masks_;
+  FT_Library library_ = nullptr;
 };
 
 }  // namespace
@@ -198,10 +407,6 @@ void applyTextFontOptions(cairo_font_options_t* options) {
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-}
-
-ShapedText::~ShapedText() {
-  if (font) cairo_scaled_font_destroy(font);
 }
 
 void setShapedTextEnabled(bool on) { enabled = on; }
@@ -284,7 +489,7 @@ std::unique_ptr<ShapedText> shapeText(std::string_view utf8, const Font& font, b
   }
   out->ascent = sized->ascent;
   out->height = sized->height;
-  out->font = cairo_scaled_font_reference(sized->cairo);
+  out->font = sized;
   return out;
 }
 
@@ -335,6 +540,7 @@ bool wrapLines(ShapedText& text, std::string_view utf8, long long width, bool ch
         glyph.x -= origin;
         line.glyphs.push_back(glyph);
       }
+      line.endsParagraph = breakAt == glyphs.size();
       lines.push_back(std::move(line));
       first = breakAt;
     }
@@ -343,12 +549,17 @@ bool wrapLines(ShapedText& text, std::string_view utf8, long long width, bool ch
   return true;
 }
 
-void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int spacing) {
+namespace {
+
+// cairo's rounding of a glyph's position to a whole device pixel.
+int wholePixel(double v) { return static_cast<int>(std::floor(v + .5)); }
+
+// Through cairo's own glyph path: for text drawn turned or skewed.
+void showGlyphs(cairo_t* cr, const ShapedText& text, double x, double y, int spacing) {
   std::vector<cairo_glyph_t> glyphs;
-  cairo_set_scaled_font(cr, text.font);
+  cairo_set_scaled_font(cr, Fonts::shared().cairoFont(*text.font));
   long long top = 0;
   for (const auto& line : text.lines) {
-    // The same arithmetic as pango's cairo renderer, so glyphs land on the same pixels.
     double baseX = x + static_cast<double>(line.x) / kUnits;
     double baseY = y + static_cast<double>(top + text.ascent) / kUnits;
     glyphs.clear();
@@ -359,6 +570,73 @@ void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int
     }
     if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     top += text.height + spacing;
+  }
+}
+
+}  // namespace
+
+void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int spacing) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) {
+    showGlyphs(cr, text, x, y, spacing);
+    return;
+  }
+  // Each line's glyph coverage gathered into one mask and painted through it
+  // in the current source, as cairo paints a run of glyphs.
+  struct Placed {
+    std::shared_ptr<const GlyphMask> mask;
+    int x;
+    int y;
+  };
+  std::vector<Placed> placed;
+  long long top = 0;
+  for (const auto& line : text.lines) {
+    // The same arithmetic as pango's cairo renderer, so glyphs land on the same pixels.
+    double baseX = x + static_cast<double>(line.x) / kUnits;
+    double baseY = y + static_cast<double>(top + text.ascent) / kUnits;
+    top += text.height + spacing;
+    placed.clear();
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (const auto& g : line.glyphs) {
+      double gx = baseX + static_cast<double>(g.x + g.xOffset) / kUnits;
+      double gy = g.yOffset == 0 ? baseY : baseY + static_cast<double>(g.yOffset) / kUnits;
+      auto mask = Fonts::shared().mask(*text.font, static_cast<unsigned>(g.index), m.xx, m.yy);
+      if (mask->width == 0) continue;
+      int px = wholePixel(m.xx * gx + m.x0) + mask->left;
+      int py = wholePixel(m.yy * gy + m.y0) - mask->top;
+      x0 = std::min(x0, px);
+      y0 = std::min(y0, py);
+      x1 = std::max(x1, px + mask->width);
+      y1 = std::max(y1, py + mask->height);
+      placed.push_back({std::move(mask), px, py});
+    }
+    if (placed.empty()) continue;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      continue;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (const auto& p : placed) {
+      for (int row = 0; row < p.mask->height; ++row) {
+        unsigned char* to = pixels + static_cast<ptrdiff_t>(p.y - y0 + row) * stride + (p.x - x0);
+        const unsigned char* from = p.mask->coverage.data() + static_cast<size_t>(row) * p.mask->width;
+        // Overlapping glyphs cover as if painted one over the other, as cairo paints them.
+        for (int col = 0; col < p.mask->width; ++col) {
+          unsigned both = static_cast<unsigned>(to[col]) * from[col] + 128;
+          to[col] = static_cast<unsigned char>(to[col] + from[col] - ((both + (both >> 8)) >> 8));
+        }
+      }
+    }
+    cairo_surface_mark_dirty(surface);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, surface, x0, y0);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
   }
 }
 

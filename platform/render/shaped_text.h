@@ -1,10 +1,12 @@
 #pragma once
-// Plain text in the system face, shaped with harfbuzz and drawn with cairo:
-// what most labels are. It gives the pango layout's measures, line breaks and
-// pixels (the same font file, shaping, advances, break rules and glyph
-// positions) without pango's start-up work: no font sorting, no per-font
-// metrics laid out from a sample sentence, no glyph outlines loaded just to
-// measure. Text it cannot take as pango would (other scripts mixed with
+// Plain text in the system face, shaped and drawn without pango: what most
+// labels are. Harfbuzz shapes it and gives the glyph outlines, FreeType's
+// rasterizer fills them, and the lines are painted through one mask each. It
+// gives the pango layout's measures, line breaks and pixels (the same font
+// file, shaping, advances, break rules, outline scaling and glyph placement)
+// without pango's start-up work: no font sorting, no per-font metrics laid
+// out from a sample sentence, no FreeType face opened, no glyph loaded just
+// to measure. Text it cannot take as pango would (other scripts mixed with
 // Latin, marks, controls, symbols that may show as emoji, a glyph the face
 // lacks, a line broken inside a word or truncated) is left to pango.
 // Internal to the text layout.
@@ -21,6 +23,8 @@ typedef struct _cairo_font_options cairo_font_options_t;
 
 namespace platform::render::detail {
 
+struct SizedFont;
+
 // Measures are in pango units (1/1024 point) so that they round as pango's do.
 struct ShapedText {
   struct Glyph {
@@ -35,16 +39,13 @@ struct ShapedText {
     size_t start = 0;  // byte offset in the text
     long long width = 0;
     long long x = 0;  // offset within the layout's width, by alignment
+    bool endsParagraph = true;
   };
-  cairo_scaled_font_t* font = nullptr;  // a reference of its own
+  const SizedFont* font = nullptr;  // lives to exit
   std::vector<Line> lines;
   int ascent = 0;  // a line's baseline below its top
   int height = 0;  // a line's height
 
-  ShapedText() = default;
-  ShapedText(const ShapedText&) = delete;
-  ShapedText& operator=(const ShapedText&) = delete;
-  ~ShapedText();
 };
 
 // Each paragraph (the text split at newlines) as one line. Null when the
@@ -58,7 +59,8 @@ std::unique_ptr<ShapedText> shapeText(std::string_view utf8, const Font& font, b
 bool wrapLines(ShapedText& text, std::string_view utf8, long long width, bool chinese);
 
 // Draws with the layout's top-left at (x, y), lines spacing units apart, in
-// the context's current source.
+// the context's current source. Text turned or skewed goes through cairo's
+// own glyph drawing.
 void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int spacing);
 
 // The font options every text of the platform draws with: unhinted, so that
@@ -67,5 +69,7 @@ void applyTextFontOptions(cairo_font_options_t* options);
 
 // On by default; tests turn it off to compare with pango's own layout.
 void setShapedTextEnabled(bool enabled);
+// Layouts pango built on this thread, for tests of which path text takes.
+int pangoLayoutsBuilt();
 
 }  // namespace platform::render::detail

@@ -229,6 +229,12 @@ void appendFont(std::string& out, const Font& font) {
 
 }  // namespace
 
+namespace {
+thread_local int pangoLayoutsOnThread = 0;
+}  // namespace
+
+int detail::pangoLayoutsBuilt() { return pangoLayoutsOnThread; }
+
 struct TextLayout::Impl {
   std::string text;
   Font font;
@@ -341,18 +347,22 @@ struct TextLayout::Impl {
     bool bounded = maxWidth > 0;
     long long layoutWidth = bounded && !singleClippedLine ? pangoUnits(maxWidth) : -1;
     if (layoutWidth >= 0) {
-      // Breaking by character, or truncating the last line shown with an
-      // ellipsis, is pango's. (Truncation with no line limit only wraps.)
+      // Breaking anywhere in a word is pango's.
       bool byCharacter = lineBreak == LineBreak::CharWrap && !out.chinese;
       bool fits = std::all_of(shaped->lines.begin(), shaped->lines.end(),
                               [&](const auto& line) { return line.width <= layoutWidth; });
-      if (!fits && (byCharacter || (truncates() && maxLines > 0))) return false;
+      if (!fits && byCharacter) return false;
       if (!detail::wrapLines(*shaped, text, layoutWidth, out.chinese)) return false;
     }
     int lines = static_cast<int>(shaped->lines.size());
     if (maxLines > 0 && lines > maxLines) {
-      if (bounded && truncates()) return false;  // pango ellipsizes the last line shown
-      out.clipBottom = true;
+      // Truncated, the last line shown takes the rest of its paragraph, with
+      // an ellipsis (pango's) where that does not fit; the lines after it go.
+      if (bounded && truncates()) {
+        if (!shaped->lines[static_cast<size_t>(maxLines) - 1].endsParagraph) return false;
+      } else {
+        out.clipBottom = true;
+      }
       lines = maxLines;
     }
     // Justified lines other than a paragraph's last are stretched by pango.
@@ -385,6 +395,7 @@ struct TextLayout::Impl {
   }
 
   void buildPango(BuiltLayout& out) const {
+    ++pangoLayoutsOnThread;
     bool chinese = out.chinese;
     PangoLayout* layout = out.layout = pango_layout_new(threadContext());
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
@@ -548,7 +559,22 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
   if (built.clipBottom || built.clipRight) {
     double right = built.clipRight ? impl_->maxWidth : 1e6;
     double bottom = built.clipBottom ? built.size.height : 1e6;
-    cairo_rectangle(cr, origin.x, origin.y, right, bottom);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (built.shaped && m.xy == 0 && m.yx == 0) {
+      // cairo clips a run of glyphs to whole pixels, outwards; shaped text
+      // is painted through a mask, so its clip is made whole the same way.
+      double x0 = origin.x, y0 = origin.y, x1 = origin.x + right, y1 = origin.y + bottom;
+      cairo_user_to_device(cr, &x0, &y0);
+      cairo_user_to_device(cr, &x1, &y1);
+      cairo_identity_matrix(cr);
+      x0 = std::floor(std::min(x0, x1)), x1 = std::ceil(std::max(x0, x1));
+      y0 = std::floor(std::min(y0, y1)), y1 = std::ceil(std::max(y0, y1));
+      cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+      cairo_set_matrix(cr, &m);
+    } else {
+      cairo_rectangle(cr, origin.x, origin.y, right, bottom);
+    }
     cairo_clip(cr);
   }
   if (group) cairo_push_group(cr);

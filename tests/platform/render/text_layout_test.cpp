@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -315,6 +314,10 @@ TEST(TextLayout, PlainLinesMeasureAndDrawAsPangoDoes) {
       {"悦程禾沙", Font::named("Helvetica", 18), 72, TextAlignment::Center},  // a family the platform lacks
       {"今天多云，气温适宜，出行请关注实时公交。\n多云天气，公交出行更舒适。", Font::system(12), 153.75,
        TextAlignment::Left, LineBreak::WordWrap},
+      {"今天多云，气温适宜，出行请关注实时公交。\n多云天气，公交出行更舒适。", Font::system(12), 153.75,
+       TextAlignment::Left, LineBreak::TruncateTail, 2},
+      {"今天多云，气温适宜，出行请关注实时公交。\n多云天气，公交出行更舒适。", Font::system(12), 153.75,
+       TextAlignment::Left, LineBreak::WordWrap, 2},
       {kLongChinese, Font::boldSystem(15), 80, TextAlignment::Center, LineBreak::CharWrap, 2, 3},
       {"第一段\n第二段，较长的一段文字", Font::system(14), 90, TextAlignment::Right, LineBreak::WordWrap, 0, 1},
       {"到站提醒：车辆即将到达，请做好准备。", Font::system(13), 100, TextAlignment::Left, LineBreak::TruncateTail, 0, 2},
@@ -330,24 +333,20 @@ TEST(TextLayout, PlainLinesMeasureAndDrawAsPangoDoes) {
     Result r;
     std::thread([&] {
       detail::setShapedTextEnabled(shapedLines);
-      // Both paths are open to it: shaping, and breaking its lines where it is wider than its box.
-      auto shaped = detail::shapeText(c.text, c.font, true);
-      bool oneClippedLine = c.lineBreak == LineBreak::Clip && c.maxLines == 1;
-      r.shaped = shaped && (c.maxWidth <= 0 || oneClippedLine ||
-                            detail::wrapLines(*shaped, c.text, std::lround(c.maxWidth * 1024), true));
       TextLayout layout(c.text, c.font, Color{0.1, 0.2, 0.7, 0.9}, c.maxWidth, c.maxLines, c.alignment, c.lineBreak);
       layout.setLineSpacing(spacing);
       r.size = layout.size();
       r.lines = layout.lineCount();
       r.starts = layout.lineStarts();
       auto image = drawn(layout, {3.25, 4.5}, c.scale, 320, 60);
+      r.shaped = detail::pangoLayoutsBuilt() == 0;
       r.pixels.assign(image->data(), image->data() + image->pixelWidth() * image->pixelHeight());
       detail::setShapedTextEnabled(true);
     }).join();
     return r;
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(testing::Message() << c.text << " in " << c.maxWidth << ", " << c.maxLines << " lines");
     double spacing = std::string_view(c.text).find('\n') != std::string_view::npos ? 3.5 : 0;
     Result shaped = render(c, true, spacing);
     Result pango = render(c, false, spacing);
@@ -359,6 +358,24 @@ TEST(TextLayout, PlainLinesMeasureAndDrawAsPangoDoes) {
     EXPECT_GT(std::count_if(shaped.pixels.begin(), shaped.pixels.end(), [](std::uint32_t p) { return p != 0; }), 20);
     EXPECT_TRUE(shaped.pixels == pango.pixels);
   }
+  // Turned text is drawn through cairo's glyphs, still as pango draws it.
+  auto turned = [](bool shapedText) {
+    std::vector<std::uint32_t> pixels;
+    std::thread([&] {
+      detail::setShapedTextEnabled(shapedText);
+      auto image = Image::create(400, 240, 2);
+      Canvas canvas(image);
+      canvas.translate(20, 20);
+      canvas.rotate(0.3);
+      canvas.drawText(TextLayout("禾沙公交 2路", Font::system(17), Color::black()), {0, 0});
+      pixels.assign(image->data(), image->data() + image->pixelWidth() * image->pixelHeight());
+      detail::setShapedTextEnabled(true);
+    }).join();
+    return pixels;
+  };
+  auto shapedTurned = turned(true);
+  EXPECT_GT(std::count_if(shapedTurned.begin(), shapedTurned.end(), [](std::uint32_t p) { return p != 0; }), 100);
+  EXPECT_TRUE(shapedTurned == turned(false));
 }
 
 // Text pango must lay out itself: other scripts beside Latin, lines, marks,
