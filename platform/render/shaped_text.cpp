@@ -8,15 +8,15 @@
 #include <hb.h>
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <map>
-#include <string>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -183,8 +183,8 @@ hb_draw_funcs_t* outlineFuncs() {
         nullptr, nullptr);
     hb_draw_funcs_set_cubic_to_func(
         f,
-        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
-           float y, void*) {
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x, float y,
+           void*) {
           auto* b = static_cast<OutlineBuilder*>(data);
           b->add(c1x, c1y, FT_CURVE_TAG_CUBIC);
           b->add(c2x, c2y, FT_CURVE_TAG_CUBIC);
@@ -439,7 +439,8 @@ bool shapeParagraph(const SizedFont& sized, std::string_view utf8, size_t start,
   bool missing = false;
   for (unsigned i = 0; i < count; ++i) {
     if (infos[i].codepoint == 0) missing = true;  // the face lacks it: pango falls back to another
-    line.glyphs.push_back({infos[i].codepoint, pen, positions[i].x_offset, -positions[i].y_offset, start + infos[i].cluster});
+    line.glyphs.push_back(
+        {infos[i].codepoint, pen, positions[i].x_offset, -positions[i].y_offset, start + infos[i].cluster});
     pen += positions[i].x_advance;
   }
   line.width = pen;
@@ -500,8 +501,8 @@ bool wrapLines(ShapedText& text, std::string_view utf8, long long width, bool ch
   // Where pango may break a line: before the character whose attribute says so.
   int chars = static_cast<int>(g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size())));
   std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
-  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.size()), -1,
-                      pango_language_from_string(languageOf(chinese)), attrs.data(), chars + 1);
+  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.size()), -1, pango_language_from_string(languageOf(chinese)),
+                      attrs.data(), chars + 1);
   std::vector<int> charAt(utf8.size() + 1, -1);  // byte offset -> character index
   for (size_t i = 0, n = 0; i <= utf8.size(); ++n) {
     charAt[i] = static_cast<int>(n);

@@ -31,7 +31,7 @@ struct ShapedText {
     unsigned long index = 0;
     long long x = 0;  // pen position from the line start
     int xOffset = 0;
-    int yOffset = 0;  // downwards
+    int yOffset = 0;     // downwards
     size_t cluster = 0;  // byte offset of its character in the text
   };
   struct Line {
@@ -45,7 +45,6 @@ struct ShapedText {
   std::vector<Line> lines;
   int ascent = 0;  // a line's baseline below its top
   int height = 0;  // a line's height
-
 };
 
 // Each paragraph (the text split at newlines) as one line. Null when the

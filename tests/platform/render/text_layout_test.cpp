@@ -320,7 +320,8 @@ TEST(TextLayout, PlainLinesMeasureAndDrawAsPangoDoes) {
        TextAlignment::Left, LineBreak::WordWrap, 2},
       {kLongChinese, Font::boldSystem(15), 80, TextAlignment::Center, LineBreak::CharWrap, 2, 3},
       {"第一段\n第二段，较长的一段文字", Font::system(14), 90, TextAlignment::Right, LineBreak::WordWrap, 0, 1},
-      {"到站提醒：车辆即将到达，请做好准备。", Font::system(13), 100, TextAlignment::Left, LineBreak::TruncateTail, 0, 2},
+      {"到站提醒：车辆即将到达，请做好准备。", Font::system(13), 100, TextAlignment::Left, LineBreak::TruncateTail, 0,
+       2},
   };
   struct Result {
     bool shaped = false;
@@ -382,9 +383,15 @@ TEST(TextLayout, PlainLinesMeasureAndDrawAsPangoDoes) {
 // controls, emoji, damaged bytes, other families and glyphs the face lacks.
 TEST(TextLayout, OnlyPlainSystemFaceTextSkipsPango) {
   const std::pair<std::string, Font> cases[] = {
-      {"K1路", Font::system(15)},          {"第一行\n\n第三行", Font::system(15)}, {"e\u0301", Font::system(15)},
-      {"\U0001F600", Font::system(15)},   {"Ωμέγα", Font::system(15)},         {"bad \xE7\xA6", Font::system(15)},
-      {"Route 5", Font::named("DejaVu Sans", 15)}, {"tab\there", Font::system(15)}, {"禾沙", Font::system(0)},
+      {"K1路", Font::system(15)},
+      {"第一行\n\n第三行", Font::system(15)},
+      {"e\u0301", Font::system(15)},
+      {"\U0001F600", Font::system(15)},
+      {"Ωμέγα", Font::system(15)},
+      {"bad \xE7\xA6", Font::system(15)},
+      {"Route 5", Font::named("DejaVu Sans", 15)},
+      {"tab\there", Font::system(15)},
+      {"禾沙", Font::system(0)},
       {"", Font::system(15)},
   };
   for (const auto& [text, font] : cases) EXPECT_EQ(detail::shapeText(text, font, true), nullptr) << text;
