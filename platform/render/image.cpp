@@ -1,8 +1,12 @@
 #include "platform/render/image.h"
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -203,19 +207,27 @@ void putLe32(unsigned char* b, std::uint32_t v) {
 }  // namespace
 
 std::shared_ptr<Image> Image::loadPixels(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
   unsigned char h[kPixelsHeader];
-  if (!in.read(reinterpret_cast<char*>(h), sizeof h) || std::memcmp(h, kPixelsMagic, 4) != 0) return nullptr;
-  std::uint32_t w = le32(h + 4), hgt = le32(h + 8), milli = le32(h + 12);
-  if (w == 0 || hgt == 0 || w > kPixelsMaxSide || hgt > kPixelsMaxSide || milli == 0) return nullptr;
-  const std::uintmax_t bytes = std::uintmax_t(w) * hgt * 4;
-  std::error_code ec;
-  if (std::filesystem::file_size(path, ec) != kPixelsHeader + bytes || ec) return nullptr;
-  return Image::deferred(int(w), int(hgt), milli / 1000.0, [path, bytes](Image& image) {
-    std::ifstream file(path, std::ios::binary);
-    // A file cut short after the check leaves the picture transparent.
-    if (file.seekg(kPixelsHeader)) file.read(reinterpret_cast<char*>(image.data()), std::streamsize(bytes));
-  });
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) && std::memcmp(h, kPixelsMagic, 4) == 0;
+  std::uint32_t w = ok ? le32(h + 4) : 0, hgt = ok ? le32(h + 8) : 0, milli = ok ? le32(h + 12) : 0;
+  ok = ok && w > 0 && hgt > 0 && w <= kPixelsMaxSide && hgt <= kPixelsMaxSide && milli > 0 &&
+       static_cast<std::uintmax_t>(st.st_size) == kPixelsHeader + std::uintmax_t(w) * hgt * 4;
+  // The file's pages mapped copy-on-write: read as the picture is drawn and
+  // never copied (a start shows megabytes of them). The build replaces a copy
+  // by renaming a new file over it, so a mapped file is never cut short.
+  void* mapped =
+      ok ? ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto length = static_cast<size_t>(st.st_size);
+  std::shared_ptr<std::uint32_t[]> pixels(
+      reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(mapped) + kPixelsHeader),
+      [mapped, length](std::uint32_t*) { ::munmap(mapped, length); });
+  return Image::adopt(int(w), int(hgt), milli / 1000.0, std::move(pixels));
 }
 
 bool Image::writePixels(const std::filesystem::path& path) const {

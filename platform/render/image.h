@@ -60,8 +60,10 @@ class Image {
   // copies of the bundle's pictures, which a start reads without decoding.
   // Only for files this machine wrote (native byte order of the pixels).
   bool writePixels(const std::filesystem::path& path) const;
-  // A pixels file read on first use; nullptr when it is not one or its size
-  // does not match its header.
+  // A pixels file, mapped and read as it is drawn; nullptr when it is not one
+  // or its size does not match its header. Replace such a file by renaming a
+  // new one over it, never by rewriting it in place, while a process may
+  // have it mapped.
   static std::shared_ptr<Image> loadPixels(const std::filesystem::path& path);
 
   // Raw premultiplied ARGB32 words in native byte order, row after row;

@@ -185,6 +185,19 @@ TEST_F(ImageNamed, TakesTheBuildsCopyOfAnSvgOnlyWhileItIsCurrentAndWhole) {
   EXPECT_EQ(Image::loadPixels(copy), nullptr);
   EXPECT_EQ(Image::loadPixels(images_ / "logo.svg"), nullptr);
 
+  // Drawing into a loaded copy changes that picture only, never the file.
+  ASSERT_TRUE(solid(20, 20, 2.0, Color::green())->writePixels(copy));
+  auto loaded = Image::loadPixels(copy);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->pixelWidth(), 20);
+  EXPECT_EQ(loaded->scale(), 2.0);
+  {
+    Canvas canvas(loaded);
+    canvas.fillRect({0, 0, 10, 10}, Color::red());
+  }
+  EXPECT_TRUE(sameColor(loaded->pixel(0, 0), Color::red()));
+  EXPECT_TRUE(sameColor(Image::loadPixels(copy)->pixel(0, 0), Color::green()));
+
   setRasterisedImagesFolder({});
 }
 
