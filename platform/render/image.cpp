@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -109,10 +110,30 @@ bool hasExtension(const std::filesystem::path& path, const char* ext) {
   return e == ext;
 }
 
+// Frames and full-screen pictures (a screen at twice its size is 2.9 MB)
+// take memory straight from the system in 2 MiB pages: one page fault where
+// 4 KiB pages took some seven hundred, and the memory goes back when freed
+// instead of staying in the heap. Null when the system says no.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+std::shared_ptr<std::uint32_t[]> largeClearPixels(size_t bytes) {
+  size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  // Room to start on a page boundary; only the aligned part is ever touched.
+  size_t reserved = length + kLargePage;
+  void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  auto start = (reinterpret_cast<std::uintptr_t>(raw) + kLargePage - 1) / kLargePage * kLargePage;
+  ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);  // a hint: 4 KiB pages without it
+  return std::shared_ptr<std::uint32_t[]>(reinterpret_cast<std::uint32_t*>(start),
+                                          [raw, reserved](std::uint32_t*) { ::munmap(raw, reserved); });
+}
+
 // Clear pixels. calloc rather than a filled array: a large block comes
 // straight from the system already zeroed, so no pass clears it again.
 std::shared_ptr<std::uint32_t[]> clearPixels(int width, int height) {
   size_t count = std::max<size_t>(1, static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (count * sizeof(std::uint32_t) >= kLargePage)
+    if (auto pixels = largeClearPixels(count * sizeof(std::uint32_t))) return pixels;
   auto* pixels = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
   if (!pixels) throw std::bad_alloc();
   return std::shared_ptr<std::uint32_t[]>(pixels, [](std::uint32_t* p) { std::free(p); });
