@@ -35,24 +35,6 @@ int units(double points) { return static_cast<int>(std::floor(points * kUnits + 
 // The largest size taken; larger type is rare and goes to pango.
 constexpr double kMaxSize = 1000;
 
-// Decodes one UTF-8 character at i (advancing i); false on a damaged sequence.
-bool nextCodepoint(std::string_view s, size_t& i, uint32_t& out) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || i + extra >= s.size()) return false;
-  uint32_t v = extra == 0 ? c : c & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return false;
-    v = (v << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (v < kLeast[extra] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-  i += extra + 1;
-  out = v;
-  return true;
-}
-
 // Characters that pango lays out as one run of plain glyphs: printable, no
 // marks or controls, nothing pango may show as emoji or break a line at on
 // its own, nothing right-to-left.
@@ -460,13 +442,12 @@ std::unique_ptr<ShapedText> shapeText(std::string_view utf8, const Font& font, b
   // One script besides the common characters, as pango would make one run.
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
   hb_script_t script = HB_SCRIPT_COMMON;
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t c = 0;
-    if (utf8[i] == '\n') {
-      ++i;
-      continue;
-    }
-    if (!nextCodepoint(utf8, i, c) || !plain(c)) return nullptr;
+  const char* end = utf8.data() + utf8.size();
+  if (!g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr)) return nullptr;
+  for (const char* p = utf8.data(); p < end; p = g_utf8_next_char(p)) {
+    gunichar c = g_utf8_get_char(p);
+    if (c == '\n') continue;
+    if (!plain(c)) return nullptr;
     hb_script_t s = hb_unicode_script(unicode, c);
     if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED) continue;
     if (script != HB_SCRIPT_COMMON && s != script) return nullptr;
@@ -555,20 +536,28 @@ namespace {
 // cairo's rounding of a glyph's position to a whole device pixel.
 int wholePixel(double v) { return static_cast<int>(std::floor(v + .5)); }
 
+// Where a line's glyphs stand, in user space, for a layout whose top-left is
+// at (x, y) and a line whose top is `top` units below it: the same arithmetic
+// as pango's cairo renderer, so glyphs land on the same pixels.
+void placeGlyphs(const ShapedText& text, const ShapedText::Line& line, double x, double y, long long top,
+                 std::vector<cairo_glyph_t>& out) {
+  double baseX = x + static_cast<double>(line.x) / kUnits;
+  double baseY = y + static_cast<double>(top + text.ascent) / kUnits;
+  out.clear();
+  for (const auto& g : line.glyphs) {
+    double gx = baseX + static_cast<double>(g.x + g.xOffset) / kUnits;
+    double gy = g.yOffset == 0 ? baseY : baseY + static_cast<double>(g.yOffset) / kUnits;
+    out.push_back({g.index, gx, gy});
+  }
+}
+
 // Through cairo's own glyph path: for text drawn turned or skewed.
 void showGlyphs(cairo_t* cr, const ShapedText& text, double x, double y, int spacing) {
   std::vector<cairo_glyph_t> glyphs;
   cairo_set_scaled_font(cr, Fonts::shared().cairoFont(*text.font));
   long long top = 0;
   for (const auto& line : text.lines) {
-    double baseX = x + static_cast<double>(line.x) / kUnits;
-    double baseY = y + static_cast<double>(top + text.ascent) / kUnits;
-    glyphs.clear();
-    for (const auto& g : line.glyphs) {
-      double gx = baseX + static_cast<double>(g.x + g.xOffset) / kUnits;
-      double gy = g.yOffset == 0 ? baseY : baseY + static_cast<double>(g.yOffset) / kUnits;
-      glyphs.push_back({g.index, gx, gy});
-    }
+    placeGlyphs(text, line, x, y, top, glyphs);
     if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     top += text.height + spacing;
   }
@@ -591,21 +580,18 @@ void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int
     int y;
   };
   std::vector<Placed> placed;
+  std::vector<cairo_glyph_t> glyphs;
   long long top = 0;
   for (const auto& line : text.lines) {
-    // The same arithmetic as pango's cairo renderer, so glyphs land on the same pixels.
-    double baseX = x + static_cast<double>(line.x) / kUnits;
-    double baseY = y + static_cast<double>(top + text.ascent) / kUnits;
+    placeGlyphs(text, line, x, y, top, glyphs);
     top += text.height + spacing;
     placed.clear();
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (const auto& g : line.glyphs) {
-      double gx = baseX + static_cast<double>(g.x + g.xOffset) / kUnits;
-      double gy = g.yOffset == 0 ? baseY : baseY + static_cast<double>(g.yOffset) / kUnits;
+    for (const auto& g : glyphs) {
       auto mask = Fonts::shared().mask(*text.font, static_cast<unsigned>(g.index), m.xx, m.yy);
       if (mask->width == 0) continue;
-      int px = wholePixel(m.xx * gx + m.x0) + mask->left;
-      int py = wholePixel(m.yy * gy + m.y0) - mask->top;
+      int px = wholePixel(m.xx * g.x + m.x0) + mask->left;
+      int py = wholePixel(m.yy * g.y + m.y0) - mask->top;
       x0 = std::min(x0, px);
       y0 = std::min(y0, py);
       x1 = std::max(x1, px + mask->width);
