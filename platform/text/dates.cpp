@@ -169,6 +169,13 @@ TimePoint startOfDay(TimePoint t, std::string_view zoneId) {
   return U_SUCCESS(status) ? fromUDate(result) : t;
 }
 
+seconds zoneOffset(TimePoint t, std::string_view zoneId) {
+  int32_t raw = 0, summer = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  zoneFor(zoneId)->getOffset(toUDate(t), false, raw, summer, status);
+  return U_SUCCESS(status) ? duration_cast<seconds>(milliseconds(raw + summer)) : seconds(0);
+}
+
 double secondsBetween(TimePoint from, TimePoint to) { return duration<double>(to - from).count(); }
 
 }  // namespace platform::text

@@ -41,6 +41,9 @@ TimePoint addDays(TimePoint t, int days, std::string_view zoneId = {});
 TimePoint addMonths(TimePoint t, int months, std::string_view zoneId = {});
 // Day of the week in a zone: 1 Sunday, 2 Monday, … 7 Saturday.
 int dayOfWeek(TimePoint t, std::string_view zoneId = {});
+// How far a zone's wall clock is ahead of UTC at t, summer time included.
+// Cheaper than a date formatter where only digits are written.
+std::chrono::seconds zoneOffset(TimePoint t, std::string_view zoneId = {});
 // Midnight at the start of t's day in a zone.
 TimePoint startOfDay(TimePoint t, std::string_view zoneId = {});
 // Seconds from `from` to `to` (negative when to is earlier).

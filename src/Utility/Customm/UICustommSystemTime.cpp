@@ -26,7 +26,19 @@ std::string UICustommSystemTime::getSystemTime() {
   return fmt::format("{:04}-{:02}-{:02}", int(date.year()), unsigned(date.month()), unsigned(date.day()));
 }
 
-std::string UICustommSystemTime::getSystemTimeMethod() { return text::formatDate(text::now(), kDateTime, {}, "zh_CN"); }
+// In the device's zone, as getTimeInterval reads it back. It is written when
+// the start's version reply comes in, where a date formatter would cost
+// milliseconds: the zone's offset and calendar arithmetic give the same digits.
+std::string UICustommSystemTime::getSystemTimeMethod() {
+  using namespace std::chrono;
+  const auto now = text::now();
+  const auto local = floor<seconds>(now) + text::zoneOffset(now);
+  const auto day = floor<days>(local);
+  const year_month_day date{day};
+  const hh_mm_ss time{local - day};
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", int(date.year()), unsigned(date.month()),
+                     unsigned(date.day()), time.hours().count(), time.minutes().count(), time.seconds().count());
+}
 
 double UICustommSystemTime::getTimeInterval(std::string_view timeText) {
   auto then = text::parseDate(timeText, kDateTime, {}, "en_US");

@@ -87,6 +87,14 @@ TEST_F(DatesTest, CalendarArithmeticKeepsWallClockTime) {
   EXPECT_EQ(startOfDay(now()), sys_days{2026y / January / 1} + 5h);
 }
 
+TEST_F(DatesTest, ZoneOffsetsFollowSummerTime) {
+  EXPECT_EQ(zoneOffset(now()), -5h) << "the device's, New York in winter";
+  EXPECT_EQ(zoneOffset(sys_days{2026y / July / 1}), -4h);
+  EXPECT_EQ(zoneOffset(now(), "GMT+8"), 8h);
+  EXPECT_EQ(zoneOffset(now(), "Asia/Kathmandu"), 5h + 45min);
+  EXPECT_EQ(zoneOffset(now(), "Mars/Olympus_Mons"), 0s) << "an unknown zone behaves as GMT";
+}
+
 TEST_F(DatesTest, DeviceSettingsAndBadInput) {
   EXPECT_EQ(deviceTimeZone(), "America/New_York");
   EXPECT_EQ(deviceLocale(), "zh_CN");

@@ -43,8 +43,9 @@ TEST_F(SystemTimeTest, TodayIsTheCityDateFromSixteenUtc) {
   EXPECT_EQ(Time::calculateOfWeekDay(Time::calculateDate(1)), "2026-01-02 Friday");
 }
 
-// The city's date is worked out without the date formatter; it must say what the formatter says.
-TEST_F(SystemTimeTest, TheCityDateAgreesWithTheFormatterAcrossTheCalendar) {
+// The city's date and the device's date and time are worked out without the
+// date formatter; they must say what the formatter says.
+TEST_F(SystemTimeTest, DatesAgreeWithTheFormatterAcrossTheCalendar) {
   const int64_t instants[] = {
       0,               // 1970-01-01 08:00 in the city
       -1,              // a second before the epoch
@@ -62,6 +63,30 @@ TEST_F(SystemTimeTest, TheCityDateAgreesWithTheFormatterAcrossTheCalendar) {
     clock().setWall(system_clock::time_point(seconds(s)));
     EXPECT_EQ(Time::getSystemTime(), platform::text::formatDate(platform::text::now(), "yyyy-MM-dd", "GMT+8", "zh_CN"))
         << s;
+  }
+  const int64_t deviceInstants[] = {
+      1'772'953'199,  // 2026-03-08 01:59:59 in New York, the last second of winter time
+      1'772'953'200,  // 03:00:00, summer time
+      1'793'512'799,  // 2026-11-01 01:59:59, summer time
+      1'793'512'800,  // 01:00:00 again, winter time
+      1'767'225'599,  // the last second of 2025 in UTC
+  };
+  // New York before 1883 kept its local mean time, an offset with seconds;
+  // Kathmandu is 5:45 ahead.
+  for (const char* zone : {"America/New_York", "Asia/Kathmandu", "Etc/GMT+12"}) {
+    ASSERT_TRUE(platform::text::setDeviceTimeZone(zone));
+    for (int64_t s : instants) {
+      clock().setWall(system_clock::time_point(seconds(s)));
+      EXPECT_EQ(Time::getSystemTimeMethod(),
+                platform::text::formatDate(platform::text::now(), "yyyy-MM-dd HH:mm:ss", {}, "en_US"))
+          << zone << " " << s;
+    }
+    for (int64_t s : deviceInstants) {
+      clock().setWall(system_clock::time_point(seconds(s)) + 999ms);
+      EXPECT_EQ(Time::getSystemTimeMethod(),
+                platform::text::formatDate(platform::text::now(), "yyyy-MM-dd HH:mm:ss", {}, "en_US"))
+          << zone << " " << s;
+    }
   }
 }
 
