@@ -134,6 +134,10 @@ TEST_F(PlaceCardTest, CategoryLettersBySourceAndTag) {
 TEST_F(PlaceCardTest, TheFavouriteSendsThePointWithMissingPartsAsEmptyTexts) {
   useFakeServer();
   logIn();
+  // Held, so that the card is seen waiting however soon the reply could come.
+  FakeReply saved = FakeReply::json(R"({"success":true,"result":"7","message":"Succeed to save as favourites."})");
+  saved.hold = true;
+  fake_.on(path(), saved);
   struct Case {
     Record record;
     int page;
@@ -167,7 +171,9 @@ TEST_F(PlaceCardTest, TheFavouriteSendsThePointWithMissingPartsAsEmptyTexts) {
     const size_t before = fake_.requestCount();
     makeCard(c.record, c.page, c.tag);
     pressFavourite();
+    ASSERT_TRUE(fake_.waitForHeld(1));
     EXPECT_TRUE(card_->isWaiting());
+    fake_.releaseAll();
     ASSERT_TRUE(alertShows());
     EXPECT_FALSE(card_->isWaiting());
     ASSERT_EQ(fake_.requestCount(), before + 1);
