@@ -9,10 +9,11 @@
 //
 // Beside it, two process starts timed the same way (posix_spawn + waitpid),
 // in turns: bench_bare_start, which links the same libraries and returns at
-// once, and this program with --one-start PORT, which does one cold start
-// against the server on PORT and exits.
+// once, and this program with --one-start PORT SANDBOX, which does one cold
+// start against the server on PORT in a fresh sandbox folder made for it, and
+// exits (without SANDBOX it makes and removes one itself).
 //
-//   bench_app_start [--one-start PORT] [--spawn-pairs=N] [benchmark flags]
+//   bench_app_start [--one-start PORT [SANDBOX]] [--spawn-pairs=N] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -165,10 +167,14 @@ void BM_SecondStartInProcess(benchmark::State& state) {
   if (state.iterations() > 0) gSecondStart = total / static_cast<double>(state.iterations());
 }
 
-// Seconds from posix_spawn to the child's exit, or a negative number when it fails.
+// Seconds from posix_spawn to the child's exit, or a negative number when it
+// fails. A cold start gets a fresh sandbox, made before and removed after the
+// time is taken: the app's folder exists before it starts, as on a phone.
 double spawnAndWait(const fs::path& program, const char* arg) {
-  std::string path = program.string(), port = std::to_string(gServerPort);
-  char* argv[] = {path.data(), const_cast<char*>(arg), port.data(), nullptr};
+  std::optional<FreshSandbox> sandbox;
+  if (arg) sandbox.emplace();
+  std::string path = program.string(), port = std::to_string(gServerPort), folder = sandbox ? sandbox->path.string() : "";
+  char* argv[] = {path.data(), const_cast<char*>(arg), port.data(), folder.data(), nullptr};
   if (!arg) argv[1] = nullptr;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
@@ -225,6 +231,7 @@ int main(int argc, char** argv) {
   gSelf = fs::canonical("/proc/self/exe", ec);
   if (argc > 2 && std::strcmp(argv[1], "--one-start") == 0) {
     gServerPort = std::atoi(argv[2]);
+    if (argc > 3) return startOnce(argv[3]) ? 0 : 1;  // the caller's fresh sandbox
     FreshSandbox sandbox;
     return startOnce(sandbox.path) ? 0 : 1;
   }
