@@ -163,6 +163,11 @@ TEST_F(TrainTest, TheServerDateIsSentUntilADayIsPickedThenThePickedDay) {
 }
 
 TEST_F(TrainTest, ARefusedSearchShowsTheServersMessageAndALeftScreenShowsNothing) {
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  scriptDays(fake, {{"success", 1}, {"trainDay", "20"}});
+  const Record refusal = {{"success", 0}, {"message", "暂无该区间车次"}};
+  scriptTickets(fake, refusal);
   auto enquiry = openEnquiry();
   enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"禾沙", "HSQ", "hs"}}};
   finger().tap(*enquiry->m_pSearchButton);
@@ -171,10 +176,16 @@ TEST_F(TrainTest, ARefusedSearchShowsTheServersMessageAndALeftScreenShowsNothing
   EXPECT_EQ(nav_->topViewController(), enquiry) << "the form stays";
   dismissAlert();
 
+  // Held, so that the screen is left before the refusal can come.
+  FakeReply held = FakeReply::json(refusal.dump());
+  held.hold = true;
+  fake.on(fakePath(appConfig().getTrainTicketQuery()), held);
   finger().tap(*enquiry->m_pSearchButton);
+  ASSERT_TRUE(fake.waitForHeld(1));
   Account::cancelNetWork();  // what leaving the screen does
   nav_->popViewControllerAnimated(false);
   enquiry.reset();
+  fake.releaseAll();
   drain();
   clock().advance(1);
   drain();
