@@ -173,7 +173,8 @@ void BM_SecondStartInProcess(benchmark::State& state) {
 double spawnAndWait(const fs::path& program, const char* arg) {
   std::optional<FreshSandbox> sandbox;
   if (arg) sandbox.emplace();
-  std::string path = program.string(), port = std::to_string(gServerPort), folder = sandbox ? sandbox->path.string() : "";
+  std::string path = program.string(), port = std::to_string(gServerPort),
+              folder = sandbox ? sandbox->path.string() : "";
   char* argv[] = {path.data(), const_cast<char*>(arg), port.data(), folder.data(), nullptr};
   if (!arg) argv[1] = nullptr;
   auto start = std::chrono::steady_clock::now();
