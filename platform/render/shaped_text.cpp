@@ -442,9 +442,8 @@ std::unique_ptr<ShapedText> shapeText(std::string_view utf8, const Font& font, b
   // One script besides the common characters, as pango would make one run.
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
   hb_script_t script = HB_SCRIPT_COMMON;
-  const char* end = utf8.data() + utf8.size();
   if (!g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr)) return nullptr;
-  for (const char* p = utf8.data(); p < end; p = g_utf8_next_char(p)) {
+  for (const char* p = utf8.data(); p < utf8.data() + utf8.size(); p = g_utf8_next_char(p)) {
     gunichar c = g_utf8_get_char(p);
     if (c == '\n') continue;
     if (!plain(c)) return nullptr;
@@ -565,13 +564,19 @@ void showGlyphs(cairo_t* cr, const ShapedText& text, double x, double y, int spa
 
 }  // namespace
 
-void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int spacing) {
+bool paintsThroughMasks(cairo_t* cr) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) {
+  return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
+}
+
+void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int spacing) {
+  if (!paintsThroughMasks(cr)) {
     showGlyphs(cr, text, x, y, spacing);
     return;
   }
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
   // Each line's glyph coverage gathered into one mask and painted through it
   // in the current source, as cairo paints a run of glyphs.
   struct Placed {

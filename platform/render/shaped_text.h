@@ -58,9 +58,13 @@ std::unique_ptr<ShapedText> shapeText(std::string_view utf8, const Font& font, b
 bool wrapLines(ShapedText& text, std::string_view utf8, long long width, bool chinese);
 
 // Draws with the layout's top-left at (x, y), lines spacing units apart, in
-// the context's current source. Text turned or skewed goes through cairo's
-// own glyph drawing.
+// the context's current source. Text turned, skewed or mirrored goes through
+// cairo's own glyph drawing.
 void drawShapedText(cairo_t* cr, const ShapedText& text, double x, double y, int spacing);
+// Whether drawShapedText paints through its own glyph masks under the
+// context's current transformation (upright, unmirrored): a clip for such
+// text must then be made whole as cairo makes it for its glyphs.
+bool paintsThroughMasks(cairo_t* cr);
 
 // The font options every text of the platform draws with: unhinted, so that
 // a line measured once draws the same at any scale.

@@ -559,18 +559,17 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
   if (built.clipBottom || built.clipRight) {
     double right = built.clipRight ? impl_->maxWidth : 1e6;
     double bottom = built.clipBottom ? built.size.height : 1e6;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (built.shaped && m.xy == 0 && m.yx == 0) {
+    if (built.shaped && detail::paintsThroughMasks(cr)) {
       // cairo clips a run of glyphs to whole pixels, outwards; shaped text
       // is painted through a mask, so its clip is made whole the same way.
       double x0 = origin.x, y0 = origin.y, x1 = origin.x + right, y1 = origin.y + bottom;
       cairo_user_to_device(cr, &x0, &y0);
       cairo_user_to_device(cr, &x1, &y1);
+      cairo_matrix_t m;
+      cairo_get_matrix(cr, &m);
       cairo_identity_matrix(cr);
-      x0 = std::floor(std::min(x0, x1)), x1 = std::ceil(std::max(x0, x1));
-      y0 = std::floor(std::min(y0, y1)), y1 = std::ceil(std::max(y0, y1));
-      cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+      x0 = std::floor(x0), y0 = std::floor(y0);
+      cairo_rectangle(cr, x0, y0, std::ceil(x1) - x0, std::ceil(y1) - y0);
       cairo_set_matrix(cr, &m);
     } else {
       cairo_rectangle(cr, origin.x, origin.y, right, bottom);
