@@ -16,16 +16,42 @@ function(hesha_library name)
   endif()
 endfunction()
 
+# hesha_add_suites(TARGET [TIMEOUT s] [COST c] [ENVIRONMENT VAR=value...])
+# Each GoogleTest suite of the program becomes a ctest test named "Suite.*",
+# run in a process of its own (cmake/HeshaSuites.cmake). The suites are
+# listed when ctest starts, again whenever the program is rebuilt.
+function(hesha_add_suites target)
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "ENVIRONMENT" ${ARGN})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"set(SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
+set(SUITES_FILE [==[${base}_tests.cmake]==])
+if(EXISTS \"\${SUITES_EXE}\")
+  if(NOT EXISTS \"\${SUITES_FILE}\" OR NOT \"\${SUITES_FILE}\" IS_NEWER_THAN \"\${SUITES_EXE}\"
+     OR NOT \"\${SUITES_FILE}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    set(SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(SUITES_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
+    set(SUITES_TIMEOUT [==[${ARG_TIMEOUT}]==])
+    set(SUITES_COST [==[${ARG_COST}]==])
+    include([==[${PROJECT_SOURCE_DIR}/cmake/HeshaSuites.cmake]==])
+  endif()
+  include(\"\${SUITES_FILE}\")
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
+
 # hesha_test(NAME SOURCES... DEPS libs...)
-# One test program per library; each GoogleTest case becomes a ctest test.
+# One test program per library; each of its GoogleTest suites is a ctest test.
 function(hesha_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} hesha_test_support GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "HESHA_RESOURCES=${PROJECT_SOURCE_DIR}/resources;HESHA_GENERATED=${CMAKE_BINARY_DIR}/generated")
+  hesha_add_suites(${name}
+    ENVIRONMENT "HESHA_RESOURCES=${PROJECT_SOURCE_DIR}/resources" "HESHA_GENERATED=${CMAKE_BINARY_DIR}/generated")
 endfunction()
-include(GoogleTest)
 
 # hesha_fuzzer(NAME SOURCES... DEPS libs... [RUNS n])
 # A fuzz target (fuzz_NAME): its sources define LLVMFuzzerTestOneInput, its

@@ -6,9 +6,8 @@
 //   fuzz_NAME [-runs=N] [-seed=S] [-max_len=B] DIR_OR_FILE...
 //
 // When an input kills the program, the sanitizer's death callback writes it
-// to ./fuzz-crash-input and says so, for a regression seed.
-#include <sanitizer/common_interface_defs.h>
-
+// to ./fuzz-crash-input and says so, for a regression seed. Built without a
+// sanitizer (the optimised build), the driver still runs, without that net.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +22,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// The sanitizer runtime's; weak, so that a build without one still links.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace {
 
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
       inputs.emplace_back(arg);
   }
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
-  __sanitizer_set_death_callback(dumpCurrent);
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(dumpCurrent);
 
   std::vector<std::filesystem::path> files;
   for (const auto& in : inputs) {
