@@ -19,6 +19,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
+#include "platform/base/record.h"
 #include "platform/base/run_loop.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/sandbox.h"
@@ -179,8 +180,9 @@ struct Call {
   curl_off_t bytesMoved = -1;
   double lastActivity = 0;  // seconds on idleClock
   bool idleTimedOut = false;
-  bool tooLarge = false;   // a JSON reply past kMaxJsonReplyBytes: stopped reading
-  bool setCookie = false;  // a reply header set or dropped a cookie
+  std::size_t maxBytes = kMaxJsonReplyBytes;  // of the body; kMaxDataReplyBytes for data
+  bool tooLarge = false;                      // a body past maxBytes: stopped reading
+  bool setCookie = false;                     // a reply header set or dropped a cookie
 };
 
 // Field `index` of a Netscape cookie line (tab-separated: domain, subdomains,
@@ -249,9 +251,9 @@ Response jsonResponse(long status, std::string contentType, std::string body) {
                           fmt::format("Request failed: unacceptable content type \"{}\"", type), r.status);
     return r;
   }
-  auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  auto parsed = base::parseRecord(body);
   if (parsed.is_discarded()) {
-    r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON.", r.status);
+    r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON, or nests too deeply.", r.status);
     return r;
   }
   r.hasBody = true;
@@ -384,10 +386,10 @@ struct HttpClient::Impl {
     auto* call = static_cast<Call*>(user);
     const std::string_view line(data, size * count);
     if (startsWithNoCase(line, "set-cookie:")) call->setCookie = true;
-    // A JSON reply that says it is too long is refused before a byte of its body is read.
+    // A reply that says it is too long is refused before a byte of its body is read.
     constexpr std::string_view kLength = "content-length:";
-    if (call->kind == Kind::Json && startsWithNoCase(line, kLength) &&
-        std::strtoull(std::string(line.substr(kLength.size())).c_str(), nullptr, 10) > kMaxJsonReplyBytes) {
+    if (startsWithNoCase(line, kLength) &&
+        std::strtoull(std::string(line.substr(kLength.size())).c_str(), nullptr, 10) > call->maxBytes) {
       call->tooLarge = true;
       return 0;
     }
@@ -397,7 +399,7 @@ struct HttpClient::Impl {
   static size_t onData(char* data, size_t size, size_t count, void* user) {
     auto* call = static_cast<Call*>(user);
     if (call->finished) return 0;  // cancelled: stop reading
-    if (call->kind == Kind::Json && call->received.size() + size * count > kMaxJsonReplyBytes) {
+    if (call->received.size() + size * count > call->maxBytes) {
       call->tooLarge = true;
       return 0;
     }
@@ -590,7 +592,10 @@ struct HttpClient::Impl {
       finish(call, std::move(r));
     } else {
       DataResponse r;
-      if (rc != CURLE_OK) {
+      if (call->tooLarge) {
+        r.status = static_cast<int>(status);
+        r.error = Error::make(error_code::kDataTooLarge, "The reply is too long.", r.status);
+      } else if (rc != CURLE_OK) {
         r.status = static_cast<int>(status);
         r.error = transportError(rc);
         r.error.status = r.status;
@@ -794,6 +799,7 @@ void HttpClient::get(std::string_view path, const Params& params, Completion don
 
 void HttpClient::getData(std::string_view url, DataCompletion done, const RequestOptions& options) {
   auto call = makeCall(Kind::Data, "GET", urlFor(url), options, timeout());
+  call->maxBytes = kMaxDataReplyBytes;
   call->dataDone = std::move(done);
   impl_->submit(std::move(call));
 }
