@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -12,6 +11,7 @@
 #include "platform/base/background_queue.h"
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/record.h"
 #include "platform/base/run_loop.h"
 #include "platform/crypto/crypto.h"
 #include "platform/map/packages.h"
@@ -112,6 +112,7 @@ OfflineDownloadStatus statusForError(const net::Error& error) {
   if (error.domain == net::kFileErrorDomain) return OfflineDownloadStatus::DiskError;
   switch (error.code) {
     case net::error_code::kBadServerResponse:
+    case net::error_code::kDataTooLarge:
     case net::error_code::kBadURL:
     case net::error_code::kTooManyRedirects:
     case net::error_code::kRedirectRefused:
@@ -197,8 +198,7 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
   void loadState() {
     // Temporaries of state writes a killed app never finished.
     store::removeStaleTemporaries(folder / kStateFile);
-    std::ifstream in(folder / kStateFile, std::ios::binary);
-    Record state = Record::parse(in, nullptr, false);
+    const Record state = base::parseRecord(store::readWholeFile(folder / kStateFile).value_or(""));
     if (!state.is_object()) return;
     try {
       readState(state);

@@ -25,13 +25,15 @@ struct FileDownload::State {
   std::atomic<bool> cancelled{false};
   std::atomic<bool> delivered{false};
   std::FILE* file = nullptr;
-  int64_t offset = 0;  // bytes already in the partial file when this transfer began
+  int64_t maxBytes = 0;  // request.maxBytes, or the default bound
+  int64_t offset = 0;    // bytes already in the partial file when this transfer began
   int64_t received = 0;
   int status = 0;             // of the reply whose headers are arriving
   int64_t rangeStart = -1;    // its Content-Range start, -1 when it has none
+  int64_t announced = -1;     // its Content-Length, -1 when it has none
   bool discardBody = false;   // a reply that is not the file (an error page) is not appended
   bool partMismatch = false;  // a 206 whose part does not continue the partial file
-  bool tooLarge = false;      // more bytes came than request.maxBytes allows
+  bool tooLarge = false;      // the file would pass maxBytes: announced, or more bytes came
 
   void deliver(Error error) {
     if (delivered.exchange(true)) return;
@@ -53,12 +55,22 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto space = line.find(' ');
     s->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     s->rangeStart = -1;
+    s->announced = -1;
+  } else if (line.size() > 15 && strncasecmp(line.data(), "Content-Length:", 15) == 0) {
+    s->announced = std::atoll(std::string(line.substr(15)).c_str());
   } else if (line.size() > 14 && strncasecmp(line.data(), "Content-Range:", 14) == 0) {
     auto bytes = line.find("bytes ");
     if (bytes != std::string_view::npos) s->rangeStart = std::atoll(std::string(line.substr(bytes + 6)).c_str());
   } else if (line == "\r\n" || line == "\n") {  // end of this reply's headers
     s->discardBody = s->status < 200 || s->status > 299;
-    if (s->discardBody || s->offset == 0) return size * count;
+    if (s->discardBody) return size * count;
+    // A reply that says the file is larger than it may be is not read at all.
+    const int64_t from = s->status == 206 && s->rangeStart > 0 ? s->rangeStart : 0;
+    if (s->announced >= 0 && from + s->announced > s->maxBytes) {
+      s->tooLarge = true;
+      return 0;
+    }
+    if (s->offset == 0) return size * count;
     if (s->status == 206) {
       // The rest of the file, appended; a part that does not start where the
       // partial file ends cannot be joined to it.
@@ -78,7 +90,7 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   if (s->cancelled) return 0;
   if (s->discardBody) return size * count;
   const auto bytes = static_cast<int64_t>(size * count);
-  if (s->request.maxBytes > 0 && s->offset + s->received + bytes > s->request.maxBytes) {
+  if (s->offset + s->received + bytes > s->maxBytes) {
     s->tooLarge = true;
     return 0;
   }
@@ -219,7 +231,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   if (s->cancelled)
     error = Error::make(error_code::kCancelled, "cancelled");
   else if (s->tooLarge)
-    error = Error::make(error_code::kBadServerResponse, "more bytes than the file has", static_cast<int>(status));
+    error = Error::make(error_code::kDataTooLarge, "The file is larger than it may be.", static_cast<int>(status));
   else if (rc == CURLE_WRITE_ERROR || !closed)
     error = fileError("cannot write the download file");
   else if (rc != CURLE_OK)
@@ -254,6 +266,7 @@ std::shared_ptr<FileDownload> FileDownload::start(DownloadRequest request, Progr
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   auto state = std::make_shared<State>();
   state->request = std::move(request);
+  state->maxBytes = state->request.maxBytes > 0 ? state->request.maxBytes : kDefaultMaxDownloadBytes;
   state->progress = std::move(progress);
   state->done = std::move(done);
   std::thread([state] { run(state); }).detach();

@@ -27,14 +27,20 @@ namespace platform::net {
 // The domain of failures to write or move the file (code -1), apart from the network's.
 inline constexpr const char* kFileErrorDomain = "HeshaFileErrorDomain";
 
+// The bound of a download whose size nobody announced: far past any file
+// the app fetches (a city package is tens of megabytes), far short of
+// filling a phone.
+inline constexpr std::int64_t kDefaultMaxDownloadBytes = std::int64_t{512} << 20;
+
 struct DownloadRequest {
   std::string url;
   std::filesystem::path target;
   // A transfer that delivers nothing for this long fails with -1001; so does a connection that takes this long.
   double timeoutSeconds = 20;
   bool resume = true;
-  // The size the whole file may not pass; 0: no limit. A server that sends
-  // more fails the transfer (kBadServerResponse) before the disk fills, and
+  // The size the whole file may not pass: the size announced for it, where
+  // one was; 0 or less: kDefaultMaxDownloadBytes. A server that announces or
+  // sends more fails the transfer (kDataTooLarge) before the disk fills, and
   // the partial file, which cannot be this file, is removed.
   std::int64_t maxBytes = 0;
 };

@@ -384,6 +384,8 @@ TEST_F(OfflineFakeServerTest, SlowAndOversizedPackagesEndOnceAndLeaveNothing) {
   const std::string body = packageBytes(40000, 'm');
   FakeReply held = bytes(body);
   held.hold = true;
+  FakeReply endless = bytes("m");
+  endless.endless = true;
   struct Case {
     const char* name;
     FakeReply reply;
@@ -394,6 +396,7 @@ TEST_F(OfflineFakeServerTest, SlowAndOversizedPackagesEndOnceAndLeaveNothing) {
       // Stopped at the catalogue's size, long before 10 MB reach the disk;
       // the time-out is long so that a slow machine's pauses do not end it first.
       {"a 10 MB body", bytes(packageBytes(10 << 20, 'm')), 60, S::ServerError},
+      {"a body without end", endless, 60, S::ServerError},
   };
   offer({{"ceshi", body}});
   ASSERT_TRUE(restart());
