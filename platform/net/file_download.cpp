@@ -11,8 +11,10 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
+#include "platform/net/idle_watch.h"
 
 namespace platform::net {
 
@@ -34,6 +36,12 @@ struct FileDownload::State {
   bool discardBody = false;   // a reply that is not the file (an error page) is not appended
   bool partMismatch = false;  // a 206 whose part does not continue the partial file
   bool tooLarge = false;      // the file would pass maxBytes: announced, or more bytes came
+  IdleWatch idle;
+  bool idleTimedOut = false;
+
+  // The transfer's multi handle while it runs, so that cancel() can wake its wait.
+  std::mutex wakeMutex;
+  CURLM* multi = nullptr;
 
   void deliver(Error error) {
     if (delivered.exchange(true)) return;
@@ -101,9 +109,10 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   return n * size;
 }
 
-int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t upNow) {
   auto* s = static_cast<FileDownload::State*>(user);
   if (s->cancelled) return 1;
+  s->idle.saw(now + upNow);
   if (s->progress && now > 0 && !s->discardBody)
     s->progress(s->offset + static_cast<int64_t>(now), total > 0 ? s->offset + static_cast<int64_t>(total) : 0);
   return 0;
@@ -171,6 +180,47 @@ Error fileError(std::string message) {
 
 void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& partial);
 
+// Runs the transfer to its end on a multi handle of its own, so that each
+// wait lasts no longer than the idle time-out has left: it ends the transfer
+// when it falls due, not a few seconds later as libcurl's low-speed check
+// (an average over several seconds) would. Answers the transfer's result.
+CURLcode perform(FileDownload::State& s, CURL* e) {
+  CURLM* multi = curl_multi_init();
+  curl_multi_add_handle(multi, e);
+  {
+    std::lock_guard lock(s.wakeMutex);
+    s.multi = multi;
+  }
+  s.idle.start();
+  CURLcode rc = CURLE_OK;
+  for (int running = 1;;) {
+    curl_multi_perform(multi, &running);
+    if (!running) {
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
+      break;
+    }
+    if (s.cancelled) {
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (s.idle.expired()) {
+      s.idleTimedOut = true;
+      rc = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(s.idle.millisecondsLeft()), nullptr);
+  }
+  {
+    std::lock_guard lock(s.wakeMutex);
+    s.multi = nullptr;
+  }
+  curl_multi_remove_handle(multi, e);
+  curl_multi_cleanup(multi);
+  return rc;
+}
+
 void run(const std::shared_ptr<FileDownload::State>& s) {
   const fs::path partial = FileDownload::partialPath(s->request.target);
   busyTargets().claim(partial);
@@ -192,7 +242,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   s->offset = std::ftell(s->file);
 
   CURL* e = curl_easy_init();
-  const long timeout = std::max(1L, static_cast<long>(s->request.timeoutSeconds));
+  const long timeoutMs = std::max(1L, static_cast<long>(s->request.timeoutSeconds * 1000.0));
   curl_easy_setopt(e, CURLOPT_URL, s->request.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -201,9 +251,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   // A download that began on https never continues over http.
   const bool secure = strncasecmp(s->request.url.c_str(), "https://", 8) == 0;
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, timeout);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeout);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   // Asked for by hand rather than as a resume: libcurl would fail a server
   // that answers the whole file with 200, which onHeader handles instead.
   const std::string range = std::to_string(s->offset) + "-";
@@ -215,7 +263,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, s.get());
-  CURLcode rc = curl_easy_perform(e);
+  CURLcode rc = perform(*s, e);
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(e);
@@ -267,6 +315,8 @@ std::shared_ptr<FileDownload> FileDownload::start(DownloadRequest request, Progr
   auto state = std::make_shared<State>();
   state->request = std::move(request);
   state->maxBytes = state->request.maxBytes > 0 ? state->request.maxBytes : kDefaultMaxDownloadBytes;
+  auto clock = state->request.idleClock ? state->request.idleClock : std::make_shared<base::SystemClock>();
+  state->idle = IdleWatch(std::move(clock), std::max(0.001, state->request.timeoutSeconds));
   state->progress = std::move(progress);
   state->done = std::move(done);
   std::thread([state] { run(state); }).detach();
@@ -276,6 +326,8 @@ std::shared_ptr<FileDownload> FileDownload::start(DownloadRequest request, Progr
 void FileDownload::cancel() {
   state_->cancelled = true;
   state_->deliver(Error::make(error_code::kCancelled, "cancelled"));
+  std::lock_guard lock(state_->wakeMutex);
+  if (state_->multi) curl_multi_wakeup(state_->multi);
 }
 
 }  // namespace platform::net

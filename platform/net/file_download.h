@@ -22,6 +22,10 @@
 
 #include "platform/net/response.h"
 
+namespace platform::base {
+class Clock;
+}
+
 namespace platform::net {
 
 // The domain of failures to write or move the file (code -1), apart from the network's.
@@ -35,7 +39,8 @@ inline constexpr std::int64_t kDefaultMaxDownloadBytes = std::int64_t{512} << 20
 struct DownloadRequest {
   std::string url;
   std::filesystem::path target;
-  // A transfer that delivers nothing for this long fails with -1001; so does a connection that takes this long.
+  // A transfer that moves no byte for this long fails with -1001, when it
+  // falls due; so does a connection that takes this long.
   double timeoutSeconds = 20;
   bool resume = true;
   // The size the whole file may not pass: the size announced for it, where
@@ -43,6 +48,9 @@ struct DownloadRequest {
   // sends more fails the transfer (kDataTooLarge) before the disk fills, and
   // the partial file, which cannot be this file, is removed.
   std::int64_t maxBytes = 0;
+  // The clock idle time is counted on: the system's monotonic clock unless
+  // set (a test sets a virtual one, and moves it).
+  std::shared_ptr<const base::Clock> idleClock = nullptr;
 };
 
 class FileDownload {

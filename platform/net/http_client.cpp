@@ -21,6 +21,7 @@
 #include "platform/base/log.h"
 #include "platform/base/record.h"
 #include "platform/base/run_loop.h"
+#include "platform/net/idle_watch.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/sandbox.h"
 
@@ -168,7 +169,6 @@ struct Call {
   Completion done;
   DataCompletion dataDone;
   std::function<void(double, double)> progress;
-  std::shared_ptr<const base::Clock> idleClock;
   std::atomic<bool> finished{false};
 
   // Worker thread only.
@@ -177,8 +177,7 @@ struct Call {
   std::string received;
   double lastProgress = -1;
   // The time-out counts idle time: it restarts whenever a byte goes either way.
-  curl_off_t bytesMoved = -1;
-  double lastActivity = 0;  // seconds on idleClock
+  IdleWatch idle;
   bool idleTimedOut = false;
   std::size_t maxBytes = kMaxJsonReplyBytes;  // of the body; kMaxDataReplyBytes for data
   bool tooLarge = false;                      // a body past maxBytes: stopped reading
@@ -307,7 +306,7 @@ struct HttpClient::Impl {
     {
       std::lock_guard lock(mutex);
       call->id = nextId++;
-      call->idleClock = idleClock;
+      call->idle = IdleWatch(idleClock, static_cast<double>(call->timeoutMs) / 1000.0);
       for (const auto& [name, value] : headers) call->headerLines.push_back(name + ": " + value);
       live.emplace(call->id, call);
       ++liveEverywhere;
@@ -415,11 +414,8 @@ struct HttpClient::Impl {
     // (7.88) skip its end-of-transfer clean-up, and the decoder of a
     // compressed reply stays allocated for good.
     if (call->finished) return 0;
-    const double clockNow = call->idleClock->now();
-    if (dlNow + ulNow != call->bytesMoved) {
-      call->bytesMoved = dlNow + ulNow;
-      call->lastActivity = clockNow;
-    } else if ((clockNow - call->lastActivity) * 1000.0 >= static_cast<double>(call->timeoutMs)) {
+    call->idle.saw(dlNow + ulNow);
+    if (call->idle.expired()) {
       call->idleTimedOut = true;
       return 1;
     }
@@ -464,8 +460,7 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_URL, call->url.c_str());
     // The time-out bounds idle time, not the whole transfer (onProgress).
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, call->timeoutMs);
-    call->bytesMoved = -1;
-    call->lastActivity = call->idleClock->now();
+    call->idle.start();
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
     curl_easy_setopt(e, CURLOPT_HEADERDATA, call.get());
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
@@ -610,11 +605,7 @@ struct HttpClient::Impl {
   // virtual idle clock, no later than it would if that clock were real).
   int pollMilliseconds() const {
     long wait = 1000;
-    for (const auto& [easy, call] : running) {
-      const double leftMs =
-          static_cast<double>(call->timeoutMs) - (call->idleClock->now() - call->lastActivity) * 1000.0;
-      wait = std::min(wait, std::max(1L, static_cast<long>(std::clamp(leftMs, 0.0, 1000.0)) + 1));
-    }
+    for (const auto& [easy, call] : running) wait = std::min(wait, call->idle.millisecondsLeft());
     return static_cast<int>(wait);
   }
 

@@ -1,11 +1,16 @@
-// Downloads against a loopback server gone wrong.
+// Downloads against a loopback server gone wrong: bodies past their bound,
+// idle time on a virtual clock.
 #include "platform/net/file_download.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
+#include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
+#include "platform/store/atomic_file.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_env.h"
 
@@ -65,6 +70,67 @@ TEST_F(FileDownloadTest, ADownloadPastItsBoundFailsAndLeavesNoFile) {
     EXPECT_EQ(error.code, error_code::kDataTooLarge) << error.message;
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(FileDownload::partialPath(target)));
+  }
+}
+
+// The idle time-out counts the time no byte moves, on the download's clock,
+// and ends the download when it falls due: a 20 s time-out whose clock moves
+// 20 s ends at once, not when 20 s and more have passed on the wall.
+TEST_F(FileDownloadTest, TheIdleTimeOutEndsADownloadWhenItFallsDue) {
+  const std::string body(40'000, 'p');
+  constexpr int kPieces = 4;
+  struct Case {
+    const char* what;
+    int stallAfter;  // the piece after which the clock reaches the time-out; 0: none
+    int code;
+  } cases[] = {
+      {"never idle for the time-out, though longer in all", 0, 0},
+      {"idle for the time-out midway", 2, error_code::kTimedOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeReply slow = FakeReply::of(200, "application/octet-stream", body);
+    slow.pieces = kPieces;
+    slow.holdPieces = true;
+    server.on("/slow.pkg", slow);
+    auto idle = std::make_shared<platform::base::VirtualClock>();
+    const fs::path target = dir.path() / "slow.pkg";
+    DownloadRequest request{server.baseUrl() + "slow.pkg", target};
+    request.resume = false;
+    request.timeoutSeconds = 20;
+    request.idleClock = idle;
+
+    std::mutex mutex;
+    std::condition_variable counted;
+    std::int64_t received = 0;
+    std::optional<Error> ended;
+    FileDownload::start(
+        request,
+        [&](std::int64_t got, std::int64_t) {
+          std::lock_guard lock(mutex);
+          received = got;
+          counted.notify_all();
+        },
+        [&](const Error& e) { ended = e; });
+    const std::int64_t piece = (static_cast<std::int64_t>(body.size()) + kPieces - 1) / kPieces;
+    for (int k = 1; k < kPieces; ++k) {
+      ASSERT_TRUE(server.waitForHeld(1));
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(counted.wait_for(lock, std::chrono::seconds(10), [&] { return received >= k * piece; }));
+      lock.unlock();
+      if (k == c.stallAfter) {
+        idle->set(idle->now() + 20);
+        break;
+      }
+      idle->set(idle->now() + 19);
+      server.releaseOldest();
+    }
+    ASSERT_TRUE(waitFor([&] { return ended.has_value(); }));
+    server.releaseAll();
+    EXPECT_EQ(ended->code, c.code) << ended->message;
+    if (c.code == 0) {
+      EXPECT_EQ(platform::store::readWholeFile(target), body);
+    }
   }
 }
 
