@@ -1,7 +1,9 @@
 #include "platform/net/file_download.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/idle_watch.h"
+#include "platform/store/atomic_file.h"
 
 namespace platform::net {
 
@@ -231,10 +234,14 @@ void run(const std::shared_ptr<FileDownload::State>& s) {
 
 void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& partial) {
   std::error_code ec;
-  fs::create_directories(s->request.target.parent_path(), ec);
+  const fs::path folder = s->request.target.parent_path();
+  if (!folder.empty()) store::makePrivateFolder(folder);
   if (!s->request.resume) fs::remove(partial, ec);
-  s->file = std::fopen(partial.c_str(), "ab");
+  // The app's alone from its creation; a partial file an older build left wider is narrowed.
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0 && ::fchmod(fd, 0600) == 0) s->file = ::fdopen(fd, "ab");
   if (!s->file) {
+    if (fd >= 0) ::close(fd);
     s->deliver(fileError("cannot write the download file"));
     return;
   }

@@ -9,6 +9,9 @@
 // cancelled one of the same target is still winding down waits for it to
 // close the partial file, so that the two never write into it together.
 //
+// The partial file and the target are the app's alone (0600), and so are
+// the folders a download makes on the way to its target (0700).
+//
 // Threads: each download runs on a thread of its own. The progress callback
 // runs on that thread; the completion runs on the main loop, exactly once
 // (-999 after cancel()). The handle may be dropped at any time: the download

@@ -1,10 +1,12 @@
 // Downloads against a loopback server gone wrong: bodies past their bound,
-// idle time on a virtual clock.
+// idle time on a virtual clock, and what they leave on disk.
 #include "platform/net/file_download.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -35,6 +37,11 @@ class FileDownloadTest : public hesha::test::MainLoopTest {
     FileDownload::start(std::move(request), std::move(progress), [&](const Error& e) { ended = e; });
     EXPECT_TRUE(waitFor([&] { return ended.has_value(); }));
     return ended.value_or(Error::make(error_code::kUnknown, "never ended"));
+  }
+
+  static mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
   }
 
   FakeHttpServer server;
@@ -132,6 +139,29 @@ TEST_F(FileDownloadTest, TheIdleTimeOutEndsADownloadWhenItFallsDue) {
       EXPECT_EQ(platform::store::readWholeFile(target), body);
     }
   }
+}
+
+// What a download writes is the app's alone: the folders it makes on the way
+// (0700), the partial file and the target (0600), also where an older build
+// left a partial file readable by all.
+TEST_F(FileDownloadTest, WhatADownloadWritesIsTheAppsAlone) {
+  const std::string body(4096, 'f');
+  server.on("/file.pkg", FakeReply::of(200, "application/octet-stream", body));
+  // The usual mask, under which a file made without a mode of its own is readable by all.
+  const mode_t mask = ::umask(022);
+  const fs::path fresh = dir.path() / "a" / "b" / "file.pkg";
+  EXPECT_TRUE(download({server.baseUrl() + "file.pkg", fresh}).ok());
+  EXPECT_EQ(modeOf(dir.path() / "a"), 0700u);
+  EXPECT_EQ(modeOf(dir.path() / "a" / "b"), 0700u);
+  EXPECT_EQ(modeOf(fresh), 0600u);
+
+  const fs::path resumed = dir.path() / "resumed.pkg";
+  std::ofstream(FileDownload::partialPath(resumed), std::ios::binary) << body.substr(0, 1000);
+  fs::permissions(FileDownload::partialPath(resumed), fs::perms(0644));
+  EXPECT_TRUE(download({server.baseUrl() + "file.pkg", resumed}).ok());
+  EXPECT_EQ(platform::store::readWholeFile(resumed), body);
+  EXPECT_EQ(modeOf(resumed), 0600u);
+  ::umask(mask);
 }
 
 }  // namespace
