@@ -6,6 +6,41 @@
 
 namespace platform::base {
 
+namespace {
+
+// Whether text opens more than limit arrays and objects inside one another.
+// Brackets inside strings are no structure; text that is no JSON at all is
+// left for the parser to refuse.
+bool nestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Record parseRecord(std::string_view text) {
+  // Measured before parsing: the parser itself does not recurse, but a deep
+  // record would overflow the stack of whoever first copies or prints it.
+  if (nestsDeeperThan(text, kMaxRecordDepth)) return Record(Record::value_t::discarded);
+  return Record::parse(text, nullptr, /*allow_exceptions=*/false);
+}
+
 bool isMissingText(std::string_view text) {
   static constexpr std::array<std::string_view, 6> kMissing = {"", "(null)", "null", "(NULL)", "NULL", "<null>"};
   for (auto m : kMissing)

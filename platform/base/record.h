@@ -10,6 +10,18 @@ namespace platform::base {
 
 using Record = nlohmann::json;
 
+// The deepest nesting of arrays and objects parseRecord takes. No reply,
+// stored file or bundled table of the app goes past ten levels; copying,
+// comparing or writing out a record recurses once a level, so a record read
+// from outside must stay shallow enough for the stack of any thread.
+inline constexpr int kMaxRecordDepth = 256;
+
+// A record from JSON text that came from outside the app: a server's reply,
+// a file the app stored, a bundled table or interface file. Text that is not
+// JSON, or that nests arrays and objects deeper than kMaxRecordDepth, gives a
+// discarded record (is_discarded()); nothing throws.
+Record parseRecord(std::string_view text);
+
 // A value counts as missing when it is absent, null, or one of the texts
 // "", "(null)", "null", "(NULL)", "NULL", "<null>".
 bool isMissing(const Record& value);

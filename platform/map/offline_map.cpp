@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -12,6 +11,7 @@
 #include "platform/base/background_queue.h"
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/record.h"
 #include "platform/base/run_loop.h"
 #include "platform/crypto/crypto.h"
 #include "platform/map/packages.h"
@@ -112,6 +112,7 @@ OfflineDownloadStatus statusForError(const net::Error& error) {
   if (error.domain == net::kFileErrorDomain) return OfflineDownloadStatus::DiskError;
   switch (error.code) {
     case net::error_code::kBadServerResponse:
+    case net::error_code::kDataTooLarge:
     case net::error_code::kBadURL:
     case net::error_code::kTooManyRedirects:
     case net::error_code::kRedirectRefused:
@@ -189,6 +190,21 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
 
   // ---- files
 
+  // The folder and every file in it are the app's alone (0700 and 0600):
+  // downloads make them so, and what an older build left wider is narrowed
+  // here, before anything is read.
+  void makeFilesPrivate() const {
+    if (!store::makePrivateFolder(folder)) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code fileEc;
+      const auto status = it->symlink_status(fileEc);
+      if (fileEc || !fs::is_regular_file(status)) continue;
+      if ((status.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+        fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write, fileEc);
+    }
+  }
+
   fs::path installedPath(const std::string& code) const { return folder / (code + ".citypack"); }
   // Where a transfer lands before the check; its partial file is this plus ".download".
   fs::path stagedPath(const std::string& code) const { return folder / (code + ".incoming"); }
@@ -197,8 +213,7 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
   void loadState() {
     // Temporaries of state writes a killed app never finished.
     store::removeStaleTemporaries(folder / kStateFile);
-    std::ifstream in(folder / kStateFile, std::ios::binary);
-    Record state = Record::parse(in, nullptr, false);
+    const Record state = base::parseRecord(store::readWholeFile(folder / kStateFile).value_or(""));
     if (!state.is_object()) return;
     try {
       readState(state);
@@ -549,6 +564,7 @@ OfflineMapService::OfflineMapService(std::string geoBaseAddress, std::string key
   impl_->key = std::move(key);
   impl_->client = std::make_shared<net::HttpClient>(impl_->base);
   if (!impl_->bundled.empty()) impl_->bundledMeta = readMeta(impl_->bundled);
+  impl_->makeFilesPrivate();
   impl_->loadState();
   impl_->recoverStaged();
   impl_->scanInstalled();

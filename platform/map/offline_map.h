@@ -16,6 +16,8 @@
 // is fetching (version, size, checksum) so that a package paused or cut off
 // by the end of the process lists as partly downloaded in the next run and
 // resumes from the partial file's size.
+// The folder and its files are the app's alone (0700 and 0600); a service
+// narrows what an older build left wider when it is made.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,7 +1,9 @@
 #include "platform/net/file_download.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -11,8 +13,11 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
+#include "platform/net/idle_watch.h"
+#include "platform/store/atomic_file.h"
 
 namespace platform::net {
 
@@ -25,13 +30,21 @@ struct FileDownload::State {
   std::atomic<bool> cancelled{false};
   std::atomic<bool> delivered{false};
   std::FILE* file = nullptr;
-  int64_t offset = 0;  // bytes already in the partial file when this transfer began
+  int64_t maxBytes = 0;  // request.maxBytes, or the default bound
+  int64_t offset = 0;    // bytes already in the partial file when this transfer began
   int64_t received = 0;
   int status = 0;             // of the reply whose headers are arriving
   int64_t rangeStart = -1;    // its Content-Range start, -1 when it has none
+  int64_t announced = -1;     // its Content-Length, -1 when it has none
   bool discardBody = false;   // a reply that is not the file (an error page) is not appended
   bool partMismatch = false;  // a 206 whose part does not continue the partial file
-  bool tooLarge = false;      // more bytes came than request.maxBytes allows
+  bool tooLarge = false;      // the file would pass maxBytes: announced, or more bytes came
+  IdleWatch idle;
+  bool idleTimedOut = false;
+
+  // The transfer's multi handle while it runs, so that cancel() can wake its wait.
+  std::mutex wakeMutex;
+  CURLM* multi = nullptr;
 
   void deliver(Error error) {
     if (delivered.exchange(true)) return;
@@ -53,12 +66,22 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto space = line.find(' ');
     s->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     s->rangeStart = -1;
+    s->announced = -1;
+  } else if (line.size() > 15 && strncasecmp(line.data(), "Content-Length:", 15) == 0) {
+    s->announced = std::atoll(std::string(line.substr(15)).c_str());
   } else if (line.size() > 14 && strncasecmp(line.data(), "Content-Range:", 14) == 0) {
     auto bytes = line.find("bytes ");
     if (bytes != std::string_view::npos) s->rangeStart = std::atoll(std::string(line.substr(bytes + 6)).c_str());
   } else if (line == "\r\n" || line == "\n") {  // end of this reply's headers
     s->discardBody = s->status < 200 || s->status > 299;
-    if (s->discardBody || s->offset == 0) return size * count;
+    if (s->discardBody) return size * count;
+    // A reply that says the file is larger than it may be is not read at all.
+    const int64_t from = s->status == 206 && s->rangeStart > 0 ? s->rangeStart : 0;
+    if (s->announced >= 0 && from + s->announced > s->maxBytes) {
+      s->tooLarge = true;
+      return 0;
+    }
+    if (s->offset == 0) return size * count;
     if (s->status == 206) {
       // The rest of the file, appended; a part that does not start where the
       // partial file ends cannot be joined to it.
@@ -78,7 +101,7 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   if (s->cancelled) return 0;
   if (s->discardBody) return size * count;
   const auto bytes = static_cast<int64_t>(size * count);
-  if (s->request.maxBytes > 0 && s->offset + s->received + bytes > s->request.maxBytes) {
+  if (s->offset + s->received + bytes > s->maxBytes) {
     s->tooLarge = true;
     return 0;
   }
@@ -89,9 +112,10 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   return n * size;
 }
 
-int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t upNow) {
   auto* s = static_cast<FileDownload::State*>(user);
   if (s->cancelled) return 1;
+  s->idle.saw(now + upNow);
   if (s->progress && now > 0 && !s->discardBody)
     s->progress(s->offset + static_cast<int64_t>(now), total > 0 ? s->offset + static_cast<int64_t>(total) : 0);
   return 0;
@@ -159,6 +183,47 @@ Error fileError(std::string message) {
 
 void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& partial);
 
+// Runs the transfer to its end on a multi handle of its own, so that each
+// wait lasts no longer than the idle time-out has left: it ends the transfer
+// when it falls due, not a few seconds later as libcurl's low-speed check
+// (an average over several seconds) would. Answers the transfer's result.
+CURLcode perform(FileDownload::State& s, CURL* e) {
+  CURLM* multi = curl_multi_init();
+  curl_multi_add_handle(multi, e);
+  {
+    std::lock_guard lock(s.wakeMutex);
+    s.multi = multi;
+  }
+  s.idle.start();
+  CURLcode rc = CURLE_OK;
+  for (int running = 1;;) {
+    curl_multi_perform(multi, &running);
+    if (!running) {
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
+      break;
+    }
+    if (s.cancelled) {
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (s.idle.expired()) {
+      s.idleTimedOut = true;
+      rc = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(s.idle.millisecondsLeft()), nullptr);
+  }
+  {
+    std::lock_guard lock(s.wakeMutex);
+    s.multi = nullptr;
+  }
+  curl_multi_remove_handle(multi, e);
+  curl_multi_cleanup(multi);
+  return rc;
+}
+
 void run(const std::shared_ptr<FileDownload::State>& s) {
   const fs::path partial = FileDownload::partialPath(s->request.target);
   busyTargets().claim(partial);
@@ -169,10 +234,14 @@ void run(const std::shared_ptr<FileDownload::State>& s) {
 
 void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& partial) {
   std::error_code ec;
-  fs::create_directories(s->request.target.parent_path(), ec);
+  const fs::path folder = s->request.target.parent_path();
+  if (!folder.empty()) store::makePrivateFolder(folder);
   if (!s->request.resume) fs::remove(partial, ec);
-  s->file = std::fopen(partial.c_str(), "ab");
+  // The app's alone from its creation; a partial file an older build left wider is narrowed.
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0 && ::fchmod(fd, 0600) == 0) s->file = ::fdopen(fd, "ab");
   if (!s->file) {
+    if (fd >= 0) ::close(fd);
     s->deliver(fileError("cannot write the download file"));
     return;
   }
@@ -180,7 +249,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   s->offset = std::ftell(s->file);
 
   CURL* e = curl_easy_init();
-  const long timeout = std::max(1L, static_cast<long>(s->request.timeoutSeconds));
+  const long timeoutMs = std::max(1L, static_cast<long>(s->request.timeoutSeconds * 1000.0));
   curl_easy_setopt(e, CURLOPT_URL, s->request.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -189,9 +258,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   // A download that began on https never continues over http.
   const bool secure = strncasecmp(s->request.url.c_str(), "https://", 8) == 0;
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, timeout);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeout);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   // Asked for by hand rather than as a resume: libcurl would fail a server
   // that answers the whole file with 200, which onHeader handles instead.
   const std::string range = std::to_string(s->offset) + "-";
@@ -203,7 +270,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, s.get());
-  CURLcode rc = curl_easy_perform(e);
+  CURLcode rc = perform(*s, e);
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(e);
@@ -219,7 +286,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   if (s->cancelled)
     error = Error::make(error_code::kCancelled, "cancelled");
   else if (s->tooLarge)
-    error = Error::make(error_code::kBadServerResponse, "more bytes than the file has", static_cast<int>(status));
+    error = Error::make(error_code::kDataTooLarge, "The file is larger than it may be.", static_cast<int>(status));
   else if (rc == CURLE_WRITE_ERROR || !closed)
     error = fileError("cannot write the download file");
   else if (rc != CURLE_OK)
@@ -254,6 +321,9 @@ std::shared_ptr<FileDownload> FileDownload::start(DownloadRequest request, Progr
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   auto state = std::make_shared<State>();
   state->request = std::move(request);
+  state->maxBytes = state->request.maxBytes > 0 ? state->request.maxBytes : kDefaultMaxDownloadBytes;
+  auto clock = state->request.idleClock ? state->request.idleClock : std::make_shared<base::SystemClock>();
+  state->idle = IdleWatch(std::move(clock), std::max(0.001, state->request.timeoutSeconds));
   state->progress = std::move(progress);
   state->done = std::move(done);
   std::thread([state] { run(state); }).detach();
@@ -263,6 +333,8 @@ std::shared_ptr<FileDownload> FileDownload::start(DownloadRequest request, Progr
 void FileDownload::cancel() {
   state_->cancelled = true;
   state_->deliver(Error::make(error_code::kCancelled, "cancelled"));
+  std::lock_guard lock(state_->wakeMutex);
+  if (state_->multi) curl_multi_wakeup(state_->multi);
 }
 
 }  // namespace platform::net

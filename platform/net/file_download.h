@@ -9,6 +9,9 @@
 // cancelled one of the same target is still winding down waits for it to
 // close the partial file, so that the two never write into it together.
 //
+// The partial file and the target are the app's alone (0600), and so are
+// the folders a download makes on the way to its target (0700).
+//
 // Threads: each download runs on a thread of its own. The progress callback
 // runs on that thread; the completion runs on the main loop, exactly once
 // (-999 after cancel()). The handle may be dropped at any time: the download
@@ -22,21 +25,35 @@
 
 #include "platform/net/response.h"
 
+namespace platform::base {
+class Clock;
+}
+
 namespace platform::net {
 
 // The domain of failures to write or move the file (code -1), apart from the network's.
 inline constexpr const char* kFileErrorDomain = "HeshaFileErrorDomain";
 
+// The bound of a download whose size nobody announced: far past any file
+// the app fetches (a city package is tens of megabytes), far short of
+// filling a phone.
+inline constexpr std::int64_t kDefaultMaxDownloadBytes = std::int64_t{512} << 20;
+
 struct DownloadRequest {
   std::string url;
   std::filesystem::path target;
-  // A transfer that delivers nothing for this long fails with -1001; so does a connection that takes this long.
+  // A transfer that moves no byte for this long fails with -1001, when it
+  // falls due; so does a connection that takes this long.
   double timeoutSeconds = 20;
   bool resume = true;
-  // The size the whole file may not pass; 0: no limit. A server that sends
-  // more fails the transfer (kBadServerResponse) before the disk fills, and
+  // The size the whole file may not pass: the size announced for it, where
+  // one was; 0 or less: kDefaultMaxDownloadBytes. A server that announces or
+  // sends more fails the transfer (kDataTooLarge) before the disk fills, and
   // the partial file, which cannot be this file, is removed.
   std::int64_t maxBytes = 0;
+  // The clock idle time is counted on: the system's monotonic clock unless
+  // set (a test sets a virtual one, and moves it).
+  std::shared_ptr<const base::Clock> idleClock = nullptr;
 };
 
 class FileDownload {

@@ -19,7 +19,9 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
+#include "platform/base/record.h"
 #include "platform/base/run_loop.h"
+#include "platform/net/idle_watch.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/sandbox.h"
 
@@ -167,7 +169,6 @@ struct Call {
   Completion done;
   DataCompletion dataDone;
   std::function<void(double, double)> progress;
-  std::shared_ptr<const base::Clock> idleClock;
   std::atomic<bool> finished{false};
 
   // Worker thread only.
@@ -176,11 +177,11 @@ struct Call {
   std::string received;
   double lastProgress = -1;
   // The time-out counts idle time: it restarts whenever a byte goes either way.
-  curl_off_t bytesMoved = -1;
-  double lastActivity = 0;  // seconds on idleClock
+  IdleWatch idle;
   bool idleTimedOut = false;
-  bool tooLarge = false;   // a JSON reply past kMaxJsonReplyBytes: stopped reading
-  bool setCookie = false;  // a reply header set or dropped a cookie
+  std::size_t maxBytes = kMaxJsonReplyBytes;  // of the body; kMaxDataReplyBytes for data
+  bool tooLarge = false;                      // a body past maxBytes: stopped reading
+  bool setCookie = false;                     // a reply header set or dropped a cookie
 };
 
 // Field `index` of a Netscape cookie line (tab-separated: domain, subdomains,
@@ -249,9 +250,9 @@ Response jsonResponse(long status, std::string contentType, std::string body) {
                           fmt::format("Request failed: unacceptable content type \"{}\"", type), r.status);
     return r;
   }
-  auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  auto parsed = base::parseRecord(body);
   if (parsed.is_discarded()) {
-    r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON.", r.status);
+    r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON, or nests too deeply.", r.status);
     return r;
   }
   r.hasBody = true;
@@ -305,7 +306,7 @@ struct HttpClient::Impl {
     {
       std::lock_guard lock(mutex);
       call->id = nextId++;
-      call->idleClock = idleClock;
+      call->idle = IdleWatch(idleClock, static_cast<double>(call->timeoutMs) / 1000.0);
       for (const auto& [name, value] : headers) call->headerLines.push_back(name + ": " + value);
       live.emplace(call->id, call);
       ++liveEverywhere;
@@ -384,10 +385,10 @@ struct HttpClient::Impl {
     auto* call = static_cast<Call*>(user);
     const std::string_view line(data, size * count);
     if (startsWithNoCase(line, "set-cookie:")) call->setCookie = true;
-    // A JSON reply that says it is too long is refused before a byte of its body is read.
+    // A reply that says it is too long is refused before a byte of its body is read.
     constexpr std::string_view kLength = "content-length:";
-    if (call->kind == Kind::Json && startsWithNoCase(line, kLength) &&
-        std::strtoull(std::string(line.substr(kLength.size())).c_str(), nullptr, 10) > kMaxJsonReplyBytes) {
+    if (startsWithNoCase(line, kLength) &&
+        std::strtoull(std::string(line.substr(kLength.size())).c_str(), nullptr, 10) > call->maxBytes) {
       call->tooLarge = true;
       return 0;
     }
@@ -397,7 +398,7 @@ struct HttpClient::Impl {
   static size_t onData(char* data, size_t size, size_t count, void* user) {
     auto* call = static_cast<Call*>(user);
     if (call->finished) return 0;  // cancelled: stop reading
-    if (call->kind == Kind::Json && call->received.size() + size * count > kMaxJsonReplyBytes) {
+    if (call->received.size() + size * count > call->maxBytes) {
       call->tooLarge = true;
       return 0;
     }
@@ -413,11 +414,8 @@ struct HttpClient::Impl {
     // (7.88) skip its end-of-transfer clean-up, and the decoder of a
     // compressed reply stays allocated for good.
     if (call->finished) return 0;
-    const double clockNow = call->idleClock->now();
-    if (dlNow + ulNow != call->bytesMoved) {
-      call->bytesMoved = dlNow + ulNow;
-      call->lastActivity = clockNow;
-    } else if ((clockNow - call->lastActivity) * 1000.0 >= static_cast<double>(call->timeoutMs)) {
+    call->idle.saw(dlNow + ulNow);
+    if (call->idle.expired()) {
       call->idleTimedOut = true;
       return 1;
     }
@@ -462,8 +460,7 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_URL, call->url.c_str());
     // The time-out bounds idle time, not the whole transfer (onProgress).
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, call->timeoutMs);
-    call->bytesMoved = -1;
-    call->lastActivity = call->idleClock->now();
+    call->idle.start();
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
     curl_easy_setopt(e, CURLOPT_HEADERDATA, call.get());
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, call.get());
@@ -590,7 +587,10 @@ struct HttpClient::Impl {
       finish(call, std::move(r));
     } else {
       DataResponse r;
-      if (rc != CURLE_OK) {
+      if (call->tooLarge) {
+        r.status = static_cast<int>(status);
+        r.error = Error::make(error_code::kDataTooLarge, "The reply is too long.", r.status);
+      } else if (rc != CURLE_OK) {
         r.status = static_cast<int>(status);
         r.error = transportError(rc);
         r.error.status = r.status;
@@ -605,11 +605,7 @@ struct HttpClient::Impl {
   // virtual idle clock, no later than it would if that clock were real).
   int pollMilliseconds() const {
     long wait = 1000;
-    for (const auto& [easy, call] : running) {
-      const double leftMs =
-          static_cast<double>(call->timeoutMs) - (call->idleClock->now() - call->lastActivity) * 1000.0;
-      wait = std::min(wait, std::max(1L, static_cast<long>(std::clamp(leftMs, 0.0, 1000.0)) + 1));
-    }
+    for (const auto& [easy, call] : running) wait = std::min(wait, call->idle.millisecondsLeft());
     return static_cast<int>(wait);
   }
 
@@ -794,6 +790,7 @@ void HttpClient::get(std::string_view path, const Params& params, Completion don
 
 void HttpClient::getData(std::string_view url, DataCompletion done, const RequestOptions& options) {
   auto call = makeCall(Kind::Data, "GET", urlFor(url), options, timeout());
+  call->maxBytes = kMaxDataReplyBytes;
   call->dataDone = std::move(done);
   impl_->submit(std::move(call));
 }

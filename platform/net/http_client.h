@@ -114,7 +114,9 @@ class HttpClient {
   void post(std::string_view path, const Params& params, Completion done, const RequestOptions& options = {});
   // GET of path with params in the query string (joined with "&" when path has a query already).
   void get(std::string_view path, const Params& params, Completion done, const RequestOptions& options = {});
-  // GET of raw bytes (images, files); url may be absolute or relative to the base address.
+  // GET of raw bytes (images, pages, style sheets); url may be absolute or
+  // relative to the base address. At most kMaxDataReplyBytes: a longer body
+  // fails (kDataTooLarge) and what came of it is dropped.
   void getData(std::string_view url, DataCompletion done, const RequestOptions& options = {});
   // A missing completion is allowed: the request runs and nothing is called.
 

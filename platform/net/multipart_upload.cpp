@@ -6,20 +6,33 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/base/record.h"
 #include "platform/base/run_loop.h"
 
 namespace platform::net {
 
 namespace {
 
+// The reply as it arrives, up to the bound of every JSON reply.
+struct Received {
+  std::string body;
+  bool tooLarge = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto* received = static_cast<Received*>(user);
+  if (received->body.size() + size * count > kMaxJsonReplyBytes) {
+    received->tooLarge = true;
+    return 0;
+  }
+  received->body.append(data, size * count);
   return size * count;
 }
 
 Response perform(const MultipartRequest& rq) {
   Response r;
-  std::string body;
+  Received received;
+  const std::string& body = received.body;
   CURL* e = curl_easy_init();
   curl_mime* mime = curl_mime_init(e);
   for (const auto& [name, value] : rq.fields) {
@@ -43,7 +56,7 @@ Response perform(const MultipartRequest& rq) {
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(rq.timeoutSeconds * 1000)));
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &received);
   CURLcode rc = curl_easy_perform(e);
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
@@ -55,7 +68,9 @@ Response perform(const MultipartRequest& rq) {
   curl_mime_free(mime);
   curl_easy_cleanup(e);
 
-  if (rc == CURLE_OPERATION_TIMEDOUT) {
+  if (received.tooLarge) {
+    r.error = Error::make(error_code::kDataTooLarge, "The reply is too long.", r.status);
+  } else if (rc == CURLE_OPERATION_TIMEDOUT) {
     r.error = Error::make(error_code::kTimedOut, "The request timed out.", r.status);
   } else if (rc == CURLE_COULDNT_CONNECT) {
     r.error = Error::make(error_code::kCannotConnect, "Could not connect to the server.");
@@ -66,9 +81,9 @@ Response perform(const MultipartRequest& rq) {
   } else if (status < 200 || status > 299) {
     r.error = Error::make(error_code::kBadServerResponse, "status " + std::to_string(status), r.status);
   } else if (body.find_first_not_of(" \t\r\n") != std::string::npos) {
-    auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    auto parsed = base::parseRecord(body);
     if (parsed.is_discarded()) {
-      r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON.", r.status);
+      r.error = Error::make(error_code::kCannotParse, "The reply is not valid JSON, or nests too deeply.", r.status);
     } else {
       r.hasBody = true;
       r.parsed = std::make_shared<const base::Record>(std::move(parsed));

@@ -1,7 +1,9 @@
 #pragma once
 // A multipart/form-data POST: text fields and one file part. The reply body
 // is read as JSON whatever its content type (an empty body is an empty
-// object). Runs on a thread of its own; the completion runs on the main loop.
+// object), up to kMaxJsonReplyBytes like every JSON reply (past it:
+// kDataTooLarge). Runs on a thread of its own; the completion runs on the
+// main loop.
 #include <string>
 #include <utility>
 #include <vector>

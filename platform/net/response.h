@@ -25,15 +25,18 @@ inline constexpr int kNotConnected = -1009;       // offline
 inline constexpr int kBadServerResponse = -1011;  // status outside 2xx, or a content type that is not JSON
 inline constexpr int kCannotParse = -1016;        // the reply body is not JSON
 inline constexpr int kRedirectRefused = -1022;    // https to http, or a form re-sent to another host
-inline constexpr int kDataTooLarge = -1103;       // a JSON reply longer than kMaxJsonReplyBytes
+inline constexpr int kDataTooLarge = -1103;       // a reply or download longer than its bound
 }  // namespace error_code
 
 // The longest JSON reply a client takes in: a hundred times the longest any
 // server method answers (a line with its whole route, a few tens of kilobytes).
 // A longer one is a failing server, not data: it fails (kDataTooLarge) as
 // soon as its length is known, without being read to the end or parsed.
-// Downloads (data requests) have no such bound.
 inline constexpr std::size_t kMaxJsonReplyBytes = 4 * 1024 * 1024;
+// The same for data requests (pictures, web pages, style sheets), held in
+// memory whole as well: a picture the decoder takes (4096 pixels a side) or
+// a page is a fraction of this. Files go to disk instead (FileDownload).
+inline constexpr std::size_t kMaxDataReplyBytes = 8 * 1024 * 1024;
 
 struct Error {
   int code = 0;

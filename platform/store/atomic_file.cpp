@@ -139,6 +139,20 @@ int removeStaleTemporariesIn(const fs::path& folder, const std::function<bool(st
   return removed;
 }
 
+bool makePrivateFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (folder.empty()) return false;
+  if (!fs::is_directory(folder, ec)) {
+    const fs::path parent = folder.parent_path();
+    if (parent != folder && !parent.empty() && !fs::is_directory(parent, ec) && !makePrivateFolder(parent))
+      return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return (st.st_mode & 0777) == 0700 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
 int removeStaleTemporaries(const fs::path& path) {
   const std::string target = path.filename().string();
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();

@@ -40,4 +40,9 @@ int removeStaleTemporaries(const std::filesystem::path& path);
 // The same for every file of the folder whose name `owns` accepts.
 int removeStaleTemporariesIn(const std::filesystem::path& folder, const std::function<bool(std::string_view)>& owns);
 
+// Makes folder the app's alone: the folders missing on the way to it are made
+// 0700, and folder itself, new or not, is left 0700. False when it cannot be
+// made or is no folder.
+bool makePrivateFolder(const std::filesystem::path& folder);
+
 }  // namespace platform::store

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/base/log.h"
+#include "platform/base/record.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/sandbox.h"
@@ -51,7 +52,7 @@ bool Keychain::save(std::string_view name, const Record& item) {
 std::optional<Record> Keychain::load(std::string_view name) const {
   std::optional<std::string> bytes = readWholeFile(itemPath(name));
   if (!bytes) return std::nullopt;
-  Record file = Record::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+  Record file = platform::base::parseRecord(*bytes);
   if (!file.is_object() || !file.contains("item")) {
     platform::base::logWarning("keychain: item {} cannot be read", name);
     return std::nullopt;

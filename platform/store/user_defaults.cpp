@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/base/record.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/sandbox.h"
 
@@ -25,7 +26,7 @@ UserDefaults::UserDefaults(std::filesystem::path file)
   // Writes of this file that an earlier run ended half way left their temporary files.
   removeStaleTemporaries(file_);
   if (std::optional<std::string> bytes = readWholeFile(file_)) {
-    Record stored = Record::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+    Record stored = platform::base::parseRecord(*bytes);
     if (stored.is_object()) {
       *values_ = std::move(stored);
     } else {

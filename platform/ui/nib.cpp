@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/base/log.h"
+#include "platform/base/record.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/class_registry.h"
 #include "platform/ui/control.h"
@@ -177,8 +178,8 @@ NibResult Nib::load(const std::string& name, NibOwner& owner) {
 }
 
 NibResult Nib::loadText(std::string_view text, NibOwner& owner, const std::string& name) {
-  auto doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) return failure(name + ": not valid JSON");
+  auto doc = platform::base::parseRecord(text);
+  if (doc.is_discarded()) return failure(name + ": not valid JSON, or nested too deeply");
   if (!doc.is_object()) return failure(name + ": the file must hold an object");
   for (auto& [key, value] : doc.items())
     if (key != "root" && key != "prototypes" && key != "comment") return failure(name + ": unknown key \"" + key + "\"");

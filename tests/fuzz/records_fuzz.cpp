@@ -1,5 +1,5 @@
-// The record reading rules over any JSON: missing values, text of any value,
-// reply flags.
+// Outside text read as a record, as replies and stored files are, then the
+// record reading rules over it: missing values, text of any value, reply flags.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using platform::base::Record;
-  Record r = Record::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+  Record r = platform::base::parseRecord({reinterpret_cast<const char*>(data), size});
   if (r.is_discarded()) return 0;
   platform::base::isMissing(r);
   platform::base::valueText(r);

@@ -210,6 +210,27 @@ struct FakeHttpServer::Impl {
                                });
       return;
     }
+    if (reply.endless) {
+      // Written in blocks of the body repeated, each as one write.
+      auto block = std::make_shared<std::string>();
+      const std::string unit = reply.body.empty() ? std::string("x") : reply.body;
+      while (block->size() < 64 * 1024) *block += unit;
+      auto serving = [this] {
+        std::lock_guard lock(mutex);
+        return !stopping;
+      };
+      if (reply.announcedLength > 0) {
+        res.set_content_provider(reply.announcedLength, reply.contentType,
+                                 [block, serving](size_t, size_t length, httplib::DataSink& sink) {
+                                   return serving() && sink.write(block->data(), std::min(length, block->size()));
+                                 });
+      } else {
+        res.set_chunked_content_provider(reply.contentType, [block, serving](size_t, httplib::DataSink& sink) {
+          return serving() && sink.write(block->data(), block->size());
+        });
+      }
+      return;
+    }
     if (reply.pieces > 0) {
       auto body = std::make_shared<std::string>(reply.body);
       const size_t piece = std::max<size_t>(1, (body->size() + reply.pieces - 1) / reply.pieces);

@@ -5,6 +5,7 @@
 // recorded, with its query and form body decoded, for assertions.
 // Paths with no script answer 404.
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,12 @@ struct FakeReply {
   // With pieces: each piece after the first is held as a held reply is, until
   // the test releases it (no pause then): the test decides when bytes move.
   bool holdPieces = false;
+  // A server gone wrong: the body over and over without end, chunked and with
+  // no length, until the client hangs up (or the server stops). With
+  // announcedLength above 0, a Content-Length of that many bytes instead, the
+  // body repeated up to it.
+  bool endless = false;
+  std::uint64_t announcedLength = 0;
 
   static FakeReply json(std::string body, int status = 200) {
     FakeReply r;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/base/record.h"
 #include "src/Utility/Customm/DesEncrypt.h"
 
 using platform::base::Record;
@@ -71,7 +72,7 @@ std::string pairedSurrogates(std::string_view text) {
 
 }  // namespace
 
-Record parseJsonLenient(std::string_view text) { return Record::parse(pairedSurrogates(text), nullptr, false); }
+Record parseJsonLenient(std::string_view text) { return platform::base::parseRecord(pairedSurrogates(text)); }
 
 std::optional<Record> decodeBicycleList(const Record& reply, std::string_view desKey) {
   if (!reply.is_object() || platform::base::isMissing(reply, "cryptograph") || platform::base::isMissingText(desKey))

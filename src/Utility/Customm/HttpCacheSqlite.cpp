@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/base/record.h"
 #include "platform/store/database.h"
 #include "src/Utility/Customm/UICustommFile.h"
 
@@ -74,7 +75,7 @@ void HttpCacheSqlite::updateHttpTable(std::string_view url, std::string_view jso
 
 std::optional<Record> HttpCacheSqlite::jsonDic(std::string_view text) {
   if (platform::base::isMissingText(text)) return std::nullopt;
-  Record value = Record::parse(text, nullptr, /*allow_exceptions=*/false);
+  Record value = platform::base::parseRecord(text);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

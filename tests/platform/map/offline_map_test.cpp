@@ -4,6 +4,7 @@
 #include "platform/map/offline_map.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -384,6 +385,8 @@ TEST_F(OfflineFakeServerTest, SlowAndOversizedPackagesEndOnceAndLeaveNothing) {
   const std::string body = packageBytes(40000, 'm');
   FakeReply held = bytes(body);
   held.hold = true;
+  FakeReply endless = bytes("m");
+  endless.endless = true;
   struct Case {
     const char* name;
     FakeReply reply;
@@ -394,6 +397,7 @@ TEST_F(OfflineFakeServerTest, SlowAndOversizedPackagesEndOnceAndLeaveNothing) {
       // Stopped at the catalogue's size, long before 10 MB reach the disk;
       // the time-out is long so that a slow machine's pauses do not end it first.
       {"a 10 MB body", bytes(packageBytes(10 << 20, 'm')), 60, S::ServerError},
+      {"a body without end", endless, 60, S::ServerError},
   };
   offer({{"ceshi", body}});
   ASSERT_TRUE(restart());
@@ -410,6 +414,47 @@ TEST_F(OfflineFakeServerTest, SlowAndOversizedPackagesEndOnceAndLeaveNothing) {
     EXPECT_TRUE(filesInMaps().empty()) << c.name << ": nothing installed, no partial file kept";
   }
   EXPECT_EQ(mapDataChanges_, 0);
+}
+
+// The maps folder and the packages in it are the app's alone: what an older
+// build left readable by all is narrowed when the service is made, and a
+// download installs its package so.
+TEST_F(OfflineFakeServerTest, TheMapsFolderAndItsPackagesAreTheAppsAlone) {
+  auto modeOf = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+  };
+  // The usual mask, under which what is made without a mode of its own is readable by all.
+  const mode_t mask = ::umask(022);
+  const std::string body = packageBytes(5000, 'p');
+  offer({{"ceshi", body}});
+  serve("ceshi", bytes(body));
+  fs::create_directories(maps());
+  fs::permissions(maps(), fs::perms(0755));
+  std::ofstream(maps() / "older.citypack") << "an older build's package";
+  fs::permissions(maps() / "older.citypack", fs::perms(0644));
+
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(modeOf(maps()), 0700u);
+  EXPECT_EQ(modeOf(maps() / "older.citypack"), 0600u);
+  Reports reports;
+  ASSERT_TRUE(service_->download(find("ceshi"), reports.receiver()));
+  ASSERT_TRUE(finish(reports));
+  ASSERT_EQ(reports.statuses().back(), S::MapDataChanged);
+  EXPECT_EQ(modeOf(maps() / "ceshi.citypack"), 0600u);
+  EXPECT_EQ(modeOf(maps() / "offline-state.json"), 0600u);
+
+  // Made afresh, the folder is the app's alone as well.
+  service_.reset();
+  fs::remove_all(maps());
+  ASSERT_TRUE(restart());
+  Reports again;
+  ASSERT_TRUE(service_->download(find("ceshi"), again.receiver()));
+  ASSERT_TRUE(finish(again));
+  ASSERT_EQ(again.statuses().back(), S::MapDataChanged);
+  EXPECT_EQ(modeOf(maps()), 0700u);
+  EXPECT_EQ(modeOf(maps() / "ceshi.citypack"), 0600u);
+  ::umask(mask);
 }
 
 TEST_F(OfflineFakeServerTest, ACutDownloadKeepsItsBytesAndThenResumesOrStartsAgainCleanly) {

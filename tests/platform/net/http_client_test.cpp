@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
+#include "platform/net/multipart_upload.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/sandbox.h"
 #include "tests/support/fake_http_server.h"
@@ -97,6 +100,8 @@ TEST_F(HttpClientTest, RepliesAreAcceptedOnlyWithSuccessStatusJsonTypeAndParsabl
       {500, "application/json", "", error_code::kBadServerResponse, false},
       {200, "application/json", "{broken", error_code::kCannotParse, false},
       {200, "text/json", "<html></html>", error_code::kCannotParse, false},
+      // Damaged as well: a record this deep would overflow the stack of whoever first copied it.
+      {200, "application/json", std::string(100'000, '[') + std::string(100'000, ']'), error_code::kCannotParse, false},
   };
   // All at once: the worker runs them side by side.
   std::vector<Outcome> outs(std::size(cases));
@@ -110,7 +115,7 @@ TEST_F(HttpClientTest, RepliesAreAcceptedOnlyWithSuccessStatusJsonTypeAndParsabl
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     const Response& r = outs[i].response;
-    SCOPED_TRACE(testing::Message() << c.status << " " << c.contentType << " '" << c.body << "'");
+    SCOPED_TRACE(testing::Message() << c.status << " " << c.contentType << " '" << c.body.substr(0, 40) << "'");
     EXPECT_TRUE(outs[i].onMainThread);
     EXPECT_EQ(r.error.code, c.code);
     EXPECT_EQ(r.status, c.status);
@@ -130,8 +135,9 @@ TEST_F(HttpClientTest, RepliesAreAcceptedOnlyWithSuccessStatusJsonTypeAndParsabl
 }
 
 // A reply past the bound is a failing server: it fails as a network failure
-// instead of being read and parsed; a download of the same bytes is not bounded.
-TEST_F(HttpClientTest, JsonRepliesPastTheBoundFailAndDownloadsDoNot) {
+// instead of being read and parsed; a data request of the same bytes is
+// inside its own, larger bound.
+TEST_F(HttpClientTest, JsonRepliesPastTheBoundFailAndDataRepliesHaveTheirOwn) {
   auto padded = [](std::size_t total) {
     const std::string head = R"({"success":true,"pad":")", tail = "\"}";
     return head + std::string(total - head.size() - tail.size(), 'x') + tail;
@@ -151,6 +157,58 @@ TEST_F(HttpClientTest, JsonRepliesPastTheBoundFailAndDownloadsDoNot) {
   waitFor([&] { return done; }, kGuardSeconds);
   ASSERT_TRUE(download.ok()) << download.error.message;
   EXPECT_EQ(download.data.size(), past.size());
+}
+
+// A server gone wrong streams without end, or announces more than a reply
+// may hold: each kind of request stops at its bound and fails cleanly, with
+// nothing of the body handed on.
+TEST_F(HttpClientTest, EveryBodyStopsAtItsBound) {
+  auto stream = [](std::string type, std::uint64_t length) {
+    FakeReply r = FakeReply::of(200, std::move(type), "[1,");
+    r.endless = true;
+    r.announcedLength = length;
+    return r;
+  };
+  server.on("/json-endless", stream("application/json", 0));
+  server.on("/json-announced", stream("application/json", kMaxJsonReplyBytes + 1));
+  server.on("/picture-endless", stream("image/png", 0));
+  server.on("/picture-announced", stream("image/png", kMaxDataReplyBytes + 1));
+  struct Case {
+    const char* what;
+    std::function<void(std::function<void(int code, bool empty)>)> ask;
+  } cases[] = {
+      {"a JSON reply without end",
+       [&](auto done) {
+         client->post("json-endless", {}, [done](const Response& r) { done(r.error.code, !r.hasBody); });
+       }},
+      {"a JSON reply announced too long",
+       [&](auto done) {
+         client->get("json-announced", {}, [done](const Response& r) { done(r.error.code, !r.hasBody); });
+       }},
+      {"a picture without end",
+       [&](auto done) {
+         client->getData("picture-endless", [done](const DataResponse& r) { done(r.error.code, r.data.empty()); });
+       }},
+      {"a picture announced too long",
+       [&](auto done) {
+         client->getData("picture-announced", [done](const DataResponse& r) { done(r.error.code, r.data.empty()); });
+       }},
+      {"the reply to a multipart form, without end",
+       [&](auto done) {
+         MultipartRequest form;
+         form.url = server.baseUrl() + "json-endless";
+         form.file = {"file", "p.jpg", "image/jpeg", "jpeg"};
+         postMultipart(std::move(form), [done](const Response& r) { done(r.error.code, !r.hasBody); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<std::pair<int, bool>> ended;
+    c.ask([&](int code, bool empty) { ended.emplace(code, empty); });
+    ASSERT_TRUE(waitFor([&] { return ended.has_value(); }, kGuardSeconds));
+    EXPECT_EQ(ended->first, error_code::kDataTooLarge);
+    EXPECT_TRUE(ended->second);
+  }
 }
 
 TEST_F(HttpClientTest, FormAndQueryValuesRoundTripIntact) {

@@ -21,6 +21,8 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/app/DragBackNavigationController.h"
+#include "src/app/LoginViewController.h"
+#include "src/app/MessageBoxViewController.h"
 #include "src/app/UICustommPagePush.h"
 #include "tests/src/app/home_frame_fixture.h"
 #include "tests/support/fake_http_server.h"
@@ -174,6 +176,92 @@ TEST_F(LeftMenuTest, LogoutEndsTheSessionAndTellsTheHome) {
   settle();
   EXPECT_EQ(alertTexts(), (std::vector<std::string>{localized("Alert"), localized("Please log in."), localized("OK")}));
   EXPECT_EQ(loginOutNotices, before);
+}
+
+// A login outlives a restart of the app on the same sandbox; the logout in
+// the left menu ends it for good: the next start is logged out and finds no
+// session cookie to send.
+TEST_F(LeftMenuTest, ALoginOutlivesRestartsUntilTheUserLogsOut) {
+  registerScreen("LoginViewController", [] { return std::make_shared<LoginViewController>(); });
+  registerScreen(MessageBoxViewController::kClassName, [] { return std::make_shared<MessageBoxViewController>(); });
+  const auto cookieFile = platform::store::Sandbox::cookies() / ApiClient::kUserCookieFile;
+  auto storedSession = [&] {
+    return platform::store::readWholeFile(cookieFile).value_or("").find("HESHASESSION") != std::string::npos;
+  };
+  // A new start on the same sandbox. The process keeps one user-server client
+  // for each spelling of its address: a new spelling gives this start a client
+  // of its own, which knows only what the cookie file holds.
+  int starts = 0;
+  auto restart = [&] {
+    app.reset();
+    const std::string base = platform::base::textOf(config_, "HttpServerUserAddr");
+    config_["HttpServerUserAddr"] = base + (++starts == 1 ? "/" : "./");
+    reinstallFactory();
+    app = AppDelegate::create(config());
+    app->didFinishLaunchingWithOptions(platform::base::Record::object());
+    app->bringMainViewToFrontFromLoading();
+    settle();
+  };
+  // The messages row opens the message box, which the server fills only for a live session.
+  auto messagesShow = [&] {
+    openLeft();
+    tapRow(1);
+    waitFor([&] { return sees("绿色出行 骑行有礼") || !alerts().empty(); });
+    settle();
+    const bool shown = sees("绿色出行 骑行有礼");
+    if (nav()->viewControllers().size() > 1) nav()->popViewControllerAnimated(false);
+    settle();
+    return shown;
+  };
+
+  launchFirstStart();
+  openLeft();
+  tapRow(0);
+  auto presented = leftMenu()->presentedViewController();
+  auto loginNav = std::dynamic_pointer_cast<platform::ui::NavigationController>(presented);
+  ASSERT_TRUE(loginNav);
+  auto login = std::dynamic_pointer_cast<LoginViewController>(loginNav->topViewController());
+  ASSERT_TRUE(login);
+  finger().tap(*login->userNameField());
+  finger().type("hesha");
+  finger().tap(*login->passwordField());
+  finger().type("hesha2024");
+  // The page's own button, not the bar's title of the same text.
+  std::shared_ptr<platform::ui::Button> logInButton;
+  std::function<void(const std::shared_ptr<platform::ui::View>&)> find = [&](const auto& view) {
+    if (auto b = std::dynamic_pointer_cast<platform::ui::Button>(view); b && b->currentTitle() == "登录")
+      logInButton = b;
+    for (auto& sub : view->subviews()) find(sub);
+  };
+  find(login->view());
+  ASSERT_TRUE(logInButton);
+  finger().tap(*logInButton);
+  ASSERT_TRUE(waitFor([] { return ExamplesOfobjects::getUserLogin(); }));
+  settle();
+  ASSERT_TRUE(storedSession());
+  const std::string userName = rowTitle(0);
+  ASSERT_NE(userName, localized("Login"));
+
+  restart();
+  openLeft();
+  EXPECT_EQ(rowTitle(0), userName);
+  EXPECT_TRUE(logoutShows());
+  deck()->toggleLeftView();
+  settle();
+  EXPECT_TRUE(messagesShow()) << "the server still knows the session";
+
+  countLoginOutNotices();
+  openLeft();
+  ASSERT_TRUE(tapText(localized("Logout")));
+  ASSERT_TRUE(waitFor([&] { return loginOutNotices == 1; }));
+  settle();
+
+  restart();
+  openLeft();
+  EXPECT_EQ(rowTitle(0), localized("Login"));
+  EXPECT_FALSE(logoutShows());
+  EXPECT_FALSE(storedSession());
+  EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
 }
 
 TEST_F(LeftMenuTest, TheLogoutButtonBuiltInCodeHasItsRedBorder) {

@@ -1,16 +1,17 @@
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/base/log.h"
 #include "platform/device/open_url.h"
 #include "platform/render/image.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/sandbox.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/badge_view.h"
@@ -161,18 +162,21 @@ void ScreenServicesImpl::setBorder(const ViewRef& view, const BorderStyle& style
 namespace {
 
 // Image bytes through the image loader, which reads files: PNG, or SVG text.
+// The file is the picture's own: made new under a name nobody can foretell
+// (never through a link someone planted), the app's alone (0600) in the
+// sandbox's tmp folder, and gone once the picture is read.
 std::shared_ptr<platform::render::Image> decodeImage(const std::string& bytes) {
-  static std::atomic<unsigned> counter{0};
-  const bool svg = bytes.find("<svg") != std::string::npos;
-  auto path = std::filesystem::temp_directory_path() /
-              ("hesha-image-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + (svg ? ".svg" : ".png"));
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
+  const std::string suffix = bytes.find("<svg") != std::string::npos ? ".svg" : ".png";
+  std::string path = (platform::store::Sandbox::tmp() / ("image-XXXXXX" + suffix)).string();
+  const int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) {
+    platform::base::logWarning("image: no temporary file for a picture");
+    return nullptr;
   }
-  auto image = platform::render::Image::loadFile(path, 2.0);
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
+  const bool written = platform::store::writeAllAt(fd, bytes, 0);
+  ::close(fd);
+  auto image = written ? platform::render::Image::loadFile(path, 2.0) : nullptr;
+  ::unlink(path.c_str());
   return image;
 }
 
