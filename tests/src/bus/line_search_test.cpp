@@ -1,5 +1,6 @@
 // The bus home and its line search against a scripted server: results, the
-// one-search-at-a-time rule, a failed search, and the history file.
+// one-search-at-a-time rule, a failed search, no such line, and the history
+// file.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -95,6 +96,29 @@ TEST_F(LineSearchTest, ResultsReplaceTheHistoryAndAFailureKeepsThem) {
   screen->field()->setText("");
   screen->searchAction();
   EXPECT_EQ(alertMessage(), "Please enter the name of the query line");
+}
+
+TEST_F(LineSearchTest, NoSuchLineHidesTheHistoryUntilTheNameIsEdited) {
+  platform::store::writePlist(UICustommFile::dataFilePath(BLineViewController::kHistoryFile),
+                              Record::array({{{"busLineName", "12路"}, {"busLineId", "L12"}}}));
+  auto screen = openSearch();
+  ASSERT_TRUE(sees("12路"));
+  onMethod("Hesha_BusLine_Query", FakeReply::json(R"({"success":true,"busLines":[]})"));
+  search(*screen, "999");
+  waitForReply(1);
+  EXPECT_TRUE(sees("No such line was found."));
+  EXPECT_FALSE(sees("历史线路选择"));
+  EXPECT_FALSE(sees("12路")) << "the history does not lie under the notice";
+
+  // An edit of the name brings the history back, and its top row opens its line.
+  ASSERT_TRUE(finger().tap(*screen->field()));
+  ASSERT_TRUE(finger().type("1"));
+  drain();
+  layout();
+  EXPECT_FALSE(sees("No such line was found."));
+  ASSERT_TRUE(tapText("12路"));
+  drain();
+  EXPECT_EQ(topClass(), RealBusTimeViewController::kClassName);
 }
 
 TEST_F(LineSearchTest, HistoryKeepsOneEntryANameNewestFirstAsTexts) {
