@@ -37,8 +37,11 @@ std::string bicycleKey(const Record& favourite) {
   return textOf(favourite, "servPosName") + textOf(favourite, "servPosCode");
 }
 
+// A stop's arrivals belong to one line, one direction and one stop of it: a
+// line's two directions often stop at stops of the same name.
 std::string busStopKey(const Record& favourite) {
-  return textOf(favourite, "busLineName") + textOf(favourite, "busStaName");
+  return textOf(favourite, "busLineId") + "|" + textOf(favourite, "flag") + "|" + textOf(favourite, "stationId") + "|" +
+         textOf(favourite, "strank");
 }
 
 // A reply's list, objects only: rows that are no records have nothing to show.
@@ -212,18 +215,19 @@ void BusCollectionViewController::getTimeMsg(const Record& favourite) {
       {"STRANK", textOf(favourite, "strank")},         {"FLAG", textOf(favourite, "flag")}};
   startIndicator();
   auto weak = weakSelf();
+  // The reply is the asked favourite's, whatever names it carries.
   Account::postRequestInfo(parameters, appConfig().getBusTimeQuery(),
-                           [weak](const Record& reply, const platform::net::Error& error) {
+                           [weak, key = busStopKey(favourite)](const Record& reply, const platform::net::Error& error) {
                              auto self = weak.lock();
                              if (!self) return;
                              self->stopIndicator();
-                             // A failed reply names no stop: no item's arrivals change.
-                             if (error.ok() && reply.is_object()) {
+                             // Only the server's answer about the stop counts: a failure,
+                             // a refusal or a lapsed login changes no item's arrivals.
+                             if (error.ok() && Account::isSuccess(reply)) {
                                const Record none = {{"dura", ""}};
                                Record arrivals = objectsOf(reply, "duras");
                                while (arrivals.size() < 2) arrivals.push_back(none);
-                               const std::string key = textOf(reply, "busLineName") + textOf(reply, "stationName");
-                               if (!key.empty()) (*self->m_pTimeDic)[key] = std::move(arrivals);
+                               (*self->m_pTimeDic)[key] = std::move(arrivals);
                              }
                              self->reload();
                            });

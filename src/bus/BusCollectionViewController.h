@@ -7,9 +7,11 @@
 // The two lists are asked for when the view loads (for a logged-in user) and
 // on askBusCollectionData; live data for the first two items of each list
 // when the lists come, then for two rows at a time as the strip scrolls
-// (200 points a page). The lists' replies keep `showBusData` ("1" with
-// favourites, "0" without) for the home screen, which shows the strip only
-// then, and show the home's one-time help the first time there are any.
+// (200 points a page); a stop's arrivals are kept by its line, direction and
+// stop, those of a station by its name and code. The lists' replies keep
+// `showBusData` ("1" with favourites, "0" without) for the home screen, which
+// shows the strip only then, and show the home's one-time help the first
+// time there are any.
 //
 // A tap opens the bicycle map at the station or the real-time arrivals of
 // the stop's line, on the main navigation controller. A press of 1.0 s over
