@@ -4,8 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "platform/render/image.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/transform.h"
@@ -242,6 +245,32 @@ Record BusCollectionViewController::resetBicycleData(const Record& favourite) {
   if (!isMissing(favourite, "geoLon"))
     record["_location"] = textOf(favourite, "geoLon") + "," + textOf(favourite, "geoLat");
   return record;
+}
+
+// ---- the picture frame and the refresh button ----
+
+void BusCollectionViewController::addBackgroundImg() {
+  backgroundImg_ = std::make_shared<platform::ui::ImageView>();
+  backgroundImg_->setFrame(view()->bounds());
+  backgroundImg_->setBorderWidth(1);
+  backgroundImg_->setBorderColor(Color{0.56, 0.77, 0.98, 1});
+  view()->addSubview(backgroundImg_);
+}
+
+void BusCollectionViewController::addRefesh() {
+  auto picture = platform::render::imageNamed("bus_collectionrefesh");
+  const platform::base::Size size = picture ? picture->size() : platform::base::Size{30, 30};
+  refreshBtn_ = std::make_shared<platform::ui::Button>();
+  refreshBtn_->setImage(picture);
+  refreshBtn_->setFrame({view()->bounds().width() - size.width, 70, size.width, size.height});
+  auto weak = weakSelf();
+  refreshBtn_->addTarget(
+      weak,
+      [weak](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto strip = weak.lock()) strip->askBusCollectionData();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  view()->addSubview(refreshBtn_);
 }
 
 // ---- delete mode ----

@@ -10,6 +10,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/render/image.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/touch_driver.h"
@@ -435,6 +436,39 @@ TEST_F(StripTest, EachDirectionOfALineShowsItsOwnArrivalsAtAStopOfTheSameName) {
     EXPECT_GT(liveAskCount(), asked);
     item(5);
   }
+}
+
+TEST_F(StripTest, TheFrameAndTheRefreshButtonShowOnlyWhenMade) {
+  useLists(Record::array({bicycle("甲", "C1")}), Record::array({stop("一站", "21")}));
+  auto& strip = openStrip(2);
+  auto parts = [&] {
+    int n = 0;
+    for (const auto& view : strip.view()->subviews())
+      n += std::dynamic_pointer_cast<platform::ui::ImageView>(view) ||
+           std::dynamic_pointer_cast<platform::ui::Button>(view);
+    return n;
+  };
+  EXPECT_EQ(parts(), 0) << "the strip makes neither by itself";
+
+  strip.addBackgroundImg();
+  auto frame = strip.backgroundImage();
+  ASSERT_TRUE(frame && frame->superview() == strip.view());
+  EXPECT_EQ(frame->frame(), strip.view()->bounds());
+  EXPECT_DOUBLE_EQ(frame->borderWidth(), 1);
+  EXPECT_EQ(frame->borderColor(), (platform::base::Color{0.56, 0.77, 0.98, 1}));
+
+  strip.addRefesh();
+  layout();
+  auto button = strip.refreshButton();
+  ASSERT_TRUE(button && button->superview() == strip.view());
+  EXPECT_EQ(button->currentImage(), platform::render::imageNamed("bus_collectionrefesh"));
+  EXPECT_DOUBLE_EQ(button->frame().maxX(), strip.view()->bounds().width());
+  EXPECT_DOUBLE_EQ(button->frame().minY(), 70);
+  const size_t stations = countOf("Hesha_SevriceFavAll_Query"), stops = countOf("Hesha_BusLineStation_AllFavQuery");
+  ASSERT_TRUE(finger().tap(*button));
+  EXPECT_TRUE(waitForCount("Hesha_SevriceFavAll_Query", stations + 1));
+  EXPECT_TRUE(waitForCount("Hesha_BusLineStation_AllFavQuery", stops + 1));
+  settle();
 }
 
 TEST(StripItem, WidthsFollowTheTitle) {
