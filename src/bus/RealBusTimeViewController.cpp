@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "platform/base/log.h"
@@ -24,6 +26,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/DUIWebViewController.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
@@ -890,6 +893,39 @@ void RealBusTimeViewController::deleteOffbusJsonData() {
   for (const char* key : {kRemindLat, kRemindLong, kRemindStrank, kRemindFlag, kRemindLine}) keys.remove(key);
   isHasRemindStation();
   if (resultTable) resultTable->reloadData();
+}
+
+// ---- the stop advert ----
+
+void RealBusTimeViewController::tapTurnAction(const Record& row) {
+  std::optional<long long> index;
+  if (row.is_number_integer()) {
+    index = row.get<long long>();
+  } else if (row.is_string()) {
+    const std::string& text = row.get_ref<const std::string&>();
+    long long value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failure == std::errc() && end == text.data() + text.size()) index = value;
+  }
+  if (!index || *index < 0 || *index >= stopCount()) return;
+  const Record& stop = *stopAt(int(*index));
+  const auto advert = stop.find("ADV");
+  if (advert == stop.end() || !advert->is_object()) return;
+  if (!isMissing(*advert, "ADVERT_ID")) reportAdvCnt(textOf(*advert, "ADVERT_ID"));
+  if (!isMissing(*advert, "POPU_URL")) pushToEventsDetailsPage(textOf(*advert, "POPU_URL"));
+}
+
+void RealBusTimeViewController::reportAdvCnt(const std::string& advertId) {
+  Account::postRequestGetInfo({{"ADVERT_ID", advertId}, {"method", "updateAdvRespCnt"}, {"SERVICE_NAME", "AdvService"}},
+                              nullptr);
+}
+
+void RealBusTimeViewController::pushToEventsDetailsPage(const std::string& address) {
+  auto nav = busFrame().getMianNav();
+  if (!nav) return;
+  auto page = std::make_shared<DUIWebViewController>();
+  page->setM_pUrlStr(address);
+  nav->pushViewController(page, true);
 }
 
 void RealBusTimeViewController::showHintIfDue() {

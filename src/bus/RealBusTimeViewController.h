@@ -106,6 +106,17 @@ class RealBusTimeViewController : public BasicViewController,
   void isHasRemindStation();
   void deleteOffbusJsonData();
 
+  // ---- the stop advert: nothing in the app calls these ----
+
+  // A row number, as a number or a text: the advert of its stop is counted
+  // and its page opened. Rows past the list and stops without an advert do nothing.
+  void tapTurnAction(const platform::base::Record& row);
+  // Counts one response to the advert on the server (dispatch
+  // updateAdvRespCnt of AdvService); the reply is not read.
+  static void reportAdvCnt(const std::string& advertId);
+  // Opens the page in the web page screen on the main navigation controller.
+  static void pushToEventsDetailsPage(const std::string& address);
+
   // ---- table ----
 
   int numberOfRowsInSection(platform::ui::TableView&, int section) override;

@@ -1,6 +1,7 @@
 // The real-time arrivals screen against a scripted server: the poll loop
 // and its interval, the vehicle marks, the details replies, the arrivals of
-// an opened stop, the get-off reminder and the favourites of the shown line.
+// an opened stop, the get-off reminder, the favourites of the shown line and
+// the stop advert.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,8 @@
 #include "platform/render/image.h"
 #include "platform/ui/image_view.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/DUIWebViewController.h"
+#include "src/bus/BusFrame.h"
 #include "src/bus/BusRealCell.h"
 #include "src/bus/BusRemindInstallViewController.h"
 #include "tests/src/bus/bus_screen_env.h"
@@ -333,6 +336,59 @@ TEST_F(RealBusTimeTest, DetailsThatFailedBeforeThePageAppearedAreAskedAgainWhenI
   EXPECT_TRUE(waitForStops(*screen));
   layout();
   EXPECT_TRUE(sees("A站"));
+}
+
+// The app frame's main navigation controller, installed for one test.
+class MainNavFrame : public BusFrame {
+ public:
+  explicit MainNavFrame(std::shared_ptr<platform::ui::NavigationController> n) : nav(std::move(n)) {}
+  std::shared_ptr<platform::ui::NavigationController> getMianNav() override { return nav; }
+  std::shared_ptr<platform::ui::NavigationController> nav;
+};
+struct FrameInstalled {
+  explicit FrameInstalled(std::shared_ptr<BusFrame> frame) : previous(setBusFrame(std::move(frame))) {}
+  ~FrameInstalled() { setBusFrame(previous); }
+  std::shared_ptr<BusFrame> previous;
+};
+
+TEST_F(RealBusTimeTest, AStopsAdvertIsCountedAndOpensItsPage) {
+  FrameInstalled frame(std::make_shared<MainNavFrame>(nav_));
+  useFake();
+  auto line = Record::parse(lineReply());
+  const std::string page = fake_.baseUrl() + "events/7";
+  line["busLine"]["stations"][2]["ADV"] = {{"ADVERT_ID", "AD7"}, {"POPU_URL", page}};
+  onMethod("Hesha_BusLine_DetailsQuery", FakeReply::json(line.dump()));
+  onMethod("HttpSeverName", FakeReply::json(R"({"success":true})"));
+  fake_.on("/events/7", FakeReply::of(200, "text/html", "<html><body>7</body></html>"));
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen));
+  settle();
+
+  // Rows past the list, rows that are no number and stops without an advert do nothing.
+  for (const Record& row : {Record(4), Record("-1"), Record("2x"), Record(1), Record("1")}) {
+    screen->tapTurnAction(row);
+    drain();
+  }
+  settle();
+  EXPECT_EQ(countOf("HttpSeverName"), 0u);
+  EXPECT_EQ(topClass(), RealBusTimeViewController::kClassName);
+
+  for (const Record& row : {Record("2"), Record(2)}) {
+    SCOPED_TRACE(row.dump());
+    const size_t before = countOf("HttpSeverName");
+    screen->tapTurnAction(row);
+    drain();
+    ASSERT_TRUE(waitForCount("HttpSeverName", before + 1));
+    const auto sent = requestsTo("HttpSeverName").back();
+    EXPECT_EQ(sent.formValue("ADVERT_ID"), "AD7");
+    EXPECT_EQ(sent.formValue("method"), "updateAdvRespCnt");
+    EXPECT_EQ(sent.formValue("SERVICE_NAME"), "AdvService");
+    auto opened = std::dynamic_pointer_cast<DUIWebViewController>(nav_->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->m_pUrlStr(), page);
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(RealBusTimeTest, FailedDetailsLeaveNoStops) {
