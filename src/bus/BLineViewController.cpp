@@ -146,8 +146,11 @@ void BLineViewController::handleReply(const Record& reply, const platform::net::
   if (lines != reply.end() && lines->is_array())
     for (const auto& line : *lines)
       if (line.is_object()) lineSuggestions->push_back(line);
+  // A reply puts its lines, or the no-line notice, where the history was:
+  // the history comes back with the next edit of the name.
   const bool found = !lineSuggestions->empty();
-  showResults(found);
+  if (resultTable) resultTable->setHidden(!found);
+  if (m_pHistoryLineTable) m_pHistoryLineTable->setHidden(true);
   if (_noBusLineView) _noBusLineView->setHidden(found);
   if (resultTable) resultTable->reloadData();
 }

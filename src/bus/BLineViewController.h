@@ -2,8 +2,9 @@
 // The bus home's line search: the typed name goes to the server, the lines
 // it finds are listed, and a tap opens the line's real-time arrivals. Every
 // line opened is kept in a history ("buslinehistory.plist", newest first,
-// one entry a name) that shows while no result does; its rows delete with
-// a swipe and a confirmation. One search at a time; a failed search keeps
+// one entry a name) that shows until a search replies (with its lines or
+// the no-line notice) and again once the name is edited; its rows delete
+// with a swipe and a confirmation. One search at a time; a failed search keeps
 // the results that were shown. Main thread only.
 #include <memory>
 #include <optional>

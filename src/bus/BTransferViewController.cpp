@@ -196,7 +196,11 @@ void BTransferViewController::writeStartPlace(const std::string& name, Coordinat
 void BTransferViewController::writeEndPlace(const std::string& name, Coordinate at) { endPlace_ = {name, at}; }
 
 void BTransferViewController::writeActivePlace(const std::string& name, Coordinate at) {
-  if (whichSuggestion == 0)
+  writePlace(whichSuggestion, name, at);
+}
+
+void BTransferViewController::writePlace(int side, const std::string& name, Coordinate at) {
+  if (side == 0)
     writeStartPlace(name, at);
   else
     writeEndPlace(name, at);
@@ -413,8 +417,32 @@ void BTransferViewController::textFieldDidChange(platform::ui::TextField& field)
 }
 
 void BTransferViewController::searchKeywords(const std::string& text) {
+  asked_[size_t(whichSuggestion == 0 ? 0 : 1)] = SuggestionAsk{text, ++askOrder_};
   setM_pKeyWordsDic({{"cityName", CITY1}, {"keyWords", text}});
   searchPoiWithType(1);
+}
+
+void BTransferViewController::onPOISearchDone(const platform::map::SearchRequest& request,
+                                              const platform::map::PoiSearchResponse& response) {
+  // The base posts the answer at once; while it does, the form knows what was asked.
+  const auto* keywords = dynamic_cast<const platform::map::PoiKeywordsRequest*>(&request);
+  answering_ = keywords ? std::optional<std::string>(keywords->keywords) : std::nullopt;
+  BaseMapViewController::onPOISearchDone(request, response);
+  answering_.reset();
+}
+
+int BTransferViewController::answeredSide() {
+  if (!answering_) return -1;
+  int side = -1;
+  for (int s = 0; s < 2; ++s) {
+    const auto& ask = asked_[size_t(s)];
+    const auto& field = s == 0 ? startStation : endStation;
+    // A field whose text has changed since has asked again, or wants nothing.
+    if (!ask || ask->text != *answering_ || !field || field->text() != ask->text) continue;
+    if (side < 0 || ask->order > asked_[size_t(side)]->order) side = s;
+  }
+  if (side >= 0) asked_[size_t(side)].reset();
+  return side;
 }
 
 void BTransferViewController::textFieldDidEndEditing(platform::ui::TextField&) {
@@ -430,6 +458,8 @@ bool BTransferViewController::textFieldShouldReturn(platform::ui::TextField& fie
 }
 
 void BTransferViewController::receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* results) {
+  const int side = answeredSide();
+  if (side < 0) return;
   if (!results || results->empty()) {
     if (historyTable) historyTable->setHidden(true);
     return;
@@ -452,8 +482,8 @@ void BTransferViewController::receiveNoticeKeyWord(const std::vector<std::shared
   busPoiNamesCopy = busPoiNames;
   reloadList();
   searchDone = true;
-  // The first suggestion stands for the typed text until another is picked.
-  writeActivePlace(busPoiNamesCopy.front().name, busPoiNamesCopy.front().at);
+  // The first suggestion stands for the asking field's text until another is picked.
+  writePlace(side, busPoiNamesCopy.front().name, busPoiNamesCopy.front().at);
 }
 
 // ---- swap and search ----

@@ -10,9 +10,13 @@
 // reverse geocoding turns into the start "My location" and the trip's city.
 // Each field has a place behind it {name, coordinate}; typing forgets the
 // place until a suggestion answers, and a swap exchanges places with texts.
+// Suggestions answer the field that asked for them, whichever is active when
+// they come, and only while it still shows the text they were asked about.
 // A search needs two places only: a position fix matters to "My location"
 // alone. Main thread only; replies and the pickers hold the screen weakly.
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +92,8 @@ class BTransferViewController : public BaseMapViewController,
                              bool updatingLocation) override;
   void onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                              const platform::map::ReGeocodeResponse& response) override;
+  void onPOISearchDone(const platform::map::SearchRequest& request,
+                       const platform::map::PoiSearchResponse& response) override;
   void receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* results);
 
   // ---- text fields ----
@@ -124,6 +130,10 @@ class BTransferViewController : public BaseMapViewController,
   void writeStartPlace(const std::string& name, platform::map::Coordinate at);
   void writeEndPlace(const std::string& name, platform::map::Coordinate at);
   void writeActivePlace(const std::string& name, platform::map::Coordinate at);
+  void writePlace(int side, const std::string& name, platform::map::Coordinate at);
+  // The side whose question the answer now being posted answers, taken off
+  // the questions; -1 when it answers none still standing.
+  int answeredSide();
   std::shared_ptr<platform::ui::TextField> activeField() const;
   std::shared_ptr<platform::ui::TextField> otherField() const;
   // Empties the field that is not active when it shows label.
@@ -151,6 +161,15 @@ class BTransferViewController : public BaseMapViewController,
   bool isHistory = true;
   bool searchDone = false;
   bus::TransferPlace startPlace_, endPlace_;
+  // The text each side ([0] start, [1] end) last asked suggestions about, in
+  // the order asked; and the keywords of the answer being posted, while it is.
+  struct SuggestionAsk {
+    std::string text;
+    int order = 0;
+  };
+  std::array<std::optional<SuggestionAsk>, 2> asked_;
+  int askOrder_ = 0;
+  std::optional<std::string> answering_;
   std::shared_ptr<platform::ui::TextField> startStation, endStation;
   std::shared_ptr<platform::ui::Button> dropListBtn, dropListBtn2;
 };

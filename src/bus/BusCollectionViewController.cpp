@@ -4,8 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "platform/render/image.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/transform.h"
@@ -37,8 +40,11 @@ std::string bicycleKey(const Record& favourite) {
   return textOf(favourite, "servPosName") + textOf(favourite, "servPosCode");
 }
 
+// A stop's arrivals belong to one line, one direction and one stop of it: a
+// line's two directions often stop at stops of the same name.
 std::string busStopKey(const Record& favourite) {
-  return textOf(favourite, "busLineName") + textOf(favourite, "busStaName");
+  return textOf(favourite, "busLineId") + "|" + textOf(favourite, "flag") + "|" + textOf(favourite, "stationId") + "|" +
+         textOf(favourite, "strank");
 }
 
 // A reply's list, objects only: rows that are no records have nothing to show.
@@ -212,18 +218,19 @@ void BusCollectionViewController::getTimeMsg(const Record& favourite) {
       {"STRANK", textOf(favourite, "strank")},         {"FLAG", textOf(favourite, "flag")}};
   startIndicator();
   auto weak = weakSelf();
+  // The reply is the asked favourite's, whatever names it carries.
   Account::postRequestInfo(parameters, appConfig().getBusTimeQuery(),
-                           [weak](const Record& reply, const platform::net::Error& error) {
+                           [weak, key = busStopKey(favourite)](const Record& reply, const platform::net::Error& error) {
                              auto self = weak.lock();
                              if (!self) return;
                              self->stopIndicator();
-                             // A failed reply names no stop: no item's arrivals change.
-                             if (error.ok() && reply.is_object()) {
+                             // Only the server's answer about the stop counts: a failure,
+                             // a refusal or a lapsed login changes no item's arrivals.
+                             if (error.ok() && Account::isSuccess(reply)) {
                                const Record none = {{"dura", ""}};
                                Record arrivals = objectsOf(reply, "duras");
                                while (arrivals.size() < 2) arrivals.push_back(none);
-                               const std::string key = textOf(reply, "busLineName") + textOf(reply, "stationName");
-                               if (!key.empty()) (*self->m_pTimeDic)[key] = std::move(arrivals);
+                               (*self->m_pTimeDic)[key] = std::move(arrivals);
                              }
                              self->reload();
                            });
@@ -238,6 +245,32 @@ Record BusCollectionViewController::resetBicycleData(const Record& favourite) {
   if (!isMissing(favourite, "geoLon"))
     record["_location"] = textOf(favourite, "geoLon") + "," + textOf(favourite, "geoLat");
   return record;
+}
+
+// ---- the picture frame and the refresh button ----
+
+void BusCollectionViewController::addBackgroundImg() {
+  backgroundImg_ = std::make_shared<platform::ui::ImageView>();
+  backgroundImg_->setFrame(view()->bounds());
+  backgroundImg_->setBorderWidth(1);
+  backgroundImg_->setBorderColor(Color{0.56, 0.77, 0.98, 1});
+  view()->addSubview(backgroundImg_);
+}
+
+void BusCollectionViewController::addRefesh() {
+  auto picture = platform::render::imageNamed("bus_collectionrefesh");
+  const platform::base::Size size = picture ? picture->size() : platform::base::Size{30, 30};
+  refreshBtn_ = std::make_shared<platform::ui::Button>();
+  refreshBtn_->setImage(picture);
+  refreshBtn_->setFrame({view()->bounds().width() - size.width, 70, size.width, size.height});
+  auto weak = weakSelf();
+  refreshBtn_->addTarget(
+      weak,
+      [weak](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto strip = weak.lock()) strip->askBusCollectionData();
+      },
+      platform::ui::ControlEvent::TouchUpInside);
+  view()->addSubview(refreshBtn_);
 }
 
 // ---- delete mode ----

@@ -7,9 +7,11 @@
 // The two lists are asked for when the view loads (for a logged-in user) and
 // on askBusCollectionData; live data for the first two items of each list
 // when the lists come, then for two rows at a time as the strip scrolls
-// (200 points a page). The lists' replies keep `showBusData` ("1" with
-// favourites, "0" without) for the home screen, which shows the strip only
-// then, and show the home's one-time help the first time there are any.
+// (200 points a page); a stop's arrivals are kept by its line, direction and
+// stop, those of a station by its name and code. The lists' replies keep
+// `showBusData` ("1" with favourites, "0" without) for the home screen, which
+// shows the strip only then, and show the home's one-time help the first
+// time there are any.
 //
 // A tap opens the bicycle map at the station or the real-time arrivals of
 // the stop's line, on the main navigation controller. A press of 1.0 s over
@@ -31,6 +33,8 @@
 
 namespace platform::ui {
 class ActivityIndicator;
+class Button;
+class ImageView;
 }  // namespace platform::ui
 namespace platform::net {
 struct Error;
@@ -71,6 +75,12 @@ class BusCollectionViewController : public BasicViewController,
   // The bicycle map's record of a station favourite.
   static platform::base::Record resetBicycleData(const platform::base::Record& favourite);
 
+  // ---- two views the strip can have; nothing in the app asks for them ----
+  // A bordered picture frame over the whole strip.
+  void addBackgroundImg();
+  // A refresh button at the strip's right edge, 70 points down, that asks both lists again.
+  void addRefesh();
+
   // ---- delete mode ----
   void longPressToDo(platform::ui::GestureRecognizer& recognizer);
   void didDeleteItem(DeleteBusItem& item) override;
@@ -96,6 +106,8 @@ class BusCollectionViewController : public BasicViewController,
   const platform::base::Record& liveData() const { return *m_pTimeDic; }
   bool isDeleteMode() const { return !m_bLongDelete; }
   bool isBusy() const;
+  std::shared_ptr<platform::ui::ImageView> backgroundImage() const { return backgroundImg_; }
+  std::shared_ptr<platform::ui::Button> refreshButton() const { return refreshBtn_; }
 
  private:
   int bicycleCount() const;
@@ -118,4 +130,6 @@ class BusCollectionViewController : public BasicViewController,
   std::shared_ptr<platform::ui::ActivityIndicator> actIndicator;
   bool m_bLongDelete = true;
   std::unique_ptr<platform::base::Record> m_pAllFavBicycleAry;
+  std::shared_ptr<platform::ui::ImageView> backgroundImg_;
+  std::shared_ptr<platform::ui::Button> refreshBtn_;
 };

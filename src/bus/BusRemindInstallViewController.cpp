@@ -40,6 +40,12 @@ std::optional<size_t> indexOf(const std::vector<std::string>& values, const std:
 
 }  // namespace
 
+int BusRemindInstallViewController::refreshSeconds() {
+  if (auto interval = stored(kIntervalKey))
+    if (indexOf(kIntervalValues, *interval)) return std::stoi(*interval);
+  return kDefaultRefreshSeconds;
+}
+
 BusRemindInstallViewController::BusRemindInstallViewController()
     : BasicViewController(kClassName),
       _leftItemArr{PopInstallRemindListViewController::kIntervalTitle, PopInstallRemindListViewController::kTypeTitle,
@@ -69,7 +75,8 @@ void BusRemindInstallViewController::viewDidLoad() {
 }
 
 void BusRemindInstallViewController::initData() {
-  if (auto interval = stored(kIntervalKey)) _timeInterValStr = *interval + "秒";
+  // The interval shown is the one the poll waits.
+  _timeInterValStr = std::to_string(refreshSeconds()) + "秒";
   // Only the three values this page writes have a text; any other shows the first.
   if (auto stations = stored(kStationsKey))
     if (auto index = indexOf(kStationValues, *stations)) _remindStationStr = _popInstalListArr[Stations][*index];

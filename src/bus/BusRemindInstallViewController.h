@@ -1,12 +1,14 @@
 #pragma once
 // The reminder settings ("提醒设置"): three rows, each with its current
 // value, stored in the key-value table: the refresh interval
-// (BUS_REMIND_INTERVAL "5"/"10"/"30"; nothing reads it), the kind of alarm
+// (BUS_REMIND_INTERVAL "5"/"10"/"30", the seconds between two vehicle polls
+// of the real-time arrivals; 10 until one is chosen), the kind of alarm
 // (BUS_REMIND_TYPE "ling"/"zhen"/"lingandzhen"/"noremind", read by the get-off
 // alarm) and how many stops ahead of the chosen stop the alarm watches
 // (BUS_REMIND_STATIONS "1"-"3", read when a reminder is set). A tap on a row
 // lays the setting's values over the window; a choice is stored at once.
-// A stored value this page would not write shows the setting's first value.
+// A stored value this page would not write shows the setting's first value
+// (the interval: the 10 s the poll then waits).
 // Opened by the real-time arrivals. Main thread only.
 #include <array>
 #include <memory>
@@ -28,7 +30,12 @@ class BusRemindInstallViewController : public BasicViewController,
   static constexpr const char* kTypeKey = "BUS_REMIND_TYPE";
   static constexpr const char* kStationsKey = "BUS_REMIND_STATIONS";
   static constexpr int kValueTag = 1111;
+  static constexpr int kDefaultRefreshSeconds = 10;
   enum Row { Interval = 0, Type = 1, Stations = 2 };
+
+  // The seconds the real-time arrivals wait between two vehicle polls: the
+  // stored interval when it is one this page writes, else the default.
+  static int refreshSeconds();
 
   BusRemindInstallViewController();
   ~BusRemindInstallViewController() override;

@@ -1,6 +1,7 @@
 #include "src/bus/BusScreens.h"
 
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/bus/BLineCell.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BStationViewController.h"
@@ -13,6 +14,7 @@
 #include "src/bus/RealBusTimeViewController.h"
 
 void registerBusScreens() {
+  BLineCell::registerClass();
   auto& registry = ScreenRegistry::shared();
   registry.add<RealBusTimeViewController>(RealBusTimeViewController::kClassName);
   registry.add<BusServiceViewController>(BusServiceViewController::kClassName);

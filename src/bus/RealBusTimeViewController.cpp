@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "platform/base/log.h"
@@ -24,12 +26,14 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/DUIWebViewController.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/bus/BusArrivalText.h"
 #include "src/bus/BusFrame.h"
 #include "src/bus/BusRealCell.h"
+#include "src/bus/BusRemindInstallViewController.h"
 #include "src/bus/BusRoles.h"
 #include "src/bus/BusServiceViewController.h"
 
@@ -72,6 +76,9 @@ std::optional<std::string> stored(std::string_view key) {
 }
 
 Record placeholder() { return {{"dura", ""}, {"isReal", false}}; }
+
+// The toast's key for the poll's interval.
+std::string refreshText(int seconds) { return fmt::format("Will refresh every {} seconds.", seconds); }
 
 bool isAuthorised() {
   using platform::device::AuthorizationStatus;
@@ -197,8 +204,7 @@ void RealBusTimeViewController::viewDidAppear(bool animated) {
   BasicViewController::viewDidAppear(animated);
   noRealTimeData = true;
   polling_ = true;
-  // The load asked for the line: a reply that failed before the page came in is not asked again by itself.
-  if (std::exchange(justLoaded_, false) && stopsOnRoute->empty()) return;
+  // Without stops the line is asked again, unless its request is still on the way.
   showRealTime();
 }
 
@@ -236,6 +242,7 @@ void RealBusTimeViewController::testSearch(int direction) {
 }
 
 void RealBusTimeViewController::handleDetails(int, const Record& reply, const platform::net::Error& error) {
+  const std::string shownFlag = textOf(*bus_lineDic, "flag");
   *stopsOnRoute = Record::array();
   *bus_lineDic = Record::object();
   if (actIndicator) actIndicator->stopAnimating();
@@ -260,6 +267,11 @@ void RealBusTimeViewController::handleDetails(int, const Record& reply, const pl
     return;
   }
   *bus_lineDic = *line;
+  if (textOf(*bus_lineDic, "flag") != shownFlag) {
+    // The other direction's stops: nothing asked about the stops shown before may expand a row of these.
+    selectIndex.reset();
+    ++durasTicket_;
+  }
   const auto stations = line->find("stations");
   if (stations == line->end() || !stations->is_array() || stations->empty()) {
     selectIndex.reset();
@@ -333,6 +345,7 @@ void RealBusTimeViewController::searchRealTimeData() {
                            [weak](const Record& reply, const platform::net::Error& error) {
                              if (auto self = weak.lock()) self->handlePoll(reply, error);
                            });
+  refreshArrivals();
 }
 
 void RealBusTimeViewController::handlePoll(const Record& reply, const platform::net::Error& error) {
@@ -353,15 +366,17 @@ void RealBusTimeViewController::handlePoll(const Record& reply, const platform::
     return;
   }
   noRealTimeData = false;
+  // The interval the toast names is the one the next poll waits.
+  const int seconds = BusRemindInstallViewController::refreshSeconds();
   if (firstTime) {
-    toast("Will refresh every 5 seconds.");
+    toast(refreshText(seconds));
     firstTime = false;
   }
   platform::base::postMain([weak] {
     if (auto self = weak.lock()) self->realTimeRefreshUI();
   });
   cancelPoll();
-  pollTimer_ = platform::base::afterDelay(kPollInterval, [weak] {
+  pollTimer_ = platform::base::afterDelay(seconds, [weak] {
     if (auto self = weak.lock()) self->searchRealTimeData();
   });
 }
@@ -410,6 +425,8 @@ void RealBusTimeViewController::refreshDirection(const Record& entries) {
 
 void RealBusTimeViewController::toggleDirect() {
   directFlag = directFlag == 1 ? 2 : 1;
+  // Arrivals on their way belong to the direction shown before the turn.
+  ++durasTicket_;
   testSearch(directFlag);
   refreashRealTime();
   firstTime = false;
@@ -443,7 +460,7 @@ void RealBusTimeViewController::handleSwitchVehicles(const Record& reply, const 
   }
   noRealTimeData = false;
   if (firstTime) {
-    toast("Will refresh every 5 seconds.");
+    toast(refreshText(BusRemindInstallViewController::refreshSeconds()));
     firstTime = false;
   }
   refreshDirection(directFlag == 2 ? *direction2 : *direction1);
@@ -632,20 +649,23 @@ void RealBusTimeViewController::didSelectRowAtIndexPath(TableView& table, const 
 
 // ---- arrivals of one stop ----
 
+Record RealBusTimeViewController::arrivalParameters(const Record& stop) const {
+  return {{"BUS_LINE_ID", textOf(*bus_lineDic, "busLineId")},
+          {"BUS_LINE_NAME", textOf(*bus_lineDic, "busLineName")},
+          {"FLAG", textOf(*bus_lineDic, "flag")},
+          {"STATION_ID", textOf(stop, "stationId")},
+          {"STATION_NAME", textOf(stop, "stationName")},
+          {"STRANK", textOf(stop, "strank")}};
+}
+
 void RealBusTimeViewController::getStationDuras(int row) {
   const Record* stop = stopAt(row);
   if (!stop) return;
   *duras = Record::array();
-  Record parameters = {{"BUS_LINE_ID", textOf(*bus_lineDic, "busLineId")},
-                       {"BUS_LINE_NAME", textOf(*bus_lineDic, "busLineName")},
-                       {"FLAG", textOf(*bus_lineDic, "flag")},
-                       {"STATION_ID", textOf(*stop, "stationId")},
-                       {"STATION_NAME", textOf(*stop, "stationName")},
-                       {"STRANK", textOf(*stop, "strank")}};
   m_pProgressHUD->show(view());
   const int ticket = ++durasTicket_;
   auto weak = weakSelf();
-  Account::postRequestInfo(parameters, appConfig().getBusTimeQuery(),
+  Account::postRequestInfo(arrivalParameters(*stop), appConfig().getBusTimeQuery(),
                            [weak, row, ticket](const Record& reply, const platform::net::Error& error) {
                              auto self = weak.lock();
                              if (!self) return;
@@ -665,13 +685,39 @@ void RealBusTimeViewController::handleDuras(int row, const Record& reply, const 
     Account::showNetworkAlert();
     return;
   }
+  takeArrivals(reply);
+  if (rowExists) selectIndex = row;
+  if (resultTable) resultTable->reloadData();
+}
+
+void RealBusTimeViewController::takeArrivals(const Record& reply) {
   *duras = Record::array();
   const auto list = reply.find("duras");
   if (list != reply.end() && list->is_array())
     for (const auto& entry : *list) duras->push_back(entry);
   while (duras->size() < 2) duras->push_back(placeholder());
-  if (rowExists) selectIndex = row;
-  if (resultTable) resultTable->reloadData();
+}
+
+void RealBusTimeViewController::refreshArrivals() {
+  // Only an opened stop whose arrivals have come: a first request on its way answers for itself.
+  if (!selectIndex || duras->empty()) return;
+  const int row = *selectIndex;
+  const Record* stop = stopAt(row);
+  if (!stop) return;
+  const int ticket = ++durasTicket_;
+  auto weak = weakSelf();
+  Account::postRequestInfo(arrivalParameters(*stop), appConfig().getBusTimeQuery(),
+                           [weak, row, ticket](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             // A row closed, another tapped or the direction turned meanwhile: not this row's news.
+                             if (!self || ticket != self->durasTicket_ || self->selectIndex != row) return;
+                             // A refresh that fails or is refused keeps the arrivals shown; the next poll asks again.
+                             if (!error.ok() || !Account::isSuccess(reply)) return;
+                             self->takeArrivals(reply);
+                             if (self->resultTable)
+                               self->resultTable->reloadRowsAtIndexPaths({IndexPath::forRow(row, 0)},
+                                                                         platform::ui::TableViewRowAnimation::None);
+                           });
 }
 
 // ---- favourites ----
@@ -793,12 +839,7 @@ void RealBusTimeViewController::removeFavourite(CustommButton& button, int row) 
 // ---- the get-off reminder ----
 
 void RealBusTimeViewController::getOffBus(CustommButton& button) {
-  // The alarm needs location updates, which need the services and this app's authorisation.
-  if (!platform::device::LocationServices::enabled() || !isAuthorised()) {
-    alertAsIs(kLocationOffText);
-    return;
-  }
-  const int row = button.tag() - kFigureTagBase;
+  // Clearing needs no position: it works whatever location allows.
   if (button.m_pMark) {
     button.m_pMark = false;
     deleteOffbusJsonData();
@@ -806,6 +847,12 @@ void RealBusTimeViewController::getOffBus(CustommButton& button) {
     busFrame().stopCLLocationUpdating();
     return;
   }
+  // The alarm needs location updates, which need the services and this app's authorisation.
+  if (!platform::device::LocationServices::enabled() || !isAuthorised()) {
+    alertAsIs(kLocationOffText);
+    return;
+  }
+  const int row = button.tag() - kFigureTagBase;
   const Record* chosen = stopAt(row);
   if (!chosen) return;
   std::string ahead = stored(kRemindStations).value_or("1");
@@ -846,6 +893,39 @@ void RealBusTimeViewController::deleteOffbusJsonData() {
   for (const char* key : {kRemindLat, kRemindLong, kRemindStrank, kRemindFlag, kRemindLine}) keys.remove(key);
   isHasRemindStation();
   if (resultTable) resultTable->reloadData();
+}
+
+// ---- the stop advert ----
+
+void RealBusTimeViewController::tapTurnAction(const Record& row) {
+  std::optional<long long> index;
+  if (row.is_number_integer()) {
+    index = row.get<long long>();
+  } else if (row.is_string()) {
+    const std::string& text = row.get_ref<const std::string&>();
+    long long value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failure == std::errc() && end == text.data() + text.size()) index = value;
+  }
+  if (!index || *index < 0 || *index >= stopCount()) return;
+  const Record& stop = *stopAt(int(*index));
+  const auto advert = stop.find("ADV");
+  if (advert == stop.end() || !advert->is_object()) return;
+  if (!isMissing(*advert, "ADVERT_ID")) reportAdvCnt(textOf(*advert, "ADVERT_ID"));
+  if (!isMissing(*advert, "POPU_URL")) pushToEventsDetailsPage(textOf(*advert, "POPU_URL"));
+}
+
+void RealBusTimeViewController::reportAdvCnt(const std::string& advertId) {
+  Account::postRequestGetInfo({{"ADVERT_ID", advertId}, {"method", "updateAdvRespCnt"}, {"SERVICE_NAME", "AdvService"}},
+                              nullptr);
+}
+
+void RealBusTimeViewController::pushToEventsDetailsPage(const std::string& address) {
+  auto nav = busFrame().getMianNav();
+  if (!nav) return;
+  auto page = std::make_shared<DUIWebViewController>();
+  page->setM_pUrlStr(address);
+  nav->pushViewController(page, true);
 }
 
 void RealBusTimeViewController::showHintIfDue() {

@@ -6,19 +6,22 @@
 // screen scrolls to and expands), each setting BusBaseMsgDic first.
 //
 // Requests: one line details request at a time (a new one cancels the one
-// in flight); the vehicle poll repeats 10.0 s after each reply that lists
-// vehicles, at most one poll pending, and ends with a failure, a reply
-// without vehicles, a due poll with no line record, or the screen leaving
-// (a reply that comes after that does nothing). "返程" switches direction:
-// the details of the new direction and one vehicle request that never
-// schedules a poll.
+// in flight), asked again when the page appears without stops; the vehicle
+// poll repeats after each reply that lists vehicles, by the refresh interval
+// of the reminder settings (10 s unless chosen otherwise), at most one poll
+// pending, and ends with a failure, a reply without vehicles, a due poll
+// with no line record, or the screen leaving (a reply that comes after that
+// does nothing). "返程" switches direction: the details of the new direction
+// and one vehicle request that never schedules a poll; arrivals asked about
+// the direction shown before are dropped.
 //
-// A tap on a stop expands its row: two arrivals, the favourite button (the
-// user's own favourites of the line, added and removed on the server) and
-// the number button that sets or clears the get-off reminder. The reminder
-// is five BUSREMIND_OFF_ keys in the key-value table, read by the app
-// frame's location alarm; the alarm's "busOff_Reminded" redraws the rows.
-// Main thread only; replies do nothing once the screen has gone.
+// A tap on a stop expands its row: two arrivals (asked again with each
+// poll), the favourite button (the user's own favourites of the line, added
+// and removed on the server) and the number button that sets or clears the
+// get-off reminder. The reminder is five BUSREMIND_OFF_ keys in the
+// key-value table, read by the app frame's location alarm; the alarm's
+// "busOff_Reminded" redraws the rows. Setting it needs location; clearing
+// it does not. Main thread only; replies do nothing once the screen has gone.
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,7 +52,6 @@ class RealBusTimeViewController : public BasicViewController,
                                   public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kClassName = "RealBusTimeViewController";
-  static constexpr double kPollInterval = 10.0;
   static constexpr int kFigureTagBase = 6999;
   static constexpr int kFavouriteTagBase = 5444;
   static constexpr int kRemindTag = 7777;
@@ -104,6 +106,17 @@ class RealBusTimeViewController : public BasicViewController,
   void isHasRemindStation();
   void deleteOffbusJsonData();
 
+  // ---- the stop advert: nothing in the app calls these ----
+
+  // A row number, as a number or a text: the advert of its stop is counted
+  // and its page opened. Rows past the list and stops without an advert do nothing.
+  void tapTurnAction(const platform::base::Record& row);
+  // Counts one response to the advert on the server (dispatch
+  // updateAdvRespCnt of AdvService); the reply is not read.
+  static void reportAdvCnt(const std::string& advertId);
+  // Opens the page in the web page screen on the main navigation controller.
+  static void pushToEventsDetailsPage(const std::string& address);
+
   // ---- table ----
 
   int numberOfRowsInSection(platform::ui::TableView&, int section) override;
@@ -137,6 +150,11 @@ class RealBusTimeViewController : public BasicViewController,
   void handlePoll(const platform::base::Record& reply, const platform::net::Error& error);
   void handleSwitchVehicles(const platform::base::Record& reply, const platform::net::Error& error);
   void handleDuras(int row, const platform::base::Record& reply, const platform::net::Error& error);
+  platform::base::Record arrivalParameters(const platform::base::Record& stop) const;
+  // The reply's arrivals, padded to two.
+  void takeArrivals(const platform::base::Record& reply);
+  // Asks the opened stop's arrivals again; the texts shown stay until they come.
+  void refreshArrivals();
   // Splits vehicle entries into direction1 and direction2; false when the reply lists none.
   bool splitVehicles(const platform::base::Record& reply);
   void cancelPoll();
@@ -185,10 +203,9 @@ class RealBusTimeViewController : public BasicViewController,
 
   // Between viewDidAppear and viewWillDisappear: poll replies count only then.
   bool polling_ = false;
-  // Until the first appearance: the load has asked for the line already.
-  bool justLoaded_ = true;
   platform::base::TimerRef pollTimer_;
   std::shared_ptr<AccountRequest> detailsRequest_;
-  // The last tapped row's arrival request wins over earlier ones.
+  // The latest arrival request (a tap, a refresh) wins over earlier ones;
+  // a turn of direction drops them all.
   int durasTicket_ = 0;
 };

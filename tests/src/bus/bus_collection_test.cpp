@@ -10,6 +10,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/render/image.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/touch_driver.h"
@@ -348,11 +349,13 @@ TEST_F(StripTest, ListRepliesKeepTheHomesValuesAndShowTheHelpOnce) {
 TEST_F(StripTest, ItemsShowTheirFiguresAndArrivals) {
   useLists(Record::array({bicycle("甲", "C1"), bicycle("乙", "C2")}),
            Record::array({stop("一站", "21", 1), stop("二站", "22", 2), stop("三站", "23", 3)}));
-  // The first station's figures, the second's list empty; the first stop one arrival.
+  // The first station's figures, the second's list empty; each stop asked one arrival.
   onMethod("Hesha_BusTime_Query",
            FakeReply::json(
                R"({"success":true,"busLineName":"12路","stationName":"一站","duras":[{"dura":90,"stations":2}]})"));
   auto& strip = openStrip(4);
+  // Stops asked later, as the strip scrolls, get no answer: they wait on.
+  onMethod("Hesha_BusTime_Query", FakeReply::json("{}", 500));
   onMethod("Hesha_PublicBicycle_RealData", FakeReply::json(cipherReply(Record::array())));
   strip.askBicycleData(strip.bicycles()[1]);
   ASSERT_TRUE(waitFor([&] { return countOf("Hesha_PublicBicycle_RealData") == 3; }));
@@ -368,7 +371,7 @@ TEST_F(StripTest, ItemsShowTheirFiguresAndArrivals) {
       {0, "剩余车辆数  7", "剩余车位数  暂无数据", "bus_bikeCollection", nullptr},
       {1, "剩余车辆数  暂无数据", "剩余车位数  暂无数据", "bus_bikeCollection", nullptr},
       {2, "下一班车 约2分 (2站)", "下下班车 未发车", "bus_collectionN", "buscollection_down"},
-      {3, "下一班车 加载中", "下下班车 加载中", "bus_collectionN", "buscollection_up"},
+      {3, "下一班车 约2分 (2站)", "下下班车 未发车", "bus_collectionN", "buscollection_up"},
       {4, "下一班车 加载中", "下下班车 加载中", nullptr, nullptr},
   };
   for (const auto& c : cases) {
@@ -392,6 +395,80 @@ TEST_F(StripTest, ItemsShowTheirFiguresAndArrivals) {
     EXPECT_EQ(onScreen(bus::kTitleTag).minX() - onScreen(bus::kIconTag).minX(), 25) << c.row;
     EXPECT_LT(onScreen(bus::kTitleTag).minY(), onScreen(bus::kFirstLineTag).minY()) << c.row;
   }
+}
+
+TEST_F(StripTest, EachDirectionOfALineShowsItsOwnArrivalsAtAStopOfTheSameName) {
+  // Rows 0-5: 一站 on the way out, four more stops, 一站 on the way back (its own stop and number).
+  Record back = stop("一站", "26", 2);
+  back["stationId"] = "S-一站-back";
+  back["strank"] = "7";
+  useLists(Record::array(), Record::array({stop("一站", "21"), stop("二站", "22"), stop("三站", "23"),
+                                           stop("四站", "24"), stop("五站", "25"), back}));
+  // The server names the line and the stop it answers for: both directions' stop is 一站.
+  auto arrivals = [](int seconds, int stops) {
+    return Record{{"success", true},
+                  {"busLineName", "12路"},
+                  {"stationName", "一站"},
+                  {"duras", Record::array({{{"dura", seconds}, {"stations", stops}}})}}
+        .dump();
+  };
+  onMethod("Hesha_BusTime_Query", FakeReply::json(arrivals(90, 2)));
+  auto& strip = openStrip(2);
+  // The strip pulled along to its third page asks rows 4 and 5, the way back's bus far off.
+  onMethod("Hesha_BusTime_Query", FakeReply::json(arrivals(600, 6)));
+  const size_t before = liveAskCount();
+  strip.table()->setContentOffset({0, 400});
+  ASSERT_TRUE(waitFor([&] { return liveAskCount() >= before + 2; }));
+  settle();
+  ASSERT_EQ(liveAsksFrom(before), (std::vector<std::string>{"一站", "五站"}));
+
+  onMethod("Hesha_BusTime_Query", FakeReply::json(arrivals(90, 2)));
+  EXPECT_EQ(textOfPart(*item(0), bus::kFirstLineTag), "下一班车 约2分 (2站)");
+  EXPECT_EQ(textOfPart(*item(5), bus::kFirstLineTag), "下一班车 约10分 (6站)")
+      << "the way back keeps its own arrivals when the way out's come again";
+
+  // Replies that say nothing of the stop change nothing shown.
+  for (const char* reply : {"{}", R"({"success":false,"timeout":true})"}) {
+    SCOPED_TRACE(reply);
+    onMethod("Hesha_BusTime_Query", FakeReply::json(reply));
+    const size_t asked = liveAskCount();
+    EXPECT_EQ(textOfPart(*item(0), bus::kFirstLineTag), "下一班车 约2分 (2站)");
+    EXPECT_GT(liveAskCount(), asked);
+    item(5);
+  }
+}
+
+TEST_F(StripTest, TheFrameAndTheRefreshButtonShowOnlyWhenMade) {
+  useLists(Record::array({bicycle("甲", "C1")}), Record::array({stop("一站", "21")}));
+  auto& strip = openStrip(2);
+  auto parts = [&] {
+    int n = 0;
+    for (const auto& view : strip.view()->subviews())
+      n += std::dynamic_pointer_cast<platform::ui::ImageView>(view) ||
+           std::dynamic_pointer_cast<platform::ui::Button>(view);
+    return n;
+  };
+  EXPECT_EQ(parts(), 0) << "the strip makes neither by itself";
+
+  strip.addBackgroundImg();
+  auto frame = strip.backgroundImage();
+  ASSERT_TRUE(frame && frame->superview() == strip.view());
+  EXPECT_EQ(frame->frame(), strip.view()->bounds());
+  EXPECT_DOUBLE_EQ(frame->borderWidth(), 1);
+  EXPECT_EQ(frame->borderColor(), (platform::base::Color{0.56, 0.77, 0.98, 1}));
+
+  strip.addRefesh();
+  layout();
+  auto button = strip.refreshButton();
+  ASSERT_TRUE(button && button->superview() == strip.view());
+  EXPECT_EQ(button->currentImage(), platform::render::imageNamed("bus_collectionrefesh"));
+  EXPECT_DOUBLE_EQ(button->frame().maxX(), strip.view()->bounds().width());
+  EXPECT_DOUBLE_EQ(button->frame().minY(), 70);
+  const size_t stations = countOf("Hesha_SevriceFavAll_Query"), stops = countOf("Hesha_BusLineStation_AllFavQuery");
+  ASSERT_TRUE(finger().tap(*button));
+  EXPECT_TRUE(waitForCount("Hesha_SevriceFavAll_Query", stations + 1));
+  EXPECT_TRUE(waitForCount("Hesha_BusLineStation_AllFavQuery", stops + 1));
+  settle();
 }
 
 TEST(StripItem, WidthsFollowTheTitle) {

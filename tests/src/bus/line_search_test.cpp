@@ -1,16 +1,21 @@
 // The bus home and its line search against a scripted server: results, the
-// one-search-at-a-time rule, a failed search, and the history file.
+// one-search-at-a-time rule, a failed search, no such line, the history file,
+// and the line cell built from its interface file.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/notification_center.h"
 #include "platform/base/run_loop.h"
+#include "platform/render/image.h"
 #include "platform/store/plist.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/UICustommFile.h"
+#include "src/bus/BLineCell.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/BusRootViewController.h"
 #include "tests/src/bus/bus_screen_env.h"
@@ -95,6 +100,55 @@ TEST_F(LineSearchTest, ResultsReplaceTheHistoryAndAFailureKeepsThem) {
   screen->field()->setText("");
   screen->searchAction();
   EXPECT_EQ(alertMessage(), "Please enter the name of the query line");
+}
+
+TEST_F(LineSearchTest, NoSuchLineHidesTheHistoryUntilTheNameIsEdited) {
+  platform::store::writePlist(UICustommFile::dataFilePath(BLineViewController::kHistoryFile),
+                              Record::array({{{"busLineName", "12路"}, {"busLineId", "L12"}}}));
+  auto screen = openSearch();
+  ASSERT_TRUE(sees("12路"));
+  onMethod("Hesha_BusLine_Query", FakeReply::json(R"({"success":true,"busLines":[]})"));
+  search(*screen, "999");
+  waitForReply(1);
+  EXPECT_TRUE(sees("No such line was found."));
+  EXPECT_FALSE(sees("历史线路选择"));
+  EXPECT_FALSE(sees("12路")) << "the history does not lie under the notice";
+
+  // An edit of the name brings the history back, and its top row opens its line.
+  ASSERT_TRUE(finger().tap(*screen->field()));
+  ASSERT_TRUE(finger().type("1"));
+  drain();
+  layout();
+  EXPECT_FALSE(sees("No such line was found."));
+  ASSERT_TRUE(tapText("12路"));
+  drain();
+  EXPECT_EQ(topClass(), RealBusTimeViewController::kClassName);
+}
+
+TEST_F(LineSearchTest, TheLineCellIsBuiltFromItsInterfaceFile) {
+  auto cell = BLineCell::create();
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(cell->leftSide && cell->rightSide && cell->lineImageView);
+  EXPECT_EQ(cell->reuseIdentifier(), "BLineCell");
+  EXPECT_EQ(cell->lineImageView->image(), platform::render::imageNamed("left_bus"));
+  cell->leftSide->setText("12路");
+  cell->rightSide->setText("8站");
+  // Laid in a row: the picture, the name, the second text, each inside the row and inside the content view.
+  cell->setFrame({0, 0, 320, BLineCell::kHeight});
+  home_->view()->addSubview(cell);
+  layout();
+  EXPECT_TRUE(sees("12路"));
+  EXPECT_TRUE(sees("8站"));
+  auto onScreen = [&](const platform::ui::View& part) { return part.convert(part.bounds(), window().get()); };
+  const auto picture = onScreen(*cell->lineImageView), left = onScreen(*cell->leftSide),
+             right = onScreen(*cell->rightSide), row = onScreen(*cell);
+  EXPECT_LE(picture.maxX(), left.minX());
+  EXPECT_LE(left.maxX(), right.minX());
+  for (const auto& part : {picture, left, right}) {
+    EXPECT_GE(part.minY(), row.minY());
+    EXPECT_LE(part.maxY(), row.maxY());
+  }
+  EXPECT_EQ(cell->leftSide->superview(), cell->contentView());
 }
 
 TEST_F(LineSearchTest, HistoryKeepsOneEntryANameNewestFirstAsTexts) {

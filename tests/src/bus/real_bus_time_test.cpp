@@ -1,6 +1,7 @@
-// The real-time arrivals screen against a scripted server: the poll loop,
-// the vehicle marks, the details replies, the get-off reminder and the
-// favourites of the shown line.
+// The real-time arrivals screen against a scripted server: the poll loop
+// and its interval, the vehicle marks, the details replies, the arrivals of
+// an opened stop, the get-off reminder, the favourites of the shown line and
+// the stop advert.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +11,10 @@
 #include "platform/render/image.h"
 #include "platform/ui/image_view.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/DUIWebViewController.h"
+#include "src/bus/BusFrame.h"
 #include "src/bus/BusRealCell.h"
+#include "src/bus/BusRemindInstallViewController.h"
 #include "tests/src/bus/bus_screen_env.h"
 
 namespace hesha::test {
@@ -196,6 +200,194 @@ TEST_F(RealBusTimeTest, MarksCountVehiclesAtAndApproachingAStop) {
     EXPECT_EQ(cell->rightImgView->image(), imageNamed(r.picture));
     EXPECT_EQ(cell->busStateLab->text(), r.state);
     EXPECT_EQ(cell->busCountLab->text(), r.count);
+  }
+}
+
+TEST_F(RealBusTimeTest, ThePollWaitsTheChosenRefreshIntervalAndTheToastNamesIt) {
+  struct Case {
+    const char* stored;  // nullptr: nothing chosen
+    int seconds;
+  };
+  const Case cases[] = {{nullptr, 10}, {"5", 5}, {"30", 30}, {"7", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "none");
+    if (c.stored)
+      setKeyValue(BusRemindInstallViewController::kIntervalKey, c.stored);
+    else
+      removeKeyValue(BusRemindInstallViewController::kIntervalKey);
+    auto screen = openPolling(vehicles(R"([{"flag":"1","position":2,"strank":"1"}])"));
+    settle();
+    EXPECT_TRUE(sees("Will refresh every " + std::to_string(c.seconds) + " seconds."));
+    const size_t polls = countOf("Hesha_BusLineRealData_Query");
+    clock().advance(c.seconds - 0.1);
+    drain();
+    EXPECT_EQ(countOf("Hesha_BusLineRealData_Query"), polls) << "no poll before the interval";
+    clock().advance(0.1);
+    EXPECT_TRUE(waitForCount("Hesha_BusLineRealData_Query", polls + 1));
+    settle();
+    nav_->popViewControllerAnimated(false);
+    clock().advance(2);
+    drain();
+  }
+}
+
+TEST_F(RealBusTimeTest, TheOpenedStopsArrivalsComeAgainWithEachPoll) {
+  auto arrival = [](const char* seconds, int stops) {
+    return Record{{"success", true},
+                  {"duras", Record::array({{{"dura", seconds}, {"stations", stops}, {"isReal", true}}})}}
+        .dump();
+  };
+  auto screen = openPolling(vehicles(R"([{"flag":"1","position":0,"strank":"1"}])"));
+  quiet();
+  dismissAlerts();  // the one-time hint
+  onMethod("Hesha_BusTime_Query", FakeReply::json(arrival("300", 3)));
+  tapRow(*screen->table(), 2);
+  settle();
+  ASSERT_TRUE(expanded(*screen, 2));
+  EXPECT_EQ(expanded(*screen, 2)->nextTimeLab->text(), "3 stops，About 5 Minute(s)");
+
+  // The bus has come closer by the next poll.
+  onMethod("Hesha_BusTime_Query", FakeReply::json(arrival("60", 1)));
+  const size_t polls = countOf("Hesha_BusLineRealData_Query");
+  clock().advance(10);
+  ASSERT_TRUE(waitForCount("Hesha_BusLineRealData_Query", polls + 1));
+  settle();
+  auto cell = expanded(*screen, 2);
+  ASSERT_TRUE(cell) << "the stop stays open";
+  EXPECT_EQ(cell->nextTimeLab->text(), "1 stops，About 1 Minute(s)");
+  EXPECT_EQ(requestsTo("Hesha_BusTime_Query").back().formValue("STATION_NAME"), "C站");
+
+  // A refresh that fails keeps what is shown, and says nothing every few seconds.
+  onMethod("Hesha_BusTime_Query", FakeReply::json("{}", 500));
+  clock().advance(10);
+  ASSERT_TRUE(waitForCount("Hesha_BusLineRealData_Query", polls + 2));
+  settle();
+  EXPECT_EQ(expanded(*screen, 2)->nextTimeLab->text(), "1 stops，About 1 Minute(s)");
+  EXPECT_EQ(alertMessage(), "");
+}
+
+// Arrivals asked about a stop of the direction shown before "返程" open no row of the other.
+TEST_F(RealBusTimeTest, ArrivalsOfTheDirectionBeforeATurnOpenNoRow) {
+  struct Case {
+    const char* why;
+    bool tapFirst;  // the stop tapped before the turn, else between the turn and the new stops
+  };
+  for (const Case c : {Case{"asked before the turn", true}, Case{"asked before the new stops came", false}}) {
+    SCOPED_TRACE(c.why);
+    useFake();
+    const size_t details = countOf("Hesha_BusLine_DetailsQuery");
+    auto screen = openLine();
+    ASSERT_TRUE(waitForStops(*screen));
+    quiet();
+    dismissAlerts();
+    FakeReply arrivals =
+        FakeReply::json(R"({"success":true,"duras":[{"dura":"300","stations":3,"distance":"900","isReal":true}]})");
+    arrivals.hold = true;
+    onMethod("Hesha_BusTime_Query", arrivals);
+    FakeReply otherWay = FakeReply::json(lineReply("2"));
+    otherWay.hold = true;
+    onMethod("Hesha_BusLine_DetailsQuery", otherWay);
+    if (c.tapFirst) {
+      tapRow(*screen->table(), 1);
+      ASSERT_TRUE(fake_.waitForHeld(1));
+      ASSERT_TRUE(tapText("返程"));
+      ASSERT_TRUE(fake_.waitForHeld(2));
+      fake_.releaseOldest();  // the arrivals come before the other way's stops
+      settle();
+      EXPECT_FALSE(screen->expandedRow());
+    } else {
+      ASSERT_TRUE(tapText("返程"));
+      ASSERT_TRUE(waitForCount("Hesha_BusLine_DetailsQuery", details + 2));
+      settle();
+      clock().advance(1.5);
+      drain();
+      tapRow(*screen->table(), 1);
+      ASSERT_TRUE(fake_.waitForHeld(2));
+      fake_.releaseOldest();  // the other way's stops come before the arrivals
+      settle();
+    }
+    fake_.releaseAll();
+    settle();
+    EXPECT_TRUE(sees("D站"));
+    EXPECT_EQ(screen->direction(), 2);
+    EXPECT_FALSE(screen->expandedRow());
+    for (int row = 0; row < 4; ++row) EXPECT_TRUE(collapsed(*screen, row)) << row;
+    dismissAlerts();
+    nav_->popViewControllerAnimated(false);
+    clock().advance(2);
+    drain();
+  }
+}
+
+TEST_F(RealBusTimeTest, DetailsThatFailedBeforeThePageAppearedAreAskedAgainWhenItDoes) {
+  useFake();
+  onMethod("Hesha_BusLine_DetailsQuery", FakeReply::json("{}", 500));
+  auto screen = std::make_shared<RealBusTimeViewController>();
+  screen->setBusBaseMsgDic({{"busLineName", "12路"}, {"busLineId", "L12"}});
+  nav_->pushViewController(screen, true);
+  drain();
+  ASSERT_TRUE(waitForCount("Hesha_BusLine_DetailsQuery", 1));
+  ASSERT_TRUE(waitFor([&] { return sees("Failed to get route details."); }));
+  onMethod("Hesha_BusLine_DetailsQuery", FakeReply::json(lineReply()));
+  // The push ends: the page appears without stops and asks for them again.
+  clock().advance(1);
+  drain();
+  ASSERT_TRUE(waitForCount("Hesha_BusLine_DetailsQuery", 2));
+  EXPECT_TRUE(waitForStops(*screen));
+  layout();
+  EXPECT_TRUE(sees("A站"));
+}
+
+// The app frame's main navigation controller, installed for one test.
+class MainNavFrame : public BusFrame {
+ public:
+  explicit MainNavFrame(std::shared_ptr<platform::ui::NavigationController> n) : nav(std::move(n)) {}
+  std::shared_ptr<platform::ui::NavigationController> getMianNav() override { return nav; }
+  std::shared_ptr<platform::ui::NavigationController> nav;
+};
+struct FrameInstalled {
+  explicit FrameInstalled(std::shared_ptr<BusFrame> frame) : previous(setBusFrame(std::move(frame))) {}
+  ~FrameInstalled() { setBusFrame(previous); }
+  std::shared_ptr<BusFrame> previous;
+};
+
+TEST_F(RealBusTimeTest, AStopsAdvertIsCountedAndOpensItsPage) {
+  FrameInstalled frame(std::make_shared<MainNavFrame>(nav_));
+  useFake();
+  auto line = Record::parse(lineReply());
+  const std::string page = fake_.baseUrl() + "events/7";
+  line["busLine"]["stations"][2]["ADV"] = {{"ADVERT_ID", "AD7"}, {"POPU_URL", page}};
+  onMethod("Hesha_BusLine_DetailsQuery", FakeReply::json(line.dump()));
+  onMethod("HttpSeverName", FakeReply::json(R"({"success":true})"));
+  fake_.on("/events/7", FakeReply::of(200, "text/html", "<html><body>7</body></html>"));
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen));
+  settle();
+
+  // Rows past the list, rows that are no number and stops without an advert do nothing.
+  for (const Record& row : {Record(4), Record("-1"), Record("2x"), Record(1), Record("1")}) {
+    screen->tapTurnAction(row);
+    drain();
+  }
+  settle();
+  EXPECT_EQ(countOf("HttpSeverName"), 0u);
+  EXPECT_EQ(topClass(), RealBusTimeViewController::kClassName);
+
+  for (const Record& row : {Record("2"), Record(2)}) {
+    SCOPED_TRACE(row.dump());
+    const size_t before = countOf("HttpSeverName");
+    screen->tapTurnAction(row);
+    drain();
+    ASSERT_TRUE(waitForCount("HttpSeverName", before + 1));
+    const auto sent = requestsTo("HttpSeverName").back();
+    EXPECT_EQ(sent.formValue("ADVERT_ID"), "AD7");
+    EXPECT_EQ(sent.formValue("method"), "updateAdvRespCnt");
+    EXPECT_EQ(sent.formValue("SERVICE_NAME"), "AdvService");
+    auto opened = std::dynamic_pointer_cast<DUIWebViewController>(nav_->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->m_pUrlStr(), page);
+    nav_->popViewControllerAnimated(false);
+    drain();
   }
 }
 
@@ -454,6 +646,35 @@ TEST_F(ReminderTest, TheMarkedButtonClearsAndTheAlarmNoticeRedraws) {
   EXPECT_FALSE(screen->hasReminder());
   EXPECT_FALSE(keyValue("BUSREMIND_OFF_Lat"));
   EXPECT_EQ(collapsed(*screen, 2)->figureBtn->currentTitle(), "3");
+}
+
+TEST_F(ReminderTest, ASetReminderClearsWhateverLocationAllows) {
+  using platform::device::AuthorizationStatus;
+  struct Case {
+    const char* why;
+    bool enabled;
+    AuthorizationStatus status;
+  };
+  const Case cases[] = {{"services off", false, AuthorizationStatus::AuthorizedAlways},
+                        {"denied", true, AuthorizationStatus::Denied}};
+  auto screen = open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    authoriseLocation();
+    tapNumber(*screen, 2);
+    ASSERT_EQ(alertMessage(), "您已成功设置下车提醒");
+    dismissAlerts();
+    platform::device::LocationServices::setEnabled(c.enabled);
+    platform::device::LocationServices::setAuthorizationStatus(c.status);
+    drain();
+    tapNumber(*screen, 2);
+    EXPECT_EQ(alertMessage(), "您已取消下车提醒");
+    dismissAlerts();
+    EXPECT_FALSE(keyValue("BUSREMIND_OFF_LineID"));
+    EXPECT_FALSE(keyValue("BUSREMIND_OFF_Lat"));
+    EXPECT_FALSE(screen->hasReminder());
+    EXPECT_EQ(collapsed(*screen, 2)->figureBtn->currentTitle(), "3");
+  }
 }
 
 TEST_F(ReminderTest, AWatchedStopWithoutCoordinatesStoresNoReminder) {

@@ -80,12 +80,15 @@ TEST_F(RemindSettingsTest, RowsShowTheStoredValueOrTheFirst) {
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, {"5秒", "铃声提醒", "一站"}},
+      // The interval the real-time poll waits: 10 s until one is chosen.
+      {nullptr, nullptr, nullptr, {"10秒", "铃声提醒", "一站"}},
       {"10", "noremind", "3", {"10秒", "不提醒", "三站"}},
+      {"5", "zhen", "1", {"5秒", "震动提醒", "一站"}},
       {"30", "lingandzhen", "2", {"30秒", "铃声+震动提醒", "二站"}},
       // Values this page never writes.
-      {"", "bell", "7", {"5秒", "铃声提醒", "一站"}},
-      {"(null)", "zhen", "0", {"5秒", "震动提醒", "一站"}},
+      {"", "bell", "7", {"10秒", "铃声提醒", "一站"}},
+      {"(null)", "zhen", "0", {"10秒", "震动提醒", "一站"}},
+      {"7", "ling", "1", {"10秒", "铃声提醒", "一站"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown[0] + c.shown[1] + c.shown[2]);

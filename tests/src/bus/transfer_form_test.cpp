@@ -251,6 +251,57 @@ TEST_F(TransferFormTest, TheFirstSuggestionStandsForATypedTextAndIsWhatIsSearche
   EXPECT_TRUE(form_->showsHistory());
 }
 
+TEST_F(TransferFormTest, ALateSuggestionGoesToTheFieldThatAskedForIt) {
+  open();
+  // The end asks about "甲"; the answer comes once the finger has moved to the start.
+  FakeReply held = FakeReply::json(hits({poi("甲站", 30.25, 120.15)}));
+  held.hold = true;
+  geo_.on("/geo/poi/keyword", held);
+  layout();
+  ASSERT_TRUE(finger().tap(*form_->endField()));
+  ASSERT_TRUE(finger().type("甲"));
+  ASSERT_TRUE(geo_.waitForHeld(1));
+  ASSERT_TRUE(finger().tap(*form_->startField()));
+  drain();
+  ASSERT_EQ(form_->activeSide(), 0);
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("甲站", 30.25, 120.15)})));
+  geo_.releaseAll();
+  settleSearches();
+
+  tapSearch();
+  ASSERT_TRUE(opened_) << "both places are known";
+  EXPECT_EQ(opened_->start["name"], "My location");
+  EXPECT_EQ(opened_->end["name"], "甲站");
+}
+
+TEST_F(TransferFormTest, ASuggestionForATextTypedOverSinceIsDropped) {
+  open();
+  layout();
+  ASSERT_TRUE(finger().tap(*form_->endField()));
+  FakeReply first = FakeReply::json(hits({poi("甲站", 30.25, 120.15)}));
+  first.hold = true;
+  geo_.on("/geo/poi/keyword", first);
+  ASSERT_TRUE(finger().type("甲"));
+  ASSERT_TRUE(geo_.waitForHeld(1));
+  FakeReply second = FakeReply::json(hits({poi("甲乙大厦", 30.26, 120.16)}));
+  second.hold = true;
+  geo_.on("/geo/poi/keyword", second);
+  ASSERT_TRUE(finger().type("乙"));
+  ASSERT_TRUE(geo_.waitForHeld(2));
+  // The answers come the other way round: "甲乙" first, then "甲".
+  geo_.releaseNewest();
+  ASSERT_TRUE(waitFor([&] { return sees("甲乙大厦 -甲乙大厦路1号"); }));
+  geo_.releaseOldest();
+  settleSearches();
+  EXPECT_TRUE(sees("甲乙大厦 -甲乙大厦路1号"));
+  EXPECT_FALSE(sees("甲站 -甲站路1号"));
+
+  tapSearch();
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(opened_->end["name"], "甲乙大厦");
+  EXPECT_EQ(form_->endField()->text(), "甲乙大厦");
+}
+
 TEST_F(TransferFormTest, ASearchHandsTheTwoPlacesOverAndKeepsTheTrip) {
   logIn();
   const std::string query = userPath(cfg().getDailyRoadQuery());
