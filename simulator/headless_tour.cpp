@@ -1938,8 +1938,8 @@ bool HeadlessTour::sampleViolations() {
   auto list = std::make_shared<QueriesDetailListViewController>();
   list->setM_pCarMsgDic(vehicles->vehicles()[0]);
   const auto now = platform::text::now();
-  list->setStartDateStr(platform::text::formatDate(platform::text::addDays(now, -365), "yyyy-MM-dd"));
-  list->setEndDateStr(platform::text::formatDate(now, "yyyy-MM-dd"));
+  list->setStartDateStr(platform::text::isoDate(platform::text::addDays(now, -365)));
+  list->setEndDateStr(platform::text::isoDate(now));
   nav->pushViewController(list, true);
   return shows(QueriesDetailListViewController::kClassName) &&
          settleUntil([list] { return !list->violations().empty(); });

@@ -157,9 +157,8 @@ void AirQueryViewController::selectEvent(Button& tapped) {
 void AirQueryViewController::getInAndOutCityList() { intercity::pushMainPage(n_pCityListViewController); }
 
 std::vector<std::string> AirQueryViewController::getSystemTime() {
-  const auto today = platform::text::now();
-  return {platform::text::formatDate(today, "y"), std::to_string(std::stoi(platform::text::formatDate(today, "M"))),
-          std::to_string(std::stoi(platform::text::formatDate(today, "d")))};
+  const auto today = platform::text::calendarDate(platform::text::now());
+  return {std::to_string(today.year), std::to_string(today.month), std::to_string(today.day)};
 }
 
 // ---- the table ----

@@ -7,7 +7,9 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/UICustommSystemTime.h"
 #include "src/Utility/Customm/Widgets/BottomSheet.h"
+#include "src/intercity/IntercityCommon.h"
 
 using platform::base::Color;
 using platform::base::Rect;
@@ -68,9 +70,9 @@ class DayStripLayout : public platform::ui::CollectionViewLayout {
 }  // namespace
 
 platform::text::TimePoint dayOffsetDate(int offset) { return platform::text::addDays(platform::text::now(), offset); }
-std::string dayOffsetQueryText(int offset) { return platform::text::formatDate(dayOffsetDate(offset), "yyyy-MM-dd"); }
+std::string dayOffsetQueryText(int offset) { return UICustommSystemTime::calculateWeek(dayOffsetDate(offset)); }
 std::string dayOffsetDisplayText(int offset) {
-  return platform::text::formatDate(dayOffsetDate(offset), "yyyy-MM-dd EEEE");
+  return UICustommSystemTime::calculateOfWeekDay(dayOffsetDate(offset), intercity::textLocale());
 }
 
 // ---- the next-days wheel
@@ -191,12 +193,10 @@ void CustommSelectDate::appearStep() {
   m_pDataTable->setContentOffset({std::min(end, kCellSize * std::max(0, row)), 0}, true);
 }
 
-long CustommSelectDate::calculateDay(platform::text::TimePoint date) {
-  return std::stol(platform::text::formatDate(date, "d"));
-}
+long CustommSelectDate::calculateDay(platform::text::TimePoint date) { return platform::text::calendarDate(date).day; }
 
 std::string CustommSelectDate::calculateWeek(platform::text::TimePoint date) {
-  return platform::text::formatDate(date, "EEEE");
+  return UICustommSystemTime::weekdayName(date, intercity::textLocale());
 }
 
 std::shared_ptr<platform::ui::CollectionViewCell> CustommSelectDate::cellForItemAtIndexPath(

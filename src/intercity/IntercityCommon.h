@@ -43,6 +43,9 @@ long integerOf(const platform::base::Record& record, std::string_view key, long 
 // whole frame (a tab container's own controllers stay below it).
 void pushMainPage(const std::shared_ptr<platform::ui::ViewController>& page);
 
+// The locale of the app's language, for the words a date shows (weekday
+// names): the Chinese app says 星期二 whatever the phone is set to.
+std::string textLocale();
 // The display text "yyyy-MM-dd EEEE" of a query date "yyyy-MM-dd" (the
 // server's date, say); the text itself when it is no such date.
 std::string displayTextOfQueryDate(const std::string& queryDate);

@@ -119,7 +119,7 @@ TEST_F(FlightTest, TheScheduleSendsTheFormsCitiesAndTheServerDateAndOpensTheList
   auto form = push(std::make_shared<FlightDynamicsViewController>());
   EXPECT_TRUE(sees("禾沙"));
   EXPECT_TRUE(sees("选择到达城市"));
-  EXPECT_TRUE(sees("2026-03-09 Monday")) << "the date that is sent";
+  EXPECT_TRUE(sees("2026-03-09 星期一")) << "the date that is sent";
   tapText("查询");
   EXPECT_EQ(alertMessage(), "请选择到达城市");
   EXPECT_EQ(fake.requestCount(), 0u);
@@ -159,7 +159,7 @@ TEST_F(FlightTest, TheScheduleSendsTheFormsCitiesAndTheServerDateAndOpensTheList
   form->m_pNewDatePicker->didSelectRow(*form->m_pNewDatePicker->m_pDatePicker, 4, 0);
   form->m_pNewDatePicker->sureDataPicker();
   layout();
-  EXPECT_TRUE(sees("2026-03-14 Saturday"));
+  EXPECT_TRUE(sees("2026-03-14 星期六"));
   tapText("查询");
   settle(*form);
   EXPECT_EQ(fake.lastRequest().formValue("date"), "2026-03-14");

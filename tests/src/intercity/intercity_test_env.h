@@ -1,8 +1,9 @@
 #pragma once
-// What the intercity screen tests share: city time (GMT+8) and English day
-// names on a virtual clock fixed at 10:00 on Tuesday 2026-03-10, a main
-// navigation controller in the key window, the stand-in server (or a
-// scripted fake in its place), and waiting for a screen's request.
+// What the intercity screen tests share: city time (GMT+8) on a phone set to
+// English (the Chinese app still names its days in Chinese), a virtual clock
+// fixed at 10:00 on Tuesday 2026-03-10, a main navigation controller in the
+// key window, the stand-in server (or a scripted fake in its place), and
+// waiting for a screen's request.
 #include <gtest/gtest.h>
 
 #include <chrono>
