@@ -7,6 +7,7 @@
 #include "platform/render/text_layout.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_item.h"
 #include "src/Network/Account.h"
 #include "src/intercity/AirQueryRootViewController.h"
@@ -79,14 +80,18 @@ TEST_F(FlightTest, TheFlightHomeHasThreeTabsAndItsBackLeavesTheWholeHome) {
     const char* image;
   };
   const Tab tabs[] = {{"航班时刻", "airQuery_tab10"}, {"航班动态", "airQuery_tab20"}, {"机场大巴", "airQuery_tab30"}};
+  // What the bar draws: each button's item.
+  const auto& buttons = home->tabBar()->buttons();
+  ASSERT_EQ(buttons.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    auto tab = std::dynamic_pointer_cast<platform::ui::NavigationController>(home->viewControllers()[i]);
-    ASSERT_TRUE(tab);
-    auto& item = tab->viewControllers().front()->tabBarItem();
-    EXPECT_EQ(item.title(), tabs[i].title);
-    EXPECT_EQ(item.image(), platform::render::imageNamed(tabs[i].image));
-    EXPECT_TRUE(item.selectedImage());
-    EXPECT_EQ(item.selectedTitleColor(), platform::base::Color::rgba(22, 75, 218));
+    ASSERT_TRUE(std::dynamic_pointer_cast<platform::ui::NavigationController>(home->viewControllers()[i]));
+    auto item = buttons[i]->item();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title(), tabs[i].title);
+    EXPECT_EQ(item->image(), platform::render::imageNamed(tabs[i].image));
+    EXPECT_TRUE(item->image());
+    EXPECT_TRUE(item->selectedImage());
+    EXPECT_EQ(item->selectedTitleColor(), platform::base::Color::rgba(22, 75, 218));
   }
   EXPECT_EQ(home->selectedIndex(), 0);
   auto schedule = std::dynamic_pointer_cast<FlightDynamicsViewController>(
