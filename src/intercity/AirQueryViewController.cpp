@@ -129,7 +129,8 @@ void AirQueryViewController::getInAndOutFilterCityData(const std::string& direct
                              // Whatever comes back, the flights of another ask go.
                              self->m_pInAndOutboundsAry = Record::array();
                              self->selectIndex.reset();
-                             if (!intercity::reportFailure(error) && !intercity::reportEmptyReply(reply)) {
+                             // An empty reply leaves the list empty, without a word.
+                             if (!intercity::reportFailure(error) && !intercity::isEmptyReply(reply)) {
                                auto list = reply.find("flightDynamicVoList");
                                if (!Account::isSuccess(reply))
                                  intercity::showAlert("No data for this city yet.");

@@ -189,7 +189,8 @@ void FlightDynamicsViewController::searchFlightData() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error) || intercity::reportEmptyReply(reply)) return;
+                             // An empty reply tells nothing: the form stays as it was, silently.
+                             if (intercity::reportFailure(error) || intercity::isEmptyReply(reply)) return;
                              if (!Account::isSuccess(reply)) {
                                intercity::showAlert("No flights data yet.");
                                return;

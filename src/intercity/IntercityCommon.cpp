@@ -29,10 +29,12 @@ bool reportFailure(const platform::net::Error& error) {
 }
 
 bool reportEmptyReply(const platform::base::Record& reply) {
-  if (!Account::emptyReplyShowsAlert(reply)) return false;
+  if (!isEmptyReply(reply)) return false;
   Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
   return true;
 }
+
+bool isEmptyReply(const platform::base::Record& reply) { return Account::emptyReplyShowsAlert(reply); }
 
 void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey) {
   const std::string message = platform::base::textOf(reply, "message");

@@ -30,6 +30,8 @@ namespace intercity {
 bool reportFailure(const platform::net::Error& error);
 // An empty reply (no error, nothing in it) shows the same alert; true when it did.
 bool reportEmptyReply(const platform::base::Record& reply);
+// Whether a reply holds nothing (the screens that ignore such a reply).
+bool isEmptyReply(const platform::base::Record& reply);
 // "Alert" with the reply's `message` as the server words it (fallbackKey when it has none).
 void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey = "");
 // "Alert" with one of our own texts.

@@ -285,6 +285,34 @@ TEST_F(FlightTest, TheBoardAsksForAPickedCityInTheChosenDirectionAndOpensOneFlig
   EXPECT_TRUE(sees("共0班"));
 }
 
+// An empty reply tells the schedule and the board nothing: no alert, no list.
+TEST_F(FlightTest, EmptyRepliesOnTheScheduleAndTheBoardShowNothing) {
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  script(fake, appConfig().getAirQueryFlightQuery(), Record::object());
+  script(fake, appConfig().getAirQueryInOrOutQuery(), Record::object());
+
+  auto form = push(std::make_shared<FlightDynamicsViewController>());
+  form->m_pGetCityDic["1"] = {"北京", "BJS", "bj"};
+  tapText("查询");
+  settle(*form);
+  EXPECT_EQ(fake.requestCount(), 1u);
+  EXPECT_TRUE(alerts().empty());
+  clock().advance(1);
+  EXPECT_EQ(nav_->topViewController(), form) << "no list opens";
+
+  auto board = push(std::make_shared<AirQueryViewController>());
+  auto top = std::dynamic_pointer_cast<AirQueryFirstCell>(board->m_pAirQueryTable->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(top);
+  finger().tap(*top->n_pStartBtn);
+  pick(IndexPath{1, 1});
+  settle(*board);
+  EXPECT_EQ(fake.requestCount(), 2u);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(board->m_pAirQueryTable->numberOfRowsInSection(0), 1);
+  EXPECT_TRUE(sees("共0班"));
+}
+
 TEST_F(FlightTest, CoachLinesOpenTheirDetailsWithFaresAndWrappedStops) {
   auto coaches = push(std::make_shared<AirportBusViewController>());
   settle(*coaches);
