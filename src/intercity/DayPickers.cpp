@@ -85,13 +85,22 @@ void NewDatePicker::viewDidLoad() {
   initPickList();
 }
 
+// The overlay covers its opener's view, whose height is the screen's less the
+// bars above and below it: the dimming fills the overlay and the panel sits on
+// its bottom, both following the overlay when the opener sizes it, so the
+// wheel stays on the screen whatever bars the opener has.
 void NewDatePicker::initBackground() {
   const auto screen = screenSize();
+  const auto bounds = view()->bounds();
   view()->setBackgroundColor(Color::clear());
-  const double panel = screen.height * 280 / 568;
-  auto layers = addSheetLayers(*view(), {0, -20, screen.width, screen.height},
-                               {0, screen.height - panel - 44, screen.width, panel + 30});
+  const double panel = screen.height * 280 / 568 + 30;
+  auto layers = addSheetLayers(*view(), {0, 0, bounds.width(), bounds.height()},
+                               {0, bounds.height() - panel, bounds.width(), panel});
   layers.dimming->setTag(kBackdropTag);
+  layers.dimming->setAutoresizingMask(platform::ui::Autoresizing::FlexibleWidth |
+                                      platform::ui::Autoresizing::FlexibleHeight);
+  layers.panel->setAutoresizingMask(platform::ui::Autoresizing::FlexibleWidth |
+                                    platform::ui::Autoresizing::FlexibleTopMargin);
   pickerBgView = layers.panel;
   LocalCfg::changeCtrl(pickerBgView, 0, 130 / 255.0f, 130 / 255.0f, 129 / 255.0f, 1);
 }

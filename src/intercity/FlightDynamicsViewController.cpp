@@ -6,7 +6,6 @@
 
 #include "platform/device/usage_report.h"
 #include "platform/render/image.h"
-#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -144,8 +143,8 @@ void FlightDynamicsViewController::goToTrainEnquiryPage(const IndexPath&) {
 
 void FlightDynamicsViewController::initDatePicker() {
   m_pNewDatePicker = std::make_shared<NewDatePicker>();
-  const auto screen = platform::ui::Application::shared().screenSize();
-  m_pNewDatePicker->view()->setFrame({0, 0, screen.width, screen.height - 20});
+  // Over this screen's view, below its bar: what the user sees of it.
+  m_pNewDatePicker->view()->setFrame(view()->bounds());
   m_pNewDatePicker->m_iDateDay = kDays;
   std::weak_ptr<FlightDynamicsViewController> weak = sharedAs<FlightDynamicsViewController>();
   wheelObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
