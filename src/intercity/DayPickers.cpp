@@ -1,6 +1,7 @@
 #include "src/intercity/DayPickers.h"
 
 #include "platform/base/notification_center.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/collection_view_layout.h"
@@ -218,10 +219,17 @@ std::shared_ptr<platform::ui::CollectionViewCell> CustommSelectDate::cellForItem
     separator->setBackgroundColor(kSeparator);
     separator->setTag(kSeparatorTag);
     content->addSubview(separator);
-    auto day = label({0, 5, 46, 18}, platform::render::Font::boldSystem(18), Color::white());
+    // The day over its weekday, each as high as its font's line and the pair
+    // centred in the cell, so neither is cut nor drawn over the other.
+    const auto dayFont = platform::render::Font::boldSystem(18);
+    const auto weekdayFont = platform::render::Font::system(12);
+    const double dayLine = platform::render::measureText("31", dayFont).height;
+    const double weekdayLine = platform::render::measureText("星期三", weekdayFont).height;
+    const double top = std::max(0.0, (kCellSize - dayLine - weekdayLine) / 2);
+    auto day = label({0, top, kCellSize, dayLine}, dayFont, Color::white());
     day->setTag(kDayTag);
     content->addSubview(day);
-    auto weekday = label({0, 25, 46, 12}, platform::render::Font::system(12), Color::white());
+    auto weekday = label({0, top + dayLine, kCellSize, weekdayLine}, weekdayFont, Color::white());
     // Long weekday names ("Wednesday") shrink to the cell rather than lose their end.
     weekday->setAdjustsFontSizeToFitWidth(true);
     weekday->setMinimumScaleFactor(0.5);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/device/usage_report.h"
@@ -26,6 +27,38 @@ using platform::base::Color;
 using platform::base::Record;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
+
+namespace {
+
+// A form row: the row's name on the left and its value on the right, both
+// whole. Where the two do not fit side by side (a long weekday, an English
+// name), each shrinks by the same share instead of the name being cut to its
+// first character.
+class FormRowCell : public platform::ui::TableViewCell {
+ public:
+  FormRowCell() : TableViewCell(platform::ui::TableViewCellStyle::Value1, "MessageBox") {
+    for (const auto& label : {textLabel(), detailTextLabel()}) {
+      label->setAdjustsFontSizeToFitWidth(true);
+      label->setMinimumScaleFactor(0.5);
+    }
+  }
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    constexpr double kGap = 8;
+    auto name = textLabel();
+    auto value = detailTextLabel();
+    const double left = name->frame().x(), right = value->frame().maxX();
+    const double nameWidth = std::ceil(name->sizeThatFits({0, 0}).width);
+    const double valueWidth = std::ceil(value->sizeThatFits({0, 0}).width);
+    const double room = std::max(0.0, right - left - kGap);
+    if (nameWidth + valueWidth <= room) return;  // the usual layout shows both whole
+    const double share = room / (nameWidth + valueWidth);
+    name->setFrame({left, name->frame().y(), nameWidth * share, name->frame().height()});
+    value->setFrame({right - valueWidth * share, value->frame().y(), valueWidth * share, value->frame().height()});
+  }
+};
+
+}  // namespace
 
 // ---- creation and loading ----
 
@@ -91,7 +124,7 @@ std::shared_ptr<platform::ui::TableViewCell> FlightDynamicsViewController::cellF
                                                                                                  const IndexPath& ip) {
   auto cell = table.dequeueReusableCellWithIdentifier("MessageBox");
   if (!cell) {
-    cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Value1, "MessageBox");
+    cell = std::make_shared<FormRowCell>();
     cell->setAccessoryType(platform::ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
     cell->contentView()->addSubview(
