@@ -205,7 +205,9 @@ std::shared_ptr<platform::ui::TableViewCell> AirQueryViewController::firstCell(T
                                     std::to_string(m_pInAndOutboundsAry.size()) + "班");
   if (cell->n_pInportBtn) showDirection(*cell->n_pInportBtn, m_pMark == kArrivals);
   if (cell->n_pOutBtn) showDirection(*cell->n_pOutBtn, m_pMark == kDepartures);
-  if (cell->n_pStartLab) cell->n_pStartLab->setText(platform::ui::localized(m_pMark == kArrivals ? "from:" : "To:  "));
+  // The picked city is the airport whose arrivals or departures the list holds
+  // (each flight's detail names the city at its other end).
+  if (cell->n_pStartLab) cell->n_pStartLab->setText(platform::ui::localized("Airport:"));
   if (cell->n_pStartBtn)
     cell->n_pStartBtn->setTitle(n_pSelectCityArr.empty() ? platform::ui::localized("Select City")
                                                          : n_pSelectCityArr[0]);

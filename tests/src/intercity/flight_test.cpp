@@ -285,6 +285,41 @@ TEST_F(FlightTest, TheBoardAsksForAPickedCityInTheChosenDirectionAndOpensOneFlig
   EXPECT_TRUE(sees("共0班"));
 }
 
+// The picked city is the airport: its arrivals come from, and its departures
+// go to, other cities, as each flight's details say.
+TEST_F(FlightTest, TheBoardNamesThePickedCityAsTheAirportItsFlightsArriveAtOrLeave) {
+  auto board = push(std::make_shared<AirQueryViewController>());
+  auto table = board->m_pAirQueryTable;
+  ASSERT_TRUE(table);
+  auto top = std::dynamic_pointer_cast<AirQueryFirstCell>(table->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(top);
+  finger().tap(*top->n_pStartBtn);
+  pick(IndexPath{1, 1});  // 北京
+  settle(*board);
+  struct Direction {
+    int mark;
+    const char* otherEnd;  // the label of the detail line that names the flight's other city
+  };
+  for (auto [mark, otherEnd] : {Direction{AirQueryViewController::kArrivals, "出发地:  "},
+                                Direction{AirQueryViewController::kDepartures, "前往:  "}}) {
+    SCOPED_TRACE(otherEnd);
+    top = std::dynamic_pointer_cast<AirQueryFirstCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(top);
+    finger().tap(mark == AirQueryViewController::kArrivals ? *top->n_pInportBtn : *top->n_pOutBtn);
+    settle(*board);
+    top = std::dynamic_pointer_cast<AirQueryFirstCell>(table->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(top->n_pStartLab->text(), "机场:");
+    EXPECT_EQ(top->n_pStartBtn->currentTitle(), "北京");
+    const int rows = table->numberOfRowsInSection(0);
+    ASSERT_GT(rows, 1) << "the stand-in server has flights at 北京";
+    for (int row = 1; row < rows; ++row) {
+      const std::string line = board->detailLines(row)[0];
+      ASSERT_EQ(line.rfind(otherEnd, 0), 0u) << line;
+      EXPECT_NE(line.substr(std::string(otherEnd).size()), "北京") << "the other end is another city";
+    }
+  }
+}
+
 // An empty reply tells the schedule and the board nothing: no alert, no list.
 TEST_F(FlightTest, EmptyRepliesOnTheScheduleAndTheBoardShowNothing) {
   FakeHttpServer fake;
