@@ -83,6 +83,7 @@
 #include "src/intercity/DayPickers.h"
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
+#include "src/intercity/TravelResultViewController.h"
 #include "src/map/BusinMap.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/MapPointAnnotations.h"
@@ -352,6 +353,16 @@ std::string stepName(const TourStep& step, size_t number) {
 
 const std::vector<TourStep>& HeadlessTour::steps() {
   using T = HeadlessTour;
+  // The intercity results in front with one tab chosen (a finger on its
+  // button) and that tab's rows in.
+  static const auto intercityTabShown = [](T& t, int tab) {
+    auto results = as<TravelResultViewController>(t.frontScreen());
+    if (!results || !results->btnBgView) return false;
+    if (results->m_iLineMark != tab &&
+        !t.tap(results->btnBgView->viewWithTag(TravelResultViewController::kFirstTabTag + tab)))
+      return false;
+    return t.settleUntil([&results, tab] { return !results->isWaiting() && !results->records(tab).empty(); });
+  };
   // A picture taken inside its step while the alert the step waited for is
   // still up (the tour answers alerts before the pictures it takes itself).
   static const auto shootWithAlert = [](T& t, const std::string& name) {
@@ -1184,6 +1195,25 @@ const std::vector<TourStep>& HeadlessTour::steps() {
                 t.tapText(localized("Select departure city")) && t.shows("CityListViewController") &&
                 t.typeInto(t.field("Enter city name or pinyin"), "sh");
        }},
+      // The intercity results, as the trip start page opens them for a trip from 禾沙 to 上海: each tab once
+      // its reply is in.
+      {"863-intercity-trains", true,
+       [](T& t) {
+         auto screen = ScreenRegistry::shared().create(TravelResultTarget::kClassName);
+         auto target = std::dynamic_pointer_cast<TravelResultTarget>(screen);
+         auto nav = t.mainNav();
+         if (!target || !nav) return false;
+         target->setStartCity("禾沙市");
+         target->setEndCity("上海市");
+         t.act();
+         nav->pushViewController(screen, true);
+         return t.shows(TravelResultViewController::kClassName) &&
+                intercityTabShown(t, TravelResultViewController::kTrains);
+       }},
+      {"864-intercity-flights", false,
+       [](T& t) { return intercityTabShown(t, TravelResultViewController::kFlights); }},
+      {"865-intercity-coaches", false,
+       [](T& t) { return intercityTabShown(t, TravelResultViewController::kCoaches); }},
       // The car owner's pages: nothing in the app opens them but their class names.
       {"660-vehicles", true, [](T& t) { return t.addSampleVehicle(); }},
       {"661-violations", false, [](T& t) { return t.sampleViolations(); }},
@@ -1938,8 +1968,8 @@ bool HeadlessTour::sampleViolations() {
   auto list = std::make_shared<QueriesDetailListViewController>();
   list->setM_pCarMsgDic(vehicles->vehicles()[0]);
   const auto now = platform::text::now();
-  list->setStartDateStr(platform::text::formatDate(platform::text::addDays(now, -365), "yyyy-MM-dd"));
-  list->setEndDateStr(platform::text::formatDate(now, "yyyy-MM-dd"));
+  list->setStartDateStr(platform::text::isoDate(platform::text::addDays(now, -365)));
+  list->setEndDateStr(platform::text::isoDate(now));
   nav->pushViewController(list, true);
   return shows(QueriesDetailListViewController::kClassName) &&
          settleUntil([list] { return !list->violations().empty(); });

@@ -1,5 +1,6 @@
 #include "platform/text/dates.h"
 
+#include <fmt/format.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -146,6 +147,40 @@ std::optional<TimePoint> parseDate(std::string_view text, std::string_view patte
   UDate when = format->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
   return fromUDate(when);
+}
+
+CalendarDate calendarDate(TimePoint t, std::string_view zoneId) {
+  // The wall clock's day is civil arithmetic on the zone's offset; no formatter, no locale.
+  const auto local = floor<seconds>(t) + zoneOffset(t, zoneId);
+  const year_month_day date{floor<days>(local)};
+  return {int(date.year()), int(unsigned(date.month())), int(unsigned(date.day()))};
+}
+
+std::string isoDate(TimePoint t, std::string_view zoneId) {
+  const CalendarDate date = calendarDate(t, zoneId);
+  return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+}
+
+std::optional<TimePoint> parseIsoDate(std::string_view text, std::string_view zoneId) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto number = [&](size_t from, size_t count) {
+    int value = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
+  if (y < 0 || m < 0 || d < 0) return std::nullopt;
+  const year_month_day date{year(y), month(unsigned(m)), day(unsigned(d))};
+  if (!date.ok()) return std::nullopt;
+  // Midnight there: the zone's offset at that moment, checked once more for a
+  // day whose offset changes overnight.
+  const TimePoint utcMidnight = sys_days(date);
+  TimePoint local = utcMidnight - zoneOffset(utcMidnight, zoneId);
+  local = utcMidnight - zoneOffset(local, zoneId);
+  return local;
 }
 
 TimePoint addDays(TimePoint t, int days, std::string_view zoneId) { return shifted(t, UCAL_DATE, days, zoneId); }

@@ -35,6 +35,21 @@ std::string formatDate(TimePoint t, std::string_view pattern, std::string_view z
 std::optional<TimePoint> parseDate(std::string_view text, std::string_view pattern, std::string_view zoneId = {},
                                    std::string_view localeId = {});
 
+// What servers, files and arithmetic read: the Gregorian date in a zone, in
+// ASCII digits, whatever the device's locale (an Arabic one writes other
+// digits, a Persian one another calendar). Screens use these for every date
+// they send or compute with, and a locale only for the words they show.
+struct CalendarDate {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+};
+CalendarDate calendarDate(TimePoint t, std::string_view zoneId = {});
+// "yyyy-MM-dd".
+std::string isoDate(TimePoint t, std::string_view zoneId = {});
+// A "yyyy-MM-dd" text in ASCII digits naming a real date: its midnight in the zone.
+std::optional<TimePoint> parseIsoDate(std::string_view text, std::string_view zoneId = {});
+
 // Calendar arithmetic in a zone: the same wall-clock time n days or months on
 // (a month end is clamped: 31 January plus one month is 28 or 29 February).
 TimePoint addDays(TimePoint t, int days, std::string_view zoneId = {});

@@ -42,13 +42,14 @@ void AirQueryRootViewController::viewDidLoad() {
   };
   std::vector<std::shared_ptr<platform::ui::ViewController>> controllers;
   for (const auto& tab : tabs) {
-    auto& item = tab.screen->tabBarItem();
+    auto nav = makeMainNavigationController(tab.screen);
+    UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
+    // The bar draws the items of its own controllers, the navigation controllers.
+    auto& item = nav->tabBarItem();
     item.setSelectedImage(platform::render::imageNamed(tab.selected));
     item.setImage(platform::render::imageNamed(tab.unselected));
     item.setTitle(platform::ui::localized(tab.title));
     item.setSelectedTitleColor(platform::base::Color::rgba(22, 75, 218));
-    auto nav = makeMainNavigationController(tab.screen);
-    UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
     controllers.push_back(nav);
   }
   setViewControllers(std::move(controllers));

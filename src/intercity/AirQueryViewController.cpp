@@ -129,7 +129,8 @@ void AirQueryViewController::getInAndOutFilterCityData(const std::string& direct
                              // Whatever comes back, the flights of another ask go.
                              self->m_pInAndOutboundsAry = Record::array();
                              self->selectIndex.reset();
-                             if (!intercity::reportFailure(error) && !intercity::reportEmptyReply(reply)) {
+                             // An empty reply leaves the list empty, without a word.
+                             if (!intercity::reportFailure(error) && !intercity::isEmptyReply(reply)) {
                                auto list = reply.find("flightDynamicVoList");
                                if (!Account::isSuccess(reply))
                                  intercity::showAlert("No data for this city yet.");
@@ -157,9 +158,8 @@ void AirQueryViewController::selectEvent(Button& tapped) {
 void AirQueryViewController::getInAndOutCityList() { intercity::pushMainPage(n_pCityListViewController); }
 
 std::vector<std::string> AirQueryViewController::getSystemTime() {
-  const auto today = platform::text::now();
-  return {platform::text::formatDate(today, "y"), std::to_string(std::stoi(platform::text::formatDate(today, "M"))),
-          std::to_string(std::stoi(platform::text::formatDate(today, "d")))};
+  const auto today = platform::text::calendarDate(platform::text::now());
+  return {std::to_string(today.year), std::to_string(today.month), std::to_string(today.day)};
 }
 
 // ---- the table ----
@@ -205,7 +205,9 @@ std::shared_ptr<platform::ui::TableViewCell> AirQueryViewController::firstCell(T
                                     std::to_string(m_pInAndOutboundsAry.size()) + "班");
   if (cell->n_pInportBtn) showDirection(*cell->n_pInportBtn, m_pMark == kArrivals);
   if (cell->n_pOutBtn) showDirection(*cell->n_pOutBtn, m_pMark == kDepartures);
-  if (cell->n_pStartLab) cell->n_pStartLab->setText(platform::ui::localized(m_pMark == kArrivals ? "from:" : "To:  "));
+  // The picked city is the airport whose arrivals or departures the list holds
+  // (each flight's detail names the city at its other end).
+  if (cell->n_pStartLab) cell->n_pStartLab->setText(platform::ui::localized("Airport:"));
   if (cell->n_pStartBtn)
     cell->n_pStartBtn->setTitle(n_pSelectCityArr.empty() ? platform::ui::localized("Select City")
                                                          : n_pSelectCityArr[0]);

@@ -76,7 +76,8 @@ class AirQueryViewController : public BasicViewController,
   void getInAndOutFilterCityData(const std::string& direction, const std::string& city);
   void selectEvent(platform::ui::Button& tapped);
   void getInAndOutCityList();
-  // Today's year, month and day from the device's calendar.
+  // Today's year, month and day in the device's zone, as decimal texts
+  // (Gregorian, ASCII digits, whatever the device's locale).
   static std::vector<std::string> getSystemTime();
   void backHome();
   // The open block's lines, in order from the top (tags 6666 … 777).

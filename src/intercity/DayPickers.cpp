@@ -1,13 +1,16 @@
 #include "src/intercity/DayPickers.h"
 
 #include "platform/base/notification_center.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/collection_view_layout.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/UICustommSystemTime.h"
 #include "src/Utility/Customm/Widgets/BottomSheet.h"
+#include "src/intercity/IntercityCommon.h"
 
 using platform::base::Color;
 using platform::base::Rect;
@@ -68,9 +71,9 @@ class DayStripLayout : public platform::ui::CollectionViewLayout {
 }  // namespace
 
 platform::text::TimePoint dayOffsetDate(int offset) { return platform::text::addDays(platform::text::now(), offset); }
-std::string dayOffsetQueryText(int offset) { return platform::text::formatDate(dayOffsetDate(offset), "yyyy-MM-dd"); }
+std::string dayOffsetQueryText(int offset) { return UICustommSystemTime::calculateWeek(dayOffsetDate(offset)); }
 std::string dayOffsetDisplayText(int offset) {
-  return platform::text::formatDate(dayOffsetDate(offset), "yyyy-MM-dd EEEE");
+  return UICustommSystemTime::calculateOfWeekDay(dayOffsetDate(offset), intercity::textLocale());
 }
 
 // ---- the next-days wheel
@@ -83,13 +86,22 @@ void NewDatePicker::viewDidLoad() {
   initPickList();
 }
 
+// The overlay covers its opener's view, whose height is the screen's less the
+// bars above and below it: the dimming fills the overlay and the panel sits on
+// its bottom, both following the overlay when the opener sizes it, so the
+// wheel stays on the screen whatever bars the opener has.
 void NewDatePicker::initBackground() {
   const auto screen = screenSize();
+  const auto bounds = view()->bounds();
   view()->setBackgroundColor(Color::clear());
-  const double panel = screen.height * 280 / 568;
-  auto layers = addSheetLayers(*view(), {0, -20, screen.width, screen.height},
-                               {0, screen.height - panel - 44, screen.width, panel + 30});
+  const double panel = screen.height * 280 / 568 + 30;
+  auto layers = addSheetLayers(*view(), {0, 0, bounds.width(), bounds.height()},
+                               {0, bounds.height() - panel, bounds.width(), panel});
   layers.dimming->setTag(kBackdropTag);
+  layers.dimming->setAutoresizingMask(platform::ui::Autoresizing::FlexibleWidth |
+                                      platform::ui::Autoresizing::FlexibleHeight);
+  layers.panel->setAutoresizingMask(platform::ui::Autoresizing::FlexibleWidth |
+                                    platform::ui::Autoresizing::FlexibleTopMargin);
   pickerBgView = layers.panel;
   LocalCfg::changeCtrl(pickerBgView, 0, 130 / 255.0f, 130 / 255.0f, 129 / 255.0f, 1);
 }
@@ -191,12 +203,10 @@ void CustommSelectDate::appearStep() {
   m_pDataTable->setContentOffset({std::min(end, kCellSize * std::max(0, row)), 0}, true);
 }
 
-long CustommSelectDate::calculateDay(platform::text::TimePoint date) {
-  return std::stol(platform::text::formatDate(date, "d"));
-}
+long CustommSelectDate::calculateDay(platform::text::TimePoint date) { return platform::text::calendarDate(date).day; }
 
 std::string CustommSelectDate::calculateWeek(platform::text::TimePoint date) {
-  return platform::text::formatDate(date, "EEEE");
+  return UICustommSystemTime::weekdayName(date, intercity::textLocale());
 }
 
 std::shared_ptr<platform::ui::CollectionViewCell> CustommSelectDate::cellForItemAtIndexPath(
@@ -209,10 +219,17 @@ std::shared_ptr<platform::ui::CollectionViewCell> CustommSelectDate::cellForItem
     separator->setBackgroundColor(kSeparator);
     separator->setTag(kSeparatorTag);
     content->addSubview(separator);
-    auto day = label({0, 5, 46, 18}, platform::render::Font::boldSystem(18), Color::white());
+    // The day over its weekday, each as high as its font's line and the pair
+    // centred in the cell, so neither is cut nor drawn over the other.
+    const auto dayFont = platform::render::Font::boldSystem(18);
+    const auto weekdayFont = platform::render::Font::system(12);
+    const double dayLine = platform::render::measureText("31", dayFont).height;
+    const double weekdayLine = platform::render::measureText("星期三", weekdayFont).height;
+    const double top = std::max(0.0, (kCellSize - dayLine - weekdayLine) / 2);
+    auto day = label({0, top, kCellSize, dayLine}, dayFont, Color::white());
     day->setTag(kDayTag);
     content->addSubview(day);
-    auto weekday = label({0, 25, 46, 12}, platform::render::Font::system(12), Color::white());
+    auto weekday = label({0, top + dayLine, kCellSize, weekdayLine}, weekdayFont, Color::white());
     // Long weekday names ("Wednesday") shrink to the cell rather than lose their end.
     weekday->setAdjustsFontSizeToFitWidth(true);
     weekday->setMinimumScaleFactor(0.5);

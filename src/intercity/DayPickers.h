@@ -28,8 +28,9 @@ inline constexpr const char* kSelectDateNotice = "selectDate";
 inline constexpr const char* kUpdateDayNotice = "update";
 
 // The moment n calendar days from now in the device's zone (in GMT+8 the
-// same as n x 86400 s), its query text "yyyy-MM-dd" and its display text
-// "yyyy-MM-dd EEEE".
+// same as n x 86400 s), its query text "yyyy-MM-dd" (Gregorian, ASCII digits,
+// whatever the device's locale) and its display text "yyyy-MM-dd EEEE" (the
+// weekday in the app's language).
 platform::text::TimePoint dayOffsetDate(int offset);
 std::string dayOffsetQueryText(int offset);
 std::string dayOffsetDisplayText(int offset);
@@ -91,6 +92,7 @@ class CustommSelectDate : public platform::ui::ViewController,
   void initList();
   // Scrolls the chosen day (or today) to the leading edge and redraws.
   void appearStep();
+  // The day of the month, and the weekday's name in the app's language.
   static long calculateDay(platform::text::TimePoint date);
   static std::string calculateWeek(platform::text::TimePoint date);
 

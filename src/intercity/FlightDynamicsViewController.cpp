@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/device/usage_report.h"
 #include "platform/render/image.h"
-#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -27,6 +27,38 @@ using platform::base::Color;
 using platform::base::Record;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
+
+namespace {
+
+// A form row: the row's name on the left and its value on the right, both
+// whole. Where the two do not fit side by side (a long weekday, an English
+// name), each shrinks by the same share instead of the name being cut to its
+// first character.
+class FormRowCell : public platform::ui::TableViewCell {
+ public:
+  FormRowCell() : TableViewCell(platform::ui::TableViewCellStyle::Value1, "MessageBox") {
+    for (const auto& label : {textLabel(), detailTextLabel()}) {
+      label->setAdjustsFontSizeToFitWidth(true);
+      label->setMinimumScaleFactor(0.5);
+    }
+  }
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    constexpr double kGap = 8;
+    auto name = textLabel();
+    auto value = detailTextLabel();
+    const double left = name->frame().x(), right = value->frame().maxX();
+    const double nameWidth = std::ceil(name->sizeThatFits({0, 0}).width);
+    const double valueWidth = std::ceil(value->sizeThatFits({0, 0}).width);
+    const double room = std::max(0.0, right - left - kGap);
+    if (nameWidth + valueWidth <= room) return;  // the usual layout shows both whole
+    const double share = room / (nameWidth + valueWidth);
+    name->setFrame({left, name->frame().y(), nameWidth * share, name->frame().height()});
+    value->setFrame({right - valueWidth * share, value->frame().y(), valueWidth * share, value->frame().height()});
+  }
+};
+
+}  // namespace
 
 // ---- creation and loading ----
 
@@ -92,7 +124,7 @@ std::shared_ptr<platform::ui::TableViewCell> FlightDynamicsViewController::cellF
                                                                                                  const IndexPath& ip) {
   auto cell = table.dequeueReusableCellWithIdentifier("MessageBox");
   if (!cell) {
-    cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Value1, "MessageBox");
+    cell = std::make_shared<FormRowCell>();
     cell->setAccessoryType(platform::ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
     cell->contentView()->addSubview(
@@ -144,8 +176,8 @@ void FlightDynamicsViewController::goToTrainEnquiryPage(const IndexPath&) {
 
 void FlightDynamicsViewController::initDatePicker() {
   m_pNewDatePicker = std::make_shared<NewDatePicker>();
-  const auto screen = platform::ui::Application::shared().screenSize();
-  m_pNewDatePicker->view()->setFrame({0, 0, screen.width, screen.height - 20});
+  // Over this screen's view, below its bar: what the user sees of it.
+  m_pNewDatePicker->view()->setFrame(view()->bounds());
   m_pNewDatePicker->m_iDateDay = kDays;
   std::weak_ptr<FlightDynamicsViewController> weak = sharedAs<FlightDynamicsViewController>();
   wheelObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
@@ -189,7 +221,8 @@ void FlightDynamicsViewController::searchFlightData() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error) || intercity::reportEmptyReply(reply)) return;
+                             // An empty reply tells nothing: the form stays as it was, silently.
+                             if (intercity::reportFailure(error) || intercity::isEmptyReply(reply)) return;
                              if (!Account::isSuccess(reply)) {
                                intercity::showAlert("No flights data yet.");
                                return;

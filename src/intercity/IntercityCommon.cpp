@@ -6,9 +6,9 @@
 
 #include "platform/base/log.h"
 #include "platform/net/response.h"
-#include "platform/text/dates.h"
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib.h"
 #include "platform/ui/table_view.h"
@@ -16,6 +16,7 @@
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ScreenServices.h"
+#include "src/Utility/Customm/UICustommSystemTime.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "src/intercity/IntercityScreens.h"
 
@@ -28,10 +29,12 @@ bool reportFailure(const platform::net::Error& error) {
 }
 
 bool reportEmptyReply(const platform::base::Record& reply) {
-  if (!Account::emptyReplyShowsAlert(reply)) return false;
+  if (!isEmptyReply(reply)) return false;
   Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
   return true;
 }
+
+bool isEmptyReply(const platform::base::Record& reply) { return Account::emptyReplyShowsAlert(reply); }
 
 void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey) {
   const std::string message = platform::base::textOf(reply, "message");
@@ -64,9 +67,10 @@ void pushMainPage(const std::shared_ptr<platform::ui::ViewController>& page) {
   if (auto nav = ScreenServicesImpl::findMainNavigation()) nav->pushViewController(page, true);
 }
 
+std::string textLocale() { return platform::ui::currentLanguage().rfind("en", 0) == 0 ? "en_US" : "zh_CN"; }
+
 std::string displayTextOfQueryDate(const std::string& queryDate) {
-  auto date = platform::text::parseDate(queryDate, "yyyy-MM-dd");
-  return date ? platform::text::formatDate(*date, "yyyy-MM-dd EEEE") : queryDate;
+  return UICustommSystemTime::calculateStingToDate(queryDate, textLocale()).value_or(queryDate);
 }
 
 std::shared_ptr<platform::ui::Nib> loadCellFile(const std::string& name) {

@@ -30,6 +30,8 @@ namespace intercity {
 bool reportFailure(const platform::net::Error& error);
 // An empty reply (no error, nothing in it) shows the same alert; true when it did.
 bool reportEmptyReply(const platform::base::Record& reply);
+// Whether a reply holds nothing (the screens that ignore such a reply).
+bool isEmptyReply(const platform::base::Record& reply);
 // "Alert" with the reply's `message` as the server words it (fallbackKey when it has none).
 void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey = "");
 // "Alert" with one of our own texts.
@@ -43,6 +45,9 @@ long integerOf(const platform::base::Record& record, std::string_view key, long 
 // whole frame (a tab container's own controllers stay below it).
 void pushMainPage(const std::shared_ptr<platform::ui::ViewController>& page);
 
+// The locale of the app's language, for the words a date shows (weekday
+// names): the Chinese app says 星期二 whatever the phone is set to.
+std::string textLocale();
 // The display text "yyyy-MM-dd EEEE" of a query date "yyyy-MM-dd" (the
 // server's date, say); the text itself when it is no such date.
 std::string displayTextOfQueryDate(const std::string& queryDate);

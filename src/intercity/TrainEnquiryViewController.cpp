@@ -5,7 +5,6 @@
 
 #include "platform/device/usage_report.h"
 #include "platform/render/image.h"
-#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -211,8 +210,8 @@ void TrainEnquiryViewController::goToTrainEnquiryPage(const IndexPath& row) {
 
 void TrainEnquiryViewController::initDatePicker() {
   m_pNewDatePicker = std::make_shared<NewDatePicker>();
-  const auto screen = platform::ui::Application::shared().screenSize();
-  m_pNewDatePicker->view()->setFrame({0, 0, screen.width, screen.height});
+  // Over this screen's view, below its bar: what the user sees of it.
+  m_pNewDatePicker->view()->setFrame(view()->bounds());
   m_pNewDatePicker->m_iDateDay = appConfig().getTrainDay();
   std::weak_ptr<TrainEnquiryViewController> weak = sharedAs<TrainEnquiryViewController>();
   wheelObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(

@@ -134,6 +134,9 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "860-trains",
       "861-train-details",
       "862-city-search",
+      "863-intercity-trains",
+      "864-intercity-flights",
+      "865-intercity-coaches",
   };
   // Exactly these: a picture the list does not name is a screen nobody looks at.
   std::vector<std::string> written;

@@ -11,9 +11,7 @@ namespace text = platform::text;
 
 namespace {
 constexpr std::chrono::hours kCityOffset{8};  // GMT+8, no summer time
-constexpr std::string_view kDate = "yyyy-MM-dd";
 constexpr std::string_view kDateTime = "yyyy-MM-dd HH:mm:ss";
-constexpr std::string_view kDateWeekday = "yyyy-MM-dd EEEE";
 }  // namespace
 
 // The city keeps GMT+8 all year, so its date is calendar arithmetic: the
@@ -54,14 +52,21 @@ UICustommSystemTime::Date UICustommSystemTime::calculateDate(int64_t days) {
   return text::now() + std::chrono::seconds(days * 86400);
 }
 
-std::string UICustommSystemTime::calculateWeek(Date date) { return text::formatDate(date, kDate); }
+std::string UICustommSystemTime::calculateWeek(Date date) { return text::isoDate(date); }
 
-std::string UICustommSystemTime::calculateOfWeekDay(Date date) { return text::formatDate(date, kDateWeekday); }
+std::string UICustommSystemTime::calculateOfWeekDay(Date date, std::string_view localeId) {
+  return text::isoDate(date) + " " + weekdayName(date, localeId);
+}
 
-std::optional<std::string> UICustommSystemTime::calculateStingToDate(std::string_view dateText) {
-  auto date = text::parseDate(dateText, kDate);
+std::optional<std::string> UICustommSystemTime::calculateStingToDate(std::string_view dateText,
+                                                                     std::string_view localeId) {
+  auto date = text::parseIsoDate(dateText);
   if (!date) return std::nullopt;
-  return text::formatDate(*date, kDateWeekday);
+  return calculateOfWeekDay(*date, localeId);
+}
+
+std::string UICustommSystemTime::weekdayName(Date date, std::string_view localeId) {
+  return text::formatDate(date, "EEEE", {}, localeId);
 }
 
 std::string UICustommSystemTime::theTimeformatFromSeconds(int64_t s) {

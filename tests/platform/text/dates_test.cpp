@@ -1,5 +1,6 @@
 #include "platform/text/dates.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/test_env.h"
@@ -58,6 +59,30 @@ TEST_F(DatesTest, ParsesStrictlyInTheGivenZone) {
                           "2026-13-01 00:00:00", "2026-01-01 25:00:00"}) {
     EXPECT_FALSE(parseDate(bad, "yyyy-MM-dd HH:mm:ss", "", "en_US")) << bad;
   }
+}
+
+// Dates for servers and arithmetic: what an English POSIX formatter writes,
+// whatever digits and calendar the device's locale has.
+TEST_F(DatesTest, IsoDatesAreGregorianAsciiUnderEveryLocale) {
+  const TimePoint instants[] = {kAfterDayBoundary, sys_days{2024y / February / 29} + 23h,
+                                sys_days{1999y / December / 31}, sys_days{2026y / March / 8} + 7h};
+  for (const char* locale : {"ar_EG", "fa_IR", "th_TH", "ja_JP@calendar=japanese", "hi_IN@numbers=deva", "C", ""}) {
+    setDeviceLocale(locale);
+    for (const auto t : instants)
+      for (const char* zone : {"", "GMT+8", "Asia/Kathmandu"}) {
+        const std::string expected = formatDate(t, "yyyy-MM-dd", zone, "en_US_POSIX");
+        EXPECT_EQ(isoDate(t, zone), expected) << locale << " " << zone;
+        const CalendarDate date = calendarDate(t, zone);
+        EXPECT_EQ(fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day), expected);
+        EXPECT_EQ(parseIsoDate(expected, zone), startOfDay(t, zone)) << locale << " " << zone << " " << expected;
+      }
+  }
+  EXPECT_EQ(isoDate(now()), "2026-01-01") << "the device's zone, New York";
+  EXPECT_EQ(isoDate(now(), "GMT+8"), "2026-01-02");
+  EXPECT_EQ(parseIsoDate("2026-03-08"), sys_days{2026y / March / 8} + 5h) << "New York's midnight before the change";
+  for (const char* bad : {"2026-02-30", "2026-2-28", "2026-02-28 ", "٢٠٢٦-٠٢-٢٨", "2026/02/28", "", "20260228",
+                          "2026-13-01", "+026-01-01"})
+    EXPECT_FALSE(parseIsoDate(bad)) << bad;
 }
 
 TEST_F(DatesTest, SecondsBetweenTimesAndNow) {

@@ -69,15 +69,15 @@ TEST_F(DayPickersTest, OffsetsAreCalendarDaysWorkedOutWhenDrawn) {
   setLateEvening();
   EXPECT_EQ(dayOffsetQueryText(0), "2026-03-10");
   EXPECT_EQ(dayOffsetQueryText(1), "2026-03-11");
-  EXPECT_EQ(dayOffsetDisplayText(2), "2026-03-12 Thursday");
+  EXPECT_EQ(dayOffsetDisplayText(2), "2026-03-12 星期四");
   auto wheel = openWheel(15, 0);
-  EXPECT_EQ(rowText(*wheel, 1), "2026-03-11 Wednesday");
+  EXPECT_EQ(rowText(*wheel, 1), "2026-03-11 星期三");
   clock().advance(60);  // past midnight
   EXPECT_EQ(dayOffsetQueryText(1), "2026-03-12");
   wheel->view()->setHidden(true);
   wheel->openWith(0);  // shown again: rows drawn afresh
   layout();
-  EXPECT_EQ(rowText(*wheel, 1), "2026-03-12 Thursday");
+  EXPECT_EQ(rowText(*wheel, 1), "2026-03-12 星期四");
 }
 
 TEST_F(DayPickersTest, CancelReturnsTheEntryDayAndOkPostsNothingMore) {

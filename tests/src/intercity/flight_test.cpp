@@ -7,6 +7,7 @@
 #include "platform/render/text_layout.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_item.h"
 #include "src/Network/Account.h"
 #include "src/intercity/AirQueryRootViewController.h"
@@ -79,14 +80,18 @@ TEST_F(FlightTest, TheFlightHomeHasThreeTabsAndItsBackLeavesTheWholeHome) {
     const char* image;
   };
   const Tab tabs[] = {{"航班时刻", "airQuery_tab10"}, {"航班动态", "airQuery_tab20"}, {"机场大巴", "airQuery_tab30"}};
+  // What the bar draws: each button's item.
+  const auto& buttons = home->tabBar()->buttons();
+  ASSERT_EQ(buttons.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    auto tab = std::dynamic_pointer_cast<platform::ui::NavigationController>(home->viewControllers()[i]);
-    ASSERT_TRUE(tab);
-    auto& item = tab->viewControllers().front()->tabBarItem();
-    EXPECT_EQ(item.title(), tabs[i].title);
-    EXPECT_EQ(item.image(), platform::render::imageNamed(tabs[i].image));
-    EXPECT_TRUE(item.selectedImage());
-    EXPECT_EQ(item.selectedTitleColor(), platform::base::Color::rgba(22, 75, 218));
+    ASSERT_TRUE(std::dynamic_pointer_cast<platform::ui::NavigationController>(home->viewControllers()[i]));
+    auto item = buttons[i]->item();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title(), tabs[i].title);
+    EXPECT_EQ(item->image(), platform::render::imageNamed(tabs[i].image));
+    EXPECT_TRUE(item->image());
+    EXPECT_TRUE(item->selectedImage());
+    EXPECT_EQ(item->selectedTitleColor(), platform::base::Color::rgba(22, 75, 218));
   }
   EXPECT_EQ(home->selectedIndex(), 0);
   auto schedule = std::dynamic_pointer_cast<FlightDynamicsViewController>(
@@ -119,7 +124,7 @@ TEST_F(FlightTest, TheScheduleSendsTheFormsCitiesAndTheServerDateAndOpensTheList
   auto form = push(std::make_shared<FlightDynamicsViewController>());
   EXPECT_TRUE(sees("禾沙"));
   EXPECT_TRUE(sees("选择到达城市"));
-  EXPECT_TRUE(sees("2026-03-09 Monday")) << "the date that is sent";
+  EXPECT_TRUE(sees("2026-03-09 星期一")) << "the date that is sent";
   tapText("查询");
   EXPECT_EQ(alertMessage(), "请选择到达城市");
   EXPECT_EQ(fake.requestCount(), 0u);
@@ -159,7 +164,7 @@ TEST_F(FlightTest, TheScheduleSendsTheFormsCitiesAndTheServerDateAndOpensTheList
   form->m_pNewDatePicker->didSelectRow(*form->m_pNewDatePicker->m_pDatePicker, 4, 0);
   form->m_pNewDatePicker->sureDataPicker();
   layout();
-  EXPECT_TRUE(sees("2026-03-14 Saturday"));
+  EXPECT_TRUE(sees("2026-03-14 星期六"));
   tapText("查询");
   settle(*form);
   EXPECT_EQ(fake.lastRequest().formValue("date"), "2026-03-14");
@@ -277,6 +282,69 @@ TEST_F(FlightTest, TheBoardAsksForAPickedCityInTheChosenDirectionAndOpensOneFlig
   finger().tap(*top->n_pOutBtn);
   settle(*board);
   EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+  EXPECT_TRUE(sees("共0班"));
+}
+
+// The picked city is the airport: its arrivals come from, and its departures
+// go to, other cities, as each flight's details say.
+TEST_F(FlightTest, TheBoardNamesThePickedCityAsTheAirportItsFlightsArriveAtOrLeave) {
+  auto board = push(std::make_shared<AirQueryViewController>());
+  auto table = board->m_pAirQueryTable;
+  ASSERT_TRUE(table);
+  auto top = std::dynamic_pointer_cast<AirQueryFirstCell>(table->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(top);
+  finger().tap(*top->n_pStartBtn);
+  pick(IndexPath{1, 1});  // 北京
+  settle(*board);
+  struct Direction {
+    int mark;
+    const char* otherEnd;  // the label of the detail line that names the flight's other city
+  };
+  for (auto [mark, otherEnd] : {Direction{AirQueryViewController::kArrivals, "出发地:  "},
+                                Direction{AirQueryViewController::kDepartures, "前往:  "}}) {
+    SCOPED_TRACE(otherEnd);
+    top = std::dynamic_pointer_cast<AirQueryFirstCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(top);
+    finger().tap(mark == AirQueryViewController::kArrivals ? *top->n_pInportBtn : *top->n_pOutBtn);
+    settle(*board);
+    top = std::dynamic_pointer_cast<AirQueryFirstCell>(table->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(top->n_pStartLab->text(), "机场:");
+    EXPECT_EQ(top->n_pStartBtn->currentTitle(), "北京");
+    const int rows = table->numberOfRowsInSection(0);
+    ASSERT_GT(rows, 1) << "the stand-in server has flights at 北京";
+    for (int row = 1; row < rows; ++row) {
+      const std::string line = board->detailLines(row)[0];
+      ASSERT_EQ(line.rfind(otherEnd, 0), 0u) << line;
+      EXPECT_NE(line.substr(std::string(otherEnd).size()), "北京") << "the other end is another city";
+    }
+  }
+}
+
+// An empty reply tells the schedule and the board nothing: no alert, no list.
+TEST_F(FlightTest, EmptyRepliesOnTheScheduleAndTheBoardShowNothing) {
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  script(fake, appConfig().getAirQueryFlightQuery(), Record::object());
+  script(fake, appConfig().getAirQueryInOrOutQuery(), Record::object());
+
+  auto form = push(std::make_shared<FlightDynamicsViewController>());
+  form->m_pGetCityDic["1"] = {"北京", "BJS", "bj"};
+  tapText("查询");
+  settle(*form);
+  EXPECT_EQ(fake.requestCount(), 1u);
+  EXPECT_TRUE(alerts().empty());
+  clock().advance(1);
+  EXPECT_EQ(nav_->topViewController(), form) << "no list opens";
+
+  auto board = push(std::make_shared<AirQueryViewController>());
+  auto top = std::dynamic_pointer_cast<AirQueryFirstCell>(board->m_pAirQueryTable->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(top);
+  finger().tap(*top->n_pStartBtn);
+  pick(IndexPath{1, 1});
+  settle(*board);
+  EXPECT_EQ(fake.requestCount(), 2u);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(board->m_pAirQueryTable->numberOfRowsInSection(0), 1);
   EXPECT_TRUE(sees("共0班"));
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// What the intercity screen tests share: city time (GMT+8) and English day
-// names on a virtual clock fixed at 10:00 on Tuesday 2026-03-10, a main
-// navigation controller in the key window, the stand-in server (or a
-// scripted fake in its place), and waiting for a screen's request.
+// What the intercity screen tests share: city time (GMT+8) on a phone set to
+// English (the Chinese app still names its days in Chinese), a virtual clock
+// fixed at 10:00 on Tuesday 2026-03-10, a main navigation controller in the
+// key window, the stand-in server (or a scripted fake in its place), and
+// waiting for a screen's request.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/render/text_layout.h"
 #include "platform/text/dates.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "src/Network/AppConfig.h"
@@ -20,6 +23,16 @@
 #include "tests/support/fake_http_server.h"
 
 namespace hesha::test {
+
+// Whether a label shows its whole text as it draws it: one line of the text,
+// in the font the label draws with (shrunk where it shrinks), within its bounds.
+inline ::testing::AssertionResult fitsAsDrawn(const platform::ui::Label& label) {
+  const auto bounds = label.bounds();
+  const auto size = platform::render::measureText(label.text(), label.effectiveFont(bounds.width()));
+  if (size.width <= bounds.width() + 0.5 && size.height <= bounds.height() + 0.5) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << label.text() << "\" needs " << size.width << " x " << size.height
+                                       << " in " << bounds.width() << " x " << bounds.height();
+}
 
 class IntercityTest : public AppTest {
  protected:

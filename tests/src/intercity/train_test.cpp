@@ -142,7 +142,7 @@ TEST_F(TrainTest, TheServerDateIsSentUntilADayIsPickedThenThePickedDay) {
   enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"上海", "SHH", "sh"}}};
   enquiry->m_pTrainEnquiryTable->reloadData();
   layout();
-  EXPECT_EQ(enquiry->m_pDateButton->currentTitle(), "2026-03-09 Monday");
+  EXPECT_EQ(enquiry->m_pDateButton->currentTitle(), "2026-03-09 星期一");
   ASSERT_TRUE(searchAndOpenList(*enquiry));
   EXPECT_EQ(fake.lastRequest().formValue("queryDate"), "2026-03-09");
   nav_->popViewControllerAnimated(false);
@@ -152,7 +152,7 @@ TEST_F(TrainTest, TheServerDateIsSentUntilADayIsPickedThenThePickedDay) {
   auto wheel = enquiry->m_pNewDatePicker;
   wheel->didSelectRow(*wheel->m_pDatePicker, 3, 0);  // the wheel settles on row 3
   finger().tap(*wheel->okButton());
-  EXPECT_EQ(enquiry->m_pDateButton->currentTitle(), "2026-03-13 Friday");
+  EXPECT_EQ(enquiry->m_pDateButton->currentTitle(), "2026-03-13 星期五");
   auto list = searchAndOpenList(*enquiry);
   ASSERT_TRUE(list);
   EXPECT_EQ(fake.lastRequest().formValue("fromStation"), "HSQ");

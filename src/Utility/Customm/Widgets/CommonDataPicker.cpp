@@ -4,9 +4,9 @@
 
 #include "platform/text/dates.h"
 #include "platform/ui/application.h"
-#include "src/Utility/Customm/Widgets/BottomSheet.h"
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/Widgets/BottomSheet.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 
 using platform::base::Color;
@@ -85,6 +85,6 @@ void CommonDataPicker::finish(bool sure) {
   auto keep = sharedAs<CommonDataPicker>();
   UICustomPush::pushPageDown(keep);
   if (sure)
-    if (auto d = datadelegate()) d->getSureDate(platform::text::formatDate(m_pDatePicker_->date(), "yyyy-MM-dd"));
+    if (auto d = datadelegate()) d->getSureDate(platform::text::isoDate(m_pDatePicker_->date()));
   setHidden(true);
 }

@@ -40,7 +40,23 @@ TEST_F(SystemTimeTest, TodayIsTheCityDateFromSixteenUtc) {
   EXPECT_EQ(Time::getSystemTime(), "2026-01-02");
   EXPECT_EQ(Time::getSystemTimeMethod(), "2026-01-01 11:00:00") << "device zone";
   EXPECT_EQ(Time::calculateWeek(Time::calculateDate(0)), "2026-01-01");
-  EXPECT_EQ(Time::calculateOfWeekDay(Time::calculateDate(1)), "2026-01-02 Friday");
+  EXPECT_EQ(Time::calculateOfWeekDay(Time::calculateDate(1), "en_US"), "2026-01-02 Friday");
+  EXPECT_EQ(Time::calculateOfWeekDay(Time::calculateDate(1), "zh_CN"), "2026-01-02 星期五");
+}
+
+// The device's locale writes its own digits and calendar; dates sent stay
+// Gregorian in ASCII digits and weekdays take the locale the caller names.
+TEST_F(SystemTimeTest, DatesIgnoreTheDevicesLocale) {
+  setUtc(16, 0, 0);
+  for (const char* locale : {"ar_EG", "fa_IR", "th_TH", "ja_JP@calendar=japanese", "C"}) {
+    SCOPED_TRACE(locale);
+    platform::text::setDeviceLocale(locale);
+    EXPECT_EQ(Time::calculateWeek(Time::calculateDate(1)), "2026-01-02");
+    EXPECT_EQ(Time::calculateOfWeekDay(Time::calculateDate(1), "zh_CN"), "2026-01-02 星期五");
+    EXPECT_EQ(Time::calculateStingToDate("2026-02-28", "en_US"), "2026-02-28 Saturday");
+    EXPECT_EQ(Time::getSystemTimeMethod(), "2026-01-01 11:00:00");
+  }
+  EXPECT_FALSE(Time::calculateStingToDate("٢٠٢٦-٠٢-٢٨", "en_US")) << "only ASCII digits are read";
 }
 
 // The city's date and the device's date and time are worked out without the
@@ -104,9 +120,10 @@ TEST_F(SystemTimeTest, DateArithmeticAndParsing) {
   EXPECT_DOUBLE_EQ(Time::getTimeInterval("2026-01-01 7:00"), 0);
   EXPECT_DOUBLE_EQ(Time::getTimeInterval("garbage"), 0);
 
-  EXPECT_EQ(Time::calculateStingToDate("2026-02-28"), "2026-02-28 Saturday");
-  EXPECT_FALSE(Time::calculateStingToDate("2026-02-30"));
-  EXPECT_FALSE(Time::calculateStingToDate("28.02.2026"));
+  EXPECT_EQ(Time::calculateStingToDate("2026-02-28", "en_US"), "2026-02-28 Saturday");
+  EXPECT_FALSE(Time::calculateStingToDate("2026-02-30", "en_US"));
+  EXPECT_FALSE(Time::calculateStingToDate("28.02.2026", "en_US"));
+  EXPECT_FALSE(Time::calculateStingToDate("2026-2-28", "en_US"));
 }
 
 TEST(Durations, ShortForm) {

@@ -18,8 +18,8 @@
 namespace {
 
 using platform::base::Point;
-using platform::base::Rect;
 using platform::base::Record;
+using platform::base::Rect;
 using platform::ui::localized;
 using platform::ui::PickerView;
 using platform::ui::TouchDriver;
@@ -110,8 +110,8 @@ TEST_F(PickerSheetsTest, PlateTypesListTwentyFourRowsAndReturnTheirCodes) {
   s.sheet->setHidden(false);
   turn(*picker, 0, -5);
   finger->tap(*s.sheet->okButton());
-  EXPECT_EQ(s.owner->log, (std::vector<std::string>{"ok:大型车辆:1", "ok:" + localized("Other") + ":99",
-                                                    "ok:试验摩托车:19"}));
+  EXPECT_EQ(s.owner->log,
+            (std::vector<std::string>{"ok:大型车辆:1", "ok:" + localized("Other") + ":99", "ok:试验摩托车:19"}));
 }
 
 TEST_F(PickerSheetsTest, LocationSourceStartsAgainFromTheFirstRowWhenReopened) {
@@ -132,8 +132,8 @@ TEST_F(PickerSheetsTest, LocationSourceStartsAgainFromTheFirstRowWhenReopened) {
   clock().advance(1);
   EXPECT_EQ(picker->selectedRowInComponent(0), 0);
   finger->tap(*s.sheet->okButton());
-  EXPECT_EQ(s.owner->log, (std::vector<std::string>{"ok:" + localized("My home") + ":0",
-                                                    "ok:" + localized("My location") + ":0"}));
+  EXPECT_EQ(s.owner->log,
+            (std::vector<std::string>{"ok:" + localized("My home") + ":0", "ok:" + localized("My location") + ":0"}));
 }
 
 TEST_F(PickerSheetsTest, TravelModesAndAFreshSheetShowTheirRows) {
@@ -148,11 +148,14 @@ TEST_F(PickerSheetsTest, TravelModesAndAFreshSheetShowTheirRows) {
 }
 
 TEST_F(PickerSheetsTest, ProvinceWheelRefillsTheCityWheelInKeyOrder) {
-  useArea(Record{
-      {"0", {{"甲省", {{"0", {{"甲一", Record::array()}}}, {"1", {{"甲二", Record::array()}}},
-                      {"2", {{"甲三", Record::array()}}}, {"10", {{"甲十", Record::array()}}}}}}},
-      {"1", {{"乙省", {{"1", {{"乙二", Record::array()}}}, {"0", {{"乙一", Record::array()}}}}}}},
-      {"2", {{"丙省", Record::object()}}}});
+  useArea(Record{{"0",
+                  {{"甲省",
+                    {{"0", {{"甲一", Record::array()}}},
+                     {"1", {{"甲二", Record::array()}}},
+                     {"2", {{"甲三", Record::array()}}},
+                     {"10", {{"甲十", Record::array()}}}}}}},
+                 {"1", {{"乙省", {{"1", {{"乙二", Record::array()}}}, {"0", {{"乙一", Record::array()}}}}}}},
+                 {"2", {{"丙省", Record::object()}}}});
   auto s = openItemSheet(*window, CustommPickerView::ProvinceAndCity, 5);
   auto picker = s.sheet->picker();
   EXPECT_EQ(s.sheet->provinces(), (std::vector<std::string>{"甲省", "乙省", "丙省"}));
@@ -232,11 +235,13 @@ TEST_F(PickerSheetsTest, TimePresetsMoveTheWheelsOrLeaveThem) {
     sheet->initDateDataPicker("10:20");
     sheet->initDateDataPicker(c.preset);
     clock().advance(1);
-    const std::string wheels = std::dynamic_pointer_cast<platform::ui::Label>(sheet->picker()->viewForRow(
-                                   sheet->picker()->selectedRowInComponent(0), 0))->text() +
+    const std::string wheels = std::dynamic_pointer_cast<platform::ui::Label>(
+                                   sheet->picker()->viewForRow(sheet->picker()->selectedRowInComponent(0), 0))
+                                   ->text() +
                                ":" +
-                               std::dynamic_pointer_cast<platform::ui::Label>(sheet->picker()->viewForRow(
-                                   sheet->picker()->selectedRowInComponent(1), 1))->text();
+                               std::dynamic_pointer_cast<platform::ui::Label>(
+                                   sheet->picker()->viewForRow(sheet->picker()->selectedRowInComponent(1), 1))
+                                   ->text();
     EXPECT_EQ(wheels, c.shown) << "what the wheels show";
     finger->tap(*sheet->okButton());
     EXPECT_EQ(owner->log, std::vector<std::string>{"ok " + c.shown}) << "presets report nothing";
@@ -302,21 +307,25 @@ TEST_F(PickerSheetsTest, DateSheetKeepsItsRangeOfDaysAndReportsTheDate) {
       {7, year, -1, "2026-01-01"},  // never before today
       {7, day, 3, "2026-01-04"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.days) + " " + std::to_string(c.turnBy));
-    sheet->setHidden(false);
-    sheet->getPageMark(c.days);
-    clock().advance(1);
-    turn(*wheels, c.wheel, c.turnBy);
-    finger->tap(*sheet->okButton());
-    EXPECT_EQ(owner->dates.back(), c.date);
-    EXPECT_TRUE(sheet->isHidden());
-  }
+  // The date is sent as written here whatever digits and calendar the phone uses.
+  for (const char* locale : {"zh_CN", "fa_IR", "ar_EG"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " " + std::to_string(c.days) + " " + std::to_string(c.turnBy));
+      platform::text::setDeviceLocale(locale);
+      sheet->setHidden(false);
+      sheet->getPageMark(c.days);
+      clock().advance(1);
+      turn(*wheels, c.wheel, c.turnBy);
+      finger->tap(*sheet->okButton());
+      EXPECT_EQ(owner->dates.back(), c.date);
+      EXPECT_TRUE(sheet->isHidden());
+    }
   sheet->setHidden(false);
   finger->tap(*sheet->cancelButton());
-  EXPECT_EQ(owner->dates.size(), std::size(cases)) << "Cancel sends nothing";
+  EXPECT_EQ(owner->dates.size(), 3 * std::size(cases)) << "Cancel sends nothing";
   EXPECT_TRUE(sheet->isHidden());
   platform::text::setDeviceTimeZone("");
+  platform::text::setDeviceLocale("");
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// What the intercity screens draw fits where it is drawn: the day wheel on
+// the screen over the screen that opened it, and the texts of the flight
+// form, the day strip and the train rows whole in their labels, in either
+// language.
+#include <gtest/gtest.h>
+
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/picker_view.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/window.h"
+#include "src/intercity/AirQueryRootViewController.h"
+#include "src/intercity/DayPickers.h"
+#include "src/intercity/FlightDynamicsViewController.h"
+#include "src/intercity/TrainEnquiryViewController.h"
+#include "src/intercity/TrainSearhResultViewController.h"
+#include "tests/src/intercity/intercity_test_env.h"
+
+namespace {
+
+using hesha::test::fitsAsDrawn;
+using platform::base::Rect;
+using platform::ui::Label;
+
+bool contains(const Rect& outer, const Rect& inner) {
+  return inner.minX() >= outer.minX() - 0.5 && inner.maxX() <= outer.maxX() + 0.5 &&
+         inner.minY() >= outer.minY() - 0.5 && inner.maxY() <= outer.maxY() + 0.5;
+}
+
+class ScreenFitTest : public hesha::test::IntercityTest {
+ protected:
+  void TearDown() override {
+    platform::ui::setLanguage("zh-Hans");
+    IntercityTest::TearDown();
+  }
+  Rect inWindow(const platform::ui::View& view) { return view.convert(view.bounds(), window().get()); }
+  // The wheel's panel, its buttons and its rows lie on the screen, over the
+  // part of it that the opener's view takes (not under a bar).
+  void expectWheelShown(NewDatePicker& wheel, platform::ui::View& opener) {
+    layout();
+    const Rect visible = inWindow(opener);
+    EXPECT_TRUE(contains(window()->bounds(), visible));
+    for (const platform::ui::View* part : {static_cast<platform::ui::View*>(wheel.pickerBgView.get()),
+                                           static_cast<platform::ui::View*>(wheel.okButton().get()),
+                                           static_cast<platform::ui::View*>(wheel.cancelButton().get()),
+                                           static_cast<platform::ui::View*>(wheel.m_pDatePicker.get())}) {
+      ASSERT_TRUE(part);
+      const Rect shown = inWindow(*part);
+      EXPECT_TRUE(contains(visible, shown)) << part->className() << " " << shown.y() << "+" << shown.height()
+                                            << " outside " << visible.y() << "+" << visible.height();
+    }
+  }
+};
+
+TEST_F(ScreenFitTest, TheDayWheelLiesWhollyOnTheScreenOverItsOpener) {
+  // The train enquiry under the main bar.
+  auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
+  settle(*enquiry);
+  finger().tap(*enquiry->m_pDateButton);
+  ASSERT_TRUE(enquiry->m_pNewDatePicker);
+  expectWheelShown(*enquiry->m_pNewDatePicker, *enquiry->view());
+  finger().tap(*enquiry->m_pNewDatePicker->okButton());
+  nav_->popToRootViewControllerAnimated(false);
+
+  // The flight schedule, between its tab's bar and the tab bar.
+  auto home = push(std::make_shared<AirQueryRootViewController>());
+  auto tab = std::dynamic_pointer_cast<platform::ui::NavigationController>(home->viewControllers()[0]);
+  ASSERT_TRUE(tab);
+  auto schedule = std::dynamic_pointer_cast<FlightDynamicsViewController>(tab->topViewController());
+  ASSERT_TRUE(schedule);
+  ASSERT_TRUE(tapText("2026-03-10 星期二"));
+  ASSERT_TRUE(schedule->m_pNewDatePicker);
+  expectWheelShown(*schedule->m_pNewDatePicker, *schedule->view());
+  EXPECT_LE(inWindow(*schedule->m_pNewDatePicker->pickerBgView).maxY(), inWindow(*home->tabBar()).minY() + 0.5)
+      << "above the tab bar";
+}
+
+TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+
+    // The flight form with Wednesday, the longest day name, picked.
+    auto form = push(std::make_shared<FlightDynamicsViewController>());
+    ASSERT_TRUE(tapText(dayOffsetDisplayText(0)));
+    ASSERT_TRUE(form->m_pNewDatePicker);
+    form->m_pNewDatePicker->didSelectRow(*form->m_pNewDatePicker->m_pDatePicker, 1, 0);
+    finger().tap(*form->m_pNewDatePicker->okButton());
+    layout();
+    for (int section : {0, 1})
+      for (int row = 0; row < form->m_pAirTimeTable->numberOfRowsInSection(section); ++row) {
+        auto cell = form->m_pAirTimeTable->cellForRowAtIndexPath({section, row});
+        ASSERT_TRUE(cell);
+        cell->layoutIfNeeded();
+        EXPECT_TRUE(fitsAsDrawn(*cell->textLabel()));
+        EXPECT_TRUE(fitsAsDrawn(*cell->detailTextLabel()));
+      }
+    nav_->popToRootViewControllerAnimated(false);
+
+    // The strip's seven weekdays and their days of the month.
+    auto strip = makeDayStrip(7, 0);
+    window()->addSubview(strip->view());
+    layout();
+    for (int day = 0; day < 7; ++day) {
+      auto cell = strip->m_pDataTable->cellForItemAtIndexPath({0, day});
+      ASSERT_TRUE(cell) << day;
+      for (int tag : {1111, 2222}) {
+        auto label = std::dynamic_pointer_cast<Label>(cell->contentView()->viewWithTag(tag));
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(fitsAsDrawn(*label)) << day;
+        EXPECT_TRUE(contains(cell->contentView()->bounds(), label->frame())) << day << " " << tag;
+      }
+      EXPECT_LE(cell->contentView()->viewWithTag(1111)->frame().maxY(),
+                cell->contentView()->viewWithTag(2222)->frame().minY() + 0.5)
+          << "the weekday below the day";
+    }
+    strip->view()->removeFromSuperview();
+
+    // Train rows as the stand-in server answers them.
+    auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
+    settle(*enquiry);
+    enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"哈尔滨", "HBB", "heb"}}};
+    finger().tap(*enquiry->m_pSearchButton);
+    settle(*enquiry);
+    clock().advance(1);
+    auto list = std::dynamic_pointer_cast<TrainSearhResultViewController>(nav_->topViewController());
+    ASSERT_TRUE(list);
+    layout();
+    const int sections = list->m_pTrainDataTable->numberOfSections();
+    ASSERT_GT(sections, 1);
+    for (int section = 1; section < sections; ++section) {
+      auto cell = std::dynamic_pointer_cast<TrainSearhResultCell>(
+          list->cellForRowAtIndexPath(*list->m_pTrainDataTable, {section, 0}));
+      ASSERT_TRUE(cell);
+      for (const auto& label : {cell->n_pTrainLab, cell->n_pTimeLab, cell->n_pStartCityLab, cell->n_pEndCityLab,
+                                cell->n_pStartTimeLab, cell->n_pEndTimeLab}) {
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(fitsAsDrawn(*label)) << section;
+      }
+    }
+    nav_->popToRootViewControllerAnimated(false);
+  }
+}
+
+}  // namespace
