@@ -107,6 +107,13 @@ double casingWidth(int zoom) { return zoom >= 13 ? 1.0 : 0.5; }
 // Beyond the tile's edge, what may still reach into it: half the widest road with its casing, an arrow.
 constexpr double kDrawMarginPoints = 24;
 
+// Roads under live traffic.
+Color plainFill() { return Color::white(); }
+Color plainCasing() { return Color::rgba(190, 190, 190); }
+
+// Live traffic is drawn from this zoom on.
+constexpr int kTrafficMinZoom = 10;
+
 Color trafficColor(int status) {
   switch (status) {
     case 1:
@@ -361,6 +368,9 @@ struct TileDrawing {
   Canvas& canvas;
   Frame frame;
   int zoom;
+  // Under live traffic the roads are drawn plain, so that every colour on a
+  // road is the traffic's: yellow for slow would vanish on a yellow main road.
+  bool plainRoads = false;
 
   void fillArea(const TileFeature& f, const Color& fill) { canvas.fillRings(frame.local(f.parts), fill); }
 
@@ -420,6 +430,9 @@ struct TileDrawing {
     }
   }
 
+  // Footpaths keep their dashes: traffic never runs on them.
+  bool plain(const RoadStyle& style) const { return plainRoads && !style.path; }
+
   void roads(const std::vector<TileFeature>& features) {
     struct Road {
       const TileFeature* f;
@@ -446,21 +459,21 @@ struct TileDrawing {
         StrokeStyle casing{width + 2 * casingWidth(zoom), {}, LineCap::Round, LineJoin::Round};
         if (r.style->path) casing.width = width + 1;
         if (zoom >= 12 || r.style->path)
-          for (const auto& part : r.f->parts) stroke(part, r.style->casing, casing);
+          for (const auto& part : r.f->parts) stroke(part, plain(*r.style) ? plainCasing() : r.style->casing, casing);
       }
       for (size_t i = begin; i < end; ++i) {
         const Road& r = list[i];
         double width = roadWidth(*r.style, zoom);
         StrokeStyle fill{width, {}, LineCap::Round, LineJoin::Round};
         if (r.style->path) fill = {width, {width * 2.5, width * 1.5}, LineCap::Butt, LineJoin::Round};
-        for (const auto& part : r.f->parts) stroke(part, r.style->fill, fill);
+        for (const auto& part : r.f->parts) stroke(part, plain(*r.style) ? plainFill() : r.style->fill, fill);
       }
       begin = end;
     }
   }
 
   void traffic(const std::vector<PackageTileSource::TrafficLine>& lines, const MapRect& reach) {
-    if (zoom < 10) return;
+    if (zoom < kTrafficMinZoom) return;
     double width = std::max(2.0, 4.5 * zoomFactor(zoom));
     for (const auto& line : lines)
       if (rectsIntersect(line.box, reach))
@@ -604,7 +617,7 @@ std::shared_ptr<Image> PackageTileSource::draw(TileKey key, double scale,
   auto image = canvas();
   Canvas painter(image);
   painter.fillRect({0, 0, kTilePoints, kTilePoints}, landColor());  // opaque: covers a recycled tile's pixels
-  TileDrawing drawing{painter, frame, key.zoom};
+  TileDrawing drawing{painter, frame, key.zoom, traffic != nullptr && key.zoom >= kTrafficMinZoom};
   drawing.areas(features);
   drawing.districtLines(areas);
   drawing.rails(features);

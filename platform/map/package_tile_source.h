@@ -2,7 +2,9 @@
 // The map's picture drawn from the installed city packages: land, water,
 // parks, buildings (zoom 15 and closer), roads by class with casings,
 // one-way arrows, district lines, live traffic over the roads and names that
-// never overlap. Zoom 3–19; a tile that no package covers is null.
+// never overlap. While there is traffic the roads are drawn white with grey
+// casings, so that the traffic's colours stand apart from them. Zoom 3–19; a
+// tile that no package covers is null.
 //
 // drawTile runs on any number of background threads at once: each query takes
 // a package connection of its own, and the only lock is held just long enough

@@ -3,7 +3,7 @@
 std::vector<HomeStylePreviewPage::Tile> HomePageByCarViewController::tiles() const {
   return {{"Parking", "ParkingViewController"},
           {"Journey Plan", "TravelPlanningRootViewController"},
-          {"Car Removal", "ParkingAssistanceViewController"},
+          {"Car Removal", "ParkingAssistanceViewController", "ParkingAssistanceViewController"},
           {"Ferry", "PassengerBoatViewController"},
           {"Toll Charge", "HighwayCostsViewController"},
           {"Train", "TrainEnquiryViewController"},

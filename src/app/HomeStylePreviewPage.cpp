@@ -5,8 +5,11 @@
 #include "platform/render/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/navigation_controller.h"
 #include "src/Utility/Customm/ArrayOperate.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomButton.h"
+#include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 
 using platform::base::Record;
 
@@ -34,7 +37,8 @@ const Record& HomeStylePreviewPage::dataRows() const { return *m_pDataAry; }
 
 void HomeStylePreviewPage::initData() {
   Record all = Record::array();
-  for (const auto& tile : tiles()) all.push_back(Record{{"name", tile.name}, {"image", tile.image}});
+  for (const auto& tile : tiles())
+    all.push_back(Record{{"name", tile.name}, {"image", tile.image}, {"opens", tile.opens}});
   *m_pDataAry = ArrayOperate::spliteArray(all, 3);
 }
 
@@ -52,7 +56,22 @@ void HomeStylePreviewPage::initUI() {
       tile->setMovieNameColor();  // white reads on the chooser's dark background
       tile->setButtonBackgroundImage(platform::render::imageNamed(row[j].value("image", "")));
       tile->setImageEdgeInsets(platform::base::EdgeInsets{0, 14, 0, 14});
+      if (const std::string opens = row[j].value("opens", ""); !opens.empty()) {
+        std::weak_ptr<HomeStylePreviewPage> weak = sharedAs<HomeStylePreviewPage>();
+        tile->addTarget(
+            weak,
+            [weak, opens](platform::ui::Control&, const platform::ui::Event*) {
+              if (auto self = weak.lock()) self->openTile(opens);
+            },
+            platform::ui::ControlEvent::TouchUpInside);
+      }
       view()->addSubview(tile);
     }
   }
+}
+
+void HomeStylePreviewPage::openTile(const std::string& screenClass) {
+  auto screen = ScreenRegistry::shared().create(screenClass);
+  if (!screen) return;
+  presentViewController(UICustomNavImage::addNavgationWithPushPage(std::move(screen)), true);
 }

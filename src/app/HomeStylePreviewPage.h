@@ -1,10 +1,13 @@
 #pragma once
 // One preview page of the home-style chooser: the style's feature tiles in
-// rows of three, each a picture with its name under it. The tiles only show
-// what the style offers; they open nothing. The three styles are the
+// rows of three, each a picture with its name under it. The tiles show what
+// the style offers; a tile that names a screen of the app no other screen
+// opens (car removal) opens it over the chooser, on a stack of its own, and
+// its back item brings the chooser back. The three styles are the
 // subclasses, each giving its tiles. Main thread.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/record.h"
@@ -13,8 +16,11 @@
 class HomeStylePreviewPage : public platform::ui::ViewController {
  public:
   struct Tile {
+    Tile(std::string name, std::string image, std::string opens = "")
+        : name(std::move(name)), image(std::move(image)), opens(std::move(opens)) {}
     std::string name;   // a localisation key, or a Chinese title shown as written
     std::string image;  // a picture named after the feature
+    std::string opens;  // the class of the screen a tap opens; "" for none
   };
 
   // The city's traffic radio station: a tile of two styles.
@@ -23,9 +29,12 @@ class HomeStylePreviewPage : public platform::ui::ViewController {
   HomeStylePreviewPage();
   std::string className() const override { return "HomeStylePreviewPage"; }
 
+  // The tile's screen by class name, presented in a navigation stack of its own.
+  void openTile(const std::string& screenClass);
+
   void viewDidLoad() override;
 
-  // The page's tiles as rows of three records {"name", "image"}.
+  // The page's tiles as rows of three records {"name", "image", "opens"}.
   const platform::base::Record& dataRows() const;
 
  protected:

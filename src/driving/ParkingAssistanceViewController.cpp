@@ -129,6 +129,15 @@ void ParkingAssistanceViewController::viewDidLoad() {
   readHistory();
 }
 
+void ParkingAssistanceViewController::backToFatherView() {
+  auto nav = navigationController();
+  if (nav && nav->viewControllers().size() == 1 && nav->presentingViewController()) {
+    nav->dismissViewController(true);
+    return;
+  }
+  BasicViewController::backToFatherView();
+}
+
 void ParkingAssistanceViewController::viewWillAppear(bool animated) {
   BasicViewController::viewWillAppear(animated);
   platform::device::UsageReport::beginLogPageView(kPageName);

@@ -38,6 +38,9 @@ class ParkingAssistanceViewController : public BasicViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
+  // Pops the screen; opened on a stack of its own over the home-style chooser, it closes that stack.
+  void backToFatherView() override;
+
   void sendMessage();
   void pushToTaxiPage();
   void clearnEvent();

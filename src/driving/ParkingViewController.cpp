@@ -643,12 +643,19 @@ void ParkingViewController::didDeselectAnnotationView(platform::map::MapView&, p
 // ---- card: route and favourite ----
 
 void ParkingViewController::showGoThere() {
+  // Without a fix (opened from a driving plan, the position stays off) the drive would start at 0°, 0°:
+  // the car parks and the card stay, and the user is told what is missing.
+  const auto start = knownFix();
+  if (!start) {
+    ExamplesOfobjects::showMessageAlert(AlertText::key(kNoFixForRouteText));
+    return;
+  }
   m_pMsgView->setHidden(true);
   allowParkPin = false;
   clearnMapAll();
   const Coordinate destination{static_cast<float>(readDegrees(favLati)), static_cast<float>(readDegrees(favLongi))};
   setM_pKeyWordsDic({{"method", favTitle}, {"keyWords", m_pCityNameStr}});
-  setStartCoordinate(knownFix().value_or(Coordinate{}));
+  setStartCoordinate(*start);
   setDestinationCoordinate(destination);
   clearRoute();
   searchTypeAction(kDriveDrawn);

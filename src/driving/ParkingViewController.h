@@ -58,6 +58,8 @@ class ParkingViewController : public BaseMapViewController,
   static constexpr double kSearchBarHeight = 55;
   // A favourite entry stops waiting for a fix after this long and searches around the favourite.
   static constexpr double kFavouriteFixWait = 10;
+  // "Route Here" before any position fix.
+  static constexpr const char* kNoFixForRouteText = "Your position is unknown. Tap the locate button, then try again.";
   // The span of the region that centring with zoom shows.
   static constexpr double kZoomSpan = 0.02;
 

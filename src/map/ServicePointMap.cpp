@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <any>
 #include <charconv>
 #include <cmath>
@@ -283,6 +284,12 @@ void ServicePointMapViewController::keyWordsSearch() {
   const std::string text = searchText ? searchText->text() : "";
   if (isMissingText(text)) {
     ExamplesOfobjects::showMessageAlert(AlertText::key("Please input what to search"));
+    return;
+  }
+  // Characters as the search service counts them: code points.
+  const auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  if (std::size_t(characters) > sp::kMaxSearchCharacters) {
+    ExamplesOfobjects::showMessageAlert(AlertText::key(sp::kSearchTooLongText));
     return;
   }
   historyPageDis();

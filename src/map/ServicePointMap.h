@@ -63,6 +63,9 @@ inline constexpr double kSearchRadius = 5000;
 inline constexpr int kCloudLimit = 50;
 inline constexpr std::int64_t kNoCard = 9999;
 inline constexpr double kBandHeight = 55;
+// The geographic search, the fallback, refuses longer words: a typed search is stopped before it goes out.
+inline constexpr std::size_t kMaxSearchCharacters = 40;
+inline constexpr const char* kSearchTooLongText = "Please search with at most 40 characters.";
 // How long the screen waits for a first fix before it asks for a tap instead.
 inline constexpr double kFixWaitSeconds = 10;
 

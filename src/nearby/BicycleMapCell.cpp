@@ -158,10 +158,10 @@ void BicycleMapCell::askLiveFigures() {
   // No user or device identity goes with it: the server knows the favourite state by the session.
   Record parameters = {{"bicyclePosCode", bicycleFigure(*m_pSearchDataDic, "bike_site_code")}};
   beginRequest();
-  std::weak_ptr<BicycleMapCell> weak = sharedAs<BicycleMapCell>();
+  // The card stays alive until its answer: a reply after the bubble has closed still shows its alert.
   Account::postRequestInfo(parameters, appConfig().getPublicBicycleRealData(),
-                           [weak](const Record& reply, const platform::net::Error& error) {
-                             if (auto self = weak.lock()) self->handleLiveReply(reply, error);
+                           [self = sharedAs<BicycleMapCell>()](const Record& reply, const platform::net::Error& error) {
+                             self->handleLiveReply(reply, error);
                            });
 }
 
@@ -230,10 +230,9 @@ void BicycleMapCell::addFavourite() {
   if (!isMissingText(lat)) parameters["geoLat"] = lat;
   n_pFavBtn->setEnabled(false);
   beginRequest();
-  std::weak_ptr<BicycleMapCell> weak = sharedAs<BicycleMapCell>();
   Account::postRequestInfo(parameters, appConfig().getWebServiceAdd(),
-                           [weak](const Record& reply, const platform::net::Error& error) {
-                             if (auto self = weak.lock()) self->handleAddReply(reply, error);
+                           [self = sharedAs<BicycleMapCell>()](const Record& reply, const platform::net::Error& error) {
+                             self->handleAddReply(reply, error);
                            });
 }
 
@@ -268,10 +267,9 @@ void BicycleMapCell::removeFavourite() {
   if (!id.empty()) parameters["coltServPosId"] = id;
   n_pFavBtn->setEnabled(false);
   beginRequest();
-  std::weak_ptr<BicycleMapCell> weak = sharedAs<BicycleMapCell>();
   Account::postRequestInfo(parameters, appConfig().getWebServiceDelete(),
-                           [weak](const Record& reply, const platform::net::Error& error) {
-                             if (auto self = weak.lock()) self->handleRemoveReply(reply, error);
+                           [self = sharedAs<BicycleMapCell>()](const Record& reply, const platform::net::Error& error) {
+                             self->handleRemoveReply(reply, error);
                            });
 }
 

@@ -7,8 +7,10 @@
 //
 // The card keeps its own copy of the station record: the favourite state it
 // learns goes there, never into the map's list. The favourite button stays
-// disabled while its request runs, so a double tap sends once. Replies hold
-// the card weakly; a cancelled request (-999) shows nothing. Main thread only.
+// disabled while its request runs, so a double tap sends once. Each request
+// keeps the card alive until it is answered, so a favourite saved after the
+// bubble has closed still says so; a cancelled request (-999) shows nothing.
+// Main thread only.
 #include <memory>
 #include <string>
 

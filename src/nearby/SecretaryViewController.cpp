@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/nearby/ShareMessgaeViewController.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -74,7 +75,8 @@ std::shared_ptr<platform::ui::ImageView> icon(double y, const std::string& image
 SecretaryViewController::SecretaryViewController(std::string interfaceFile)
     // Openers that name no interface file get the screen's own.
     : BasicViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)),
-      m_pWeatherDic(std::make_unique<Record>(Record::object())) {
+      m_pWeatherDic(std::make_unique<Record>(Record::object())),
+      roads_(std::make_unique<Record>(Record::array())) {
   outlets().bind("m_pSecretaryTable", m_pSecretaryTable);
 }
 
@@ -105,6 +107,7 @@ void SecretaryViewController::viewWillAppear(bool animated) {
   ExamplesOfobjects::isCanCommit()->setM_iPushPage(2);
   // Every appearance asks again: the kept instance would otherwise show its first day for good.
   getWeatherData();
+  getFavouriteRoads();
 }
 
 void SecretaryViewController::viewWillDisappear(bool animated) {
@@ -127,6 +130,35 @@ void SecretaryViewController::handleReply(const Record& reply, const platform::n
   const auto result = reply.find("result");
   if (result == reply.end() || !result->is_object()) return;
   *m_pWeatherDic = *result;
+  if (m_pSecretaryTable) m_pSecretaryTable->reloadData();
+}
+
+void SecretaryViewController::getFavouriteRoads() {
+  if (!ExamplesOfobjects::getUserLogin()) {
+    // Someone else's roads must not stay on show after a logout.
+    *roads_ = Record::array();
+    if (m_pSecretaryTable) m_pSecretaryTable->reloadData();
+    return;
+  }
+  const Record parameters = {
+      {"page", "1"}, {"rows", std::to_string(kRoadsAsked)}, {"pubuserid", ExamplesOfobjects::getUserVQJUserID()}};
+  std::weak_ptr<SecretaryViewController> weak = sharedAs<SecretaryViewController>();
+  Account::postRequestInfo(parameters, appConfig().getRoadQuery(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleRoadsReply(reply, error);
+                           });
+}
+
+void SecretaryViewController::handleRoadsReply(const Record& reply, const platform::net::Error& error) {
+  if (!error.ok()) return;
+  const auto json = reply.find("json");
+  if (json == reply.end() || !platform::base::isTrueFlag(*json, "success")) return;
+  Record rows = Record::array();
+  if (auto grid = reply.find("dataGridData"); grid != reply.end() && grid->is_object())
+    if (auto found = grid->find("rows"); found != grid->end() && found->is_array())
+      for (const auto& row : *found)
+        if (row.is_object() && !platform::base::isMissing(row, "roadName")) rows.push_back(row);
+  *roads_ = std::move(rows);
   if (m_pSecretaryTable) m_pSecretaryTable->reloadData();
 }
 
@@ -157,6 +189,12 @@ std::string SecretaryViewController::greeting() {
   return platform::ui::localized("Dear ") + (name && !platform::base::isMissingText(*name) ? *name : "用户");
 }
 
+std::string SecretaryViewController::roadLine(const Record& road) {
+  const std::string name = textOf(road, "roadName", "");
+  const std::string state = ShareMessgaeViewController::conditionSentence(textOf(road, "state", ""));
+  return state.empty() ? name : name + "：" + state;
+}
+
 SecretaryViewController::AdviceLayout SecretaryViewController::adviceLayout(const Record& weather, double width) {
   AdviceLayout layout;
   const double warnHeight = wrappedHeight(textOf(weather, "warn", ""), width - 90);
@@ -178,7 +216,9 @@ std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::cellForRow
 }
 
 double SecretaryViewController::heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& path) {
-  return path.section == 0 ? adviceLayout(*m_pWeatherDic, screenWidth()).height : kRoadsRowHeight;
+  if (path.section == 0) return adviceLayout(*m_pWeatherDic, screenWidth()).height;
+  if (roads_->empty()) return kRoadsRowHeight;
+  return 30 + double(roads_->size()) * kRoadLineHeight + 8;
 }
 
 std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::adviceCell() {
@@ -207,6 +247,13 @@ std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::roadsCell(
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   auto content = cell->contentView();
   content->addSubview(titleButton({0, 5, 117, 20}, platform::ui::localized("Roads in Favourites")));
+  const double width = screenWidth();
+  for (size_t i = 0; i < roads_->size(); ++i) {
+    auto line = textLabel({20, 30 + double(i) * kRoadLineHeight, width - 40, kRoadLineHeight}, roadLine((*roads_)[i]));
+    line->setNumberOfLines(1);
+    content->addSubview(line);
+  }
+  if (!roads_->empty()) return cell;
   auto label = std::make_shared<platform::ui::Label>();
   label->setFrame({0, 30, screenWidth(), 22});  // room for the font's whole line
   label->setText(platform::ui::localized("No shared info about the road yet."));

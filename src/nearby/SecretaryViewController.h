@@ -1,10 +1,13 @@
 #pragma once
 // The travel secretary: a greeting by login name, today's advice with a
 // weather icon, the city's traffic with an icon for the advised way to
-// travel, and the section of favourite roads. All of it comes from
-// Hesha_Weather_Uqery, asked each time the screen is about to show (the
-// instance kept for push messages too); a failed or refused answer keeps
-// what the screen shows. Main thread only; replies hold the screen weakly.
+// travel, and the section of favourite roads. The advice comes from
+// Hesha_Weather_Uqery; the section lists the logged-in user's favourite
+// roads (Hesha_Road_Query) each with what the road is like now, and says
+// that there is nothing to tell while there is no such road. Both are asked
+// each time the screen is about to show (the instance kept for push messages
+// too); a failed or refused answer keeps what the screen shows, and a logout
+// empties the section. Main thread only; replies hold the screen weakly.
 #include <memory>
 #include <string>
 
@@ -24,6 +27,9 @@ class SecretaryViewController : public BasicViewController,
   static constexpr const char* kClassName = "SecretaryViewController";
   static constexpr const char* kPageName = "出行小秘书";
   static constexpr double kRoadsRowHeight = 60;
+  static constexpr double kRoadLineHeight = 22;
+  // The favourite roads asked at once (the first page of the list).
+  static constexpr int kRoadsAsked = 50;
 
   explicit SecretaryViewController(std::string interfaceFile = kClassName);
   ~SecretaryViewController() override;
@@ -34,6 +40,7 @@ class SecretaryViewController : public BasicViewController,
   void viewWillDisappear(bool animated) override;
 
   void getWeatherData();
+  void getFavouriteRoads();
 
   // ---- the table ----
   int numberOfSectionsInTableView(platform::ui::TableView&) override { return 2; }
@@ -50,6 +57,8 @@ class SecretaryViewController : public BasicViewController,
   static std::string trafficImage(const platform::base::Record& weather);
   // "Dear " and the login name, "用户" without one.
   static std::string greeting();
+  // One favourite road's line: its name and what its state letter (A to E) says of it.
+  static std::string roadLine(const platform::base::Record& road);
 
   // Where the advice row puts its texts, and its height.
   struct AdviceLayout {
@@ -63,9 +72,11 @@ class SecretaryViewController : public BasicViewController,
 
  private:
   void handleReply(const platform::base::Record& reply, const platform::net::Error& error);
+  void handleRoadsReply(const platform::base::Record& reply, const platform::net::Error& error);
   std::shared_ptr<platform::ui::TableViewCell> adviceCell();
   std::shared_ptr<platform::ui::TableViewCell> roadsCell();
 
   std::unique_ptr<platform::base::Record> m_pWeatherDic;
+  std::unique_ptr<platform::base::Record> roads_;  // the rows of the last road list answered
   std::shared_ptr<platform::ui::TableView> m_pSecretaryTable;
 };

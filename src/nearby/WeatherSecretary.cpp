@@ -2,10 +2,15 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "platform/render/canvas.h"
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/class_registry.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "src/Network/Account.h"
@@ -21,6 +26,48 @@ using platform::base::textOf;
 
 namespace {
 
+// The card's message: the warning on the first line and the message (or the
+// city's traffic) on the second, each cut short with an ellipsis rather than
+// wrapped, so that a long warning never pushes the second line out of sight.
+class MessageLinesLabel : public platform::ui::Label {
+ public:
+  static constexpr const char* kClassName = "WeatherMessageLabel";
+  std::string className() const override { return kClassName; }
+
+  platform::base::Rect textRectForBounds(const platform::base::Rect& bounds, int) const override {
+    const double h = std::min(double(lines().size()) * lineHeight(), bounds.height());
+    return {bounds.x(), bounds.y() + (bounds.height() - h) / 2, bounds.width(), h};
+  }
+  void drawTextInRect(platform::render::Canvas& canvas, const platform::base::Rect& rect) override {
+    double y = rect.y();
+    for (const auto& line : lines()) {
+      const platform::render::TextLayout layout(line, font(), textColor(), rect.width(), 1, textAlignment(),
+                                                platform::render::LineBreak::TruncateTail);
+      canvas.save();
+      canvas.clipRect(bounds());
+      layout.draw(canvas, {rect.x(), y});
+      canvas.restore();
+      y += lineHeight();
+    }
+  }
+
+ private:
+  // The text's lines, no more than the label's number of lines.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    if (text().empty()) return out;
+    const size_t limit = numberOfLines() > 0 ? size_t(numberOfLines()) : std::string::npos;
+    for (size_t start = 0; out.size() < limit;) {
+      const size_t end = text().find('\n', start);
+      out.push_back(text().substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return out;
+  }
+  double lineHeight() const { return platform::render::measureText("国", font()).height; }
+};
+
 bool isPlainName(const std::string& name) {
   if (name.empty()) return false;
   for (const char c : name)
@@ -33,6 +80,9 @@ bool isPlainName(const std::string& name) {
 WeatherSecretary::WeatherSecretary(std::string interfaceFile)
     // Made by class name without a file: the card's own.
     : ViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)) {
+  // The card's interface file names its message label's class.
+  auto& classes = platform::ui::ClassRegistry::shared();
+  if (!classes.contains(MessageLinesLabel::kClassName)) classes.add<MessageLinesLabel>(MessageLinesLabel::kClassName);
   outlets().bind("n_pWeatherLab", n_pWeatherLab);
   outlets().bind("n_pWeatherImg", n_pWeatherImg);
   outlets().bind("n_pStateLab", n_pStateLab);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -101,6 +102,36 @@ TEST_F(PackageTileSourceTest, TrafficColoursTheRoadsItNames) {
   EXPECT_FALSE(near(colourAt(grid(28, 22), 16), kCongested)) << "a road the traffic does not name";
   source.setTraffic({});
   EXPECT_TRUE(near(colourAt(on, 16), kPrimaryRoad));
+}
+
+// How far apart two colours look: the distance in CIE L*a*b* (1976), the
+// number of just-noticeable differences between them, about.
+double lookApart(const Color& a, const Color& b) {
+  auto lab = [](const Color& c) {
+    auto linear = [](double u) { return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4); };
+    double r = linear(c.r), g = linear(c.g), bl = linear(c.b);
+    double x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * bl,
+           z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+  };
+  auto p = lab(a), q = lab(b);
+  return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+TEST_F(PackageTileSourceTest, EveryTrafficColourStandsApartFromTheRoadItRunsOn) {
+  // 中山路 runs north-south: 3 points east of its middle lies its fill, beside the traffic's line.
+  Coordinate on = unlabelledZhongshanRoad(16);
+  Spot s = spotOf(on, 16);
+  const double scale = 2;
+  for (int status : {1, 2, 3, 4}) {
+    source.setTraffic({{{grid(24, 20), grid(24, 24)}, status}});
+    auto tile = source.drawTile(s.key, scale);
+    ASSERT_TRUE(tile);
+    const Color line = tile->pixel(int(s.x * scale), int(s.y * scale));
+    const Color road = tile->pixel(int((s.x + 3) * scale), int(s.y * scale));
+    EXPECT_GE(lookApart(line, road), 50) << "status " << status;
+  }
 }
 
 TEST_F(PackageTileSourceTest, NamesNeverOverlapAndAgreeAcrossTileEdges) {

@@ -10,8 +10,11 @@
 #include "platform/device/text_messages.h"
 #include "platform/store/plist.h"
 #include "platform/text/dates.h"
+#include "platform/ui/button.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "src/Utility/Customm/UICustommFile.h"
+#include "src/app/SettingHomePageViewController.h"
 #include "src/driving/AddVehicleViewController.h"
 #include "src/driving/DriverPeiViewController.h"
 #include "src/driving/DrivingRegistration.h"
@@ -312,6 +315,43 @@ TEST_F(CarOwnerTest, CarRemovalComposesToTheCarriersNumberAndRemembersOnlySentPl
   screen->clearnEvent();
   EXPECT_EQ(alertMessage(), "Cleared successfully.");
   EXPECT_TRUE(screen->history().empty());
+}
+
+TEST_F(CarOwnerTest, TheHomeStyleChoosersCarRemovalTileOpensItAndItsBackItemComesBack) {
+  auto chooser = std::make_shared<SettingHomePageViewController>();
+  nav_->presentViewController(chooser, false);
+  drain();
+  layout();
+  ASSERT_TRUE(tapText("Driving go"));
+  clock().advance(0.5);
+  drain();
+  layout();
+  // The tile's picture: its name hangs below the button.
+  auto tile = findText("Car Removal");
+  ASSERT_TRUE(tile && tile->superview());
+  ASSERT_TRUE(finger().tap(*tile->superview()));
+  clock().advance(1);
+  drain();
+  layout();
+  auto stack = std::dynamic_pointer_cast<platform::ui::NavigationController>(chooser->presentedViewController());
+  ASSERT_TRUE(stack);
+  auto removal = std::dynamic_pointer_cast<ParkingAssistanceViewController>(stack->topViewController());
+  ASSERT_TRUE(removal);
+  EXPECT_TRUE(sees("Please select vehicle type."));
+
+  auto back =
+      std::dynamic_pointer_cast<platform::ui::Button>(removal->navigationItem().leftBarButtonItem()->customView());
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(finger().tap(*back));
+  clock().advance(1);
+  drain();
+  EXPECT_FALSE(chooser->presentedViewController());
+  layout();
+  EXPECT_TRUE(sees("Car Removal")) << "the chooser's tile again";
+  // Another tile of the same page names no screen of the app: it opens nothing.
+  ASSERT_TRUE(finger().tap(*findText("Toll Charge")->superview()));
+  drain();
+  EXPECT_FALSE(chooser->presentedViewController());
 }
 
 TEST_F(CarOwnerTest, LookupPagesByMarkStayOnTheirHost) {

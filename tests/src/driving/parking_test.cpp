@@ -121,6 +121,22 @@ TEST_F(ParkingTest, RouteHereDrawsTheDriveFromTheLastFixAndStillsTheCarParks) {
   EXPECT_TRUE(screen->card()->isHidden());
 }
 
+TEST_F(ParkingTest, RouteHereWithoutAFixSaysSoAndKeepsTheCarParks) {
+  // Opened from a driving plan: the position stays off, so no fix has come.
+  auto screen = open("fromParkingLocationSearch,30.279000,120.162500,武林广场,");
+  settle();
+  auto pin = pinOf(*screen, "007");
+  ASSERT_TRUE(pin);
+  select(*screen, pin);
+  const size_t carParks = screen->carParkPins().size();
+  ASSERT_TRUE(tapText("Route Here"));
+  settle();
+  EXPECT_EQ(alertTexts(), (std::vector<std::string>{"Alert", ParkingViewController::kNoFixForRouteText, "OK"}));
+  EXPECT_EQ(screen->carParkPins().size(), carParks);
+  EXPECT_FALSE(screen->card()->isHidden());
+  EXPECT_TRUE(screen->GMapView->overlays().empty()) << "no drive from 0°, 0°";
+}
+
 TEST_F(ParkingTest, TheListShowsTheLastCarParksAndAChoiceStandsAloneWithItsCard) {
   // Before any search: asked before the push, since the first fix may bring car parks while the push settles.
   auto fresh = std::dynamic_pointer_cast<ParkingViewController>(

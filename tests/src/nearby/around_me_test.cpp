@@ -4,7 +4,10 @@
 // when they are drawn again, and records without a position.
 #include <fmt/format.h>
 
+#include "platform/render/text_layout.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
 #include "src/nearby/ConvenienceViewController.h"
 #include "src/nearby/NearbyRegistration.h"
@@ -90,6 +93,33 @@ TEST_F(AroundMeTest, EachCategoryFindsItsPointsWithItsPin) {
   EXPECT_TRUE(pinsShow("concence_cosutom"));
 }
 
+TEST_F(AroundMeTest, EveryCategoryNameShowsWhole) {
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+    openAroundMe();
+    layout();
+    for (long tag = 100; tag <= 104; ++tag) {
+      auto option = screen_->optionStrip()->viewWithTag(int(tag));
+      ASSERT_TRUE(option);
+      std::shared_ptr<platform::ui::Label> name;
+      for (const auto& v : option->subviews())
+        if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(v); label && !label->text().empty())
+          name = label;
+      ASSERT_TRUE(name) << tag;
+      const auto needed = platform::render::measureText(name->text(), name->font());
+      EXPECT_GE(name->frame().size.height, needed.height) << name->text();
+      EXPECT_GE(name->frame().size.width, needed.width) << name->text();
+      // Under its picture, inside the strip.
+      const auto inStrip = name->convert(name->bounds(), screen_->optionStrip()->panel().get());
+      EXPECT_GE(inStrip.minY(), option->frame().minY() + 37.5) << name->text();
+      EXPECT_LE(inStrip.maxY(), screen_->optionStrip()->panel()->bounds().maxY()) << name->text();
+    }
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
+}
+
 TEST_F(AroundMeTest, MissingTextsAskForInput) {
   openAtCentre();
   for (const char* text : {"", "null", "(null)", "NULL", "(NULL)", "<null>"}) {
@@ -99,6 +129,38 @@ TEST_F(AroundMeTest, MissingTextsAskForInput) {
     EXPECT_EQ(alertTexts()[1], "Please input what to search") << text;
     tapAlertButton(0);
     drain();
+  }
+}
+
+TEST_F(AroundMeTest, ATextLongerThanTheSearchTakesIsRefusedBeforeItGoesOut) {
+  useFakeCloud();
+  answerCloud({{"status", 1},
+               {"count", 1},
+               {"datas", Record::array({{{"_location", "120.161000,30.266000"}, {"_name", "中山路加油站"}}})}});
+  openAtCentre();
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "路";
+  struct Case {
+    std::string text;
+    bool sent;
+  } cases[] = {{forty + "口", false}, {forty + "a", false}, {forty, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t before = cloud_.requestCount();
+    type(c.text);
+    layout();
+    ASSERT_TRUE(tapText("Search"));
+    if (c.sent) {
+      ASSERT_TRUE(waitFor([&] { return cloud_.requestCount() == before + 1; }));
+      ASSERT_TRUE(searched());
+      EXPECT_TRUE(alerts().empty());
+      continue;
+    }
+    ASSERT_FALSE(alerts().empty());
+    EXPECT_EQ(alertTexts()[1], "Please search with at most 40 characters.");
+    tapAlertButton(0);
+    drain();
+    EXPECT_EQ(cloud_.requestCount(), before);
   }
 }
 

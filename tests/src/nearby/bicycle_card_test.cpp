@@ -186,6 +186,53 @@ TEST_F(BicycleCardTest, ADoubleTapSendsOnce) {
   EXPECT_TRUE(card_->favouriteButton()->isEnabled());
 }
 
+// The map discards a closed bubble's card; each answer it was waiting for still says how it went.
+TEST_F(BicycleCardTest, AnswersThatComeAfterTheCardWasDiscardedStillShow) {
+  logIn();
+  struct Case {
+    std::string why;
+    bool live;  // the live figures' answer, else the favourite's
+    FakeReply reply;
+    std::string says;
+  } cases[] = {
+      {"saved", false, FakeReply::json(R"({"success":1,"result":"77"})"), "Saved as a favourite."},
+      {"refused", false, FakeReply::json(R"({"success":false,"errors":{"ERRORS_MSG":"已收藏"}})"),
+       "Already in your favourites."},
+      {"lapsed", false, FakeReply::json(R"({"success":0,"timeout":true})"), ""},
+      {"live figures failed", true, FakeReply::json("{}", 500), "Network failure. Server connection lost."},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    screen_->lapsed = 0;
+    answerLive(R"({"realCount":3})");
+    c.reply.hold = true;
+    user_.on(c.live ? livePath() : addPath(), c.reply);
+    if (c.live) {
+      card_ = std::make_shared<BicycleMapCell>(platform::base::Rect{0, 100, 200, 127});
+      window()->addSubview(card_);
+      card_->getAnnotationData(cityHall(), {});
+    } else {
+      makeCard();
+      ASSERT_TRUE(finger().tap(*card_->favouriteButton()));
+    }
+    ASSERT_TRUE(user_.waitForHeld(1));
+    std::weak_ptr<BicycleMapCell> card = card_;
+    card_->removeFromSuperview();
+    card_.reset();
+    user_.releaseAll();
+    ASSERT_TRUE(waitFor([&] { return card.expired(); }));
+    drain();
+    if (c.says.empty()) {
+      EXPECT_EQ(screen_->lapsed, 1) << "the map's login prompt";
+      EXPECT_TRUE(alerts().empty());
+      continue;
+    }
+    ASSERT_FALSE(alerts().empty());
+    EXPECT_EQ(alertTexts()[1], c.says);
+    tapAlertButton(0);
+  }
+}
+
 TEST_F(BicycleCardTest, RemovingAFavouriteTheLiveFiguresNamed) {
   logIn();
   answerLive(R"({"realCount":3,"isExist":"1","coltServPosId":3013})");

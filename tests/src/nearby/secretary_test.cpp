@@ -3,12 +3,14 @@
 // strip the card holds by class name, and the rows the list expands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/render/image.h"
 #include "platform/render/text_layout.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
@@ -112,6 +114,49 @@ TEST_F(SecretaryTest, EveryAppearanceAsksAndOnlyASuccessChangesThePage) {
   }
 }
 
+TEST_F(SecretaryTest, TheRoadSectionTellsHowTheUsersFavouriteRoadsAre) {
+  answer(weather({{"warn", "今日有雨"}}));
+  const std::string roadsPath = userPath(&LocalCfg::getRoadQuery);
+  auto roads = [&](const char* rows) {
+    user_.on(roadsPath, FakeReply::json(std::string(R"({"success":true,"timeout":false,"json":{"success":true},)") +
+                                        R"("dataGridData":{"rows":)" + rows + "}}"));
+  };
+  roads(R"([{"coltRoadId":1,"roadName":"中山路","state":"A"},{"coltRoadId":2,"roadName":"延安路","state":"E"},
+            {"coltRoadId":3,"roadName":"新华路"}])");
+  auto page = std::dynamic_pointer_cast<SecretaryViewController>(
+      ScreenRegistry::shared().create(SecretaryViewController::kClassName));
+  ASSERT_TRUE(page);
+  auto show = [&] {
+    const size_t before = user_.requestCount();
+    if (nav_->topViewController() == page) nav_->popViewControllerAnimated(false);
+    push(page);
+    EXPECT_TRUE(waitFor([&] { return user_.requestCount() > before; }));
+    settle();
+    layout();
+  };
+  logIn();
+  show();
+  EXPECT_EQ(requestsTo(user_, roadsPath), 1u);
+  for (const char* line : {"中山路：Clear road, normal speed", "延安路：Road accident here.", "新华路"})
+    EXPECT_TRUE(sees(line)) << line;
+  EXPECT_FALSE(sees("No shared info about the road yet."));
+
+  roads("[]");
+  struct Case {
+    const char* why;
+    bool login;
+  } cases[] = {{"nobody logged in", false}, {"no road saved", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    c.login ? logIn() : logOut();
+    const size_t asked = requestsTo(user_, roadsPath);
+    show();
+    EXPECT_EQ(requestsTo(user_, roadsPath), asked + (c.login ? 1 : 0));
+    EXPECT_TRUE(sees("No shared info about the road yet."));
+    EXPECT_FALSE(sees("新华路"));
+  }
+}
+
 TEST_F(SecretaryTest, ALongWarningPushesTheTrafficTextAndTheRowDown) {
   const double width = 320;
   const auto shortRow = SecretaryViewController::adviceLayout({{"warn", "小雨"}, {"cityTraffic", "畅通"}}, width);
@@ -166,6 +211,36 @@ TEST_F(SecretaryTest, TheCardShowsTemperaturesPictureAndMessage) {
   ASSERT_TRUE(waitFor([&] { return weatherAsks() == 2; }));
   settle();
   EXPECT_EQ(shown->stateLabel()->text(), "有雨\n畅通");
+}
+
+TEST_F(SecretaryTest, ALongWarningLeavesTheCardsSecondLineToTheMessage) {
+  answer(weather({{"messageType", 1}, {"warn", "有雨"}, {"messageContent", "带伞出行"}}));
+  auto shown = card();
+  auto label = shown->stateLabel();
+  ASSERT_EQ(label->text(), "有雨\n带伞出行");
+  // The lower half of the label as drawn: its second line.
+  auto secondLine = [&] {
+    auto image = platform::ui::snapshot(*label, 2);
+    std::vector<uint32_t> rows;
+    for (int y = image->pixelHeight() / 2 + 1; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        const auto c = image->pixel(x, y);
+        rows.push_back(uint32_t(c.a * 255) << 24 | uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 |
+                       uint32_t(c.b * 255));
+      }
+    return rows;
+  };
+  const auto message = secondLine();
+  ASSERT_TRUE(std::any_of(message.begin(), message.end(), [](uint32_t p) { return p >> 24 != 0; }))
+      << "the message is drawn";
+
+  for (int type : {1, 3}) {
+    shown->initUI({{"messageType", type},
+                   {"warn", "今天午后有雷阵雨，请尽量避免户外活动，出行请带好雨具，注意路面湿滑。"},
+                   {"messageContent", "带伞出行"},
+                   {"cityTraffic", "带伞出行"}});
+    EXPECT_EQ(secondLine(), message) << "type " << type << ": the warning ran onto the message's line";
+  }
 }
 
 TEST_F(SecretaryTest, TheStripShowsForALoggedInUserWithFavourites) {

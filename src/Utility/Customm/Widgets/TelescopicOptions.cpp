@@ -2,6 +2,7 @@
 
 #include "platform/base/notification_center.h"
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -72,10 +73,15 @@ void TelescopicOptions::addFirstCtr(const std::vector<std::vector<TelescopicOpti
           ControlEvent::TouchUpInside);
       panel.addSubview(button);
 
-      auto name = platform::ui::makeView<platform::ui::Label>(Rect{-2, 42, 78, 12});
+      // The name's line is taller than the 12 points the strip gives it, and a
+      // label clips its text: the label is as tall as the line, centred where
+      // the 12-point one was.
+      const auto font = platform::render::Font::system(12);
+      const double line = platform::render::measureText("国", font).height;
+      auto name = platform::ui::makeView<platform::ui::Label>(Rect{-2, 48 - line / 2, 78, line});
       name->setText(option.name);
       name->setTextColor(UICustomColor::hexStringToColor("#627aa3", 1));
-      name->setFont(platform::render::Font::system(12));
+      name->setFont(font);
       name->setTextAlignment(platform::render::TextAlignment::Center);
       name->setBackgroundColor(Color::clear());
       button->addSubview(name);
