@@ -529,6 +529,10 @@ void TravelPlanningRootViewController::getMyHomeAndCompanyMsg(const std::string&
 void TravelPlanningRootViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
                                                              const platform::net::Error& error) {
   waitOverlay_->hide();
+  if (error.ok() && Account::isLoginLapsed(reply)) {
+    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
+    return;
+  }
   const auto json = reply.find("json");
   if (!error.ok() || json == reply.end() || !json->is_object() || !platform::base::isTrueFlag(*json, "success")) {
     Account::showNetworkAlert();

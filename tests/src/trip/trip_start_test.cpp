@@ -11,6 +11,7 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/map/CommonMapViewController.h"
@@ -315,12 +316,20 @@ TEST_F(TripStartTest, HomeOrOfficeWithoutALoginOrUnsetOffersTheWayThere) {
   nav_->popViewControllerAnimated(false);
   drain();
 
-  for (auto reply : {FakeReply::json(R"({"json":{"success":false},"timeout":true})"), FakeReply::json("{}", 500)}) {
+  // A failure says so; a lapsed login asks for a new one (and logs the app out, so it comes last).
+  const std::pair<FakeReply, std::string> cases[] = {
+      {FakeReply::json("{}", 500), "Network failure. Please try later."},
+      {FakeReply::json(R"({"json":{"success":false},"timeout":true})"),
+       std::string(ExamplesOfobjects::kLoginOutMessage)},
+  };
+  for (const auto& [reply, message] : cases) {
     user_.on(query, reply);
     chooseSource(Page::kStartSource, "My home");
     ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));
-    EXPECT_EQ(lastAlert(), "Network failure. Please try later.");
-    dismissAlerts();
+    EXPECT_EQ(lastAlert(), message);
+    EXPECT_EQ(alerts().size(), 1u);
+    ASSERT_TRUE(tapAlertButton(int(alertTexts().size()) - 3));  // the last button: "OK", or the prompt's "Cancel"
+    drain();
   }
   EXPECT_EQ(page_->startField()->text(), "My location");
 }
