@@ -165,6 +165,7 @@ void TravelPlanningRootViewController::viewDidLoad() {
 
 void TravelPlanningRootViewController::viewWillAppear(bool animated) {
   BaseMapViewController::viewWillAppear(animated);
+  inFront_ = true;
   m_iMarkShow = kPopUpClosed;
   if (m_bOnlyLocate && GMapView) GMapView->setUserTrackingMode(platform::map::UserTrackingMode::Follow);
   isHistory = true;
@@ -172,6 +173,7 @@ void TravelPlanningRootViewController::viewWillAppear(bool animated) {
 }
 
 void TravelPlanningRootViewController::viewWillDisappear(bool animated) {
+  inFront_ = false;
   BaseMapViewController::viewWillDisappear(animated);
 }
 
@@ -281,6 +283,8 @@ void TravelPlanningRootViewController::textFieldChanged(platform::ui::TextField&
 }
 
 void TravelPlanningRootViewController::receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* hits) {
+  // Hits that another screen's search posts while it covers this page are that screen's.
+  if (!inFront_) return;
   if (!hits || hits->empty()) {
     showTextOnly(AlertText::asIs(kNotFoundText));
     return;

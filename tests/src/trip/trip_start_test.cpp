@@ -13,6 +13,7 @@
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommFile.h"
+#include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/trip/SelectLocationViewController.h"
@@ -191,6 +192,31 @@ TEST_F(TripStartTest, APlaceWithoutACityAlertsOnlyUntilHitsHaveCome) {
   tapSearch();
   EXPECT_FALSE(opened_);
   EXPECT_TRUE(alerts().empty()) << "the user is to pick one of the hits";
+}
+
+TEST_F(TripStartTest, KeywordHitsOfAScreenOverThePageAreNotThePages) {
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({})));
+  open();
+  chooseSource(Page::kEndSource, "Click on the map");
+  auto picker = std::dynamic_pointer_cast<CommonMapViewController>(nav_->topViewController());
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitFor([&] { return !picker->sureButton()->isHidden(); })) << "the picker's place is named";
+  settleSearches();
+  typeInto(picker->searchField(), "无名");  // the picker's search finds nothing
+  EXPECT_FALSE(sees(Page::kNotFoundText)) << "the start page speaks over the picker";
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("甲站", "禾沙市")})));
+  typeInto(picker->searchField(), "甲");
+  ASSERT_EQ(picker->hitCount(), 1u);
+  nav_->popViewControllerAnimated(false);
+  drain();
+
+  // Back on the page no hits have come for it: a place it cannot find is still said to be not found.
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({})));
+  typeInto(page_->endField(), "无名");
+  clock().advance(2);
+  tapSearch();
+  EXPECT_FALSE(opened_);
+  EXPECT_EQ(lastAlert(), Page::kNotFoundText);
 }
 
 TEST_F(TripStartTest, EmptyFieldsAskForTheStartThenTheEnd) {
