@@ -35,6 +35,7 @@
 #include "src/bus/BusRoles.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/POIAnnotation.h"
+#include "src/map/TripEnds.h"
 #include "src/trip/TripHistory.h"
 #include "src/trip/TripRoles.h"
 #include "src/trip/UsualAddressViewController.h"
@@ -394,6 +395,11 @@ void TravelPlanningRootViewController::searchAction() {
   if (isMissingText(n_pStartNode.city) || isMissingText(n_pEndNode.city)) {
     // Once hits have come, the user is to pick one of them.
     if (!hitsArrived_) ExamplesOfobjects::showMessageAlert(AlertText::asIs(kNotFoundText));
+    return;
+  }
+
+  if (selectIndex == 0 && tripends::areSamePlace(n_pStartNode.location, n_pEndNode.location)) {
+    ExamplesOfobjects::showMessageAlert(AlertText::asIs(tripends::kSameEndsText));
     return;
   }
 

@@ -219,6 +219,22 @@ TEST_F(TripStartTest, KeywordHitsOfAScreenOverThePageAreNotThePages) {
   EXPECT_EQ(lastAlert(), Page::kNotFoundText);
 }
 
+TEST_F(TripStartTest, TheSamePlaceAtBothEndsOfATransitTripIsSearchedNowhere) {
+  open();
+  pickHit(page_->startField(), "甲站");
+  pickHit(page_->endField(), "甲站");
+  tapSearch();
+  EXPECT_FALSE(opened_) << "no plan list";
+  EXPECT_EQ(lastAlert(), "起点和终点相同，请重新选择！");
+  EXPECT_TRUE(page_->history(0).entries().empty()) << "nothing kept in the history";
+  dismissAlerts();
+
+  pickHit(page_->endField(), "乙城");
+  tapSearch();
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(opened_->name, "TravelResultViewController");
+}
+
 TEST_F(TripStartTest, EmptyFieldsAskForTheStartThenTheEnd) {
   open();
   page_->startField()->setText("");
