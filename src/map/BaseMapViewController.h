@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/geometry.h"
 #include "platform/map/map_view.h"
@@ -64,6 +65,15 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   static std::shared_ptr<platform::map::AnnotationView> routePinView(
       platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation);
 
+  // The part of the map view the user sees, in the map view's points: within
+  // the screen's view (a map laid out at load from the whole screen reaches
+  // below it once the screen sits under the bars) and clear of the zoom and
+  // locate-me buttons laid over the map. Each button takes a strip off the
+  // edge of the part where it costs the least area.
+  platform::base::Rect visibleMapArea();
+  // The margin of the base, counted from the edges of the part the user sees.
+  platform::base::EdgeInsets routeFitPadding() override;
+
   // ---- map delegate ----
   std::shared_ptr<platform::map::OverlayView> viewForOverlay(
       platform::map::MapView&, const std::shared_ptr<platform::map::Overlay>& overlay) override;
@@ -72,4 +82,8 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   void setIsFirstAppear(bool value) { isFirstAppear = value; }
   std::shared_ptr<platform::map::MapView> GMapView;
   double zoomLevel = kInitialZoomLevel;
+
+ private:
+  // The buttons this class has laid over the map.
+  std::vector<std::weak_ptr<platform::ui::View>> mapControls_;
 };
