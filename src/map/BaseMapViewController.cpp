@@ -1,13 +1,16 @@
 #include "src/map/BaseMapViewController.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/render/image.h"
+#include "platform/store/plist.h"
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/map/NaviRoute.h"
@@ -159,6 +162,40 @@ platform::base::EdgeInsets BaseMapViewController::routeFitPadding() {
   padding.bottom += map.maxY() - seen.maxY();
   padding.right += map.maxX() - seen.maxX();
   return padding;
+}
+
+// ---- the app's name and scheme ----
+
+namespace {
+
+platform::base::Record bundleInfo() {
+  if (auto file = UICustommFile::getBundleFilePath("Info", "plist"))
+    if (auto info = platform::store::readPlist(*file); info && info->is_object()) return *info;
+  return platform::base::Record::object();
+}
+
+}  // namespace
+
+std::string BaseMapViewController::getApplicationName() {
+  const auto info = bundleInfo();
+  if (!platform::base::isMissing(info, "CFBundleDisplayName"))
+    return platform::base::textOf(info, "CFBundleDisplayName");
+  return platform::base::textOf(info, "CFBundleName", "");
+}
+
+std::optional<std::string> BaseMapViewController::getApplicationScheme() {
+  const auto info = bundleInfo();
+  const std::string identifier = platform::base::textOf(info, "CFBundleIdentifier", "");
+  const auto types = info.find("CFBundleURLTypes");
+  if (identifier.empty() || types == info.end() || !types->is_array()) return std::nullopt;
+  for (const auto& type : *types) {
+    if (!type.is_object() || platform::base::textOf(type, "CFBundleURLName", "") != identifier) continue;
+    const auto schemes = type.find("CFBundleURLSchemes");
+    if (schemes == type.end() || !schemes->is_array() || schemes->empty() || !schemes->front().is_string())
+      return std::nullopt;
+    return schemes->front().get<std::string>();
+  }
+  return std::nullopt;
 }
 
 // ---- appearing ----

@@ -11,6 +11,7 @@
 // keep its pins; viewWillAppear sets it again at its end. Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,13 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   void narroweMapView();
   // A region of 10,000 m by 10,000 m about the point, fitted to the map, animated.
   void controlMapLocation(double latitude, double longitude);
+
+  // What the bundle's Info.plist says of the app. Its name as the phone shows
+  // it: the display name, else the bundle name ("" when it names neither).
+  static std::string getApplicationName();
+  // The first URL scheme of the URL type named after the bundle identifier
+  // (the scheme that opens this app), or nothing.
+  static std::optional<std::string> getApplicationScheme();
 
   void clearMapView();
   void clearMapAnnotations();
