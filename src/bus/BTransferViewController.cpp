@@ -35,6 +35,7 @@
 #include "src/bus/BusRoles.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/POIAnnotation.h"
+#include "src/map/TripEnds.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -504,6 +505,10 @@ void BTransferViewController::getBusRoutes() {
     // The fields show what is searched: a typed text gives way to its first suggestion.
     if (startStation) startStation->setText(startPlace_.name);
     if (endStation) endStation->setText(endPlace_.name);
+    if (tripends::areSamePlace(startPlace_.at, endPlace_.at)) {
+      showTextOnly(AlertText::asIs(tripends::kSameEndsText));
+      return;
+    }
     writeHistory();
     pushToPlanningDetailPage();
     return;

@@ -72,6 +72,7 @@ class BTransferViewController : public BaseMapViewController,
   // ---- actions of the interface file ----
   void selectCompany(int senderTag);
   void onSwap();
+  // Both ends known: the plan list opens (the same place at both ends: a message, nothing searched).
   void getBusRoutes();
   void textFieldDidChange(platform::ui::TextField& field);
   void backHome();

@@ -1,11 +1,16 @@
 #include "src/map/BaseMapViewController.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "platform/render/image.h"
+#include "platform/store/plist.h"
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/map/NaviRoute.h"
@@ -62,6 +67,7 @@ std::shared_ptr<platform::ui::Button> BaseMapViewController::addLocateButton(std
       weak_from_this(), [action = std::move(action)](platform::ui::Control&, const platform::ui::Event*) { action(); },
       platform::ui::ControlEvent::TouchUpInside);
   view()->addSubview(button);
+  mapControls_.push_back(button);
   return button;
 }
 
@@ -80,6 +86,7 @@ void BaseMapViewController::zoomMapBtn() {
         },
         platform::ui::ControlEvent::TouchUpInside);
     view()->addSubview(b);
+    mapControls_.push_back(b);
     return b;
   };
   auto zoomIn =
@@ -112,6 +119,83 @@ void BaseMapViewController::controlMapLocation(double latitude, double longitude
   if (!GMapView) return;
   auto region = platform::map::regionFromDistances({latitude, longitude}, 10000, 10000);
   GMapView->setRegion(GMapView->regionThatFits(region), true);
+}
+
+// ---- fitting routes ----
+
+Rect BaseMapViewController::visibleMapArea() {
+  if (!GMapView) return {};
+  Rect seen = GMapView->bounds();
+  if (!isViewLoaded()) return seen;
+  // A map laid out before the screen took its place below the bars reaches past its view.
+  seen = seen.intersection(GMapView->convertFrom(view()->bounds(), view().get()));
+  for (const auto& weak : mapControls_) {
+    auto control = weak.lock();
+    if (!control || control->isHidden() || control->alpha() <= 0 || control->superview() != view()) continue;
+    const Rect covered = GMapView->convertFrom(control->bounds(), control.get()).intersection(seen);
+    if (covered.isEmpty()) continue;
+    const double fromLeft = covered.maxX() - seen.minX(), fromRight = seen.maxX() - covered.minX();
+    const double fromTop = covered.maxY() - seen.minY(), fromBottom = seen.maxY() - covered.minY();
+    const double across = std::min(fromLeft, fromRight) * seen.height();
+    const double down = std::min(fromTop, fromBottom) * seen.width();
+    if (across <= down) {
+      if (fromLeft <= fromRight)
+        seen = {covered.maxX(), seen.y(), seen.maxX() - covered.maxX(), seen.height()};
+      else
+        seen = {seen.x(), seen.y(), covered.minX() - seen.minX(), seen.height()};
+    } else if (fromTop <= fromBottom) {
+      seen = {seen.x(), covered.maxY(), seen.width(), seen.maxY() - covered.maxY()};
+    } else {
+      seen = {seen.x(), seen.y(), seen.width(), covered.minY() - seen.minY()};
+    }
+  }
+  return seen;
+}
+
+platform::base::EdgeInsets BaseMapViewController::routeFitPadding() {
+  auto padding = PathPlanningOfMap::routeFitPadding();
+  if (!GMapView) return padding;
+  const Rect map = GMapView->bounds(), seen = visibleMapArea();
+  if (seen.isEmpty()) return padding;
+  padding.top += seen.minY() - map.minY();
+  padding.left += seen.minX() - map.minX();
+  padding.bottom += map.maxY() - seen.maxY();
+  padding.right += map.maxX() - seen.maxX();
+  return padding;
+}
+
+// ---- the app's name and scheme ----
+
+namespace {
+
+platform::base::Record bundleInfo() {
+  if (auto file = UICustommFile::getBundleFilePath("Info", "plist"))
+    if (auto info = platform::store::readPlist(*file); info && info->is_object()) return *info;
+  return platform::base::Record::object();
+}
+
+}  // namespace
+
+std::string BaseMapViewController::getApplicationName() {
+  const auto info = bundleInfo();
+  if (!platform::base::isMissing(info, "CFBundleDisplayName"))
+    return platform::base::textOf(info, "CFBundleDisplayName");
+  return platform::base::textOf(info, "CFBundleName", "");
+}
+
+std::optional<std::string> BaseMapViewController::getApplicationScheme() {
+  const auto info = bundleInfo();
+  const std::string identifier = platform::base::textOf(info, "CFBundleIdentifier", "");
+  const auto types = info.find("CFBundleURLTypes");
+  if (identifier.empty() || types == info.end() || !types->is_array()) return std::nullopt;
+  for (const auto& type : *types) {
+    if (!type.is_object() || platform::base::textOf(type, "CFBundleURLName", "") != identifier) continue;
+    const auto schemes = type.find("CFBundleURLSchemes");
+    if (schemes == type.end() || !schemes->is_array() || schemes->empty() || !schemes->front().is_string())
+      return std::nullopt;
+    return schemes->front().get<std::string>();
+  }
+  return std::nullopt;
 }
 
 // ---- appearing ----

@@ -11,7 +11,9 @@
 // keep its pins; viewWillAppear sets it again at its end. Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/geometry.h"
 #include "platform/map/map_view.h"
@@ -50,6 +52,13 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // A region of 10,000 m by 10,000 m about the point, fitted to the map, animated.
   void controlMapLocation(double latitude, double longitude);
 
+  // What the bundle's Info.plist says of the app. Its name as the phone shows
+  // it: the display name, else the bundle name ("" when it names neither).
+  static std::string getApplicationName();
+  // The first URL scheme of the URL type named after the bundle identifier
+  // (the scheme that opens this app), or nothing.
+  static std::optional<std::string> getApplicationScheme();
+
   void clearMapView();
   void clearMapAnnotations();
   void clearMapOverlays();
@@ -64,6 +73,15 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   static std::shared_ptr<platform::map::AnnotationView> routePinView(
       platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation);
 
+  // The part of the map view the user sees, in the map view's points: within
+  // the screen's view (a map laid out at load from the whole screen reaches
+  // below it once the screen sits under the bars) and clear of the zoom and
+  // locate-me buttons laid over the map. Each button takes a strip off the
+  // edge of the part where it costs the least area.
+  platform::base::Rect visibleMapArea();
+  // The margin of the base, counted from the edges of the part the user sees.
+  platform::base::EdgeInsets routeFitPadding() override;
+
   // ---- map delegate ----
   std::shared_ptr<platform::map::OverlayView> viewForOverlay(
       platform::map::MapView&, const std::shared_ptr<platform::map::Overlay>& overlay) override;
@@ -72,4 +90,8 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   void setIsFirstAppear(bool value) { isFirstAppear = value; }
   std::shared_ptr<platform::map::MapView> GMapView;
   double zoomLevel = kInitialZoomLevel;
+
+ private:
+  // The buttons this class has laid over the map.
+  std::vector<std::weak_ptr<platform::ui::View>> mapControls_;
 };

@@ -213,7 +213,13 @@ void CommonMapViewController::lookedUp() {
     m_pActIndicator->stopAnimating();
     m_pActIndicator->setHidden(true);
   }
-  if (m_pSureBtn) m_pSureBtn->setHidden(false);
+  // Until a look-up has named a place the record holds no point: confirming
+  // it would save a home at 0°, 0° or hand the opener an empty address.
+  if (m_pSureBtn) m_pSureBtn->setHidden(!hasPlace());
+}
+
+bool CommonMapViewController::hasPlace() const {
+  return !isMissing(*m_pCityMsgDic, "lat") && !isMissing(*m_pCityMsgDic, "long");
 }
 
 // ---- moving the map ----
@@ -267,15 +273,14 @@ void CommonMapViewController::regionDidChange(platform::map::MapView& mapView, b
   searchReGeocodeWithCoordinate(mapView.centerCoordinate());
 }
 
-void CommonMapViewController::searchRequestDidFail(const platform::map::SearchRequest& request,
-                                                   const platform::net::Error& error) {
-  if (dynamic_cast<const platform::map::ReGeocodeRequest*>(&request)) lookedUp();
-  BaseMapViewController::searchRequestDidFail(request, error);
-}
-
 void CommonMapViewController::onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                                                     const platform::map::ReGeocodeResponse& response) {
+  takeAnswer(request, response);
   lookedUp();
+}
+
+void CommonMapViewController::takeAnswer(const platform::map::ReGeocodeRequest& request,
+                                         const platform::map::ReGeocodeResponse& response) {
   if (!response.regeocode) return;
   const auto& answer = *response.regeocode;
   const auto& component = answer.addressComponent;

@@ -8,6 +8,11 @@
 // streetName, addr, and lat / long as degrees x 1,000,000 ("%d" from a look-up,
 // "%f" from a saved home or office); readers take their integer value.
 //
+// A failed look-up leaves the indicator spinning and the confirm button
+// hidden until a later move brings an answer: the place under the pin is not
+// the one the record holds. The button shows only once the record holds a
+// point.
+//
 // The map moves the screen makes itself (centring on the user or on a saved
 // place) are not looked up: the map reports them synchronously while
 // m_iMarkregion says so. Saving needs a login; a lapsed one gets the
@@ -110,8 +115,6 @@ class CommonMapViewController : public BaseMapViewController,
   void regionDidChange(platform::map::MapView&, bool animated) override;
   void onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                              const platform::map::ReGeocodeResponse& response) override;
-  // A failed look-up stops the indicator too: the pin's old text stays and the OK button comes back.
-  void searchRequestDidFail(const platform::map::SearchRequest& request, const platform::net::Error& error) override;
 
   // ---- text field ----
   void textFieldDidChange();
@@ -133,6 +136,10 @@ class CommonMapViewController : public BaseMapViewController,
  private:
   void lookingUp();
   void lookedUp();
+  // What a look-up's answer writes into the address record and the bubble.
+  void takeAnswer(const platform::map::ReGeocodeRequest& request, const platform::map::ReGeocodeResponse& response);
+  // Whether the address record holds a point to confirm.
+  bool hasPlace() const;
   void handleSaveReply(const platform::base::Record& reply, const platform::net::Error& error);
 
   std::shared_ptr<CommonMapDelegate> mapdelegate;

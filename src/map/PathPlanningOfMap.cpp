@@ -304,9 +304,12 @@ bool PathPlanningOfMap::presentCurrentCourse() {
     rect = CommonUtility::minMapRectForMapPoints({platform::map::mapPointForCoordinate(startCoordinate),
                                                   platform::map::mapPointForCoordinate(destinationCoordinate)});
   }
-  if (rect.size.width > 0 || rect.size.height > 0)
-    PathGMapView->setVisibleMapRect(rect, {kFitPadding, kFitPadding, kFitPadding, kFitPadding}, true);
+  if (rect.size.width > 0 || rect.size.height > 0) PathGMapView->setVisibleMapRect(rect, routeFitPadding(), true);
   return true;
+}
+
+platform::base::EdgeInsets PathPlanningOfMap::routeFitPadding() {
+  return {kFitPadding, kFitPadding, kFitPadding, kFitPadding};
 }
 
 void PathPlanningOfMap::clearRoute() {
@@ -333,6 +336,5 @@ void PathPlanningOfMap::presentCurrentBusLine(const platform::map::BusLines& lin
   auto polyline = CommonUtility::polylineForBusLine(&line);
   if (!polyline) return;
   PathGMapView->addOverlay(polyline);
-  PathGMapView->setVisibleMapRect(polyline->boundingMapRect(), {kFitPadding, kFitPadding, kFitPadding, kFitPadding},
-                                  true);
+  PathGMapView->setVisibleMapRect(polyline->boundingMapRect(), routeFitPadding(), true);
 }

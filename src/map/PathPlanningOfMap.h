@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/geometry.h"
 #include "platform/base/record.h"
 #include "platform/map/search_client.h"
 #include "src/Utility/Customm/ScreenServices.h"
@@ -92,6 +93,10 @@ class PathPlanningOfMap : public BasicViewController, public platform::map::Sear
   void addDefaultAnnotations();
   // Forgets the route and takes its overlays and its Start and End pins off the map.
   void clearRoute();
+  // How far in from the map view's edges a drawn route or bus line is fitted:
+  // a margin that holds the Start and End pins (a map screen adds what covers
+  // its map).
+  virtual platform::base::EdgeInsets routeFitPadding();
   // Draws the first line with its stops; earlier pins and overlays stay.
   void presentCurrentBusLine(const platform::map::BusLines& lines);
 

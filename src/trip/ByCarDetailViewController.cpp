@@ -121,10 +121,21 @@ void ByCarDetailViewController::viewWillAppear(bool animated) {
   PathPlanningOfMap::viewWillAppear(animated);
   if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
   observePlans();
+  if (searchInterrupted_) {
+    searchInterrupted_ = false;
+    search(searchingOpt_);
+  }
 }
 
+// A search still running when another screen comes over this one (Map,
+// parking, the login page) answers nobody: the search client lets go of the
+// screen. The overlay goes with it, and the search is asked again on return.
 void ByCarDetailViewController::viewWillDisappear(bool animated) {
   NotificationCenter::defaultCenter().removeObserver(this, kNoticeRoloadPlanList);
+  if (waitOverlay_->isShowing()) {
+    searchInterrupted_ = true;
+    waitOverlay_->hide();
+  }
   PathPlanningOfMap::viewWillDisappear(animated);
 }
 
@@ -142,11 +153,13 @@ void ByCarDetailViewController::observePlans() {
 
 // ---- searches ----
 
-void ByCarDetailViewController::searchTime() { search(1); }
+void ByCarDetailViewController::searchTime() {
+  whichOpt = 1;
+  search(1);
+}
 
 void ByCarDetailViewController::search(int option) {
   waitOverlay_->show(view());
-  whichOpt = option;
   const std::string city = tripplaces::cityOf(*m_pStartNode);
   if (option == 1)
     // Shortest is the strategy ranked by distance.

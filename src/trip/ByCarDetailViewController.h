@@ -5,8 +5,9 @@
 // folds open to its start, numbered instructions and end. "Map" shows the
 // open plan (else the first); "收藏路段" hands its points to the favourite-road
 // picker; the parking button looks for car parks around the end. With no
-// plan shown, Map and the favourite do nothing. The trip start page opens it
-// by class name (ByCarDetailRole). Main thread only.
+// plan shown, Map and the favourite do nothing. A search still running when
+// another screen comes over this one is asked again when it shows. The trip
+// start page opens it by class name (ByCarDetailRole). Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,4 +84,6 @@ class ByCarDetailViewController : public PathPlanningOfMap,
   std::shared_ptr<CommSelectOption> m_pCommSelectOption;
   std::shared_ptr<platform::ui::ViewController> n_pCollectionRoadViewController;
   int searchingOpt_ = 1;
+  // The screen was covered while its search ran: it searches again when it shows.
+  bool searchInterrupted_ = false;
 };

@@ -20,6 +20,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
@@ -322,7 +323,10 @@ void LocationSetViewController::pushToPlanningDetailPage() {
   auto nav = navigationController();
   if (!planList || !nav) return;  // the plan list is not there: nothing opens
   observe(kNoticeSelectRoloadName, &LocationSetViewController::pickedRoadsArrived);
-  ExamplesOfobjects::isCanCommit()->setM_iMarkDailyIterary(2);
+  ExamplesOfobjects::isCanCommit()->setM_iMarkDailyIterary(CollectionRoadTarget::kCommuteSetup);
+  // The plan list hands the mode on to the details and their road picker, which
+  // then give the ticked roads back here instead of saving them as favourites.
+  planList->setRoadPickingMode(CollectionRoadTarget::kCommuteSetup);
   if (m_iMarkSetting == 1)
     planList->setPlaces(*m_pEndPoi, *m_pStartPoi);
   else

@@ -35,6 +35,7 @@
 #include "src/bus/BusRoles.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/POIAnnotation.h"
+#include "src/map/TripEnds.h"
 #include "src/trip/TripHistory.h"
 #include "src/trip/TripRoles.h"
 #include "src/trip/UsualAddressViewController.h"
@@ -165,6 +166,7 @@ void TravelPlanningRootViewController::viewDidLoad() {
 
 void TravelPlanningRootViewController::viewWillAppear(bool animated) {
   BaseMapViewController::viewWillAppear(animated);
+  inFront_ = true;
   m_iMarkShow = kPopUpClosed;
   if (m_bOnlyLocate && GMapView) GMapView->setUserTrackingMode(platform::map::UserTrackingMode::Follow);
   isHistory = true;
@@ -172,6 +174,7 @@ void TravelPlanningRootViewController::viewWillAppear(bool animated) {
 }
 
 void TravelPlanningRootViewController::viewWillDisappear(bool animated) {
+  inFront_ = false;
   BaseMapViewController::viewWillDisappear(animated);
 }
 
@@ -281,6 +284,8 @@ void TravelPlanningRootViewController::textFieldChanged(platform::ui::TextField&
 }
 
 void TravelPlanningRootViewController::receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* hits) {
+  // Hits that another screen's search posts while it covers this page are that screen's.
+  if (!inFront_) return;
   if (!hits || hits->empty()) {
     showTextOnly(AlertText::asIs(kNotFoundText));
     return;
@@ -390,6 +395,11 @@ void TravelPlanningRootViewController::searchAction() {
   if (isMissingText(n_pStartNode.city) || isMissingText(n_pEndNode.city)) {
     // Once hits have come, the user is to pick one of them.
     if (!hitsArrived_) ExamplesOfobjects::showMessageAlert(AlertText::asIs(kNotFoundText));
+    return;
+  }
+
+  if (selectIndex == 0 && tripends::areSamePlace(n_pStartNode.location, n_pEndNode.location)) {
+    ExamplesOfobjects::showMessageAlert(AlertText::asIs(tripends::kSameEndsText));
     return;
   }
 
@@ -529,6 +539,10 @@ void TravelPlanningRootViewController::getMyHomeAndCompanyMsg(const std::string&
 void TravelPlanningRootViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
                                                              const platform::net::Error& error) {
   waitOverlay_->hide();
+  if (error.ok() && Account::isLoginLapsed(reply)) {
+    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
+    return;
+  }
   const auto json = reply.find("json");
   if (!error.ok() || json == reply.end() || !json->is_object() || !platform::base::isTrueFlag(*json, "success")) {
     Account::showNetworkAlert();

@@ -12,7 +12,8 @@
 // stands behind each field; the field texts are what the user sees and what
 // the histories and the address map are keyed by. Editing a field away from
 // its place's name forgets the place, so a search never goes to a place the
-// field no longer shows.
+// field no longer shows. Keyword hits are taken only while the page is in
+// front: those another screen's search posts over it are not the page's.
 //
 // Main thread only. Replies and the pickers' answers hold the page weakly;
 // the location-source pop-up lies over the window while it is open.
@@ -164,6 +165,8 @@ class TravelPlanningRootViewController : public BaseMapViewController,
   bool isHistory = true;
   std::vector<std::shared_ptr<POIAnnotation>> searchDic, searchDicCopy;
   bool hitsArrived_ = false;
+  // Between viewWillAppear and viewWillDisappear: keyword hits are taken only then.
+  bool inFront_ = false;
   std::unique_ptr<TripHistory> historyArr_Bus, historyArr_Car;
   int m_iMarkShow = kPopUpClosed;
   std::unique_ptr<platform::base::Record> mapAddressDic;

@@ -339,6 +339,16 @@ TEST_F(TransferFormTest, ASearchHandsTheTwoPlacesOverAndKeepsTheTrip) {
   EXPECT_TRUE(storedHistory().empty());
 }
 
+TEST_F(TransferFormTest, TheSamePlaceAtBothEndsIsSearchedNowhere) {
+  open();
+  typeInto(form_->startField(), "甲");
+  typeInto(form_->endField(), "甲");
+  tapSearch();
+  EXPECT_FALSE(opened_) << "no plan list";
+  EXPECT_TRUE(sees("起点和终点相同，请重新选择！"));
+  EXPECT_TRUE(storedHistory().empty());
+}
+
 // ---- the past trips ----
 
 TEST_F(TransferFormTest, PastTripsKeepTheirTextsMoveUpWhenSearchedAndGoOneByOne) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/map/search_records.h"
+#include "platform/store/plist.h"
 #include "platform/ui/label.h"
 #include "platform/ui/progress_hud.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
@@ -302,6 +303,42 @@ TEST_F(MapBaseTest, ZoomButtonsStandOnTheRightEdgeAndStopAtTheLimits) {
   EXPECT_EQ(screen_->GMapView->zoomLevel(), map::MapView::kMaxZoomLevel);
   ASSERT_TRUE(finger().tap(*zoomOut));
   EXPECT_EQ(screen_->GMapView->zoomLevel(), map::MapView::kMaxZoomLevel - 1);
+}
+
+TEST_F(MapBaseTest, TheAppsNameAndSchemeAreTheBundlesOwn) {
+  auto urlType = [](const char* name, Record schemes) {
+    return Record{{"CFBundleURLName", name}, {"CFBundleURLSchemes", std::move(schemes)}};
+  };
+  struct Case {
+    Record info;
+    std::string name;
+    std::optional<std::string> scheme;
+  };
+  const Case cases[] = {
+      {{{"CFBundleIdentifier", "com.company.Hesha"},
+        {"CFBundleName", "Hesha"},
+        {"CFBundleDisplayName", "悦程禾沙"},
+        {"CFBundleURLTypes",
+         Record::array({urlType("share", {"other"}), urlType("com.company.Hesha", {"hesha", "hesha2"})})}},
+       "悦程禾沙",
+       "hesha"},
+      {{{"CFBundleIdentifier", "com.company.Hesha"},
+        {"CFBundleName", "Hesha"},
+        {"CFBundleDisplayName", ""},
+        {"CFBundleURLTypes", Record::array({urlType("share", {"other"})})}},
+       "Hesha",
+       std::nullopt},
+      {{{"CFBundleIdentifier", "com.company.Hesha"},
+        {"CFBundleURLTypes", Record::array({urlType("com.company.Hesha", Record::array())})}},
+       "",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.info.dump());
+    ASSERT_TRUE(platform::store::writePlist(bundle_.path() / "Info.plist", c.info));
+    EXPECT_EQ(BaseMapViewController::getApplicationName(), c.name);
+    EXPECT_EQ(BaseMapViewController::getApplicationScheme(), c.scheme);
+  }
 }
 
 TEST_F(MapBaseTest, ClearingTheAppearFlagKeepsThePinsAcrossAPush) {

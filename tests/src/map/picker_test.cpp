@@ -82,8 +82,10 @@ class PickerTest : public MapScreenTest {
     MapScreenTest::TearDown();
   }
 
-  // Opened as the openers do: saved records go in after the push, before the first fix.
-  void open(std::int64_t mode, const Record& saved = Record()) {
+  // Opened as the openers do: saved records go in after the push, before the
+  // first fix. placed: the first fix's look-up names a place.
+  void open(std::int64_t mode, const Record& saved = Record(), bool placed = true) {
+    const size_t before = lookUps();
     screen_ = std::dynamic_pointer_cast<CommonMapViewController>(
         ScreenRegistry::shared().create(CommonMapViewController::kClassName));
     ASSERT_TRUE(screen_);
@@ -94,7 +96,10 @@ class PickerTest : public MapScreenTest {
     if (!saved.is_null()) screen_->getSettingPage(saved);
     drain();
     layout();
-    ASSERT_TRUE(waitFor([&] { return !screen_->sureButton()->isHidden(); })) << "the first fix is placed";
+    if (placed)
+      ASSERT_TRUE(waitFor([&] { return !screen_->sureButton()->isHidden(); })) << "the first fix is placed";
+    else
+      ASSERT_TRUE(waitFor([&] { return lookUps() > before; })) << "the first fix is looked up";
     settleSearches();
   }
   std::string savePath() { return "/hesha/" + factory()->getLocalCfg()->getDailyAddOrDelete().value_or(""); }
@@ -239,6 +244,41 @@ TEST_F(PickerTest, WithoutALoginNothingIsSentAndTheLoginPageOpens) {
   EXPECT_FALSE(screen_->sureButton()->isHidden());
   EXPECT_EQ(lookUps(), 0u);
   EXPECT_EQ(screen_->addressRecord(), before);
+}
+
+TEST_F(PickerTest, NothingCanBeConfirmedUntilALookUpNamesThePlaceUnderThePin) {
+  logIn();
+  struct Case {
+    std::int64_t mode;
+    FakeReply reply;
+  };
+  const Case cases[] = {
+      {CommonMapViewController::kHome, FakeReply::json("{}", 500)},
+      {CommonMapViewController::kHome, FakeReply::json(R"({"status":1})")},
+      {CommonMapViewController::kPick, FakeReply::json("{}", 500)},
+      {CommonMapViewController::kPick, FakeReply::json(R"({"status":1})")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + c.reply.body);
+    geo_.on("/geo/regeocode", c.reply);
+    open(c.mode, Record(), false);
+    EXPECT_TRUE(screen_->sureButton()->isHidden()) << "nothing named: nothing to confirm";
+
+    // A move that brings an answer makes the place confirmable; a later move that fails does not keep it so.
+    geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(kFormatted)));
+    screen_->GMapView->setCenterCoordinate({30.28, 120.16}, false);
+    settleSearches();
+    EXPECT_FALSE(screen_->sureButton()->isHidden());
+    geo_.on("/geo/regeocode", FakeReply::json("{}", 500));
+    screen_->GMapView->setCenterCoordinate({30.29, 120.17}, false);
+    settleSearches();
+    EXPECT_TRUE(screen_->sureButton()->isHidden()) << "the pin has left the named place";
+    EXPECT_EQ(saves(), 0u);
+    EXPECT_TRUE(opener_->received.empty());
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+    clock().advance(2);  // the failures' short messages go
+  }
 }
 
 TEST_F(PickerTest, ALookUpFillsTheRecordAndAnAnswerWithoutACityKeepsTheOtherKeys) {

@@ -5,6 +5,7 @@
 #include "platform/map/search_records.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/map/BusinMap.h"
@@ -21,13 +22,13 @@ using platform::base::Record;
 
 class ShowInMapTest : public MapScreenTest {
  protected:
-  std::shared_ptr<BusinMap> open(const Record& request) {
+  std::shared_ptr<BusinMap> open(const Record& request, std::optional<map::Coordinate> end = std::nullopt) {
     registerMapScreens();
     auto screen = std::dynamic_pointer_cast<BusinMap>(ScreenRegistry::shared().create("BusinMap"));
     EXPECT_TRUE(screen);
     screen->setM_pMapSearchMsgDic(request);
     screen->m_pStartPoi.location = origin_;
-    screen->m_pEndPoi.location = north(origin_, 400);
+    screen->m_pEndPoi.location = end.value_or(north(origin_, 400));
     push(screen);
     return screen;
   }
@@ -66,6 +67,56 @@ TEST_F(ShowInMapTest, APlanIsDrawnFromItsRecordBetweenTheTwoPlaces) {
     drain();
   }
   EXPECT_EQ(alertCount(), 0u);
+}
+
+TEST_F(ShowInMapTest, TheWholeRouteOpensInThePartOfTheMapThatShows) {
+  // The end this far north and east of the start, in metres.
+  const std::pair<double, double> ends[] = {{3000, 0},    {-3000, 0},    {0, 2500},     {0, -2500},
+                                            {2500, 2500}, {-2500, 2500}, {2500, -2500}, {-2500, -2500}};
+  auto east = [](map::Coordinate c, double meters) {
+    const double probe = 1e-4;
+    const double perProbe = map::metersBetweenMapPoints(map::mapPointForCoordinate(c),
+                                                        map::mapPointForCoordinate({c.latitude, c.longitude + probe}));
+    return map::Coordinate{c.latitude, c.longitude + meters / perProbe * probe};
+  };
+  const auto bar = nav_->navigationBar();
+  const double belowBar = bar->convert(bar->bounds(), nullptr).maxY();
+  const auto screenBounds = window()->bounds();
+  for (const auto& [northward, eastward] : ends) {
+    SCOPED_TRACE(fmt::format("{} m north, {} m east", northward, eastward));
+    const auto end = east(north(origin_, northward), eastward);
+    map::Route r;
+    r.origin = origin_;
+    r.destination = end;
+    r.transits.push_back(transit({segment(walk({step({origin_, end}, 3000, "a")}, origin_, end))}));
+    auto screen =
+        open({{"method", "searchbus"}, {"MapPlanResult", PlanRecords::transitPlanRecord(r)["MapPlanResult"]}}, end);
+    clock().advance(1);  // the map's move to the route
+    drain();
+    layout();
+
+    size_t seen = 0;
+    for (const auto& annotation : screen->GMapView->annotations()) {
+      if (!std::dynamic_pointer_cast<OriginAnnotation>(annotation)) continue;
+      auto pin = screen->GMapView->viewForAnnotation(annotation.get());
+      ASSERT_TRUE(pin) << annotation->title() << " is on the map";
+      const auto at = pin->convert(pin->bounds(), nullptr);
+      EXPECT_GE(at.minY(), belowBar) << annotation->title() << " under the navigation bar";
+      EXPECT_LE(at.maxY(), screenBounds.maxY()) << annotation->title() << " below the screen";
+      EXPECT_GE(at.minX(), screenBounds.minX()) << annotation->title();
+      EXPECT_LE(at.maxX(), screenBounds.maxX()) << annotation->title();
+      for (const auto& view : screen->view()->subviews()) {
+        auto button = std::dynamic_pointer_cast<platform::ui::Button>(view);
+        if (!button || button->isHidden()) continue;
+        EXPECT_FALSE(at.intersects(button->convert(button->bounds(), nullptr)))
+            << annotation->title() << " under a button";
+      }
+      ++seen;
+    }
+    EXPECT_EQ(seen, 2u) << "Start and End";
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(ShowInMapTest, APlanIndexTheRouteLacksSaysSoAndDrawsNothing) {

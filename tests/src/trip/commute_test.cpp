@@ -17,11 +17,14 @@
 #include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/BusRoles.h"
+#include "src/driving/CollectionRoadViewController.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/GetRoadNameFromMap.h"
 #include "src/trip/DailyItineraryViewController.h"
 #include "src/trip/DateSettingViewController.h"
 #include "src/trip/LocationSetViewController.h"
+#include "src/trip/PlanDetailsViewController.h"
+#include "src/trip/PlaningListViewController.h"
 #include "src/trip/TripScreens.h"
 #include "tests/src/map/map_test_env.h"
 
@@ -515,6 +518,53 @@ TEST_F(CommuteTest, RoadsMergeByNameAndTheMarkNeverOutlivesThePicking) {
   setup.reset();
   drain();
   EXPECT_EQ(mark(), 0) << "gone";
+}
+
+TEST_F(CommuteTest, RoadsTickedOnAChosenPlanComeBackTickedToTheSetupAndAreNotKeptAsFavourites) {
+  signIn("hesha", "hesha2024");
+  storeHomeAndOffice();
+  std::shared_ptr<CollectionRoadViewController> picker;
+  registerScreen(CollectionRoadTarget::kClassName, [&picker] {
+    picker = std::make_shared<CollectionRoadViewController>();
+    return picker;
+  });
+  auto setup = openSetup(0, bothPlaces(), nullptr);
+  tapRow(*setup->table(), 0, LocationSetViewController::kRoadSection);
+  ASSERT_TRUE(waitFor([&] { return !setup->isWaiting(); }, 30));
+
+  // 更多 → the plan list from home to office → its first plan.
+  ASSERT_TRUE(tapText(LocationSetViewController::kMoreText));
+  settleAnimations();
+  auto planList = std::dynamic_pointer_cast<PlaningListViewController>(setupNav_->topViewController());
+  ASSERT_TRUE(planList) << "the plan list itself, not a stand-in";
+  ASSERT_TRUE(waitFor([&] { return planList->table()->numberOfSections() > 0; }, 30));
+  settleAnimations();
+  auto firstPlan = planList->table()->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(firstPlan);
+  finger().tap(*firstPlan);
+  settleAnimations();
+  ASSERT_TRUE(std::dynamic_pointer_cast<PlanDetailsViewController>(setupNav_->topViewController()));
+
+  // 收藏路段 → the picker lists the plan's roads; one is ticked and saved.
+  ASSERT_TRUE(tapText(localized("收藏路段")));
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitFor([&] { return picker->table()->numberOfRowsInSection(0) > 0; }, 30));
+  settleAnimations();
+  auto road = picker->table()->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(road);
+  const std::string name = road->textLabel()->text();
+  finger().tap(*road);
+  ASSERT_TRUE(tapText("Save as favourite roads"));
+  settleAnimations();
+
+  // Back on the set-up with the road ticked; nothing was saved as a favourite road (which says so).
+  EXPECT_EQ(setupNav_->topViewController(), setup);
+  EXPECT_FALSE(picker->view()->superview()) << "the picker has closed";
+  const auto names = namesOf(setup->roads());
+  EXPECT_NE(std::find(names.begin(), names.end(), name + "+"), names.end()) << name;
+  EXPECT_EQ(detailOf(setup, LocationSetViewController::kRoadSection), name) << "途径路段 names the ticked road";
+  EXPECT_TRUE(alerts().empty()) << (alerts().empty() ? "" : alertTexts()[1]);
+  EXPECT_EQ(mark(), 0);
 }
 
 TEST_F(CommuteTest, UnfoldingListsTheRoadsOfTheFirstPlanFromHomeToOffice) {

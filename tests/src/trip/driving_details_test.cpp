@@ -77,6 +77,33 @@ TEST_F(DrivingDetailsTest, AFailedSearchStoresNothingAndALateAnswerGoesUnderTheO
   EXPECT_FALSE(sees("Please wait..."));
 }
 
+TEST_F(DrivingDetailsTest, AScreenOpenedOverARunningSearchLeavesNoOverlayAndTheSearchIsAskedAgain) {
+  answer("driving", drivingRoute());
+  auto screen = open();
+  // Shortest is searched again; its answer is held while "Map" shows the plan kept from before.
+  FakeReply held = FakeReply::json(Record{{"status", "1"}, {"route", map::recordOf(drivingRoute())}}.dump());
+  held.hold = true;
+  geo_.on("/geo/route/driving", held);
+  screen->targetOptionEvent("0");
+  ASSERT_TRUE(geo_.waitForHeld(1));
+  EXPECT_TRUE(sees("Please wait..."));
+  ASSERT_TRUE(tapText("Map"));
+  clock().advance(1);
+  drain();
+  ASSERT_TRUE(stub("BusinMap"));
+  geo_.releaseAll();
+  settleSearches();  // the answer finds nobody: the screen is covered
+
+  answer("driving", drivingRoute());
+  nav_->popViewControllerAnimated(false);
+  drain();
+  settleSearches();
+  EXPECT_EQ(routeRequests("driving").size(), 3u) << "the search is asked again";
+  EXPECT_EQ(strategyOf(2), "2");
+  EXPECT_FALSE(sees("Please wait..."));
+  EXPECT_TRUE(sees("方案2"));
+}
+
 TEST_F(DrivingDetailsTest, AFoldedOpenPlanListsStartInstructionsAndEnd) {
   answer("driving", drivingRoute());
   auto screen = open();

@@ -11,7 +11,9 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommFile.h"
+#include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/trip/SelectLocationViewController.h"
@@ -192,6 +194,47 @@ TEST_F(TripStartTest, APlaceWithoutACityAlertsOnlyUntilHitsHaveCome) {
   EXPECT_TRUE(alerts().empty()) << "the user is to pick one of the hits";
 }
 
+TEST_F(TripStartTest, KeywordHitsOfAScreenOverThePageAreNotThePages) {
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({})));
+  open();
+  chooseSource(Page::kEndSource, "Click on the map");
+  auto picker = std::dynamic_pointer_cast<CommonMapViewController>(nav_->topViewController());
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitFor([&] { return !picker->sureButton()->isHidden(); })) << "the picker's place is named";
+  settleSearches();
+  typeInto(picker->searchField(), "无名");  // the picker's search finds nothing
+  EXPECT_FALSE(sees(Page::kNotFoundText)) << "the start page speaks over the picker";
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("甲站", "禾沙市")})));
+  typeInto(picker->searchField(), "甲");
+  ASSERT_EQ(picker->hitCount(), 1u);
+  nav_->popViewControllerAnimated(false);
+  drain();
+
+  // Back on the page no hits have come for it: a place it cannot find is still said to be not found.
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({})));
+  typeInto(page_->endField(), "无名");
+  clock().advance(2);
+  tapSearch();
+  EXPECT_FALSE(opened_);
+  EXPECT_EQ(lastAlert(), Page::kNotFoundText);
+}
+
+TEST_F(TripStartTest, TheSamePlaceAtBothEndsOfATransitTripIsSearchedNowhere) {
+  open();
+  pickHit(page_->startField(), "甲站");
+  pickHit(page_->endField(), "甲站");
+  tapSearch();
+  EXPECT_FALSE(opened_) << "no plan list";
+  EXPECT_EQ(lastAlert(), "起点和终点相同，请重新选择！");
+  EXPECT_TRUE(page_->history(0).entries().empty()) << "nothing kept in the history";
+  dismissAlerts();
+
+  pickHit(page_->endField(), "乙城");
+  tapSearch();
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(opened_->name, "TravelResultViewController");
+}
+
 TEST_F(TripStartTest, EmptyFieldsAskForTheStartThenTheEnd) {
   open();
   page_->startField()->setText("");
@@ -315,12 +358,20 @@ TEST_F(TripStartTest, HomeOrOfficeWithoutALoginOrUnsetOffersTheWayThere) {
   nav_->popViewControllerAnimated(false);
   drain();
 
-  for (auto reply : {FakeReply::json(R"({"json":{"success":false},"timeout":true})"), FakeReply::json("{}", 500)}) {
+  // A failure says so; a lapsed login asks for a new one (and logs the app out, so it comes last).
+  const std::pair<FakeReply, std::string> cases[] = {
+      {FakeReply::json("{}", 500), "Network failure. Please try later."},
+      {FakeReply::json(R"({"json":{"success":false},"timeout":true})"),
+       std::string(ExamplesOfobjects::kLoginOutMessage)},
+  };
+  for (const auto& [reply, message] : cases) {
     user_.on(query, reply);
     chooseSource(Page::kStartSource, "My home");
     ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));
-    EXPECT_EQ(lastAlert(), "Network failure. Please try later.");
-    dismissAlerts();
+    EXPECT_EQ(lastAlert(), message);
+    EXPECT_EQ(alerts().size(), 1u);
+    ASSERT_TRUE(tapAlertButton(int(alertTexts().size()) - 3));  // the last button: "OK", or the prompt's "Cancel"
+    drain();
   }
   EXPECT_EQ(page_->startField()->text(), "My location");
 }
