@@ -1,7 +1,10 @@
 #include "server/citysim.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,10 +12,10 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
+#include "server/http_server.h"
 #include "server/methods.h"
 #include "server/sample_users.h"
 #include "server/share_network.h"
-#include "server/http_server.h"
 
 namespace citysim {
 
@@ -29,9 +32,22 @@ std::filesystem::path makeTempDir() {
   return pattern;
 }
 
+// The state holds password digests and live session ids: the folder is the
+// server's alone (0700) and so is the database (0600; SQLite gives its
+// journal files the same mode). Tightened on every start, as a folder kept
+// from an older build may be wider.
 std::filesystem::path databaseIn(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
-  return dir / "citysim.sqlite3";
+  ::chmod(dir.c_str(), 0700);
+  const std::filesystem::path file = dir / "citysim.sqlite3";
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string name = file.string() + suffix;
+    int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | (*suffix ? 0 : O_CREAT), 0600);
+    if (fd < 0) continue;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
+  return file;
 }
 
 // "a=1; b=2" -> {a: 1, b: 2}; the first of repeated names wins.
