@@ -20,11 +20,13 @@ constexpr std::int64_t kCodeLifetime = 10 * 60;  // seconds a mailed validation 
 constexpr std::int64_t kCodeMisses = 5;          // wrong tries that spend a code
 constexpr size_t kLongestLoginName = 10;         // characters, as the registration form allows
 
-// Messages that the app looks up in its localisation tables.
-constexpr std::string_view kWrongLogin = "Wrong password, or this account does not exist.";
-constexpr std::string_view kUnknownMail = "This entry errors or registered mail does not exist";
-constexpr std::string_view kBadMail = "Please input a correct E-mail address.";
-constexpr std::string_view kBadPhone = "Wrong mobile number.";
+// The app shows a refusal's message as it comes: worded for the user, in the
+// app's language.
+constexpr std::string_view kWrongLogin = "密码错误或账号不存在。";
+constexpr std::string_view kUnknownMail = "输入有误或该注册邮箱不存在";
+constexpr std::string_view kBadMail = "请输入正确的邮箱地址";
+constexpr std::string_view kBadPhone = "手机号码有误";
+constexpr std::string_view kBadPassword = "密码为6~16位字母、数字或下划线";
 
 Reply ok(Record body = Record::object()) {
   body["success"] = 1;
@@ -118,10 +120,10 @@ void addAccountMethods(Router& router, AccountContext context) {
     std::string email(trimmed(request.param("email")));
     std::string phone(trimmed(request.param("TEL")));
     auto password = md5Text(request.param("password"));
-    if (loginName.empty()) return Reply::failure("Please input user name.");
+    if (loginName.empty()) return Reply::failure("请输入用户名。");
     if (platform::text::characterCount(loginName) > kLongestLoginName)
       return Reply::failure("用户名太长，请输入1~10个字符");
-    if (!password) return Reply::failure("Password allows 6~16 digits or letters.");
+    if (!password) return Reply::failure(kBadPassword);
     if (!isPhoneNumber(phone)) return Reply::failure(kBadPhone);
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
 
@@ -189,7 +191,7 @@ void addAccountMethods(Router& router, AccountContext context) {
     auto password = md5Text(request.param("password"));
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
     if (typed.empty()) return Reply::failure("请输入验证码");
-    if (!password) return Reply::failure("Password allows 6~16 digits or letters.");
+    if (!password) return Reply::failure(kBadPassword);
 
     auto guard = store.lock();
     auto account = accountByEmail(store, email);
@@ -209,7 +211,7 @@ void addAccountMethods(Router& router, AccountContext context) {
           .bind(1, codeId)
           .bind(2, kCodeMisses)
           .run();
-      return Reply::failure("Wrong verification code.");
+      return Reply::failure("验证码错误");
     }
 
     store.exec("BEGIN");

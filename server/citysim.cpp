@@ -180,7 +180,7 @@ Reply CitySim::serve(const RawRequest& request) {
     // The query may hold passwords: only the path goes to the log.
     std::string_view path = request.target;
     platform::base::logError("citysim: {} {} failed: {}", request.httpMethod, path.substr(0, path.find('?')), e.what());
-    return Reply::failure("server error", 500);
+    return Reply::failure("服务器出错，请稍后再试", 500);
   }
 }
 

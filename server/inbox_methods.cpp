@@ -193,9 +193,7 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
       .bind(2, place.dump())
       .bind(3, now)
       .run();
-  return Reply::json({{"success", true},
-                      {"result", std::to_string(store.lastInsertId())},
-                      {"message", "Succeed to save as favourites."}});
+  return Reply::json({{"success", true}, {"result", std::to_string(store.lastInsertId())}, {"message", "收藏成功"}});
 }
 
 }  // namespace

@@ -125,21 +125,21 @@ std::vector<std::pair<std::string, std::string>> Router::dispatchOperations() co
 
 Reply Router::dispatch(const Request& request) const {
   auto it = dispatch_.find(std::pair{request.param("method"), request.param("SERVICE_NAME")});
-  if (it == dispatch_.end()) return Reply::failure("no such operation", 404);
+  if (it == dispatch_.end()) return Reply::failure("没有该操作", 404);
   return it->second(request);
 }
 
 Reply Router::handle(const Request& request) const {
   auto route = routes_.find(request.path);
-  if (route == routes_.end()) return Reply::failure("no such method", 404);
-  if (route->second.httpMethod != request.httpMethod) return Reply::failure("method not allowed", 405);
+  if (route == routes_.end()) return Reply::failure("没有该接口", 404);
+  if (route->second.httpMethod != request.httpMethod) return Reply::failure("不支持该请求方式", 405);
   return faults_->answer(route->second.key, [&] {
     try {
       return route->second.handler ? route->second.handler(request) : dispatch(request);
     } catch (const std::exception& e) {
       // Parameters may hold passwords: only the method's key and the error go to the log.
       platform::base::logError("citysim: {} failed: {}", route->second.key, e.what());
-      return Reply::failure("server error", 500);
+      return Reply::failure("服务器出错，请稍后再试", 500);
     }
   });
 }

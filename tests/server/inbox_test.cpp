@@ -167,7 +167,7 @@ TEST_F(UserCenterTest, PlaceFavouritesAreAddedForTheSessionUserOnce) {
   forged.emplace("pubUserId", "1002");  // never trusted: the session decides
   Record added = citizen.call("Hesha_WebService_Add", forged);
   ASSERT_EQ(added["success"], true) << added;
-  EXPECT_EQ(added["message"], "Succeed to save as favourites.");
+  EXPECT_EQ(added["message"], "收藏成功");
   Record first = page(citizen, kLists[1], "1")["dataGridData"]["rows"][0];
   EXPECT_EQ(std::to_string(first.value("coltServPosId", std::int64_t{-1})), added.value("result", std::string()));
   EXPECT_EQ(first["servPosName"], "禾沙市民服务中心");
