@@ -165,6 +165,7 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
   auto lon = parseDegrees(request.param("geoLon"), 180);
   auto lat = parseDegrees(request.param("geoLat"), 90);
   if (name.empty() || !lon || !lat) return refuse("收藏参数不完整");
+  if (isNullIsland(*lat, *lon)) return refuse("收藏地点的经纬度无效");
   if (!isPlaceFeature(appId)) return refuse("不支持收藏该类地点");
 
   auto guard = store.lock();

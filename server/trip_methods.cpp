@@ -109,7 +109,9 @@ void addHomeOfficeMethods(Router& router, Store& store) {
     if (edit != "add" && edit != "update") return Reply::failure("操作类型须为add、update或del");
     auto lat = parseDegrees(request.param("geoLat"), 90);
     auto lon = parseDegrees(request.param("geoLon"), 180);
-    if (!lat || !lon) return Reply::failure("地点的经纬度无效");
+    // A failed look-up must not overwrite the user's saved place.
+    if (!lat || !lon || isNullIsland(*lat, *lon)) return Reply::failure("地点的经纬度无效");
+    if (trimmed(request.param("roadName")).empty()) return Reply::failure("地点名称不能为空");
     const std::string payload = homeOfficeRecord(type, &request, nullptr, *lon, *lat).dump();
     if (auto id = rowIdOf(store, "SELECT id FROM home_office WHERE user_id = ?1 AND road_type = ?2 ORDER BY id",
                           *request.user, type))
@@ -144,6 +146,12 @@ void addHomeOfficeMethods(Router& router, Store& store) {
 // ---- Daily trips -----------------------------------------------------------
 
 constexpr std::size_t kMaxTripRoads = 30;
+
+// A road's name as a client sends it inside JSON, where a NUL may hide
+// behind an escape: some text, and none of it NUL.
+bool isRoadName(std::string_view name) {
+  return !platform::base::isMissingText(name) && !trimmed(name).empty() && name.find('\0') == std::string_view::npos;
+}
 
 // "1111100": one flag a day, Monday first.
 bool isWeekdayMask(std::string_view mask) {
@@ -222,7 +230,7 @@ Reply saveTrip(const Request& request, Store& store, const std::string& type) {
   if (sent.size() > kMaxTripRoads) return refuse("途经路段最多30条");
   Record roads = Record::array();
   for (const auto& road : sent) {
-    if (!road.is_object() || isMissing(road, "roadName")) return refuse("每条路段都须有路名");
+    if (!road.is_object() || !isRoadName(textOf(road, "roadName"))) return refuse("每条路段都须有路名");
     roads.push_back(tripRoad(road));
   }
   Record trip = {{"tripType", type}, {"tripSche", mask}, {"startTime", time}, {"coltroads", std::move(roads)}};
@@ -363,8 +371,11 @@ void addTripPlanningMethods(Router& router, TripContext context) {
     Record sent = Record::parse(request.param("ROADS_JSON"), nullptr, false);
     if (sent.is_object()) sent = Record::array({sent});
     if (!sent.is_array() || sent.empty()) return Reply::failure("收藏的路段格式有误");
-    for (const auto& road : sent)
-      if (!road.is_object() || isMissing(road, "roadName")) return Reply::failure("每条路段都须有路名");
+    for (const auto& road : sent) {
+      if (!road.is_object() || !isRoadName(textOf(road, "roadName"))) return Reply::failure("每条路段都须有路名");
+      auto lat = parseDegrees(textOf(road, "geoLat"), 90), lon = parseDegrees(textOf(road, "geoLon"), 180);
+      if (lat && lon && isNullIsland(*lat, *lon)) return Reply::failure("路段的经纬度无效");
+    }
     auto guard = store.lock();
     int added = 0;
     for (const auto& road : sent) {
