@@ -4,9 +4,11 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -32,6 +34,7 @@ struct FileDownload::State {
   bool discardBody = false;   // a reply that is not the file (an error page) is not appended
   bool partMismatch = false;  // a 206 whose part does not continue the partial file
   bool tooLarge = false;      // more bytes came than request.maxBytes allows
+  std::string refusal;        // the start of an error reply's body: a server's refusal says there why
 
   void deliver(Error error) {
     if (delivered.exchange(true)) return;
@@ -53,6 +56,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto space = line.find(' ');
     s->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     s->rangeStart = -1;
+    s->refusal.clear();
   } else if (line.size() > 14 && strncasecmp(line.data(), "Content-Range:", 14) == 0) {
     auto bytes = line.find("bytes ");
     if (bytes != std::string_view::npos) s->rangeStart = std::atoll(std::string(line.substr(bytes + 6)).c_str());
@@ -76,7 +80,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* s = static_cast<FileDownload::State*>(user);
   if (s->cancelled) return 0;
-  if (s->discardBody) return size * count;
+  if (s->discardBody) {
+    constexpr size_t kRefusalBytes = 4096;
+    if ((s->status < 200 || s->status > 299) && s->refusal.size() < kRefusalBytes)
+      s->refusal.append(data, std::min(size * count, kRefusalBytes - s->refusal.size()));
+    return size * count;
+  }
   const auto bytes = static_cast<int64_t>(size * count);
   if (s->request.maxBytes > 0 && s->offset + s->received + bytes > s->request.maxBytes) {
     s->tooLarge = true;
@@ -149,6 +158,15 @@ class BusyTargets {
 BusyTargets& busyTargets() {
   static BusyTargets* targets = new BusyTargets;  // never destroyed: detached transfers may outlive main()
   return *targets;
+}
+
+// Why the server refused: the `message` of a JSON refusal, else its status.
+std::string refusalText(const std::string& body, long status) {
+  auto reply = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (reply.is_object() && reply.contains("message") && reply["message"].is_string() &&
+      !reply["message"].get_ref<const std::string&>().empty())
+    return reply["message"].get<std::string>();
+  return "status " + std::to_string(status);
 }
 
 Error fileError(std::string message) {
@@ -225,7 +243,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   else if (rc != CURLE_OK)
     error = errorFor(rc);
   else if (status < 200 || status > 299)
-    error = Error::make(error_code::kBadServerResponse, "status " + std::to_string(status), static_cast<int>(status));
+    error = Error::make(error_code::kBadServerResponse, refusalText(s->refusal, status), static_cast<int>(status));
   else if (s->partMismatch)
     error =
         Error::make(error_code::kBadServerResponse, "the part does not continue the file", static_cast<int>(status));
