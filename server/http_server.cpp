@@ -145,6 +145,7 @@ struct HttpServer::Impl {
 
   const Serve serve;
   const std::chrono::steady_clock::duration requestTime;
+  int port = 0;  // bound
   // Handlers of io and jobs of workers hold this object by reference: it is
   // destroyed only after both have stopped. The members go in reverse order,
   // so the connections that unrun jobs and handlers still hold close their
@@ -352,6 +353,7 @@ std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double req
     impl->acceptor.bind(at);
     // A burst of connections waits in the queue rather than being dropped.
     impl->acceptor.listen(asio::socket_base::max_listen_connections);
+    impl->port = impl->acceptor.local_endpoint().port();
   } catch (const boost::system::system_error&) {
     return nullptr;
   }
@@ -372,10 +374,6 @@ HttpServer::~HttpServer() {
   impl_->acceptor.close(ignored);
 }
 
-int HttpServer::port() const {
-  beast::error_code ec;
-  auto at = impl_->acceptor.local_endpoint(ec);
-  return ec ? 0 : at.port();
-}
+int HttpServer::port() const { return impl_->port; }
 
 }  // namespace citysim
