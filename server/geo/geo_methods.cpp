@@ -174,13 +174,25 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
     return Reply::json({{"status", 1}, {"provinces", std::move(provinces)}});
   });
 
-  on("offline/package", [](const geo::GeoService& s, const Request& r) {
-    std::string code = r.param("code");
-    for (const auto& entry : s.catalogue()) {
+  // A download client stores whatever a 200 brings as the file, so the
+  // package's refusals come with an error status (the JSON refusal as body).
+  // Only the package itself answers Range (server/http_server.h); its ETag
+  // names its contents, so an If-Range from an older version gets the whole
+  // new file.
+  router.onGeo("offline/package", [service, key](const Request& r) {
+    auto refused = [](int status, std::string_view info, std::string_view message) {
+      Reply reply = refusal(info, message);
+      reply.status = status;
+      return reply;
+    };
+    if (key.empty() || !sameKey(r.param("key"), key)) return refused(403, "INVALID_KEY", "密钥无效");
+    const std::string code = r.param("code");
+    if (code.empty()) return refused(400, "INVALID_PARAMS", "缺少城市代码 code");
+    for (const auto& entry : service->catalogue()) {
       if (entry.code != code) continue;
       std::ifstream in(entry.file, std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!in.good() && !in.eof()) return refusal("NOT_FOUND", "the package cannot be read");
+      if (!in.good() && !in.eof()) return refused(503, "NOT_FOUND", "该城市的离线地图暂时无法读取");
       Reply reply;
       reply.body = std::move(bytes);
       reply.contentType = "application/octet-stream";
@@ -188,7 +200,7 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
       reply.headers = {{"X-Checksum-SHA256", entry.sha256}, {"ETag", "\"" + entry.sha256 + "\""}};
       return reply;
     }
-    return refusal("NOT_FOUND", "no such city package");
+    return refused(404, "NOT_FOUND", "没有该城市的离线地图");
   });
 }
 

@@ -472,6 +472,62 @@ TEST_F(GeoServerTest, CatalogueAndRangedDownloadsWithAChecksum) {
   EXPECT_EQ(Record::parse(noKey->body, nullptr, false)["info"], "INVALID_KEY");
 }
 
+// A refusal is never taken for the file: it comes whole, as JSON with an
+// error status, whatever Range the download asks; only the package itself
+// answers Range, and an If-Range naming another version gets the whole file.
+TEST_F(GeoServerTest, PackageRefusalsComeWholeWithAnErrorStatusWhateverTheRange) {
+  struct Case {
+    std::string query;
+    int status;
+    const char* info;
+  } cases[] = {
+      {"code=ceshi&key=" + std::string(key_.size(), 'a'), 403, "INVALID_KEY"},
+      {"code=ceshi", 403, "INVALID_KEY"},
+      {"key=" + key_, 400, "INVALID_PARAMS"},
+      {"code=&key=" + key_, 400, "INVALID_PARAMS"},
+      {"code=damaged&key=" + key_, 404, "NOT_FOUND"},  // withdrawn: no longer whole, so no longer offered
+      {"code=gone&key=" + key_, 404, "NOT_FOUND"},
+  };
+  for (const auto& c : cases) {
+    for (const char* range : {"", "bytes=1000-", "bytes=99999999-"}) {
+      SCOPED_TRACE(c.query + " " + range);
+      httplib::Headers headers;
+      if (*range) headers.emplace("Range", range);
+      auto reply = client_->Get(("/geo/offline/package?" + c.query).c_str(), headers);
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->status, c.status);
+      EXPECT_EQ(reply->get_header_value("Content-Range"), "");
+      Record body = Record::parse(reply->body, nullptr, false);
+      EXPECT_EQ(body["status"], 0) << reply->body;
+      EXPECT_EQ(body["info"], c.info);
+      EXPECT_FALSE(platform::base::textOf(body, "message").empty());
+    }
+  }
+
+  const std::string file = readFile(maps() / "roads.citypack");
+  const std::string path = "/geo/offline/package?code=ceshi&key=" + key_;
+  const std::string etag = "\"" + sha256(file) + "\"";
+  auto whole = client_->Get(path.c_str());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+  EXPECT_EQ(whole->get_header_value("ETag"), etag);
+  struct Ask {
+    httplib::Headers headers;
+    int status;
+    std::string body;
+  } asks[] = {
+      {{{"Range", "bytes=x-"}}, 200, file},
+      {{{"Range", "bytes=1000-"}, {"If-Range", etag}}, 206, file.substr(1000)},
+      {{{"Range", "bytes=1000-"}, {"If-Range", "\"" + std::string(64, '0') + "\""}}, 200, file},
+  };
+  for (const auto& a : asks) {
+    auto reply = client_->Get(path.c_str(), a.headers);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, a.status);
+    EXPECT_TRUE(reply->body == a.body) << reply->body.size() << " bytes";
+  }
+}
+
 TEST(CityPackTest, DamagedInputLeavesNothingBehind) {
   hesha::test::TempDir dir;
   std::string osm = hesha::test::geo::kRoadsOsm;
