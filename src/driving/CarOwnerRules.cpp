@@ -1,7 +1,6 @@
 #include "src/driving/CarOwnerRules.h"
 
 #include <cctype>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/text/dates.h"
