@@ -153,6 +153,12 @@ const std::map<std::string, std::string, std::less<>>& quietMethods() {
        "the home card's next buses, asked behind the home; the strip's items keep their placeholders"},
       {"Hesha_VersionUpdateTime_Query",
        "the version reminder's interval, asked at start-up; without it the reminder keeps the interval it had"},
+      {"Customm_AirQueryFlight_Query/empty", "an empty reply: the schedule shows no flights, as for a day without any"},
+      {"Customm_AirQueryInOut_Query/empty",
+       "an empty reply: the board shows no flights, as for an airport without any"},
+      {"Hesha_Road_Query",
+       "the travel secretary's favourite roads, asked behind its page; like the page's own reply, a failure changes "
+       "nothing and shows nothing"},
       {"HttpSeverMapName/login-lapsed",
        "the map cloud knows no logins: an answer without points hands the search to the geographic search, "
        "whose places show"},
@@ -164,6 +170,8 @@ const std::map<std::string, std::pair<int, std::string>, std::less<>>& sideBySid
   static const std::map<std::string, std::pair<int, std::string>, std::less<>> sideBySide = {
       {"Hesha_Daily_HomeOffinceRoad_Query", {2, "the daily schedule asks for the home and the work place"}},
       {"Hesha_BusTime_Query", {2, "the home card asks for the next buses of its first two stops"}},
+      {"Hesha_BusLine_DetailsQuery",
+       {2, "a line page whose details failed before it showed asks once more as it shows"}},
   };
   return sideBySide;
 }
@@ -356,7 +364,8 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
     if (quiet) cell.quiet = true;
     if (!quiet && sentAgainByItself(call)) cell.faults.insert("resent");
     // A method's first call has no rows of its own to keep: another tab or list may rightly show empty.
-    if (rowsLost && call.call > 1) cell.faults.insert("rows-lost");
+    // An empty answer that may rightly show nothing leaves an empty list.
+    if (rowsLost && call.call > 1 && !(quiet && call.kind == citysim::Fault::Empty)) cell.faults.insert("rows-lost");
     if (told.empty() && !replySaysSuccess(call.kind) && !quiet) cell.faults.insert("untold");
     if (atHome && cardLost(attempt_->card, card, call)) cell.faults.insert("card-lost");
     if (std::find(cell.steps.begin(), cell.steps.end(), attempt_->step) == cell.steps.end())

@@ -273,6 +273,17 @@ void CommonMapViewController::regionDidChange(platform::map::MapView& mapView, b
   searchReGeocodeWithCoordinate(mapView.centerCoordinate());
 }
 
+void CommonMapViewController::searchRequestDidFail(const platform::map::SearchRequest& request,
+                                                   const platform::net::Error& error) {
+  if (dynamic_cast<const platform::map::ReGeocodeRequest*>(&request)) {
+    // The look-up is over: the indicator stops, and the place under the pin
+    // is still unnamed, so nothing can be confirmed until a later move names it.
+    lookedUp();
+    if (m_pSureBtn) m_pSureBtn->setHidden(true);
+  }
+  BaseMapViewController::searchRequestDidFail(request, error);
+}
+
 void CommonMapViewController::onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                                                     const platform::map::ReGeocodeResponse& response) {
   takeAnswer(request, response);

@@ -273,6 +273,7 @@ TEST_F(PickerTest, NothingCanBeConfirmedUntilALookUpNamesThePlaceUnderThePin) {
     screen_->GMapView->setCenterCoordinate({30.29, 120.17}, false);
     settleSearches();
     EXPECT_TRUE(screen_->sureButton()->isHidden()) << "the pin has left the named place";
+    EXPECT_FALSE(screen_->indicator()->isAnimating()) << "the failed look-up is over";
     EXPECT_EQ(saves(), 0u);
     EXPECT_TRUE(opener_->received.empty());
     nav_->popToRootViewControllerAnimated(false);
