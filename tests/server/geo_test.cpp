@@ -522,6 +522,51 @@ TEST(CityPackTest, RealStyleExportBuilds) {
   EXPECT_EQ(scalar(p, "SELECT car_forward || car_backward FROM edges WHERE name = '站前路'"), "01");
 }
 
+// Route relations often list their stops with an empty role: a node tagged
+// as a stop position or a platform (a bus_stop counts as one) is a stop
+// whatever its role; an untagged node with an empty role is not.
+TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
+  const std::string osm = hesha::test::geo::kRealStyleOsm;
+  auto replaced = [&](std::vector<std::pair<std::string, std::string>> edits) {
+    std::string out = osm;
+    for (const auto& [from, to] : edits)
+      for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+        out.replace(at, from.size(), to);
+    return out;
+  };
+  const std::string stop = R"(role="stop")", stopExit = R"(role="stop_exit_only")", platform = R"(role="platform")",
+                    platformExit = R"(role="platform_exit_only")", none = R"(role="")";
+  struct Case {
+    const char* label;
+    std::string osm;
+  } cases[] = {
+      {"no roles at all", replaced({{stop, none}, {stopExit, none}, {platform, none}, {platformExit, none}})},
+      {"platforms without roles, no stop positions",
+       replaced({{R"(<member type="node" ref="2147483702" role="stop"/>)", ""},
+                 {R"(<member type="node" ref="2147483703" role="stop_exit_only"/>)", ""},
+                 {platform, none},
+                 {platformExit, none}})},
+      {"an untagged node without a role among them",
+       replaced({{stop, none},
+                 {stopExit, none},
+                 {R"(<member type="way" ref="30000001" role=""/>)",
+                  R"(<member type="node" ref="2147483701" role=""/><member type="way" ref="30000001" role=""/>)"}})},
+  };
+  for (const auto& c : cases) {
+    hesha::test::TempDir dir;
+    writeFile(dir.path() / "real.osm", c.osm);
+    auto stats =
+        citypack::buildPackage(dir.path() / "real.osm", dir.path() / "real.citypack", {"real", "样例市", "样例省", 1});
+    fs::path p = dir.path() / "real.citypack";
+    EXPECT_EQ(stats.lines, 1) << c.label;
+    EXPECT_EQ(scalar(p,
+                     "SELECT group_concat(name, ',') FROM (SELECT s.name FROM line_stops l JOIN stops s ON s.id = "
+                     "l.stop ORDER BY l.seq)"),
+              "人民广场,火车东站")
+        << c.label;
+  }
+}
+
 TEST(CityGenTest, SameBytesEveryTimeAndTheSeedKeepsTheMap) {
   auto a = citydata::toOsmXml(citydata::generateCity(citydata::CityCode::Hesha, 1));
   EXPECT_EQ(a, citydata::toOsmXml(citydata::generateCity(citydata::CityCode::Hesha, 1)));

@@ -280,10 +280,15 @@ class Collector : public osmium::handler::Handler {
     if (node.tags().empty() || !node.location().valid()) return;
     Point at{node.location().lon(), node.location().lat()};
     if (const char* name = tagOf(node.tags(), "name"); *name) names_[node.id()] = name;
-    if (std::string_view(tagOf(node.tags(), "highway")) == "bus_stop" ||
-        std::string_view(tagOf(node.tags(), "public_transport")) == "platform" ||
-        std::string_view(tagOf(node.tags(), "public_transport")) == "stop_position")
+    std::string_view transport = tagOf(node.tags(), "public_transport");
+    if (transport == "stop_position") {
+      stopKinds_[node.id()] = StopKind::Stop;
       return;  // stops come from the bus lines
+    }
+    if (transport == "platform" || std::string_view(tagOf(node.tags(), "highway")) == "bus_stop") {
+      stopKinds_[node.id()] = StopKind::Platform;
+      return;
+    }
     if (auto category = categoryOf(node.tags())) addPlace('n', node.id(), node.tags(), *category, at);
   }
 
@@ -380,10 +385,13 @@ class Collector : public osmium::handler::Handler {
     std::vector<std::int64_t> stops, platforms;
     for (const auto& m : relation.members()) {
       if (m.type() != osmium::item_type::node) continue;
+      // Many exports leave the role empty: a node tagged as a stop or a
+      // platform is one whatever its role says.
       std::string_view role = m.role();
-      if (role.starts_with("stop"))
+      auto tagged = stopKinds_.find(m.ref());
+      if (role.starts_with("stop") || (role.empty() && tagged != stopKinds_.end() && tagged->second == StopKind::Stop))
         stops.push_back(m.ref());
-      else if (role.starts_with("platform"))
+      else if (role.starts_with("platform") || (role.empty() && tagged != stopKinds_.end()))
         platforms.push_back(m.ref());
     }
     line.stops = stops.size() >= 2 ? stops : platforms;
@@ -426,6 +434,9 @@ class Collector : public osmium::handler::Handler {
   std::unordered_map<std::int64_t, std::string> names_;
   std::unordered_map<std::int64_t, Point> stopPositions_;
   std::set<std::string> uids_;
+  // Nodes tagged as a stop position or as a platform (a bus_stop counts as one).
+  enum class StopKind { Stop, Platform };
+  std::unordered_map<std::int64_t, StopKind> stopKinds_;
 
  private:
   static int onewayOf(const osmium::TagList& tags, std::string_view highway) {
