@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 #include "platform/store/plist.h"
 #include "server/citydata/city.h"
@@ -70,6 +71,8 @@ class GeoTest : public ::testing::Test {
     citypack::buildPackage(dir_->path() / "roads.osm", maps() / "roads.citypack", {"ceshi", "测试市", "测试省", 3});
     citypack::buildPackage(dir_->path() / "transit.osm", maps() / "transit.citypack",
                            {"huancheng", "换乘市", "测试省", 1});
+    writeFile(dir_->path() / "snap.osm", hesha::test::geo::kSnapOsm);
+    citypack::buildPackage(dir_->path() / "snap.osm", maps() / "snap.citypack", {"xifu", "吸附市", "测试省", 1});
     service_ = new geo::GeoService(maps(), 7, [] { return std::int64_t{1700000000}; });
   }
   static void TearDownTestSuite() {
@@ -160,6 +163,45 @@ TEST_F(GeoTest, WalkingTakesFootpathsAndAvoidsMotorways) {
   EXPECT_EQ(roadsOf(drive(kE, kC, 2)["paths"][0]), (std::vector<std::string>{"西路", "南路"}));
 }
 
+// An end joins the nearest point of the connected streets, on the street
+// itself: not a lane that leads nowhere, not the crossing at the block's end.
+TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
+  struct Case {
+    const char* label;
+    geo::LonLat from, to;
+    const char* first;  // the first and last points of the route's polyline
+    const char* last;
+    long distance;
+  } cases[] = {
+      // 33 m from the lane 死胡同, 111 m from 南大街: the route starts on 南大街, below the point.
+      {"beside a lane that leads nowhere",
+       {123.005, 32.001},
+       {123.0098, 32.0025},
+       "123.005000,32.000000",
+       "123.010000,32.002500",
+       std::lround(geo::metres({123.005, 32.0}, {123.01, 32.0}) + geo::metres({123.01, 32.0}, {123.01, 32.0025}))},
+      // Mid-block, 44 m south of 北大街 and 190 m from its ends.
+      {"mid-block",
+       {123.002, 32.0046},
+       {123.008, 32.0046},
+       "123.002000,32.005000",
+       "123.008000,32.005000",
+       std::lround(geo::metres({123.002, 32.005}, {123.008, 32.005}))},
+  };
+  for (const auto& c : cases)
+    for (bool walking : {true, false}) {
+      Record paths =
+          walking ? service().walking({c.from, c.to, 0, "", -1})["route"]["paths"] : drive(c.from, c.to, 2)["paths"];
+      ASSERT_FALSE(paths.empty()) << c.label << (walking ? " walking" : " driving");
+      std::string polyline;
+      for (const auto& step : paths[0]["steps"])
+        polyline += (polyline.empty() ? "" : ";") + step["polyline"].get<std::string>();
+      EXPECT_EQ(polyline.substr(0, polyline.find(';')), c.first) << c.label;
+      EXPECT_EQ(polyline.substr(polyline.rfind(';') + 1), c.last) << c.label;
+      EXPECT_NEAR(paths[0]["distance"].get<double>(), c.distance, 1) << c.label;
+    }
+}
+
 TEST_F(GeoTest, NoRouteOutsideOrBetweenPackages) {
   geo::LonLat far{100.0, 20.0}, otherCity{122.01, 31.0};
   EXPECT_TRUE(drive(kA, far, 0)["paths"].empty());
@@ -221,6 +263,75 @@ TEST_F(GeoTest, TransitSegmentsWalkRideAndEndOnFoot) {
   for (const auto& t : at(21 * 60 + 30))
     for (const auto& line : ridden(t)) EXPECT_EQ(line.find("4路"), std::string::npos);
   EXPECT_TRUE(at(23 * 60).empty());
+}
+
+// Every plan between stops of 换乘市, by every strategy: none leaves a line to
+// board it again (nor shows it again in the next segment), and no two plans
+// ride the same lines.
+TEST_F(GeoTest, TransitPlansNeverBoardTheLineJustLeftAgain) {
+  const geo::LonLat points[] = {kTransitFrom,      kTransitTo,     {122.05, 31.0005}, {122.03, 31.005},
+                                {122.01, 31.0005}, {122.04, 31.0}, {122.03, 31.02}};
+  int plans = 0;
+  for (int strategy : {0, 2, 3})
+    for (auto from : points)
+      for (auto to : points) {
+        if (geo::metres(from, to) < 100) continue;
+        Record transits = service().transit({from, to, strategy, "", 720})["route"]["transits"];
+        std::set<std::vector<std::string>> seen;
+        for (const auto& transit : transits) {
+          ++plans;
+          std::string plan = fmt::format("strategy {} {},{} to {},{}: ", strategy, from.lon, from.lat, to.lon, to.lat);
+          std::vector<std::string> refs, before;
+          for (const auto& segment : transit["segments"]) {
+            std::vector<std::string> offered;
+            for (const auto& line : segment["buslines"]) {
+              std::string name = line["name"];
+              offered.push_back(name.substr(0, name.find('(')));
+              plan += offered.back() + " ";
+            }
+            if (offered.empty()) continue;
+            for (const auto& ref : offered)
+              EXPECT_EQ(std::count(before.begin(), before.end(), ref), 0) << plan << "offers " << ref << " again";
+            refs.push_back(offered.front());
+            before = offered;
+          }
+          EXPECT_TRUE(seen.insert(refs).second) << plan << "twice";
+        }
+      }
+  EXPECT_GT(plans, 60);
+}
+
+// Fewest changes and least walking choose among plans not much slower than
+// the quickest: from 西北站 to 北六站, 5路 rides all the way without a walk,
+// but its bus comes every 90 minutes.
+TEST_F(GeoTest, TransitStrategiesStayNearTheQuickest) {
+  const geo::LonLat north6{122.03, 31.02};
+  auto plan = [&](int strategy) {
+    return service().transit({kTransitFrom, north6, strategy, "", 720})["route"]["transits"];
+  };
+  Record quickest = plan(0);
+  ASSERT_FALSE(quickest.empty());
+  const int fastest = quickest[0]["duration"];
+  for (int strategy : {2, 3}) {
+    Record first = plan(strategy)[0];
+    EXPECT_LE(first["duration"].get<int>(), std::max(fastest * 3 / 2, fastest + 600)) << "strategy " << strategy;
+    EXPECT_EQ(ridden(first), (std::vector<std::string>{"1路(西站--东站)", "6路(中心站--北六站)"})) << strategy;
+  }
+  // The slow plan still follows.
+  bool slow = false;
+  for (const auto& t : plan(3)) slow = slow || ridden(t) == std::vector<std::string>{"5路(西北站--北六站)"};
+  EXPECT_TRUE(slow);
+}
+
+// An end over 1000 m from every stop walks further, within a bound, rather
+// than finding nothing: 1.5 km from 东站 to ride 1路 to 西站.
+TEST_F(GeoTest, TransitWalksFurtherWhenNoStopIsNear) {
+  const geo::LonLat remote{122.05, 31.0135};
+  Record transits = service().transit({remote, kTransitFrom, 0, "", 720})["route"]["transits"];
+  ASSERT_FALSE(transits.empty());
+  Record first = transits[0]["segments"][0];
+  EXPECT_EQ(first["buslines"][0]["departureStop"]["name"], "东站");
+  EXPECT_NEAR(first["walking"]["distance"].get<double>(), geo::metres(remote, {122.05, 31.0}), 1);
 }
 
 TEST_F(GeoTest, ReverseGeocodeByContainmentAndNearestRoad) {
