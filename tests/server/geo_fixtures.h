@@ -222,4 +222,41 @@ inline const std::string kSnapOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )osm";
 
+// Villeneuve (Canton de Vaud), a city written in Latin script: Rue Haute
+// from (6.000, 46.000) to (6.004, 46.000) with places beside it (accents,
+// capitals, house numbers, one name in kana), and short ways whose access
+// tags disagree.
+inline const std::string kLatinOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="46.000" lon="6.000"/>
+  <node id="2" lat="46.000" lon="6.002"/>
+  <node id="3" lat="46.000" lon="6.004"/>
+  <node id="4" lat="46.001" lon="6.000"/>
+  <node id="5" lat="46.001" lon="6.002"/>
+  <node id="6" lat="46.001" lon="6.004"/>
+  <node id="7" lat="45.999" lon="6.000"/>
+  <node id="8" lat="45.999" lon="6.002"/>
+  <node id="9" lat="45.999" lon="6.004"/>
+  <node id="11" lat="46.0003" lon="6.0010"><tag k="tourism" v="hotel"/><tag k="name" v="Hôtel du Lac"/><tag k="addr:city" v="Villeneuve"/><tag k="addr:street" v="Rue Haute"/><tag k="addr:housenumber" v="12"/></node>
+  <node id="12" lat="46.0003" lon="6.0030"><tag k="amenity" v="restaurant"/><tag k="name" v="Café Zoé"/><tag k="addr:street" v="Rue Haute"/><tag k="addr:housenumber" v="3b"/></node>
+  <node id="13" lat="45.9997" lon="6.0020"><tag k="shop" v="bakery"/><tag k="name" v="BOULANGERIE MARTIN"/></node>
+  <node id="14" lat="45.9997" lon="6.0030"><tag k="amenity" v="restaurant"/><tag k="name" v="ガスト"/></node>
+  <node id="101" lat="45.99" lon="5.99"/>
+  <node id="102" lat="45.99" lon="6.01"/>
+  <node id="103" lat="46.01" lon="6.01"/>
+  <node id="104" lat="46.01" lon="5.99"/>
+  <way id="21"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="Rue Haute"/></way>
+  <way id="22"><nd ref="4"/><nd ref="5"/><tag k="highway" v="service"/><tag k="name" v="Chemin Privé"/><tag k="access" v="private"/><tag k="foot" v="yes"/></way>
+  <way id="23"><nd ref="5"/><nd ref="6"/><tag k="highway" v="residential"/><tag k="name" v="Allée du Parc"/><tag k="access" v="private"/><tag k="motor_vehicle" v="permissive"/></way>
+  <way id="24"><nd ref="7"/><nd ref="8"/><tag k="highway" v="residential"/><tag k="name" v="Voie Fermée"/><tag k="access" v="no"/></way>
+  <way id="25"><nd ref="8"/><nd ref="9"/><tag k="highway" v="footway"/><tag k="name" v="Sentier"/><tag k="access" v="no"/><tag k="foot" v="designated"/></way>
+  <way id="26"><nd ref="4"/><nd ref="7"/><tag k="highway" v="residential"/><tag k="name" v="Rue Basse"/><tag k="motor_vehicle" v="no"/></way>
+  <way id="27"><nd ref="6"/><nd ref="9"/><tag k="highway" v="residential"/><tag k="name" v="Rue Longue"/><tag k="access" v="private"/></way>
+  <way id="110"><nd ref="101"/><nd ref="102"/><nd ref="103"/><nd ref="104"/><nd ref="101"/></way>
+  <relation id="201"><member type="way" ref="110" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="4"/><tag k="name" v="Canton de Vaud"/></relation>
+  <relation id="202"><member type="way" ref="110" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="5"/><tag k="name" v="Villeneuve"/></relation>
+  <relation id="203"><member type="way" ref="110" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="6"/><tag k="name" v="Centre"/></relation>
+</osm>
+)osm";
+
 }  // namespace hesha::test::geo

@@ -73,6 +73,9 @@ class GeoTest : public ::testing::Test {
                            {"huancheng", "换乘市", "测试省", 1});
     writeFile(dir_->path() / "snap.osm", hesha::test::geo::kSnapOsm);
     citypack::buildPackage(dir_->path() / "snap.osm", maps() / "snap.citypack", {"xifu", "吸附市", "测试省", 1});
+    writeFile(dir_->path() / "latin.osm", hesha::test::geo::kLatinOsm);
+    citypack::buildPackage(dir_->path() / "latin.osm", maps() / "latin.citypack",
+                           {"villeneuve", "Villeneuve", "Canton de Vaud", 1});
     service_ = new geo::GeoService(maps(), 7, [] { return std::int64_t{1700000000}; });
   }
   static void TearDownTestSuite() {
@@ -207,6 +210,31 @@ TEST_F(GeoTest, NoRouteOutsideOrBetweenPackages) {
   EXPECT_TRUE(drive(kA, far, 0)["paths"].empty());
   EXPECT_TRUE(drive(kA, otherCity, 0)["paths"].empty());
   EXPECT_TRUE(service().transit({kA, otherCity, 0, "", 720})["route"]["transits"].empty());
+}
+
+// Two packages covering both ends: the route comes from the asked city's.
+TEST(GeoRouteTest, RoutesComeFromTheAskedCitysPackage) {
+  hesha::test::TempDir dir;
+  std::string renamed = hesha::test::geo::kRoadsOsm;
+  for (auto at = renamed.find("南路"); at != std::string::npos; at = renamed.find("南路", at))
+    renamed.replace(at, std::string("南路").size(), "南大道");
+  writeFile(dir.path() / "a.osm", hesha::test::geo::kRoadsOsm);
+  writeFile(dir.path() / "b.osm", renamed);
+  fs::create_directories(dir.path() / "maps");
+  citypack::buildPackage(dir.path() / "a.osm", dir.path() / "maps" / "a.citypack", {"a", "测试市", "测试省", 1});
+  citypack::buildPackage(dir.path() / "b.osm", dir.path() / "maps" / "b.citypack", {"b", "新测试市", "测试省", 1});
+  geo::GeoService service(dir.path() / "maps", 1, [] { return std::int64_t{1700000000}; });
+  struct Case {
+    const char* city;
+    const char* road;
+  } cases[] = {{"测试市", "南路"}, {"新测试市", "南大道"}, {"新测试", "南大道"}};
+  for (const auto& c : cases) {
+    Record drive = service.driving({kA, kD, 2, c.city, -1})["route"]["paths"];
+    Record walk = service.walking({kD, kA, 0, c.city, -1})["route"]["paths"];
+    ASSERT_FALSE(drive.empty() || walk.empty()) << c.city;
+    EXPECT_EQ(drive[0]["steps"][0]["road"], c.road) << c.city;
+    EXPECT_EQ(walk[0]["steps"][0]["road"], c.road) << c.city;
+  }
 }
 
 // Transit from beside 西站 to 北四站 at noon.
@@ -397,6 +425,43 @@ TEST_F(GeoTest, PlacesByKeywordOfAnyLength) {
   EXPECT_EQ(names(second), (Names{"换乘加油站"}));
 }
 
+// Keywords and place texts are compared case-folded and without accents, in
+// the index and in the scan of short words alike; Chinese as it stands.
+TEST_F(GeoTest, KeywordsIgnoreCaseAndAccents) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* keywords;
+    Names names;
+  } cases[] = {
+      {"hotel", {"Hôtel du Lac"}},
+      {"HÔTEL DU LAC", {"Hôtel du Lac"}},
+      {"cafe zoe", {"Café Zoé"}},
+      {"boulangerie", {"BOULANGERIE MARTIN"}},
+      {"z", {"Café Zoé"}},
+      {"Z", {"Café Zoé"}},
+      {"DU", {"Hôtel du Lac"}},
+      {"rue haute 12", {"Hôtel du Lac"}},
+      {"加油站", {"南路加油站", "东路加油站", "换乘加油站"}},
+      {"ガスト", {"ガスト"}},
+      {"カスト", {}},  // a voiced kana is no accent
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(names(service().pois({c.keywords, "", {}, 3000, 1, 20})), c.names) << c.keywords;
+}
+
+// A Latin-script city: spaces between the parts of an address, the house
+// number as tagged, no "号".
+TEST_F(GeoTest, LatinAddressesKeepTheirSpaces) {
+  Record hotel = service().pois({"hotel", "", {}, 3000, 1, 20})["pois"][0];
+  EXPECT_EQ(hotel["address"], "Villeneuve Rue Haute 12");
+  Record r = service().regeocode({6.0010, 46.0002})["regeocode"];
+  ASSERT_TRUE(r.is_object());
+  EXPECT_EQ(r["addressComponent"]["building"], "Hôtel du Lac");
+  EXPECT_EQ(r["addressComponent"]["streetNumber"]["street"], "Rue Haute");
+  EXPECT_EQ(r["addressComponent"]["streetNumber"]["number"], "12");
+  EXPECT_EQ(r["formattedAddress"], "Canton de Vaud Villeneuve Centre Rue Haute 12");
+}
+
 TEST_F(GeoTest, PlacesAroundByDistance) {
   Record near = service().pois({"", "", kA, 3000, 1, 20});
   std::vector<int> distances;
@@ -520,6 +585,10 @@ TEST_F(GeoServerTest, RefusesWrongKeysAndBadParameters) {
       {"busline", {{"keywords", " "}}},
       {"route/driving", {{"origin", "121,31"}}},
       {"route/transit", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"time", "25:00"}}},
+      {"route/transit", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"time", "1a:3b"}}},
+      {"route/driving", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"strategy", "5"}}},
+      {"poi/keyword", {{"keywords", std::string(1, '\0')}}},
+      {"poi/around", {{"location", "121,31"}, {"keywords", std::string("站\0", 4)}}},
       {"traffic", {{"rectangle", "121,31;120,30"}}},
       {"traffic", {{"rectangle", "120,30;121,31"}}},
   };
@@ -528,6 +597,9 @@ TEST_F(GeoServerTest, RefusesWrongKeysAndBadParameters) {
     EXPECT_EQ(r["status"], 0) << c.path;
     EXPECT_EQ(r["info"], "INVALID_PARAMS") << c.path << " " << r.dump();
   }
+  // A refusal names what is wrong in terms of what is accepted.
+  EXPECT_EQ(get("route/driving", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"strategy", "3"}})["message"],
+            "strategy must be 0 (fastest), 1 (cheapest) or 2 (shortest)");
   Record route = get("route/driving", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"strategy", "2"}});
   EXPECT_EQ(route["route"]["paths"][0]["steps"][0]["road"], "南路");
   Record traffic = get("traffic", {{"rectangle", "120.99,30.98;121.04,31.02"}, {"level", "3"}});
@@ -607,6 +679,15 @@ TEST(CityPackTest, DamagedInputLeavesNothingBehind) {
   }
   EXPECT_THROW(citypack::buildPackage(dir.path() / "missing.osm", dir.path() / "x.citypack", {"x", "x", "x", 1}),
                citypack::BuildError);
+  // An output folder that does not exist: refused, and (under the leak checker) nothing held on to.
+  writeFile(dir.path() / "roads.osm", osm);
+  try {
+    citypack::buildPackage(dir.path() / "roads.osm", dir.path() / "absent" / "roads.citypack", {"x", "x", "x", 1});
+    ADD_FAILURE() << "built into a missing folder";
+  } catch (const citypack::BuildError& e) {
+    EXPECT_NE(std::string(e.what()).find("absent"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "absent"));
 }
 
 TEST(CityPackTest, RealStyleExportBuilds) {
@@ -676,6 +757,34 @@ TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
               "人民广场,火车东站")
         << c.label;
   }
+}
+
+// What the builder reads from tags: the specific access tag wins over the
+// general one, and addresses are written as their script writes them.
+TEST(CityPackTest, AccessAndAddressesFollowTheTags) {
+  hesha::test::TempDir dir;
+  writeFile(dir.path() / "latin.osm", hesha::test::geo::kLatinOsm);
+  citypack::buildPackage(dir.path() / "latin.osm", dir.path() / "latin.citypack",
+                         {"villeneuve", "Villeneuve", "Canton de Vaud", 1});
+  fs::path p = dir.path() / "latin.citypack";
+  struct Case {
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      // car_forward, car_backward, foot of each way's edges; "" when the way is not routable.
+      {"SELECT group_concat(DISTINCT car_forward || car_backward || foot) FROM edges WHERE name = 'Chemin Privé'",
+       "001"},
+      {"SELECT group_concat(DISTINCT car_forward || car_backward || foot) FROM edges WHERE name = 'Allée du Parc'",
+       "110"},
+      {"SELECT group_concat(DISTINCT car_forward || car_backward || foot) FROM edges WHERE name = 'Sentier'", "001"},
+      {"SELECT group_concat(DISTINCT car_forward || car_backward || foot) FROM edges WHERE name = 'Rue Basse'", "001"},
+      {"SELECT count(*) FROM edges WHERE name IN ('Voie Fermée', 'Rue Longue')", "0"},
+      // Parts joined by spaces, the number as tagged; CJK addresses as before (RealStyleExportBuilds).
+      {"SELECT address FROM places WHERE name = 'Hôtel du Lac'", "Villeneuve Rue Haute 12"},
+      {"SELECT address FROM places WHERE name = 'Café Zoé'", "Rue Haute 3b"},
+      {"SELECT housenumber FROM places WHERE name = 'Café Zoé'", "3b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scalar(p, c.sql), c.expected) << c.sql;
 }
 
 TEST(CityGenTest, SameBytesEveryTimeAndTheSeedKeepsTheMap) {
