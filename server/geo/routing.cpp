@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "server/citydata/geo.h"
 
@@ -26,6 +27,7 @@ constexpr double kDwell = 20;              // s at each stop passed
 constexpr double kAccessMetres = 1000;     // walk to or from a stop, straight line
 constexpr double kFarAccessMetres = 2500;  // the same when no plan walks less
 constexpr double kChangeMetres = 300;      // walk between stops of a change
+constexpr double kJoinSpeed = 5.0;         // m/s driving from an end to the road graph
 constexpr double kDetour = 1.25;           // walked metres per straight metre, for estimates
 constexpr double kSnapCell = 250;          // metres: the side of a cell of the snapping grid
 constexpr double kAtVertex = 1e-9;         // a point this near an end of its edge is at that end
@@ -774,7 +776,11 @@ struct Routing::Impl {
     return out;
   }
 
-  std::vector<StepOut> steps(const PathResult& path, const Snap& from, const Snap& to, bool walking) const {
+  // The steps of a path between two snapped points; origin and destination are the ends asked
+  // for, whose straight way to the graph counts in the first and the last step (the polyline
+  // keeps to the graph).
+  std::vector<StepOut> steps(const PathResult& path, const Snap& from, const Snap& to, LonLat origin,
+                             LonLat destination, bool walking) const {
     std::vector<StepOut> out;
     for (const Piece& piece : path.pieces) {
       const RoadEdge& e = package.edges()[piece.edge];
@@ -792,6 +798,11 @@ struct Routing::Impl {
     }
     // Both ends at one point of the graph.
     if (out.empty()) out.push_back({package.edges()[from.edge].name, 0, 0, false, {from.at, to.at}});
+    for (auto [end, joined, step] : {std::tuple{origin, from.at, &out.front()}, {destination, to.at, &out.back()}}) {
+      const double d = metres(end, joined);
+      step->distance += d;
+      step->duration += d / (walking ? kWalkSpeed : kJoinSpeed);
+    }
     return out;
   }
 
@@ -842,7 +853,8 @@ struct Routing::Impl {
     if (straight > 60) {
       auto a = snap(foot, from, 500), b = snap(foot, to, 500);
       if (a && b)
-        if (auto path = astar(foot, *a, *b, footLength, footLength.weights)) legSteps = steps(*path, *a, *b, true);
+        if (auto path = astar(foot, *a, *b, footLength, footLength.weights))
+          legSteps = steps(*path, *a, *b, from, to, true);
     }
     if (legSteps.empty()) legSteps = {{"", straight, straight / kWalkSpeed, false, {from, to}}};
     double distance = 0, duration = 0;
@@ -876,7 +888,7 @@ Record Routing::walking(LonLat from, LonLat to) const {
   auto a = impl_->snap(impl_->foot, from, 1000), b = impl_->snap(impl_->foot, to, 1000);
   if (!a || !b) return route;
   for (const auto& path : impl_->paths(impl_->foot, *a, *b, impl_->footLength, 3))
-    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, true), true, 0));
+    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, true), true, 0));
   return route;
 }
 
@@ -888,7 +900,7 @@ Record Routing::driving(LonLat from, LonLat to, int strategy) const {
   if (!a || !b) return route;
   const auto& weighing = strategy == 2 ? impl_->carLength : strategy == 1 ? impl_->carCheap : impl_->carTime;
   for (const auto& path : impl_->paths(car, *a, *b, weighing, 3))
-    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, false), false, strategy));
+    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, false), false, strategy));
   return route;
 }
 

@@ -174,7 +174,7 @@ TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
     geo::LonLat from, to;
     const char* first;  // the first and last points of the route's polyline
     const char* last;
-    long distance;
+    double along;  // metres along the streets
   } cases[] = {
       // 33 m from the lane 死胡同, 111 m from 南大街: the route starts on 南大街, below the point.
       {"beside a lane that leads nowhere",
@@ -182,14 +182,14 @@ TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
        {123.0098, 32.0025},
        "123.005000,32.000000",
        "123.010000,32.002500",
-       std::lround(geo::metres({123.005, 32.0}, {123.01, 32.0}) + geo::metres({123.01, 32.0}, {123.01, 32.0025}))},
+       geo::metres({123.005, 32.0}, {123.01, 32.0}) + geo::metres({123.01, 32.0}, {123.01, 32.0025})},
       // Mid-block, 44 m south of 北大街 and 190 m from its ends.
       {"mid-block",
        {123.002, 32.0046},
        {123.008, 32.0046},
        "123.002000,32.005000",
        "123.008000,32.005000",
-       std::lround(geo::metres({123.002, 32.005}, {123.008, 32.005}))},
+       geo::metres({123.002, 32.005}, {123.008, 32.005})},
   };
   for (const auto& c : cases)
     for (bool walking : {true, false}) {
@@ -201,7 +201,10 @@ TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
         polyline += (polyline.empty() ? "" : ";") + step["polyline"].get<std::string>();
       EXPECT_EQ(polyline.substr(0, polyline.find(';')), c.first) << c.label;
       EXPECT_EQ(polyline.substr(polyline.rfind(';') + 1), c.last) << c.label;
-      EXPECT_NEAR(paths[0]["distance"].get<double>(), c.distance, 1) << c.label;
+      // Along the streets, and straight from each end to where it joins them.
+      const double joins =
+          geo::metres(c.from, *geo::parseLonLat(c.first)) + geo::metres(*geo::parseLonLat(c.last), c.to);
+      EXPECT_NEAR(paths[0]["distance"].get<double>(), c.along + joins, 1) << c.label;
     }
 }
 
