@@ -214,6 +214,7 @@ bool logIn(TourDriver& t) {
   return t.findText(ExamplesOfobjects::getUserLoginName().value_or(kSampleLogin)) != nullptr;
 }
 
+// The frame.
 std::vector<TourStep> appFrame() {
   using T = TourDriver;
   return {
@@ -228,6 +229,7 @@ std::vector<TourStep> appFrame() {
   };
 }
 
+// The user center: while nobody is logged in the menu's first row opens the login page over the menu.
 std::vector<TourStep> userCenter() {
   using T = TourDriver;
   return {
@@ -328,6 +330,7 @@ std::vector<TourStep> userCenter() {
   };
 }
 
+// Every home tile once; a feature's own step takes its picture.
 std::vector<TourStep> homeTiles() {
   using T = TourDriver;
   return {

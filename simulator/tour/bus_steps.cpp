@@ -106,6 +106,7 @@ bool expandStopWithTwoBuses(TourDriver& t, const std::shared_ptr<RealBusTimeView
 
 }  // namespace
 
+// The bus: the line search, its results, a line with the one-time hint.
 std::vector<TourStep> bus() {
   using T = TourDriver;
   return {

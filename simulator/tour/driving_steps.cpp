@@ -209,6 +209,7 @@ bool lookupPage(TourDriver& t) {
 
 }  // namespace
 
+// Service stations: the repair shops around the user, a callout card, the result list.
 std::vector<TourStep> serviceStations() {
   using T = TourDriver;
   return {
@@ -238,6 +239,7 @@ std::vector<TourStep> serviceStations() {
   };
 }
 
+// Traffic at the morning rush (the tour starts at 08:00 city time).
 std::vector<TourStep> traffic() {
   using T = TourDriver;
   return {
@@ -254,6 +256,8 @@ std::vector<TourStep> traffic() {
   };
 }
 
+// Parking: the tile's map with live colours, a green car park's card, the legend, the list, the route,
+// and the map a car-park favourite opens.
 std::vector<TourStep> parkingAndTaxi() {
   using T = TourDriver;
   return {
@@ -348,6 +352,7 @@ std::vector<TourStep> parkingAndTaxi() {
   };
 }
 
+// The car owner's pages: nothing in the app opens them but their class names.
 std::vector<TourStep> carOwner() {
   using T = TourDriver;
   return {

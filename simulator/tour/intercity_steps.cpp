@@ -45,6 +45,7 @@ bool flightTab(TourDriver& t, int index) {
 
 }  // namespace
 
+// Intercity: the flight home's three tabs, then the trains.
 std::vector<TourStep> intercity() {
   using T = TourDriver;
   return {

@@ -107,6 +107,7 @@ bool firstServicePointCard(TourDriver& t) {
   return true;
 }
 
+// Offline maps: the city look-up offers 禾沙市's update, which then installs.
 std::vector<TourStep> offlineMaps() {
   using T = TourDriver;
   return {
@@ -135,6 +136,7 @@ std::vector<TourStep> offlineMaps() {
   };
 }
 
+// The map framework.
 std::vector<TourStep> mapFramework() {
   using T = TourDriver;
   return {

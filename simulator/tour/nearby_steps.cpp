@@ -60,6 +60,7 @@ bool parcelPage(TourDriver& t, const std::string& page, const std::string& title
 
 }  // namespace
 
+// Around Me: the petrol stations, a card, and hospitals from the places around.
 std::vector<TourStep> aroundMe() {
   using T = TourDriver;
   return {
@@ -81,6 +82,7 @@ std::vector<TourStep> aroundMe() {
   };
 }
 
+// Public bicycles: the stations around the first fix, the nearest one's card, a drag.
 std::vector<TourStep> bicyclesAndSecretary() {
   using T = TourDriver;
   return {
@@ -116,6 +118,7 @@ std::vector<TourStep> bicyclesAndSecretary() {
   };
 }
 
+// The parcel page: the courier site's company choice and a result, the bar off.
 std::vector<TourStep> parcel() {
   using T = TourDriver;
   return {

@@ -39,6 +39,11 @@ constexpr const char* kTripEnd = "文三路";
 
 }  // namespace
 
+// Trip planning as a user goes: the start page from its tile, a keyword's
+// first hit as the start, the end's sources and its common addresses; the
+// search from there lists the plans, one opens with its walk, map and
+// line; then the same trip on the car tab, and back to the page that keeps
+// it in its history.
 std::vector<TourStep> trip() {
   using T = TourDriver;
   return {
