@@ -204,7 +204,7 @@ TEST_F(CommuteTest, TheScheduleShowsTheUsersPlacesAndKeepsThemUnderSwappedKeys) 
   ASSERT_TRUE(presented);
   auto setup = std::dynamic_pointer_cast<LocationSetViewController>(presented->viewControllers().front());
   ASSERT_TRUE(setup);
-  EXPECT_EQ(setup->timeText(), "07:45");
+  EXPECT_EQ(detailOf(setup, 2), "07:45");
   EXPECT_EQ(setup->dateMask(), "1111100");
   EXPECT_EQ(namesOf(setup->roads()), (std::vector<std::string>{"站前路+", "秋涛路+"}));
 }
