@@ -14,7 +14,6 @@
 #include "platform/ui/touch_driver.h"
 #include "platform/ui/window.h"
 #include "simulator/tour/map_steps.h"
-#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/driving/AddVehicleViewController.h"
@@ -30,6 +29,7 @@
 #include "src/driving/TrafficAlertsViewController.h"
 #include "src/map/MapPointAnnotations.h"
 #include "src/map/ServicePointMap.h"
+#include "src/roles/CollectionRoadTarget.h"
 
 namespace hesha::sim::tour {
 

@@ -17,7 +17,6 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/progress_hud.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
@@ -178,10 +177,7 @@ void CommonMapViewController::addShowMyLocation() {
   });
 }
 
-void CommonMapViewController::initWaitting() {
-  m_pProgressHUD = platform::ui::ProgressHUD::create(view());
-  m_pProgressHUD->setLabelText(platform::ui::localized("Please wait..."));
-}
+void CommonMapViewController::initWaitting() {}
 
 // ---- appearing ----
 
@@ -421,7 +417,7 @@ void CommonMapViewController::submmitAddress() {
                        {"geoLon", degreesText(record, "long")}};
   if (!isMissingText(m_pHomeOrOfficeRoadIDStr)) parameters["coltRoadId"] = m_pHomeOrOfficeRoadIDStr;
   if (!isMissing(record, "province")) parameters["provinceName"] = textOf(record, "province");
-  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_pProgressHUD->show(view());
   std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
   Account::postRequestInfo(parameters, appConfig().getDailyAddOrDelete(),
                            [weak](const Record& reply, const platform::net::Error& error) {
@@ -430,7 +426,7 @@ void CommonMapViewController::submmitAddress() {
 }
 
 void CommonMapViewController::handleSaveReply(const Record& reply, const platform::net::Error& error) {
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+  m_pProgressHUD->hide();
   if (!error.ok()) {
     if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
     return;

@@ -30,14 +30,15 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/Utility/Customm/Widgets/TravelResultTarget.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
-#include "src/bus/BusRoles.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/POIAnnotation.h"
 #include "src/map/TripEnds.h"
+#include "src/roles/ByCarDetailRole.h"
+#include "src/roles/PlanListRole.h"
+#include "src/roles/TravelResultTarget.h"
 #include "src/trip/TripHistory.h"
-#include "src/trip/TripRoles.h"
 #include "src/trip/UsualAddressViewController.h"
 
 using platform::base::Color;
@@ -54,8 +55,6 @@ namespace {
 constexpr int kHistoryDeleteTagBase = 8000;
 constexpr double kHistoryHeaderHeight = 27;
 constexpr double kHitRowHeight = 44;
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 std::string microDegrees(double degrees) { return std::to_string(static_cast<std::int32_t>(degrees * 1e6)); }
 

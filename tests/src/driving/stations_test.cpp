@@ -277,7 +277,7 @@ TEST_F(StationsTest, TheCardsFavouriteCarriesTheCategoryAndTheLoginKeepsTheMap) 
 
   // The login succeeds: the card sends the favourite it was asked for.
   logIn();
-  platform::base::NotificationCenter::defaultCenter().post(CustommMapCell::kLoginSuccessNotice);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
   auto adds = [&] {
     std::vector<RecordedRequest> found;
     for (const auto& r : user.requests())
