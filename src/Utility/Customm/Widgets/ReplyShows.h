@@ -62,9 +62,16 @@ struct ReplyShows {
   ReplyShow cancelled = ReplyShow::nothing();
   ReplyShow failed = ReplyShow::networkAlert();
   // Unset: as refused (an empty reply says no success).
-  std::optional<ReplyShow> empty;
+  std::optional<ReplyShow> empty = std::nullopt;
   ReplyShow lapsed = ReplyShow::loginPrompt();
   ReplyShow refused = ReplyShow::nothing();
+
+  // The same show for every case but ok.
+  static ReplyShows every(const ReplyShow& show) {
+    return {.cancelled = show, .failed = show, .empty = show, .lapsed = show, .refused = show};
+  }
+  // Nothing for any case: the screen keeps what it shows (refreshes, side requests).
+  static ReplyShows quiet() { return every(ReplyShow::nothing()); }
 };
 
 // Shows what shows gives for the outcome's case. True when the screen goes on
