@@ -28,6 +28,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
@@ -320,10 +321,9 @@ void ParkingViewController::handleCloudReply(long number, Coordinate point, cons
   if (!carParkSearch_.isLatest(number)) return;
   hideWait();
   clearnMapAll();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
+  // Any reply is read: its count says whether there are car parks.
+  const auto reads = ReplyShow::proceed();
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, {.empty = reads, .lapsed = reads, .refused = reads})) return;
   const long count = reply.is_object() ? std::strtol(textOf(reply, "count", "0").c_str(), nullptr, 10) : 0;
   if (count < 1) {
     showParkList(point);
@@ -685,19 +685,10 @@ void ParkingViewController::addFav() {
 void ParkingViewController::handleFavouriteReply(long number, const Record& reply, const platform::net::Error& error) {
   if (!favouriteAdd_.isLatest(number)) return;
   hideWait();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  if (Account::isSuccess(reply)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key(textOf(reply, "message")));
-  } else if (Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
-  } else {
-    const auto errors = reply.find("errors");
-    ExamplesOfobjects::showMessageAlert(
-        AlertText::key(errors != reply.end() && errors->is_object() ? textOf(*errors, "ERRORS_MSG") : ""));
-  }
+  const auto outcome = ReplyOutcome::of(reply, error);
+  if (showReply(outcome, sharedAs<platform::ui::ViewController>(),
+                {.refused = ReplyShow::alert(AlertText::key(outcome.errorsMessage))}))
+    ExamplesOfobjects::showMessageAlert(AlertText::key(outcome.message));
 }
 
 // ---- the car-park list ----
