@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/BicycleRealData.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 
 using platform::base::Color;
 using platform::base::isMissingText;
@@ -167,9 +168,14 @@ void BicycleMapCell::askLiveFigures() {
 
 void BicycleMapCell::handleLiveReply(const Record& reply, const platform::net::Error& error) {
   endRequest();
-  if (!error.ok()) {
+  // Any reply is decoded: the figures say for themselves whether they are there.
+  const auto reads = ReplyShow::proceed();
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                 {.failed = ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost),
+                  .empty = reads,
+                  .lapsed = reads,
+                  .refused = reads})) {
     showFigures(nullptr);
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
     return;
   }
   const auto list = decodeBicycleList(reply, appKeyValues().get("DESKEY").value_or(""));
@@ -239,24 +245,18 @@ void BicycleMapCell::addFavourite() {
 void BicycleMapCell::handleAddReply(const Record& reply, const platform::net::Error& error) {
   endRequest();
   n_pFavBtn->setEnabled(true);
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  if (Account::isSuccess(reply)) {
-    setFavouriteImage(true);
-    (*m_pSearchDataDic)["isExist"] = true;
-    (*m_pSearchDataDic)["coltServPosId"] = textOf(reply, "result", "");
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
-    return;
-  }
-  if (Account::isLoginLapsed(reply)) {
+  const auto outcome = ReplyOutcome::of(reply, error);
+  // The cell has no screen of its own: its delegate prompts for the login.
+  const auto lapsed = ReplyShow::run([this] {
     if (auto delegate = bicycledelegate.lock()) delegate->noticeUserLoginOutState();
+  });
+  if (!showReply(outcome, nullptr,
+                 {.lapsed = lapsed, .refused = ReplyShow::alert(AlertText::key(outcome.errorsMessage))}))
     return;
-  }
-  const auto errors = reply.find("errors");
-  const std::string message = errors != reply.end() && errors->is_object() ? textOf(*errors, "ERRORS_MSG", "") : "";
-  ExamplesOfobjects::showMessageAlert(AlertText::key(message));
+  setFavouriteImage(true);
+  (*m_pSearchDataDic)["isExist"] = true;
+  (*m_pSearchDataDic)["coltServPosId"] = textOf(reply, "result", "");
+  ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
 }
 
 void BicycleMapCell::removeFavourite() {
@@ -276,10 +276,14 @@ void BicycleMapCell::removeFavourite() {
 void BicycleMapCell::handleRemoveReply(const Record& reply, const platform::net::Error& error) {
   endRequest();
   n_pFavBtn->setEnabled(true);
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+  // The bicycle server's own success flag decides (any number but 0).
+  const auto reads = ReplyShow::proceed();
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                 {.failed = ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost),
+                  .empty = reads,
+                  .lapsed = reads,
+                  .refused = reads}))
     return;
-  }
   if (bicycleFlag(reply, "success")) {
     setFavouriteImage(false);
     (*m_pSearchDataDic)["isExist"] = false;
