@@ -118,13 +118,7 @@ void BStationViewController::handleReply(const Record& reply, const platform::ne
   m_pProgressHUD->hide();
   // Any reply with something in it lists its stops.
   const auto failed = ReplyShow::alert(AlertText::key("Search failed."));
-  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                 {.cancelled = failed,
-                  .failed = failed,
-                  .empty = failed,
-                  .lapsed = ReplyShow::proceed(),
-                  .refused = ReplyShow::proceed()}))
-    return;
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
   *stationSuggestions = Record::array();
   const auto stations = reply.find("stations");
   if (stations != reply.end() && stations->is_array())

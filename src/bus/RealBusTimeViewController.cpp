@@ -359,13 +359,7 @@ void RealBusTimeViewController::handlePoll(const Record& reply, const platform::
     });
   });
   // Any reply with something in it is read: its vehicles say whether there is news.
-  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                 {.cancelled = failed,
-                  .failed = failed,
-                  .empty = failed,
-                  .lapsed = ReplyShow::proceed(),
-                  .refused = ReplyShow::proceed()}))
-    return;
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
   if (!splitVehicles(reply)) {
     platform::base::postMain([weak] {
       if (auto self = weak.lock()) self->realTimeRefreshUI();
@@ -457,13 +451,7 @@ void RealBusTimeViewController::refreashRealTime() {
 void RealBusTimeViewController::handleSwitchVehicles(const Record& reply, const platform::net::Error& error) {
   m_pProgressHUD->hide();
   const auto failed = ReplyShow::run([this] { toast("Failed to get real-time info."); });
-  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                 {.cancelled = failed,
-                  .failed = failed,
-                  .empty = failed,
-                  .lapsed = ReplyShow::proceed(),
-                  .refused = ReplyShow::proceed()}))
-    return;
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
   if (!splitVehicles(reply)) {
     noRealTimeData = true;
     if (resultTable) resultTable->reloadData();
@@ -691,9 +679,8 @@ void RealBusTimeViewController::handleDuras(int row, const Record& reply, const 
   const bool rowExists = stopAt(row) != nullptr;
   // Whatever the server says, its arrivals are shown (none when it says none);
   // no answer shows the placeholders, and a cancelled request is no answer.
-  const auto reads = ReplyShow::proceed();
   if (showReply(ReplyOutcome::of(reply, error), nullptr,
-                {.cancelled = ReplyShow::networkAlert(), .empty = reads, .lapsed = reads, .refused = reads}))
+                ReplyShows::anyAnswer(ReplyShow::networkAlert(), ReplyShow::networkAlert())))
     takeArrivals(reply);
   else
     *duras = Record::array({placeholder(), placeholder()});

@@ -322,8 +322,7 @@ void ParkingViewController::handleCloudReply(long number, Coordinate point, cons
   hideWait();
   clearnMapAll();
   // Any reply is read: its count says whether there are car parks.
-  const auto reads = ReplyShow::proceed();
-  if (!showReply(ReplyOutcome::of(reply, error), nullptr, {.empty = reads, .lapsed = reads, .refused = reads})) return;
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer())) return;
   const long count = reply.is_object() ? std::strtol(textOf(reply, "count", "0").c_str(), nullptr, 10) : 0;
   if (count < 1) {
     showParkList(point);

@@ -72,12 +72,8 @@ void QueriesDetailListViewController::replied(const Ticket& ticket, const Record
                                               const platform::net::Error& error) {
   m_pProgressHUD->hide();
   if (!moreCell->isCurrent(ticket)) return;
-  const auto reads = ReplyShow::proceed();
   if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                 {.failed = ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost),
-                  .empty = reads,
-                  .lapsed = reads,
-                  .refused = reads})) {
+                 ReplyShows::anyAnswer(ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost)))) {
     // The page that failed is asked for again by the next pull.
     moreCell->rollBack(ticket);
     moreCell->setText(kIdleText);

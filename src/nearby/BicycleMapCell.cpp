@@ -169,12 +169,8 @@ void BicycleMapCell::askLiveFigures() {
 void BicycleMapCell::handleLiveReply(const Record& reply, const platform::net::Error& error) {
   endRequest();
   // Any reply is decoded: the figures say for themselves whether they are there.
-  const auto reads = ReplyShow::proceed();
   if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                 {.failed = ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost),
-                  .empty = reads,
-                  .lapsed = reads,
-                  .refused = reads})) {
+                 ReplyShows::anyAnswer(ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost)))) {
     showFigures(nullptr);
     return;
   }
@@ -277,12 +273,8 @@ void BicycleMapCell::handleRemoveReply(const Record& reply, const platform::net:
   endRequest();
   n_pFavBtn->setEnabled(true);
   // The bicycle server's own success flag decides (any number but 0).
-  const auto reads = ReplyShow::proceed();
   if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                 {.failed = ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost),
-                  .empty = reads,
-                  .lapsed = reads,
-                  .refused = reads}))
+                 ReplyShows::anyAnswer(ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost))))
     return;
   if (bicycleFlag(reply, "success")) {
     setFavouriteImage(false);

@@ -311,8 +311,7 @@ void PublicBicycleViewController::handleCloudReply(long generation, const Record
                                                    const platform::net::Error& error) {
   if (!isCurrent(generation)) return;
   // Any reply is read: its rows say whether there are stations.
-  const auto reads = ReplyShow::proceed();
-  if (!showReply(ReplyOutcome::of(reply, error), nullptr, {.empty = reads, .lapsed = reads, .refused = reads})) {
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer())) {
     waitOverlay_.hide();
     return;
   }
@@ -356,9 +355,7 @@ void PublicBicycleViewController::handleLiveReply(long generation, const Record&
                                                   const platform::net::Error& error) {
   if (!isCurrent(generation)) return;
   waitOverlay_.hide();
-  const auto reads = ReplyShow::proceed();
-  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                 {.failed = ReplyShow::nothing(), .empty = reads, .lapsed = reads, .refused = reads})) {
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(ReplyShow::nothing()))) {
     // Map moves search again from here on, so the screen never waits for nothing.
     m_iComprehensive = 0;
     return;

@@ -220,8 +220,7 @@ void PlanDetailsViewController::askBicycleLine(unsigned long leg) {
 void PlanDetailsViewController::takeBicycleReply(const std::string& legKey, const Record& reply,
                                                  const platform::net::Error& error) {
   // Whatever reply comes is looked at: only a drawable answer to this leg counts.
-  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                 {.failed = ReplyShow::nothing(), .lapsed = ReplyShow::proceed(), .refused = ReplyShow::proceed()}) ||
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(ReplyShow::nothing())) ||
       !reply.is_object())
     return;
   // Only the answer to this leg's own question, with points that can be drawn.

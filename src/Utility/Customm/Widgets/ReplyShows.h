@@ -72,6 +72,18 @@ struct ReplyShows {
   }
   // Nothing for any case: the screen keeps what it shows (refreshes, side requests).
   static ReplyShows quiet() { return every(ReplyShow::nothing()); }
+  // Screens that read whatever answer comes, whose contents say what there is:
+  // only no answer at all shows something.
+  static ReplyShows anyAnswer(const ReplyShow& failed = ReplyShow::networkAlert(),
+                              const ReplyShow& cancelled = ReplyShow::nothing()) {
+    const auto reads = ReplyShow::proceed();
+    return {.cancelled = cancelled, .failed = failed, .empty = reads, .lapsed = reads, .refused = reads};
+  }
+  // The same for an answer with something in it: no answer and an empty one show noAnswer.
+  static ReplyShows anyContent(const ReplyShow& noAnswer) {
+    const auto reads = ReplyShow::proceed();
+    return {.cancelled = noAnswer, .failed = noAnswer, .empty = noAnswer, .lapsed = reads, .refused = reads};
+  }
 };
 
 // Shows what shows gives for the outcome's case. True when the screen goes on

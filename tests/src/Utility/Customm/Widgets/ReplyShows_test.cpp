@@ -115,4 +115,36 @@ TEST_F(ReplyShowsTest, ProceedLetsTheScreenReadAndRunDoesTheScreensOwnThing) {
   EXPECT_EQ(seen(), "");
 }
 
+TEST_F(ReplyShowsTest, ShorthandRowsReadTheCasesTheyName) {
+  int shown = 0;
+  const auto counted = ReplyShow::run([&shown] { ++shown; });
+  struct Row {
+    const char* what;
+    ReplyShows shows;
+    std::vector<bool> reads;  // cancelled, failed, empty, lapsed, refused
+    int shown;
+  };
+  const Row rows[] = {
+      {"every", ReplyShows::every(counted), {false, false, false, false, false}, 5},
+      {"quiet", ReplyShows::quiet(), {false, false, false, false, false}, 0},
+      {"any answer", ReplyShows::anyAnswer(counted), {false, false, true, true, true}, 1},
+      {"any answer, cancelled named", ReplyShows::anyAnswer(counted, counted), {false, false, true, true, true}, 2},
+      {"any content", ReplyShows::anyContent(counted), {false, false, false, true, true}, 3},
+  };
+  const std::pair<int, const char*> replies[] = {
+      {code::kCancelled, "{}"}, {code::kTimedOut, "{}"}, {0, "{}"}, {0, R"({"timeout": 1})"}, {0, R"({"success": 0})"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    shown = 0;
+    for (std::size_t i = 0; i < std::size(replies); ++i) {
+      const Error error = replies[i].first ? Error::make(replies[i].first, "x") : Error{};
+      EXPECT_EQ(showReply(ReplyOutcome::of(platform::base::parseRecord(replies[i].second), error), screen, row.shows),
+                row.reads[i])
+          << i;
+    }
+    EXPECT_EQ(shown, row.shown);
+    EXPECT_EQ(seen(), "");
+  }
+}
+
 }  // namespace
