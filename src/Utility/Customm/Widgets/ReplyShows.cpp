@@ -28,7 +28,7 @@ void ReplyShow::show(const ReplyOutcome& outcome, const ScreenRef& screen) const
       if (screen) showTextOnly(*screen, text_);
       return;
     case Kind::Run:
-      if (action_) action_();
+      if (action_) action_(outcome);
       return;
   }
 }

@@ -40,6 +40,14 @@ class ReplyShow {
   // What no other shows: the screen's own action.
   static ReplyShow run(std::function<void()> action) {
     ReplyShow show(Kind::Run);
+    show.action_ = [action = std::move(action)](const ReplyOutcome&) {
+      if (action) action();
+    };
+    return show;
+  }
+  // The same, for an action that reads the outcome (the server's words).
+  static ReplyShow run(std::function<void(const ReplyOutcome&)> action) {
+    ReplyShow show(Kind::Run);
     show.action_ = std::move(action);
     return show;
   }
@@ -53,7 +61,7 @@ class ReplyShow {
   Kind kind_;
   AlertText text_;
   Account::NetworkAlert network_ = Account::NetworkAlert::TryLater;
-  std::function<void()> action_;
+  std::function<void(const ReplyOutcome&)> action_;
 };
 
 // One row a screen: what each case but Ok shows. The defaults are the common
