@@ -15,21 +15,21 @@ ReplyOutcome ReplyOutcome::of(const Record& reply, const platform::net::Error& e
     outcome.kind = Case::Failed;
     return outcome;
   }
-  if (reply.is_null() || ((reply.is_object() || reply.is_array()) && reply.empty())) {
+  // Replies are records: anything else holds nothing a screen can read.
+  if (!reply.is_object() || reply.empty()) {
     outcome.kind = Case::Empty;
     return outcome;
   }
   outcome.message = platform::base::textOf(reply, "message");
-  if (reply.is_object())
-    if (auto errors = reply.find("errors"); errors != reply.end() && errors->is_object())
-      outcome.errorsMessage = platform::base::textOf(*errors, "ERRORS_MSG");
+  if (auto errors = reply.find("errors"); errors != reply.end() && errors->is_object())
+    outcome.errorsMessage = platform::base::textOf(*errors, "ERRORS_MSG");
   if (platform::base::isTrueFlag(reply, "timeout")) {
     outcome.kind = Case::LoginLapsed;
     return outcome;
   }
   const Record* judged = &reply;
   if (!successIn.empty()) {
-    auto inner = reply.is_object() ? reply.find(successIn) : reply.end();
+    auto inner = reply.find(successIn);
     judged = inner != reply.end() ? &*inner : nullptr;
   }
   outcome.kind = judged && platform::base::isTrueFlag(*judged, "success") ? Case::Ok : Case::Refused;

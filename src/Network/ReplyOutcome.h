@@ -14,7 +14,7 @@ struct ReplyOutcome {
   enum class Case {
     Cancelled,    // the request was cancelled (-999): the screen asked for it, or a pop did
     Failed,       // any other network failure: no reply came
-    Empty,        // a reply with nothing in it (null, {} or [])
+    Empty,        // a reply with nothing in it: {}, or no record at all (null, a list, a text)
     LoginLapsed,  // a true `timeout`: the server no longer knows the login
     Refused,      // `success` is not 1
     Ok,

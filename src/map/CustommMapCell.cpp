@@ -9,6 +9,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/map/WrappedLabelHeight.h"
@@ -176,19 +177,14 @@ void CustommMapCell::favoriteTargetAction() {
 
 void CustommMapCell::handleReply(const Record& reply, const platform::net::Error& error) {
   m_pProgressHUD->hide();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  if (Account::isSuccess(reply)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
-  } else if (Account::isLoginLapsed(reply)) {
+  const auto outcome = ReplyOutcome::of(reply, error);
+  // The cell has no screen of its own: its delegate prompts for the login.
+  const auto lapsed = ReplyShow::run([this] {
     if (auto delegate = mapcelldelegate.lock()) delegate->noticeUserLoginOutState();
-  } else {
-    const auto errors = reply.find("errors");
-    const std::string message = errors != reply.end() && errors->is_object() ? textOf(*errors, "ERRORS_MSG", "") : "";
-    ExamplesOfobjects::showMessageAlert(AlertText::key(message));
-  }
+  });
+  if (showReply(outcome, nullptr,
+                {.lapsed = lapsed, .refused = ReplyShow::alert(AlertText::key(outcome.errorsMessage))}))
+    ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
 }
 
 void CustommMapCell::routePlanning() {
