@@ -216,9 +216,7 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
   auto& list = listOf(tab);
 
   if (moreRow_->beginReply(ticket, reply, error, sharedAs<ViewController>()) == PagedListMoreRow::Reply::Arrived) {
-    const auto json = reply.find("json");
-    const bool success = json != reply.end() && platform::base::isTrueFlag(*json, "success");
-    if (success) {
+    if (ReplyOutcome::of(reply, error, "json").ok()) {
       Record rows = Record::array();
       if (auto grid = reply.find("dataGridData"); grid != reply.end() && grid->is_object())
         if (auto found = grid->find("rows"); found != grid->end() && found->is_array()) rows = *found;
