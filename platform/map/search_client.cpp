@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/base/record_reader.h"
 #include "platform/base/run_loop.h"
 #include "platform/map/search_records.h"
 #include "platform/net/http_client.h"
@@ -48,71 +49,16 @@ std::string_view searchKindName(SearchKind kind) {
 
 namespace {
 
-struct Malformed : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using base::read::forEach;
+using base::read::Malformed;
+using base::read::member;
+using base::read::number;
+using base::read::text;
+using base::read::whole;
 
-const Record* member(const Record& object, const char* key) {
-  if (!object.is_object()) throw Malformed(fmt::format("an object was expected around \"{}\"", key));
-  auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-std::string text(const Record& object, const char* key) {
-  const Record* value = member(object, key);
-  if (!value) return {};
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_number()) return base::valueText(*value);
-  throw Malformed(fmt::format("\"{}\" is not a text", key));
-}
-
-double number(const Record& object, const char* key) {
-  const Record* value = member(object, key);
-  if (!value) return 0;
-  double n = 0;
-  if (value->is_number()) {
-    n = value->get<double>();
-  } else if (value->is_string()) {
-    const std::string& s = value->get_ref<const std::string&>();
-    std::size_t used = 0;
-    try {
-      n = std::stod(s, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != s.size()) throw Malformed(fmt::format("\"{}\" is not a number", key));
-  } else {
-    throw Malformed(fmt::format("\"{}\" is not a number", key));
-  }
-  if (!std::isfinite(n)) throw Malformed(fmt::format("\"{}\" is not a finite number", key));
-  return n;
-}
-
-long whole(const Record& object, const char* key) { return std::lround(number(object, key)); }
-
-// A point {"longitude": …, "latitude": …}; absent reads as (0, 0) unless required.
 Coordinate point(const Record& object, const char* key, bool required = false) {
-  const Record* value = member(object, key);
-  if (!value) {
-    if (required) throw Malformed(fmt::format("\"{}\" is missing", key));
-    return {};
-  }
-  Coordinate c{number(*value, "latitude"), number(*value, "longitude")};
-  if (std::abs(c.latitude) > 90 || std::abs(c.longitude) > 180)
-    throw Malformed(fmt::format("\"{}\" is outside the world", key));
-  return c;
-}
-
-// Each element of an array member, read by `each`; absent reads as none unless required.
-template <typename Each>
-void forEach(const Record& object, const char* key, bool required, Each&& each) {
-  const Record* value = member(object, key);
-  if (!value) {
-    if (required) throw Malformed(fmt::format("\"{}\" is missing", key));
-    return;
-  }
-  if (!value->is_array()) throw Malformed(fmt::format("\"{}\" is not a list", key));
-  for (const Record& element : *value) each(element);
+  const auto p = base::read::point(object, key, required);
+  return {p.latitude, p.longitude};
 }
 
 std::shared_ptr<const Poi> readPoi(const Record& r) {

@@ -29,6 +29,7 @@
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Network/ReplyOutcome.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
@@ -669,7 +670,7 @@ void AppDelegate::getVersionUpdateTime() {
   Account::postRequestInfo(Record::object(), m_pClassFactory->getLocalCfg()->getVersionUpdateTimeQuery(),
                            [weak](const Record& reply, const platform::net::Error&) {
                              auto self = weak.lock();
-                             if (!self || !Account::isSuccess(reply) || isMissing(reply, "currentValue")) return;
+                             if (!self || !ReplyOutcome::of(reply, {}).ok() || isMissing(reply, "currentValue")) return;
                              self->setKeyValue("VERSION_LOCAL_TIME", UICustommSystemTime::getSystemTimeMethod());
                              self->setKeyValue("VERSION_ALERT_INTERVAL_TIME", textOf(reply, "currentValue"));
                            });

@@ -13,6 +13,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/AccountInputRules.h"
@@ -207,7 +208,7 @@ void EditUserInforViewController::submitMsg() {
   auto weak = weakAs<EditUserInforViewController>();
   Account::postRequestInfo(
       parameters, appConfig().getUserEditUser(), [weak, parameters](const Record& reply, const platform::net::Error&) {
-        if (Account::isSuccess(reply)) {
+        if (ReplyOutcome::of(reply, {}).ok()) {
           // The record takes what was sent, whatever the fields hold by now.
           LocalCfg::saveUserCode(LocalCfg::getUserCode().value_or(""), LocalCfg::getLoginName().value_or(""),
                                  LocalCfg::getUserName().value_or(""), LocalCfg::getUserID(),
@@ -219,6 +220,9 @@ void EditUserInforViewController::submitMsg() {
 
 void EditUserInforViewController::submitReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
-  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
+  // The server words its answer, yes or no.
+  const auto outcome = ReplyOutcome::of(reply, {});
+  const auto words = ReplyShow::serverMessage();
+  if (showReply(outcome, nullptr, {.empty = ReplyShow::networkAlert(), .lapsed = words, .refused = words}))
+    words.show(outcome, nullptr);
 }

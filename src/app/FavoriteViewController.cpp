@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/CommSelectOption.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
@@ -214,9 +215,7 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
   auto& list = listOf(tab);
 
   if (moreRow_->beginReply(ticket, reply, error, sharedAs<ViewController>()) == PagedListMoreRow::Reply::Arrived) {
-    const auto json = reply.find("json");
-    const bool success = json != reply.end() && platform::base::isTrueFlag(*json, "success");
-    if (success) {
+    if (ReplyOutcome::of(reply, error, "json").ok()) {
       Record rows = Record::array();
       if (auto grid = reply.find("dataGridData"); grid != reply.end() && grid->is_object())
         if (auto found = grid->find("rows"); found != grid->end() && found->is_array()) rows = *found;
@@ -362,7 +361,16 @@ void FavoriteViewController::sendDelete(Tab tab, const Record& favourite) {
 
 void FavoriteViewController::handleDeleteReply(Tab tab, const std::string& identity, const Record& reply) {
   hideProgress();
-  if (reply.is_object() && !reply.empty() && Account::isSuccess(reply)) {
+  // Bus stops say why in the server's words (nothing for no answer); the other tabs alert.
+  const ReplyShows shows = tab == Tab::BusStops
+                               ? ReplyShows{.failed = ReplyShow::nothing(),
+                                            .empty = ReplyShow::nothing(),
+                                            .lapsed = ReplyShow::serverMessage(),
+                                            .refused = ReplyShow::serverMessage()}
+                               : ReplyShows{.empty = ReplyShow::networkAlert(),
+                                            .lapsed = ReplyShow::alert(AlertText::key("Delete failed")),
+                                            .refused = ReplyShow::alert(AlertText::key("Delete failed"))};
+  if (showReply(ReplyOutcome::of(reply, {}), nullptr, shows)) {
     auto& list = listOf(tab);
     const char* key = identityKey(tab);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -377,14 +385,6 @@ void FavoriteViewController::handleDeleteReply(Tab tab, const std::string& ident
       if (m_pFavoriteTable) m_pFavoriteTable->reloadData();
     }
     return;
-  }
-  const bool emptyReply = !reply.is_object() || reply.empty();
-  if (tab == Tab::BusStops) {
-    if (!emptyReply) ExamplesOfobjects::showMessageAlert(AlertText::fromServer(textOf(reply, "message")));
-  } else if (emptyReply) {
-    Account::showNetworkAlert();
-  } else {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Delete failed"));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -160,7 +161,8 @@ void FeedbackViewController::getFeedBackCategory() {
 
 void FeedbackViewController::categoriesReplied(const Record& reply) {
   m_bLoadingCategories = false;
-  if (Account::isSuccess(reply) && reply.contains("result") && reply["result"].is_array()) {
+  if (showReply(ReplyOutcome::of(reply, {}), nullptr, ReplyShows::quiet()) && reply.contains("result") &&
+      reply["result"].is_array()) {
     for (const auto& row : reply["result"])
       m_pClassificationAry.push_back(
           {platform::base::textOf(row, "topicType"), platform::base::textOf(row, "topicTypeName")});
@@ -293,11 +295,14 @@ void FeedbackViewController::submitAddvice() {
 
 void FeedbackViewController::submitReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return showTextOnly(AlertText::key(Account::kNetworkFailureText));
-  if (Account::isSuccess(reply)) {
-    if (content) content->setText("");
-    if (cPlaceholder) cPlaceholder->setHidden(false);
-    return showTextOnly(AlertText::key("Success! We value your feedback."));
-  }
-  showTextOnly(AlertText::fromServer(platform::base::textOf(reply, "message")));
+  const auto refused =
+      ReplyShow::run([this](const ReplyOutcome& outcome) { showTextOnly(AlertText::fromServer(outcome.message)); });
+  if (!showReply(ReplyOutcome::of(reply, {}), nullptr,
+                 {.empty = ReplyShow::run([this] { showTextOnly(AlertText::key(Account::kNetworkFailureText)); }),
+                  .lapsed = refused,
+                  .refused = refused}))
+    return;
+  if (content) content->setText("");
+  if (cPlaceholder) cPlaceholder->setHidden(false);
+  showTextOnly(AlertText::key("Success! We value your feedback."));
 }

@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/ConfigureSystem.h"
@@ -212,14 +213,11 @@ void LeftViewController::loginOut() {
 
 void LeftViewController::didLogOut(const Record& reply) {
   m_pProgressHUD().hide();
-  if (Account::emptyReplyShowsAlert(reply)) {
-    Account::showNetworkAlert();
+  const auto refused =
+      ReplyShow::run([&reply] { ExamplesOfobjects::showMessageAlert(AlertText::fromServer(refusalMessage(reply))); });
+  if (!showReply(ReplyOutcome::of(reply, {}), nullptr,
+                 {.empty = ReplyShow::networkAlert(), .lapsed = refused, .refused = refused}))
     return;
-  }
-  if (!Account::isSuccess(reply)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::fromServer(refusalMessage(reply)));
-    return;
-  }
   // The menu and the home follow through the notice, as they do when a login lapses.
   ExamplesOfobjects::forgetLoginOnThisDevice();
 }

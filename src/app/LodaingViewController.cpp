@@ -13,6 +13,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/app/AppDelegate.h"
 
 using platform::base::Record;
@@ -71,7 +72,7 @@ void LodaingViewController::softwareUpgrade() {
   std::weak_ptr<LodaingViewController> weak =
       std::static_pointer_cast<LodaingViewController>(sharedAs<ViewController>());
   Account::postRequestInfo({{"platType", "I"}}, path, [weak](const Record& reply, const platform::net::Error& error) {
-    if (auto self = weak.lock()) self->handleReply(reply, !error.ok());
+    if (auto self = weak.lock()) self->handleReply(reply, error);
   });
 }
 
@@ -93,14 +94,18 @@ std::string LodaingViewController::updateText(const std::string& versionNumber, 
   return text;
 }
 
-void LodaingViewController::handleReply(const Record& reply, bool failed) {
-  if (failed) {
+void LodaingViewController::handleReply(const Record& reply, const platform::net::Error& error) {
+  // No answer (a cancelled request too) says so, then goes on; a reply that
+  // does not say success has nothing to offer: go on as with no newer version.
+  const auto noAnswer = ReplyShow::run([this] {
     Account::showNetworkAlert();
     leaveAfter(kLeaveAfterAnswerDelay);
+  });
+  const auto nothingNewer = ReplyShow::run([this] { leaveAfter(kLeaveDelay); });
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                 {.cancelled = noAnswer, .failed = noAnswer, .lapsed = nothingNewer, .refused = nothingNewer}))
     return;
-  }
-  // A reply that does not say success has nothing to offer: go on as with no newer version.
-  if (!Account::isSuccess(reply) || !reply.contains("result") || !reply["result"].is_object()) {
+  if (!reply.contains("result") || !reply["result"].is_object()) {
     leaveAfter(kLeaveDelay);
     return;
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/record.h"
+#include "platform/net/response.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
@@ -69,7 +70,7 @@ class LodaingViewController : public platform::ui::ViewController {
   static std::string updateText(const std::string& versionNumber, const std::vector<std::string>& notes);
 
  private:
-  void handleReply(const platform::base::Record& reply, bool failed);
+  void handleReply(const platform::base::Record& reply, const platform::net::Error& error);
   void promptForUpdate(const platform::base::Record& result, const std::string& versionNumber);
   void showForcedPrompt();
   void leaveAfter(double seconds);

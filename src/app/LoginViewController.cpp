@@ -21,6 +21,7 @@
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
@@ -255,39 +256,35 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
   showProgress();
   auto weak = weakSelf();
   std::string networkUserName = platform::base::textOf(account, "account_userName");
-  Account::postRequestInfo(
-      parameters, appConfig().getUserOauthLogin(),
-      [weak, networkUserName](const Record& reply, const platform::net::Error&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->hideProgress();
-        if (Account::emptyReplyShowsAlert(reply)) {
-          Account::showNetworkAlert();
-          return;
-        }
-        if (!Account::isSuccess(reply)) {
-          ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong password, or this account does not exist."));
-          return;
-        }
-        auto userId = Account::loginUserId(reply);
-        if (!userId) {
-          ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));
-          return;
-        }
-        Record msg = Record::object();
-        auto put = [&msg](const char* key, const std::string& value) {
-          if (!platform::base::isMissingText(value)) msg[key] = value;
-        };
-        put("USERNAME", networkUserName);
-        put("PUB_USER_ID", *userId);
-        put("LOGIN_NAME", Account::replyText(reply.at("result"), "username"));
-        self->saveOauthUserLoginMsg(msg);
+  Account::postRequestInfo(parameters, appConfig().getUserOauthLogin(),
+                           [weak, networkUserName](const Record& reply, const platform::net::Error&) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->hideProgress();
+                             const auto wrong =
+                                 ReplyShow::alert(AlertText::key("Wrong password, or this account does not exist."));
+                             if (!showReply(ReplyOutcome::of(reply, {}), nullptr,
+                                            {.empty = ReplyShow::networkAlert(), .lapsed = wrong, .refused = wrong}))
+                               return;
+                             auto userId = Account::loginUserId(reply);
+                             if (!userId) {
+                               ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));
+                               return;
+                             }
+                             Record msg = Record::object();
+                             auto put = [&msg](const char* key, const std::string& value) {
+                               if (!platform::base::isMissingText(value)) msg[key] = value;
+                             };
+                             put("USERNAME", networkUserName);
+                             put("PUB_USER_ID", *userId);
+                             put("LOGIN_NAME", Account::replyText(reply.at("result"), "username"));
+                             self->saveOauthUserLoginMsg(msg);
 
-        auto& center = platform::base::NotificationCenter::defaultCenter();
-        center.post(kLoginNotice);
-        center.post(kNoticeLoginSuccess);
-        self->backToFatherView();
-      });
+                             auto& center = platform::base::NotificationCenter::defaultCenter();
+                             center.post(kLoginNotice);
+                             center.post(kNoticeLoginSuccess);
+                             self->backToFatherView();
+                           });
 }
 
 void LoginViewController::saveOauthUserLoginMsg(const Record& msg) {

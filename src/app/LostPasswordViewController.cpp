@@ -14,6 +14,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommMd5.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/app/AccountInputRules.h"
 
 using platform::base::Record;
@@ -116,18 +117,18 @@ void LostPasswordViewController::restartSendEmail() {
 
 void LostPasswordViewController::codeReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) {
-    // The mail may still have gone out: the countdown goes on.
-    Account::showNetworkAlert();
-    return;
-  }
+  const auto outcome = ReplyOutcome::of(reply, {});
+  // No answer: the mail may still have gone out, and the countdown goes on.
+  if (outcome.kind == ReplyOutcome::Case::Empty) return Account::showNetworkAlert();
   // Each reply replaces what an earlier one carried; the server normally sends no code at all.
   m_pRandomCode.reset();
   if (!platform::base::isMissing(reply, "randomCode")) m_pRandomCode = platform::base::textOf(reply, "randomCode");
-  if (Account::isSuccess(reply)) return;
-  offNSTimer();
   // Every refusal says so: a silent one leaves the user waiting for a mail that never comes.
-  ExamplesOfobjects::showMessageAlert(AlertText::key("This entry errors or registered mail does not exist"));
+  const auto refused = ReplyShow::run([this] {
+    offNSTimer();
+    ExamplesOfobjects::showMessageAlert(AlertText::key("This entry errors or registered mail does not exist"));
+  });
+  showReply(outcome, nullptr, {.lapsed = refused, .refused = refused});
 }
 
 // ---- the countdown ----
@@ -227,13 +228,15 @@ void LostPasswordViewController::getLostPasswordData() {
 
 void LostPasswordViewController::resetReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
-  if (Account::isSuccess(reply)) return backToFatherView();
   // The server judged the code (wrong, spent or expired): say why, and let
   // the user type it again or ask for a new one.
-  std::string message = platform::base::textOf(reply, "message");
-  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(message, "Failed to change password."));
-  backToCodeStage();
+  const auto refused = ReplyShow::run([this](const ReplyOutcome& outcome) {
+    ExamplesOfobjects::showMessageAlert(AlertText::fromServer(outcome.message, "Failed to change password."));
+    backToCodeStage();
+  });
+  if (showReply(ReplyOutcome::of(reply, {}), nullptr,
+                {.empty = ReplyShow::networkAlert(), .lapsed = refused, .refused = refused}))
+    backToFatherView();
 }
 
 // ---- small operations ----

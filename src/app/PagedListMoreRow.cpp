@@ -8,6 +8,7 @@
 #include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 
 using platform::base::Color;
@@ -62,24 +63,17 @@ PagedListMoreRow::Reply PagedListMoreRow::beginReply(const Ticket& ticket, const
                                                      const platform::net::Error& error,
                                                      const std::shared_ptr<platform::ui::ViewController>& screen) {
   if (!isCurrent(ticket)) return Reply::Stale;
-  if (!error.ok()) {
-    rollBack(ticket);
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return Reply::Failed;
-  }
-  if (Account::isLoginLapsed(reply)) {
-    rollBack(ticket);
-    ExamplesOfobjects::userLoginOutState(screen);
-    return Reply::LoginLapsed;
-  }
   // An empty answer is no page: the rows stay, and the user hears that the server failed.
-  if (Account::emptyReplyShowsAlert(reply)) {
-    rollBack(ticket);
-    Account::showNetworkAlert();
-    return Reply::Failed;
+  const auto outcome = ReplyOutcome::of(reply, error);
+  if (showReply(outcome, screen,
+                {.empty = ReplyShow::networkAlert(),
+                 .lapsed = ReplyShow::loginPromptLeaving(),
+                 .refused = ReplyShow::proceed()})) {
+    settle(ticket);
+    return Reply::Arrived;
   }
-  settle(ticket);
-  return Reply::Arrived;
+  rollBack(ticket);
+  return outcome.kind == ReplyOutcome::Case::LoginLapsed ? Reply::LoginLapsed : Reply::Failed;
 }
 
 void PagedListMoreRow::noMoreRows(platform::ui::ViewController& screen, const std::string& closingKey) {

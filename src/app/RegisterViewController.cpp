@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/CustomTextField.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/app/AccountInputRules.h"
 
 using platform::base::Color;
@@ -224,9 +225,10 @@ void RegisterViewController::getRegister() {
 
 void RegisterViewController::registerReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
-  if (!Account::isSuccess(reply))
-    return ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
+  const auto refused = ReplyShow::serverMessage();
+  if (!showReply(ReplyOutcome::of(reply, {}), nullptr,
+                 {.empty = ReplyShow::networkAlert(), .lapsed = refused, .refused = refused}))
+    return;
   // The new account logs in next: whoever was logged in is logged out now.
   ExamplesOfobjects::forgetLoginOnThisDevice();
   loginData();
@@ -253,9 +255,10 @@ void RegisterViewController::loginData() {
 
 void RegisterViewController::loginReplied(const Record& reply) {
   m_pProgressHUD.hide();
-  if (Account::emptyReplyShowsAlert(reply)) return Account::showNetworkAlert();
-  if (!Account::isSuccess(reply))
-    return ExamplesOfobjects::showMessageAlert(AlertText::key("Wrong password, or this account does not exist."));
+  const auto wrong = ReplyShow::alert(AlertText::key("Wrong password, or this account does not exist."));
+  if (!showReply(ReplyOutcome::of(reply, {}), nullptr,
+                 {.empty = ReplyShow::networkAlert(), .lapsed = wrong, .refused = wrong}))
+    return;
   // A "success" that names no account logs nobody in: the form stays as typed.
   auto userId = Account::loginUserId(reply);
   if (!userId) return ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));

@@ -19,6 +19,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/bus/BusListRows.h"
 #include "src/bus/RealBusTimeViewController.h"
@@ -127,20 +128,16 @@ void BLineViewController::searchAction() {
 void BLineViewController::handleReply(const Record& reply, const platform::net::Error& error) {
   m_pProgressHUD->hide();
   reloadDone = true;
-  if (!error.ok() || reply.empty()) {
-    // The results shown stay as they were.
-    showTextOnly(*this, AlertText::key("Search failed."));
+  // A failure or a refusal is no empty result: the results shown stay as they
+  // were, and the user hears why.
+  const auto failed = ReplyShow::toast(AlertText::key("Search failed."));
+  if (!showReply(ReplyOutcome::of(reply, error), sharedAs<ViewController>(),
+                 {.cancelled = failed,
+                  .failed = failed,
+                  .empty = failed,
+                  .lapsed = ReplyShow::loginPromptLeaving(),
+                  .refused = failed}))
     return;
-  }
-  // A refusal is no empty result: the results shown stay, and the user hears why.
-  if (Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
-    return;
-  }
-  if (!Account::isSuccess(reply)) {
-    showTextOnly(*this, AlertText::key("Search failed."));
-    return;
-  }
   *lineSuggestions = Record::array();
   const auto lines = reply.find("busLines");
   if (lines != reply.end() && lines->is_array())

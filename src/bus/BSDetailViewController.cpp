@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
@@ -76,16 +77,13 @@ void BSDetailViewController::searchAction() {
 
 void BSDetailViewController::handleReply(const Record& reply, const platform::net::Error& error) {
   m_pProgressHUD->hide();
-  if (!error.ok() || reply.empty()) {
-    Account::showNetworkAlert();
+  // A lapsed login asks the user to log in again and the lines shown before
+  // stay, as they do for a failed request; any other reply lists its lines.
+  if (!showReply(ReplyOutcome::of(reply, error), sharedAs<BSDetailViewController>(),
+                 {.cancelled = ReplyShow::networkAlert(),
+                  .empty = ReplyShow::networkAlert(),
+                  .refused = ReplyShow::proceed()}))
     return;
-  }
-  // The server no longer knows the login: the user is asked to log in again
-  // and the lines shown before stay, as they do for a failed request.
-  if (Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutPromtState(sharedAs<BSDetailViewController>());
-    return;
-  }
   *passingBus = Record::array();
   const auto stations = reply.find("stations");
   const Record entries = stations != reply.end() && stations->is_array() ? *stations : Record::array();

@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BusListRows.h"
@@ -115,10 +116,9 @@ void BStationViewController::searchAction() {
 
 void BStationViewController::handleReply(const Record& reply, const platform::net::Error& error) {
   m_pProgressHUD->hide();
-  if (!error.ok() || reply.empty()) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Search failed."));
-    return;
-  }
+  // Any reply with something in it lists its stops.
+  const auto failed = ReplyShow::alert(AlertText::key("Search failed."));
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
   *stationSuggestions = Record::array();
   const auto stations = reply.find("stations");
   if (stations != reply.end() && stations->is_array())

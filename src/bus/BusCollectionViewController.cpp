@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/BicycleRealData.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/BusCollectionItem.h"
 #include "src/bus/BusFrame.h"
@@ -141,8 +142,8 @@ void BusCollectionViewController::askFavBicycleData() {
                              if (!self) return;
                              self->stopIndicator();
                              *self->m_pAllFavBicycleAry = Record::array();
-                             const auto json = reply.find("json");
-                             if (error.ok() && json != reply.end() && Account::isSuccess(*json)) {
+                             // Anything but a success shows no bicycle stations.
+                             if (showReply(ReplyOutcome::of(reply, error, "json"), nullptr, ReplyShows::quiet())) {
                                *self->m_pAllFavBicycleAry = objectsOf(reply, "result");
                                for (std::size_t i = 0; i < 2 && i < self->m_pAllFavBicycleAry->size(); ++i)
                                  self->askBicycleData((*self->m_pAllFavBicycleAry)[i]);
@@ -226,7 +227,7 @@ void BusCollectionViewController::getTimeMsg(const Record& favourite) {
                              self->stopIndicator();
                              // Only the server's answer about the stop counts: a failure,
                              // a refusal or a lapsed login changes no item's arrivals.
-                             if (error.ok() && Account::isSuccess(reply)) {
+                             if (showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) {
                                const Record none = {{"dura", ""}};
                                Record arrivals = objectsOf(reply, "duras");
                                while (arrivals.size() < 2) arrivals.push_back(none);
@@ -317,15 +318,11 @@ void BusCollectionViewController::deleteBicycle(const Record& favourite) {
                              auto self = weak.lock();
                              if (!self) return;
                              self->stopIndicator();
-                             if (!error.ok()) {
-                               if (Account::failureShowsAlert(error))
-                                 Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                                            {.failed = ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost),
+                                             .lapsed = ReplyShow::alert(AlertText::asIs(kDeleteFailed)),
+                                             .refused = ReplyShow::alert(AlertText::asIs(kDeleteFailed))}))
                                return;
-                             }
-                             if (!Account::isSuccess(reply)) {
-                               alertAsIs(kDeleteFailed);
-                               return;
-                             }
                              removeById(*self->m_pAllFavBicycleAry, "coltServPosId", id);
                              self->afterDeletion();
                            });
@@ -340,14 +337,14 @@ void BusCollectionViewController::deleteBusStop(const Record& favourite) {
   startIndicator();
   auto weak = weakSelf();
   Account::postRequestInfo({{"coltStaId", id}}, appConfig().getBusStationCollectionDelete(),
-                           [weak, id](const Record& reply, const platform::net::Error&) {
+                           [weak, id](const Record& reply, const platform::net::Error& error) {
                              auto self = weak.lock();
                              if (!self) return;
                              self->stopIndicator();
-                             if (!Account::isSuccess(reply)) {
-                               alertAsIs(kDeleteFailed);
+                             // Every way of not deleting says so alike.
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                                            ReplyShows::every(ReplyShow::alert(AlertText::asIs(kDeleteFailed)))))
                                return;
-                             }
                              removeById(*self->m_pCollectionAry, "coltStaId", id);
                              self->afterDeletion();
                            });

@@ -22,11 +22,13 @@
 #include "platform/ui/navigation_item.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Network/ReplyOutcome.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/DUIWebViewController.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
@@ -246,24 +248,23 @@ void RealBusTimeViewController::handleDetails(int, const Record& reply, const pl
   *stopsOnRoute = Record::array();
   *bus_lineDic = Record::object();
   if (actIndicator) actIndicator->stopAnimating();
-  // The rows go with the stops, whatever the reply: a table must never draw stops that are gone.
-  if (error.cancelled()) {
-    selectIndex.reset();
-    if (resultTable) resultTable->reloadData();
-    return;
-  }
-  if (!error.ok()) {
-    selectIndex.reset();
-    if (resultTable) resultTable->reloadData();
-    toast("Failed to get route details.");
-    return;
-  }
+  auto outcome = ReplyOutcome::of(reply, error);
   const auto line = reply.find("busLine");
-  if (!Account::isSuccess(reply) || line == reply.end() || !line->is_object() || line->empty()) {
+  // A success without a line is no line either.
+  if (outcome.ok() && (line == reply.end() || !line->is_object() || line->empty()))
+    outcome.kind = ReplyOutcome::Case::Refused;
+  if (!outcome.ok()) {
+    // The rows go with the stops, whatever the reply: a table must never draw stops that are gone.
     selectIndex.reset();
     if (resultTable) resultTable->reloadData();
-    toast("暂无此线路信息");
-    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+    const auto noLine = ReplyShow::run([this] {
+      toast("暂无此线路信息");
+      if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+    });
+    showReply(outcome, sharedAs<platform::ui::ViewController>(),
+              {.failed = ReplyShow::run([this] { toast("Failed to get route details."); }),
+               .lapsed = noLine,
+               .refused = noLine});
     return;
   }
   *bus_lineDic = *line;
@@ -351,14 +352,14 @@ void RealBusTimeViewController::searchRealTimeData() {
 void RealBusTimeViewController::handlePoll(const Record& reply, const platform::net::Error& error) {
   // The screen has gone from view: the loop has ended with it.
   if (!polling_) return;
-  if (!error.ok() || reply.empty()) {
-    auto weak = weakSelf();
+  auto weak = weakSelf();
+  const auto failed = ReplyShow::run([weak] {
     platform::base::postMain([weak] {
       if (auto self = weak.lock()) self->toast("Failed to get real-time info.");
     });
-    return;
-  }
-  auto weak = weakSelf();
+  });
+  // Any reply with something in it is read: its vehicles say whether there is news.
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
   if (!splitVehicles(reply)) {
     platform::base::postMain([weak] {
       if (auto self = weak.lock()) self->realTimeRefreshUI();
@@ -449,10 +450,8 @@ void RealBusTimeViewController::refreashRealTime() {
 
 void RealBusTimeViewController::handleSwitchVehicles(const Record& reply, const platform::net::Error& error) {
   m_pProgressHUD->hide();
-  if (!error.ok() || reply.empty()) {
-    toast("Failed to get real-time info.");
-    return;
-  }
+  const auto failed = ReplyShow::run([this] { toast("Failed to get real-time info."); });
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
   if (!splitVehicles(reply)) {
     noRealTimeData = true;
     if (resultTable) resultTable->reloadData();
@@ -678,14 +677,13 @@ void RealBusTimeViewController::getStationDuras(int row) {
 void RealBusTimeViewController::handleDuras(int row, const Record& reply, const platform::net::Error& error) {
   // The line may have changed meanwhile: a row past the list expands nothing.
   const bool rowExists = stopAt(row) != nullptr;
-  if (!error.ok()) {
+  // Whatever the server says, its arrivals are shown (none when it says none);
+  // no answer shows the placeholders, and a cancelled request is no answer.
+  if (showReply(ReplyOutcome::of(reply, error), nullptr,
+                ReplyShows::anyAnswer(ReplyShow::networkAlert(), ReplyShow::networkAlert())))
+    takeArrivals(reply);
+  else
     *duras = Record::array({placeholder(), placeholder()});
-    if (rowExists) selectIndex = row;
-    if (resultTable) resultTable->reloadData();
-    Account::showNetworkAlert();
-    return;
-  }
-  takeArrivals(reply);
   if (rowExists) selectIndex = row;
   if (resultTable) resultTable->reloadData();
 }
@@ -712,7 +710,9 @@ void RealBusTimeViewController::refreshArrivals() {
                              // A row closed, another tapped or the direction turned meanwhile: not this row's news.
                              if (!self || ticket != self->durasTicket_ || self->selectIndex != row) return;
                              // A refresh that fails or is refused keeps the arrivals shown; the next poll asks again.
-                             if (!error.ok() || !Account::isSuccess(reply)) return;
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                                            {.failed = ReplyShow::nothing(), .lapsed = ReplyShow::nothing()}))
+                               return;
                              self->takeArrivals(reply);
                              if (self->resultTable)
                                self->resultTable->reloadRowsAtIndexPaths({IndexPath::forRow(row, 0)},
@@ -729,8 +729,11 @@ void RealBusTimeViewController::queryFavBusList() {
   Account::postRequestInfo(parameters, appConfig().getBusLineStationFavQuery(),
                            [weak](const Record& reply, const platform::net::Error& error) {
                              auto self = weak.lock();
+                             if (!self) return;
                              // A refused or failed refresh leaves the marks as they were.
-                             if (!self || !error.ok() || !Account::isSuccess(reply)) return;
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                                            {.failed = ReplyShow::nothing(), .lapsed = ReplyShow::nothing()}))
+                               return;
                              // Only the user's own favourites mark a stop, whatever the server lists.
                              const std::string user = ExamplesOfobjects::getUserVQJUserID();
                              *self->favListArr = Record::array();
@@ -773,25 +776,15 @@ void RealBusTimeViewController::addFavourite(CustommButton& button, int row) {
                              auto self = weak.lock();
                              if (!self) return;
                              self->m_pProgressHUD->hide();
-                             if (!error.ok()) {
-                               if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+                             if (!showReply(ReplyOutcome::of(reply, error, "jsonVo"), self,
+                                            {.refused = ReplyShow::serverMessage("Failed to save as favourites.")}))
                                return;
+                             if (auto target = weakButton.lock()) {
+                               target->m_pMark = true;
+                               target->setBackgroundImage(imageNamed("bus_fav"));
                              }
-                             const auto vo = reply.find("jsonVo");
-                             if (vo != reply.end() && platform::base::isTrueFlag(*vo, "success")) {
-                               if (auto target = weakButton.lock()) {
-                                 target->m_pMark = true;
-                                 target->setBackgroundImage(imageNamed("bus_fav"));
-                               }
-                               self->queryFavBusList();
-                               ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
-                             } else if (Account::isLoginLapsed(reply)) {
-                               ExamplesOfobjects::userLoginOutPromtState(self);
-                             } else if (const std::string message = textOf(reply, "message"); !message.empty()) {
-                               ExamplesOfobjects::showMessageAlert(AlertText::fromServer(message));
-                             } else {
-                               ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to save as favourites."));
-                             }
+                             self->queryFavBusList();
+                             ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
                            });
 }
 
@@ -812,28 +805,22 @@ void RealBusTimeViewController::removeFavourite(CustommButton& button, int row) 
   m_pProgressHUD->show(view());
   auto weak = weakSelf();
   std::weak_ptr<CustommButton> weakButton = std::static_pointer_cast<CustommButton>(button.shared_from_this());
-  Account::postRequestInfo({{"coltStaId", coltStaId}}, appConfig().getBusStationCollectionDelete(),
-                           [weak, weakButton](const Record& reply, const platform::net::Error& error) {
-                             auto self = weak.lock();
-                             if (!self) return;
-                             self->m_pProgressHUD->hide();
-                             if (!error.ok()) {
-                               if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-                               return;
-                             }
-                             if (platform::base::isTrueFlag(reply, "success")) {
-                               if (auto target = weakButton.lock()) {
-                                 target->m_pMark = false;
-                                 target->setBackgroundImage(imageNamed("bus_favved"));
-                               }
-                               self->queryFavBusList();
-                               ExamplesOfobjects::showMessageAlert(AlertText::key("Remove favorites successfully"));
-                             } else if (Account::isLoginLapsed(reply)) {
-                               ExamplesOfobjects::userLoginOutPromtState(self);
-                             } else {
-                               ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to remove favorites"));
-                             }
-                           });
+  Account::postRequestInfo(
+      {{"coltStaId", coltStaId}}, appConfig().getBusStationCollectionDelete(),
+      [weak, weakButton](const Record& reply, const platform::net::Error& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->m_pProgressHUD->hide();
+        if (!showReply(ReplyOutcome::of(reply, error), self,
+                       {.refused = ReplyShow::alert(AlertText::key("Failed to remove favorites"))}))
+          return;
+        if (auto target = weakButton.lock()) {
+          target->m_pMark = false;
+          target->setBackgroundImage(imageNamed("bus_favved"));
+        }
+        self->queryFavBusList();
+        ExamplesOfobjects::showMessageAlert(AlertText::key("Remove favorites successfully"));
+      });
 }
 
 // ---- the get-off reminder ----

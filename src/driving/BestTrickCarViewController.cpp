@@ -21,6 +21,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/map/MapPointAnnotations.h"
 
@@ -214,14 +215,11 @@ void BestTrickCarViewController::handleReply(long number, Coordinate asked, cons
                                              const platform::net::Error& error) {
   if (!query_.isLatest(number)) return;
   hideProgress();
-  if (!error.ok()) {
-    showTextOnly(AlertText::key(Account::kNetworkFailureText));
+  const auto outcome = ReplyOutcome::of(reply, error);
+  const auto failed = ReplyShow::run([this] { showTextOnly(AlertText::key(Account::kNetworkFailureText)); });
+  const auto refused = ReplyShow::run([this, &outcome] { showTextOnly(AlertText::fromServer(outcome.message)); });
+  if (!showReply(outcome, nullptr, {.cancelled = failed, .failed = failed, .lapsed = refused, .refused = refused}))
     return;
-  }
-  if (!reply.is_object() || !platform::base::isTrueFlag(reply, "success")) {
-    showTextOnly(AlertText::fromServer(textOf(reply, "message")));
-    return;
-  }
   addPin(asked.latitude, asked.longitude, localized("Selected Position"), "", PinKind::Me);
   const auto points = reply.find("result");
   if (points == reply.end() || !points->is_array()) return;

@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/TrafficRules.h"
@@ -171,13 +172,13 @@ void CollectionRoadViewController::saveFavourites(const std::vector<Record>& roa
 
 void CollectionRoadViewController::handleSaveReply(const Record& reply, const platform::net::Error& error) {
   waitOverlay_->hide();
-  if (!error.ok()) {
-    // A cancelled request too: the choices stay for another try.
-    Account::showNetworkAlert();
-    return;
-  }
-  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(platform::base::textOf(reply, "message")));
-  if (Account::isSuccess(reply)) cancelCollection();
+  // A cancelled request too shows the alert: the choices stay for another try.
+  // The server words its answer, yes or no.
+  const auto outcome = ReplyOutcome::of(reply, error);
+  const auto words = ReplyShow::serverMessage();
+  if (!showReply(outcome, nullptr, {.cancelled = ReplyShow::networkAlert(), .lapsed = words, .refused = words})) return;
+  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(outcome.message));
+  cancelCollection();
 }
 
 void CollectionRoadViewController::cancelCollection() {

@@ -27,6 +27,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
@@ -318,10 +319,8 @@ void ParkingViewController::handleCloudReply(long number, Coordinate point, cons
   if (!carParkSearch_.isLatest(number)) return;
   hideWait();
   clearnMapAll();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
+  // Any reply is read: its count says whether there are car parks.
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer())) return;
   const long count = reply.is_object() ? std::strtol(textOf(reply, "count", "0").c_str(), nullptr, 10) : 0;
   if (count < 1) {
     showParkList(point);

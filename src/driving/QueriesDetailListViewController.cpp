@@ -8,6 +8,7 @@
 #include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/CarOwnerViews.h"
@@ -72,11 +73,11 @@ void QueriesDetailListViewController::replied(const Ticket& ticket, const Record
                                               const platform::net::Error& error) {
   m_pProgressHUD->hide();
   if (!moreCell->isCurrent(ticket)) return;
-  if (!error.ok()) {
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                 ReplyShows::anyAnswer(ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost)))) {
     // The page that failed is asked for again by the next pull.
     moreCell->rollBack(ticket);
     moreCell->setText(kIdleText);
-    if (!error.cancelled()) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
     return;
   }
   moreCell->settle(ticket);

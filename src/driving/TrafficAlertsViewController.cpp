@@ -11,6 +11,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/PullRefreshView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 
@@ -127,22 +128,23 @@ void TrafficAlertsViewController::request(const driving::AlertPaging::Request& p
   Record parameters = {{"pageIndex", std::to_string(page.page)}, {"pageSize", kPageSize}};
   std::weak_ptr<TrafficAlertsViewController> weak = sharedAs<TrafficAlertsViewController>();
   Account::postRequestInfo(parameters, appConfig().getTrafficAlertsQuery(),
-                           [weak, page](const Record& reply, const platform::net::Error&) {
-                             if (auto self = weak.lock()) self->handleReply(page, reply);
+                           [weak, page](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->handleReply(page, reply, error);
                            });
 }
 
-void TrafficAlertsViewController::handleReply(const driving::AlertPaging::Request& page, const Record& reply) {
+void TrafficAlertsViewController::handleReply(const driving::AlertPaging::Request& page, const Record& reply,
+                                              const platform::net::Error& error) {
   if (!paging_.accept(page)) return;  // superseded by a later pull down
-  if (Account::emptyReplyShowsAlert(reply)) {
-    paging_.rollBack();
-    Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
-  } else if (Account::isSuccess(reply)) {
+  // No answer at all (a cancelled request too) is a lost connection; a refusal has no more alerts.
+  const auto lost = ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost);
+  const auto noMore = ReplyShow::toast(AlertText::key("No more."));
+  if (showReply(ReplyOutcome::of(reply, error), sharedAs<platform::ui::ViewController>(),
+                {.cancelled = lost, .failed = lost, .empty = lost, .lapsed = noMore, .refused = noMore})) {
     if (auto list = reply.find("dataList"); list != reply.end() && list->is_array())
       for (const auto& alert : *list) m_pGovernmentAry->push_back(alert);
   } else {
     paging_.rollBack();
-    showTextOnly(*this, AlertText::key("No more."));
   }
   finishReply();
 }

@@ -64,7 +64,8 @@ class TrafficAlertsViewController : public BasicViewController,
 
  private:
   void request(const driving::AlertPaging::Request& page);
-  void handleReply(const driving::AlertPaging::Request& page, const platform::base::Record& reply);
+  void handleReply(const driving::AlertPaging::Request& page, const platform::base::Record& reply,
+                   const platform::net::Error& error);
   void finishReply();
 
   std::shared_ptr<platform::ui::TableView> m_pMainTable;

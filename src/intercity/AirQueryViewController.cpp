@@ -131,12 +131,14 @@ void AirQueryViewController::getInAndOutFilterCityData(const std::string& direct
                              self->m_pInAndOutboundsAry = Record::array();
                              self->selectIndex.reset();
                              // An empty reply leaves the list empty, without a word.
-                             if (!intercity::reportFailure(error) && !intercity::isEmptyReply(reply)) {
+                             const auto noData = ReplyShow::alert(AlertText::key("No data for this city yet."));
+                             if (showReply(ReplyOutcome::of(reply, error), nullptr,
+                                           {.failed = intercity::connectionLost(),
+                                            .empty = ReplyShow::nothing(),
+                                            .lapsed = noData,
+                                            .refused = noData})) {
                                auto list = reply.find("flightDynamicVoList");
-                               if (!Account::isSuccess(reply))
-                                 intercity::showAlert("No data for this city yet.");
-                               else if (list != reply.end() && list->is_array())
-                                 self->m_pInAndOutboundsAry = *list;
+                               if (list != reply.end() && list->is_array()) self->m_pInAndOutboundsAry = *list;
                              }
                              if (self->m_pAirQueryTable) self->m_pAirQueryTable->reloadData();
                            });

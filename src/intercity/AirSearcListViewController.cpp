@@ -156,16 +156,17 @@ void AirSearcListViewController::searchFlightData(const std::string& date) {
   Record parameters = {{"startCity", from}, {"endCity", to}, {"date", date}};
   waitOverlay_->show(view());
   std::weak_ptr<AirSearcListViewController> weak = sharedAs<AirSearcListViewController>();
-  Account::postRequestInfo(parameters, appConfig().getAirQueryFlightQuery(),
-                           [weak](const Record& reply, const platform::net::Error& error) {
-                             auto self = weak.lock();
-                             if (!self) return;
-                             self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error)) return;
-                             auto list = reply.find("flightDynamicVoList");
-                             const bool found = list != reply.end() && list->is_array() && !list->empty();
-                             self->m_pAirListDataDic = found ? reply : Record::object();
-                             if (self->m_pAirSearchListTable) self->m_pAirSearchListTable->reloadData();
-                             if (!found) intercity::showAlert("No flights data yet.");
-                           });
+  Account::postRequestInfo(
+      parameters, appConfig().getAirQueryFlightQuery(), [weak](const Record& reply, const platform::net::Error& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->waitOverlay_->hide();
+        if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(intercity::connectionLost())))
+          return;
+        auto list = reply.find("flightDynamicVoList");
+        const bool found = list != reply.end() && list->is_array() && !list->empty();
+        self->m_pAirListDataDic = found ? reply : Record::object();
+        if (self->m_pAirSearchListTable) self->m_pAirSearchListTable->reloadData();
+        if (!found) intercity::showAlert("No flights data yet.");
+      });
 }

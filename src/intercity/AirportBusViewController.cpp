@@ -74,11 +74,12 @@ void AirportBusViewController::getAirportCoachData() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error) || intercity::reportEmptyReply(reply)) return;
-                             if (!Account::isSuccess(reply)) {
-                               intercity::showServerMessage(reply);
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                                            {.failed = intercity::connectionLost(),
+                                             .empty = intercity::connectionLost(),
+                                             .lapsed = intercity::serverMessage(),
+                                             .refused = intercity::serverMessage()}))
                                return;
-                             }
                              auto lines = reply.find("airportBusList");
                              self->n_pCoachArray = lines != reply.end() && lines->is_array() ? *lines : Record::array();
                              if (self->m_pMainButTable) self->m_pMainButTable->reloadData();

@@ -222,11 +222,13 @@ void FlightDynamicsViewController::searchFlightData() {
                              if (!self) return;
                              self->waitOverlay_->hide();
                              // An empty reply tells nothing: the form stays as it was, silently.
-                             if (intercity::reportFailure(error) || intercity::isEmptyReply(reply)) return;
-                             if (!Account::isSuccess(reply)) {
-                               intercity::showAlert("No flights data yet.");
+                             const auto noFlights = ReplyShow::alert(AlertText::key("No flights data yet."));
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                                            {.failed = intercity::connectionLost(),
+                                             .empty = ReplyShow::nothing(),
+                                             .lapsed = noFlights,
+                                             .refused = noFlights}))
                                return;
-                             }
                              auto list = std::make_shared<AirSearcListViewController>();
                              list->m_iSelectDay = self->m_iSelectRow;
                              list->getAirListData(reply, from, to);

@@ -22,28 +22,16 @@
 
 namespace intercity {
 
-bool reportFailure(const platform::net::Error& error) {
-  if (error.ok()) return false;
-  if (Account::failureShowsAlert(error)) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
-  return true;
-}
+ReplyShow connectionLost() { return ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost); }
 
-bool reportEmptyReply(const platform::base::Record& reply) {
-  if (!isEmptyReply(reply)) return false;
-  Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
-  return true;
-}
-
-bool isEmptyReply(const platform::base::Record& reply) { return Account::emptyReplyShowsAlert(reply); }
-
-void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey) {
-  const std::string message = platform::base::textOf(reply, "message");
-  // A refusal that gives no reason (an empty answer) is still a failure the user hears of.
-  if (platform::base::isMissingText(message) && fallbackKey.empty()) {
-    Account::showNetworkAlert();
-    return;
-  }
-  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(message, fallbackKey));
+ReplyShow serverMessage(const std::string& fallbackKey) {
+  return ReplyShow::run([fallbackKey](const ReplyOutcome& outcome) {
+    if (platform::base::isMissingText(outcome.message) && fallbackKey.empty()) {
+      Account::showNetworkAlert();
+      return;
+    }
+    ExamplesOfobjects::showMessageAlert(AlertText::fromServer(outcome.message, fallbackKey));
+  });
 }
 
 void showAlert(const std::string& key) { ExamplesOfobjects::showMessageAlert(AlertText::key(key)); }

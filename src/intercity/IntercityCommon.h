@@ -10,6 +10,7 @@
 #include "platform/base/geometry.h"
 #include "platform/base/record.h"
 #include "platform/render/text_layout.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 namespace platform::net {
@@ -25,16 +26,13 @@ class ViewController;
 
 namespace intercity {
 
-// A transport failure reported as these screens do: "Alert" / "Network
-// failure. Server connection lost." / "OK", nothing for a cancelled request.
-// True when there was a failure (the caller stops there).
-bool reportFailure(const platform::net::Error& error);
-// An empty reply (no error, nothing in it) shows the same alert; true when it did.
-bool reportEmptyReply(const platform::base::Record& reply);
-// Whether a reply holds nothing (the screens that ignore such a reply).
-bool isEmptyReply(const platform::base::Record& reply);
-// "Alert" with the reply's `message` as the server words it (fallbackKey when it has none).
-void showServerMessage(const platform::base::Record& reply, const std::string& fallbackKey = "");
+// No answer, as these screens report it: "Alert" / "Network failure. Server
+// connection lost." / "OK" (nothing for a cancelled request: ReplyShows' default).
+ReplyShow connectionLost();
+// A refusal, as these screens report it: "Alert" with the reply's `message` as
+// the server words it, else fallbackKey; with neither, the network alert (a
+// refusal that gives no reason is still a failure the user hears of).
+ReplyShow serverMessage(const std::string& fallbackKey = "");
 // "Alert" with one of our own texts.
 void showAlert(const std::string& key);
 

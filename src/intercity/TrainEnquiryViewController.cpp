@@ -86,7 +86,9 @@ void TrainEnquiryViewController::getSearchDay() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error) || !Account::isSuccess(reply)) return;
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                                            {.failed = intercity::connectionLost(), .lapsed = ReplyShow::nothing()}))
+                               return;
                              if (!platform::base::isMissing(reply, "currentDate"))
                                appConfig().setServeTime(platform::base::textOf(reply, "currentDate"));
                              // A sale-day count the wheel cannot show leaves the last one.
@@ -259,11 +261,11 @@ void TrainEnquiryViewController::inquaryCityMessage() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error)) return;
-                             if (Account::isSuccess(reply))
+                             if (showReply(ReplyOutcome::of(reply, error), nullptr,
+                                           {.failed = intercity::connectionLost(),
+                                            .lapsed = intercity::serverMessage(),
+                                            .refused = intercity::serverMessage()}))
                                self->pushToEnquiryPage(reply);
-                             else
-                               intercity::showServerMessage(reply);
                            });
 }
 

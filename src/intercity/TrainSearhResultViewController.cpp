@@ -153,17 +153,23 @@ void TrainSearhResultViewController::inquaryCityMessage(const std::string& date)
   Record parameters = {{"fromStation", from}, {"toStation", to}, {"queryDate", date}};
   waitOverlay_->show(view());
   std::weak_ptr<TrainSearhResultViewController> weak = sharedAs<TrainSearhResultViewController>();
-  Account::postRequestInfo(parameters, appConfig().getTrainTicketQuery(),
-                           [weak](const Record& reply, const platform::net::Error& error) {
-                             auto self = weak.lock();
-                             if (!self) return;
-                             self->waitOverlay_->hide();
-                             if (intercity::reportFailure(error)) return;
-                             const bool found = Account::isSuccess(reply);
-                             self->m_pTrainListDataDic = found ? reply : Record::object();
-                             if (self->m_pTrainDataTable) self->m_pTrainDataTable->reloadData();
-                             if (!found) intercity::showServerMessage(reply);
-                           });
+  Account::postRequestInfo(
+      parameters, appConfig().getTrainTicketQuery(), [weak](const Record& reply, const platform::net::Error& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->waitOverlay_->hide();
+        // A refusal empties the list, then says why.
+        const auto refused = ReplyShow::run([self](const ReplyOutcome& outcome) {
+          self->m_pTrainListDataDic = Record::object();
+          if (self->m_pTrainDataTable) self->m_pTrainDataTable->reloadData();
+          intercity::serverMessage().show(outcome, nullptr);
+        });
+        if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                       {.failed = intercity::connectionLost(), .lapsed = refused, .refused = refused}))
+          return;
+        self->m_pTrainListDataDic = reply;
+        if (self->m_pTrainDataTable) self->m_pTrainDataTable->reloadData();
+      });
 }
 
 bool TrainSearhResultViewController::isWaiting() const { return waitOverlay_->isShowing(); }

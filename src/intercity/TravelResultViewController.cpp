@@ -179,20 +179,16 @@ void TravelResultViewController::takeReply(int tab, long serial, const Record& r
                                            const platform::net::Error& error) {
   if (serial == serial_) waitOverlay_->hide();
   static const char* kListKeys[] = {"dataList", "flightDynamicVoList", "longDistanceBusDTOList"};
-  const bool emptyReply = !reply.is_object() || reply.empty();
-  if (error.cancelled()) {
-    // A tab switch or leaving: nothing to say, and the tab asks again when shown.
-  } else if (tab == kTrains && !error.ok()) {
-    intercity::reportFailure(error);
-  } else if (tab != kTrains && emptyReply) {
-    // Every failed request comes back empty; an empty answer is a failure too.
-    Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
-  } else if (Account::isSuccess(reply)) {
+  // A cancel (a tab switch or leaving) says nothing, and the tab asks again when shown.
+  ReplyShows shows{.failed = intercity::connectionLost(),
+                   .lapsed = intercity::serverMessage(),
+                   .refused = intercity::serverMessage()};
+  // Flights and coaches count an empty answer as a failure too.
+  if (tab != kTrains) shows.empty = intercity::connectionLost();
+  if (showReply(ReplyOutcome::of(reply, error), nullptr, shows)) {
     auto list = reply.find(kListKeys[tab]);
     if (list != reply.end() && list->is_array())
       for (const auto& item : *list) mutableRecords(tab).push_back(item);
-  } else {
-    intercity::showServerMessage(reply);
   }
   if (m_pListMethodTable) m_pListMethodTable->reloadData();
 }

@@ -23,6 +23,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/map/POIAnnotation.h"
 
@@ -427,20 +428,11 @@ void CommonMapViewController::submmitAddress() {
 
 void CommonMapViewController::handleSaveReply(const Record& reply, const platform::net::Error& error) {
   m_pProgressHUD->hide();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+  if (!showReply(ReplyOutcome::of(reply, error), sharedAs<platform::ui::ViewController>(),
+                 {.refused = ReplyShow::serverMessage(kSaveFailedText)}))
     return;
-  }
-  if (Account::isSuccess(reply)) {
-    std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
-    showQuestion("Alert", AlertText::key("Set up successfully!"), {"OK"}, kSavedAlertTag, [weak](int) {
-      if (auto self = weak.lock()) self->backToFatherView();
-    });
-    return;
-  }
-  if (Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
-    return;
-  }
-  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(textOf(reply, "message"), kSaveFailedText));
+  std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
+  showQuestion("Alert", AlertText::key("Set up successfully!"), {"OK"}, kSavedAlertTag, [weak](int) {
+    if (auto self = weak.lock()) self->backToFatherView();
+  });
 }

@@ -6,6 +6,8 @@
 #include "src/Network/AppConfig.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 
 namespace placefavourite {
 
@@ -15,20 +17,22 @@ void add(const platform::base::Record& fields, Completion done) {
 
 Outcome answer(const platform::base::Record& reply, const platform::net::Error& error,
                const std::optional<AlertText>& savedText) {
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return Outcome::Failed;
-  }
-  if (Account::isSuccess(reply)) {
-    ExamplesOfobjects::showMessageAlert(savedText ? *savedText
-                                                  : AlertText::key(platform::base::textOf(reply, "message")));
+  const auto outcome = ReplyOutcome::of(reply, error);
+  // The map prompts for the login itself; a refusal says the server's ERRORS_MSG.
+  if (showReply(outcome, nullptr,
+                {.lapsed = ReplyShow::nothing(), .refused = ReplyShow::alert(AlertText::key(outcome.errorsMessage))})) {
+    ExamplesOfobjects::showMessageAlert(savedText ? *savedText : AlertText::key(outcome.message));
     return Outcome::Saved;
   }
-  if (Account::isLoginLapsed(reply)) return Outcome::LoginLapsed;
-  const auto errors = reply.find("errors");
-  ExamplesOfobjects::showMessageAlert(AlertText::key(
-      errors != reply.end() && errors->is_object() ? platform::base::textOf(*errors, "ERRORS_MSG", "") : ""));
-  return Outcome::Refused;
+  switch (outcome.kind) {
+    case ReplyOutcome::Case::Cancelled:
+    case ReplyOutcome::Case::Failed:
+      return Outcome::Failed;
+    case ReplyOutcome::Case::LoginLapsed:
+      return Outcome::LoginLapsed;
+    default:
+      return Outcome::Refused;
+  }
 }
 
 }  // namespace placefavourite

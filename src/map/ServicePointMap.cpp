@@ -27,6 +27,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/TelescopicOptions.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -329,11 +330,12 @@ void ServicePointMapViewController::handleCloudReply(long serial, const Record& 
                                                      const platform::net::Error& error) {
   // A newer search has been asked, or the user has left: this answer is nobody's.
   if (serial != searchSerial_ || !onStack()) return;
-  if (!error.ok() || !reply.is_object() || reply.empty()) {
+  // No answer, a cancelled request too, is a failure; any answer is searched.
+  const auto failed = ReplyShow::run([this] {
     m_pProgressHUD->hide();
     Account::showNetworkAlert();
-    return;
-  }
+  });
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
   const auto datas = reply.find("datas");
   if (datas != reply.end() && datas->is_array() && !datas->empty()) {
     m_pProgressHUD->hide();

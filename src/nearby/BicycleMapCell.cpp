@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/BicycleRealData.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/map/PlaceFavourite.h"
 
 using platform::base::Color;
@@ -168,9 +169,10 @@ void BicycleMapCell::askLiveFigures() {
 
 void BicycleMapCell::handleLiveReply(const Record& reply, const platform::net::Error& error) {
   endRequest();
-  if (!error.ok()) {
+  // Any reply is decoded: the figures say for themselves whether they are there.
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                 ReplyShows::anyAnswer(ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost)))) {
     showFigures(nullptr);
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
     return;
   }
   const auto list = decodeBicycleList(reply, appKeyValues().get("DESKEY").value_or(""));
@@ -272,10 +274,10 @@ void BicycleMapCell::removeFavourite() {
 void BicycleMapCell::handleRemoveReply(const Record& reply, const platform::net::Error& error) {
   endRequest();
   n_pFavBtn->setEnabled(true);
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
+  // The bicycle server's own success flag decides (any number but 0).
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                 ReplyShows::anyAnswer(ReplyShow::networkAlert(Account::NetworkAlert::ConnectionLost))))
     return;
-  }
   if (bicycleFlag(reply, "success")) {
     setFavouriteImage(false);
     (*m_pSearchDataDic)["isExist"] = false;

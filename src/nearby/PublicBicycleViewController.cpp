@@ -27,6 +27,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 #include "src/map/CallOutAnnotationVifew.h"
@@ -309,9 +310,9 @@ bool PublicBicycleViewController::isCurrent(long generation) const {
 void PublicBicycleViewController::handleCloudReply(long generation, const Record& reply,
                                                    const platform::net::Error& error) {
   if (!isCurrent(generation)) return;
-  if (!error.ok()) {
+  // Any reply is read: its rows say whether there are stations.
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer())) {
     waitOverlay_.hide();
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
     return;
   }
   const auto datas = reply.is_object() ? reply.find("datas") : reply.end();
@@ -354,7 +355,7 @@ void PublicBicycleViewController::handleLiveReply(long generation, const Record&
                                                   const platform::net::Error& error) {
   if (!isCurrent(generation)) return;
   waitOverlay_.hide();
-  if (!error.ok()) {
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(ReplyShow::nothing()))) {
     // Map moves search again from here on, so the screen never waits for nothing.
     m_iComprehensive = 0;
     return;

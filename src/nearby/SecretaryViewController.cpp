@@ -18,6 +18,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
@@ -120,7 +121,7 @@ void SecretaryViewController::getWeatherData() {
 }
 
 void SecretaryViewController::handleReply(const Record& reply, const platform::net::Error& error) {
-  if (!error.ok() || !Account::isSuccess(reply)) return;
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) return;
   const auto result = reply.find("result");
   if (result == reply.end() || !result->is_object()) return;
   *m_pWeatherDic = *result;
@@ -144,9 +145,7 @@ void SecretaryViewController::getFavouriteRoads() {
 }
 
 void SecretaryViewController::handleRoadsReply(const Record& reply, const platform::net::Error& error) {
-  if (!error.ok()) return;
-  const auto json = reply.find("json");
-  if (json == reply.end() || !platform::base::isTrueFlag(*json, "success")) return;
+  if (!showReply(ReplyOutcome::of(reply, error, "json"), nullptr, ReplyShows::quiet())) return;
   Record rows = Record::array();
   if (auto grid = reply.find("dataGridData"); grid != reply.end() && grid->is_object())
     if (auto found = grid->find("rows"); found != grid->end() && found->is_array())

@@ -17,6 +17,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/roles/BusCollectionRole.h"
 
@@ -121,7 +122,7 @@ void WeatherSecretary::getWeatherData() {
 }
 
 void WeatherSecretary::handleReply(const Record& reply, const platform::net::Error& error) {
-  if (!error.ok() || !Account::isSuccess(reply)) return;
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) return;
   const auto result = reply.find("result");
   if (result == reply.end() || !result->is_object()) return;
   initUI(*result);

@@ -21,6 +21,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
@@ -179,26 +180,19 @@ void DailyItineraryViewController::getMyHomeAndCompanyMsg(const std::string& roa
 
 void DailyItineraryViewController::placeReply(const Record& reply, const platform::net::Error& error) {
   hideProgress();
-  if (!error.ok()) {
-    if (!Account::failureShowsAlert(error) || m_iControlLoginCount != 0) return;
-    m_iControlLoginCount = 1;
-    Account::showNetworkAlert();
-    return;
-  }
-  const auto json = reply.find("json");
-  const bool success = json != reply.end() && json->is_object() && Account::isSuccess(*json);
-  if (!success) {
-    // The two places are asked side by side: one alert or prompt for both.
-    if (m_iControlLoginCount != 0) return;
-    if (Account::isLoginLapsed(reply)) {
+  // The two places are asked side by side: one alert or prompt for both.
+  const auto once = [this](const ReplyShow& show) {
+    return ReplyShow::run([this, show] {
+      if (m_iControlLoginCount != 0) return;
       m_iControlLoginCount = 1;
-      ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
-    } else if (Account::emptyReplyShowsAlert(reply)) {
-      m_iControlLoginCount = 1;
-      Account::showNetworkAlert();
-    }
+      show.show({}, sharedAs<ViewController>());
+    });
+  };
+  if (!showReply(ReplyOutcome::of(reply, error, "json"), nullptr,
+                 {.failed = once(ReplyShow::networkAlert()),
+                  .empty = once(ReplyShow::networkAlert()),
+                  .lapsed = once(ReplyShow::loginPromptLeaving())}))
     return;
-  }
   if (auto list = reply.find("RETDATA"); list != reply.end() && list->is_array() && !list->empty()) {
     const Record& place = list->front();
     if (place.is_object()) {
@@ -222,20 +216,11 @@ void DailyItineraryViewController::getGoHomeOrJobMsg(const std::string& tripType
 
 void DailyItineraryViewController::tripReply(const Record& reply, const platform::net::Error& error) {
   hideProgress();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+  if (!showReply(ReplyOutcome::of(reply, error), sharedAs<ViewController>(),
+                 {.empty = ReplyShow::networkAlert(), .lapsed = ReplyShow::loginPromptLeaving()}))
     return;
-  }
-  if (Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutState(sharedAs<ViewController>());
-    return;
-  }
-  if (Account::emptyReplyShowsAlert(reply)) {
-    Account::showNetworkAlert();
-    return;
-  }
   const auto result = reply.find("result");
-  if (!Account::isSuccess(reply) || result == reply.end() || !result->is_object() || result->empty()) return;
+  if (result == reply.end() || !result->is_object() || result->empty()) return;
   (*m_pGoHomeAndJobDic)[textOf(*result, "tripType", "")] = *result;
   if (m_pDailyItinerarTable) m_pDailyItinerarTable->reloadData();
 }
@@ -411,18 +396,11 @@ void DailyItineraryViewController::getDelseteDailyDataResult() {
 
 void DailyItineraryViewController::tripDeleteReply(const Record& reply, const platform::net::Error& error) {
   hideProgress();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  const auto json = reply.find("json");
-  if (json != reply.end() && json->is_object() && Account::isSuccess(*json)) {
-    deleteSettingData();
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Successfully removed."));
-    if (m_pDailyItinerarTable) m_pDailyItinerarTable->reloadData();
-  } else {
-    ExamplesOfobjects::showMessageAlert(AlertText::asIs(kTripDeleteRefusedText));
-  }
+  const auto refused = ReplyShow::alert(AlertText::asIs(kTripDeleteRefusedText));
+  if (!showReply(ReplyOutcome::of(reply, error, "json"), nullptr, {.lapsed = refused, .refused = refused})) return;
+  deleteSettingData();
+  ExamplesOfobjects::showMessageAlert(AlertText::key("Successfully removed."));
+  if (m_pDailyItinerarTable) m_pDailyItinerarTable->reloadData();
 }
 
 void DailyItineraryViewController::deleteSettingData() {
@@ -452,14 +430,8 @@ void DailyItineraryViewController::getDeleteSettingData(const Record& place) {
 void DailyItineraryViewController::placeDeleteReply(const std::string& roadType, const Record& reply,
                                                     const platform::net::Error& error) {
   hideProgress();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  if (!Account::isSuccess(reply)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Delete failed."));
-    return;
-  }
+  const auto refused = ReplyShow::alert(AlertText::key("Delete failed."));
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, {.lapsed = refused, .refused = refused})) return;
   m_pDailyMyHomeDic->erase(roadType);
   // The set-up must not plan from a place the user has just removed.
   forgetPlace(roadType);

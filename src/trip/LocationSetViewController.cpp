@@ -21,6 +21,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -374,15 +375,16 @@ void LocationSetViewController::getDailyDataSaveResult() {
   if (!platform::base::isMissingText(m_pTimeStr)) parameters["startTime"] = m_pTimeStr;
   m_pProgresHUD->show(view());
   std::weak_ptr<LocationSetViewController> weak = sharedAs<LocationSetViewController>();
-  Account::postRequestInfo(
-      parameters, appConfig().getDailyPlanAddOrDelete(), [weak](const Record& reply, const platform::net::Error&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->m_pProgresHUD->hide();
-        const auto json = reply.find("json");
-        const bool saved = json != reply.end() && json->is_object() && Account::isSuccess(*json);
-        ExamplesOfobjects::showMessageAlert(AlertText::key(saved ? "Set up successfully!" : "Set up failed!"));
-      });
+  Account::postRequestInfo(parameters, appConfig().getDailyPlanAddOrDelete(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->m_pProgresHUD->hide();
+                             // Every way of not saving says so alike.
+                             if (showReply(ReplyOutcome::of(reply, error, "json"), nullptr,
+                                           ReplyShows::every(ReplyShow::alert(AlertText::key("Set up failed!")))))
+                               ExamplesOfobjects::showMessageAlert(AlertText::key("Set up successfully!"));
+                           });
 }
 
 bool LocationSetViewController::isWaiting() const { return m_pProgresHUD->isShowing(); }

@@ -24,6 +24,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/DetailButton.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
@@ -217,7 +218,10 @@ void PlanDetailsViewController::askBicycleLine(unsigned long leg) {
 
 void PlanDetailsViewController::takeBicycleReply(const std::string& legKey, const Record& reply,
                                                  const platform::net::Error& error) {
-  if (!error.ok() || !reply.is_object()) return;
+  // Whatever reply comes is looked at: only a drawable answer to this leg counts.
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(ReplyShow::nothing())) ||
+      !reply.is_object())
+    return;
   // Only the answer to this leg's own question, with points that can be drawn.
   if (platform::base::isMissing(reply, "id") || platform::base::valueText(reply["id"]) != legKey) return;
   if (!reply.contains("startBicycle") || !reply["startBicycle"].is_object() || reply["startBicycle"].empty()) return;

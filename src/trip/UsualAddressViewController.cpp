@@ -20,6 +20,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 
@@ -129,9 +130,10 @@ void UsualAddressViewController::handleReply(const Record& reply, const platform
   m_pProgressHUD->hide();
   *favArray = Record::array();
   *addressArray = Record::array();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-  } else if (Account::isSuccess(reply)) {
+  // A refusal leaves the list empty; the user hears why (the server's words, or the network text).
+  if (showReply(ReplyOutcome::of(reply, error), sharedAs<platform::ui::ViewController>(),
+                {.lapsed = ReplyShow::loginPromptLeaving(),
+                 .refused = ReplyShow::serverMessage(Account::kNetworkFailureText)})) {
     auto append = [&reply](const char* key, Record& into) {
       auto list = reply.find(key);
       if (list == reply.end() || !list->is_array()) return;
@@ -140,12 +142,6 @@ void UsualAddressViewController::handleReply(const Record& reply, const platform
     };
     if (loggedIn_) append("RETDATA", *favArray);
     append("SCENICRECOM", *addressArray);
-  } else if (Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutState(sharedAs<platform::ui::ViewController>());
-  } else {
-    // The list stays empty; the user hears why (the server's words, or the network text).
-    ExamplesOfobjects::showMessageAlert(
-        AlertText::fromServer(platform::base::textOf(reply, "message"), Account::kNetworkFailureText));
   }
   if (listTable) listTable->reloadData();
 }
@@ -317,14 +313,10 @@ void UsualAddressViewController::deleteDataBy(const std::string& favouriteId) {
 void UsualAddressViewController::handleDeleteReply(const std::string& favouriteId, const Record& reply,
                                                    const platform::net::Error& error) {
   m_pProgressHUD->hide();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
+  const auto refused = ReplyShow::toast(AlertText::asIs(kDeleteFailedText));
+  if (!showReply(ReplyOutcome::of(reply, error), sharedAs<platform::ui::ViewController>(),
+                 {.lapsed = refused, .refused = refused}))
     return;
-  }
-  if (!Account::isSuccess(reply)) {
-    showTextOnly(*this, AlertText::asIs(kDeleteFailedText));
-    return;
-  }
   // The row is found again by its id: other rows may have gone meanwhile.
   for (std::size_t row = 0; row < favArray->size(); ++row) {
     if (textOf((*favArray)[row], "coltRoadId") != favouriteId) continue;

@@ -6,6 +6,7 @@
 #include "platform/base/notification_center.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Network/ReplyOutcome.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ClassFactory.h"
 
@@ -149,7 +150,7 @@ void ExamplesOfobjects::getDESKey(std::function<void()> done) {
   Account::postRequestInfo(Record{{"paramName", "DES_KEY"}}, appConfig().getSystemParamDESkKey(),
                            [done = std::move(done)](const Record& reply, const platform::net::Error&) {
                              auto result = reply.find("result");
-                             if (Account::isSuccess(reply) && result != reply.end() && result->is_object() &&
+                             if (ReplyOutcome::of(reply, {}).ok() && result != reply.end() && result->is_object() &&
                                  !isMissing(*result, "currentValue"))
                                appKeyValues().set(kDesKey, platform::base::textOf(*result, "currentValue"));
                              if (done) done();
