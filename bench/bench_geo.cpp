@@ -1,10 +1,10 @@
 // The geographic service on the sample city: a transit plan across 禾沙 on
 // the server (goal: median at most 5 ms; p95 printed), keyword search of
 // places through the service beside a bare FTS5 query on the same package
-// (both figures and their ratio), and building 禾沙's package from its .osm
+// (both figures and their ratio; the bare query reads the same words from
+// every package with the same limit), and building 禾沙's package from its .osm
 // (time and size).
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <fmt/core.h>
 #include <sqlite3.h>
 
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "server/citydata/city.h"
@@ -52,28 +53,74 @@ BENCHMARK(BM_TransitAcrossHesha)
     ->Repetitions(15)
     ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); });
 
+// The keyword search of the sample city's screens, on every package of the folder.
+constexpr const char* kKeyword = "加油站";
+constexpr int kPage = 20;
+
 void BM_PoiKeywordService(benchmark::State& state) {
   service().packages();
-  for (auto _ : state) benchmark::DoNotOptimize(service().pois({"加油站", "禾沙市", {}, 3000, 1, 20}));
+  for (auto _ : state) benchmark::DoNotOptimize(service().poisJson({kKeyword, "禾沙市", {}, 3000, 1, kPage}));
 }
 BENCHMARK(BM_PoiKeywordService)->Unit(benchmark::kMicrosecond);
 
-void BM_PoiKeywordBareFts(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((mapsDir() / "hesha.citypack").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT rowid, name FROM places_fts WHERE places_fts MATCH '\"加油站\"' LIMIT 20", -1, &stmt,
-                     nullptr);
-  for (auto _ : state) {
-    sqlite3_reset(stmt);
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) ++rows;
-    benchmark::DoNotOptimize(rows);
+// The same words straight to each package's FTS5 index, reading what a reply
+// shows of each place. "Same work": every match up to the service's own row
+// limit, on connections opened as the service opens its packages. "First
+// page": only as many rows as a page holds, on a plain read-only connection.
+class BareFts {
+ public:
+  BareFts(int limit, bool likeTheService) {
+    for (const auto& entry : fs::directory_iterator(mapsDir())) {
+      if (entry.path().extension() != ".citypack") continue;
+      sqlite3* db = nullptr;
+      if (likeTheService)
+        sqlite3_open_v2(("file:" + entry.path().string() + "?immutable=1").c_str(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+      else
+        sqlite3_open_v2(entry.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db,
+                         "SELECT p.uid, p.name, p.address, p.tel, p.type, p.category, p.city, p.district, p.lon, p.lat "
+                         "FROM places_fts JOIN places p ON p.id = places_fts.rowid WHERE places_fts MATCH ?1 LIMIT ?2",
+                         -1, &stmt, nullptr);
+      sqlite3_bind_text(stmt, 1, match_.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int(stmt, 2, limit);
+      packages_.push_back({db, stmt});
+    }
   }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+  ~BareFts() {
+    for (auto [db, stmt] : packages_) sqlite3_finalize(stmt), sqlite3_close(db);
+  }
+  BareFts(const BareFts&) = delete;
+  BareFts& operator=(const BareFts&) = delete;
+  std::size_t run() {
+    std::size_t bytes = 0;
+    for (auto [db, stmt] : packages_) {
+      sqlite3_reset(stmt);
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < 8; ++c) bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+    }
+    return bytes;
+  }
+
+ private:
+  std::string match_ = fmt::format("\"{}\"", kKeyword);
+  std::vector<std::pair<sqlite3*, sqlite3_stmt*>> packages_;
+};
+
+constexpr int kServiceRowLimit = 5000;  // the service's own limit of rows read per package
+
+void BM_PoiKeywordBareFts(benchmark::State& state) {
+  BareFts bare(kServiceRowLimit, true);
+  for (auto _ : state) benchmark::DoNotOptimize(bare.run());
 }
 BENCHMARK(BM_PoiKeywordBareFts)->Unit(benchmark::kMicrosecond);
+
+void BM_PoiKeywordBareFtsFirstPage(benchmark::State& state) {
+  BareFts bare(kPage, false);
+  for (auto _ : state) benchmark::DoNotOptimize(bare.run());
+}
+BENCHMARK(BM_PoiKeywordBareFtsFirstPage)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildHeshaPackage(benchmark::State& state) {
   fs::path dir = fs::temp_directory_path() / "hesha-bench-citypack";
@@ -101,21 +148,21 @@ void printSearchRatio() {
     }
     return percentile(times, 0.5);
   };
-  double viaService = median([] { benchmark::DoNotOptimize(service().pois({"加油站", "禾沙市", {}, 3000, 1, 20})); });
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((mapsDir() / "hesha.citypack").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT rowid, name FROM places_fts WHERE places_fts MATCH '\"加油站\"' LIMIT 20", -1, &stmt,
-                     nullptr);
-  double bare = median([stmt] {
-    sqlite3_reset(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-    }
-  });
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  fmt::print("keyword 加油站: service {:.1f} us, bare FTS5 {:.1f} us, ratio {:.1f}\n", viaService, bare,
-             viaService / bare);
+  BareFts sameWork(kServiceRowLimit, true), firstPage(kPage, false);
+  std::vector<double> viaService, same, page;
+  // Interleaved, so that all three see the same machine.
+  for (int round = 0; round < 5; ++round) {
+    viaService.push_back(median([] {
+      benchmark::DoNotOptimize(service().poisJson({kKeyword, "禾沙市", {}, 3000, 1, kPage}));
+    }));
+    same.push_back(median([&sameWork] { benchmark::DoNotOptimize(sameWork.run()); }));
+    page.push_back(median([&firstPage] { benchmark::DoNotOptimize(firstPage.run()); }));
+  }
+  double a = percentile(viaService, 0.5), b = percentile(same, 0.5), c = percentile(page, 0.5);
+  fmt::print(
+      "keyword {}, page of {}: service {:.1f} us; bare FTS5 doing the same work {:.1f} us, ratio {:.1f}; "
+      "bare FTS5 first page on a plain connection {:.1f} us, ratio {:.1f}\n",
+      kKeyword, kPage, a, b, a / b, c, a / c);
 }
 
 }  // namespace

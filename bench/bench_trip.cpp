@@ -159,7 +159,7 @@ void BM_TransitRequestEndToEnd(benchmark::State& state) {
   auto& loop = platform::base::RunLoop::main();
   auto& center = platform::base::NotificationCenter::defaultCenter();
   int notices = 0, empty = 0;
-  auto token = center.addObserver(PathPlanningOfMap::kNoticeRoloadPlanList, [&](const platform::base::Notification& n) {
+  auto token = center.addObserver(kNoticeRoloadPlanList, [&](const platform::base::Notification& n) {
     ++notices;
     if (!std::any_cast<platform::base::Record>(&n.object)) ++empty;
   });

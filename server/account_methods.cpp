@@ -1,6 +1,9 @@
 // Accounts: login, logout, registration, profile change and password recovery.
 // Passwords arrive and are kept only as the MD5 texts that the app sends; no
 // reply carries one and nothing here logs one.
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/device/share_service.h"
@@ -20,11 +23,59 @@ constexpr std::int64_t kCodeLifetime = 10 * 60;  // seconds a mailed validation 
 constexpr std::int64_t kCodeMisses = 5;          // wrong tries that spend a code
 constexpr size_t kLongestLoginName = 10;         // characters, as the registration form allows
 
-// Messages that the app looks up in its localisation tables.
-constexpr std::string_view kWrongLogin = "Wrong password, or this account does not exist.";
-constexpr std::string_view kUnknownMail = "This entry errors or registered mail does not exist";
-constexpr std::string_view kBadMail = "Please input a correct E-mail address.";
-constexpr std::string_view kBadPhone = "Wrong mobile number.";
+// The app shows a refusal's message as it comes: worded for the user, in the
+// app's language.
+constexpr std::string_view kWrongLogin = "密码错误或账号不存在。";
+constexpr std::string_view kUnknownMail = "输入有误或该注册邮箱不存在";
+constexpr std::string_view kBadMail = "请输入正确的邮箱地址";
+constexpr std::string_view kBadPhone = "手机号码有误";
+constexpr std::string_view kBadPassword = "密码为6~16位字母、数字或下划线";
+
+// Repeated wrong passwords for one account slow its logins down: after
+// kFreeMisses misses, each further one locks the account's password logins
+// for a while, twice as long each time, up to an hour. Misses are forgotten
+// after a successful login or kMissMemory seconds without one. On the
+// server's clock; only accounts that exist are counted, so the record stays
+// as small as the account table.
+class LoginThrottle {
+ public:
+  static constexpr int kFreeMisses = 5;
+  static constexpr std::int64_t kFirstLock = 60;
+  static constexpr std::int64_t kLongestLock = 3600;
+  static constexpr std::int64_t kMissMemory = 15 * 60;
+
+  // Seconds until the account may try again; 0: now.
+  std::int64_t lockedFor(std::int64_t account, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    auto it = misses_.find(account);
+    return it == misses_.end() ? 0 : std::max<std::int64_t>(0, it->second.lockedUntil - now);
+  }
+  void missed(std::int64_t account, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    Misses& m = misses_[account];
+    if (now - m.last > kMissMemory) m.count = 0;
+    m.last = now;
+    if (++m.count >= kFreeMisses)
+      m.lockedUntil = now + std::min(kLongestLock, kFirstLock << std::min(m.count - kFreeMisses, 6));
+  }
+  void succeeded(std::int64_t account) {
+    std::lock_guard lock(mutex_);
+    misses_.erase(account);
+  }
+
+ private:
+  struct Misses {
+    int count = 0;
+    std::int64_t last = 0;
+    std::int64_t lockedUntil = 0;
+  };
+  std::mutex mutex_;
+  std::map<std::int64_t, Misses> misses_;
+};
+
+std::string lockedMessage(std::int64_t seconds) {
+  return "密码错误次数过多，请" + std::to_string((seconds + 59) / 60) + "分钟后再试";
+}
 
 Reply ok(Record body = Record::object()) {
   body["success"] = 1;
@@ -74,14 +125,22 @@ void addAccountMethods(Router& router, AccountContext context) {
   Store& store = shared->store;
   Sessions& sessions = shared->sessions;
 
-  router.on("Hesha_User_Login", [&store, &sessions](const Request& request) {
+  auto throttle = std::make_shared<LoginThrottle>();
+  router.on("Hesha_User_Login", [shared, throttle, &store, &sessions](const Request& request) {
     auto password = md5Text(request.param("password"));
     std::string loginName = request.param("loginName");
     auto guard = store.lock();
-    auto account = password ? accountByLoginName(store, loginName) : std::nullopt;
+    auto account = accountByLoginName(store, loginName);
+    // A locked account is refused before its password is looked at.
+    const std::int64_t now = shared->now();
+    if (account)
+      if (auto wait = throttle->lockedFor(account->id, now); wait > 0) return Reply::failure(lockedMessage(wait));
     // A social-network account has no password and never matches one.
-    if (!account || account->passwordMd5.empty() || !sameSecret(account->passwordMd5, *password))
+    if (!account || !password || account->passwordMd5.empty() || !sameSecret(account->passwordMd5, *password)) {
+      if (account) throttle->missed(account->id, now);
       return Reply::failure(kWrongLogin);
+    }
+    throttle->succeeded(account->id);
     Reply reply = ok({{"result", loginResult(*account)}});
     sessions.renew(request, account->id, reply);
     return reply;
@@ -118,10 +177,10 @@ void addAccountMethods(Router& router, AccountContext context) {
     std::string email(trimmed(request.param("email")));
     std::string phone(trimmed(request.param("TEL")));
     auto password = md5Text(request.param("password"));
-    if (loginName.empty()) return Reply::failure("Please input user name.");
+    if (loginName.empty()) return Reply::failure("请输入用户名。");
     if (platform::text::characterCount(loginName) > kLongestLoginName)
       return Reply::failure("用户名太长，请输入1~10个字符");
-    if (!password) return Reply::failure("Password allows 6~16 digits or letters.");
+    if (!password) return Reply::failure(kBadPassword);
     if (!isPhoneNumber(phone)) return Reply::failure(kBadPhone);
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
 
@@ -189,7 +248,7 @@ void addAccountMethods(Router& router, AccountContext context) {
     auto password = md5Text(request.param("password"));
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
     if (typed.empty()) return Reply::failure("请输入验证码");
-    if (!password) return Reply::failure("Password allows 6~16 digits or letters.");
+    if (!password) return Reply::failure(kBadPassword);
 
     auto guard = store.lock();
     auto account = accountByEmail(store, email);
@@ -209,7 +268,7 @@ void addAccountMethods(Router& router, AccountContext context) {
           .bind(1, codeId)
           .bind(2, kCodeMisses)
           .run();
-      return Reply::failure("Wrong verification code.");
+      return Reply::failure("验证码错误");
     }
 
     store.exec("BEGIN");

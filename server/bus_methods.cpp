@@ -377,7 +377,7 @@ void addBicycleMethods(Router& router, const BusContext& context) {
       return loginLapsed({{"success", false}, {"json", {{"success", false}}}, {"result", Record::array()}});
     std::string appId = request.param("appId");
     if (!appId.starts_with("APP_"))
-      return Reply::json({{"success", false}, {"json", {{"success", false}}}, {"message", "unknown feature"}});
+      return Reply::json({{"success", false}, {"json", {{"success", false}}}, {"message", "未知的功能"}});
     appId.erase(0, 4);
     Record rows = Record::array();
     for (auto& row : favouritesOf(store, *request.user, "place", "coltServPosId"))
@@ -420,7 +420,7 @@ void addBicycleMethods(Router& router, const BusContext& context) {
     auto key = store.systemParam(param::kDesKey);
     std::string plain = Record{{"bicycleList", std::move(stations)}}.dump();
     auto cipher = key ? platform::crypto::desCbcEncrypt(plain, *key, iv) : std::nullopt;
-    if (!cipher) return Reply::failure("encryption not configured");
+    if (!cipher) return Reply::failure("服务暂不可用，请稍后再试");
     return Reply::json({{"success", true}, {"cryptograph", platform::crypto::base64Encode(*cipher)}});
   });
 }

@@ -1,16 +1,18 @@
 #include "server/citysim.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
+#include "server/http_server.h"
 #include "server/methods.h"
 #include "server/sample_users.h"
 #include "server/share_network.h"
@@ -30,9 +32,22 @@ std::filesystem::path makeTempDir() {
   return pattern;
 }
 
+// The state holds password digests and live session ids: the folder is the
+// server's alone (0700) and so is the database (0600; SQLite gives its
+// journal files the same mode). Tightened on every start, as a folder kept
+// from an older build may be wider.
 std::filesystem::path databaseIn(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
-  return dir / "citysim.sqlite3";
+  ::chmod(dir.c_str(), 0700);
+  const std::filesystem::path file = dir / "citysim.sqlite3";
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string name = file.string() + suffix;
+    int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | (*suffix ? 0 : O_CREAT), 0600);
+    if (fd < 0) continue;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
+  return file;
 }
 
 // "a=1; b=2" -> {a: 1, b: 2}; the first of repeated names wins.
@@ -68,7 +83,8 @@ struct CitySim::Impl {
         router(config),
         desIv(platform::base::textOf(config, "DES_IV")),
         shareIssuerSecret(options.shareIssuerSecret.empty() ? randomIssuerSecret() : options.shareIssuerSecret),
-        shareAuthorizePath(basePath(platform::base::textOf(config, kShareAuthorizeKey))) {
+        shareAuthorizePath(basePath(platform::base::textOf(config, kShareAuthorizeKey))),
+        requestSeconds(options.requestSeconds) {
     // basePath() gives the address's path as a folder; the endpoint is the path itself.
     if (shareAuthorizePath.size() > 1) shareAuthorizePath.pop_back();
     store.seed(now());
@@ -134,95 +150,28 @@ struct CitySim::Impl {
   const std::string shareIssuerSecret;
   std::string shareAuthorizePath;  // "/" when not configured
 
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<bool> finished{false};
-  int port = 0;
+  const double requestSeconds;
+  std::unique_ptr<HttpServer> http;  // while it runs
 };
 
 CitySim::CitySim(const Record& config, CitySimOptions options)
-    : impl_(std::make_unique<Impl>(config, std::move(options))) {
-  auto& server = impl_->server;
-  auto serve = [this](const httplib::Request& in, httplib::Response& out) {
-    Reply reply = this->serve(RawRequest{in.method, in.target, in.get_header_value("Content-Type"), in.body,
-                                         in.get_header_value("Cookie"), in.get_header_value("Host")});
-    // A failing server on purpose (FaultInjector): nothing moves for a while.
-    if (reply.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(reply.delaySeconds));
-    // A file's 200 is left to the library, which answers a Range request with 206 or 416.
-    if (!(reply.byteRanges && reply.status == 200)) out.status = reply.status;
-    for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
-    for (const auto& [name, value] : reply.headers) out.set_header(name.c_str(), value);
-    const std::string type = reply.contentType.empty() ? std::string(kJsonContentType) : reply.contentType;
-    if (reply.cutShort) {
-      // The length promises the whole body; the connection closes after half of it.
-      auto body = std::make_shared<std::string>(std::move(reply.body));
-      out.set_content_provider(body->size(), type, [body](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset > 0 || body->size() < 2) return false;
-        sink.write(body->data(), body->size() / 2);
-        return true;
-      });
-      return;
-    }
-    out.set_content(reply.body, type.c_str());
-  };
-  // Small replies would otherwise wait for the client's delayed acknowledgement.
-  server.set_tcp_nodelay(true);
-  // stop() waits for idle keep-alive connections to time out; keep that wait short.
-  server.set_keep_alive_timeout(1);
-  // Bodies are judged by their headers before a byte of them is read.
-  server.set_payload_max_length(kMaxRequestBody);
-  server.set_pre_routing_handler([](const httplib::Request& in, httplib::Response& out) {
-    int refused = 0;
-    if (in.has_header("Transfer-Encoding"))
-      refused = 411;
-    else if (std::strtoull(in.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxRequestBody)
-      refused = 413;
-    if (!refused) return httplib::Server::HandlerResponse::Unhandled;
-    out.status = refused;
-    out.set_header("Connection", "close");  // the unread body must not pass for a next request
-    out.set_content(Reply::failure(refused == 413 ? "request body too large" : "length required").body,
-                    std::string(kJsonContentType).c_str());
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  server.Get(".*", serve);
-  server.Post(".*", serve);
-  // What the library answers by itself (other HTTP methods, bad requests) gets a JSON body too.
-  server.set_error_handler(httplib::Server::Handler([](const httplib::Request&, httplib::Response& out) {
-    if (out.body.empty())
-      out.set_content(Reply::failure(out.status == 404 ? "no such method" : "bad request").body,
-                      std::string(kJsonContentType).c_str());
-  }));
-}
+    : impl_(std::make_unique<Impl>(config, std::move(options))) {}
 
 CitySim::~CitySim() { stop(); }
 
 bool CitySim::start(int port) {
   auto& impl = *impl_;
-  if (impl.thread.joinable()) return false;
-  int bound =
-      port == 0 ? impl.server.bind_to_any_port("127.0.0.1") : (impl.server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) return false;
-  impl.finished = false;
-  impl.thread = std::thread([&impl] {
-    impl.server.listen_after_bind();
-    impl.finished = true;
-  });
-  // The socket already listens; wait only until stop() can reach the accept loop.
-  while (!impl.server.is_running() && !impl.finished) std::this_thread::yield();
-  impl.port = bound;
-  platform::base::logInfo("citysim: listening on 127.0.0.1:{}", bound);
+  if (impl.http) return false;
+  impl.http = HttpServer::listen(
+      port, [this](const RawRequest& request) { return serve(request); }, impl.requestSeconds);
+  if (!impl.http) return false;
+  platform::base::logInfo("citysim: listening on 127.0.0.1:{}", impl.http->port());
   return true;
 }
 
-int CitySim::port() const { return impl_->thread.joinable() ? impl_->port : 0; }
+int CitySim::port() const { return impl_->http ? impl_->http->port() : 0; }
 
-void CitySim::stop() {
-  auto& impl = *impl_;
-  if (!impl.thread.joinable()) return;
-  impl.server.stop();
-  impl.thread.join();
-  impl.port = 0;
-}
+void CitySim::stop() { impl_->http.reset(); }
 
 Reply CitySim::serve(const RawRequest& request) {
   try {
@@ -231,7 +180,7 @@ Reply CitySim::serve(const RawRequest& request) {
     // The query may hold passwords: only the path goes to the log.
     std::string_view path = request.target;
     platform::base::logError("citysim: {} {} failed: {}", request.httpMethod, path.substr(0, path.find('?')), e.what());
-    return Reply::failure("server error", 500);
+    return Reply::failure("服务器出错，请稍后再试", 500);
   }
 }
 

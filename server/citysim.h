@@ -7,9 +7,9 @@
 //   citysim::CitySim sim(config, {.dataDir = tmp.path()});
 //   sim.start(0);
 //   auto appConfig = citysim::configForPort(config, sim.port());
-// Requests are served on the server's own worker threads; start() and stop()
-// belong to the thread that owns the object. Add handlers to router() before
-// start().
+// Requests are served on the server's own worker threads, several at a time
+// (server/http_server.h); start() and stop() belong to the thread that owns
+// the object. Add handlers to router() before start().
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +31,13 @@ namespace citysim {
 // is refused (413) from its headers, before any of it is read. A body of
 // unknown length (chunked) is refused too (411): nothing the app sends has one.
 inline constexpr std::size_t kMaxRequestBody = 8 * 1024;
+// The most a request line (method, target, version) and each header line may
+// hold, and how many headers a request may have: past them the request is
+// refused (414, 431) before more of it is read. A refused request closes its
+// connection.
+inline constexpr std::size_t kMaxRequestLine = 8 * 1024;
+inline constexpr std::size_t kMaxHeaderLine = 8 * 1024;
+inline constexpr std::size_t kMaxHeaderCount = 64;
 
 struct CitySimOptions {
   std::filesystem::path dataDir{};  // its SQLite state; empty: a private temporary folder, removed at the end
@@ -41,6 +48,10 @@ struct CitySimOptions {
   // social-network access tokens are signed and checked with. Empty: a random
   // one for this server's run.
   std::string shareIssuerSecret{};
+  // Seconds a client has for each request, head and body, from when the
+  // server awaits it (on a kept-alive connection: from the previous reply);
+  // a connection that takes longer is closed.
+  double requestSeconds = 10;
 };
 
 // One request as it comes off the wire, before anything in it is decoded.

@@ -153,13 +153,16 @@ Reply FaultInjector::answer(std::string_view key, const std::function<Reply()>& 
   int call = 0;
   size_t order = 0;
   {
+    // Only the plan's own state is held: the method itself runs unlocked, so
+    // that calls are answered side by side.
     std::lock_guard lock(mutex_);
-    if (!plan_) return handle();
-    call = ++calls_[std::string(key)];
-    order = order_.size();
-    order_.emplace_back(key);
-    if (plan_->choose && !answeredWell_.contains(key)) kind = plan_->choose(key, call);
-    slowSeconds = plan_->slowSeconds;
+    if (plan_) {
+      call = ++calls_[std::string(key)];
+      order = order_.size();
+      order_.emplace_back(key);
+      if (plan_->choose && !answeredWell_.contains(key)) kind = plan_->choose(key, call);
+      slowSeconds = plan_->slowSeconds;
+    }
   }
   // The method runs as it would have: the server did its work, only the answer goes wrong.
   Reply normal = handle();

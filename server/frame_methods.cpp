@@ -36,14 +36,14 @@ void addVersionMethods(Router& router, Store& store) {
   // and under `result` like every other single setting.
   router.on("Hesha_VersionUpdateTime_Query", [&store](const Request&) {
     auto minutes = store.systemParam(param::kVersionAlertMinutes);
-    if (!minutes || !parseInteger(*minutes)) return Reply::failure("no reminder interval set");
+    if (!minutes || !parseInteger(*minutes)) return Reply::failure("未设置提醒间隔");
     return Reply::json({{"success", true}, {"currentValue", *minutes}, {"result", {{"currentValue", *minutes}}}});
   });
 }
 
 void addTileMethods(Router& router, Store& store) {
   router.on("Hesha_UserServiceFun_Query", [](const Request& request) {
-    if (request.param("appSysId") != "1") return Reply::failure("unknown application");
+    if (request.param("appSysId") != "1") return Reply::failure("未知的应用");
     Record functions = Record::array();
     for (auto id : kTileIds) functions.push_back({{"id", id}, {"folderState", "A"}, {"isLoad", true}});
     return Reply::json({{"success", true}, {"result", std::move(functions)}});
@@ -51,7 +51,7 @@ void addTileMethods(Router& router, Store& store) {
 
   router.on("Hesha_ClickCount_Query", [&store](const Request& request) {
     std::string appId = request.param("appId");
-    if (std::find(kTileIds.begin(), kTileIds.end(), appId) == kTileIds.end()) return Reply::failure("unknown function");
+    if (std::find(kTileIds.begin(), kTileIds.end(), appId) == kTileIds.end()) return Reply::failure("未知的功能");
     auto guard = store.lock();
     store
         .prepare(
@@ -128,7 +128,7 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
     std::string contact(trimmed(request.param("email")));
     std::string qaType = request.param("qaType");
     std::string topic(trimmed(request.param("topicType")));
-    if (content.empty()) return Reply::failure("Please input your comments.");
+    if (content.empty()) return Reply::failure("请输入您的意见");
     if (platform::text::characterCount(content) > kLongestFeedback)
       return Reply::failure("反馈内容过长，请控制在500字以内");
     if (platform::text::characterCount(contact) > kLongestContact) return Reply::failure("联系方式过长");
@@ -155,7 +155,7 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
       insert.bindNull(2);
     insert.bind(3, content).bind(4, contact).bind(5, now()).bind(6, qaType);
     insert.bind(7, request.param("qaTitle")).bind(8, request.param("channelType")).run();
-    return Reply::json({{"success", 1}, {"message", "Success! We value your feedback."}});
+    return Reply::json({{"success", 1}, {"message", "提交成功，感谢您的反馈！"}});
   });
 }
 
@@ -175,7 +175,7 @@ void addDispatchOperations(Router& router, Store& store) {
     std::string advert = request.param("ADVERT_ID");
     auto guard = store.lock();
     store.prepare("UPDATE adverts SET clicks = clicks + 1 WHERE id = ?1").bind(1, advert).run();
-    if (store.changes() == 0) return Reply::failure("no such advert");
+    if (store.changes() == 0) return Reply::failure("该广告不存在");
     auto query = store.prepare("SELECT clicks FROM adverts WHERE id = ?1");
     query.bind(1, advert);
     std::int64_t clicks = query.step() ? query.integer(0) : 0;

@@ -165,6 +165,7 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
   auto lon = parseDegrees(request.param("geoLon"), 180);
   auto lat = parseDegrees(request.param("geoLat"), 90);
   if (name.empty() || !lon || !lat) return refuse("收藏参数不完整");
+  if (isNullIsland(*lat, *lon)) return refuse("收藏地点的经纬度无效");
   if (!isPlaceFeature(appId)) return refuse("不支持收藏该类地点");
 
   auto guard = store.lock();
@@ -193,9 +194,7 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
       .bind(2, place.dump())
       .bind(3, now)
       .run();
-  return Reply::json({{"success", true},
-                      {"result", std::to_string(store.lastInsertId())},
-                      {"message", "Succeed to save as favourites."}});
+  return Reply::json({{"success", true}, {"result", std::to_string(store.lastInsertId())}, {"message", "收藏成功"}});
 }
 
 }  // namespace

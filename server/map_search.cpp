@@ -75,7 +75,7 @@ Record pointRecord(const MapPoint& point, double distance) {
 void addMapSearch(Router& router, Store& store, const SampleCity& city) {
   router.onMapSearch([&store, &city](const Request& request) {
     auto key = store.systemParam(param::kMapCloudKey);
-    if (!key || request.param("key") != *key) return refused("invalid key");
+    if (!key || request.param("key") != *key) return refused("密钥无效");
 
     std::optional<PointTable> table;
     std::string tableId = request.param("tableid");
@@ -84,10 +84,10 @@ void addMapSearch(Router& router, Store& store, const SampleCity& city) {
           std::pair{PointTable::Service, param::kServiceTable}}) {
       if (!tableId.empty() && store.systemParam(name) == tableId) table = t;
     }
-    if (!table) return refused("invalid table");
+    if (!table) return refused("数据表无效");
 
     auto centre = parseCentre(request.param("center"));
-    if (!centre) return refused("invalid center");
+    if (!centre) return refused("中心点坐标无效");
 
     PointSearch search{*table, centre->first, centre->second, kDefaultRadius, kDefaultLimit, 1, {}};
     if (auto r = parseNumber<double>(request.param("radius"))) search.radius = std::clamp(*r, 0.0, kMaxRadius);

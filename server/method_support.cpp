@@ -122,4 +122,6 @@ std::optional<double> parseDegrees(std::string_view text, double limit) {
 
 Reply notLoggedIn() { return Reply::failure(kNotLoggedIn); }
 
+bool isNullIsland(double lat, double lon) { return std::abs(lat) < 1e-6 && std::abs(lon) < 1e-6; }
+
 }  // namespace citysim

@@ -37,6 +37,10 @@ bool isPhoneNumber(std::string_view text);
 // `limit` either way (90 for a latitude, 180 for a longitude); nothing else.
 std::optional<double> parseDegrees(std::string_view text, double limit);
 
+// Whether a place a client saves lies at 0°,0°: what an address look-up
+// that failed leaves behind, never a place of the city.
+bool isNullIsland(double lat, double lon);
+
 // Text without blanks (spaces, tabs, line breaks) at either end.
 std::string_view trimmed(std::string_view text);
 

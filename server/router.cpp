@@ -1,5 +1,7 @@
 #include "server/router.h"
 
+#include <unicode/utf8.h>
+
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +11,21 @@
 namespace citysim {
 
 using platform::base::Record;
+
+namespace {
+
+// Well-formed UTF-8 without a NUL: what a text field of the app can send.
+bool isText(std::string_view text) {
+  const auto size = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < size;) {
+    UChar32 c;
+    U8_NEXT(text.data(), i, size, c);
+    if (c <= 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string Request::param(std::string_view name, std::string_view fallback) const {
   auto it = params.find(name);
@@ -98,7 +115,7 @@ bool Router::onGeo(std::string_view path, Handler handler) {
     return false;
   }
   routes_.insert_or_assign(basePath(base->second) + std::string(path),
-                           Route{"GET", std::string(path), std::move(handler)});
+                           Route{"GET", std::string(path), std::move(handler), false});
   return true;
 }
 
@@ -125,21 +142,25 @@ std::vector<std::pair<std::string, std::string>> Router::dispatchOperations() co
 
 Reply Router::dispatch(const Request& request) const {
   auto it = dispatch_.find(std::pair{request.param("method"), request.param("SERVICE_NAME")});
-  if (it == dispatch_.end()) return Reply::failure("no such operation", 404);
+  if (it == dispatch_.end()) return Reply::failure("没有该操作", 404);
   return it->second(request);
 }
 
 Reply Router::handle(const Request& request) const {
   auto route = routes_.find(request.path);
-  if (route == routes_.end()) return Reply::failure("no such method", 404);
-  if (route->second.httpMethod != request.httpMethod) return Reply::failure("method not allowed", 405);
+  if (route == routes_.end()) return Reply::failure("没有该接口", 404);
+  if (route->second.httpMethod != request.httpMethod) return Reply::failure("不支持该请求方式", 405);
+  if (route->second.checksText)
+    for (const auto& [name, value] : request.params)
+      if (!isText(name) || !isText(value))
+        return Reply::failure(isText(name) ? "参数" + name + "含有无效的字符" : "请求参数含有无效的字符", 400);
   return faults_->answer(route->second.key, [&] {
     try {
       return route->second.handler ? route->second.handler(request) : dispatch(request);
     } catch (const std::exception& e) {
       // Parameters may hold passwords: only the method's key and the error go to the log.
       platform::base::logError("citysim: {} failed: {}", route->second.key, e.what());
-      return Reply::failure("server error", 500);
+      return Reply::failure("服务器出错，请稍后再试", 500);
     }
   });
 }

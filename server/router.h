@@ -112,6 +112,10 @@ class Router {
 
   // Routes one request. An unknown path or operation is a 404 and a wrong HTTP
   // method a 405, both with a JSON body; a handler that throws gives a 500.
+  // Every parameter of a server method or page must be UTF-8 text without a
+  // NUL: anything else is refused (400, naming the parameter) before the
+  // handler sees it, so no handler keeps or chokes on it. The geographic
+  // endpoints refuse in their own shape.
   Reply handle(const Request& request) const;
 
   // Bad answers on purpose for a test (server/fault_plan.h); none unless a plan is set.
@@ -122,6 +126,7 @@ class Router {
     std::string httpMethod;
     std::string key;  // configuration key, for the log
     Handler handler;  // empty for the dispatch method, which looks up dispatch_
+    bool checksText = true;
   };
   bool add(std::string_view baseKey, std::string_view pathKey, std::string_view httpMethod, Handler handler);
   std::optional<std::string> resolve(std::string_view baseKey, std::string_view pathKey) const;

@@ -70,6 +70,14 @@ std::string Sessions::setSessionFor(std::int64_t userId, Reply& reply) {
       .bind(2, userId)
       .bind(3, now_() + kLifetimeSeconds)
       .run();
+  // Sessions begun in the same second are told apart by the order they were made in.
+  store_
+      .prepare(
+          "DELETE FROM sessions WHERE user_id = ?1 AND rowid NOT IN "
+          "(SELECT rowid FROM sessions WHERE user_id = ?1 ORDER BY expires DESC, rowid DESC LIMIT ?2)")
+      .bind(1, userId)
+      .bind(2, kMostPerUser)
+      .run();
   reply.setCookies.push_back(cookie(id, kLifetimeSeconds));
   return id;
 }

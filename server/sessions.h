@@ -23,10 +23,14 @@ class Sessions {
  public:
   static constexpr std::string_view kCookieName = "HESHASESSION";
   static constexpr std::int64_t kLifetimeSeconds = 30 * 24 * 3600;
+  // The most sessions a user keeps at once (phones, reinstalls): a new one
+  // past it ends the oldest.
+  static constexpr int kMostPerUser = 10;
 
   Sessions(Store& store, WallSeconds now);
 
-  // Starts a session for the user and sets its cookie on the reply. Returns the session id.
+  // Starts a session for the user and sets its cookie on the reply; the
+  // user's oldest sessions beyond kMostPerUser end. Returns the session id.
   std::string setSessionFor(std::int64_t userId, Reply& reply);
   // A login: the request's own session (if any) ends and a new one starts, so
   // a session id never changes hands between users.

@@ -60,7 +60,7 @@ Reply alerts(const Request& request, const traffic::Simulation& sim, std::int64_
   if (auto s = parseInteger(request.param("pageSize"))) size = std::clamp<std::int64_t>(*s, 1, 100);
   const auto events = sim.alertsAt(now);
   const auto first = static_cast<std::size_t>((page - 1) * size);
-  if (first >= events.size()) return Reply::json({{"success", 0}, {"message", "No more."}});
+  if (first >= events.size()) return Reply::json({{"success", 0}, {"message", "没有更多了"}});
   Record list = Record::array();
   for (std::size_t i = first; i < events.size() && i < first + static_cast<std::size_t>(size); ++i) {
     const auto& e = events[i];

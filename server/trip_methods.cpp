@@ -92,7 +92,7 @@ void addHomeOfficeMethods(Router& router, Store& store) {
   router.on("Hesha_Daily_HomeOfficeMsgAddOrDelete", [&store](const Request& request) {
     if (!request.user) return loginLapsed({{"success", false}});
     std::string type(trimmed(request.param("roadType")));
-    if (type != "A" && type != "B") return Reply::failure("roadType must be A or B");
+    if (type != "A" && type != "B") return Reply::failure("地址类型须为A（家）或B（单位）");
     std::string edit(trimmed(request.param("editType")));
     auto guard = store.lock();
     if (edit == "del") {
@@ -106,10 +106,12 @@ void addHomeOfficeMethods(Router& router, Store& store) {
       if (store.changes() == 0) return Reply::failure("地址不存在或已删除");
       return Reply::json({{"success", 1}});
     }
-    if (edit != "add" && edit != "update") return Reply::failure("editType must be add, update or del");
+    if (edit != "add" && edit != "update") return Reply::failure("操作类型须为add、update或del");
     auto lat = parseDegrees(request.param("geoLat"), 90);
     auto lon = parseDegrees(request.param("geoLon"), 180);
-    if (!lat || !lon) return Reply::failure("geoLat and geoLon must be degrees");
+    // A failed look-up must not overwrite the user's saved place.
+    if (!lat || !lon || isNullIsland(*lat, *lon)) return Reply::failure("地点的经纬度无效");
+    if (trimmed(request.param("roadName")).empty()) return Reply::failure("地点名称不能为空");
     const std::string payload = homeOfficeRecord(type, &request, nullptr, *lon, *lat).dump();
     if (auto id = rowIdOf(store, "SELECT id FROM home_office WHERE user_id = ?1 AND road_type = ?2 ORDER BY id",
                           *request.user, type))
@@ -144,6 +146,12 @@ void addHomeOfficeMethods(Router& router, Store& store) {
 // ---- Daily trips -----------------------------------------------------------
 
 constexpr std::size_t kMaxTripRoads = 30;
+
+// A road's name as a client sends it inside JSON, where a NUL may hide
+// behind an escape: some text, and none of it NUL.
+bool isRoadName(std::string_view name) {
+  return !platform::base::isMissingText(name) && !trimmed(name).empty() && name.find('\0') == std::string_view::npos;
+}
 
 // "1111100": one flag a day, Monday first.
 bool isWeekdayMask(std::string_view mask) {
@@ -215,14 +223,14 @@ Reply saveTrip(const Request& request, Store& store, const std::string& type) {
   // Left out by the set-up when it has none: every day at eight.
   const std::string mask = request.has("tripSche") ? std::string(trimmed(request.param("tripSche"))) : "1111111";
   const std::string time = request.has("startTime") ? std::string(trimmed(request.param("startTime"))) : "08:00";
-  if (!isWeekdayMask(mask)) return refuse("tripSche must be seven 0 or 1 flags");
-  if (!isClockTime(time)) return refuse("startTime must be HH:mm");
+  if (!isWeekdayMask(mask)) return refuse("出行日须为7位0或1，自周一起");
+  if (!isClockTime(time)) return refuse("出发时间须为HH:mm");
   Record sent = Record::parse(request.param("coltroads", "[]"), nullptr, false);
-  if (!sent.is_array()) return refuse("coltroads must be a JSON array");
-  if (sent.size() > kMaxTripRoads) return refuse("at most 30 roads");
+  if (!sent.is_array()) return refuse("途经路段格式有误");
+  if (sent.size() > kMaxTripRoads) return refuse("途经路段最多30条");
   Record roads = Record::array();
   for (const auto& road : sent) {
-    if (!road.is_object() || isMissing(road, "roadName")) return refuse("every road needs a roadName");
+    if (!road.is_object() || !isRoadName(textOf(road, "roadName"))) return refuse("每条路段都须有路名");
     roads.push_back(tripRoad(road));
   }
   Record trip = {{"tripType", type}, {"tripSche", mask}, {"startTime", time}, {"coltroads", std::move(roads)}};
@@ -264,9 +272,9 @@ void addTripMethods(Router& router, Store& store) {
     auto refuse = [](std::string_view message) {
       return Reply::json({{"success", false}, {"json", {{"success", false}}}, {"message", message}});
     };
-    if (type != "A" && type != "B") return refuse("tripType must be A or B");
+    if (type != "A" && type != "B") return refuse("行程类型须为A（上班）或B（回家）");
     if (edit == "add" || edit == "update") return saveTrip(request, store, type);
-    if (edit != "del") return refuse("editType must be add or del");
+    if (edit != "del") return refuse("操作类型须为add或del");
     auto id = parseInteger(request.param("tripScheId"));
     if (!id) return refuse("行程不存在或已删除");
     auto guard = store.lock();
@@ -362,9 +370,12 @@ void addTripPlanningMethods(Router& router, TripContext context) {
     if (!request.user) return loginLapsed({{"success", false}});
     Record sent = Record::parse(request.param("ROADS_JSON"), nullptr, false);
     if (sent.is_object()) sent = Record::array({sent});
-    if (!sent.is_array() || sent.empty()) return Reply::failure("ROADS_JSON must be a JSON array of roads");
-    for (const auto& road : sent)
-      if (!road.is_object() || isMissing(road, "roadName")) return Reply::failure("every road needs a roadName");
+    if (!sent.is_array() || sent.empty()) return Reply::failure("收藏的路段格式有误");
+    for (const auto& road : sent) {
+      if (!road.is_object() || !isRoadName(textOf(road, "roadName"))) return Reply::failure("每条路段都须有路名");
+      auto lat = parseDegrees(textOf(road, "geoLat"), 90), lon = parseDegrees(textOf(road, "geoLon"), 180);
+      if (lat && lon && isNullIsland(*lat, *lon)) return Reply::failure("路段的经纬度无效");
+    }
     auto guard = store.lock();
     int added = 0;
     for (const auto& road : sent) {

@@ -17,7 +17,6 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
-#include "simulator/headless_tour.h"
 #include "src/Network/Account.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
@@ -35,12 +34,6 @@ namespace {
 // state (or its defaults) instead of telling the user anything.
 bool replySaysSuccess(Fault kind) {
   return kind == Fault::WrongTypes || kind == Fault::ListsAsText || kind == Fault::Nulls;
-}
-
-bool shown(const View& view) {
-  for (const View* v = &view; v; v = v->superview().get())
-    if (v->isHidden() || v->alpha() < 0.01) return false;
-  return true;
 }
 
 template <class Visit>
@@ -153,6 +146,12 @@ const std::map<std::string, std::string, std::less<>>& quietMethods() {
        "the home card's next buses, asked behind the home; the strip's items keep their placeholders"},
       {"Hesha_VersionUpdateTime_Query",
        "the version reminder's interval, asked at start-up; without it the reminder keeps the interval it had"},
+      {"Customm_AirQueryFlight_Query/empty", "an empty reply: the schedule shows no flights, as for a day without any"},
+      {"Customm_AirQueryInOut_Query/empty",
+       "an empty reply: the board shows no flights, as for an airport without any"},
+      {"Hesha_Road_Query",
+       "the travel secretary's favourite roads, asked behind its page; like the page's own reply, a failure changes "
+       "nothing and shows nothing"},
       {"HttpSeverMapName/login-lapsed",
        "the map cloud knows no logins: an answer without points hands the search to the geographic search, "
        "whose places show"},
@@ -164,6 +163,8 @@ const std::map<std::string, std::pair<int, std::string>, std::less<>>& sideBySid
   static const std::map<std::string, std::pair<int, std::string>, std::less<>> sideBySide = {
       {"Hesha_Daily_HomeOffinceRoad_Query", {2, "the daily schedule asks for the home and the work place"}},
       {"Hesha_BusTime_Query", {2, "the home card asks for the next buses of its first two stops"}},
+      {"Hesha_BusLine_DetailsQuery",
+       {2, "a line page whose details failed before it showed asks once more as it shows"}},
   };
   return sideBySide;
 }
@@ -182,7 +183,7 @@ struct FaultSweep::CardState {
   platform::base::Record live = platform::base::Record::object();  // the strip's live figures by item
 };
 
-FaultSweep::CardState FaultSweep::cardOf(HeadlessTour& tour) {
+FaultSweep::CardState FaultSweep::cardOf(TourDriver& tour) {
   CardState state;
   auto home = tour.homeScreen();
   if (!home || !home->isViewLoaded()) return state;
@@ -271,7 +272,7 @@ int FaultSweep::rowsIn(const ScreenPtr& screen) {
   return rows;
 }
 
-void FaultSweep::beginAttempt(HeadlessTour& tour, const std::string& step) {
+void FaultSweep::beginAttempt(TourDriver& tour, const std::string& step) {
   attempt_ = std::make_unique<Attempt>();
   attempt_->step = step;
   // The first attempt (the launch) takes in what failed while the app started, before the tour began.
@@ -281,17 +282,17 @@ void FaultSweep::beginAttempt(HeadlessTour& tour, const std::string& step) {
   attempt_->faultedFrom = server_ && !first ? server_->router().faults().faulted().size() : 0;
   // The sweep's own try at a step is a user action: what it sends is no resend.
   userAction();
-  attempt_->front = tour.window_ && tour.mainNav() ? tour.frontScreen() : nullptr;
+  attempt_->front = tour.window() && tour.mainNav() ? tour.frontScreen() : nullptr;
   attempt_->rows = rowsIn(attempt_->front);
   attempt_->card = cardOf(tour);
 }
 
-void FaultSweep::noteFront(HeadlessTour& tour) {
+void FaultSweep::noteFront(TourDriver& tour) {
   if (attempt_ && attempt_->front && !attempt_->frontLeft && tour.frontScreen() != attempt_->front)
     attempt_->frontLeft = true;
 }
 
-void FaultSweep::endAttempt(HeadlessTour& tour) {
+void FaultSweep::endAttempt(TourDriver& tour) {
   if (!attempt_ || !server_) return;
   auto& faults = server_->router().faults();
   if (faults.faulted().size() <= attempt_->faultedFrom) {
@@ -321,7 +322,7 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
   std::set<std::string> findings;
   // Overlays and indicators still up with nothing in flight.
   if (platform::net::requestsInFlightEverywhere() == 0) {
-    walk(tour.window_, [&findings](const std::shared_ptr<View>& v) {
+    walk(tour.window(), [&findings](const std::shared_ptr<View>& v) {
       if (!shown(*v)) return;
       if (auto hud = std::dynamic_pointer_cast<platform::ui::ProgressHUD>(v);
           hud && hud->isShowing() && hud->mode() != platform::ui::ProgressHUDMode::Text)
@@ -356,7 +357,8 @@ void FaultSweep::endAttempt(HeadlessTour& tour) {
     if (quiet) cell.quiet = true;
     if (!quiet && sentAgainByItself(call)) cell.faults.insert("resent");
     // A method's first call has no rows of its own to keep: another tab or list may rightly show empty.
-    if (rowsLost && call.call > 1) cell.faults.insert("rows-lost");
+    // An empty answer that may rightly show nothing leaves an empty list.
+    if (rowsLost && call.call > 1 && !(quiet && call.kind == citysim::Fault::Empty)) cell.faults.insert("rows-lost");
     if (told.empty() && !replySaysSuccess(call.kind) && !quiet) cell.faults.insert("untold");
     if (atHome && cardLost(attempt_->card, card, call)) cell.faults.insert("card-lost");
     if (std::find(cell.steps.begin(), cell.steps.end(), attempt_->step) == cell.steps.end())

@@ -30,6 +30,7 @@
 
 #include "platform/base/record.h"
 #include "server/fault_plan.h"
+#include "simulator/tour_driver.h"
 
 namespace citysim {
 class CitySim;
@@ -41,8 +42,6 @@ class ViewController;
 }  // namespace platform::ui
 
 namespace hesha::sim {
-
-class HeadlessTour;
 
 // One call of each method goes wrong: the same way for every method, or by
 // a rotation that gives each method its own kind (a stable hash of its key
@@ -73,7 +72,7 @@ bool isQuiet(std::string_view method, std::string_view kind, bool atHome);
 // thing (no resend): how many calls at most, and what for.
 const std::map<std::string, std::pair<int, std::string>, std::less<>>& sideBySideMethods();
 
-class FaultSweep {
+class FaultSweep : public TourWatcher {
  public:
   explicit FaultSweep(SweepPlan plan);
   ~FaultSweep();
@@ -84,13 +83,13 @@ class FaultSweep {
   void install(citysim::CitySim& server, const platform::base::Record& config);
 
   // Around each attempt at a step (the launch is the first "step").
-  void beginAttempt(HeadlessTour& tour, const std::string& step);
-  void endAttempt(HeadlessTour& tour);
+  void beginAttempt(TourDriver& tour, const std::string& step);
+  void endAttempt(TourDriver& tour);
   // While an attempt runs: whether its screen is still the one in front.
-  void noteFront(HeadlessTour& tour);
+  void noteFront(TourDriver& tour) override;
 
   // A touch, a key or a call a finger stands for: what the app sends after it is not sent by itself.
-  void userAction();
+  void userAction() override;
   // How many bad replies the server has sent so far.
   size_t badRepliesSent() const;
   // Before a step is played again: every method that has failed so far is answered well from now on.
@@ -110,7 +109,7 @@ class FaultSweep {
   struct Attempt;
   // What the home's weather card and its favourites strip show.
   struct CardState;
-  static CardState cardOf(HeadlessTour& tour);
+  static CardState cardOf(TourDriver& tour);
   // Whether a failed reply of one of the card's methods took away what the card showed.
   static bool cardLost(const CardState& before, const CardState& after, const citysim::FaultedCall& call);
   using ScreenPtr = std::shared_ptr<platform::ui::ViewController>;

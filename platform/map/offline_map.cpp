@@ -460,7 +460,7 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
       }
       saveState();
       refresh(job->package);
-      base::logWarning("offline maps: download of {} failed ({})", code, error.code);
+      base::logWarning("offline maps: download of {} failed ({}: {})", code, error.code, error.message);
       job->send(error.cancelled() ? OfflineDownloadStatus::Cancelled : statusForError(error),
                 infoOf(job->package->downloadedSize(), job->fetch.size), true);
       pump();

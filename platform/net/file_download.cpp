@@ -6,15 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 #include <thread>
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
+#include "platform/base/record.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/idle_watch.h"
 #include "platform/store/atomic_file.h"
@@ -39,6 +42,7 @@ struct FileDownload::State {
   bool discardBody = false;   // a reply that is not the file (an error page) is not appended
   bool partMismatch = false;  // a 206 whose part does not continue the partial file
   bool tooLarge = false;      // the file would pass maxBytes: announced, or more bytes came
+  std::string refusal;        // the start of an error reply's body: a server's refusal says there why
   IdleWatch idle;
   bool idleTimedOut = false;
 
@@ -67,6 +71,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     s->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     s->rangeStart = -1;
     s->announced = -1;
+    s->refusal.clear();
   } else if (line.size() > 15 && strncasecmp(line.data(), "Content-Length:", 15) == 0) {
     s->announced = std::atoll(std::string(line.substr(15)).c_str());
   } else if (line.size() > 14 && strncasecmp(line.data(), "Content-Range:", 14) == 0) {
@@ -99,7 +104,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* s = static_cast<FileDownload::State*>(user);
   if (s->cancelled) return 0;
-  if (s->discardBody) return size * count;
+  if (s->discardBody) {
+    constexpr size_t kRefusalBytes = 4096;
+    if ((s->status < 200 || s->status > 299) && s->refusal.size() < kRefusalBytes)
+      s->refusal.append(data, std::min(size * count, kRefusalBytes - s->refusal.size()));
+    return size * count;
+  }
   const auto bytes = static_cast<int64_t>(size * count);
   if (s->offset + s->received + bytes > s->maxBytes) {
     s->tooLarge = true;
@@ -173,6 +183,12 @@ class BusyTargets {
 BusyTargets& busyTargets() {
   static BusyTargets* targets = new BusyTargets;  // never destroyed: detached transfers may outlive main()
   return *targets;
+}
+
+// Why the server refused: the `message` of a JSON refusal, else its status.
+std::string refusalText(const std::string& body, long status) {
+  auto message = base::textOf(base::parseRecord(body), "message");
+  return message.empty() ? "status " + std::to_string(status) : message;
 }
 
 Error fileError(std::string message) {
@@ -292,7 +308,7 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
   else if (rc != CURLE_OK)
     error = errorFor(rc);
   else if (status < 200 || status > 299)
-    error = Error::make(error_code::kBadServerResponse, "status " + std::to_string(status), static_cast<int>(status));
+    error = Error::make(error_code::kBadServerResponse, refusalText(s->refusal, status), static_cast<int>(status));
   else if (s->partMismatch)
     error =
         Error::make(error_code::kBadServerResponse, "the part does not continue the file", static_cast<int>(status));

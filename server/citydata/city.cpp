@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -733,7 +734,25 @@ void tagsInto(std::string& out, const Tags& tags) {
 
 }  // namespace
 
-OsmData generateCity(CityCode city, std::uint32_t seed) { return Builder(specOf(city), seed).build(); }
+OsmData generateCity(CityCode city, std::uint32_t seed, int minNodes) {
+  // Grid nodes: every step along every street, crossings counted once.
+  auto gridNodes = [](const Spec& s) {
+    long cols = static_cast<long>(s.columns.size()), rows = static_cast<long>(s.rows.size());
+    return cols * (maxY(s) + 1) + rows * (maxX(s) + 1) - cols * rows;
+  };
+  const Spec& base = specOf(city);
+  if (gridNodes(base) >= minNodes) return Builder(base, seed).build();
+  Spec grown = base;
+  std::deque<std::string> names;  // the added streets' names, kept where the spec points
+  const std::string prefix = shortName(base);
+  while (gridNodes(grown) < minNodes) {
+    names.push_back(fmt::format("{}东{}路", prefix, grown.columns.size() - base.columns.size() + 1));
+    grown.columns.push_back(names.back().c_str());
+    names.push_back(fmt::format("{}北{}路", prefix, grown.rows.size() - base.rows.size() + 1));
+    grown.rows.push_back(names.back().c_str());
+  }
+  return Builder(grown, seed).build();
+}
 
 std::string toOsmXml(const OsmData& data) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"hesha-citygen\">\n";

@@ -81,7 +81,10 @@ struct CityInfo {
 CityInfo cityInfo(CityCode city);
 
 // The whole city as OpenStreetMap objects, ids ascending within each kind.
-OsmData generateCity(CityCode city, std::uint32_t seed);
+// minNodes above the city's own size grows its street grid to the east and
+// north, by the same rules, until the road graph has at least that many
+// nodes (a large city for measuring routes); the rest stays as it is.
+OsmData generateCity(CityCode city, std::uint32_t seed, int minNodes = 0);
 
 // OpenStreetMap XML (version 0.6) of the data, byte for byte the same for the same data.
 std::string toOsmXml(const OsmData& data);

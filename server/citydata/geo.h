@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 namespace citydata {
 
@@ -26,6 +28,49 @@ inline void appendPoint(std::string& polyline, double lon, double lat) {
   // template's instance in the shared fmt library differently from g++, and
   // the link fails.
   polyline += fmt::format("{:.6f},{:.6f}", lon, lat);
+}
+
+// Scripts written without spaces between words: Han, kana, CJK punctuation
+// and full-width forms (Hangul is written with spaces).
+inline bool isCjk(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// The first or the last code point of UTF-8 text (0 for none or a broken sequence).
+inline char32_t firstCodePoint(std::string_view s) {
+  if (s.empty()) return 0;
+  auto b = static_cast<unsigned char>(s[0]);
+  int n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+  if (n == 0 || static_cast<int>(s.size()) < n) return 0;
+  char32_t c = n == 1 ? b : b & (0x7F >> n);
+  for (int i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) & 0x3F);
+  return c;
+}
+inline char32_t lastCodePoint(std::string_view s) {
+  std::size_t start = s.size();
+  while (start > 0 && (static_cast<unsigned char>(s[start - 1]) & 0xC0) == 0x80) --start;
+  return start == 0 ? 0 : firstCodePoint(s.substr(start - 1));
+}
+
+// Address parts as their script writes them: CJK parts run together
+// ("禾沙市中山路12号"), others take a space between them ("Paris Rue de Rivoli 12").
+// Empty parts are left out.
+inline std::string joinAddress(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty() && !isCjk(lastCodePoint(out)) && !isCjk(firstCodePoint(part))) out += ' ';
+    out += part;
+  }
+  return out;
+}
+
+// A house number as it follows its street: "12号" after a CJK street, as it stands otherwise.
+inline std::string houseNumber(std::string_view street, std::string_view number) {
+  std::string out(number);
+  if (!number.empty() && isCjk(lastCodePoint(street)) && !number.ends_with("号")) out += "号";
+  return out;
 }
 
 }  // namespace citydata

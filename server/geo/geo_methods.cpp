@@ -1,6 +1,8 @@
 // The geographic endpoints of the stand-in server (docs/city-package.md).
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -69,6 +71,9 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
     if (!page) return invalid("page must be a whole number from 1");
     if (!offset) return invalid("offset must be a whole number from 1 to 50");
     if (characters(q.keywords) > 40) return invalid("keywords are at most 40 characters");
+    // A NUL or another control character is no text a place holds: it would match every place.
+    if (std::any_of(q.keywords.begin(), q.keywords.end(), [](char c) { return c >= 0 && c < 0x20; }))
+      return invalid("keywords must not hold control characters");
     q.page = *page, q.pageSize = *offset;
     return std::nullopt;
   };
@@ -77,7 +82,9 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
     geo::PoiQuery q;
     if (auto refused = poiQuery(r, q)) return *refused;
     if (q.keywords.find_first_not_of(' ') == std::string::npos) return invalid("keywords are missing");
-    return Reply::json(s.pois(q));
+    Reply reply;
+    reply.body = s.poisJson(q);
+    return reply;
   });
 
   on("poi/around", [poiQuery](const geo::GeoService& s, const Request& r) {
@@ -88,7 +95,9 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
     auto radius = intParam(r, "radius", 3000, 1, 50000);
     if (!radius) return invalid("radius must be whole metres from 1 to 50000");
     q.radius = *radius;
-    return Reply::json(s.pois(q));
+    Reply reply;
+    reply.body = s.poisJson(q);
+    return reply;
   });
 
   on("regeocode", [](const geo::GeoService& s, const Request& r) {
@@ -104,12 +113,15 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
     return Reply::json(s.buslines(keywords, r.param("city")));
   });
 
-  auto routeQuery = [](const Request& r, geo::RouteQuery& q) -> std::optional<Reply> {
+  // strategies: the highest strategy the route takes (0 to it), and the refusal naming them.
+  auto routeQuery = [](const Request& r, geo::RouteQuery& q, int strategies = 9,
+                       std::string_view refusal =
+                           "strategy must be a whole number from 0 to 9") -> std::optional<Reply> {
     auto origin = geo::parseLonLat(r.param("origin")), destination = geo::parseLonLat(r.param("destination"));
     if (!origin) return invalid("origin must be lon,lat");
     if (!destination) return invalid("destination must be lon,lat");
-    auto strategy = intParam(r, "strategy", 0, 0, 9);
-    if (!strategy) return invalid("strategy must be a whole number from 0 to 9");
+    auto strategy = intParam(r, "strategy", 0, 0, strategies);
+    if (!strategy) return invalid(refusal);
     q.origin = *origin, q.destination = *destination, q.strategy = *strategy, q.city = r.param("city");
     return std::nullopt;
   };
@@ -122,8 +134,8 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
 
   on("route/driving", [routeQuery](const geo::GeoService& s, const Request& r) {
     geo::RouteQuery q;
-    if (auto refused = routeQuery(r, q)) return *refused;
-    if (q.strategy > 2) q.strategy = 0;
+    if (auto refused = routeQuery(r, q, 2, "strategy must be 0 (fastest), 1 (cheapest) or 2 (shortest)"))
+      return *refused;
     return Reply::json(s.driving(q));
   });
 
@@ -132,10 +144,15 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
     if (auto refused = routeQuery(r, q)) return *refused;
     if (q.strategy != 2 && q.strategy != 3) q.strategy = 0;
     if (std::string time = r.param("time"); !time.empty()) {
-      int h = -1, m = -1;
-      if (time.size() != 5 || time[2] != ':' || std::from_chars(time.data(), time.data() + 2, h).ec != std::errc() ||
-          std::from_chars(time.data() + 3, time.data() + 5, m).ec != std::errc() || h < 0 || h > 23 || m < 0 || m > 59)
-        return invalid("time must be HH:MM");
+      // Two digits, a colon, two digits: "1a:3b" is no time, not 01:03.
+      auto twoDigits = [&](std::size_t at) {
+        return std::isdigit(static_cast<unsigned char>(time[at])) &&
+                       std::isdigit(static_cast<unsigned char>(time[at + 1]))
+                   ? (time[at] - '0') * 10 + (time[at + 1] - '0')
+                   : -1;
+      };
+      int h = time.size() == 5 && time[2] == ':' ? twoDigits(0) : -1, m = time.size() == 5 ? twoDigits(3) : -1;
+      if (h < 0 || h > 23 || m < 0 || m > 59) return invalid("time must be HH:MM");
       q.minuteOfDay = h * 60 + m;
     }
     return Reply::json(s.transit(q));
@@ -174,13 +191,25 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
     return Reply::json({{"status", 1}, {"provinces", std::move(provinces)}});
   });
 
-  on("offline/package", [](const geo::GeoService& s, const Request& r) {
-    std::string code = r.param("code");
-    for (const auto& entry : s.catalogue()) {
+  // A download client stores whatever a 200 brings as the file, so the
+  // package's refusals come with an error status (the JSON refusal as body).
+  // Only the package itself answers Range (server/http_server.h); its ETag
+  // names its contents, so an If-Range from an older version gets the whole
+  // new file.
+  router.onGeo("offline/package", [service, key](const Request& r) {
+    auto refused = [](int status, std::string_view info, std::string_view message) {
+      Reply reply = refusal(info, message);
+      reply.status = status;
+      return reply;
+    };
+    if (key.empty() || !sameKey(r.param("key"), key)) return refused(403, "INVALID_KEY", "密钥无效");
+    const std::string code = r.param("code");
+    if (code.empty()) return refused(400, "INVALID_PARAMS", "缺少城市代码 code");
+    for (const auto& entry : service->catalogue()) {
       if (entry.code != code) continue;
       std::ifstream in(entry.file, std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!in.good() && !in.eof()) return refusal("NOT_FOUND", "the package cannot be read");
+      if (!in.good() && !in.eof()) return refused(503, "NOT_FOUND", "该城市的离线地图暂时无法读取");
       Reply reply;
       reply.body = std::move(bytes);
       reply.contentType = "application/octet-stream";
@@ -188,7 +217,7 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
       reply.headers = {{"X-Checksum-SHA256", entry.sha256}, {"ETag", "\"" + entry.sha256 + "\""}};
       return reply;
     }
-    return refusal("NOT_FOUND", "no such city package");
+    return refused(404, "NOT_FOUND", "没有该城市的离线地图");
   });
 }
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "platform/base/log.h"
 #include "platform/crypto/crypto.h"
 #include "server/citydata/geo.h"
+#include "server/citydata/search_text.h"
 #include "server/geo/routing.h"
 #include "server/traffic_sim.h"
 
@@ -41,13 +43,97 @@ bool sameCity(std::string_view packageName, std::string_view asked) {
   return packageName == asked || (packageName.starts_with(asked) && packageName.size() - asked.size() == 3);
 }
 
-struct PlaceHit {
-  Record record;
-  double distance;
-  bool nameMatch;
-  int cityRank;
-  long order;
-};
+// Appends text as a JSON string: quotes, backslashes and control characters
+// escaped, broken UTF-8 replaced by U+FFFD, as the server's other replies have it.
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t plain = 0;  // the start of the run of bytes that go out as they are
+  auto flush = [&](std::size_t to) { out.append(text.data() + plain, to - plain); };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      // A whole sequence: its length from the lead byte, continuation bytes after it, no
+      // overlong form, no surrogate, nothing past U+10FFFF.
+      const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+      bool whole = n > 0 && i + n <= text.size();
+      for (std::size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      if (whole && n >= 3) {
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        whole = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second > 0x9F) && !(c == 0xF0 && second < 0x90) &&
+                !(c == 0xF4 && second > 0x8F);
+      }
+      if (whole) {
+        i += n;
+        continue;
+      }
+      flush(i);
+      out += "\xEF\xBF\xBD";
+    } else {
+      flush(i);
+      if (c == '"' || c == '\\')
+        out += '\\', out += static_cast<char>(c);
+      else
+        out += fmt::format("\\u{:04x}", c);
+    }
+    plain = ++i;
+  }
+  flush(text.size());
+  out += '"';
+}
+
+// A number as JSON writes it: the shortest text that reads back the same, with ".0" when whole.
+void appendJsonNumber(std::string& out, double value) {
+  const std::size_t start = out.size();
+  out += fmt::format("{}", value);
+  if (out.find_first_of(".e", start) == std::string::npos) out += ".0";
+}
+
+// A place as a reply shows it, as JSON text, from a row of uid, name,
+// address, tel, type, category, city, district, lon, lat starting at column
+// `at`; the members in alphabetical order, as the service's records write them.
+std::string placeJson(sqlite3_stmt* stmt, int at, double distance) {
+  auto text = [stmt, at](int c) {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, at + c));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, at + c))) : std::string_view();
+  };
+  std::string out;
+  out.reserve(320);
+  auto member = [&](const char* name, std::string_view value) {
+    out += out.empty() ? "{\"" : ",\"";
+    out += name;
+    out += "\":";
+    appendJsonString(out, value);
+  };
+  member("address", text(2));
+  member("category", text(5));
+  member("city", text(6));
+  out += ",\"distance\":";
+  out += std::to_string(std::lround(distance));
+  member("district", text(7));
+  out += ",\"location\":{\"latitude\":";
+  appendJsonNumber(out, std::round(sqlite3_column_double(stmt, at + 9) * 1e6) / 1e6);
+  out += ",\"longitude\":";
+  appendJsonNumber(out, std::round(sqlite3_column_double(stmt, at + 8) * 1e6) / 1e6);
+  out += '}';
+  member("name", text(1));
+  member("tel", text(3));
+  member("type", text(4));
+  member("uid", text(0));
+  out += '}';
+  return out;
+}
+
+constexpr const char* kPlaceColumns =
+    "p.uid, p.name, p.address, p.tel, p.type, p.category, p.city, p.district, p.lon, p.lat";
+
+// Binds text for the statement's whole life (the caller keeps it alive) and resets what ran before.
+void bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
 
 // Distance from p to the segment a-b, in metres (flat projection: short distances only).
 double segmentMetres(LonLat p, LonLat a, LonLat b) {
@@ -116,51 +202,60 @@ const CityPackage* GeoService::packageAt(LonLat p, const std::string& preferredC
   return found;
 }
 
-Record GeoService::pois(const PoiQuery& query) const {
+Record GeoService::pois(const PoiQuery& query) const { return Record::parse(poisJson(query)); }
+
+std::string GeoService::poisJson(const PoiQuery& query) const {
   load();
-  auto kws = words(query.keywords);
+  // Keywords are looked up in the folded form the packages index.
+  auto kws = words(citydata::searchText(query.keywords));
   bool trigram =
       !kws.empty() && std::all_of(kws.begin(), kws.end(), [](const std::string& w) { return characters(w) >= 3; });
-  std::vector<PlaceHit> hits;
-  long order = 0;
-  for (const auto& package : packages_) {
-    std::string sql =
-        "SELECT p.uid, p.name, p.address, p.tel, p.type, p.category, p.city, p.district, p.lon, p.lat FROM places p";
-    std::vector<std::string> binds;
-    std::vector<std::string> where;
-    if (query.centre) {
-      sql += " JOIN places_rtree r ON r.id = p.id";
-      where.push_back("r.min_lon >= ?1 AND r.max_lon <= ?2 AND r.min_lat >= ?3 AND r.max_lat <= ?4");
+  std::string match;
+  if (trigram) {
+    // Three characters or more: the trigram index, each word a quoted phrase.
+    for (const auto& w : kws) {
+      std::string quoted = "\"";
+      for (char c : w) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+      match += (match.empty() ? "" : " AND ") + quoted + "\"";
     }
-    if (trigram) {
-      // Three characters or more: the trigram index, each word a quoted phrase.
-      std::string match;
-      for (const auto& w : kws) {
-        std::string quoted = "\"";
-        for (char c : w) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        if (!match.empty()) match += " AND ";
-        match += quoted + "\"";
-      }
-      sql += " JOIN places_fts ON places_fts.rowid = p.id";
-      where.push_back("places_fts MATCH ?5");
-      binds.push_back(match);
-    } else {
-      // Shorter words cannot use trigrams: scan names, addresses and types.
-      for (std::size_t i = 0; i < kws.size(); ++i) {
-        where.push_back(fmt::format("instr(p.name || ' ' || p.address || ' ' || p.type, ?{}) > 0", 6 + i));
-      }
-    }
-    if (!where.empty()) {
-      sql += " WHERE ";
-      for (std::size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : "") + where[i];
-    }
-    sql += " ORDER BY p.id LIMIT 5000";
+  }
+  // One query per package reads every hit: what ranks it, and what a reply shows of it as long
+  // as it may still rank on the page.
+  std::string sql = fmt::format("SELECT p.search_name, {} FROM places p", kPlaceColumns);
+  std::vector<std::string> where;
+  if (query.centre) {
+    sql += " JOIN places_rtree r ON r.id = p.id";
+    where.push_back("r.min_lon >= ?1 AND r.max_lon <= ?2 AND r.min_lat >= ?3 AND r.max_lat <= ?4");
+  }
+  if (trigram) {
+    sql += " JOIN places_fts ON places_fts.rowid = p.id";
+    where.push_back("places_fts MATCH ?5");
+  } else {
+    // Shorter words cannot use trigrams: scan the folded texts.
+    for (std::size_t i = 0; i < kws.size(); ++i)
+      where.push_back(fmt::format("(instr(p.search_name, ?{0}) > 0 OR instr(p.search_text, ?{0}) > 0)", 6 + i));
+  }
+  for (std::size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
+  // Id order, which the index gives by itself (ordering by the places' id would sort its hits anew).
+  sql += trigram ? " ORDER BY places_fts.rowid LIMIT 5000" : " ORDER BY p.id LIMIT 5000";
 
+  struct Hit {
+    std::string place;  // empty for a hit that ranks past the page
+    double distance;
+    bool nameMatch;
+    int cityRank;
+    long order;
+  };
+  std::vector<Hit> hits;
+  long order = 0;
+  const std::size_t first = static_cast<std::size_t>(query.page - 1) * static_cast<std::size_t>(query.pageSize);
+  const std::size_t last = first + static_cast<std::size_t>(query.pageSize);
+  std::array<std::size_t, 4> bucketSizes{};
+  for (const auto& package : packages_) {
     std::lock_guard lock(package->lock());
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(package->db(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* stmt = package->statement(sql);
+    if (!stmt) {
       platform::base::logError("citysim: place search failed: {}", sqlite3_errmsg(package->db()));
-      sqlite3_finalize(stmt);
       continue;
     }
     if (query.centre) {
@@ -172,47 +267,44 @@ Record GeoService::pois(const PoiQuery& query) const {
       sqlite3_bind_double(stmt, 4, query.centre->lat + dLat);
     }
     if (trigram)
-      sqlite3_bind_text(stmt, 5, binds[0].c_str(), -1, SQLITE_TRANSIENT);
+      bindText(stmt, 5, match);
     else
-      for (std::size_t i = 0; i < kws.size(); ++i)
-        sqlite3_bind_text(stmt, static_cast<int>(6 + i), kws[i].c_str(), -1, SQLITE_TRANSIENT);
-    auto col = [stmt](int i) {
-      auto p = sqlite3_column_text(stmt, i);
-      return std::string(p ? reinterpret_cast<const char*>(p) : "");
-    };
+      for (std::size_t i = 0; i < kws.size(); ++i) bindText(stmt, static_cast<int>(6 + i), kws[i]);
+    const int cityRank = sameCity(package->name(), query.city) ? 0 : 1;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-      LonLat at{sqlite3_column_double(stmt, 8), sqlite3_column_double(stmt, 9)};
+      LonLat at{sqlite3_column_double(stmt, 9), sqlite3_column_double(stmt, 10)};
       double distance = query.centre ? metres(*query.centre, at) : 0;
       if (query.centre && distance > query.radius) continue;
-      std::string name = col(1);
-      bool nameMatch =
-          std::all_of(kws.begin(), kws.end(), [&](const std::string& w) { return name.find(w) != std::string::npos; });
-      Record poi = {{"uid", col(0)},
-                    {"name", name},
-                    {"address", col(2)},
-                    {"tel", col(3)},
-                    {"type", col(4)},
-                    {"category", col(5)},
-                    {"city", col(6)},
-                    {"district", col(7)},
-                    {"location", pointRecord(at)},
-                    {"distance", std::lround(distance)}};
-      hits.push_back({std::move(poi), distance, nameMatch, sameCity(package->name(), query.city) ? 0 : 1, order++});
+      auto name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      std::string_view folded = name ? name : "";
+      bool nameMatch = std::all_of(kws.begin(), kws.end(),
+                                   [&](const std::string& w) { return folded.find(w) != std::string::npos; });
+      // Without a centre a hit ranks by its bucket (city, then name or address) and within it by
+      // arrival, so no higher than the hits of its bucket and those before it so far: one
+      // already past the page is only counted.
+      const int bucket = cityRank * 2 + (nameMatch ? 0 : 1);
+      std::size_t ahead = 0;
+      for (int b = 0; b <= bucket; ++b) ahead += bucketSizes[static_cast<std::size_t>(b)];
+      ++bucketSizes[static_cast<std::size_t>(bucket)];
+      std::string place;
+      if (query.centre || ahead < last) place = placeJson(stmt, 1, distance);
+      hits.push_back({std::move(place), distance, nameMatch, cityRank, order++});
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
   }
   // The asked city first (it ranks, it does not filter); then nearest, or names before addresses.
-  std::stable_sort(hits.begin(), hits.end(), [&](const PlaceHit& a, const PlaceHit& b) {
+  std::stable_sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
     if (a.cityRank != b.cityRank) return a.cityRank < b.cityRank;
     if (query.centre) return a.distance < b.distance;
     if (a.nameMatch != b.nameMatch) return a.nameMatch;
     return a.order < b.order;
   });
-  Record list = Record::array();
-  std::size_t first = static_cast<std::size_t>(query.page - 1) * static_cast<std::size_t>(query.pageSize);
-  for (std::size_t i = first; i < hits.size() && i < first + static_cast<std::size_t>(query.pageSize); ++i)
-    list.push_back(std::move(hits[i].record));
-  return {{"status", 1}, {"count", hits.size()}, {"pois", std::move(list)}};
+  std::string out = fmt::format("{{\"count\":{},\"pois\":[", hits.size());
+  for (std::size_t i = first; i < hits.size() && i < last; ++i)
+    if (!hits[i].place.empty()) out += (i > first ? "," : "") + hits[i].place;
+  out += "],\"status\":1}";
+  return out;
 }
 
 Record GeoService::regeocode(LonLat at) const {
@@ -247,33 +339,42 @@ Record GeoService::regeocode(LonLat at) const {
   std::string street = roads.empty() ? "" : roads.front().second, number, building;
   int streetDistance = roads.empty() ? 0 : static_cast<int>(std::lround(roads.front().first));
   {
-    // The nearest place within 100 m names the building; its address on the street gives the number.
+    // The nearest place within 100 m names the building; on the street, its house number (or the
+    // number its address gives before "号") is the street number.
     std::lock_guard lock(package->lock());
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql =
-        "SELECT p.name, p.address, p.lon, p.lat FROM places p JOIN places_rtree r ON r.id = p.id "
-        "WHERE r.min_lon >= ?1 AND r.max_lon <= ?2 AND r.min_lat >= ?3 AND r.max_lat <= ?4";
-    if (sqlite3_prepare_v2(package->db(), sql, -1, &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = package->statement(
+        "SELECT p.name, p.address, p.housenumber, p.lon, p.lat FROM places p JOIN places_rtree r ON r.id = p.id "
+        "WHERE r.min_lon >= ?1 AND r.max_lon <= ?2 AND r.min_lat >= ?3 AND r.max_lat <= ?4");
+    if (stmt) {
       double dLat = 100 / 111195.0, dLon = dLat / std::cos(at.lat * 3.14159265358979 / 180);
       sqlite3_bind_double(stmt, 1, at.lon - dLon);
       sqlite3_bind_double(stmt, 2, at.lon + dLon);
       sqlite3_bind_double(stmt, 3, at.lat - dLat);
       sqlite3_bind_double(stmt, 4, at.lat + dLat);
       double best = 100;
+      auto col = [stmt](int c) {
+        auto p = sqlite3_column_text(stmt, c);
+        return std::string(p ? reinterpret_cast<const char*>(p) : "");
+      };
       while (sqlite3_step(stmt) == SQLITE_ROW) {
-        double d = metres(at, {sqlite3_column_double(stmt, 2), sqlite3_column_double(stmt, 3)});
+        double d = metres(at, {sqlite3_column_double(stmt, 3), sqlite3_column_double(stmt, 4)});
         if (d > best) continue;
         best = d;
-        building = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        std::string address = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        building = col(0);
+        std::string address = col(1), house = col(2);
         auto s = street.empty() ? std::string::npos : address.find(street);
         auto hao = address.rfind("号");
-        number = s != std::string::npos && hao != std::string::npos && hao > s + street.size()
-                     ? address.substr(s + street.size(), hao + 3 - s - street.size())
-                     : "";
+        if (s == std::string::npos)
+          number = "";
+        else if (!house.empty())
+          number = citydata::houseNumber(street, house);
+        else if (hao != std::string::npos && hao > s + street.size())
+          number = address.substr(s + street.size(), hao + 3 - s - street.size());
+        else
+          number = "";
       }
+      sqlite3_reset(stmt);
     }
-    sqlite3_finalize(stmt);
   }
   Record roadList = Record::array();
   for (std::size_t i = 0; i < roads.size() && i < 3; ++i)
@@ -285,7 +386,8 @@ Record GeoService::regeocode(LonLat at) const {
   Record component = {{"province", province},        {"city", city},       {"district", district},
                       {"township", township},        {"neighborhood", ""}, {"building", building},
                       {"streetNumber", streetNumber}};
-  std::string formatted = province + city + district + township + street + (street.empty() ? "" : number);
+  std::string formatted =
+      citydata::joinAddress({province, city, district, township, street, street.empty() ? "" : number});
   return {{"status", 1},
           {"regeocode", {{"formattedAddress", formatted}, {"addressComponent", component}, {"roads", roadList}}}};
 }
@@ -419,11 +521,14 @@ namespace {
 template <typename Ask>
 Record routeIn(const std::vector<std::unique_ptr<CityPackage>>& packages,
                const std::vector<std::unique_ptr<Routing>>& routing, const RouteQuery& q, const char* list, Ask ask) {
-  // Both ends in one package; a route never joins two packages.
+  // Both ends in one package, the asked city's when several hold them; a route never joins two packages.
+  std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < packages.size(); ++i)
-    if (packages[i]->covers(q.origin) && packages[i]->covers(q.destination))
-      return {{"status", 1}, {"route", ask(*routing[i])}};
-  return {{"status", 1}, {"route", emptyRoute(q, list)}};
+    if (packages[i]->covers(q.origin) && packages[i]->covers(q.destination) &&
+        (!chosen || (sameCity(packages[i]->name(), q.city) && !sameCity(packages[*chosen]->name(), q.city))))
+      chosen = i;
+  if (!chosen) return {{"status", 1}, {"route", emptyRoute(q, list)}};
+  return {{"status", 1}, {"route", ask(*routing[*chosen])}};
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ class GeoService {
   ~GeoService();
 
   platform::base::Record pois(const PoiQuery& query) const;
+  // The same answer as JSON text, written straight from the package: a page
+  // of places is the service's most asked answer.
+  std::string poisJson(const PoiQuery& query) const;
   platform::base::Record regeocode(LonLat at) const;
   platform::base::Record buslines(const std::string& keywords, const std::string& city) const;
   platform::base::Record walking(const RouteQuery& query) const;

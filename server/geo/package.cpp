@@ -78,7 +78,11 @@ std::vector<LonLat> parsePolyline(std::string_view text) {
 
 platform::base::Record pointRecord(LonLat p) {
   // Six decimals, as every coordinate of the service.
-  return {{"longitude", std::round(p.lon * 1e6) / 1e6}, {"latitude", std::round(p.lat * 1e6) / 1e6}};
+  platform::base::Record point = platform::base::Record::object();
+  auto& fields = point.get_ref<platform::base::Record::object_t&>();
+  fields.emplace("longitude", std::round(p.lon * 1e6) / 1e6);
+  fields.emplace("latitude", std::round(p.lat * 1e6) / 1e6);
+  return point;
 }
 
 bool Area::contains(LonLat p) const {
@@ -90,7 +94,18 @@ bool Area::contains(LonLat p) const {
 }
 
 CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
-  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+  // The server never changes a package it serves: opened as immutable, a query takes no file
+  // lock and checks no change counter, and the pages it read stay cached for the next one.
+  std::string uri = "file:";
+  for (unsigned char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20)
+      uri += fmt::format("%{:02X}", c);
+    else
+      uri += static_cast<char>(c);
+  }
+  uri += "?immutable=1";
+  if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
+      SQLITE_OK) {
     std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);
     throw std::runtime_error(fmt::format("cannot open {}: {}", file.string(), reason));
@@ -118,6 +133,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
       Statement q(db_, fmt::format("SELECT count(*) FROM {}", table).c_str());
       q.step();
     }
+    { Statement searched(db_, "SELECT housenumber, search_name, search_text FROM places LIMIT 0"); }
     {
       Statement q(db_, "SELECT id, lon, lat FROM nodes ORDER BY id");
       while (q.step()) {
@@ -207,7 +223,21 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
   }
 }
 
-CityPackage::~CityPackage() { sqlite3_close_v2(db_); }
+CityPackage::~CityPackage() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* CityPackage::statement(const std::string& sql) const {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  return statements_.emplace(sql, stmt).first->second;
+}
 
 bool CityPackage::covers(LonLat p) const {
   return p.lon >= min_.lon && p.lon <= max_.lon && p.lat >= min_.lat && p.lat <= max_.lat;

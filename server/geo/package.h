@@ -9,11 +9,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/record.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace citysim::geo {
 
@@ -84,11 +86,16 @@ class CityPackage {
   // The file's connection for queries, with the lock to hold while using it.
   sqlite3* db() const { return db_; }
   std::mutex& lock() const { return lock_; }
+  // A statement of the file prepared once and kept for the package's life
+  // (nothing when the SQL does not prepare). Used under lock(); the caller
+  // resets it when done.
+  sqlite3_stmt* statement(const std::string& sql) const;
 
  private:
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   mutable std::mutex lock_;
+  mutable std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string code_, name_, province_;
   int version_ = 0;
   LonLat min_, max_;

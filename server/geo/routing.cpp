@@ -3,14 +3,15 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/astar_search.hpp>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "server/citydata/geo.h"
 
@@ -20,49 +21,17 @@ using platform::base::Record;
 
 namespace {
 
-using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
-                                    boost::property<boost::edge_index_t, std::size_t>>;
-using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
-
-constexpr double kWalkSpeed = 1.2;      // m/s
-constexpr double kBusSpeed = 5.0;       // m/s between stops
-constexpr double kDwell = 20;           // s at each stop passed
-constexpr double kAccessMetres = 1000;  // walk to or from a stop, straight line
-constexpr double kChangeMetres = 300;   // walk between stops of a change
-constexpr double kDetour = 1.25;        // walked metres per straight metre, for estimates
-
-// One direction of one road edge in a graph.
-struct Arc {
-  int edge;
-  bool forward;
-};
-
-struct Mode {
-  Graph graph;
-  std::vector<Arc> arcs;      // by boost edge index
-  std::vector<bool> hasArcs;  // vertex touches the mode
-};
-
-struct FoundGoal {};
-
-struct GoalVisitor : boost::default_astar_visitor {
-  Vertex goal;
-  explicit GoalVisitor(Vertex g) : goal(g) {}
-  void examine_vertex(Vertex u, const Graph&) const {
-    if (u == goal) throw FoundGoal{};
-  }
-};
-
-class Heuristic : public boost::astar_heuristic<Graph, double> {
- public:
-  Heuristic(const std::vector<LonLat>& nodes, LonLat goal, double scale) : nodes_(&nodes), goal_(goal), scale_(scale) {}
-  double operator()(Vertex v) const { return metres((*nodes_)[v], goal_) * scale_; }
-
- private:
-  const std::vector<LonLat>* nodes_;
-  LonLat goal_;
-  double scale_;
-};
+constexpr double kWalkSpeed = 1.2;         // m/s
+constexpr double kBusSpeed = 5.0;          // m/s between stops
+constexpr double kDwell = 20;              // s at each stop passed
+constexpr double kAccessMetres = 1000;     // walk to or from a stop, straight line
+constexpr double kFarAccessMetres = 2500;  // the same when no plan walks less
+constexpr double kChangeMetres = 300;      // walk between stops of a change
+constexpr double kJoinSpeed = 5.0;         // m/s driving from an end to the road graph
+constexpr double kDetour = 1.25;           // walked metres per straight metre, for estimates
+constexpr double kSnapCell = 250;          // metres: the side of a cell of the snapping grid
+constexpr double kAtVertex = 1e-9;         // a point this near an end of its edge is at that end
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double bearing(LonLat a, LonLat b) {
   double dx = (b.lon - a.lon) * std::cos(a.lat * std::numbers::pi / 180), dy = b.lat - a.lat;
@@ -86,8 +55,36 @@ std::string polylineOf(const std::vector<LonLat>& points) {
   return out;
 }
 
+// A point of the package's plane, in metres east and north. East-west
+// metres are taken at the package's latitude farthest from the equator, so
+// a distance in the plane never exceeds the one on the ground: the search's
+// estimate of what is left stays a lower bound.
+struct XY {
+  double x = 0, y = 0;
+};
+
+double planeMetres(XY a, XY b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
+
+// A point on the road graph: a fraction of the way along one edge.
+struct Snap {
+  int edge = -1;
+  double t = 0;  // 0 at the edge's source, 1 at its target
+  LonLat at;
+};
+
+// A stretch of one edge travelled one way: from fraction `from` to fraction `to`.
+struct Piece {
+  int edge;
+  double from, to;
+};
+
+// One ride of a journey: a line from one position to a later one.
+struct Ride {
+  int line, board, alight;
+};
+
 struct PathResult {
-  std::vector<int> arcs;  // arc indices in order
+  std::vector<Piece> pieces;
   double cost = 0;
 };
 
@@ -98,12 +95,120 @@ struct StepOut {
   std::vector<LonLat> points;
 };
 
+// The graph one way of travelling sees: an arc for each direction of each
+// edge it may use, grouped by the vertex they leave.
+struct Mode {
+  std::vector<int> first;                // arcs of vertex v: first[v] .. first[v + 1]
+  std::vector<int> head;                 // per arc: the vertex it reaches
+  std::vector<int> edge;                 // per arc: its road edge
+  std::vector<std::array<int, 2>> arcs;  // per road edge: its arc along and against the edge, -1 when none
+  // Edges of the largest connected part, by cell of the plane: ends are
+  // snapped to them, so a route never starts on a path that leads nowhere.
+  XY origin;
+  int columns = 0, rows = 0;
+  std::vector<int> cellFirst, cellEdges;
+  std::vector<int> main;      // the vertices of the largest part
+  std::vector<int> branches;  // per vertex: the edges the mode uses that meet there
+  // The arcs again, grouped by the vertex they reach: reverseHead the vertex they leave,
+  // reverseArc the arc itself.
+  std::vector<int> reverseFirst, reverseHead, reverseArc;
+};
+
+// Least weights to and from a few landmarks on the edge of the city, for
+// every vertex: by the triangle inequality they bound what is left of a way
+// from below far more closely than the straight line does (unreachable:
+// kFar). Weights that are never less than the ones measured (the dearer
+// weights of an alternative, tolls) keep the bounds true.
+constexpr float kFar = 1e30f;
+constexpr int kLandmarks = 8;
+constexpr std::size_t kActiveLandmarks = 4;
+struct Landmarks {
+  std::size_t count = 0;
+  // Per vertex and landmark, side by side: the landmark to the vertex, the vertex to the landmark.
+  std::vector<float> weights;
+  const float* row(int v) const { return weights.data() + static_cast<std::size_t>(v) * count * 2; }
+};
+
+// One way of weighing a mode's arcs, and what the search estimates what is left from.
+struct Weighing {
+  std::vector<double> weights;  // per arc
+  double scale = 1;             // the least weight per plane metre
+  const Landmarks* landmarks = nullptr;
+};
+
+// Search state reused between searches on one thread: a vertex's mark
+// tells whether the current search has seen it (twice the search's stamp) or
+// settled it (one more), so nothing is cleared in between. The marks sit
+// apart from the labels: the search reads a mark for every arc it looks at.
+struct Label {
+  double dist;
+  float estimate;  // of what is left, worked out once per search, rounded down
+  int via;         // the arc that reached the vertex; -1 for a start
+};
+
+// A lower bound in single precision, still a lower bound.
+float below(double bound) {
+  float f = static_cast<float>(bound);
+  return static_cast<double>(f) > bound ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+// A vertex waiting in the queue, by the estimated weight of the whole way
+// through it. Wholes within a hundredth (of a metre or a second) count as
+// equal: the landmarks' weights are single precision, and on a street grid
+// many ways are equally good. Of equal wholes the one with less left (the
+// nearest the end) goes on first: the fraction added to the whole says that.
+struct Queued {
+  double key;
+  int vertex;
+  Queued(double whole, double left, int v) : key(std::floor(whole * 100) + left / (left + 1) * 0.5), vertex(v) {}
+  bool operator>(const Queued& o) const { return key > o.key; }
+};
+
+struct Scratch {
+  std::vector<Label> labels;
+  std::vector<unsigned> marks;
+  std::vector<Queued> heap;
+  unsigned stamp = 0;
+
+  void begin(std::size_t n) {
+    if (labels.size() < n) labels.resize(n, Label{0, 0, 0}), marks.resize(n, 0);
+    if (++stamp >= 0x7fffffffu) {
+      std::fill(marks.begin(), marks.end(), 0u);
+      stamp = 1;
+    }
+    heap.clear();
+  }
+  bool seen(int v) const { return marks[v] >= 2 * stamp; }
+  bool done(int v) const { return marks[v] == 2 * stamp + 1; }
+  // The same questions of a search that has ended, by its stamp.
+  bool seenBy(int v, unsigned of) const { return marks[v] == 2 * of || marks[v] == 2 * of + 1; }
+  bool doneBy(int v, unsigned of) const { return marks[v] == 2 * of + 1; }
+};
+
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+// Slot 0 for searches from the start, 1 for searches back from the end
+// (which read slot 0's labels as their guide).
+Scratch& scratch(int slot) {
+  thread_local Scratch s[2];
+  return s[slot];
+}
+
 }  // namespace
 
 struct Routing::Impl {
   const CityPackage& package;
+  // Tells this routing's weights from those of one that lived at the same address before.
+  const std::uint64_t serial = nextSerial();
   Mode car, foot;
-  double maxSpeed = 30;  // m/s, for the driving heuristic
+  std::vector<XY> plane;  // per vertex
+  double eastScale = 0, northScale = 0;
+  // Arc weights: seconds, seconds with tolls kept for when nothing else gets there, metres.
+  Weighing carTime, carCheap, carLength, footLength;
+  Landmarks carTimeMarks, carLengthMarks, footMarks;
   // Transit
   std::vector<std::vector<std::pair<int, int>>> linesAt;  // per stop: (line, position)
   std::vector<std::vector<std::pair<int, double>>> near;  // per stop: stops within 300 m, straight metres
@@ -112,25 +217,40 @@ struct Routing::Impl {
   std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
 
   explicit Impl(const CityPackage& p) : package(p) {
+    const auto& nodes = package.nodes();
+    double maxLat = 0;
+    for (auto n : nodes) maxLat = std::max(maxLat, std::abs(n.lat));
+    constexpr double kMetresPerDegree = 6371000.0 * std::numbers::pi / 180;
+    // A hair under the ground's metres, for the rounding of the two formulas.
+    northScale = kMetresPerDegree * 0.9999;
+    eastScale = northScale * std::cos(std::min(89.0, maxLat) * std::numbers::pi / 180);
+    plane.reserve(nodes.size());
+    for (auto n : nodes) plane.push_back(toPlane(n));
+
     const auto& edges = package.edges();
-    auto build = [&](Mode& mode, bool forCar) {
-      mode.graph = Graph(package.nodes().size());
-      mode.hasArcs.assign(package.nodes().size(), false);
-      for (std::size_t e = 0; e < edges.size(); ++e) {
-        const RoadEdge& edge = edges[e];
-        bool along = forCar ? edge.carForward : edge.foot, against = forCar ? edge.carBackward : edge.foot;
-        for (bool forward : {true, false}) {
-          if (!(forward ? along : against)) continue;
-          int from = forward ? edge.source : edge.target, to = forward ? edge.target : edge.source;
-          boost::add_edge(static_cast<Vertex>(from), static_cast<Vertex>(to), mode.arcs.size(), mode.graph);
-          mode.arcs.push_back({static_cast<int>(e), forward});
-          mode.hasArcs[from] = mode.hasArcs[to] = true;
-        }
-        if (forCar && (along || against)) maxSpeed = std::max(maxSpeed, edge.speed / 3.6);
-      }
+    build(car, [](const RoadEdge& e) { return std::pair{e.carForward, e.carBackward}; });
+    build(foot, [](const RoadEdge& e) { return std::pair{e.foot, e.foot}; });
+    double maxSpeed = 30;  // m/s
+    for (const auto& e : edges)
+      if (e.carForward || e.carBackward) maxSpeed = std::max(maxSpeed, e.speed / 3.6);
+    auto weigh = [&](const Mode& mode, auto weight, double scale, const Landmarks* landmarks) {
+      Weighing w{std::vector<double>(mode.head.size()), scale, landmarks};
+      for (std::size_t a = 0; a < w.weights.size(); ++a) w.weights[a] = weight(edges[mode.edge[a]]);
+      return w;
     };
-    build(car, true);
-    build(foot, false);
+    carTime = weigh(
+        car, [](const RoadEdge& e) { return e.length / (e.speed / 3.6); }, 1 / maxSpeed, &carTimeMarks);
+    // Cheapest: toll roads only when nothing else gets there; never cheaper than the time.
+    carCheap = weigh(
+        car, [](const RoadEdge& e) { return e.length / (e.speed / 3.6) + (e.toll ? 1e6 : 0); }, 1 / maxSpeed,
+        &carTimeMarks);
+    carLength = weigh(
+        car, [](const RoadEdge& e) { return e.length; }, 1, &carLengthMarks);
+    footLength = weigh(
+        foot, [](const RoadEdge& e) { return e.length; }, 1, &footMarks);
+    carTimeMarks = landmarks(car, carTime.weights);
+    carLengthMarks = landmarks(car, carLength.weights);
+    footMarks = landmarks(foot, footLength.weights);
 
     const auto& stops = package.stops();
     const auto& lines = package.lines();
@@ -158,128 +278,531 @@ struct Routing::Impl {
       }
   }
 
-  int nearestVertex(LonLat p, const Mode& mode, double maxMetres) const {
-    int best = -1;
-    double bestD = maxMetres;
-    const auto& nodes = package.nodes();
-    for (std::size_t v = 0; v < nodes.size(); ++v) {
-      if (!mode.hasArcs[v]) continue;
-      double d = metres(p, nodes[v]);
-      if (d < bestD) bestD = d, best = static_cast<int>(v);
-    }
-    return best;
-  }
-
-  double arcLength(const Mode& mode, int arc) const { return package.edges()[mode.arcs[arc].edge].length; }
-  double arcSeconds(const Mode& mode, int arc, bool walking) const {
-    const RoadEdge& e = package.edges()[mode.arcs[arc].edge];
-    return e.length / (walking ? kWalkSpeed : e.speed / 3.6);
-  }
-
-  std::optional<PathResult> astar(const Mode& mode, int from, int to, const std::vector<double>& weights,
-                                  double scale) const {
-    std::size_t n = boost::num_vertices(mode.graph);
-    std::vector<Vertex> pred(n);
-    std::vector<double> dist(n, std::numeric_limits<double>::infinity());
-    auto index = boost::get(boost::vertex_index, mode.graph);
-    bool found = from == to;
-    if (!found) {
-      try {
-        boost::astar_search(mode.graph, static_cast<Vertex>(from),
-                            Heuristic(package.nodes(), package.nodes()[to], scale),
-                            boost::weight_map(boost::make_iterator_property_map(
-                                                  weights.begin(), boost::get(boost::edge_index, mode.graph)))
-                                .predecessor_map(boost::make_iterator_property_map(pred.begin(), index))
-                                .distance_map(boost::make_iterator_property_map(dist.begin(), index))
-                                .visitor(GoalVisitor(static_cast<Vertex>(to))));
-      } catch (const FoundGoal&) {
-        found = true;
-      }
-    }
-    if (!found) return std::nullopt;
-    PathResult result;
-    result.cost = from == to ? 0 : dist[to];
-    if (!std::isfinite(result.cost) || result.cost >= 1e11) return std::nullopt;
-    for (Vertex v = static_cast<Vertex>(to); v != static_cast<Vertex>(from);) {
-      Vertex u = pred[v];
-      if (u == v) return std::nullopt;
-      // The cheapest arc from u to v is the one taken.
-      int bestArc = -1;
-      for (auto [it, end] = boost::out_edges(u, mode.graph); it != end; ++it) {
-        if (boost::target(*it, mode.graph) != v) continue;
-        int a = static_cast<int>(boost::get(boost::edge_index, mode.graph, *it));
-        if (bestArc < 0 || weights[a] < weights[bestArc]) bestArc = a;
-      }
-      result.arcs.push_back(bestArc);
-      v = u;
-    }
-    std::reverse(result.arcs.begin(), result.arcs.end());
-    return result;
-  }
-
-  // Up to `count` paths: the best, then others found by making the earlier ones dearer.
-  std::vector<PathResult> paths(const Mode& mode, int from, int to, std::vector<double> weights, double scale,
-                                int count) const {
-    std::vector<PathResult> out;
-    std::vector<double> base = weights;
-    for (int attempt = 0; attempt < count + 3 && static_cast<int>(out.size()) < count; ++attempt) {
-      auto path = astar(mode, from, to, weights, scale);
-      if (!path) break;
-      double real = 0;
-      for (int a : path->arcs) real += base[a];
-      path->cost = real;
-      std::set<int> edgesOf;
-      for (int a : path->arcs) edgesOf.insert(mode.arcs[a].edge);
-      bool distinct = std::all_of(out.begin(), out.end(), [&](const PathResult& earlier) {
-        std::size_t shared = 0;
-        for (int a : earlier.arcs) shared += edgesOf.count(mode.arcs[a].edge);
-        return shared < 0.8 * static_cast<double>(std::max(earlier.arcs.size(), path->arcs.size()));
-      });
-      bool reasonable = out.empty() || real <= out.front().cost * 2.0;
-      if (distinct && reasonable) out.push_back(*path);
-      if (!reasonable) break;
-      for (int a : path->arcs)
-        for (std::size_t b = 0; b < mode.arcs.size(); ++b)
-          if (mode.arcs[b].edge == mode.arcs[a].edge) weights[b] *= 1.6;
+  // The running lines that call at one stop and later at another, each from its first call there.
+  std::vector<Ride> serving(int board, int alight, const std::vector<bool>& running) const {
+    std::vector<Ride> out;
+    for (auto [l, i] : linesAt[board]) {
+      if (!running[l] || std::any_of(out.begin(), out.end(), [l = l](const Ride& r) { return r.line == l; })) continue;
+      const auto& seq = package.lines()[l].stops;
+      auto a = std::find(seq.begin() + i + 1, seq.end(), alight);
+      if (a != seq.end()) out.push_back({l, i, static_cast<int>(a - seq.begin())});
     }
     return out;
   }
 
-  std::vector<StepOut> steps(const Mode& mode, const PathResult& path, LonLat from, LonLat to, bool walking) const {
-    std::vector<StepOut> out;
-    const auto& nodes = package.nodes();
-    for (int a : path.arcs) {
-      const RoadEdge& e = package.edges()[mode.arcs[a].edge];
-      LonLat p = nodes[mode.arcs[a].forward ? e.source : e.target],
-             q = nodes[mode.arcs[a].forward ? e.target : e.source];
-      if (out.empty() || out.back().road != e.name) {
-        out.push_back({e.name, 0, 0, false, {p}});
-      }
-      out.back().distance += e.length;
-      out.back().duration += arcSeconds(mode, a, walking);
-      out.back().toll = out.back().toll || e.toll;
-      out.back().points.push_back(q);
+  XY toPlane(LonLat p) const { return {p.lon * eastScale, p.lat * northScale}; }
+  LonLat pointAt(int edge, double t) const {
+    const RoadEdge& e = package.edges()[edge];
+    LonLat a = package.nodes()[e.source], b = package.nodes()[e.target];
+    return {a.lon + (b.lon - a.lon) * t, a.lat + (b.lat - a.lat) * t};
+  }
+
+  // The arcs of a mode, its largest strongly connected part and the snapping grid over it.
+  template <typename Directions>
+  void build(Mode& mode, Directions directions) {
+    const auto& edges = package.edges();
+    const std::size_t n = package.nodes().size();
+    mode.arcs.assign(edges.size(), {-1, -1});
+    std::vector<int> count(n + 1, 0);
+    for (const auto& e : edges) {
+      auto [along, against] = directions(e);
+      if (along) ++count[e.source];
+      if (against) ++count[e.target];
     }
-    // The ends of the request join the graph on foot or by a short drive.
-    auto addEnd = [&](LonLat end, bool atStart) {
-      if (out.empty()) out.push_back({"", 0, 0, false, {}});
-      StepOut& step = atStart ? out.front() : out.back();
-      LonLat joined = step.points.empty() ? end : (atStart ? step.points.front() : step.points.back());
-      double d = metres(end, joined);
-      if (step.points.empty())
-        step.points.push_back(end);
-      else if (d >= 0.5) {
-        if (atStart)
-          step.points.insert(step.points.begin(), end);
-        else
-          step.points.push_back(end);
+    mode.first.assign(n + 1, 0);
+    for (std::size_t v = 0; v < n; ++v) mode.first[v + 1] = mode.first[v] + count[v];
+    mode.head.resize(static_cast<std::size_t>(mode.first[n]));
+    mode.edge.resize(mode.head.size());
+    std::vector<int> next(mode.first.begin(), mode.first.end() - 1);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      auto [along, against] = directions(edges[e]);
+      for (int d = 0; d < 2; ++d) {
+        if (!(d == 0 ? along : against)) continue;
+        int from = d == 0 ? edges[e].source : edges[e].target, to = d == 0 ? edges[e].target : edges[e].source;
+        int a = next[from]++;
+        mode.head[a] = to, mode.edge[a] = static_cast<int>(e), mode.arcs[e][d] = a;
       }
-      step.distance += d;
-      step.duration += d / (walking ? kWalkSpeed : 5.0);
+    }
+
+    mode.branches.assign(n, 0);
+    for (std::size_t e = 0; e < edges.size(); ++e)
+      if (mode.arcs[e][0] >= 0 || mode.arcs[e][1] >= 0)
+        ++mode.branches[edges[e].source], ++mode.branches[edges[e].target];
+    mode.reverseFirst.assign(n + 1, 0);
+    for (int h : mode.head) ++mode.reverseFirst[static_cast<std::size_t>(h) + 1];
+    for (std::size_t v = 0; v < n; ++v) mode.reverseFirst[v + 1] += mode.reverseFirst[v];
+    mode.reverseHead.resize(mode.head.size()), mode.reverseArc.resize(mode.head.size());
+    std::vector<int> at(mode.reverseFirst.begin(), mode.reverseFirst.end() - 1);
+    for (std::size_t v = 0; v < n; ++v)
+      for (int a = mode.first[v]; a < mode.first[v + 1]; ++a) {
+        int i = at[mode.head[a]]++;
+        mode.reverseHead[i] = static_cast<int>(v), mode.reverseArc[i] = a;
+      }
+
+    // Strongly connected parts (Tarjan's, without recursion).
+    std::vector<int> index(n, -1), low(n, 0), part(n, -1), stack, partSize;
+    std::vector<char> onStack(n, 0);
+    std::vector<std::pair<int, int>> calls;  // vertex, next arc to look at
+    int counter = 0;
+    for (std::size_t root = 0; root < n; ++root) {
+      if (index[root] >= 0 || mode.first[root] == mode.first[root + 1]) continue;
+      calls.push_back({static_cast<int>(root), mode.first[root]});
+      index[root] = low[root] = counter++;
+      stack.push_back(static_cast<int>(root)), onStack[root] = 1;
+      while (!calls.empty()) {
+        auto& [v, a] = calls.back();
+        if (a < mode.first[v + 1]) {
+          int w = mode.head[a++];
+          if (index[w] < 0) {
+            index[w] = low[w] = counter++;
+            stack.push_back(w), onStack[w] = 1;
+            calls.push_back({w, mode.first[w]});
+          } else if (onStack[w]) {
+            low[v] = std::min(low[v], index[w]);
+          }
+          continue;
+        }
+        int done = v;
+        calls.pop_back();
+        if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+        if (low[done] != index[done]) continue;
+        int id = static_cast<int>(partSize.size());
+        partSize.push_back(0);
+        for (int w = -1; w != done;) {
+          w = stack.back();
+          stack.pop_back(), onStack[w] = 0, part[w] = id, ++partSize[id];
+        }
+      }
+    }
+    const int largest =
+        partSize.empty() ? -1 : static_cast<int>(std::max_element(partSize.begin(), partSize.end()) - partSize.begin());
+    for (std::size_t v = 0; v < n; ++v)
+      if (part[v] == largest) mode.main.push_back(static_cast<int>(v));
+
+    // The grid: each edge of the largest part in every cell its box touches.
+    std::vector<int> snappable;
+    XY lo{kInf, kInf}, hi{-kInf, -kInf};
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      const RoadEdge& edge = edges[e];
+      if ((mode.arcs[e][0] < 0 && mode.arcs[e][1] < 0) || part[edge.source] != largest || part[edge.target] != largest)
+        continue;
+      snappable.push_back(static_cast<int>(e));
+      for (int v : {edge.source, edge.target}) {
+        lo = {std::min(lo.x, plane[v].x), std::min(lo.y, plane[v].y)};
+        hi = {std::max(hi.x, plane[v].x), std::max(hi.y, plane[v].y)};
+      }
+    }
+    if (snappable.empty()) return;
+    mode.origin = lo;
+    mode.columns = static_cast<int>((hi.x - lo.x) / kSnapCell) + 1;
+    mode.rows = static_cast<int>((hi.y - lo.y) / kSnapCell) + 1;
+    std::vector<std::vector<int>> cells(static_cast<std::size_t>(mode.columns) * static_cast<std::size_t>(mode.rows));
+    for (int e : snappable) {
+      XY a = plane[edges[e].source], b = plane[edges[e].target];
+      int c0 = column(mode, std::min(a.x, b.x)), c1 = column(mode, std::max(a.x, b.x));
+      int r0 = row(mode, std::min(a.y, b.y)), r1 = row(mode, std::max(a.y, b.y));
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) cells[static_cast<std::size_t>(r * mode.columns + c)].push_back(e);
+    }
+    mode.cellFirst.assign(cells.size() + 1, 0);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      mode.cellFirst[c + 1] = mode.cellFirst[c] + static_cast<int>(cells[c].size());
+      mode.cellEdges.insert(mode.cellEdges.end(), cells[c].begin(), cells[c].end());
+    }
+  }
+
+  static int column(const Mode& mode, double x) {
+    return std::clamp(static_cast<int>(std::floor((x - mode.origin.x) / kSnapCell)), 0, mode.columns - 1);
+  }
+  static int row(const Mode& mode, double y) {
+    return std::clamp(static_cast<int>(std::floor((y - mode.origin.y) / kSnapCell)), 0, mode.rows - 1);
+  }
+
+  // The least weights from one vertex to every other over arcs (first, head, arc index per position).
+  static void dijkstra(int from, const std::vector<int>& first, const std::vector<int>& head,
+                       const std::vector<int>& arcAt, const std::vector<double>& weights, std::vector<double>& dist) {
+    std::fill(dist.begin(), dist.end(), kInf);
+    std::vector<std::pair<double, int>> heap{{0.0, from}};
+    dist[from] = 0;
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+      auto [d, v] = heap.back();
+      heap.pop_back();
+      if (d > dist[v]) continue;
+      for (int i = first[v]; i < first[v + 1]; ++i) {
+        double dw = d + weights[arcAt[i]];
+        if (dw < dist[head[i]]) {
+          dist[head[i]] = dw;
+          heap.push_back({dw, head[i]});
+          std::push_heap(heap.begin(), heap.end(), std::greater<>());
+        }
+      }
+    }
+  }
+
+  // Landmarks far apart on the rim of the largest part (each the vertex farthest from those
+  // chosen before), and the least weights to and from each of them.
+  Landmarks landmarks(const Mode& mode, const std::vector<double>& weights) const {
+    Landmarks out;
+    if (mode.main.empty()) return out;
+    const std::size_t n = package.nodes().size();
+    std::vector<int> chosen;
+    std::vector<double> nearest(mode.main.size(), kInf);
+    int next = mode.main.front();
+    for (std::size_t round = 0; round <= kLandmarks && round < mode.main.size(); ++round) {
+      // The first round only finds a far start; it is no landmark itself.
+      if (round > 0) chosen.push_back(next);
+      const XY last = plane[next];
+      double farthest = -1;
+      for (std::size_t i = 0; i < mode.main.size(); ++i) {
+        nearest[i] = std::min(nearest[i], planeMetres(plane[mode.main[i]], last));
+        if (nearest[i] > farthest) farthest = nearest[i], next = mode.main[i];
+      }
+      if (round == 0) std::fill(nearest.begin(), nearest.end(), kInf);
+    }
+    out.count = chosen.size();
+    const std::size_t count = chosen.size();
+    out.weights.assign(n * count * 2, kFar);
+    std::vector<int> forwardArc(mode.head.size());
+    for (std::size_t a = 0; a < forwardArc.size(); ++a) forwardArc[a] = static_cast<int>(a);
+    std::vector<double> dist(n);
+    for (std::size_t k = 0; k < count; ++k) {
+      dijkstra(chosen[k], mode.first, mode.head, forwardArc, weights, dist);
+      for (std::size_t v = 0; v < n; ++v)
+        if (dist[v] < kInf) out.weights[(v * count + k) * 2] = static_cast<float>(dist[v]);
+      dijkstra(chosen[k], mode.reverseFirst, mode.reverseHead, mode.reverseArc, weights, dist);
+      for (std::size_t v = 0; v < n; ++v)
+        if (dist[v] < kInf) out.weights[(v * count + k) * 2 + 1] = static_cast<float>(dist[v]);
+    }
+    return out;
+  }
+
+  // The nearest point of the mode's largest connected part within maxMetres,
+  // on an edge rather than at its end: a place in mid-block joins the street
+  // beside it, not a crossing down the road.
+  std::optional<Snap> snap(const Mode& mode, LonLat p, double maxMetres) const {
+    if (mode.columns == 0) return std::nullopt;
+    const auto& edges = package.edges();
+    XY q = toPlane(p);
+    // Cells around the point, ring by ring, until no nearer edge can be further out.
+    int c0 = static_cast<int>(std::floor((q.x - mode.origin.x) / kSnapCell));
+    int r0 = static_cast<int>(std::floor((q.y - mode.origin.y) / kSnapCell));
+    double best = kInf;
+    Snap found;
+    const int maxRing = static_cast<int>(maxMetres / kSnapCell) + 2;
+    for (int ring = 0; ring <= maxRing; ++ring) {
+      if (best <= (ring - 1) * kSnapCell) break;
+      for (int r = r0 - ring; r <= r0 + ring; ++r) {
+        if (r < 0 || r >= mode.rows) continue;
+        for (int c = c0 - ring; c <= c0 + ring; ++c) {
+          if (c < 0 || c >= mode.columns || (std::abs(r - r0) != ring && std::abs(c - c0) != ring)) continue;
+          std::size_t cell = static_cast<std::size_t>(r * mode.columns + c);
+          for (int i = mode.cellFirst[cell]; i < mode.cellFirst[cell + 1]; ++i) {
+            int e = mode.cellEdges[static_cast<std::size_t>(i)];
+            XY a = plane[edges[e].source], b = plane[edges[e].target];
+            double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+            double t = len > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / len, 0.0, 1.0) : 0;
+            double d = planeMetres(q, {a.x + t * dx, a.y + t * dy});
+            if (d < best || (d == best && e < found.edge)) best = d, found = {e, t, {}};
+          }
+        }
+      }
+    }
+    if (found.edge < 0) return std::nullopt;
+    found.at = pointAt(found.edge, found.t);
+    if (metres(p, found.at) > maxMetres) return std::nullopt;
+    return found;
+  }
+
+  // The weights between a point on an edge and each landmark, both ways, by
+  // way of the edge's ends (exact: no way reaches the point otherwise).
+  void pointMarks(const Mode& mode, const Weighing& weighing, const Snap& p, std::array<double, kLandmarks>& to,
+                  std::array<double, kLandmarks>& from) const {
+    const Landmarks& marks = *weighing.landmarks;
+    auto mark = [](float w) { return w >= kFar ? kInf : static_cast<double>(w); };
+    const auto leaving = links(mode, p, weighing.weights, true), coming = links(mode, p, weighing.weights, false);
+    for (std::size_t k = 0; k < marks.count; ++k) {
+      to[k] = from[k] = kInf;
+      for (const Link& l : leaving) to[k] = std::min(to[k], l.cost + mark(marks.row(l.vertex)[k * 2 + 1]));
+      for (const Link& l : coming) from[k] = std::min(from[k], mark(marks.row(l.vertex)[k * 2]) + l.cost);
+    }
+  }
+
+  // The ends of a point's edge joined to the point, with the weight of the stretch between:
+  // leaving the point for them, or coming from them to it. A point at an end of its edge is
+  // at that vertex, whatever way the edge may be used.
+  struct Link {
+    int vertex;
+    double cost;
+  };
+  struct Links {
+    std::array<Link, 2> at;
+    std::size_t size = 0;
+    void add(Link l) { at[size++] = l; }
+    const Link* begin() const { return at.data(); }
+    const Link* end() const { return at.data() + size; }
+    const Link& front() const { return at[0]; }
+  };
+  Links links(const Mode& mode, const Snap& p, const std::vector<double>& weights, bool leaving) const {
+    const RoadEdge& e = package.edges()[p.edge];
+    const auto& arcs = mode.arcs[p.edge];
+    Links out;
+    if (p.t <= kAtVertex) {
+      out.add({e.source, 0});
+    } else if (p.t >= 1 - kAtVertex) {
+      out.add({e.target, 0});
+    } else {
+      // Leaving: along the edge to its target, against it to its source; coming: the other way round.
+      if (arcs[0] >= 0) out.add({leaving ? e.target : e.source, (leaving ? 1 - p.t : p.t) * weights[arcs[0]]});
+      if (arcs[1] >= 0) out.add({leaving ? e.source : e.target, (leaving ? p.t : 1 - p.t) * weights[arcs[1]]});
+    }
+    return out;
+  }
+
+  // An earlier search from the start point with the weighing's own weights:
+  // its settled labels are the least weights from the start, and what it left
+  // unsettled lies at least `cost` minus its estimate from the start.
+  struct Guide {
+    const Scratch* scratch;
+    unsigned stamp;
+    double cost;
+  };
+
+  // The cheapest way from one snapped point to another by A*, over the given
+  // arc weights (the weighing's own or dearer ones), forward from the start
+  // or backward from the end. What is left is estimated from the plane and
+  // the weighing's landmarks, and, searching backward, from a guide.
+  std::optional<PathResult> astar(const Mode& mode, const Snap& from, const Snap& to, const Weighing& weighing,
+                                  const std::vector<double>& weights, bool backward = false,
+                                  const Guide* guide = nullptr) const {
+    const auto& edges = package.edges();
+    const int n = static_cast<int>(package.nodes().size());
+    const int goal = n;  // the point searched for, one past the vertices
+    Scratch& s = scratch(backward ? 1 : 0);
+    s.begin(static_cast<std::size_t>(n) + 1);
+    const Snap& aim = backward ? from : to;
+    // A lower bound of the weight between a vertex and a point: from the vertex to it (forward),
+    // or from it to the vertex (backward).
+    auto bound = [&](const Snap& point, bool towards) {
+      const Landmarks& marks = *weighing.landmarks;
+      const std::size_t count = marks.count;
+      std::array<double, kLandmarks> pointTo{}, pointFrom{};
+      pointMarks(mode, weighing, point, pointTo, pointFrom);
+      // The landmarks that bound the way from the other end best do most of the work: the
+      // search reads those alone (fewer, it still bounds from below).
+      const Snap& other = &point == &to ? from : to;
+      const int otherVertex = links(mode, other, weighing.weights, true).front().vertex;
+      std::array<std::pair<double, std::size_t>, kLandmarks> gain{};
+      for (std::size_t k = 0; k < count; ++k) {
+        const float* r = marks.row(otherVertex);
+        double ahead = towards ? r[k * 2 + 1] - pointTo[k] : r[k * 2] - pointFrom[k];
+        double behind = towards ? pointFrom[k] - r[k * 2] : pointTo[k] - r[k * 2 + 1];
+        gain[k] = {-std::max(ahead, behind), k};
+      }
+      std::sort(gain.begin(), gain.begin() + static_cast<std::ptrdiff_t>(count));
+      // Each active landmark as two terms, h >= row[ahead] - past and h >= before - row[behind]:
+      // v to the point (forward) is at least v to the landmark less the point to it, and at least
+      // the landmark to the point less the landmark to v; backward the other way round. A term
+      // the point cannot give (no way between it and the landmark) never wins. A vertex that
+      // cannot reach a landmark the point reaches cannot reach the point: its term is huge.
+      struct Active {
+        std::size_t ahead, behind;  // indices in a vertex's row
+        double past, before;
+      };
+      std::array<Active, kActiveLandmarks> active{};
+      const std::size_t used = std::min(count, kActiveLandmarks);
+      for (std::size_t i = 0; i < used; ++i) {
+        const std::size_t k = gain[i].second;
+        const double aheadWeight = towards ? pointTo[k] : pointFrom[k],
+                     behindWeight = towards ? pointFrom[k] : pointTo[k];
+        active[i] = {k * 2 + (towards ? 1 : 0), k * 2 + (towards ? 0 : 1), aheadWeight < kInf ? aheadWeight : 1e300,
+                     behindWeight < kInf ? behindWeight : -1e300};
+      }
+      return [this, &marks, used, active, scale = weighing.scale, target = toPlane(point.at)](int v) {
+        double h = planeMetres(plane[v], target) * scale;
+        const float* r = marks.row(v);
+        for (std::size_t i = 0; i < used; ++i)
+          h = std::max({h, r[active[i].ahead] - active[i].past, active[i].before - r[active[i].behind]});
+        return h;
+      };
     };
-    addEnd(from, true);
-    addEnd(to, false);
-    if (out.back().points.size() == 1) out.back().points.push_back(to);
+    const auto lowerBound = bound(aim, !backward);
+    // Searching backward with a guide: the guide's forward estimate to the end, for what it left unsettled.
+    const auto guideBound = guide ? bound(to, true) : lowerBound;
+    auto estimate = [&](int v) {
+      if (!guide) return lowerBound(v);
+      const Scratch& g = *guide->scratch;
+      if (g.doneBy(v, guide->stamp)) return g.labels[v].dist;
+      return std::max(lowerBound(v), guide->cost - (g.seenBy(v, guide->stamp) ? g.labels[v].estimate : guideBound(v)));
+    };
+    auto push = [&](int v, double d, int via) {
+      Label& l = s.labels[v];
+      if (!s.seen(v))
+        s.marks[v] = 2 * s.stamp, l.estimate = v == goal ? 0.0f : below(estimate(v));
+      else if (l.dist <= d)
+        return;
+      l.dist = d, l.via = via;
+      s.heap.emplace_back(d + l.estimate, l.estimate, v);
+      std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    };
+    // Seeds: the vertices next to where the search starts; the goal's links: those next to where it ends.
+    for (const Link& l : links(mode, backward ? to : from, weights, !backward)) push(l.vertex, l.cost, -1);
+    const Links ends = links(mode, aim, weights, backward);
+    // Along one edge from the start point to the end point, when both lie on it.
+    int goalVia = -1;
+    if (from.edge == to.edge) {
+      int d = to.t >= from.t ? 0 : 1;
+      if (mode.arcs[to.edge][d] >= 0) push(goal, std::abs(to.t - from.t) * weights[mode.arcs[to.edge][d]], -2);
+    }
+    const std::vector<int>& first = backward ? mode.reverseFirst : mode.first;
+    const std::vector<int>& head = backward ? mode.reverseHead : mode.head;
+    while (!s.heap.empty()) {
+      std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+      const int v = s.heap.back().vertex;
+      s.heap.pop_back();
+      if (s.done(v)) continue;
+      s.marks[v] = 2 * s.stamp + 1;
+      const Label& label = s.labels[v];
+      if (v == goal) break;
+      const double d = label.dist;
+      for (int i = first[v]; i < first[v + 1]; ++i) {
+        const int a = backward ? mode.reverseArc[i] : i;
+        if (!s.done(head[i])) push(head[i], d + weights[a], a);
+      }
+      for (const Link& l : ends)
+        if (l.vertex == v) {
+          if (!s.seen(goal) || d + l.cost < s.labels[goal].dist) push(goal, d + l.cost, -3), goalVia = v;
+        }
+    }
+    if (!s.done(goal) || !std::isfinite(s.labels[goal].dist)) return std::nullopt;
+
+    PathResult result;
+    result.cost = s.labels[goal].dist;
+    if (s.labels[goal].via == -2) {
+      result.pieces.push_back({from.edge, from.t, to.t});
+      return result;
+    }
+    auto endOf = [&](int edge, int v) { return v == edges[edge].source ? 0.0 : 1.0; };
+    // The arcs from the vertex the goal was reached from to a seed, in the order searched.
+    std::vector<Piece> middle;
+    int v = goalVia;
+    for (; s.labels[v].via >= 0;) {
+      const int a = s.labels[v].via;
+      const int e = mode.edge[a];
+      const bool along = mode.arcs[e][0] == a;
+      middle.push_back({e, along ? 0.0 : 1.0, along ? 1.0 : 0.0});
+      // Forward the arc came into v; backward it leaves v.
+      const int tail = along ? edges[e].source : edges[e].target, tip = along ? edges[e].target : edges[e].source;
+      v = backward ? tip : tail;
+    }
+    const int seed = v;
+    if (!backward) {
+      result.pieces.push_back({from.edge, from.t, endOf(from.edge, seed)});
+      result.pieces.insert(result.pieces.end(), middle.rbegin(), middle.rend());
+      result.pieces.push_back({to.edge, endOf(to.edge, goalVia), to.t});
+    } else {
+      result.pieces.push_back({from.edge, from.t, endOf(from.edge, goalVia)});
+      result.pieces.insert(result.pieces.end(), middle.begin(), middle.end());
+      result.pieces.push_back({to.edge, endOf(to.edge, seed), to.t});
+    }
+    return result;
+  }
+
+  // Up to `count` paths: the best, then others found by making the earlier ones dearer.
+  std::vector<PathResult> paths(const Mode& mode, const Snap& from, const Snap& to, const Weighing& weighing,
+                                int count) const {
+    const std::vector<double>& base = weighing.weights;
+    // The edges a path travels, sorted (a start or an end at a vertex travels none of its edge).
+    auto travelled = [](const PathResult& path) {
+      std::vector<int> out;
+      for (const Piece& piece : path.pieces)
+        if (piece.to != piece.from) out.push_back(piece.edge);
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    std::vector<PathResult> out;
+    std::vector<std::vector<int>> outEdges;
+    // The dearer weights of the later searches, kept per thread between routes: a route puts
+    // back only what it made dearer, rather than copying every weight.
+    thread_local struct {
+      std::uint64_t routing = 0;
+      const Weighing* weighing = nullptr;
+      std::vector<double> weights;
+      std::vector<int> changed;
+    } dearer;
+    if (dearer.routing != serial || dearer.weighing != &weighing)
+      dearer.weights = base, dearer.routing = serial, dearer.weighing = &weighing;
+    dearer.changed.clear();
+    std::optional<Guide> guide;
+    for (int attempt = 0; attempt < count + 3 && static_cast<int>(out.size()) < count; ++attempt) {
+      // The first search runs from the start and guides the later ones, which run back from the
+      // end with the dearer weights: its labels are exact near the best path, where the
+      // alternatives part from it.
+      std::optional<PathResult> path = guide ? astar(mode, from, to, weighing, dearer.weights, true, &*guide)
+                                             : astar(mode, from, to, weighing, base);
+      if (!path) break;
+      if (!guide) guide = Guide{&scratch(0), scratch(0).stamp, path->cost};
+      double real = 0;
+      for (const Piece& piece : path->pieces)
+        if (piece.to != piece.from)
+          real += std::abs(piece.to - piece.from) * base[mode.arcs[piece.edge][piece.to > piece.from ? 0 : 1]];
+      path->cost = real;
+      std::vector<int> edgesOf = travelled(*path);
+      bool distinct = std::all_of(outEdges.begin(), outEdges.end(), [&](const std::vector<int>& earlier) {
+        std::size_t shared = 0;
+        for (int e : earlier) shared += std::binary_search(edgesOf.begin(), edgesOf.end(), e) ? 1 : 0;
+        return shared < 0.8 * static_cast<double>(std::max(earlier.size(), edgesOf.size()));
+      });
+      bool reasonable = out.empty() || real <= out.front().cost * 2.0;
+      if (!reasonable) break;
+      if (distinct) out.push_back(*path), outEdges.push_back(edgesOf);
+      if (static_cast<int>(out.size()) >= count) break;
+      // The next search pays more for every edge of this one, both ways, but for the stretches
+      // from each end to the first place the streets branch: every way shares them, and making
+      // them dearer would only make every way dearer.
+      const auto& pieces = path->pieces;
+      auto branchesAfter = [&](const Piece& p) {  // where a piece ends (a vertex, but for the last piece)
+        const RoadEdge& e = package.edges()[p.edge];
+        return mode.branches[p.to == 0 ? e.source : e.target] > 2;
+      };
+      std::size_t first = 1, last = pieces.size() - 1;
+      while (first < pieces.size() && !branchesAfter(pieces[first - 1])) ++first;
+      while (last > first && !branchesAfter(pieces[last - 1])) --last;
+      for (std::size_t i = first; i < last; ++i)
+        for (int a : mode.arcs[pieces[i].edge])
+          if (a >= 0) dearer.weights[a] *= 1.6, dearer.changed.push_back(a);
+    }
+    for (int a : dearer.changed) dearer.weights[a] = base[a];
+    return out;
+  }
+
+  // The steps of a path between two snapped points; origin and destination are the ends asked
+  // for, whose straight way to the graph counts in the first and the last step (the polyline
+  // keeps to the graph).
+  std::vector<StepOut> steps(const PathResult& path, const Snap& from, const Snap& to, LonLat origin,
+                             LonLat destination, bool walking) const {
+    std::vector<StepOut> out;
+    for (const Piece& piece : path.pieces) {
+      const RoadEdge& e = package.edges()[piece.edge];
+      double length = std::abs(piece.to - piece.from) * e.length;
+      // The stretch of the edge before the start point or after the end point can be nothing.
+      if (length < 0.01) continue;
+      if (out.empty() || out.back().road != e.name) {
+        LonLat start = out.empty() ? pointAt(piece.edge, piece.from) : out.back().points.back();
+        out.push_back({e.name, 0, 0, false, {start}});
+      }
+      out.back().distance += length;
+      out.back().duration += length / (walking ? kWalkSpeed : e.speed / 3.6);
+      out.back().toll = out.back().toll || e.toll;
+      out.back().points.push_back(pointAt(piece.edge, piece.to));
+    }
+    // Both ends at one point of the graph.
+    if (out.empty()) out.push_back({package.edges()[from.edge].name, 0, 0, false, {from.at, to.at}});
+    for (auto [end, joined, step] : {std::tuple{origin, from.at, &out.front()}, {destination, to.at, &out.back()}}) {
+      const double d = metres(end, joined);
+      step->distance += d;
+      step->duration += d / (walking ? kWalkSpeed : kJoinSpeed);
+    }
     return out;
   }
 
@@ -326,18 +849,14 @@ struct Routing::Impl {
   Record walkLeg(LonLat from, LonLat to) const {
     double straight = metres(from, to);
     std::vector<StepOut> legSteps;
-    int a = nearestVertex(from, foot, 500), b = nearestVertex(to, foot, 500);
-    std::optional<PathResult> path;
-    if (a >= 0 && b >= 0) {
-      std::vector<double> weights(foot.arcs.size());
-      for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = arcLength(foot, static_cast<int>(i));
-      path = astar(foot, a, b, weights, 1.0);
-    }
     // Joining the graph must not be longer than walking straight there.
-    if (path && straight > 60)
-      legSteps = steps(foot, *path, from, to, true);
-    else
-      legSteps = {{"", straight, straight / kWalkSpeed, false, {from, to}}};
+    if (straight > 60) {
+      auto a = snap(foot, from, 500), b = snap(foot, to, 500);
+      if (a && b)
+        if (auto path = astar(foot, *a, *b, footLength, footLength.weights))
+          legSteps = steps(*path, *a, *b, from, to, true);
+    }
+    if (legSteps.empty()) legSteps = {{"", straight, straight / kWalkSpeed, false, {from, to}}};
     double distance = 0, duration = 0;
     for (const auto& s : legSteps) distance += s.distance, duration += s.duration;
     return {{"origin", pointRecord(from)},
@@ -366,12 +885,10 @@ Record routeShell(LonLat from, LonLat to) {
 Record Routing::walking(LonLat from, LonLat to) const {
   Record route = routeShell(from, to);
   route["paths"] = Record::array();
-  int a = impl_->nearestVertex(from, impl_->foot, 1000), b = impl_->nearestVertex(to, impl_->foot, 1000);
-  if (a < 0 || b < 0) return route;
-  std::vector<double> weights(impl_->foot.arcs.size());
-  for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = impl_->arcLength(impl_->foot, static_cast<int>(i));
-  for (const auto& path : impl_->paths(impl_->foot, a, b, weights, 1.0, 3))
-    route["paths"].push_back(impl_->pathRecord(impl_->steps(impl_->foot, path, from, to, true), true, 0));
+  auto a = impl_->snap(impl_->foot, from, 1000), b = impl_->snap(impl_->foot, to, 1000);
+  if (!a || !b) return route;
+  for (const auto& path : impl_->paths(impl_->foot, *a, *b, impl_->footLength, 3))
+    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, true), true, 0));
   return route;
 }
 
@@ -379,36 +896,19 @@ Record Routing::driving(LonLat from, LonLat to, int strategy) const {
   Record route = routeShell(from, to);
   route["paths"] = Record::array();
   const Mode& car = impl_->car;
-  int a = impl_->nearestVertex(from, car, 1000), b = impl_->nearestVertex(to, car, 1000);
-  if (a < 0 || b < 0) return route;
-  std::vector<double> weights(car.arcs.size());
-  for (std::size_t i = 0; i < weights.size(); ++i) {
-    const RoadEdge& e = impl_->package.edges()[car.arcs[i].edge];
-    weights[i] = strategy == 2 ? e.length : e.length / (e.speed / 3.6);
-    // Cheapest: toll roads only when nothing else gets there.
-    if (strategy == 1 && e.toll) weights[i] += 1e6;
-  }
-  double scale = strategy == 2 ? 1.0 : 1.0 / impl_->maxSpeed;
-  for (const auto& path : impl_->paths(car, a, b, weights, scale, 3))
-    route["paths"].push_back(impl_->pathRecord(impl_->steps(car, path, from, to, false), false, strategy));
+  auto a = impl_->snap(car, from, 1000), b = impl_->snap(car, to, 1000);
+  if (!a || !b) return route;
+  const auto& weighing = strategy == 2 ? impl_->carLength : strategy == 1 ? impl_->carCheap : impl_->carTime;
+  for (const auto& path : impl_->paths(car, *a, *b, weighing, 3))
+    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, false), false, strategy));
   return route;
 }
 
 namespace {
 
-// One ride of a journey: a line from one position to a later one.
-struct Ride {
-  int line, board, alight;
-};
-
 struct Journey {
   std::vector<Ride> rides;
   double duration = 0, walking = 0;
-  std::string key() const {
-    std::string k;
-    for (const auto& r : rides) k += fmt::format("{}:{}:{};", r.line, r.board, r.alight);
-    return k;
-  }
 };
 
 }  // namespace
@@ -424,16 +924,20 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
   std::vector<bool> running(lines.size());
   for (std::size_t l = 0; l < lines.size(); ++l)
     running[l] = minuteOfDay >= minutesOf(lines[l].firstBus) && minuteOfDay <= minutesOf(lines[l].lastBus);
+  // Lines of one ref are one line to a rider, whichever way they run.
+  auto refOf = [&](int l) { return lines[l].ref.empty() ? lines[l].name : lines[l].ref; };
 
+  // The stops an end may walk to, straight-line metres times the detour.
   std::vector<std::pair<int, double>> access, egress;
-  for (std::size_t s = 0; s < stops.size(); ++s) {
-    double a = metres(from, stops[s].at), e = metres(to, stops[s].at);
-    if (a <= kAccessMetres) access.push_back({static_cast<int>(s), a * kDetour});
-    if (e <= kAccessMetres) egress.push_back({static_cast<int>(s), e * kDetour});
-  }
+  auto walkTo = [&](double radius) {
+    access.clear(), egress.clear();
+    for (std::size_t s = 0; s < stops.size(); ++s) {
+      if (double d = metres(from, stops[s].at); d <= radius) access.push_back({static_cast<int>(s), d * kDetour});
+      if (double d = metres(to, stops[s].at); d <= radius) egress.push_back({static_cast<int>(s), d * kDetour});
+    }
+  };
 
   constexpr int kRounds = 3;
-  constexpr double kInf = std::numeric_limits<double>::infinity();
   const std::size_t n = stops.size();
 
   // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
@@ -498,19 +1002,66 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
     return found;
   };
 
-  // Candidates from several weighings, and with the best journey's lines left out in turn.
-  std::vector<Journey> pool;
-  std::set<std::string> seen;
-  auto add = [&](std::vector<Journey> found) {
-    for (auto& j : found)
-      if (seen.insert(j.key()).second) pool.push_back(std::move(j));
+  // A change is no change when the line just left goes on to where the next
+  // ride ends (the rider stays on), or when the next line already called at
+  // the stop where the first ride began (the rider boards it there). What is
+  // left must not board the line just left again, its other direction included.
+  auto settle = [&](Journey& j) {
+    for (std::size_t i = 0; i + 1 < j.rides.size();) {
+      Ride& a = j.rides[i];
+      const Ride& b = j.rides[i + 1];
+      const auto& first = lines[a.line].stops;
+      const auto& next = lines[b.line].stops;
+      auto on = std::find(first.begin() + a.alight, first.end(), next[b.board]);
+      auto off = on == first.end() ? first.end() : std::find(on + 1, first.end(), next[b.alight]);
+      auto early = std::find(next.begin(), next.begin() + b.board, first[a.board]);
+      if (off != first.end())
+        a.alight = static_cast<int>(off - first.begin());
+      else if (early != next.begin() + b.board)
+        a = {b.line, static_cast<int>(early - next.begin()), b.alight};
+      else {
+        ++i;
+        continue;
+      }
+      j.rides.erase(j.rides.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    for (std::size_t i = 0; i + 1 < j.rides.size(); ++i) {
+      const Ride& a = j.rides[i];
+      const auto& seq = lines[a.line].stops;
+      for (const Ride& other : m.serving(seq[a.board], seq[a.alight], running))
+        if (refOf(other.line) == refOf(j.rides[i + 1].line)) return false;
+    }
+    return true;
   };
-  add(search(1, 0, {}));
-  add(search(4, 0, {}));
-  add(search(1, 900, {}));
-  if (!pool.empty()) {
-    std::vector<Ride> first = pool.front().rides;
-    for (const auto& r : first) add(search(1, 0, {r.line}));
+
+  // Candidates from several weighings, and with the best journey's lines left
+  // out in turn, each journey between the same stops once.
+  std::vector<Journey> pool;
+  std::set<std::vector<int>> seen;
+  auto add = [&](std::vector<Journey> found) {
+    for (auto& j : found) {
+      if (!settle(j)) continue;
+      std::vector<int> key;
+      for (const auto& r : j.rides)
+        key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
+      if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
+    }
+  };
+  auto candidates = [&] {
+    add(search(1, 0, {}));
+    add(search(4, 0, {}));
+    add(search(1, 900, {}));
+    if (!pool.empty()) {
+      std::vector<Ride> first = pool.front().rides;
+      for (const auto& r : first) add(search(1, 0, {r.line}));
+    }
+  };
+  walkTo(kAccessMetres);
+  candidates();
+  // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
+  if (pool.empty()) {
+    walkTo(kFarAccessMetres);
+    candidates();
   }
   // Real figures of each candidate: walking metres and the time door to door.
   for (auto& j : pool) {
@@ -527,12 +1078,26 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
     j.walking += w;
     j.duration += w / kWalkSpeed;
   }
-  std::stable_sort(pool.begin(), pool.end(), [strategy](const Journey& a, const Journey& b) {
-    if (strategy == 2 && a.rides.size() != b.rides.size()) return a.rides.size() < b.rides.size();
-    if (strategy == 3 && std::lround(a.walking) != std::lround(b.walking)) return a.walking < b.walking;
+  // Fewest changes and least walking choose among the plans not much slower
+  // than the quickest; the slower ones follow, quickest first.
+  double quickest = kInf;
+  for (const auto& j : pool) quickest = std::min(quickest, j.duration);
+  const double bound = std::max(quickest * 1.5, quickest + 600);
+  std::stable_sort(pool.begin(), pool.end(), [strategy, bound](const Journey& a, const Journey& b) {
+    bool aFits = strategy == 0 || a.duration <= bound, bFits = strategy == 0 || b.duration <= bound;
+    if (aFits != bFits) return aFits;
+    if (aFits && strategy == 2 && a.rides.size() != b.rides.size()) return a.rides.size() < b.rides.size();
+    if (aFits && strategy == 3 && std::lround(a.walking) != std::lround(b.walking)) return a.walking < b.walking;
     return a.duration < b.duration;
   });
-  if (pool.size() > 5) pool.resize(5);
+  // Plans riding the same lines in the same order are one plan to a rider: the best of them stays.
+  std::set<std::vector<std::string>> riddenBefore;
+  std::vector<Journey> plans;
+  for (auto& j : pool) {
+    std::vector<std::string> refs;
+    for (const auto& r : j.rides) refs.push_back(refOf(r.line));
+    if (riddenBefore.insert(std::move(refs)).second && plans.size() < 5) plans.push_back(std::move(j));
+  }
 
   auto stopRecord = [&](int s) {
     return Record{{"uid", stops[s].uid}, {"name", stops[s].name}, {"location", pointRecord(stops[s].at)}};
@@ -562,10 +1127,11 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
                   {"polyline", polylineOf(part)}};
   };
 
-  for (const auto& j : pool) {
+  for (const auto& j : plans) {
     Record segments = Record::array();
     LonLat at = from;
     double rideDistance = 0;
+    std::set<std::string> before;  // the refs of the lines the segment before offered
     for (const auto& r : j.rides) {
       const Line& line = lines[r.line];
       int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
@@ -573,21 +1139,19 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
       if (metres(at, stops[boardStop].at) >= 1) segment["walking"] = m.walkLeg(at, stops[boardStop].at);
       Record buslines = Record::array();
       buslines.push_back(lineRecord(r.line, r.board, r.alight));
-      // Other lines serving the same two stops follow the ridden one.
-      for (std::size_t l = 0; l < lines.size(); ++l) {
-        if (static_cast<int>(l) == r.line || !running[l]) continue;
-        const auto& seq = lines[l].stops;
-        auto b = std::find(seq.begin(), seq.end(), boardStop);
-        if (b == seq.end()) continue;
-        auto a = std::find(b + 1, seq.end(), alightStop);
-        if (a != seq.end())
-          buslines.push_back(
-              lineRecord(static_cast<int>(l), static_cast<int>(b - seq.begin()), static_cast<int>(a - seq.begin())));
+      // Other lines serving the same two stops follow the ridden one. A line the segment before
+      // offered is not offered again: a rider on it stays on rather than boarding it anew.
+      std::set<std::string> offered{refOf(r.line)};
+      for (const Ride& other : m.serving(boardStop, alightStop, running)) {
+        if (other.line == r.line || before.count(refOf(other.line))) continue;
+        buslines.push_back(lineRecord(other.line, other.board, other.alight));
+        offered.insert(refOf(other.line));
       }
       segment["buslines"] = std::move(buslines);
       rideDistance += line.distances[r.alight] - line.distances[r.board];
       segments.push_back(std::move(segment));
       at = stops[alightStop].at;
+      before = std::move(offered);
     }
     if (metres(at, to) >= 1) segments.push_back({{"walking", m.walkLeg(at, to)}, {"buslines", Record::array()}});
     double walked = 0;

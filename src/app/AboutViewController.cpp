@@ -8,6 +8,7 @@
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Rect;
@@ -21,14 +22,6 @@ namespace {
 constexpr const char* kDescription =
     "悦程禾沙客户端，为您提供实时公交、最佳召车点、停车诱导、交通快讯等服务。尽情享受，一触即发！";
 constexpr const char* kFooterKey = "© Hesha City Transport Bureau";
-
-std::shared_ptr<platform::ui::Label> makeLabel(const Rect& frame, double fontSize, TextAlignment alignment) {
-  auto label = platform::ui::makeView<platform::ui::Label>(frame);
-  label->setFont(Font::system(fontSize));
-  label->setTextAlignment(alignment);
-  label->setBackgroundColor(Color::clear());
-  return label;
-}
 
 }  // namespace
 
@@ -58,17 +51,19 @@ void AboutViewController::initUI() {
 
   // One line of these fonts is taller than the 15-point rows of the layout:
   // the labels grow about the same centre lines, so no text is cut.
-  version_ = makeLabel(Rect{10, 115 - 5, screen.width - 20, 15 + 10}, english ? 14 : 17, TextAlignment::Center);
+  version_ = makeLabel(Rect{10, 115 - 5, screen.width - 20, 15 + 10}, Font::system(english ? 14 : 17), Color::black(),
+                       "", TextAlignment::Center);
   version_->setText("V" + LocalCfg::getVersions().value_or(""));
   view()->addSubview(version_);
 
-  description_ = makeLabel(Rect{15, 140, viewWidth - 30, 100}, english ? 16 : 17, TextAlignment::Left);
+  description_ = makeLabel(Rect{15, 140, viewWidth - 30, 100}, Font::system(english ? 16 : 17), Color::black(), "",
+                           TextAlignment::Left);
   description_->setNumberOfLines(0);
   description_->setText(kDescription);
   view()->addSubview(description_);
 
-  footer_ = makeLabel(Rect{10, screen.height - 60 - 64 - 5, screen.width - 20, 15 + 10}, english ? 14 : 15,
-                      TextAlignment::Center);
+  footer_ = makeLabel(Rect{10, screen.height - 60 - 64 - 5, screen.width - 20, 15 + 10},
+                      Font::system(english ? 14 : 15), Color::black(), "", TextAlignment::Center);
   footer_->setTextColor(Color::rgba(110, 110, 110));
   footer_->setText(localized(kFooterKey));
   view()->addSubview(footer_);

@@ -10,7 +10,7 @@
 
 #include "platform/base/record.h"
 #include "platform/ui/view_controller.h"
-#include "src/app/WeatherCardRole.h"
+#include "src/roles/WeatherCardRole.h"
 
 class UICustomImager;
 

@@ -606,7 +606,7 @@ void AppDelegate::waitForLogin() {
   if (!loginWait_) {
     auto weak = weakSelf();
     loginWait_ = platform::base::NotificationCenter::defaultCenter().addObserver(
-        kLoginSuccessNotice,
+        kNoticeLoginSuccess,
         [weak](const platform::base::Notification&) {
           if (auto self = weak.lock()) self->receiveLoginSuccessNotice();
         },
@@ -639,7 +639,7 @@ void AppDelegate::didUpdateLocations(platform::device::LocationManager&,
   pushNotification(kGetOffBody, kGetOffInfo);
   // The reminder is spent whether or not a real-time screen is there to hear of it.
   removeGetOffStop();
-  platform::base::NotificationCenter::defaultCenter().post(kBusOffReminded);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeBusOffReminded);
   stopCLLocationUpdating();
 }
 

@@ -49,6 +49,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/device/location.h"
 #include "platform/device/push_service.h"
+#include "src/roles/Notices.h"
 
 namespace platform::ui {
 class NavigationController;
@@ -94,8 +95,6 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   static constexpr double kPushAfterFadeDelay = 0.1;
   static constexpr const char* kGetOffBody = "车辆接近设置的下车站点，请准备好下车";
   static constexpr const char* kGetOffInfo = "下车提醒";
-  static constexpr const char* kBusOffReminded = "busOff_Reminded";
-  static constexpr const char* kLoginSuccessNotice = "NoticeLoginSuccess";
 
   // The thirteen home tiles in list order (nameKey 0 to 12).
   static const std::vector<HomeTile>& homeTiles();

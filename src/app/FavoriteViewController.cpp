@@ -22,7 +22,8 @@
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
-#include "src/app/FavoritePlaceTarget.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
+#include "src/roles/FavoritePlaceTarget.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -31,8 +32,6 @@ using platform::ui::IndexPath;
 using platform::ui::TableView;
 
 namespace {
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 // The key of each tab's favourite identity, sent with its delete.
 const char* identityKey(FavoriteCell::Tab tab) {

@@ -22,7 +22,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 #include "src/app/LauncherItem.h"
-#include "src/bus/BusRoles.h"
+#include "src/roles/BusCollectionRole.h"
 
 class AdvertisementViewController;
 namespace platform::ui {

@@ -66,7 +66,7 @@ void LeftViewController::viewDidLoad() {
   initList();
   std::weak_ptr<LeftViewController> weak = sharedAs<LeftViewController>();
   platform::base::NotificationCenter::defaultCenter().addObserver(
-      ExamplesOfobjects::kNoticeLoginOut,
+      kNoticeLoginOut,
       [weak](const platform::base::Notification&) {
         if (auto self = weak.lock()) self->loginEnded();
       },

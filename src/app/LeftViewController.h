@@ -5,7 +5,7 @@
 // over the whole frame (the menu closes first); while nobody is logged in
 // every row opens the login page over the menu. Logout asks the user server
 // to end the session, forgets the stored account and tells the home grid
-// (ExamplesOfobjects::kNoticeLoginOut).
+// (kNoticeLoginOut).
 //
 // The table and the Logout button come from the interface file
 // "LeftViewController". Main thread only.

@@ -23,16 +23,14 @@
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ShareHelper.h"
+#include "src/roles/Notices.h"
 
 namespace platform::ui {
 class Button;
 class Label;
 }  // namespace platform::ui
 
-// Posted (no object) after every successful login on this page.
-inline constexpr const char* kNoticeLoginSuccess = "NoticeLoginSuccess";
-// Posted just before kNoticeLoginSuccess after a social-network login.
-inline constexpr const char* kLoginNotice = "LoginNotice";
+// Every successful login on this page posts kNoticeLoginSuccess (src/roles/Notices.h).
 
 // What the registration page calls back once it has logged the new user in.
 class RegisterDelegate {

@@ -24,6 +24,7 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/app/MessageBoxCell.h"
 #include "src/app/PushJump.h"
 
@@ -34,8 +35,6 @@ using platform::ui::IndexPath;
 using platform::ui::TableView;
 
 namespace {
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 // A reply value as the message table keeps it: missing values as "".
 std::string stored(const Record& item, std::string_view key) { return textOf(item, key, ""); }

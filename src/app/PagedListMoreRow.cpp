@@ -39,41 +39,22 @@ void PagedListMoreRow::close(const std::string& key) {
 }
 
 void PagedListMoreRow::reset() {
-  ++generation_;
-  inFlight_.reset();
-  page_ = 1;
+  tickets_.reset();
   closed_ = false;
   setText(kIdleText);
 }
 
-std::optional<PagedListMoreRow::Ticket> PagedListMoreRow::requestCurrentPage() {
-  if (inFlight_) return std::nullopt;
-  inFlight_ = Ticket{generation_, page_, false};
-  return inFlight_;
-}
+std::optional<PagedListMoreRow::Ticket> PagedListMoreRow::requestCurrentPage() { return tickets_.requestCurrentPage(); }
 
 std::optional<PagedListMoreRow::Ticket> PagedListMoreRow::requestNextPage() {
-  if (inFlight_ || closed_) return std::nullopt;
-  ++page_;
-  setText(kLoadingText);
-  inFlight_ = Ticket{generation_, page_, true};
-  return inFlight_;
-}
-
-bool PagedListMoreRow::isCurrent(const Ticket& ticket) const { return ticket.generation == generation_; }
-
-bool PagedListMoreRow::settle(const Ticket& ticket) {
-  if (!isCurrent(ticket)) return false;
-  inFlight_.reset();
-  return true;
+  if (closed_) return std::nullopt;
+  auto ticket = tickets_.requestNextPage();
+  if (ticket) setText(kLoadingText);
+  return ticket;
 }
 
 void PagedListMoreRow::rollBack(const Ticket& ticket) {
-  if (!isCurrent(ticket)) return;
-  inFlight_.reset();
-  // Only the page this request raised goes back: a later change of the page
-  // number (an empty page) has already been made by then.
-  if (ticket.raised && page_ == ticket.page) --page_;
+  if (!tickets_.rollBack(ticket)) return;
   if (!closed_) setText(kIdleText);
 }
 
@@ -102,7 +83,7 @@ PagedListMoreRow::Reply PagedListMoreRow::beginReply(const Ticket& ticket, const
 }
 
 void PagedListMoreRow::noMoreRows(platform::ui::ViewController& screen, const std::string& closingKey) {
-  --page_;
+  tickets_.setPage(tickets_.page() - 1);
   if (!closingKey.empty()) {
     close(closingKey);
     return;

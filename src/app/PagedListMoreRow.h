@@ -1,25 +1,20 @@
 #pragma once
 // The "more" row of the paged server lists (message box, favourites, and
-// every later list that pages) and the paging state behind it: the page
-// number the next request asks for, whether a page is on its way, a ticket
-// per request, and the part of a page's reply that every list reads the same
-// way (beginReply, noMoreRows).
-//
-// A reset (a tab switch, a fresh first page) makes every earlier ticket
-// stale, so a late reply meant for the list as it was is recognised and
-// dropped instead of landing in the new one. Only one page is on its way at a
-// time: asking for another while one loads gives no ticket.
+// every later list that pages) and the paging state behind it (PageTickets:
+// the page number, whether a page is on its way, a ticket per request that a
+// reset makes stale), with the part of a page's reply that every list reads
+// the same way (beginReply, noMoreRows).
 //
 // The row's texts are localisation keys: "Click or pull to load more" while
 // idle, "Loading..." while a page it asked for loads, or a closing text after
 // which it asks for nothing more. Main thread only.
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/base/record.h"
 #include "platform/net/response.h"
+#include "src/Utility/Customm/Widgets/PageTickets.h"
 
 namespace platform::ui {
 class ScrollView;
@@ -37,13 +32,7 @@ class PagedListMoreRow {
   // How far past the end of the content a drag must leave it to load more.
   static constexpr double kPullDistance = 50;
 
-  // One request of a page: which list state it belongs to, the page it asks
-  // for, and whether asking raised the page number (a load-more).
-  struct Ticket {
-    uint64_t generation = 0;
-    int page = 1;
-    bool raised = false;
-  };
+  using Ticket = PageTickets::Ticket;
 
   PagedListMoreRow();
   ~PagedListMoreRow();
@@ -57,9 +46,9 @@ class PagedListMoreRow {
   void setText(const std::string& key);
 
   // The page the next request asks for (counted from 1).
-  int page() const { return page_; }
-  void setPage(int page) { page_ = page; }
-  bool isLoading() const { return inFlight_.has_value(); }
+  int page() const { return tickets_.page(); }
+  void setPage(int page) { tickets_.setPage(page); }
+  bool isLoading() const { return tickets_.isLoading(); }
   // A closing text shows: taps and pulls load nothing more until a reset.
   bool isClosed() const { return closed_; }
   // The closing text (a key); the row keeps it until a reset.
@@ -74,9 +63,9 @@ class PagedListMoreRow {
   // otherwise the page number goes up by one and the row reads "Loading...".
   std::optional<Ticket> requestNextPage();
   // Whether a reply with this ticket still belongs to the list.
-  bool isCurrent(const Ticket& ticket) const;
+  bool isCurrent(const Ticket& ticket) const { return tickets_.isCurrent(ticket); }
   // The reply has come: nothing is on its way any more. False for a stale ticket (nothing changes).
-  bool settle(const Ticket& ticket);
+  bool settle(const Ticket& ticket) { return tickets_.settle(ticket); }
   // A failed request: a raised page number goes back, the row invites loading again.
   void rollBack(const Ticket& ticket);
 
@@ -107,8 +96,6 @@ class PagedListMoreRow {
  private:
   std::shared_ptr<platform::ui::TableViewCell> cell_;
   std::string text_;
-  int page_ = 1;
+  PageTickets tickets_;
   bool closed_ = false;
-  uint64_t generation_ = 0;
-  std::optional<Ticket> inFlight_;
 };

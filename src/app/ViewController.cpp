@@ -107,7 +107,7 @@ void ViewController::viewDidLoad() {
   notReadNoticeBadge();
   std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
   platform::base::NotificationCenter::defaultCenter().addObserver(
-      ExamplesOfobjects::kNoticeLoginOut,
+      kNoticeLoginOut,
       [weak](const platform::base::Notification&) {
         if (auto self = weak.lock()) self->refreshAction();
       },

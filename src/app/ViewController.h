@@ -21,7 +21,7 @@
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/HomeGridLayout.h"
-#include "src/app/WeatherCardRole.h"
+#include "src/roles/WeatherCardRole.h"
 
 namespace platform::ui {
 class SideMenuDeck;

@@ -17,6 +17,7 @@
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusArrivalText.h"
 #include "src/bus/RealBusTimeViewController.h"
 
@@ -29,19 +30,7 @@ using platform::render::Font;
 
 namespace {
 
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 Color cardGrey() { return Color::rgba(217, 217, 217); }
-
-std::shared_ptr<platform::ui::Label> makeLabel(const Rect& frame, double size, const Color& color,
-                                               const std::string& text) {
-  auto label = std::make_shared<platform::ui::Label>();
-  label->setFrame(frame);
-  label->setBackgroundColor(Color::clear());
-  label->setFont(Font::system(size));
-  label->setTextColor(color);
-  label->setText(text);
-  return label;
-}
 
 }  // namespace
 
@@ -116,7 +105,7 @@ void BSDetailViewController::handleReply(const Record& reply, const platform::ne
   if (header_) header_->removeFromSuperview();
   header_ = std::make_shared<platform::ui::View>(Rect{0, 0, screenWidth(), 50});
   header_->setBackgroundColor(Color::white());
-  header_->addSubview(makeLabel({10, 0, screenWidth() - 20, 50}, 17, Color::black(), headerText()));
+  header_->addSubview(makeLabel({10, 0, screenWidth() - 20, 50}, Font::system(17), Color::black(), headerText()));
   view()->addSubview(header_);
   initUI();
 }
@@ -137,7 +126,7 @@ void BSDetailViewController::initUI() {
     card->setBorderWidth(1);
     card->setBorderColor(cardGrey());
     _scrolleView->addSubview(card);
-    auto title = makeLabel({20, u + 12, w - 40, 40}, 16, Color::rgba(24, 24, 24),
+    auto title = makeLabel({20, u + 12, w - 40, 40}, Font::system(16), Color::rgba(24, 24, 24),
                            textOf(lines[0], "busLineName") + "公交 - " + textOf(lines[0], "stationName"));
     title->setTag(4444);
     _scrolleView->addSubview(title);
@@ -170,8 +159,9 @@ void BSDetailViewController::addToRightCell(const Record& entry, bool right, dou
       platform::render::imageNamed(right ? "bus_arrive_right" : "bus_arrive_left"));
   arrow->setFrame({20, y + 22, 24, 24});
   _scrolleView->addSubview(arrow);
-  _scrolleView->addSubview(makeLabel({60, y + 17, w - 110, 20}, 15, Color::black(), bus::stopDetailsText(entry)));
-  _scrolleView->addSubview(makeLabel({60, y + 37, w - 110, 15}, 14, Color::rgba(108, 108, 108),
+  _scrolleView->addSubview(
+      makeLabel({60, y + 17, w - 110, 20}, Font::system(15), Color::black(), bus::stopDetailsText(entry)));
+  _scrolleView->addSubview(makeLabel({60, y + 37, w - 110, 15}, Font::system(14), Color::rgba(108, 108, 108),
                                      textOf(entry, "startStation") + " - " + textOf(entry, "endStation")));
   auto more = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("Customm_arrow"));
   more->setFrame({w - 50, y + 19, 28, 28});

@@ -31,10 +31,11 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusListRows.h"
-#include "src/bus/BusRoles.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/POIAnnotation.h"
+#include "src/roles/PlanListRole.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -53,8 +54,6 @@ constexpr double kHistoryHeaderHeight = 35;
 const Color kLineColor = Color::rgba(214, 211, 211);
 const Color kIdleBorder = Color::rgba(225, 225, 225);
 const Color kEditingBorder = Color::rgba(232, 163, 0);
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 // Degrees sent as numbers or as texts.
 double degreesOf(const Record& record, const char* key) {

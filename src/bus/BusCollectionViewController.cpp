@@ -19,10 +19,10 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/app/FavoritePlaceTarget.h"
 #include "src/bus/BusCollectionItem.h"
 #include "src/bus/BusFrame.h"
 #include "src/bus/RealBusTimeViewController.h"
+#include "src/roles/FavoritePlaceTarget.h"
 
 using platform::base::Color;
 using platform::base::isMissing;

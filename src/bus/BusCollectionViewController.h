@@ -28,8 +28,8 @@
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/TouchTableView.h"
-#include "src/bus/BusRoles.h"
 #include "src/bus/DeleteBusItem.h"
+#include "src/roles/BusCollectionRole.h"
 
 namespace platform::ui {
 class ActivityIndicator;

@@ -5,14 +5,13 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view_cell.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 
 namespace bus {
 
 namespace {
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 void addDivider(platform::ui::View& content, double y) {
   auto line = std::make_shared<platform::ui::View>(platform::base::Rect{0, y, screenWidth(), 1});

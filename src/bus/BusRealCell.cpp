@@ -9,6 +9,7 @@
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Rect;
@@ -22,16 +23,6 @@ namespace {
 
 // The blue of the stop bars and the arrival texts.
 Color barBlue() { return Color::rgba(4, 64, 245); }
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
-
-std::shared_ptr<Label> makeLabel(const Rect& frame, const Font& font, const Color& color) {
-  auto label = std::make_shared<Label>();
-  label->setFrame(frame);
-  label->setBackgroundColor(Color::clear());
-  label->setFont(font);
-  label->setTextColor(color);
-  return label;
-}
 
 std::shared_ptr<ImageView> makeImage(const Rect& frame, const std::string& name) {
   auto image = std::make_shared<ImageView>(imageNamed(name));

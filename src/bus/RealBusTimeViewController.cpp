@@ -34,8 +34,8 @@
 #include "src/bus/BusFrame.h"
 #include "src/bus/BusRealCell.h"
 #include "src/bus/BusRemindInstallViewController.h"
-#include "src/bus/BusRoles.h"
 #include "src/bus/BusServiceViewController.h"
+#include "src/roles/ShowInMapRole.h"
 
 using platform::base::Color;
 using platform::base::isMissing;
@@ -147,13 +147,13 @@ void RealBusTimeViewController::viewDidLoad() {
   auto& center = platform::base::NotificationCenter::defaultCenter();
   auto weak = weakSelf();
   center.addObserver(
-      kPushNotice,
+      kNoticeBusPush,
       [weak](const platform::base::Notification&) {
         if (auto self = weak.lock()) self->pushNoticeBack();
       },
       weak);
   center.addObserver(
-      kRemindedNotice,
+      kNoticeBusOffReminded,
       [weak](const platform::base::Notification&) {
         if (auto self = weak.lock()) self->deleteOffbusJsonData();
       },
@@ -212,7 +212,7 @@ void RealBusTimeViewController::viewWillDisappear(bool animated) {
   BasicViewController::viewWillDisappear(animated);
   polling_ = false;
   cancelPoll();
-  platform::base::NotificationCenter::defaultCenter().removeObserver(this, kPushNotice);
+  platform::base::NotificationCenter::defaultCenter().removeObserver(this, kNoticeBusPush);
   ExamplesOfobjects::isCanCommit()->setM_iPushPage(0);
   platform::device::UsageReport::endLogPageView(kPageName);
 }

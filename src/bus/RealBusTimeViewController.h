@@ -32,7 +32,8 @@
 #include "platform/net/response.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
-#include "src/bus/BusRoles.h"
+#include "src/roles/BusLineRole.h"
+#include "src/roles/Notices.h"
 
 namespace platform::ui {
 class ActivityIndicator;
@@ -59,8 +60,6 @@ class RealBusTimeViewController : public BasicViewController,
   static constexpr int kServiceTag = 7779;
   static constexpr const char* kFromStopDetails = "BSDetailViewController";
   static constexpr const char* kFromStrip = "CollectionViewController";
-  static constexpr const char* kRemindedNotice = "busOff_Reminded";
-  static constexpr const char* kPushNotice = "busreatil_push";
   static constexpr const char* kLocationOffText = "您的定位服务已关闭，请在设置-隐私-定位服务中开启";
   static constexpr const char* kHintText = "点击序号设置/取消下车提醒。";
 

@@ -14,6 +14,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/CarOwnerRules.h"
 #include "src/driving/CarOwnerViews.h"
 #include "src/driving/VehicleFile.h"
@@ -67,8 +68,8 @@ void AddVehicleViewController::viewDidLoad() {
   for (const auto& field : {plateField_, chassisField_, identityField_})
     field->setDelegate(weakAs<AddVehicleViewController>());
 
-  typeLabel_ = carowner::makeLabel(Rect{50, 0, size.width - 90, 47}, localized("Please select vehicle type."), 20,
-                                   Color::rgba(4, 64, 245));
+  typeLabel_ = makeLabel(Rect{50, 0, size.width - 90, 47}, platform::render::Font::system(20), Color::rgba(4, 64, 245),
+                         localized("Please select vehicle type."));
   typeLabel_->setFont(platform::render::Font::named("Helvetica", 20));
 
   m_pAddVehicleTable = std::make_shared<platform::ui::TableView>(platform::ui::TableViewStyle::Grouped);
@@ -125,13 +126,13 @@ std::shared_ptr<platform::ui::TableViewCell> AddVehicleViewController::cellForRo
   const Row rows[] = {
       {"Registration No.:", plateField_}, {"Chasis No.: ", chassisField_}, {"ID No.: ", identityField_}};
   const Row& row = rows[std::min(std::max(indexPath.row, 0), 2)];
-  auto label = carowner::makeLabel(Rect{12, 0, 90, 47}, localized(row.label), 16, fieldColor());
+  auto label = makeLabel(Rect{12, 0, 90, 47}, platform::render::Font::system(16), fieldColor(), localized(row.label));
   label->setFont(platform::render::Font::named("Helvetica", 16));
   cell->contentView()->addSubview(label);
   double x = 102;
   if (indexPath.row == 0) {
     cell->contentView()->addSubview(
-        carowner::makeLabel(Rect{x, 0, 24, 47}, localized("EnglishBlank"), 16, fieldColor()));
+        makeLabel(Rect{x, 0, 24, 47}, platform::render::Font::system(16), fieldColor(), localized("EnglishBlank")));
     x += 24;
   }
   row.field->removeFromSuperview();

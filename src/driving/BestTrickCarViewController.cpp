@@ -15,7 +15,6 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/progress_hud.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
@@ -70,8 +69,6 @@ void BestTrickCarViewController::viewDidLoad() {
   });
   setMapFrame(view()->frame());
   showQuestion("With data in Pardun only", AlertText::key("Tap to select location"), {"OK"});
-  m_pProgressHUD = platform::ui::ProgressHUD::create(view());
-  m_pProgressHUD->setLabelText(localized("Please wait..."));
 }
 
 // ---- appearing and leaving ----
@@ -105,7 +102,7 @@ void BestTrickCarViewController::didUpdateUserLocation(platform::map::MapView&,
 }
 
 void BestTrickCarViewController::startLocation() {
-  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_pProgressHUD->show(view());
   gotFirstGPS = false;
   if (GMapView) {
     // Turned on afresh, so that a device standing still reports its position again.
@@ -186,7 +183,7 @@ void BestTrickCarViewController::didSelectAnnotationView(platform::map::MapView&
   if (GMapView) GMapView->removeAnnotation(toConfirm);
   clearing_ = false;
   toConfirm.reset();
-  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_pProgressHUD->show(this->view());
   askBestCar();
   confirmNotAdded = true;
 }
@@ -203,7 +200,7 @@ void BestTrickCarViewController::askBestCar() {
   removeAllPins();
   const Record parameters = {{"geoLat", fmt::format("{:f}", myGPS.latitude)},
                              {"geoLon", fmt::format("{:f}", myGPS.longitude)}};
-  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_pProgressHUD->show(view());
   const long number = query_.next();
   const Coordinate asked = myGPS;
   std::weak_ptr<BestTrickCarViewController> weak = sharedAs<BestTrickCarViewController>();

@@ -8,16 +8,6 @@ namespace carowner {
 
 platform::base::Color pageColor() { return platform::base::Color::rgba(0xE3, 0xE6, 0xE6); }
 
-std::shared_ptr<platform::ui::Label> makeLabel(const platform::base::Rect& frame, const std::string& text,
-                                               double fontSize, const platform::base::Color& color) {
-  auto label = platform::ui::makeView<platform::ui::Label>(frame);
-  label->setText(text);
-  label->setFont(platform::render::Font::system(fontSize));
-  label->setTextColor(color);
-  label->setBackgroundColor(platform::base::Color::clear());
-  return label;
-}
-
 void onTap(const std::shared_ptr<platform::ui::Button>& button, std::weak_ptr<const void> owner,
            std::function<void()> action) {
   button->addTarget(

@@ -17,9 +17,6 @@ namespace carowner {
 
 // The background of every car owner's screen ("E3E6E6").
 platform::base::Color pageColor();
-// A label with a system font of that size.
-std::shared_ptr<platform::ui::Label> makeLabel(const platform::base::Rect& frame, const std::string& text,
-                                               double fontSize, const platform::base::Color& color);
 // Touch-up-inside runs action while owner lives.
 void onTap(const std::shared_ptr<platform::ui::Button>& button, std::weak_ptr<const void> owner,
            std::function<void()> action);

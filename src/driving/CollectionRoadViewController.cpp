@@ -16,6 +16,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/TrafficRules.h"
 #include "src/map/GetRoadNameFromMap.h"
 
@@ -29,7 +30,6 @@ namespace {
 constexpr const char* kCellIdentifier = "CollectionRoadCell";
 const Color kChosenText = Color::rgba(4, 64, 245);
 
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 std::string rowKey(int row) { return std::to_string(row); }
 
 }  // namespace
@@ -55,7 +55,7 @@ void CollectionRoadViewController::viewDidLoad() {
   PathPlanningOfMap::viewDidLoad();
   std::weak_ptr<CollectionRoadViewController> weak = sharedAs<CollectionRoadViewController>();
   platform::base::NotificationCenter::defaultCenter().addObserver(
-      GetRoadNameFromMap::kNoticeRoloadNameList,
+      kNoticeRoloadNameList,
       [weak](const platform::base::Notification& n) {
         auto self = weak.lock();
         if (!self) return;

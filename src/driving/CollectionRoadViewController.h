@@ -19,8 +19,9 @@
 
 #include "platform/base/record.h"
 #include "platform/ui/table_view.h"
-#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/map/PathPlanningOfMap.h"
+#include "src/roles/CollectionRoadTarget.h"
+#include "src/roles/Notices.h"
 
 namespace platform::ui {
 class Button;
@@ -34,8 +35,6 @@ class CollectionRoadViewController : public PathPlanningOfMap,
                                      public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kClassName = CollectionRoadTarget::kClassName;
-  static constexpr const char* kNoticeSelectRoloadName = "NoticeSelectRoloadName";
-  static constexpr const char* kNoticeRemoveDetailsPage = "NoticeRemoveDetailsPage";
   static constexpr const char* kNoChoiceText = "Please select which road to save as favourite.";
   static constexpr double kRowHeight = 59;
   static constexpr int kCheckTagBase = 200;

@@ -12,7 +12,6 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/progress_hud.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
@@ -58,8 +57,6 @@ void CongestionStateViewController::viewDidLoad() {
   if (searchText)
     searchText->setDelegate(
         std::static_pointer_cast<platform::ui::TextFieldDelegate>(sharedAs<CongestionStateViewController>()));
-  hud_ = platform::ui::ProgressHUD::create(view());
-  hud_->setLabelText(platform::ui::localized("Please wait..."));
 }
 
 // ---- appearing ----
@@ -111,8 +108,7 @@ void CongestionStateViewController::lookUpCentre() {
 }
 
 void CongestionStateViewController::startLocation() {
-  setM_pProgressHUD(hud_);
-  if (hud_) hud_->show(true);
+  m_pProgressHUD->show(view());
   if (searchText) searchText->setText("");
   m_bOnlyLocate = true;
   if (!GMapView) return;

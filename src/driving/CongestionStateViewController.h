@@ -22,7 +22,6 @@
 namespace platform::ui {
 class Button;
 class ImageView;
-class ProgressHUD;
 }  // namespace platform::ui
 class MYTextField;
 class POIAnnotation;
@@ -66,7 +65,7 @@ class CongestionStateViewController : public BaseMapViewController,
   // ---- what tests read ----
   const std::shared_ptr<MYTextField>& searchField() const { return searchText; }
   const std::shared_ptr<platform::ui::Button>& locateButton() const { return locateButton_; }
-  const std::shared_ptr<platform::ui::ProgressHUD>& waitOverlay() const { return hud_; }
+  const WaitOverlay& waitOverlay() const { return *m_pProgressHUD; }
   const std::shared_ptr<CustommKeyWord>& keyWordList() const { return m_pCustommKeyWord; }
   size_t suggestionCount() const { return m_pSearchKeyWordAry.size(); }
 
@@ -82,5 +81,4 @@ class CongestionStateViewController : public BaseMapViewController,
   std::shared_ptr<MYTextField> searchText;
   std::shared_ptr<platform::ui::Button> searchButton_;
   std::shared_ptr<platform::ui::Button> locateButton_;
-  std::shared_ptr<platform::ui::ProgressHUD> hud_;
 };

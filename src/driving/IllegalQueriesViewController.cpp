@@ -12,6 +12,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/AddVehicleViewController.h"
 #include "src/driving/CarOwnerViews.h"
 #include "src/driving/QueriesDetailsViewController.h"
@@ -134,9 +135,9 @@ std::shared_ptr<platform::ui::TableViewCell> IllegalQueriesViewController::cellF
   auto icon = platform::ui::makeView<platform::ui::ImageView>(Rect{15, 14, 20, 20});
   icon->setImage(platform::render::imageNamed("fav_icon"));
   cell->contentView()->addSubview(icon);
-  cell->contentView()->addSubview(carowner::makeLabel(
-      Rect{45, 0, width - 110, 48}, localized("EnglishBlank") + platform::base::textOf(vehicle, "Licenseplatenum", ""),
-      17, Color::black()));
+  cell->contentView()->addSubview(
+      makeLabel(Rect{45, 0, width - 110, 48}, platform::render::Font::system(17), Color::black(),
+                localized("EnglishBlank") + platform::base::textOf(vehicle, "Licenseplatenum", "")));
   auto edit = platform::ui::Button::create();
   edit->setFrame(Rect{width - 60, 4, 40, 40});
   edit->setImage(platform::render::imageNamed("illegal_edit"));

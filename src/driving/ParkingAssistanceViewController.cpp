@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/CarOwnerRules.h"
 #include "src/driving/CarOwnerViews.h"
 
@@ -65,8 +66,8 @@ void ParkingAssistanceViewController::viewDidLoad() {
   auto icon = platform::ui::makeView<platform::ui::ImageView>(Rect{12, 11, 24, 24});
   icon->setImage(platform::render::imageNamed("lllegalquerues_car"));
   sizeLine->addSubview(icon);
-  carTypeLabel = carowner::makeLabel(Rect{46, 0, size.width - 90, kLineHeight},
-                                     localized("Please select vehicle type."), 16, Color::rgba(4, 64, 245));
+  carTypeLabel = makeLabel(Rect{46, 0, size.width - 90, kLineHeight}, platform::render::Font::system(16),
+                           Color::rgba(4, 64, 245), localized("Please select vehicle type."));
   sizeLine->addSubview(carTypeLabel);
   auto arrow = platform::ui::makeView<platform::ui::ImageView>(Rect{size.width - 30, 15, 16, 16});
   arrow->setImage(platform::render::imageNamed("customm_iconNormal"));
@@ -91,7 +92,8 @@ void ParkingAssistanceViewController::viewDidLoad() {
   auto plateIcon = platform::ui::makeView<platform::ui::ImageView>(Rect{10, 11, 24, 24});
   plateIcon->setImage(platform::render::imageNamed("parkingAssistance_zhe"));
   numBgView->addSubview(plateIcon);
-  auto prefix = carowner::makeLabel(Rect{40, 0, 30, kLineHeight}, localized("EnglishBlank"), 18, Color::black());
+  auto prefix = makeLabel(Rect{40, 0, 30, kLineHeight}, platform::render::Font::system(18), Color::black(),
+                          localized("EnglishBlank"));
   prefix->setTextAlignment(platform::render::TextAlignment::Center);
   numBgView->addSubview(prefix);
   m_pCarNumText = std::make_shared<platform::ui::TextField>();
@@ -117,11 +119,10 @@ void ParkingAssistanceViewController::viewDidLoad() {
   m_pAssistanceTable->setDelegate(weakAs<ParkingAssistanceViewController>());
   view()->addSubview(m_pAssistanceTable);
 
-  auto warning = carowner::makeLabel(
-      Rect{10, size.height - 50, size.width - 20, 40},
+  auto warning = makeLabel(
+      Rect{10, size.height - 50, size.width - 20, 40}, platform::render::Font::system(14), Color::rgba(255, 84, 0),
       localized(
-          "Prompt, the user can not modify the content of messages sent, or can not get the proper help information"),
-      14, Color::rgba(255, 84, 0));
+          "Prompt, the user can not modify the content of messages sent, or can not get the proper help information"));
   warning->setNumberOfLines(2);
   view()->addSubview(warning);
 
@@ -279,7 +280,8 @@ std::shared_ptr<platform::ui::TableViewCell> ParkingAssistanceViewController::ce
   }
   if (indexPath.row == 0) {
     cell->setBackgroundColor(Color::rgba(200, 200, 200));
-    auto clear = carowner::makeLabel(Rect{0, 0, width, 35}, localized("Clear history record"), 18, Color::black());
+    auto clear = makeLabel(Rect{0, 0, width, 35}, platform::render::Font::system(18), Color::black(),
+                           localized("Clear history record"));
     clear->setTextAlignment(platform::render::TextAlignment::Center);
     cell->contentView()->addSubview(clear);
     return cell;
@@ -289,10 +291,10 @@ std::shared_ptr<platform::ui::TableViewCell> ParkingAssistanceViewController::ce
   auto icon = platform::ui::makeView<platform::ui::ImageView>(Rect{12, 20, 24, 24});
   icon->setImage(platform::render::imageNamed("parking_icon"));
   cell->contentView()->addSubview(icon);
-  cell->contentView()->addSubview(carowner::makeLabel(
-      Rect{46, 8, width - 56, 25}, localized("EnglishBlank") + textOf(entry, "carnum", ""), 17, Color::black()));
-  cell->contentView()->addSubview(carowner::makeLabel(
-      Rect{46, 34, width - 56, 22}, localized("Delivery time") + textOf(entry, "time", ""), 15, Color::darkGray()));
+  cell->contentView()->addSubview(makeLabel(Rect{46, 8, width - 56, 25}, platform::render::Font::system(17),
+                                            Color::black(), localized("EnglishBlank") + textOf(entry, "carnum", "")));
+  cell->contentView()->addSubview(makeLabel(Rect{46, 34, width - 56, 22}, platform::render::Font::system(15),
+                                            Color::darkGray(), localized("Delivery time") + textOf(entry, "time", "")));
   return cell;
 }
 
@@ -323,7 +325,8 @@ void ParkingExplanationViewController::viewDidLoad() {
   view()->setBackgroundColor(carowner::pageColor());
   initNav(localized("Notes"));
   const auto size = view()->bounds().size;
-  auto heading = carowner::makeLabel(Rect{0, 10, size.width, 40}, localized("Notes"), 25, Color::black());
+  auto heading =
+      makeLabel(Rect{0, 10, size.width, 40}, platform::render::Font::system(25), Color::black(), localized("Notes"));
   heading->setFont(platform::render::Font::boldSystem(25));
   heading->setTextAlignment(platform::render::TextAlignment::Center);
   view()->addSubview(heading);

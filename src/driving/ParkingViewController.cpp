@@ -18,7 +18,6 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
-#include "platform/ui/progress_hud.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
@@ -33,6 +32,7 @@
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/map/MapPointAnnotations.h"
 #include "src/map/POIAnnotation.h"
+#include "src/map/PlaceFavourite.h"
 
 using platform::base::isMissing;
 using platform::base::isMissingText;
@@ -110,8 +110,6 @@ void ParkingViewController::viewDidLoad() {
         std::static_pointer_cast<platform::ui::TextFieldDelegate>(sharedAs<ParkingViewController>()));
   buildCard();
   allowParkPin = true;
-  m_pProgressHUD = platform::ui::ProgressHUD::create(view());
-  m_pProgressHUD->setLabelText(localized("Please wait..."));
 }
 
 void ParkingViewController::addLocateButton() {
@@ -676,28 +674,17 @@ void ParkingViewController::addFav() {
   showWait();
   const long number = favouriteAdd_.next();
   std::weak_ptr<ParkingViewController> weak = sharedAs<ParkingViewController>();
-  Account::postRequestInfo(parameters, appConfig().getWebServiceAdd(),
-                           [weak, number](const Record& reply, const platform::net::Error& error) {
-                             if (auto self = weak.lock()) self->handleFavouriteReply(number, reply, error);
-                           });
+  placefavourite::add(parameters, [weak, number](const Record& reply, const platform::net::Error& error) {
+    if (auto self = weak.lock()) self->handleFavouriteReply(number, reply, error);
+  });
 }
 
 void ParkingViewController::handleFavouriteReply(long number, const Record& reply, const platform::net::Error& error) {
   if (!favouriteAdd_.isLatest(number)) return;
   hideWait();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  if (Account::isSuccess(reply)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key(textOf(reply, "message")));
-  } else if (Account::isLoginLapsed(reply)) {
+  // Saved: the server's own message.
+  if (placefavourite::answer(reply, error, std::nullopt) == placefavourite::Outcome::LoginLapsed)
     ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
-  } else {
-    const auto errors = reply.find("errors");
-    ExamplesOfobjects::showMessageAlert(
-        AlertText::key(errors != reply.end() && errors->is_object() ? textOf(*errors, "ERRORS_MSG") : ""));
-  }
 }
 
 // ---- the car-park list ----
@@ -730,12 +717,6 @@ void ParkingViewController::returnBackSelectAdd(long row) {
 
 // ---- the wait overlay ----
 
-void ParkingViewController::showWait() {
-  if (!m_pProgressHUD) return;
-  view()->bringSubviewToFront(m_pProgressHUD.get());
-  m_pProgressHUD->show(true);
-}
+void ParkingViewController::showWait() { m_pProgressHUD->show(view()); }
 
-void ParkingViewController::hideWait() {
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
-}
+void ParkingViewController::hideWait() { m_pProgressHUD->hide(); }

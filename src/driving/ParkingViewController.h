@@ -29,11 +29,11 @@
 #include "platform/base/run_loop.h"
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/PopListViewController.h"
-#include "src/app/FavoritePlaceTarget.h"
 #include "src/driving/MapTap.h"
 #include "src/driving/ParkingRules.h"
 #include "src/map/BaseMapViewController.h"
 #include "src/map/CustommKeyWord.h"
+#include "src/roles/FavoritePlaceTarget.h"
 
 namespace platform::ui {
 class Button;

@@ -9,6 +9,7 @@
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/CarOwnerViews.h"
 
 using platform::base::Color;
@@ -118,7 +119,8 @@ std::shared_ptr<platform::ui::TableViewCell> QueriesDetailListViewController::ce
   cell->setBackgroundView(background);
   const double width = table.bounds().size.width - 30;
   auto line = [&](double y, double height, const std::string& key, const std::string& value) {
-    auto label = carowner::makeLabel(Rect{15, y, width, height}, localized(key) + value, 15, Color::black());
+    auto label = makeLabel(Rect{15, y, width, height}, platform::render::Font::system(15), Color::black(),
+                           localized(key) + value);
     label->setNumberOfLines(height > 25 ? 2 : 1);
     cell->contentView()->addSubview(label);
   };

@@ -11,6 +11,7 @@
 #include "src/Utility/Customm/Widgets/CustomTextField.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/CarOwnerViews.h"
 #include "src/driving/QueriesDetailListViewController.h"
 
@@ -41,8 +42,8 @@ void QueriesDetailsViewController::viewDidLoad() {
     auto icon = platform::ui::makeView<platform::ui::ImageView>(Rect{12, 12, 21, 21});
     icon->setImage(platform::render::imageNamed(row.icon));
     line->addSubview(icon);
-    line->addSubview(carowner::makeLabel(Rect{42, 0, 100, 45}, localized(row.label), 15,
-                                         UICustomColor::hexStringToColor("454444", 1)));
+    line->addSubview(makeLabel(Rect{42, 0, 100, 45}, platform::render::Font::system(15),
+                               UICustomColor::hexStringToColor("454444", 1), localized(row.label)));
     auto arrow = platform::ui::makeView<platform::ui::ImageView>(Rect{width - 22, 14, 9, 16});
     arrow->setImage(platform::render::imageNamed("Customm_arrow"));
     line->addSubview(arrow);

@@ -12,6 +12,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/PullRefreshView.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -25,16 +26,11 @@ constexpr const char* kCellIdentifier = "TrafficAlertCell";
 // The views of a card, found again by tag when the cell is reused.
 constexpr int kCardTag = 100, kBadgeTag = 101, kTimeTag = 102, kTextTag = 103;
 
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 platform::render::Font textFont() { return platform::render::Font::system(17); }
 
 std::shared_ptr<platform::ui::Label> label(int tag, double size, Color colour, platform::render::TextAlignment align) {
-  auto l = std::make_shared<platform::ui::Label>();
+  auto l = makeLabel({}, platform::render::Font::system(size), colour, "", align);
   l->setTag(tag);
-  l->setFont(platform::render::Font::system(size));
-  l->setTextColor(colour);
-  l->setTextAlignment(align);
-  l->setBackgroundColor(Color::clear());
   return l;
 }
 
@@ -142,7 +138,6 @@ void TrafficAlertsViewController::handleReply(const driving::AlertPaging::Reques
     paging_.rollBack();
     Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
   } else if (Account::isSuccess(reply)) {
-    paging_.loaded();
     if (auto list = reply.find("dataList"); list != reply.end() && list->is_array())
       for (const auto& alert : *list) m_pGovernmentAry->push_back(alert);
   } else {

@@ -10,26 +10,15 @@ using platform::base::Record;
 namespace driving {
 
 AlertPaging::Request AlertPaging::refresh() {
-  pageNum_ = 1;
-  loaded_ = 0;
-  inFlight_ = ++serial_;
-  return {serial_, pageNum_};
-}
-
-std::optional<AlertPaging::Request> AlertPaging::more() {
-  if (inFlight_ != 0) return std::nullopt;
-  pageNum_ = loaded_ + 1;
-  inFlight_ = ++serial_;
-  return Request{serial_, pageNum_};
+  tickets_.reset();
+  return *tickets_.requestCurrentPage();
 }
 
 bool AlertPaging::accept(const Request& request) {
-  if (request.serial != serial_ || inFlight_ != request.serial) return false;
-  inFlight_ = 0;
+  if (!tickets_.isLoading() || !tickets_.settle(request)) return false;
+  accepted_ = request;
   return true;
 }
-
-void AlertPaging::rollBack() { pageNum_ = std::max(1, pageNum_ - 1); }
 
 platform::base::Color alertBadgeColour(const Record& alert) {
   if (platform::base::isMissing(alert, "fontCol")) return platform::base::Color::rgba(94, 94, 94);

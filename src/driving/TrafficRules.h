@@ -3,44 +3,39 @@
 // the paging of the alerts list with its numbered requests, an alert's badge
 // colour and row height, the road picker's table height and the roads it
 // sends to be saved. Stateless except AlertPaging; main thread only.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/color.h"
 #include "platform/base/record.h"
+#include "src/Utility/Customm/Widgets/PageTickets.h"
 
 namespace driving {
 
-// The alerts list's paging. Each request is numbered; only the reply of the
-// latest one counts. A pull down asks for page 1 at once, superseding a
-// request that is out (its reply is dropped and nothing is rolled back); a
-// pull up asks for the next page only while nothing is out. A failed or
-// refused page takes the page number back by one, never below 1; the next
-// pull up asks for the page after the last one loaded (page 1 again when the
-// first page failed).
+// The alerts list's paging, on the paging tickets every paged list uses. A
+// pull down asks for page 1 at once, superseding a request that is out (its
+// ticket goes stale: its reply is dropped and nothing is rolled back); a pull
+// up asks for the next page only while nothing is out. A failed or refused
+// page takes the page number back by one, never below 1; the next pull up
+// asks for the page after the last one loaded (page 1 again when the first
+// page failed).
 class AlertPaging {
  public:
-  struct Request {
-    long serial = 0;
-    int page = 1;
-  };
-  int pageNum() const { return pageNum_; }
-  bool isLoading() const { return inFlight_ != 0; }
+  using Request = PageTickets::Ticket;
+  int pageNum() const { return std::max(1, tickets_.page()); }
+  bool isLoading() const { return tickets_.isLoading(); }
   Request refresh();
-  std::optional<Request> more();
+  std::optional<Request> more() { return tickets_.requestNextPage(); }
   // Whether the reply of this request still counts; when it does, nothing is out any more.
   bool accept(const Request& request);
-  // The accepted page arrived.
-  void loaded() { loaded_ = pageNum_; }
-  // The accepted page failed or was refused.
-  void rollBack();
+  // The accepted page failed or was refused: the next pull up asks for it again.
+  void rollBack() { tickets_.setPage(accepted_.page - 1); }
 
  private:
-  int pageNum_ = 1;
-  int loaded_ = 0;  // pages in the list
-  long serial_ = 0;
-  long inFlight_ = 0;
+  PageTickets tickets_;
+  Request accepted_;
 };
 
 // The type badge's colour: fontCol as six hex digits (anything else black),

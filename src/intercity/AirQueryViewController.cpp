@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/CityEntries.h"
 #include "src/intercity/CityListViewController.h"
 #include "src/intercity/IntercityCommon.h"
@@ -251,11 +252,11 @@ std::shared_ptr<platform::ui::TableViewCell> AirQueryViewController::cellForRowA
   auto icon = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("airquer_icon"));
   icon->setFrame({11, 19, 20, 20});
   content->addSubview(icon);
-  auto number = intercity::makeLabel({35, 20, 100, 15}, Font::system(15), Color::black());
+  auto number = intercity::lineLabel({35, 20, 100, 15}, Font::system(15), Color::black());
   number->setTag(kFlightNoTag);
   number->setText(textOf(flight, "fightId", ""));
   content->addSubview(number);
-  auto airline = intercity::makeLabel({intercity::screenWidth() - 170, 20, 160, 15}, Font::system(15), Color::black(),
+  auto airline = intercity::lineLabel({screenWidth() - 170, 20, 160, 15}, Font::system(15), Color::black(),
                                       platform::render::TextAlignment::Right);
   airline->setTag(kAirlineTag);
   airline->setText(textOf(flight, "airlineName", ""));
@@ -264,7 +265,7 @@ std::shared_ptr<platform::ui::TableViewCell> AirQueryViewController::cellForRowA
   const auto lines = detailLines(ip.row);
   for (size_t i = 0; i < lines.size(); ++i) {
     auto label =
-        intercity::makeLabel({11, 45 + 20.0 * double(i), 280, 15}, Font::system(15), *Color::fromHex("#8f8f8f"));
+        intercity::lineLabel({11, 45 + 20.0 * double(i), 280, 15}, Font::system(15), *Color::fromHex("#8f8f8f"));
     label->setTag(kLineTags[i]);
     label->setText(lines[i]);
     content->addSubview(label);

@@ -10,6 +10,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/DayPickers.h"
 #include "src/intercity/IntercityCommon.h"
 
@@ -116,11 +117,11 @@ std::shared_ptr<platform::ui::TableViewCell> AirSearcListViewController::cellFor
   if (!cell) {
     cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "Flight");
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-    const double width = intercity::screenWidth();
+    const double width = screenWidth();
     const Color grey = *Color::fromHex("#646363");
     auto content = cell->contentView();
     auto add = [&](int tag, platform::base::Rect frame, const Font& font, Color color, TextAlignment alignment) {
-      auto label = intercity::makeLabel(frame, font, color, alignment);
+      auto label = intercity::lineLabel(frame, font, color, alignment);
       label->setTag(tag);
       content->addSubview(label);
     };

@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/IntercityCommon.h"
 
 using platform::base::Color;
@@ -92,8 +93,7 @@ std::shared_ptr<platform::ui::TableViewCell> AirportBusViewController::cellForRo
     cell->imageView()->setImage(platform::render::imageNamed("bus"));
     cell->setAccessoryType(platform::ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-    cell->contentView()->addSubview(
-        intercity::makeLine({0, 49, intercity::screenWidth(), 1}, Color::rgba(221, 223, 223)));
+    cell->contentView()->addSubview(intercity::makeLine({0, 49, screenWidth(), 1}, Color::rgba(221, 223, 223)));
   }
   const size_t index = size_t(ip.row);
   const Record line = index < n_pCoachArray.size() ? n_pCoachArray[index] : Record::object();
@@ -166,10 +166,10 @@ void BusDetailsViewController::viewDidLoad() {
     imageArr.emplace_back(row.icon);
   }
   if (!m_pDetailTable) return;
-  const double width = intercity::screenWidth();
+  const double width = screenWidth();
   auto header = intercity::makeLine({0, 0, width, 60}, Color::rgba(230, 231, 232));
   auto band = intercity::makeLine({0, 10, width, 49}, Color::white());
-  auto name = intercity::makeLabel({10, 10, width - 20, 30}, Font::system(17), Color::black());
+  auto name = intercity::lineLabel({10, 10, width - 20, 30}, Font::system(17), Color::black());
   name->setText(textOf(n_pDetailDict, "lineName", ""));
   band->addSubview(name);
   header->addSubview(band);
@@ -181,13 +181,13 @@ void BusDetailsViewController::viewDidLoad() {
 void BusDetailsViewController::backToFatherView() { BasicViewController::backToFatherView(); }
 
 double BusDetailsViewController::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
-  return layoutFor(valueOf(ip.row), intercity::screenWidth()).height;
+  return layoutFor(valueOf(ip.row), screenWidth()).height;
 }
 
 std::shared_ptr<platform::ui::TableViewCell> BusDetailsViewController::cellForRowAtIndexPath(TableView&,
                                                                                              const IndexPath& ip) {
   const int row = std::clamp(ip.row, 0, kRows - 1);
-  const double width = intercity::screenWidth();
+  const double width = screenWidth();
   const std::string value = valueOf(row);
   const RowLayout layout = layoutFor(value, width);
   auto cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "CoachDetail");
@@ -203,10 +203,10 @@ std::shared_ptr<platform::ui::TableViewCell> BusDetailsViewController::cellForRo
   auto below = intercity::makeLine({22, 35, 2, layout.height - 34}, kConnector);
   below->setHidden(row == kRows - 1);
   content->addSubview(below);
-  auto title = intercity::makeLabel({50, 10, width - 60, 20}, Font::system(17), kDetailRows[row].titleColor);
+  auto title = intercity::lineLabel({50, 10, width - 60, 20}, Font::system(17), kDetailRows[row].titleColor);
   title->setText(kDetailRows[row].title);
   content->addSubview(title);
-  auto valueLabel = intercity::makeLabel(layout.value, Font::system(17), Color::rgba(129, 130, 132));
+  auto valueLabel = intercity::lineLabel(layout.value, Font::system(17), Color::rgba(129, 130, 132));
   valueLabel->setNumberOfLines(0);
   valueLabel->setText(value);
   content->addSubview(valueLabel);

@@ -10,6 +10,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/UICustommSystemTime.h"
 #include "src/Utility/Customm/Widgets/BottomSheet.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/IntercityCommon.h"
 
 using platform::base::Color;
@@ -29,13 +30,7 @@ enum Tag { kDayTag = 1111, kWeekdayTag = 2222, kSeparatorTag = 5555, kBackdropTa
 platform::base::Size screenSize() { return platform::ui::Application::shared().screenSize(); }
 
 std::shared_ptr<Label> label(Rect frame, const platform::render::Font& font, Color color) {
-  auto l = std::make_shared<Label>();
-  l->setFrame(frame);
-  l->setFont(font);
-  l->setTextColor(color);
-  l->setTextAlignment(platform::render::TextAlignment::Center);
-  l->setBackgroundColor(Color::clear());
-  return l;
+  return makeLabel(frame, font, color, "", platform::render::TextAlignment::Center);
 }
 
 // The strip's cells side by side from the leading edge, one row of them.

@@ -19,13 +19,11 @@
 #include "platform/ui/index_path.h"
 #include "platform/ui/picker_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/roles/Notices.h"
 
 namespace platform::ui {
 class Button;
 }
-
-inline constexpr const char* kSelectDateNotice = "selectDate";
-inline constexpr const char* kUpdateDayNotice = "update";
 
 // The moment n calendar days from now in the device's zone (in GMT+8 the
 // same as n x 86400 s), its query text "yyyy-MM-dd" (Gregorian, ASCII digits,

@@ -17,6 +17,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/AirSearcListViewController.h"
 #include "src/intercity/CityEntries.h"
 #include "src/intercity/CityListViewController.h"
@@ -127,8 +128,7 @@ std::shared_ptr<platform::ui::TableViewCell> FlightDynamicsViewController::cellF
     cell = std::make_shared<FormRowCell>();
     cell->setAccessoryType(platform::ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-    cell->contentView()->addSubview(
-        intercity::makeLine({0, 49, intercity::screenWidth(), 1}, Color::rgba(220, 221, 223)));
+    cell->contentView()->addSubview(intercity::makeLine({0, 49, screenWidth(), 1}, Color::rgba(220, 221, 223)));
     cell->textLabel()->setTextColor(Color::rgba(41, 42, 43));
     cell->textLabel()->setBackgroundColor(Color::clear());
   }

@@ -102,20 +102,11 @@ void registerCellFile(platform::ui::TableView& table, const std::string& fileNam
   });
 }
 
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
-
-std::shared_ptr<platform::ui::Label> makeLabel(platform::base::Rect frame, const platform::render::Font& font,
+std::shared_ptr<platform::ui::Label> lineLabel(platform::base::Rect frame, const platform::render::Font& font,
                                                platform::base::Color color, platform::render::TextAlignment alignment) {
-  auto label = std::make_shared<platform::ui::Label>();
-  // A frame lower than the font's line would cut the text: it grows about its middle.
   const double line = platform::render::measureText("禾", font).height;
   if (frame.height() < line) frame = {frame.x(), frame.midY() - line / 2, frame.width(), line};
-  label->setFrame(frame);
-  label->setFont(font);
-  label->setTextColor(color);
-  label->setTextAlignment(alignment);
-  label->setBackgroundColor(platform::base::Color::clear());
-  return label;
+  return makeLabel(frame, font, color, "", alignment);
 }
 
 std::shared_ptr<platform::ui::View> makeLine(platform::base::Rect frame, platform::base::Color color) {

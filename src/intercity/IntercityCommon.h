@@ -10,6 +10,7 @@
 #include "platform/base/geometry.h"
 #include "platform/base/record.h"
 #include "platform/render/text_layout.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 namespace platform::net {
 struct Error;
@@ -60,11 +61,9 @@ std::shared_ptr<platform::ui::Nib> loadCellFile(const std::string& name);
 // Lets table make cells of the prototype reuseId of a cell interface file.
 void registerCellFile(platform::ui::TableView& table, const std::string& fileName, const std::string& reuseId);
 
-// The screen's width in points.
-double screenWidth();
-
-// A transparent, single-line label.
-std::shared_ptr<platform::ui::Label> makeLabel(
+// A transparent, single-line label (the shared makeLabel) whose frame is at
+// least one line of its font high: a lower frame grows about its middle.
+std::shared_ptr<platform::ui::Label> lineLabel(
     platform::base::Rect frame, const platform::render::Font& font, platform::base::Color color,
     platform::render::TextAlignment alignment = platform::render::TextAlignment::Left);
 // A plain coloured view: lines, bands and separators.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/IntercityCommon.h"
 
 using platform::base::Color;
@@ -62,10 +63,10 @@ void TrainDetailViewController::viewDidLoad() {
 std::shared_ptr<platform::ui::View> TrainDetailViewController::viewForHeaderInSection(TableView& table, int section) {
   if (section == 0) return nullptr;
   auto header = intercity::makeLine({0, 0, table.frame().width(), 30}, Color::clear());
-  auto species = intercity::makeLabel({30, 8, 150, 17.5}, Font::boldSystem(15), Color::black());
+  auto species = intercity::lineLabel({30, 8, 150, 17.5}, Font::boldSystem(15), Color::black());
   species->setText(platform::ui::localized("TrainSpecies"));
   header->addSubview(species);
-  auto tickets = intercity::makeLabel({220, 8, 100, 15}, Font::boldSystem(15), Color::black(), TextAlignment::Center);
+  auto tickets = intercity::lineLabel({220, 8, 100, 15}, Font::boldSystem(15), Color::black(), TextAlignment::Center);
   tickets->setText(platform::ui::localized("Ticket information"));
   header->addSubview(tickets);
   return header;
@@ -77,7 +78,7 @@ std::shared_ptr<platform::ui::TableViewCell> TrainDetailViewController::cellForR
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   auto content = cell->contentView();
   auto add = [&](platform::base::Rect frame, const std::string& text, TextAlignment alignment = TextAlignment::Left) {
-    auto label = intercity::makeLabel(frame, Font::system(15), textGrey(), alignment);
+    auto label = intercity::lineLabel(frame, Font::system(15), textGrey(), alignment);
     label->setText(text);
     content->addSubview(label);
   };

@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/CityEntries.h"
 #include "src/intercity/CityListViewController.h"
 #include "src/intercity/DayPickers.h"
@@ -156,7 +157,7 @@ std::shared_ptr<platform::ui::TableViewCell> TrainEnquiryViewController::cellFor
   auto icon = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed(look.icon));
   icon->setFrame({11, 10, 30, 30});
   band->addSubview(icon);
-  auto title = intercity::makeLabel({50, 13, 100, 24}, platform::render::Font::system(18), look.titleColor);
+  auto title = intercity::lineLabel({50, 13, 100, 24}, platform::render::Font::system(18), look.titleColor);
   title->setText(platform::ui::localized(look.title));
   band->addSubview(title);
 
@@ -164,7 +165,7 @@ std::shared_ptr<platform::ui::TableViewCell> TrainEnquiryViewController::cellFor
     auto arrow = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("Customm_arrow1"));
     arrow->setFrame({width - 41, 10, 30, 30});
     band->addSubview(arrow);
-    auto value = intercity::makeLabel({width - 170, 13, 130, 24}, platform::render::Font::system(18), Color::black(),
+    auto value = intercity::lineLabel({width - 170, 13, 130, 24}, platform::render::Font::system(18), Color::black(),
                                       platform::render::TextAlignment::Center);
     const auto city = m_pGetCityDic.find(std::to_string(section));
     if (city != m_pGetCityDic.end() && !city->second.empty()) {

@@ -9,6 +9,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/CityListViewController.h"
 #include "src/intercity/DayPickers.h"
 #include "src/intercity/IntercityCommon.h"
@@ -88,7 +89,7 @@ void TravelResultViewController::initNav() { navigationItem().setTitle(platform:
 
 void TravelResultViewController::selectMethod() {
   m_pLineLab = std::make_shared<platform::ui::Label>();
-  m_pLineLab->setFrame({0, 36, intercity::screenWidth() / 3, 4});
+  m_pLineLab->setFrame({0, 36, screenWidth() / 3, 4});
   m_pLineLab->setBackgroundColor(Color::rgba(246, 246, 246));
   view()->addSubview(m_pLineLab);
   m_iLineMark = kTrains;

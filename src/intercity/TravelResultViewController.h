@@ -16,8 +16,8 @@
 #include "platform/ui/nib.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
-#include "src/Utility/Customm/Widgets/TravelResultTarget.h"
 #include "src/map/BaseMapViewController.h"
+#include "src/roles/TravelResultTarget.h"
 
 namespace platform::net {
 struct Error;

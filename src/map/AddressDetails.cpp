@@ -11,6 +11,7 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/touch.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/WrappedLabelHeight.h"
 
 using platform::base::Color;
@@ -26,12 +27,7 @@ constexpr double kLabelMaxHeight = 80;
 const Color kGrey = Color::rgba(140, 140, 140);
 
 std::shared_ptr<Label> greyLabel(const std::string& text, double size) {
-  auto label = std::make_shared<Label>();
-  label->setBackgroundColor(Color::clear());
-  label->setFont(platform::render::Font::system(size));
-  label->setTextColor(kGrey);
-  label->setText(text);
-  return label;
+  return makeLabel({}, platform::render::Font::system(size), kGrey, text);
 }
 
 // A wrapping label of width w at (x, y), as high as the wrapped-label rule says.

@@ -9,7 +9,6 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
-#include "platform/ui/progress_hud.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
@@ -52,10 +51,7 @@ void BusinMap::backMainhome() {
   if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }
 
-void BusinMap::initWaitting() {
-  m_pProgressHUD = platform::ui::ProgressHUD::create(view());
-  m_pProgressHUD->setLabelText(platform::ui::localized("Please wait..."));
-}
+void BusinMap::initWaitting() {}
 
 void BusinMap::addShowMyLocation() {
   std::weak_ptr<BusinMap> weak = sharedAs<BusinMap>();
@@ -85,7 +81,7 @@ void BusinMap::showUpUp() {
     return;
   }
   if (method != "searchbus" && method != "searchdrive") return;
-  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_pProgressHUD->show(view());
   startCoordinate = m_pStartPoi.location;
   destinationCoordinate = m_pEndPoi.location;
   currentCourse = int(std::strtol(platform::base::textOf(*request_, "selectoption", "0").c_str(), nullptr, 10));
@@ -93,7 +89,7 @@ void BusinMap::showUpUp() {
   route = request_->contains("MapPlanResult") ? platform::map::routeOfRecord((*request_)["MapPlanResult"]) : nullptr;
   routePlanningType = method == "searchbus" ? kTransitPlans : kDriveDrawn;
   if (!presentCurrentCourse()) ExamplesOfobjects::showMessageAlert(AlertText::key(kRouteFailedText));
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+  m_pProgressHUD->hide();
 }
 
 std::shared_ptr<platform::map::AnnotationView> BusinMap::viewForAnnotation(

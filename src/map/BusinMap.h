@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/map/search_types.h"
-#include "src/bus/BusRoles.h"
 #include "src/map/BaseMapViewController.h"
+#include "src/roles/ShowInMapRole.h"
 
 // The bus screens open it by name through ShowInMapRole (a header-only role).
 class BusinMap : public BaseMapViewController, public ShowInMapRole {

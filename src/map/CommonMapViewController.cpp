@@ -17,7 +17,6 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/progress_hud.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
@@ -176,10 +175,7 @@ void CommonMapViewController::addShowMyLocation() {
   });
 }
 
-void CommonMapViewController::initWaitting() {
-  m_pProgressHUD = platform::ui::ProgressHUD::create(view());
-  m_pProgressHUD->setLabelText(platform::ui::localized("Please wait..."));
-}
+void CommonMapViewController::initWaitting() {}
 
 // ---- appearing ----
 
@@ -269,6 +265,17 @@ void CommonMapViewController::regionDidChange(platform::map::MapView& mapView, b
   if (m_iMarkregion != kUserMove) return;
   lookingUp();
   searchReGeocodeWithCoordinate(mapView.centerCoordinate());
+}
+
+void CommonMapViewController::searchRequestDidFail(const platform::map::SearchRequest& request,
+                                                   const platform::net::Error& error) {
+  if (dynamic_cast<const platform::map::ReGeocodeRequest*>(&request)) {
+    // The look-up is over: the indicator stops, and the place under the pin
+    // is still unnamed, so nothing can be confirmed until a later move names it.
+    lookedUp();
+    if (m_pSureBtn) m_pSureBtn->setHidden(true);
+  }
+  BaseMapViewController::searchRequestDidFail(request, error);
 }
 
 void CommonMapViewController::onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
@@ -408,7 +415,7 @@ void CommonMapViewController::submmitAddress() {
                        {"geoLon", degreesText(record, "long")}};
   if (!isMissingText(m_pHomeOrOfficeRoadIDStr)) parameters["coltRoadId"] = m_pHomeOrOfficeRoadIDStr;
   if (!isMissing(record, "province")) parameters["provinceName"] = textOf(record, "province");
-  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_pProgressHUD->show(view());
   std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
   Account::postRequestInfo(parameters, appConfig().getDailyAddOrDelete(),
                            [weak](const Record& reply, const platform::net::Error& error) {
@@ -417,7 +424,7 @@ void CommonMapViewController::submmitAddress() {
 }
 
 void CommonMapViewController::handleSaveReply(const Record& reply, const platform::net::Error& error) {
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+  m_pProgressHUD->hide();
   if (!error.ok()) {
     if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
     return;

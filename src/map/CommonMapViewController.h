@@ -8,10 +8,9 @@
 // streetName, addr, and lat / long as degrees x 1,000,000 ("%d" from a look-up,
 // "%f" from a saved home or office); readers take their integer value.
 //
-// A failed look-up leaves the indicator spinning and the confirm button
-// hidden until a later move brings an answer: the place under the pin is not
-// the one the record holds. The button shows only once the record holds a
-// point.
+// A failed look-up stops the indicator and keeps the confirm button hidden
+// until a later move brings an answer: the place under the pin is not the one
+// the record holds. The button shows only once the record holds a point.
 //
 // The map moves the screen makes itself (centring on the user or on a saved
 // place) are not looked up: the map reports them synchronously while
@@ -115,6 +114,7 @@ class CommonMapViewController : public BaseMapViewController,
   void regionDidChange(platform::map::MapView&, bool animated) override;
   void onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                              const platform::map::ReGeocodeResponse& response) override;
+  void searchRequestDidFail(const platform::map::SearchRequest& request, const platform::net::Error& error) override;
 
   // ---- text field ----
   void textFieldDidChange();

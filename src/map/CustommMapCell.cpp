@@ -5,12 +5,11 @@
 #include "platform/render/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
-#include "src/Network/Account.h"
-#include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
+#include "src/map/PlaceFavourite.h"
 #include "src/map/WrappedLabelHeight.h"
 
 using platform::base::isMissingText;
@@ -138,7 +137,7 @@ void CustommMapCell::placeCollecttion() {
   if (!loginObserver_) {
     std::weak_ptr<CustommMapCell> weak = sharedAs<CustommMapCell>();
     loginObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
-        kLoginSuccessNotice,
+        kNoticeLoginSuccess,
         [weak](const platform::base::Notification&) {
           if (auto self = weak.lock()) self->receiveLoginSuccessNotice();
         },
@@ -168,26 +167,16 @@ void CustommMapCell::favoriteTargetAction() {
   if (!m_pProgressHUD) m_pProgressHUD = std::make_unique<WaitOverlay>();
   m_pProgressHUD->show(sharedAs<View>());
   std::weak_ptr<CustommMapCell> weak = sharedAs<CustommMapCell>();
-  Account::postRequestInfo(parameters, appConfig().getWebServiceAdd(),
-                           [weak](const Record& reply, const platform::net::Error& error) {
-                             if (auto self = weak.lock()) self->handleReply(reply, error);
-                           });
+  placefavourite::add(parameters, [weak](const Record& reply, const platform::net::Error& error) {
+    if (auto self = weak.lock()) self->handleReply(reply, error);
+  });
 }
 
 void CustommMapCell::handleReply(const Record& reply, const platform::net::Error& error) {
   m_pProgressHUD->hide();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  if (Account::isSuccess(reply)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
-  } else if (Account::isLoginLapsed(reply)) {
+  if (placefavourite::answer(reply, error, AlertText::key("Succeed to save as favourites.")) ==
+      placefavourite::Outcome::LoginLapsed) {
     if (auto delegate = mapcelldelegate.lock()) delegate->noticeUserLoginOutState();
-  } else {
-    const auto errors = reply.find("errors");
-    const std::string message = errors != reply.end() && errors->is_object() ? textOf(*errors, "ERRORS_MSG", "") : "";
-    ExamplesOfobjects::showMessageAlert(AlertText::key(message));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/base/record.h"
 #include "platform/ui/view.h"
+#include "src/roles/Notices.h"
 
 class WaitOverlay;
 
@@ -41,7 +42,6 @@ class CustommMapCellDelegate {
 
 class CustommMapCell : public platform::ui::View {
  public:
-  static constexpr const char* kLoginSuccessNotice = "NoticeLoginSuccess";
   // The source screens' numbers.
   static constexpr int kAroundMe = 1;
 

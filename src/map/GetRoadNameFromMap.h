@@ -18,12 +18,11 @@
 
 #include "platform/base/record.h"
 #include "platform/map/search_client.h"
+#include "src/roles/Notices.h"
 
 class GetRoadNameFromMap : public platform::map::SearchDelegate,
                            public std::enable_shared_from_this<GetRoadNameFromMap> {
  public:
-  static constexpr const char* kNoticeRoloadNameList = "NoticeRoloadNameList";
-
   // The client to ask; the process-wide service when none is given.
   explicit GetRoadNameFromMap(std::unique_ptr<platform::map::SearchClient> client = nullptr);
   ~GetRoadNameFromMap() override;

@@ -22,6 +22,7 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomProgressView.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Rect;
@@ -49,8 +50,6 @@ Rect lineOf(Rect box) {
   constexpr double kLine = 24;
   return {box.origin.x, box.origin.y + (box.size.height - kLine) / 2, box.size.width, kLine};
 }
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 // Whole percent of part in whole: 0 when whole is 0, never outside 0-100.
 int wholePercent(double part, double whole) {

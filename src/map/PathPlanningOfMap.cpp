@@ -9,7 +9,6 @@
 #include "platform/base/notification_center.h"
 #include "platform/map/map_view.h"
 #include "platform/ui/localization.h"
-#include "platform/ui/progress_hud.h"
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
@@ -29,7 +28,9 @@ constexpr double kFitPadding = 20;
 }  // namespace
 
 PathPlanningOfMap::PathPlanningOfMap(std::string interfaceFile)
-    : BasicViewController(std::move(interfaceFile)), m_pKeyWordsDic(std::make_unique<Record>(Record::object())) {}
+    : BasicViewController(std::move(interfaceFile)),
+      m_pProgressHUD(std::make_unique<WaitOverlay>()),
+      m_pKeyWordsDic(std::make_unique<Record>(Record::object())) {}
 
 void PathPlanningOfMap::setM_pKeyWordsDic(const Record& parameters) {
   *m_pKeyWordsDic = parameters.is_object() ? parameters : Record::object();
@@ -64,9 +65,7 @@ void PathPlanningOfMap::clearSearch() {
 
 void PathPlanningOfMap::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }
 
-void PathPlanningOfMap::hideProgress() {
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
-}
+void PathPlanningOfMap::hideProgress() { m_pProgressHUD->hide(); }
 
 std::string PathPlanningOfMap::keyWord(const std::string& key) const {
   if (platform::base::isMissing(*m_pKeyWordsDic, key)) return "";

@@ -17,10 +17,9 @@
 // gone gets nothing. Only the latest route search is answered; the answer of
 // a superseded one is dropped, and each is handled with the type it was sent with.
 //
-// A failed search hides the overlay handed in with setM_pProgressHUD and
-// shows "Network failure. Please try later." briefly; a failed transit or
-// driving search also posts NoticeRoloadPlanList with no object, so that a
-// waiting screen recovers.
+// A failed search hides the screen's "Please wait..." overlay
+// (m_pProgressHUD, the one every screen uses) and shows "Network failure. Please try later." briefly; a failed transit
+// or driving search also posts NoticeRoloadPlanList with no object, so that a waiting screen recovers.
 //
 // Notifications are posted synchronously on the main thread; their objects:
 // NoticeSearchWord std::vector<std::shared_ptr<POIAnnotation>>,
@@ -37,21 +36,17 @@
 #include "platform/map/search_client.h"
 #include "src/Utility/Customm/ScreenServices.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/roles/Notices.h"
 
 namespace platform::map {
 class MapView;
-}
-namespace platform::ui {
-class ProgressHUD;
 }
 class NaviRoute;
 class POIAnnotation;
 
 class PathPlanningOfMap : public BasicViewController, public platform::map::SearchDelegate {
  public:
-  static constexpr const char* kNoticeSearchWord = "NoticeSearchWord";
-  static constexpr const char* kNoticeRoloadPlanList = "NoticeRoloadPlanList";
-  static constexpr const char* kNoticeRouteSuccess = "NoticeRouteSuccess";
   // The city every search falls back to.
   static constexpr const char* kDefaultCity = "禾沙市";
   static constexpr const char* kNotFoundText = "没有找到检索结果";
@@ -117,7 +112,6 @@ class PathPlanningOfMap : public BasicViewController, public platform::map::Sear
   // The parameters of the next search (keyWords, cityName, locationLat, ...).
   void setM_pKeyWordsDic(const platform::base::Record& parameters);
   const platform::base::Record& keyWordsDic() const { return *m_pKeyWordsDic; }
-  void setM_pProgressHUD(std::shared_ptr<platform::ui::ProgressHUD> hud) { m_pProgressHUD = std::move(hud); }
   void setM_pCityNameStr(std::string city) { m_pCityNameStr = std::move(city); }
   void setStartCoordinate(platform::map::Coordinate c) { startCoordinate = c; }
   void setDestinationCoordinate(platform::map::Coordinate c) { destinationCoordinate = c; }
@@ -130,7 +124,8 @@ class PathPlanningOfMap : public BasicViewController, public platform::map::Sear
   std::unique_ptr<platform::map::SearchClient> GSearch;
   std::string m_pCityNameStr = kDefaultCity;
   std::shared_ptr<platform::map::MapView> PathGMapView;
-  std::shared_ptr<platform::ui::ProgressHUD> m_pProgressHUD;
+  // "Please wait..." over the screen's view while a request or search runs.
+  std::unique_ptr<WaitOverlay> m_pProgressHUD;
   std::shared_ptr<const platform::map::Route> route;
   int currentCourse = 0;
   int routePlanningType = 0;

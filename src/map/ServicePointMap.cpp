@@ -19,7 +19,6 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/progress_hud.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
@@ -198,27 +197,17 @@ void ServicePointMapViewController::addTapRecognizer() {
   GMapView->addGestureRecognizer(tap_);
 }
 
-std::shared_ptr<platform::ui::ProgressHUD> ServicePointMapViewController::waitOverlay() {
-  if (!overlay_) {
-    overlay_ = platform::ui::ProgressHUD::create(view());
-    overlay_->setLabelText(platform::ui::localized("Please wait..."));
-    // The base's search, reverse-geocode and route answers hide it.
-    setM_pProgressHUD(overlay_);
-  }
-  return overlay_;
-}
-
 // ---- appearing and leaving ----
 
 void ServicePointMapViewController::viewWillAppear(bool animated) {
   BaseMapViewController::viewWillAppear(animated);
-  waitOverlay()->show(true);
+  m_pProgressHUD->show(view());
   m_bOnlyLocate = true;
   if (auto nav = navigationController()) UICustomNavImage::changeNavigationImg(nav, UICustomNavImage::barImage(), true);
   observeOptions();
   if (!m_pSearchDataAry.empty()) {
     if (GMapView) GMapView->setShowsUserLocation(false);
-    waitOverlay()->hide(true);
+    m_pProgressHUD->hide();
     if (isPreset() && drawsPresetOnAppear()) setAnnotionsWithList(m_pSearchDataAry);
   } else {
     waitForFix();
@@ -234,7 +223,7 @@ void ServicePointMapViewController::waitForFix() {
   fixTimer_ = platform::base::afterDelay(sp::kFixWaitSeconds, [weak] {
     auto self = weak.lock();
     if (!self || !self->m_bOnlyLocate || !self->onStack()) return;
-    self->waitOverlay()->hide(true);
+    self->m_pProgressHUD->hide();
     self->showTextOnly(AlertText::key("No position yet. Tap the map to choose a place."));
   });
 }
@@ -323,7 +312,7 @@ void ServicePointMapViewController::searchOnMap(const std::string& keyword) {
   fallbackSerial_ = 0;
   const auto parameters =
       sp::cloudParameters(appKeyValues().get("LBS_AK"), appKeyValues().get("LBS_SERVICE_TABLE"), searchGPS, keyword);
-  waitOverlay()->show(true);
+  m_pProgressHUD->show(view());
   std::weak_ptr<ServicePointMapViewController> weak = sharedAs<ServicePointMapViewController>();
   Account::getConvinceMapDataInfo(parameters, [weak, serial](const Record& reply, const platform::net::Error& error) {
     if (auto self = weak.lock()) self->handleCloudReply(serial, reply, error);
@@ -342,13 +331,13 @@ void ServicePointMapViewController::handleCloudReply(long serial, const Record& 
   // A newer search has been asked, or the user has left: this answer is nobody's.
   if (serial != searchSerial_ || !onStack()) return;
   if (!error.ok() || !reply.is_object() || reply.empty()) {
-    waitOverlay()->hide(true);
+    m_pProgressHUD->hide();
     Account::showNetworkAlert();
     return;
   }
   const auto datas = reply.find("datas");
   if (datas != reply.end() && datas->is_array() && !datas->empty()) {
-    waitOverlay()->hide(true);
+    m_pProgressHUD->hide();
     m_pSearchDataAry.assign(datas->begin(), datas->end());
     setAnnotionsWithList(m_pSearchDataAry);
     return;
@@ -404,7 +393,7 @@ bool ServicePointMapViewController::hasPinFor(std::size_t index) const {
 
 void ServicePointMapViewController::startLocation() {
   if (isPreset()) m_pSearchDataAry.front().erase("pass");
-  waitOverlay()->show(true);
+  m_pProgressHUD->show(view());
   m_bOnlyLocate = true;
   if (GMapView) GMapView->setShowsUserLocation(true);
   waitForFix();
@@ -423,7 +412,7 @@ void ServicePointMapViewController::didUpdateUserLocation(platform::map::MapView
   } else {
     searchReGeocodeWithCoordinate(searchGPS);
     if (isPreset())
-      waitOverlay()->hide(true);
+      m_pProgressHUD->hide();
     else
       controlMapLocation(searchGPS.latitude, searchGPS.longitude);
   }
@@ -458,7 +447,7 @@ void ServicePointMapViewController::handleSingleTap(platform::ui::GestureRecogni
   searchGPS = GMapView->convertPoint(tap.locationInView(GMapView.get()), GMapView.get());
   if (tapIsRouteStart()) myGPS = searchGPS;
   hasCentre_ = true;
-  waitOverlay()->show(true);
+  m_pProgressHUD->show(view());
   searchReGeocodeWithCoordinate(searchGPS);
 }
 
@@ -541,7 +530,7 @@ std::shared_ptr<platform::map::AnnotationView> ServicePointMapViewController::vi
   }
   if (auto anchor = std::dynamic_pointer_cast<CalloutMapAnnotation>(annotation)) return calloutView(anchor);
   if (std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) {
-    waitOverlay()->hide(true);
+    m_pProgressHUD->hide();
     return RestmapView(mapView, annotation);
   }
   return nullptr;
@@ -613,7 +602,7 @@ void ServicePointMapViewController::userRoutePlanning() {
   const auto& record = m_pSearchDataAry[static_cast<std::size_t>(m_iMarkAnnotation)];
   const auto destination = sp::locationOf(record);
   if (!destination) return;
-  waitOverlay()->show(true);
+  m_pProgressHUD->show(view());
   setM_pKeyWordsDic(routeParameters(record));
   setStartCoordinate(myGPS);
   setDestinationCoordinate(*destination);

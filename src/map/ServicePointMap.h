@@ -30,10 +30,10 @@
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/PopListViewController.h"
 #include "src/Utility/Customm/Widgets/TelescopicOptions.h"
-#include "src/app/FavoritePlaceTarget.h"
 #include "src/map/BaseMapViewController.h"
 #include "src/map/CustommMapCell.h"
 #include "src/map/HistorySearch.h"
+#include "src/roles/FavoritePlaceTarget.h"
 
 namespace platform::ui {
 class Button;
@@ -184,7 +184,6 @@ class ServicePointMapViewController : public BaseMapViewController,
   bool isPreset() const;
   // Whether a pin tagged index is on the map.
   bool hasPinFor(std::size_t index) const;
-  std::shared_ptr<platform::ui::ProgressHUD> waitOverlay();
   // The toast that stands in for a search before the centre is known (true: shown).
   bool centreUnknown();
 
@@ -223,7 +222,6 @@ class ServicePointMapViewController : public BaseMapViewController,
   void waitForFix();
   std::shared_ptr<platform::map::AnnotationView> calloutView(const std::shared_ptr<CalloutMapAnnotation>& anchor);
 
-  std::shared_ptr<platform::ui::ProgressHUD> overlay_;
   std::shared_ptr<platform::ui::Button> locateButton_;
   std::shared_ptr<platform::ui::TapGestureRecognizer> tap_;
   std::optional<platform::base::ObserverToken> optionsObserver_;

@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/BicycleRealData.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
+#include "src/map/PlaceFavourite.h"
 
 using platform::base::Color;
 using platform::base::isMissingText;
@@ -230,33 +231,28 @@ void BicycleMapCell::addFavourite() {
   if (!isMissingText(lat)) parameters["geoLat"] = lat;
   n_pFavBtn->setEnabled(false);
   beginRequest();
-  Account::postRequestInfo(parameters, appConfig().getWebServiceAdd(),
-                           [self = sharedAs<BicycleMapCell>()](const Record& reply, const platform::net::Error& error) {
-                             self->handleAddReply(reply, error);
-                           });
+  placefavourite::add(parameters,
+                      [self = sharedAs<BicycleMapCell>()](const Record& reply, const platform::net::Error& error) {
+                        self->handleAddReply(reply, error);
+                      });
 }
 
 void BicycleMapCell::handleAddReply(const Record& reply, const platform::net::Error& error) {
   endRequest();
   n_pFavBtn->setEnabled(true);
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
+  switch (placefavourite::answer(reply, error, AlertText::key("Succeed to save as favourites."))) {
+    case placefavourite::Outcome::Saved:
+      setFavouriteImage(true);
+      (*m_pSearchDataDic)["isExist"] = true;
+      (*m_pSearchDataDic)["coltServPosId"] = textOf(reply, "result", "");
+      break;
+    case placefavourite::Outcome::LoginLapsed:
+      if (auto delegate = bicycledelegate.lock()) delegate->noticeUserLoginOutState();
+      break;
+    case placefavourite::Outcome::Failed:
+    case placefavourite::Outcome::Refused:
+      break;
   }
-  if (Account::isSuccess(reply)) {
-    setFavouriteImage(true);
-    (*m_pSearchDataDic)["isExist"] = true;
-    (*m_pSearchDataDic)["coltServPosId"] = textOf(reply, "result", "");
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Succeed to save as favourites."));
-    return;
-  }
-  if (Account::isLoginLapsed(reply)) {
-    if (auto delegate = bicycledelegate.lock()) delegate->noticeUserLoginOutState();
-    return;
-  }
-  const auto errors = reply.find("errors");
-  const std::string message = errors != reply.end() && errors->is_object() ? textOf(*errors, "ERRORS_MSG", "") : "";
-  ExamplesOfobjects::showMessageAlert(AlertText::key(message));
 }
 
 void BicycleMapCell::removeFavourite() {

@@ -26,10 +26,10 @@
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/PopListViewController.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
-#include "src/app/FavoritePlaceTarget.h"
 #include "src/map/BaseMapViewController.h"
 #include "src/map/CustommKeyWord.h"
 #include "src/nearby/BicycleMapCell.h"
+#include "src/roles/FavoritePlaceTarget.h"
 
 namespace platform::net {
 struct Error;

@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/nearby/ShareMessgaeViewController.h"
 
 using platform::base::Color;
@@ -35,8 +36,6 @@ constexpr double kWarnY = 32;
 constexpr double kTrafficMaxWidth = 240;
 const platform::render::Font kTextFont = platform::render::Font::system(15);
 
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
-
 // A wrapped text's height as whole lines of the font.
 double wrappedHeight(const std::string& text, double width) {
   const double line = platform::render::measureText("国", kTextFont).height;
@@ -46,13 +45,8 @@ double wrappedHeight(const std::string& text, double width) {
 }
 
 std::shared_ptr<platform::ui::Label> textLabel(const Rect& frame, const std::string& text) {
-  auto label = std::make_shared<platform::ui::Label>();
-  label->setFrame(frame);
-  label->setFont(kTextFont);
-  label->setTextColor(UICustomColor::hexStringToColor("646363", 1));
-  label->setBackgroundColor(Color::clear());
+  auto label = makeLabel(frame, kTextFont, UICustomColor::hexStringToColor("646363", 1), text);
   label->setNumberOfLines(0);
-  label->setText(text);
   return label;
 }
 

@@ -12,6 +12,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -19,16 +20,6 @@ using platform::base::Rect;
 using platform::base::textOf;
 
 namespace {
-
-std::shared_ptr<platform::ui::Label> label(const Rect& frame, const std::string& text, double size, const char* hex) {
-  auto view = std::make_shared<platform::ui::Label>();
-  view->setFrame(frame);
-  view->setText(text);
-  view->setFont(platform::render::Font::system(size));
-  view->setTextColor(UICustomColor::hexStringToColor(hex, 1));
-  view->setBackgroundColor(Color::clear());
-  return view;
-}
 
 std::shared_ptr<platform::ui::ImageView> marker(const char* image) {
   auto view = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed(image));
@@ -102,13 +93,17 @@ std::shared_ptr<platform::ui::TableViewCell> ShareMessgaeViewController::cellFor
   auto content = cell->contentView();
   const std::string sentence = conditionSentence(textOf(report, "MSG", ""));
   if (!isExpanded(path.section)) {
-    content->addSubview(label({11, 15, 300, 16}, sentence, 16, "7f7f7f"));
-    content->addSubview(label({11, 36, 280, 14}, textOf(report, "ACTION_TIME", ""), 14, "4b4a4a"));
+    content->addSubview(makeLabel({11, 15, 300, 16}, platform::render::Font::system(16),
+                                  UICustomColor::hexStringToColor("7f7f7f", 1), sentence));
+    content->addSubview(makeLabel({11, 36, 280, 14}, platform::render::Font::system(14),
+                                  UICustomColor::hexStringToColor("4b4a4a", 1), textOf(report, "ACTION_TIME", "")));
     content->addSubview(marker("customm_iconNormal"));
     return cell;
   }
-  content->addSubview(label({11, 11, 300, 16}, textOf(report, "ROADNAME", ""), 16, "2161a2"));
-  content->addSubview(label({11, 35, 280, 15}, sentence, 15, "4c4d4d"));
+  content->addSubview(makeLabel({11, 11, 300, 16}, platform::render::Font::system(16),
+                                UICustomColor::hexStringToColor("2161a2", 1), textOf(report, "ROADNAME", "")));
+  content->addSubview(makeLabel({11, 35, 280, 15}, platform::render::Font::system(15),
+                                UICustomColor::hexStringToColor("4c4d4d", 1), sentence));
   content->addSubview(marker("customm_iconHigh"));
   for (const auto& [address, x] : picturePlaces(report)) {
     auto picture = std::make_shared<platform::ui::ImageView>();

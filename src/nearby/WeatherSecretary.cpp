@@ -18,7 +18,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/bus/BusRoles.h"
+#include "src/roles/BusCollectionRole.h"
 
 using platform::base::isMissing;
 using platform::base::Record;

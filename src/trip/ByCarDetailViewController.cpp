@@ -19,14 +19,14 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/window.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
-#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/CommSelectOption.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
-#include "src/app/FavoritePlaceTarget.h"
-#include "src/bus/BusRoles.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
+#include "src/roles/CollectionRoadTarget.h"
+#include "src/roles/FavoritePlaceTarget.h"
 #include "src/trip/ByCarDetailCell.h"
 #include "src/trip/PlaceRecordFields.h"
 #include "src/trip/PlanScreenParts.h"
@@ -47,8 +47,6 @@ using platform::ui::TableViewCell;
 namespace {
 
 constexpr int kOptions = 3;
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 int stepsOf(const Record& plan) { return std::atoi(textOf(plan, "steps", "0").c_str()); }
 

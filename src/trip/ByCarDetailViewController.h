@@ -15,7 +15,7 @@
 #include "platform/base/record.h"
 #include "platform/ui/table_view.h"
 #include "src/map/PathPlanningOfMap.h"
-#include "src/trip/TripRoles.h"
+#include "src/roles/ByCarDetailRole.h"
 
 namespace platform::ui {
 class Label;

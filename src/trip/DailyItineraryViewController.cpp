@@ -23,6 +23,7 @@
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/trip/LocationSetViewController.h"
 
@@ -44,8 +45,6 @@ constexpr const char* kRowIcons[] = {"icon_work", "icon_go-home", "icon_my-home"
 constexpr const char* kRowTypes[] = {"A", "B", "A", "B"};
 
 bool isTripRow(int row) { return row == 0 || row == 1; }
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 std::shared_ptr<platform::ui::Label> label(platform::base::Rect frame, const std::string& text,
                                            const platform::render::Font& font, int tag) {
@@ -103,7 +102,7 @@ void DailyItineraryViewController::forgetPlacesOnLogout() {
   static platform::base::ObserverToken token = 0;
   auto& center = platform::base::NotificationCenter::defaultCenter();
   if (token) center.removeObserver(token);
-  token = center.addObserver(ExamplesOfobjects::kNoticeLoginOut, [](const platform::base::Notification&) {
+  token = center.addObserver(kNoticeLoginOut, [](const platform::base::Notification&) {
     forgetPlace("A");
     forgetPlace("B");
   });

@@ -11,6 +11,7 @@
 
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/roles/Notices.h"
 
 class CustommButton;
 
@@ -19,7 +20,6 @@ class DateSettingViewController : public BasicViewController,
                                   public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kClassName = "DateSettingViewController";
-  static constexpr const char* kNoticeDateChange = "NoticeDateChange";
   static constexpr int kButtonTagBase = 200;
 
   DateSettingViewController();

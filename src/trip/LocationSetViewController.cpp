@@ -20,13 +20,14 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
-#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
-#include "src/bus/BusRoles.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/GetRoadNameFromMap.h"
+#include "src/roles/CollectionRoadTarget.h"
+#include "src/roles/PlanListRole.h"
 #include "src/trip/DailyItineraryViewController.h"
 #include "src/trip/DateSettingViewController.h"
 
@@ -51,8 +52,6 @@ constexpr const char* kShortDays[] = {"Monday1", "Tuesday1",  "Wednesday1", "Thu
                                       "Friday1", "Saturday1", "Sunday1"};
 constexpr const char* kHome = "My home";
 constexpr const char* kOffice = "My office";
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 bool isTicked(const Record& road) { return std::atoi(textOf(road, "favRoadIndex", "0").c_str()) == 1; }
 
@@ -279,7 +278,7 @@ void LocationSetViewController::planListArrived(const Notification& n) {
     m_pProgresHUD->hide();
     return;
   }
-  observe(GetRoadNameFromMap::kNoticeRoloadNameList, &LocationSetViewController::roadListArrived);
+  observe(kNoticeRoloadNameList, &LocationSetViewController::roadListArrived);
   m_iMarkAskLonLag = 1;
   m_pGetRoadNameFromMap->getRoadLatAndLongData(*points);
   m_pGetRoadNameFromMap->getRoadName(0);
@@ -336,7 +335,7 @@ void LocationSetViewController::pushToPlanningDetailPage() {
 }
 
 void LocationSetViewController::pickedRoadsArrived(const Notification& n) {
-  stopObserving(GetRoadNameFromMap::kNoticeRoloadNameList);
+  stopObserving(kNoticeRoloadNameList);
   if (const Record* picked = recordsOf(n); picked && picked->is_array())
     for (const auto& road : *picked) {
       if (!road.is_object()) continue;

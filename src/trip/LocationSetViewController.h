@@ -28,6 +28,7 @@
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/CustommTimePicker.h"
 #include "src/map/PathPlanningOfMap.h"
+#include "src/roles/Notices.h"
 
 class GetRoadNameFromMap;
 class WaitOverlay;
@@ -38,8 +39,6 @@ class LocationSetViewController : public PathPlanningOfMap,
                                   public timepickerdelegate {
  public:
   static constexpr const char* kClassName = "LocationSetViewController";
-  static constexpr const char* kNoticeSelectRoloadName = "NoticeSelectRoloadName";
-  static constexpr const char* kNoticeDateChange = "NoticeDateChange";
   static constexpr const char* kMoreText = "更多";
   static constexpr int kRoadSection = 3;
   static constexpr int kCheckTagBase = 200;

@@ -21,13 +21,14 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
-#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/DetailButton.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/bus/BusRoles.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
+#include "src/roles/BusLineRole.h"
+#include "src/roles/CollectionRoadTarget.h"
 #include "src/trip/PlaceRecordFields.h"
 #include "src/trip/PlanScreenParts.h"
 #include "src/trip/WalkMapViewController.h"
@@ -58,8 +59,6 @@ const Color kStartGreen = Color::rgba(42, 179, 72);
 const Color kEndRed = Color::rgba(255, 0, 25);
 const Color kBoardBlue = Color::rgba(0, 160, 236);
 const Color kAlightRed = Color::rgba(218, 81, 85);
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 std::shared_ptr<ImageView> imageAt(TableViewCell& cell, const Rect& frame, const char* image, int tag = 0) {
   auto view = makeView<ImageView>(frame);

@@ -23,13 +23,13 @@
 #include "platform/net/response.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/roles/Notices.h"
 
 class PlanDetailsViewController : public BasicViewController,
                                   public platform::ui::TableViewDataSource,
                                   public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kClassName = "PlanDetailsViewController";
-  static constexpr const char* kNoticeRemoveDetailsPage = "NoticeRemoveDetailsPage";
   static constexpr const char* kBicycleHint = "附近有自行车点,您可以点击自行车导航进行查看";
   static constexpr const char* kBicycleTitle = "自行车导航";
   static constexpr const char* kWalkTitle = "步行导航";

@@ -6,10 +6,10 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/window.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
-#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/bus/BusRoles.h"
+#include "src/roles/CollectionRoadTarget.h"
+#include "src/roles/ShowInMapRole.h"
 
 namespace planparts {
 

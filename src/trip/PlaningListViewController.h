@@ -11,8 +11,8 @@
 
 #include "platform/base/record.h"
 #include "platform/ui/table_view.h"
-#include "src/bus/BusRoles.h"
 #include "src/map/PathPlanningOfMap.h"
+#include "src/roles/PlanListRole.h"
 
 namespace platform::ui {
 class Label;

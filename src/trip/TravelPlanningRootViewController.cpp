@@ -30,12 +30,13 @@
 #include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/Utility/Customm/Widgets/TravelResultTarget.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
-#include "src/bus/BusRoles.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/POIAnnotation.h"
-#include "src/trip/TripRoles.h"
+#include "src/roles/ByCarDetailRole.h"
+#include "src/roles/PlanListRole.h"
+#include "src/roles/TravelResultTarget.h"
 #include "src/trip/UsualAddressViewController.h"
 
 using platform::base::Color;
@@ -52,8 +53,6 @@ namespace {
 constexpr int kHistoryDeleteTagBase = 8000;
 constexpr double kHistoryHeaderHeight = 27;
 constexpr double kHitRowHeight = 44;
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 // Degrees sent as texts or numbers, read as single-precision numbers as the server's records are.
 double degreesOfValue(const Record& record, const char* key) {

@@ -21,6 +21,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::isMissing;
@@ -32,8 +33,6 @@ using platform::ui::TableView;
 namespace {
 
 constexpr int kDeleteButtonTagBase = 7000;
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 // A degree value that reads whole as a number, from a text or a number.
 std::optional<double> degreesOf(const Record& place, const char* key) {

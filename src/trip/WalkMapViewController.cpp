@@ -7,7 +7,6 @@
 #include "platform/map/user_location.h"
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
-#include "platform/ui/progress_hud.h"
 #include "src/trip/PlaceRecordFields.h"
 
 using platform::base::NotificationCenter;
@@ -36,11 +35,7 @@ void WalkMapViewController::viewDidLoad() {
 
 void WalkMapViewController::initNav() { setTitle(platform::ui::localized("Details in Map")); }
 
-void WalkMapViewController::initWaitting() {
-  auto hud = platform::ui::ProgressHUD::create(view());
-  hud->setLabelText(platform::ui::localized("Please wait..."));
-  setM_pProgressHUD(hud);
-}
+void WalkMapViewController::initWaitting() {}
 
 void WalkMapViewController::addShowMyLocation() {
   std::weak_ptr<WalkMapViewController> weak = sharedAs<WalkMapViewController>();
@@ -50,7 +45,7 @@ void WalkMapViewController::addShowMyLocation() {
 }
 
 void WalkMapViewController::startLocation() {
-  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_pProgressHUD->show(view());
   m_bOnlyLocate = true;
   if (GMapView) GMapView->setShowsUserLocation(true);
 }
@@ -86,7 +81,7 @@ Coordinate WalkMapViewController::pointOf(const char* key) const {
 void WalkMapViewController::showWalks() {
   if (!searchData_->contains("MapRoute") || !(*searchData_)["MapRoute"].is_object()) return;
   if (!searchData_->contains("bicycle")) {
-    if (m_pProgressHUD) m_pProgressHUD->show(true);
+    m_pProgressHUD->show(view());
     initUI(view());
     const Record& walking = (*searchData_)["MapRoute"];
     Coordinate from, to;
@@ -104,7 +99,7 @@ void WalkMapViewController::showWalks() {
     searchTypeAction(kWalkDrawn);
     return;
   }
-  if (m_pProgressHUD) m_pProgressHUD->show(true);
+  m_pProgressHUD->show(view());
   switch (m_iMarkBicycle) {
     case 0: {
       std::weak_ptr<WalkMapViewController> weak = sharedAs<WalkMapViewController>();
@@ -146,7 +141,7 @@ void WalkMapViewController::didUpdateUserLocation(platform::map::MapView& mapVie
   const auto& fix = location.location();
   if (!fix || !m_bOnlyLocate || fix->horizontalAccuracy < 0) return;
   m_bOnlyLocate = false;
-  if (m_pProgressHUD) m_pProgressHUD->hide(true);
+  m_pProgressHUD->hide();
   mapView.setCenterCoordinate(location.coordinate());
 }
 

@@ -74,6 +74,68 @@ TEST_F(UserCenterTest, RefusedLoginsStartNoSession) {
   EXPECT_TRUE(succeeded(client().call("Hesha_User_Login", {{"loginName", "HeSha"}, {"password", upper}})));
 }
 
+// Guessing passwords for one account gets slow: after five misses its logins
+// wait, each further miss twice as long, and the wait is said in the refusal.
+// The server's clock counts, and other accounts go on as before.
+TEST_F(UserCenterTest, RepeatedWrongPasswordsSlowDownThatAccountsLogins) {
+  const std::string wrong = "密码错误或账号不存在。";
+  struct Step {
+    const char* password;
+    std::int64_t advance;  // seconds on the server's clock before the try
+    const char* message;   // nullptr: logged in
+  } steps[] = {
+      {"guess1", 0, wrong.c_str()},
+      {"guess2", 0, wrong.c_str()},
+      {kCitizenPassword, 0, nullptr},  // a login forgets the misses
+      {"guess3", 0, wrong.c_str()},
+      {"guess4", 0, wrong.c_str()},
+      {"guess5", 0, wrong.c_str()},
+      {"guess6", 0, wrong.c_str()},
+      {"guess7", 0, wrong.c_str()},
+      {kCitizenPassword, 0, "密码错误次数过多，请1分钟后再试"},  // not even the right one is heard
+      {kCitizenPassword, 59, "密码错误次数过多，请1分钟后再试"},
+      {"guess8", 1, wrong.c_str()},
+      {kCitizenPassword, 0, "密码错误次数过多，请2分钟后再试"},
+      {"guess9", 120, wrong.c_str()},
+      {kCitizenPassword, 0, "密码错误次数过多，请4分钟后再试"},
+      {kCitizenPassword, 240, nullptr},
+      {"guess10", 0, wrong.c_str()},  // counted afresh
+      {kCitizenPassword, 0, nullptr},
+  };
+  int step = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(++step);
+    clock().advance(static_cast<double>(s.advance));
+    Client app = client();
+    Record reply = app.login(kCitizen, s.password);
+    EXPECT_EQ(succeeded(reply), s.message == nullptr) << reply;
+    if (s.message) {
+      EXPECT_EQ(reply["message"], s.message);
+    }
+    EXPECT_EQ(app.loggedIn(), s.message == nullptr);
+    if (step == 9) {
+      EXPECT_TRUE(succeeded(client().login(kWalker, kWalkerPassword))) << "another account";
+    }
+  }
+  // Misses long past are forgotten.
+  for (int i = 0; i < 4; ++i) client().login(kCitizen, "guess");
+  clock().advance(16 * 60);
+  client().login(kCitizen, "guess");
+  EXPECT_TRUE(succeeded(client().login(kCitizen, kCitizenPassword)));
+}
+
+TEST_F(UserCenterTest, AUserKeepsOnlyTheNewestSessions) {
+  std::vector<Client> phones;
+  for (int i = 0; i < Sessions::kMostPerUser + 2; ++i) phones.push_back(loggedIn(kCitizen, kCitizenPassword));
+  Client walker = loggedIn(kWalker, kWalkerPassword);
+  for (size_t i = 0; i < phones.size(); ++i) {
+    Record reply = phones[i].call("Hesha_BusLineStation_AllFavQuery");
+    EXPECT_EQ(platform::base::isTrueFlag(reply, "timeout"), i < 2) << "phone " << i;
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM sessions WHERE user_id = 1001"), Sessions::kMostPerUser);
+  EXPECT_FALSE(platform::base::isTrueFlag(walker.call("Hesha_BusLineStation_AllFavQuery"), "timeout"));
+}
+
 TEST_F(UserCenterTest, MethodsThatNeedALoginRefuseWithoutOne) {
   struct Case {
     const char* key;

@@ -4,10 +4,12 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -518,6 +520,33 @@ TEST(CitySimState, PrivateDataFolderGoesWithTheServer) {
   }
   EXPECT_FALSE(folder.empty());
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The state holds password digests and live session ids: its folder and its
+// database are the server's alone, also when an older build left them wider.
+TEST(CitySimState, StateIsTheServersAlone) {
+  hesha::test::TempDir dir;
+  const std::filesystem::path fresh = dir.path() / "fresh" / "citysim", kept = dir.path() / "kept";
+  std::filesystem::create_directories(kept);
+  std::ofstream(kept / "citysim.sqlite3").flush();
+  ::chmod(kept.c_str(), 0755);
+  ::chmod((kept / "citysim.sqlite3").c_str(), 0644);
+  auto mode = [](const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  for (const auto& folder : {fresh, kept}) {
+    SCOPED_TRACE(folder.filename().string());
+    CitySim sim(Record{{"HttpServerUserAddr", "http://127.0.0.1:1/hesha"}}, citysim::CitySimOptions{.dataDir = folder});
+    EXPECT_EQ(mode(folder), 0700u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (!entry.path().filename().string().starts_with("citysim.sqlite3")) continue;
+      ++files;
+      EXPECT_EQ(mode(entry.path()), 0600u) << entry.path().filename();
+    }
+    EXPECT_GE(files, 1);
+  }
 }
 
 TEST(CitySimState, SeedChoosesTheSampleCity) {

@@ -54,11 +54,15 @@ inline const std::string kRoadsOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?
 )osm";
 
 // 换乘市 (测试省): 主路 east-west (stops 西站 … 东站 every 0.01 degrees) and
-// 支路 north from 中心站 (122.03, 31.00) to 北四站 (122.03, 31.01), 北二站 halfway.
+// 支路 north from 中心站 (122.03, 31.00) to 北四站 (122.03, 31.01), 北二站
+// halfway, and on to 北六站 (122.03, 31.02).
 //   1路 西站→东站 (and back), every 4 minutes
 //   2路 西站→中心站→北四站, every 30 minutes: no change, slow
 //   3路 中心站→北二站, every 4 minutes: with 1路 the quickest, then a walk
 //   4路 中心站→北四站, every 20 minutes: with 1路 no final walk
+//   5路 西北站 (50 m north of 西站)→中心站→北二站→北四站→北六站, every 90
+//       minutes: no change and no walk, but far slower than changing
+//   6路 中心站→北二站→北四站→北六站, every 20 minutes
 inline const std::string kTransitOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6" generator="hand">
   <node id="1" lat="31.00" lon="122.000"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/><tag k="name" v="西站"/></node>
@@ -77,13 +81,18 @@ inline const std::string kTransitOsm = R"osm(<?xml version="1.0" encoding="UTF-8
   <node id="14" lat="31.0075" lon="122.03"/>
   <node id="15" lat="31.010" lon="122.03"><tag k="public_transport" v="stop_position"/><tag k="name" v="北四站"/></node>
   <node id="16" lat="31.0004" lon="122.012"><tag k="amenity" v="fuel"/><tag k="name" v="换乘加油站"/></node>
+  <node id="17" lat="31.015" lon="122.03"/>
+  <node id="18" lat="31.020" lon="122.03"><tag k="public_transport" v="stop_position"/><tag k="name" v="北六站"/></node>
+  <node id="19" lat="31.0005" lon="122.000"><tag k="public_transport" v="stop_position"/><tag k="name" v="西北站"/></node>
   <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="9"/><nd ref="10"/><nd ref="11"/><tag k="highway" v="primary"/><tag k="name" v="主路"/></way>
-  <way id="102"><nd ref="7"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="15"/><tag k="highway" v="secondary"/><tag k="name" v="支路"/></way>
+  <way id="102"><nd ref="7"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="15"/><nd ref="17"/><nd ref="18"/><tag k="highway" v="secondary"/><tag k="name" v="支路"/></way>
   <relation id="201"><member type="node" ref="1" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="7" role="stop"/><member type="node" ref="9" role="stop"/><member type="node" ref="11" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(西站--东站)"/><tag k="interval" v="4"/></relation>
   <relation id="202"><member type="node" ref="11" role="stop"/><member type="node" ref="9" role="stop"/><member type="node" ref="7" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="1" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(东站--西站)"/><tag k="interval" v="4"/></relation>
   <relation id="203"><member type="node" ref="1" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="7" role="stop"/><member type="node" ref="13" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="2路"/><tag k="name" v="2路(西站--北四站)"/><tag k="interval" v="30"/></relation>
   <relation id="204"><member type="node" ref="7" role="stop"/><member type="node" ref="13" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="3路"/><tag k="interval" v="4"/></relation>
   <relation id="205"><member type="node" ref="7" role="stop"/><member type="node" ref="13" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="4路"/><tag k="interval" v="20"/><tag k="opening_hours" v="06:30-21:00"/></relation>
+  <relation id="206"><member type="node" ref="19" role="stop"/><member type="node" ref="7" role="stop"/><member type="node" ref="13" role="stop"/><member type="node" ref="15" role="stop"/><member type="node" ref="18" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="5路"/><tag k="interval" v="90"/></relation>
+  <relation id="207"><member type="node" ref="7" role="stop"/><member type="node" ref="13" role="stop"/><member type="node" ref="15" role="stop"/><member type="node" ref="18" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="6路"/><tag k="interval" v="20"/></relation>
 </osm>
 )osm";
 
@@ -190,6 +199,63 @@ inline const std::string kRealStyleOsm = R"osm(<?xml version='1.0' encoding='UTF
     <tag k="to" v="火车东站"/>
     <tag k="type" v="route"/>
   </relation>
+</osm>
+)osm";
+
+// 吸附市: a block of four streets (南大街, 北大街, 西大街, 东大街) around
+// (123.000–123.010, 32.000–32.005), nodes at the corners only, and inside it
+// a short service lane (死胡同) that joins nothing, 60 m from the middle of
+// the block's south half.
+inline const std::string kSnapOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="32.000" lon="123.000"/>
+  <node id="2" lat="32.000" lon="123.010"/>
+  <node id="3" lat="32.005" lon="123.000"/>
+  <node id="4" lat="32.005" lon="123.010"/>
+  <node id="5" lat="32.0013" lon="123.0045"/>
+  <node id="6" lat="32.0013" lon="123.0055"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><tag k="highway" v="residential"/><tag k="name" v="南大街"/></way>
+  <way id="102"><nd ref="3"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="北大街"/></way>
+  <way id="103"><nd ref="1"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="西大街"/></way>
+  <way id="104"><nd ref="2"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="东大街"/></way>
+  <way id="105"><nd ref="5"/><nd ref="6"/><tag k="highway" v="service"/><tag k="name" v="死胡同"/></way>
+</osm>
+)osm";
+
+// Villeneuve (Canton de Vaud), a city written in Latin script: Rue Haute
+// from (6.000, 46.000) to (6.004, 46.000) with places beside it (accents,
+// capitals, house numbers, one name in kana), and short ways whose access
+// tags disagree.
+inline const std::string kLatinOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="46.000" lon="6.000"/>
+  <node id="2" lat="46.000" lon="6.002"/>
+  <node id="3" lat="46.000" lon="6.004"/>
+  <node id="4" lat="46.001" lon="6.000"/>
+  <node id="5" lat="46.001" lon="6.002"/>
+  <node id="6" lat="46.001" lon="6.004"/>
+  <node id="7" lat="45.999" lon="6.000"/>
+  <node id="8" lat="45.999" lon="6.002"/>
+  <node id="9" lat="45.999" lon="6.004"/>
+  <node id="11" lat="46.0003" lon="6.0010"><tag k="tourism" v="hotel"/><tag k="name" v="Hôtel du Lac"/><tag k="addr:city" v="Villeneuve"/><tag k="addr:street" v="Rue Haute"/><tag k="addr:housenumber" v="12"/></node>
+  <node id="12" lat="46.0003" lon="6.0030"><tag k="amenity" v="restaurant"/><tag k="name" v="Café Zoé"/><tag k="addr:street" v="Rue Haute"/><tag k="addr:housenumber" v="3b"/></node>
+  <node id="13" lat="45.9997" lon="6.0020"><tag k="shop" v="bakery"/><tag k="name" v="BOULANGERIE MARTIN"/></node>
+  <node id="14" lat="45.9997" lon="6.0030"><tag k="amenity" v="restaurant"/><tag k="name" v="ガスト"/></node>
+  <node id="101" lat="45.99" lon="5.99"/>
+  <node id="102" lat="45.99" lon="6.01"/>
+  <node id="103" lat="46.01" lon="6.01"/>
+  <node id="104" lat="46.01" lon="5.99"/>
+  <way id="21"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="Rue Haute"/></way>
+  <way id="22"><nd ref="4"/><nd ref="5"/><tag k="highway" v="service"/><tag k="name" v="Chemin Privé"/><tag k="access" v="private"/><tag k="foot" v="yes"/></way>
+  <way id="23"><nd ref="5"/><nd ref="6"/><tag k="highway" v="residential"/><tag k="name" v="Allée du Parc"/><tag k="access" v="private"/><tag k="motor_vehicle" v="permissive"/></way>
+  <way id="24"><nd ref="7"/><nd ref="8"/><tag k="highway" v="residential"/><tag k="name" v="Voie Fermée"/><tag k="access" v="no"/></way>
+  <way id="25"><nd ref="8"/><nd ref="9"/><tag k="highway" v="footway"/><tag k="name" v="Sentier"/><tag k="access" v="no"/><tag k="foot" v="designated"/></way>
+  <way id="26"><nd ref="4"/><nd ref="7"/><tag k="highway" v="residential"/><tag k="name" v="Rue Basse"/><tag k="motor_vehicle" v="no"/></way>
+  <way id="27"><nd ref="6"/><nd ref="9"/><tag k="highway" v="residential"/><tag k="name" v="Rue Longue"/><tag k="access" v="private"/></way>
+  <way id="110"><nd ref="101"/><nd ref="102"/><nd ref="103"/><nd ref="104"/><nd ref="101"/></way>
+  <relation id="201"><member type="way" ref="110" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="4"/><tag k="name" v="Canton de Vaud"/></relation>
+  <relation id="202"><member type="way" ref="110" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="5"/><tag k="name" v="Villeneuve"/></relation>
+  <relation id="203"><member type="way" ref="110" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="6"/><tag k="name" v="Centre"/></relation>
 </osm>
 )osm";
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 #include "platform/store/plist.h"
 #include "server/citydata/city.h"
@@ -70,6 +71,11 @@ class GeoTest : public ::testing::Test {
     citypack::buildPackage(dir_->path() / "roads.osm", maps() / "roads.citypack", {"ceshi", "测试市", "测试省", 3});
     citypack::buildPackage(dir_->path() / "transit.osm", maps() / "transit.citypack",
                            {"huancheng", "换乘市", "测试省", 1});
+    writeFile(dir_->path() / "snap.osm", hesha::test::geo::kSnapOsm);
+    citypack::buildPackage(dir_->path() / "snap.osm", maps() / "snap.citypack", {"xifu", "吸附市", "测试省", 1});
+    writeFile(dir_->path() / "latin.osm", hesha::test::geo::kLatinOsm);
+    citypack::buildPackage(dir_->path() / "latin.osm", maps() / "latin.citypack",
+                           {"villeneuve", "Villeneuve", "Canton de Vaud", 1});
     service_ = new geo::GeoService(maps(), 7, [] { return std::int64_t{1700000000}; });
   }
   static void TearDownTestSuite() {
@@ -160,11 +166,78 @@ TEST_F(GeoTest, WalkingTakesFootpathsAndAvoidsMotorways) {
   EXPECT_EQ(roadsOf(drive(kE, kC, 2)["paths"][0]), (std::vector<std::string>{"西路", "南路"}));
 }
 
+// An end joins the nearest point of the connected streets, on the street
+// itself: not a lane that leads nowhere, not the crossing at the block's end.
+TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
+  struct Case {
+    const char* label;
+    geo::LonLat from, to;
+    const char* first;  // the first and last points of the route's polyline
+    const char* last;
+    double along;  // metres along the streets
+  } cases[] = {
+      // 33 m from the lane 死胡同, 111 m from 南大街: the route starts on 南大街, below the point.
+      {"beside a lane that leads nowhere",
+       {123.005, 32.001},
+       {123.0098, 32.0025},
+       "123.005000,32.000000",
+       "123.010000,32.002500",
+       geo::metres({123.005, 32.0}, {123.01, 32.0}) + geo::metres({123.01, 32.0}, {123.01, 32.0025})},
+      // Mid-block, 44 m south of 北大街 and 190 m from its ends.
+      {"mid-block",
+       {123.002, 32.0046},
+       {123.008, 32.0046},
+       "123.002000,32.005000",
+       "123.008000,32.005000",
+       geo::metres({123.002, 32.005}, {123.008, 32.005})},
+  };
+  for (const auto& c : cases)
+    for (bool walking : {true, false}) {
+      Record paths =
+          walking ? service().walking({c.from, c.to, 0, "", -1})["route"]["paths"] : drive(c.from, c.to, 2)["paths"];
+      ASSERT_FALSE(paths.empty()) << c.label << (walking ? " walking" : " driving");
+      std::string polyline;
+      for (const auto& step : paths[0]["steps"])
+        polyline += (polyline.empty() ? "" : ";") + step["polyline"].get<std::string>();
+      EXPECT_EQ(polyline.substr(0, polyline.find(';')), c.first) << c.label;
+      EXPECT_EQ(polyline.substr(polyline.rfind(';') + 1), c.last) << c.label;
+      // Along the streets, and straight from each end to where it joins them.
+      const double joins =
+          geo::metres(c.from, *geo::parseLonLat(c.first)) + geo::metres(*geo::parseLonLat(c.last), c.to);
+      EXPECT_NEAR(paths[0]["distance"].get<double>(), c.along + joins, 1) << c.label;
+    }
+}
+
 TEST_F(GeoTest, NoRouteOutsideOrBetweenPackages) {
   geo::LonLat far{100.0, 20.0}, otherCity{122.01, 31.0};
   EXPECT_TRUE(drive(kA, far, 0)["paths"].empty());
   EXPECT_TRUE(drive(kA, otherCity, 0)["paths"].empty());
   EXPECT_TRUE(service().transit({kA, otherCity, 0, "", 720})["route"]["transits"].empty());
+}
+
+// Two packages covering both ends: the route comes from the asked city's.
+TEST(GeoRouteTest, RoutesComeFromTheAskedCitysPackage) {
+  hesha::test::TempDir dir;
+  std::string renamed = hesha::test::geo::kRoadsOsm;
+  for (auto at = renamed.find("南路"); at != std::string::npos; at = renamed.find("南路", at))
+    renamed.replace(at, std::string("南路").size(), "南大道");
+  writeFile(dir.path() / "a.osm", hesha::test::geo::kRoadsOsm);
+  writeFile(dir.path() / "b.osm", renamed);
+  fs::create_directories(dir.path() / "maps");
+  citypack::buildPackage(dir.path() / "a.osm", dir.path() / "maps" / "a.citypack", {"a", "测试市", "测试省", 1});
+  citypack::buildPackage(dir.path() / "b.osm", dir.path() / "maps" / "b.citypack", {"b", "新测试市", "测试省", 1});
+  geo::GeoService service(dir.path() / "maps", 1, [] { return std::int64_t{1700000000}; });
+  struct Case {
+    const char* city;
+    const char* road;
+  } cases[] = {{"测试市", "南路"}, {"新测试市", "南大道"}, {"新测试", "南大道"}};
+  for (const auto& c : cases) {
+    Record drive = service.driving({kA, kD, 2, c.city, -1})["route"]["paths"];
+    Record walk = service.walking({kD, kA, 0, c.city, -1})["route"]["paths"];
+    ASSERT_FALSE(drive.empty() || walk.empty()) << c.city;
+    EXPECT_EQ(drive[0]["steps"][0]["road"], c.road) << c.city;
+    EXPECT_EQ(walk[0]["steps"][0]["road"], c.road) << c.city;
+  }
 }
 
 // Transit from beside 西站 to 北四站 at noon.
@@ -221,6 +294,75 @@ TEST_F(GeoTest, TransitSegmentsWalkRideAndEndOnFoot) {
   for (const auto& t : at(21 * 60 + 30))
     for (const auto& line : ridden(t)) EXPECT_EQ(line.find("4路"), std::string::npos);
   EXPECT_TRUE(at(23 * 60).empty());
+}
+
+// Every plan between stops of 换乘市, by every strategy: none leaves a line to
+// board it again (nor shows it again in the next segment), and no two plans
+// ride the same lines.
+TEST_F(GeoTest, TransitPlansNeverBoardTheLineJustLeftAgain) {
+  const geo::LonLat points[] = {kTransitFrom,      kTransitTo,     {122.05, 31.0005}, {122.03, 31.005},
+                                {122.01, 31.0005}, {122.04, 31.0}, {122.03, 31.02}};
+  int plans = 0;
+  for (int strategy : {0, 2, 3})
+    for (auto from : points)
+      for (auto to : points) {
+        if (geo::metres(from, to) < 100) continue;
+        Record transits = service().transit({from, to, strategy, "", 720})["route"]["transits"];
+        std::set<std::vector<std::string>> seen;
+        for (const auto& transit : transits) {
+          ++plans;
+          std::string plan = fmt::format("strategy {} {},{} to {},{}: ", strategy, from.lon, from.lat, to.lon, to.lat);
+          std::vector<std::string> refs, before;
+          for (const auto& segment : transit["segments"]) {
+            std::vector<std::string> offered;
+            for (const auto& line : segment["buslines"]) {
+              std::string name = line["name"];
+              offered.push_back(name.substr(0, name.find('(')));
+              plan += offered.back() + " ";
+            }
+            if (offered.empty()) continue;
+            for (const auto& ref : offered)
+              EXPECT_EQ(std::count(before.begin(), before.end(), ref), 0) << plan << "offers " << ref << " again";
+            refs.push_back(offered.front());
+            before = offered;
+          }
+          EXPECT_TRUE(seen.insert(refs).second) << plan << "twice";
+        }
+      }
+  EXPECT_GT(plans, 60);
+}
+
+// Fewest changes and least walking choose among plans not much slower than
+// the quickest: from 西北站 to 北六站, 5路 rides all the way without a walk,
+// but its bus comes every 90 minutes.
+TEST_F(GeoTest, TransitStrategiesStayNearTheQuickest) {
+  const geo::LonLat north6{122.03, 31.02};
+  auto plan = [&](int strategy) {
+    return service().transit({kTransitFrom, north6, strategy, "", 720})["route"]["transits"];
+  };
+  Record quickest = plan(0);
+  ASSERT_FALSE(quickest.empty());
+  const int fastest = quickest[0]["duration"];
+  for (int strategy : {2, 3}) {
+    Record first = plan(strategy)[0];
+    EXPECT_LE(first["duration"].get<int>(), std::max(fastest * 3 / 2, fastest + 600)) << "strategy " << strategy;
+    EXPECT_EQ(ridden(first), (std::vector<std::string>{"1路(西站--东站)", "6路(中心站--北六站)"})) << strategy;
+  }
+  // The slow plan still follows.
+  bool slow = false;
+  for (const auto& t : plan(3)) slow = slow || ridden(t) == std::vector<std::string>{"5路(西北站--北六站)"};
+  EXPECT_TRUE(slow);
+}
+
+// An end over 1000 m from every stop walks further, within a bound, rather
+// than finding nothing: 1.5 km from 东站 to ride 1路 to 西站.
+TEST_F(GeoTest, TransitWalksFurtherWhenNoStopIsNear) {
+  const geo::LonLat remote{122.05, 31.0135};
+  Record transits = service().transit({remote, kTransitFrom, 0, "", 720})["route"]["transits"];
+  ASSERT_FALSE(transits.empty());
+  Record first = transits[0]["segments"][0];
+  EXPECT_EQ(first["buslines"][0]["departureStop"]["name"], "东站");
+  EXPECT_NEAR(first["walking"]["distance"].get<double>(), geo::metres(remote, {122.05, 31.0}), 1);
 }
 
 TEST_F(GeoTest, ReverseGeocodeByContainmentAndNearestRoad) {
@@ -284,6 +426,43 @@ TEST_F(GeoTest, PlacesByKeywordOfAnyLength) {
   Record second = service().pois({"加油站", "", {}, 3000, 2, 2});
   EXPECT_EQ(second["count"], 3);
   EXPECT_EQ(names(second), (Names{"换乘加油站"}));
+}
+
+// Keywords and place texts are compared case-folded and without accents, in
+// the index and in the scan of short words alike; Chinese as it stands.
+TEST_F(GeoTest, KeywordsIgnoreCaseAndAccents) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* keywords;
+    Names names;
+  } cases[] = {
+      {"hotel", {"Hôtel du Lac"}},
+      {"HÔTEL DU LAC", {"Hôtel du Lac"}},
+      {"cafe zoe", {"Café Zoé"}},
+      {"boulangerie", {"BOULANGERIE MARTIN"}},
+      {"z", {"Café Zoé"}},
+      {"Z", {"Café Zoé"}},
+      {"DU", {"Hôtel du Lac"}},
+      {"rue haute 12", {"Hôtel du Lac"}},
+      {"加油站", {"南路加油站", "东路加油站", "换乘加油站"}},
+      {"ガスト", {"ガスト"}},
+      {"カスト", {}},  // a voiced kana is no accent
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(names(service().pois({c.keywords, "", {}, 3000, 1, 20})), c.names) << c.keywords;
+}
+
+// A Latin-script city: spaces between the parts of an address, the house
+// number as tagged, no "号".
+TEST_F(GeoTest, LatinAddressesKeepTheirSpaces) {
+  Record hotel = service().pois({"hotel", "", {}, 3000, 1, 20})["pois"][0];
+  EXPECT_EQ(hotel["address"], "Villeneuve Rue Haute 12");
+  Record r = service().regeocode({6.0010, 46.0002})["regeocode"];
+  ASSERT_TRUE(r.is_object());
+  EXPECT_EQ(r["addressComponent"]["building"], "Hôtel du Lac");
+  EXPECT_EQ(r["addressComponent"]["streetNumber"]["street"], "Rue Haute");
+  EXPECT_EQ(r["addressComponent"]["streetNumber"]["number"], "12");
+  EXPECT_EQ(r["formattedAddress"], "Canton de Vaud Villeneuve Centre Rue Haute 12");
 }
 
 TEST_F(GeoTest, PlacesAroundByDistance) {
@@ -409,6 +588,10 @@ TEST_F(GeoServerTest, RefusesWrongKeysAndBadParameters) {
       {"busline", {{"keywords", " "}}},
       {"route/driving", {{"origin", "121,31"}}},
       {"route/transit", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"time", "25:00"}}},
+      {"route/transit", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"time", "1a:3b"}}},
+      {"route/driving", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"strategy", "5"}}},
+      {"poi/keyword", {{"keywords", std::string(1, '\0')}}},
+      {"poi/around", {{"location", "121,31"}, {"keywords", std::string("站\0", 4)}}},
       {"traffic", {{"rectangle", "121,31;120,30"}}},
       {"traffic", {{"rectangle", "120,30;121,31"}}},
   };
@@ -417,6 +600,9 @@ TEST_F(GeoServerTest, RefusesWrongKeysAndBadParameters) {
     EXPECT_EQ(r["status"], 0) << c.path;
     EXPECT_EQ(r["info"], "INVALID_PARAMS") << c.path << " " << r.dump();
   }
+  // A refusal names what is wrong in terms of what is accepted.
+  EXPECT_EQ(get("route/driving", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"strategy", "3"}})["message"],
+            "strategy must be 0 (fastest), 1 (cheapest) or 2 (shortest)");
   Record route = get("route/driving", {{"origin", "121,31"}, {"destination", "121.03,31"}, {"strategy", "2"}});
   EXPECT_EQ(route["route"]["paths"][0]["steps"][0]["road"], "南路");
   Record traffic = get("traffic", {{"rectangle", "120.99,30.98;121.04,31.02"}, {"level", "3"}});
@@ -472,6 +658,62 @@ TEST_F(GeoServerTest, CatalogueAndRangedDownloadsWithAChecksum) {
   EXPECT_EQ(Record::parse(noKey->body, nullptr, false)["info"], "INVALID_KEY");
 }
 
+// A refusal is never taken for the file: it comes whole, as JSON with an
+// error status, whatever Range the download asks; only the package itself
+// answers Range, and an If-Range naming another version gets the whole file.
+TEST_F(GeoServerTest, PackageRefusalsComeWholeWithAnErrorStatusWhateverTheRange) {
+  struct Case {
+    std::string query;
+    int status;
+    const char* info;
+  } cases[] = {
+      {"code=ceshi&key=" + std::string(key_.size(), 'a'), 403, "INVALID_KEY"},
+      {"code=ceshi", 403, "INVALID_KEY"},
+      {"key=" + key_, 400, "INVALID_PARAMS"},
+      {"code=&key=" + key_, 400, "INVALID_PARAMS"},
+      {"code=damaged&key=" + key_, 404, "NOT_FOUND"},  // withdrawn: no longer whole, so no longer offered
+      {"code=gone&key=" + key_, 404, "NOT_FOUND"},
+  };
+  for (const auto& c : cases) {
+    for (const char* range : {"", "bytes=1000-", "bytes=99999999-"}) {
+      SCOPED_TRACE(c.query + " " + range);
+      httplib::Headers headers;
+      if (*range) headers.emplace("Range", range);
+      auto reply = client_->Get(("/geo/offline/package?" + c.query).c_str(), headers);
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->status, c.status);
+      EXPECT_EQ(reply->get_header_value("Content-Range"), "");
+      Record body = Record::parse(reply->body, nullptr, false);
+      EXPECT_EQ(body["status"], 0) << reply->body;
+      EXPECT_EQ(body["info"], c.info);
+      EXPECT_FALSE(platform::base::textOf(body, "message").empty());
+    }
+  }
+
+  const std::string file = readFile(maps() / "roads.citypack");
+  const std::string path = "/geo/offline/package?code=ceshi&key=" + key_;
+  const std::string etag = "\"" + sha256(file) + "\"";
+  auto whole = client_->Get(path.c_str());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+  EXPECT_EQ(whole->get_header_value("ETag"), etag);
+  struct Ask {
+    httplib::Headers headers;
+    int status;
+    std::string body;
+  } asks[] = {
+      {{{"Range", "bytes=x-"}}, 200, file},
+      {{{"Range", "bytes=1000-"}, {"If-Range", etag}}, 206, file.substr(1000)},
+      {{{"Range", "bytes=1000-"}, {"If-Range", "\"" + std::string(64, '0') + "\""}}, 200, file},
+  };
+  for (const auto& a : asks) {
+    auto reply = client_->Get(path.c_str(), a.headers);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, a.status);
+    EXPECT_TRUE(reply->body == a.body) << reply->body.size() << " bytes";
+  }
+}
+
 TEST(CityPackTest, DamagedInputLeavesNothingBehind) {
   hesha::test::TempDir dir;
   std::string osm = hesha::test::geo::kRoadsOsm;
@@ -496,6 +738,15 @@ TEST(CityPackTest, DamagedInputLeavesNothingBehind) {
   }
   EXPECT_THROW(citypack::buildPackage(dir.path() / "missing.osm", dir.path() / "x.citypack", {"x", "x", "x", 1}),
                citypack::BuildError);
+  // An output folder that does not exist: refused, and (under the leak checker) nothing held on to.
+  writeFile(dir.path() / "roads.osm", osm);
+  try {
+    citypack::buildPackage(dir.path() / "roads.osm", dir.path() / "absent" / "roads.citypack", {"x", "x", "x", 1});
+    ADD_FAILURE() << "built into a missing folder";
+  } catch (const citypack::BuildError& e) {
+    EXPECT_NE(std::string(e.what()).find("absent"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "absent"));
 }
 
 TEST(CityPackTest, RealStyleExportBuilds) {
@@ -520,6 +771,79 @@ TEST(CityPackTest, RealStyleExportBuilds) {
   // A road cut at the export's edge keeps the nodes it has; oneway=-1 runs against the way.
   EXPECT_EQ(scalar(p, "SELECT count(*) FROM edges WHERE name = '解放路'"), "2");
   EXPECT_EQ(scalar(p, "SELECT car_forward || car_backward FROM edges WHERE name = '站前路'"), "01");
+}
+
+// Route relations often list their stops with an empty role: a node tagged
+// as a stop position or a platform (a bus_stop counts as one) is a stop
+// whatever its role; an untagged node with an empty role is not.
+TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
+  const std::string osm = hesha::test::geo::kRealStyleOsm;
+  auto replaced = [&](std::vector<std::pair<std::string, std::string>> edits) {
+    std::string out = osm;
+    for (const auto& [from, to] : edits)
+      for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+        out.replace(at, from.size(), to);
+    return out;
+  };
+  const std::string stop = R"(role="stop")", stopExit = R"(role="stop_exit_only")", platform = R"(role="platform")",
+                    platformExit = R"(role="platform_exit_only")", none = R"(role="")";
+  struct Case {
+    const char* label;
+    std::string osm;
+  } cases[] = {
+      {"no roles at all", replaced({{stop, none}, {stopExit, none}, {platform, none}, {platformExit, none}})},
+      {"platforms without roles, no stop positions",
+       replaced({{R"(<member type="node" ref="2147483702" role="stop"/>)", ""},
+                 {R"(<member type="node" ref="2147483703" role="stop_exit_only"/>)", ""},
+                 {platform, none},
+                 {platformExit, none}})},
+      {"an untagged node without a role among them",
+       replaced({{stop, none},
+                 {stopExit, none},
+                 {R"(<member type="way" ref="30000001" role=""/>)",
+                  R"(<member type="node" ref="2147483701" role=""/><member type="way" ref="30000001" role=""/>)"}})},
+  };
+  for (const auto& c : cases) {
+    hesha::test::TempDir dir;
+    writeFile(dir.path() / "real.osm", c.osm);
+    auto stats =
+        citypack::buildPackage(dir.path() / "real.osm", dir.path() / "real.citypack", {"real", "样例市", "样例省", 1});
+    fs::path p = dir.path() / "real.citypack";
+    EXPECT_EQ(stats.lines, 1) << c.label;
+    EXPECT_EQ(scalar(p,
+                     "SELECT group_concat(name, ',') FROM (SELECT s.name FROM line_stops l JOIN stops s ON s.id = "
+                     "l.stop ORDER BY l.seq)"),
+              "人民广场,火车东站")
+        << c.label;
+  }
+}
+
+// What the builder reads from tags: the specific access tag wins over the
+// general one, and addresses are written as their script writes them.
+TEST(CityPackTest, AccessAndAddressesFollowTheTags) {
+  hesha::test::TempDir dir;
+  writeFile(dir.path() / "latin.osm", hesha::test::geo::kLatinOsm);
+  citypack::buildPackage(dir.path() / "latin.osm", dir.path() / "latin.citypack",
+                         {"villeneuve", "Villeneuve", "Canton de Vaud", 1});
+  fs::path p = dir.path() / "latin.citypack";
+  struct Case {
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      // car_forward, car_backward, foot of each way's edges; "" when the way is not routable.
+      {"SELECT group_concat(DISTINCT car_forward || car_backward || foot) FROM edges WHERE name = 'Chemin Privé'",
+       "001"},
+      {"SELECT group_concat(DISTINCT car_forward || car_backward || foot) FROM edges WHERE name = 'Allée du Parc'",
+       "110"},
+      {"SELECT group_concat(DISTINCT car_forward || car_backward || foot) FROM edges WHERE name = 'Sentier'", "001"},
+      {"SELECT group_concat(DISTINCT car_forward || car_backward || foot) FROM edges WHERE name = 'Rue Basse'", "001"},
+      {"SELECT count(*) FROM edges WHERE name IN ('Voie Fermée', 'Rue Longue')", "0"},
+      // Parts joined by spaces, the number as tagged; CJK addresses as before (RealStyleExportBuilds).
+      {"SELECT address FROM places WHERE name = 'Hôtel du Lac'", "Villeneuve Rue Haute 12"},
+      {"SELECT address FROM places WHERE name = 'Café Zoé'", "Rue Haute 3b"},
+      {"SELECT housenumber FROM places WHERE name = 'Café Zoé'", "3b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scalar(p, c.sql), c.expected) << c.sql;
 }
 
 TEST(CityGenTest, SameBytesEveryTimeAndTheSeedKeepsTheMap) {

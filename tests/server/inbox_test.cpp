@@ -167,7 +167,7 @@ TEST_F(UserCenterTest, PlaceFavouritesAreAddedForTheSessionUserOnce) {
   forged.emplace("pubUserId", "1002");  // never trusted: the session decides
   Record added = citizen.call("Hesha_WebService_Add", forged);
   ASSERT_EQ(added["success"], true) << added;
-  EXPECT_EQ(added["message"], "Succeed to save as favourites.");
+  EXPECT_EQ(added["message"], "收藏成功");
   Record first = page(citizen, kLists[1], "1")["dataGridData"]["rows"][0];
   EXPECT_EQ(std::to_string(first.value("coltServPosId", std::int64_t{-1})), added.value("result", std::string()));
   EXPECT_EQ(first["servPosName"], "禾沙市民服务中心");
@@ -187,6 +187,30 @@ TEST_F(UserCenterTest, PlaceFavouritesAreAddedForTheSessionUserOnce) {
     bad.erase(key);
     bad.emplace(key, value);
     EXPECT_FALSE(succeeded(citizen.call("Hesha_WebService_Add", bad))) << key << "=" << value;
+  }
+  // No place at 0°,0°, and no text that is not text: a NUL, or bytes that are
+  // no UTF-8, are a bad request with its reason, never a server error.
+  struct Bad {
+    httplib::Params changes;
+    int status;
+  } bads[] = {
+      {{{"geoLat", "0"}, {"geoLon", "0"}}, 200},
+      {{{"servPosName", std::string("禾沙") + '\0' + "中心"}}, 400},
+      {{{"servPosName", "\xe7\xa6"}}, 400},
+      {{{"address", "\xc0\xaf"}}, 400},
+  };
+  for (const auto& b : bads) {
+    httplib::Params bad = place;
+    for (const auto& [key, value] : b.changes) {
+      bad.erase(key);
+      bad.emplace(key, value);
+    }
+    Record reply = citizen.call("Hesha_WebService_Add", bad);
+    EXPECT_EQ(citizen.status(), b.status) << b.changes.begin()->first;
+    EXPECT_FALSE(succeeded(reply)) << reply;
+    EXPECT_FALSE(citizen.lastBody().find("message") == std::string::npos &&
+                 citizen.lastBody().find("ERRORS_MSG") == std::string::npos)
+        << "a reason: " << citizen.lastBody();
   }
   EXPECT_EQ(page(citizen, kLists[1], "1")["dataGridData"]["total"], kLists[1].citizenCount + 1);
 }

@@ -196,7 +196,7 @@ TEST_F(PointServerTest, PlaceFavouritesFromACardAreSavedOnce) {
   Client walker = loggedIn(kWalker, kWalkerPassword);
   Record added = walker.call("Hesha_WebService_Add", park);
   EXPECT_TRUE(succeeded(added));
-  EXPECT_EQ(added["message"], "Succeed to save as favourites.");
+  EXPECT_EQ(added["message"], "收藏成功");
   httplib::Params renamed = park;
   renamed.erase("servPosName");
   renamed.emplace("servPosName", "武林广场停车场");

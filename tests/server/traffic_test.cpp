@@ -109,7 +109,7 @@ TEST_F(TrafficServerTest, AlertsArePagedNewestFirst) {
   for (int page = 1;; ++page) {
     Record reply = app.call("Hesha_TraAlerts_Query", {{"pageIndex", std::to_string(page)}, {"pageSize", "10"}});
     if (reply["success"] == 0) {
-      EXPECT_EQ(reply["message"], "No more.");
+      EXPECT_EQ(reply["message"], "没有更多了");
       break;
     }
     ASSERT_EQ(reply["success"], 1);

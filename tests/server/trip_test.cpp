@@ -221,6 +221,59 @@ TEST_F(TripServerTest, RoadFavouritesFromAPlanAndCommonAddresses) {
   EXPECT_EQ(loggedOut["SCENICRECOM"], spots);
 }
 
+// A failed address look-up leaves an empty name at 0°,0°; such a place, or a
+// name that is no text, never replaces what the user saved. Text that is not
+// UTF-8 is refused as a bad request with its reason, never a server error.
+TEST_F(TripServerTest, SavedPlacesNeedANameAPlaceAndText) {
+  Client citizen = loggedIn(kCitizen, kCitizenPassword);
+  const Record home = places(citizen, "A");
+  const httplib::Params good = {{"roadType", "A"},          {"editType", "add"},    {"cityName", "禾沙市"},
+                                {"districtName", "禾中区"}, {"roadName", "解放路"}, {"geoLat", "30.271000"},
+                                {"geoLon", "120.158000"}};
+  struct Case {
+    const char* label;
+    httplib::Params changes;
+    int status;
+  } cases[] = {
+      {"at 0,0", {{"geoLat", "0"}, {"geoLon", "0"}}, 200},
+      {"at 0,0 without names", {{"geoLat", "0.000000"}, {"geoLon", "-0.0"}, {"roadName", ""}}, 200},
+      {"no name", {{"roadName", ""}}, 200},
+      {"a blank name", {{"roadName", "  "}}, 200},
+      {"a NUL in the name", {{"roadName", std::string("解放") + '\0' + "路"}}, 400},
+      {"a name that is no UTF-8", {{"roadName", "\xe8\xa7"}}, 400},
+      {"another text that is no UTF-8", {{"districtName", "\xff"}}, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    httplib::Params sent = good;
+    for (const auto& [key, value] : c.changes) {
+      sent.erase(key);
+      sent.emplace(key, value);
+    }
+    Record reply = citizen.call("Hesha_Daily_HomeOfficeMsgAddOrDelete", sent);
+    EXPECT_EQ(citizen.status(), c.status);
+    EXPECT_FALSE(succeeded(reply));
+    EXPECT_FALSE(textOf(reply, "message").empty()) << reply;
+    EXPECT_EQ(places(citizen, "A"), home);
+  }
+
+  const std::int64_t before = roadFavourites(1001);
+  const Record road = {{"cityName", "禾沙市"}, {"districtName", "禾中区"}, {"roadName", "新开路"}};
+  Record atNullIsland = road;
+  atNullIsland["geoLat"] = "0";
+  atNullIsland["geoLon"] = "0";
+  Record nul = road;
+  nul["roadName"] = std::string("新开") + '\0' + "路";
+  for (const Record& bad : {atNullIsland, nul}) {
+    Record reply = addRoads(citizen, Record::array({bad}));
+    EXPECT_FALSE(succeeded(reply)) << bad;
+    EXPECT_FALSE(textOf(reply, "message").empty()) << reply;
+  }
+  Record trip = saveTrip(citizen, {{"tripType", "B"}, {"coltroads", Record::array({nul}).dump()}});
+  EXPECT_FALSE(succeeded(trip)) << trip;
+  EXPECT_EQ(roadFavourites(1001), before);
+}
+
 // The citizen's commute: the quickest plan changes once, and its first walk
 // has a bicycle ride through two stations of the package.
 TEST_F(TripServerTest, TheCommuteOffersABicycleForItsFirstWalk) {

@@ -1,7 +1,8 @@
 // hesha-citygen: writes a sample city as an OpenStreetMap XML file.
-//   hesha-citygen --city hesha|shazhou|qinghe [--seed N] --out FILE.osm
+//   hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] --out FILE.osm
 // The same arguments always write the same bytes; the seed changes figures
-// (bus headways, capacities), never the map.
+// (bus headways, capacities), never the map. --size grows the street grid
+// until the road graph has at least NODES nodes (a large city for measuring).
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +16,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: hesha-citygen --city hesha|shazhou|qinghe [--seed N] --out FILE.osm\n";
+  std::cerr << "usage: hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] --out FILE.osm\n";
   return 2;
 }
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   citydata::CityCode city = citydata::CityCode::Hesha;
   bool haveCity = false;
   std::uint32_t seed = 1;
+  int size = 0;
   std::string out;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view arg = argv[i], value = argv[i + 1];
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--seed") {
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
       if (ec != std::errc() || end != value.data() + value.size()) return usage();
+    } else if (arg == "--size") {
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
+      if (ec != std::errc() || end != value.data() + value.size() || size < 0 || size > 2000000) return usage();
     } else if (arg == "--out") {
       out = value;
     } else {
@@ -42,7 +47,7 @@ int main(int argc, char** argv) {
   }
   if (!haveCity || out.empty() || argc % 2 == 0) return usage();
 
-  std::string xml = citydata::toOsmXml(citydata::generateCity(city, seed));
+  std::string xml = citydata::toOsmXml(citydata::generateCity(city, seed, size));
   // Written beside the target and renamed, so a reader never sees half a file.
   std::string tmp = out + ".tmp";
   {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "server/citydata/geo.h"
+#include "server/citydata/search_text.h"
 
 namespace citypack {
 
@@ -38,8 +39,10 @@ CREATE TABLE features(id INTEGER PRIMARY KEY, osm_type TEXT NOT NULL, osm_id INT
 CREATE VIRTUAL TABLE features_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
 CREATE TABLE places(id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, address TEXT NOT NULL DEFAULT '',
   tel TEXT NOT NULL DEFAULT '', category TEXT NOT NULL, type TEXT NOT NULL DEFAULT '', city TEXT NOT NULL,
-  district TEXT NOT NULL DEFAULT '', lon REAL NOT NULL, lat REAL NOT NULL);
-CREATE VIRTUAL TABLE places_fts USING fts5(name, address, type, content='places', content_rowid='id', tokenize='trigram');
+  district TEXT NOT NULL DEFAULT '', lon REAL NOT NULL, lat REAL NOT NULL, housenumber TEXT NOT NULL DEFAULT '',
+  search_name TEXT NOT NULL DEFAULT '', search_text TEXT NOT NULL DEFAULT '');
+CREATE VIRTUAL TABLE places_fts USING fts5(search_name, search_text, content='places', content_rowid='id',
+  tokenize='trigram');
 CREATE VIRTUAL TABLE places_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
 CREATE TABLE nodes(id INTEGER PRIMARY KEY, lon REAL NOT NULL, lat REAL NOT NULL);
 CREATE VIRTUAL TABLE nodes_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
@@ -101,7 +104,7 @@ struct Feature {
 };
 
 struct PlaceRow {
-  std::string uid, name, address, tel, category, type;
+  std::string uid, name, address, tel, category, type, housenumber;
   Point at;
 };
 
@@ -214,12 +217,9 @@ std::optional<std::pair<std::string, std::string>> categoryOf(const osmium::TagL
 
 std::string addressOf(const osmium::TagList& tags) {
   if (const char* full = tagOf(tags, "addr:full"); *full) return full;
-  std::string out;
-  for (const char* key : {"addr:province", "addr:city", "addr:district", "addr:street", "addr:housenumber"})
-    out += tagOf(tags, key);
-  if (*tagOf(tags, "addr:housenumber") && !std::string_view(tagOf(tags, "addr:housenumber")).ends_with("号"))
-    out += "号";
-  return out;
+  std::string out = citydata::joinAddress({tagOf(tags, "addr:province"), tagOf(tags, "addr:city"),
+                                           tagOf(tags, "addr:district"), tagOf(tags, "addr:street")});
+  return citydata::joinAddress({out, citydata::houseNumber(out, tagOf(tags, "addr:housenumber"))});
 }
 
 int parseInt(std::string_view text, int fallback) {
@@ -280,10 +280,15 @@ class Collector : public osmium::handler::Handler {
     if (node.tags().empty() || !node.location().valid()) return;
     Point at{node.location().lon(), node.location().lat()};
     if (const char* name = tagOf(node.tags(), "name"); *name) names_[node.id()] = name;
-    if (std::string_view(tagOf(node.tags(), "highway")) == "bus_stop" ||
-        std::string_view(tagOf(node.tags(), "public_transport")) == "platform" ||
-        std::string_view(tagOf(node.tags(), "public_transport")) == "stop_position")
+    std::string_view transport = tagOf(node.tags(), "public_transport");
+    if (transport == "stop_position") {
+      stopKinds_[node.id()] = StopKind::Stop;
       return;  // stops come from the bus lines
+    }
+    if (transport == "platform" || std::string_view(tagOf(node.tags(), "highway")) == "bus_stop") {
+      stopKinds_[node.id()] = StopKind::Platform;
+      return;
+    }
     if (auto category = categoryOf(node.tags())) addPlace('n', node.id(), node.tags(), *category, at);
   }
 
@@ -380,10 +385,13 @@ class Collector : public osmium::handler::Handler {
     std::vector<std::int64_t> stops, platforms;
     for (const auto& m : relation.members()) {
       if (m.type() != osmium::item_type::node) continue;
+      // Many exports leave the role empty: a node tagged as a stop or a
+      // platform is one whatever its role says.
       std::string_view role = m.role();
-      if (role.starts_with("stop"))
+      auto tagged = stopKinds_.find(m.ref());
+      if (role.starts_with("stop") || (role.empty() && tagged != stopKinds_.end() && tagged->second == StopKind::Stop))
         stops.push_back(m.ref());
-      else if (role.starts_with("platform"))
+      else if (role.starts_with("platform") || (role.empty() && tagged != stopKinds_.end()))
         platforms.push_back(m.ref());
     }
     line.stops = stops.size() >= 2 ? stops : platforms;
@@ -426,6 +434,9 @@ class Collector : public osmium::handler::Handler {
   std::unordered_map<std::int64_t, std::string> names_;
   std::unordered_map<std::int64_t, Point> stopPositions_;
   std::set<std::string> uids_;
+  // Nodes tagged as a stop position or as a platform (a bus_stop counts as one).
+  enum class StopKind { Stop, Platform };
+  std::unordered_map<std::int64_t, StopKind> stopKinds_;
 
  private:
   static int onewayOf(const osmium::TagList& tags, std::string_view highway) {
@@ -446,9 +457,15 @@ class Collector : public osmium::handler::Handler {
     road.speed = rc.speed;
     if (int maxspeed = parseInt(tagOf(tags, "maxspeed"), 0); maxspeed > 0 && maxspeed <= 150 && rc.speed > 0)
       road.speed = maxspeed;
-    road.car = rc.speed > 0 && access != "no" && access != "private" && motor != "no";
-    road.foot =
-        (rc.foot || isYes(foot) || foot == "designated") && foot != "no" && access != "no" && access != "private";
+    // The specific tag wins over the general one: foot=yes on a private road is walkable.
+    auto allowed = [](std::string_view specific, std::string_view general, bool byClass) {
+      if (isYes(specific) || specific == "designated" || specific == "permissive" || specific == "destination")
+        return true;
+      if (specific == "no" || specific == "private") return false;
+      return byClass && general != "no" && general != "private";
+    };
+    road.car = rc.speed > 0 && allowed(motor, access, true);
+    road.foot = allowed(foot, access, rc.foot);
     road.toll = isYes(tagOf(tags, "toll"));
     road.oneway = onewayOf(tags, rc.highway);
     for (const auto& ref : way.nodes()) {
@@ -467,15 +484,20 @@ class Collector : public osmium::handler::Handler {
     std::string tel = tagOf(tags, "phone");
     if (tel.empty()) tel = tagOf(tags, "contact:phone");
     std::replace(tel.begin(), tel.end(), ';', '/');
-    places_.push_back({uid, tagOf(tags, "name"), addressOf(tags), tel, category.first, category.second, at});
+    places_.push_back({uid, tagOf(tags, "name"), addressOf(tags), tel, category.first, category.second,
+                       tagOf(tags, "addr:housenumber"), at});
   }
 };
 
 class Database {
  public:
   explicit Database(const std::filesystem::path& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-      throw BuildError(fmt::format("cannot create {}: {}", path.string(), db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      // A failed open still hands back a connection, to be closed like any other.
+      std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close_v2(db_);
+      throw BuildError(fmt::format("cannot create {}: {}", path.string(), reason));
+    }
   }
   ~Database() { sqlite3_close_v2(db_); }
   Database(const Database&) = delete;
@@ -667,7 +689,7 @@ void write(const std::filesystem::path& path, const Collector& c, const PackageI
     stats.areas = id;
   }
   {
-    auto place = db.prepare("INSERT INTO places VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    auto place = db.prepare("INSERT INTO places VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     auto box = db.prepare("INSERT INTO places_rtree VALUES(?,?,?,?,?)");
     long id = 0;
     for (const auto& p : c.places_) {
@@ -678,12 +700,15 @@ void write(const std::filesystem::path& path, const Collector& c, const PackageI
         if (a.level >= 6 && a.level <= 7 && (level == 0 || a.level < level) && contains(a.polygon, p.at))
           district = a.name, level = a.level;
       ++id;
-      place.run(id, p.uid, p.name, p.address, p.tel, p.category, p.type, info.name, district, p.at.lon, p.at.lat);
+      // What keyword searches look in, folded as the keywords will be: the name, and apart from
+      // it the address and the type (a name match ranks first).
+      place.run(id, p.uid, p.name, p.address, p.tel, p.category, p.type, info.name, district, p.at.lon, p.at.lat,
+                p.housenumber, citydata::searchText(p.name), citydata::searchText(p.address + "\n" + p.type));
       box.run(id, p.at.lon, p.at.lon, p.at.lat, p.at.lat);
       all.add(p.at);
     }
     stats.places = id;
-    db.exec("INSERT INTO places_fts(rowid, name, address, type) SELECT id, name, address, type FROM places");
+    db.exec("INSERT INTO places_fts(rowid, search_name, search_text) SELECT id, search_name, search_text FROM places");
   }
   {
     auto node = db.prepare("INSERT INTO nodes VALUES(?,?,?)");

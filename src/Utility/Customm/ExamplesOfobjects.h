@@ -15,6 +15,7 @@
 
 #include "platform/base/record.h"
 #include "src/Utility/Customm/ScreenServices.h"
+#include "src/roles/Notices.h"
 
 class AppDelegate;
 
@@ -24,8 +25,6 @@ class ExamplesOfobjects {
   static constexpr int kLoginOutLeaveTag = 45454545;
   static constexpr int kLoginOutStayTag = 35353535;
   static constexpr std::string_view kLoginOutMessage = "您当前为登出状态，是否需要重新登录";
-  // Posted (no object) once the login has ended on this device: a logout or a lapsed login.
-  static constexpr const char* kNoticeLoginOut = "NoticeLoginOut";
 
   // The shared instance, created on the first call (safe under concurrent first calls).
   static std::shared_ptr<ExamplesOfobjects> isCanCommit();

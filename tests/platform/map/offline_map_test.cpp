@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/base/log.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/run_loop.h"
 #include "platform/crypto/crypto.h"
@@ -223,6 +224,50 @@ TEST_F(OfflineCitySimTest, UpdatingAndDeletingTheBundledCity) {
   EXPECT_EQ(find("hesha")->itemStatus(), OfflineItemStatus::NotDownloaded);
   EXPECT_EQ(find("hesha")->installedVersion(), 0);
   EXPECT_EQ(platform::map::packagesToDraw(), std::vector<fs::path>{bundled_});
+}
+
+std::string gLogged;
+void keepLog(platform::base::LogLevel, std::string_view line) { gLogged.append(line).push_back('\n'); }
+
+// A partial download resumes with a Range; a package the server has since
+// withdrawn is refused whole, and the partial file stays for a later try
+// while the refusal's reason, not a bare status, is what the download says.
+TEST_F(OfflineCitySimTest, APartialDownloadResumesAndAWithdrawnOneKeepsItsBytes) {
+  const std::string shazhou = readFile(offered("shazhou")), qinghe = readFile(offered("qinghe"));
+  auto partial = [](const std::string& code) {
+    return platform::net::FileDownload::partialPath(maps() / (code + ".incoming"));
+  };
+  std::ofstream(partial("shazhou"), std::ios::binary) << shazhou.substr(0, shazhou.size() / 2);
+  Reports resumed;
+  ASSERT_TRUE(service_->download(find("shazhou"), resumed.receiver()));
+  ASSERT_TRUE(finish(resumed));
+  EXPECT_EQ(resumed.statuses().back(), S::MapDataChanged);
+  EXPECT_EQ(readFile(maps() / "shazhou.citypack"), shazhou);
+
+  // The same port, now without 青禾市's package.
+  const int port = sim_->port();
+  sim_.reset();
+  hesha::test::TempDir withdrawn;
+  for (const char* code : {"hesha", "shazhou"})
+    fs::copy_file(offered(code), withdrawn.path() / (std::string(code) + ".citypack"));
+  sim_ = std::make_unique<citysim::CitySim>(
+      config_, citysim::CitySimOptions{.dataDir = state_.path(), .mapsDir = withdrawn.path()});
+  ASSERT_TRUE(sim_->start(port));
+
+  const std::string half = qinghe.substr(0, qinghe.size() / 2);
+  std::ofstream(partial("qinghe"), std::ios::binary) << half;
+  gLogged.clear();
+  platform::base::setLogSink(keepLog);
+  Reports refused;
+  ASSERT_TRUE(service_->download(find("qinghe"), refused.receiver()));
+  ASSERT_TRUE(finish(refused));
+  platform::base::setLogSink(nullptr);
+  EXPECT_EQ(refused.statuses(), (std::vector<S>{S::Waiting, S::Started, S::ServerError}));
+  EXPECT_EQ(readFile(partial("qinghe")), half);
+  EXPECT_EQ(find("qinghe")->itemStatus(), OfflineItemStatus::Partial);
+  EXPECT_EQ(find("qinghe")->downloadedSize(), static_cast<std::int64_t>(half.size()));
+  EXPECT_NE(gLogged.find("没有该城市的离线地图"), std::string::npos) << gLogged;
+  EXPECT_EQ(gLogged.find("status 4"), std::string::npos) << gLogged;
 }
 
 // ---- a scripted server ------------------------------------------------------

@@ -9,8 +9,8 @@
 #include "platform/ui/button.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
-#include "src/app/FavoritePlaceTarget.h"
 #include "src/app/FavoriteViewController.h"
+#include "src/roles/FavoritePlaceTarget.h"
 #include "tests/src/app/user_center_lists_env.h"
 
 namespace hesha::test {

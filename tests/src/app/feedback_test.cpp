@@ -5,14 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/ui/localization.h"
+#include "platform/net/http_client.h"
 #include "platform/ui/keyboard_avoiding_scroll_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/window.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
+#include "platform/ui/window.h"
 #include "server/citysim.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/Widgets/RadioButton.h"
@@ -204,7 +205,8 @@ TEST_F(FeedbackTest, TheTypeLabelsStandBesideTheirButtons) {
     SCOPED_TRACE(c.text);
     std::shared_ptr<platform::ui::Label> found;
     std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const auto& view) {
-      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && label->text() == platform::ui::localized(c.text))
+      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view);
+          label && label->text() == platform::ui::localized(c.text))
         found = label;
       for (auto& sub : view->subviews()) walk(sub);
     };
@@ -257,7 +259,8 @@ TEST_F(FeedbackTest, WithoutCategoriesASubmissionIsRefusedAndTheListAskedForAgai
   config_["HttpServerUserAddr"] = fake.baseUrl() + "hesha";
   reinstallFactory();
   open(false);
-  ASSERT_TRUE(waitFor([&] { return fake.requestCount() == 1; }));
+  // The empty list has come back, not just been asked for: a list still on its way is not asked again.
+  ASSERT_TRUE(waitFor([&] { return fake.requestCount() == 1 && platform::net::requestsInFlightEverywhere() == 0; }));
   drain();
   write("意见");
   fill(kAddressField, "walker@hesha-city.cn");

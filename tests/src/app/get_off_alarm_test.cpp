@@ -37,7 +37,7 @@ class GetOffAlarmTest : public LaunchTest {
     launch();
     passLoadingPage();
     auto& center = platform::base::NotificationCenter::defaultCenter();
-    center.addObserver(AppDelegate::kBusOffReminded, [this](const platform::base::Notification&) { ++reminded_; });
+    center.addObserver(kNoticeBusOffReminded, [this](const platform::base::Notification&) { ++reminded_; });
   }
 
   // The real-time bus screen sets a get-off stop and starts the updates.

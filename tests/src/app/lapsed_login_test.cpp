@@ -39,7 +39,7 @@ TEST_F(LapsedLoginTest, TwoScreensMeetingItLogOutOnceAndAskOnce) {
   int loginOutNotices = 0;
   auto alive = std::make_shared<int>(0);
   platform::base::NotificationCenter::defaultCenter().addObserver(
-      ExamplesOfobjects::kNoticeLoginOut, [&](const platform::base::Notification&) { ++loginOutNotices; }, alive);
+      kNoticeLoginOut, [&](const platform::base::Notification&) { ++loginOutNotices; }, alive);
 
   // Both screens ask before either answer comes back.
   auto box = open<MessageBoxViewController>(MessageBoxViewController::kClassName);

@@ -112,8 +112,8 @@ TEST_F(LostPasswordTest, TheServerRefusesWrongAndExpiredCodesAndTheCodeStageCome
   };
   const Case cases[] = {
       {"wrong code", 0, [](const std::string& code) { return std::string(code == "000000" ? "111111" : "000000"); },
-       "Wrong verification code."},
-      {"code with more after it", 0, [](const std::string& code) { return code + "7"; }, "Wrong verification code."},
+       "验证码错误"},
+      {"code with more after it", 0, [](const std::string& code) { return code + "7"; }, "验证码错误"},
       {"expired code", 601, [](const std::string& code) { return code; },
        "验证码无效或已过期，请重新获取"},  // the server's own text
   };

@@ -17,10 +17,10 @@
 #include "src/Utility/Customm/DesEncrypt.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
-#include "src/app/FavoritePlaceTarget.h"
 #include "src/bus/BusCollectionItem.h"
 #include "src/bus/BusCollectionViewController.h"
 #include "src/bus/BusFrame.h"
+#include "src/roles/FavoritePlaceTarget.h"
 #include "tests/src/bus/bus_screen_env.h"
 
 namespace hesha::test {

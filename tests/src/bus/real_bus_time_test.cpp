@@ -642,7 +642,7 @@ TEST_F(ReminderTest, TheMarkedButtonClearsAndTheAlarmNoticeRedraws) {
 
   tapNumber(*screen, 2);
   dismissAlerts();
-  platform::base::NotificationCenter::defaultCenter().post(RealBusTimeViewController::kRemindedNotice);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeBusOffReminded);
   EXPECT_FALSE(screen->hasReminder());
   EXPECT_FALSE(keyValue("BUSREMIND_OFF_Lat"));
   EXPECT_EQ(collapsed(*screen, 2)->figureBtn->currentTitle(), "3");

@@ -96,7 +96,7 @@ TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
       {"busLineName":"无编号","stationName":"市民中心","flag":"1"},
       {"busLineId":"3","busLineName":"3路","stationName":"市民中心","flag":"2",
        "startStation":"西站","endStation":"东站","strank":"7"}]})");
-  EXPECT_EQ(details->headerText(), " 共有2路公交 市民中心");
+  EXPECT_TRUE(sees(" 共有2路公交 市民中心"));
   EXPECT_EQ(cardHeights(*details), (std::vector<double>{130, 86}));
   EXPECT_DOUBLE_EQ(details->cards()->contentSize().height, 40 + 88 + 12 + 40 + 44 + 12 + 40);
   EXPECT_TRUE(sees("剩余2站，约3分钟后到达"));
@@ -153,7 +153,7 @@ TEST_F(StopSearchTest, AFailedRefreshTellsTheUserAndKeepsTheCards) {
 
 TEST_F(StopSearchTest, NoCardsForNoLines) {
   auto details = openDetails(R"({"success":true,"stations":[]})");
-  EXPECT_EQ(details->headerText(), " 共有0路公交 市民中心");
+  EXPECT_TRUE(sees(" 共有0路公交 市民中心"));
   EXPECT_TRUE(cardHeights(*details).empty());
   EXPECT_DOUBLE_EQ(details->cards()->contentSize().height, 40);
 }

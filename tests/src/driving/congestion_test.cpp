@@ -93,7 +93,7 @@ TEST_F(CongestionTest, TheMapShowsLiveTrafficUnderTheSearchBarWithItsLegend) {
   EXPECT_EQ(mapView().frame().minY(), CongestionStateViewController::kMapTop);
   EXPECT_EQ(screen_->title(), "Traffic Warning");
   EXPECT_EQ(screen_->locateButton()->frame(), platform::base::Rect(8, 568 - 124, 45, 45));
-  EXPECT_FALSE(screen_->waitOverlay()->isShowing());
+  EXPECT_FALSE(screen_->waitOverlay().isShowing());
   EXPECT_EQ(markers(), 1u) << "the centre is marked";
 }
 
@@ -131,18 +131,18 @@ TEST_F(CongestionTest, LocateMeEmptiesTheFieldCentresOnceAndTheOverlayGoesEvenWi
   settleSearches();
   EXPECT_EQ(lookUps(), 2u);
   clock().advance(1);
-  EXPECT_FALSE(screen_->waitOverlay()->isShowing());
+  EXPECT_FALSE(screen_->waitOverlay().isShowing());
 
   // Moved away, then located: back on the user, looked up once.
   mapView().setCenterCoordinate({30.30, 120.20}, false);
   settleSearches();
   ASSERT_TRUE(finger().tap(*screen_->locateButton()));
-  EXPECT_TRUE(screen_->waitOverlay()->isShowing());
+  EXPECT_TRUE(screen_->waitOverlay().isShowing());
   settleSearches();
   clock().advance(1);
   EXPECT_EQ(lookUps(), 4u);
   EXPECT_NEAR(mapView().centerCoordinate().latitude, platform::device::LocationSimulator::kCityCentreLatitude, 1e-6);
-  EXPECT_FALSE(screen_->waitOverlay()->isShowing());
+  EXPECT_FALSE(screen_->waitOverlay().isShowing());
 
   platform::device::LocationSimulator::feed(30.26, 120.15);
   drain();

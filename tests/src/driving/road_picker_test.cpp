@@ -132,13 +132,12 @@ TEST_F(RoadPickerTest, SavingWithNothingTickedOnlyAsks) {
 }
 
 TEST_F(RoadPickerTest, TheCommuteSetUpGetsTheTickedRoadsAndNoRequestGoes) {
-  PostRecorder chosen(CollectionRoadViewController::kNoticeSelectRoloadName);
-  PostRecorder remove(CollectionRoadViewController::kNoticeRemoveDetailsPage);
+  PostRecorder chosen(kNoticeSelectRoloadName);
+  PostRecorder remove(kNoticeRemoveDetailsPage);
   bool closedBeforeRemove = false;
   auto owner = std::make_shared<int>(0);
   platform::base::NotificationCenter::defaultCenter().addObserver(
-      CollectionRoadViewController::kNoticeRemoveDetailsPage,
-      [&](const platform::base::Notification&) { closedBeforeRemove = !isOpen(); }, owner);
+      kNoticeRemoveDetailsPage, [&](const platform::base::Notification&) { closedBeforeRemove = !isOpen(); }, owner);
   open(4, CollectionRoadTarget::kCommuteSetup);
   picker_->toggleRow(1);
   picker_->toggleRow(3);
@@ -202,7 +201,7 @@ TEST_F(RoadPickerTest, ASaveClosesOnlyWhenTheServerSaysSuccess) {
 TEST_F(RoadPickerTest, OnlyItsOwnCollectorsListReplacesTheRows) {
   open(3);
   Record foreign = Record::array({{{"roadName", "别处路"}}});
-  platform::base::NotificationCenter::defaultCenter().post(GetRoadNameFromMap::kNoticeRoloadNameList,
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeRoloadNameList,
                                                            std::shared_ptr<const Record>(new Record(foreign)));
   EXPECT_EQ(picker_->roads().size(), 3u);
   EXPECT_EQ(textOf(picker_->roads()[0], "roadName"), "路0");

@@ -215,7 +215,7 @@ TEST_F(StationsTest, OneCalloutFollowsTheSelectedPinAndTheListPinsRowR) {
   EXPECT_EQ(screen_->callout()->tag(), 2);
   EXPECT_EQ(screen_->callout()->coordinate().latitude, all[2]->latitude());
   ASSERT_TRUE(card());
-  EXPECT_EQ(card()->placeName(), "丙") << "the card shows the record at the pin's tag";
+  EXPECT_EQ(card()->nameLabel()->text(), "丙") << "the card shows the record at the pin's tag";
   EXPECT_EQ(screen_->cardIndex(), 2);
 
   // The list: row 1 leaves one pin, tagged 1, whose card is record 1.
@@ -229,7 +229,7 @@ TEST_F(StationsTest, OneCalloutFollowsTheSelectedPinAndTheListPinsRowR) {
   EXPECT_EQ(screen_->points().size(), 3u);
   select(pins()[0]);
   ASSERT_TRUE(card());
-  EXPECT_EQ(card()->placeName(), "乙");
+  EXPECT_EQ(card()->nameLabel()->text(), "乙");
   EXPECT_EQ(screen_->cardIndex(), 1);
 
   // The card's details: the record the card was built from.
@@ -277,7 +277,7 @@ TEST_F(StationsTest, TheCardsFavouriteCarriesTheCategoryAndTheLoginKeepsTheMap) 
 
   // The login succeeds: the card sends the favourite it was asked for.
   logIn();
-  platform::base::NotificationCenter::defaultCenter().post(CustommMapCell::kLoginSuccessNotice);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
   auto adds = [&] {
     std::vector<RecordedRequest> found;
     for (const auto& r : user.requests())

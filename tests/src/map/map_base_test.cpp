@@ -73,7 +73,7 @@ class MapBaseTest : public MapScreenTest {
 // ---- which answers reach the screen ----
 
 TEST_F(MapBaseTest, PlacesArePostedInTheAnswersOrderOrWithNoObject) {
-  PostRecorder posts(PathPlanningOfMap::kNoticeSearchWord);
+  PostRecorder posts(kNoticeSearchWord);
   geo_.on("/geo/poi/keyword",
           FakeReply::json(answer("pois", Record::array({poiRecord("丙"), poiRecord("甲"), poiRecord("乙")}))));
   screen_->setM_pKeyWordsDic({{"keyWords", "停车"}, {"cityName", "禾沙市"}});
@@ -95,7 +95,7 @@ TEST_F(MapBaseTest, PlacesArePostedInTheAnswersOrderOrWithNoObject) {
 }
 
 TEST_F(MapBaseTest, AnAnswerAfterTheScreenHasGoneOutOfSightIsDropped) {
-  PostRecorder posts(PathPlanningOfMap::kNoticeSearchWord);
+  PostRecorder posts(kNoticeSearchWord);
   auto reply = FakeReply::json(answer("pois", Record::array({poiRecord("甲")})));
   reply.hold = true;
   geo_.on("/geo/poi/keyword", reply);
@@ -170,7 +170,7 @@ TEST_F(MapBaseTest, TheFirstOfTheLinesFoundIsDrawnAndNoneFoundIsSaid) {
 // ---- routes ----
 
 TEST_F(MapBaseTest, AnEmptyTransitAnswerPostsTwiceAndAlertsOnce) {
-  PostRecorder plans(PathPlanningOfMap::kNoticeRoloadPlanList);
+  PostRecorder plans(kNoticeRoloadPlanList);
   answerRoute("transit", map::Route{});
   screen_->searchTypeAction(PathPlanningOfMap::kTransitPlans);
   settleSearches();
@@ -183,7 +183,7 @@ TEST_F(MapBaseTest, AnEmptyTransitAnswerPostsTwiceAndAlertsOnce) {
 }
 
 TEST_F(MapBaseTest, ASupersededRouteSearchIsDroppedAndTheLatestKeepsItsType) {
-  PostRecorder plans(PathPlanningOfMap::kNoticeRoloadPlanList);
+  PostRecorder plans(kNoticeRoloadPlanList);
   map::Route transitAnswer;
   transitAnswer.transits.push_back(transit({segment(walk({step({{30.1, 120.1}}, 10)}))}));
   answerRoute("transit", transitAnswer, /*hold=*/true);
@@ -202,9 +202,9 @@ TEST_F(MapBaseTest, ASupersededRouteSearchIsDroppedAndTheLatestKeepsItsType) {
 }
 
 TEST_F(MapBaseTest, AFailedPlanSearchTellsTheUserAndLetsWaitingScreensRecover) {
-  PostRecorder plans(PathPlanningOfMap::kNoticeRoloadPlanList);
-  auto hud = platform::ui::ProgressHUD::showHUDAddedTo(screen_->view(), false);
-  screen_->setM_pProgressHUD(hud);
+  PostRecorder plans(kNoticeRoloadPlanList);
+  screen_->m_pProgressHUD->show(screen_->view());
+  ASSERT_FALSE(platform::ui::ProgressHUD::visibleHUDs(*screen_->view()).empty());
   geo_.on("/geo/route/driving", FakeReply::json("{}", 500));
   screen_->searchTypeAction(PathPlanningOfMap::kDrivingPlans);
   settleSearches();
@@ -217,7 +217,7 @@ TEST_F(MapBaseTest, AFailedPlanSearchTellsTheUserAndLetsWaitingScreensRecover) {
 }
 
 TEST_F(MapBaseTest, ADrawnRouteOutOfRangeFailsWithoutAPost) {
-  PostRecorder drawn(PathPlanningOfMap::kNoticeRouteSuccess);
+  PostRecorder drawn(kNoticeRouteSuccess);
   answerRoute("walking", walkingRoute(1));
   screen_->currentCourse = 3;
   screen_->searchTypeAction(PathPlanningOfMap::kWalkDrawn);
@@ -229,7 +229,7 @@ TEST_F(MapBaseTest, ADrawnRouteOutOfRangeFailsWithoutAPost) {
 }
 
 TEST_F(MapBaseTest, AWalkAndBikeRouteUsesItsPinsAndClearingKeepsOtherPins) {
-  PostRecorder drawn(PathPlanningOfMap::kNoticeRouteSuccess);
+  PostRecorder drawn(kNoticeRouteSuccess);
   auto other = std::make_shared<ReGeocodeAnnotation>(map::Coordinate{30.2, 120.1}, nullptr);
   screen_->GMapView->addAnnotation(other);
   const map::Route r = walkingRoute(1);

@@ -273,6 +273,7 @@ TEST_F(PickerTest, NothingCanBeConfirmedUntilALookUpNamesThePlaceUnderThePin) {
     screen_->GMapView->setCenterCoordinate({30.29, 120.17}, false);
     settleSearches();
     EXPECT_TRUE(screen_->sureButton()->isHidden()) << "the pin has left the named place";
+    EXPECT_FALSE(screen_->indicator()->isAnimating()) << "the failed look-up is over";
     EXPECT_EQ(saves(), 0u);
     EXPECT_TRUE(opener_->received.empty());
     nav_->popToRootViewControllerAnimated(false);
@@ -361,7 +362,7 @@ TEST_F(PickerTest, TheHitListAndTheChosenHit) {
   b.address = "环城东路";
   b.location = {30.29, 120.18};
   Hits hits = {std::make_shared<POIAnnotation>(a), std::make_shared<POIAnnotation>(b)};
-  platform::base::NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeSearchWord, hits);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeSearchWord, hits);
   ASSERT_TRUE(screen_->keyWordList());
   EXPECT_EQ(screen_->keyWordList()->superview(), screen_->view());
   EXPECT_EQ(screen_->hitCount(), 2u);
@@ -378,7 +379,7 @@ TEST_F(PickerTest, TheHitListAndTheChosenHit) {
   settleSearches();
   EXPECT_EQ(lookUps(), before + 1) << "the chosen place is looked up";
 
-  platform::base::NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeSearchWord);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeSearchWord);
   EXPECT_FALSE(screen_->keyWordList()->superview());
   EXPECT_EQ(screen_->hitCount(), 0u);
 }
@@ -401,7 +402,7 @@ TEST_F(PickerTest, TheSearchButtonSaysWhatIsMissing) {
     SCOPED_TRACE(c.text);
     Hits hits;
     for (size_t i = 0; i < c.hits; ++i) hits.push_back(std::make_shared<POIAnnotation>(a));
-    platform::base::NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeSearchWord, hits);
+    platform::base::NotificationCenter::defaultCenter().post(kNoticeSearchWord, hits);
     screen_->searchField()->setText(c.text);
     layout();
     ASSERT_TRUE(finger().tap(*screen_->searchButton()));

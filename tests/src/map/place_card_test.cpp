@@ -216,12 +216,12 @@ TEST_F(PlaceCardTest, PressedWhileLoggedOutItSendsOnceAfterTheLogin) {
   pressFavourite();
   pressFavourite();
   EXPECT_EQ(screen_->logins, 2);
-  EXPECT_EQ(platform::base::NotificationCenter::defaultCenter().observerCount(CustommMapCell::kLoginSuccessNotice), 1);
+  EXPECT_EQ(platform::base::NotificationCenter::defaultCenter().observerCount(kNoticeLoginSuccess), 1);
   EXPECT_EQ(requestsTo(path()), 0u);
 
   logIn();
-  platform::base::NotificationCenter::defaultCenter().post(CustommMapCell::kLoginSuccessNotice);
-  platform::base::NotificationCenter::defaultCenter().post(CustommMapCell::kLoginSuccessNotice);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
   ASSERT_TRUE(alertShows());
   EXPECT_EQ(requestsTo(path()), 1u);
 
@@ -231,9 +231,9 @@ TEST_F(PlaceCardTest, PressedWhileLoggedOutItSendsOnceAfterTheLogin) {
   pressFavourite();
   card_->removeFromSuperview();
   card_.reset();
-  EXPECT_EQ(platform::base::NotificationCenter::defaultCenter().observerCount(CustommMapCell::kLoginSuccessNotice), 0);
+  EXPECT_EQ(platform::base::NotificationCenter::defaultCenter().observerCount(kNoticeLoginSuccess), 0);
   logIn();
-  platform::base::NotificationCenter::defaultCenter().post(CustommMapCell::kLoginSuccessNotice);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
   drain();
   EXPECT_EQ(requestsTo(path()), 1u);
 }

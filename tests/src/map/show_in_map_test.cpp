@@ -188,7 +188,7 @@ class RoadNamesTest : public MapScreenTest {
 };
 
 TEST_F(RoadNamesTest, EachRoadIsKeptOnceInTheOrderFirstMet) {
-  PostRecorder posts(GetRoadNameFromMap::kNoticeRoloadNameList);
+  PostRecorder posts(kNoticeRoloadNameList);
   collector_->getRoadLatAndLongData(points(6));
   collector_->getRoadName(0);
   // The first point is asked of the service (waited for before the answers move the run on).
@@ -215,7 +215,7 @@ TEST_F(RoadNamesTest, EachRoadIsKeptOnceInTheOrderFirstMet) {
 }
 
 TEST_F(RoadNamesTest, PointsThatStandForNothingAreSkippedAndNoPointsPostAtOnce) {
-  PostRecorder posts(GetRoadNameFromMap::kNoticeRoloadNameList);
+  PostRecorder posts(kNoticeRoloadNameList);
   collector_->getRoadLatAndLongData(Record::object());
   collector_->getRoadName(0);
   ASSERT_EQ(posts.count(), 1u);

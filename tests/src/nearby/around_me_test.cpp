@@ -226,7 +226,7 @@ TEST_F(AroundMeTest, ARowWithoutAPositionGetsNoPinAndTheOthersKeepTheirIndex) {
   EXPECT_EQ(all[1]->tag(), 2);
   select(all[1]);
   ASSERT_TRUE(card());
-  EXPECT_EQ(card()->placeName(), "") << "a missing name shows nothing";
+  EXPECT_EQ(card()->nameLabel()->text(), "") << "a missing name shows nothing";
 
   // Its favourite is filed under its address, with Around Me's id and the category's letter.
   logIn();

@@ -14,12 +14,12 @@
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommMd5.h"
-#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/bus/BusRoles.h"
 #include "src/driving/CollectionRoadViewController.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/GetRoadNameFromMap.h"
+#include "src/roles/CollectionRoadTarget.h"
+#include "src/roles/PlanListRole.h"
 #include "src/trip/DailyItineraryViewController.h"
 #include "src/trip/DateSettingViewController.h"
 #include "src/trip/LocationSetViewController.h"
@@ -204,7 +204,7 @@ TEST_F(CommuteTest, TheScheduleShowsTheUsersPlacesAndKeepsThemUnderSwappedKeys) 
   ASSERT_TRUE(presented);
   auto setup = std::dynamic_pointer_cast<LocationSetViewController>(presented->viewControllers().front());
   ASSERT_TRUE(setup);
-  EXPECT_EQ(setup->timeText(), "07:45");
+  EXPECT_EQ(detailOf(setup, 2), "07:45");
   EXPECT_EQ(setup->dateMask(), "1111100");
   EXPECT_EQ(namesOf(setup->roads()), (std::vector<std::string>{"站前路+", "秋涛路+"}));
 }
@@ -460,13 +460,12 @@ TEST_F(CommuteTest, RoadsMergeByNameAndTheMarkNeverOutlivesThePicking) {
   unfoldOrFold();
   EXPECT_TRUE(setup->isRoadListUnfolded());
   EXPECT_TRUE(setup->isWaiting());
-  NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeRoloadPlanList);
+  NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList);
   EXPECT_FALSE(setup->isWaiting());
   unfoldOrFold();
   unfoldOrFold();
   // Plans: their road look-up (no points here) answers at once; later unfoldings ask nothing.
-  NotificationCenter::defaultCenter().post(PathPlanningOfMap::kNoticeRoloadPlanList,
-                                           Record{{"longlat", {{"0", Record::object()}}}});
+  NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList, Record{{"longlat", {{"0", Record::object()}}}});
   EXPECT_FALSE(setup->isWaiting());
   unfoldOrFold();
   unfoldOrFold();
@@ -477,7 +476,7 @@ TEST_F(CommuteTest, RoadsMergeByNameAndTheMarkNeverOutlivesThePicking) {
   EXPECT_EQ(namesOf(setup->roads()), (std::vector<std::string>{"站前路+"}));
 
   // Lists from any road look-up join at the front, unticked, each name once.
-  postRoads(GetRoadNameFromMap::kNoticeRoloadNameList, Record::array({road("站前路"), road("秋涛路"), road("解放路")}));
+  postRoads(kNoticeRoloadNameList, Record::array({road("站前路"), road("秋涛路"), road("解放路")}));
   EXPECT_EQ(namesOf(setup->roads()), (std::vector<std::string>{"解放路", "秋涛路", "站前路+"}));
   tapRow(*setup->table(), 2, LocationSetViewController::kRoadSection);
   tapRow(*setup->table(), 2, LocationSetViewController::kRoadSection);
@@ -494,13 +493,13 @@ TEST_F(CommuteTest, RoadsMergeByNameAndTheMarkNeverOutlivesThePicking) {
   EXPECT_EQ(mark(), CollectionRoadTarget::kCommuteSetup);
 
   // Picked roads: a listed one is ticked, a new one is added ticked at the front, a ticked one stays.
-  postRoads(LocationSetViewController::kNoticeSelectRoloadName,
+  postRoads(kNoticeSelectRoloadName,
             Record::array({road("秋涛路"), road("中山路"), {{"roadName", "站前路"}, {"cityName", "别处"}}}));
   EXPECT_EQ(namesOf(setup->roads()), (std::vector<std::string>{"中山路+", "解放路", "秋涛路+", "站前路+"}));
   EXPECT_EQ(textOf(setup->roads()[3], "cityName"), "禾沙市");
   EXPECT_EQ(mark(), 0);
   // After the pick, look-ups no longer reach the list.
-  postRoads(GetRoadNameFromMap::kNoticeRoloadNameList, Record::array({road("新路")}));
+  postRoads(kNoticeRoloadNameList, Record::array({road("新路")}));
   EXPECT_EQ(setup->roads().size(), 4u);
   EXPECT_EQ(detailOf(setup, 3), "中山路,秋涛路,站前路");
 
@@ -616,7 +615,7 @@ TEST_F(CommuteTest, SubmitSendsTheTickedRoadsAndNeedsBothPlaces) {
 
   setup = openSetup(1, bothPlaces(), nullptr);
   setup->getDailyData(nullptr);
-  postRoads(LocationSetViewController::kNoticeSelectRoloadName, Record::array());  // not observed: nothing
+  postRoads(kNoticeSelectRoloadName, Record::array());  // not observed: nothing
   Record picked = {{"tripSche", "1010100"},
                    {"startTime", "18:05"},
                    {"coltroads", Record::array({road("体育场路"), road("解放路")})}};

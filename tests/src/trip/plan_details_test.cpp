@@ -198,7 +198,7 @@ TEST_F(PlanDetailsTest, TheDetailsHandTheOtherScreensWhatTheyShow) {
   EXPECT_EQ(stub("CollectionRoadViewController")->received["points"], screen->plan()["lonlat"]);
   EXPECT_EQ(stub("CollectionRoadViewController")->received["mode"], CollectionRoadTarget::kCommuteSetup);
   // The picker's road choice for the commute takes the user back to the set-up.
-  platform::base::NotificationCenter::defaultCenter().post(PlanDetailsViewController::kNoticeRemoveDetailsPage);
+  platform::base::NotificationCenter::defaultCenter().post(kNoticeRemoveDetailsPage);
   clock().advance(1);
   drain();
   EXPECT_EQ(nav_->viewControllers().size(), 1u);

@@ -79,7 +79,7 @@ TEST_F(PlanListTest, QuickestAgainSearchesAgainWhileATabLacksItsRecord) {
 
 TEST_F(PlanListTest, AnEmptyAnswerIsPostedTwiceAndStoredOnce) {
   answer("transit", map::Route{});
-  PostRecorder posts(PathPlanningOfMap::kNoticeRoloadPlanList);
+  PostRecorder posts(kNoticeRoloadPlanList);
   auto screen = open();
   ASSERT_EQ(posts.count(), 2u);
   EXPECT_FALSE(posts.objects[0].has_value());

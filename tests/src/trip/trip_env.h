@@ -12,9 +12,9 @@
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
-#include "src/Utility/Customm/Widgets/TravelResultTarget.h"
-#include "src/bus/BusRoles.h"
-#include "src/trip/TripRoles.h"
+#include "src/roles/ByCarDetailRole.h"
+#include "src/roles/PlanListRole.h"
+#include "src/roles/TravelResultTarget.h"
 #include "src/trip/TripScreens.h"
 #include "tests/src/map/map_test_env.h"
 

@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/map/search_records.h"
-#include "src/Utility/Customm/Widgets/CollectionRoadTarget.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
-#include "src/app/FavoritePlaceTarget.h"
-#include "src/bus/BusRoles.h"
 #include "src/map/PlanRecords.h"
+#include "src/roles/BusLineRole.h"
+#include "src/roles/CollectionRoadTarget.h"
+#include "src/roles/FavoritePlaceTarget.h"
+#include "src/roles/ShowInMapRole.h"
 #include "src/trip/TripRegistration.h"
 #include "tests/src/map/map_test_env.h"
 

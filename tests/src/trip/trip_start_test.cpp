@@ -180,11 +180,11 @@ TEST_F(TripStartTest, APlaceWithoutACityAlertsOnlyUntilHitsHaveCome) {
   geo_.on("/geo/poi/keyword", FakeReply::json(hits({})));
   open();
   typeInto(page_->endField(), "无名");
-  EXPECT_TRUE(sees(Page::kNotFoundText)) << "an empty answer says so briefly";
+  EXPECT_TRUE(sees("抱歉，未找到结果")) << "an empty answer says so briefly";
   clock().advance(2);
   tapSearch();
   EXPECT_FALSE(opened_);
-  EXPECT_EQ(lastAlert(), Page::kNotFoundText);
+  EXPECT_EQ(lastAlert(), "抱歉，未找到结果");
   dismissAlerts();
 
   geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("甲站", "禾沙市")})));
@@ -204,7 +204,7 @@ TEST_F(TripStartTest, KeywordHitsOfAScreenOverThePageAreNotThePages) {
   ASSERT_TRUE(waitFor([&] { return !picker->sureButton()->isHidden(); })) << "the picker's place is named";
   settleSearches();
   typeInto(picker->searchField(), "无名");  // the picker's search finds nothing
-  EXPECT_FALSE(sees(Page::kNotFoundText)) << "the start page speaks over the picker";
+  EXPECT_FALSE(sees("抱歉，未找到结果")) << "the start page speaks over the picker";
   geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("甲站", "禾沙市")})));
   typeInto(picker->searchField(), "甲");
   ASSERT_EQ(picker->hitCount(), 1u);
@@ -217,7 +217,7 @@ TEST_F(TripStartTest, KeywordHitsOfAScreenOverThePageAreNotThePages) {
   clock().advance(2);
   tapSearch();
   EXPECT_FALSE(opened_);
-  EXPECT_EQ(lastAlert(), Page::kNotFoundText);
+  EXPECT_EQ(lastAlert(), "抱歉，未找到结果");
 }
 
 TEST_F(TripStartTest, TheSamePlaceAtBothEndsOfATransitTripIsSearchedNowhere) {
@@ -240,11 +240,11 @@ TEST_F(TripStartTest, EmptyFieldsAskForTheStartThenTheEnd) {
   open();
   page_->startField()->setText("");
   tapSearch();
-  EXPECT_EQ(lastAlert(), Page::kNoStartText);
+  EXPECT_EQ(lastAlert(), "请输入起点！");
   dismissAlerts();
   page_->startField()->setText("My location");
   tapSearch();
-  EXPECT_EQ(lastAlert(), Page::kNoEndText);
+  EXPECT_EQ(lastAlert(), "请输入终点！");
 }
 
 // ---- the two sides ----
@@ -417,7 +417,7 @@ TEST_F(TripStartTest, ACommonAddressFillsItsSideOnlyAndCannotBeKept) {
   EXPECT_EQ(page_->startField()->text(), "My location");
   logIn();
   tapButton(Page::kEndFavourite);
-  EXPECT_EQ(lastAlert(), Page::kCannotKeepText);
+  EXPECT_EQ(lastAlert(), "无法收藏");
 }
 
 TEST_F(TripStartTest, ThePopUpClosesWithoutAChangeOnTheBackgroundOrCancel) {
@@ -443,16 +443,16 @@ TEST_F(TripStartTest, AddingAFavourite) {
   const std::string add = userPath(cfg().getRoadAdd());
   open();
   tapButton(Page::kEndFavourite);
-  EXPECT_EQ(lastAlert(), Page::kNotLoggedInText);
+  EXPECT_EQ(lastAlert(), "尚未登录，请登录后使用！");
   dismissAlerts();
 
   logIn();
   tapButton(Page::kStartFavourite);
-  EXPECT_EQ(lastAlert(), Page::kCannotKeepText) << "nothing was chosen yet";
+  EXPECT_EQ(lastAlert(), "无法收藏") << "nothing was chosen yet";
   dismissAlerts();
   pickHit(page_->endField(), "甲站");
   tapButton(Page::kStartFavourite);
-  EXPECT_EQ(lastAlert(), Page::kCannotKeepText) << "\"My location\" was never chosen from a list";
+  EXPECT_EQ(lastAlert(), "无法收藏") << "\"My location\" was never chosen from a list";
   dismissAlerts();
 
   struct Case {
@@ -521,14 +521,14 @@ TEST_F(TripStartTest, EachTabKeepsItsTripsNewestFirstWithoutThePlaceTexts) {
   EXPECT_EQ(storedHistory(history::drivingTrips().file).size(), 1u);
   EXPECT_EQ(storedHistory(history::transitTrips().file).size(), 2u);
   EXPECT_TRUE(sees("丙站→甲站"));
-  EXPECT_TRUE(sees(Page::kHistoryTitle));
+  EXPECT_TRUE(sees("历史记录"));
 
   // Deleting on the driving tab touches its own file only.
   ASSERT_EQ(page_->table()->numberOfRowsInSection(0), 1);
   page_->delBtnAction(0);
   EXPECT_EQ(storedHistory(history::drivingTrips().file).size(), 0u);
   EXPECT_EQ(storedHistory(history::transitTrips().file).size(), 2u);
-  EXPECT_TRUE(sees(Page::kHistoryTitle)) << "an empty history keeps its header";
+  EXPECT_TRUE(sees("历史记录")) << "an empty history keeps its header";
 }
 
 TEST_F(TripStartTest, AHistoryRowRestoresBothPlacesAndDeleteButtonsRemoveTheirRows) {

@@ -61,7 +61,7 @@ TEST_F(WalkMapTest, NothingIsSearchedWithoutTheWalkingSegment) {
 }
 
 TEST_F(WalkMapTest, ABicycleLegIsWalkRideWalkEachAfterTheLastWasDrawn) {
-  PostRecorder drawn(PathPlanningOfMap::kNoticeRouteSuccess);
+  PostRecorder drawn(kNoticeRouteSuccess);
   auto screen = open({{"MapRoute", segment()}, {"bicycle", bicycle()}});
   settleSearches();
   settleSearches();
@@ -71,7 +71,7 @@ TEST_F(WalkMapTest, ABicycleLegIsWalkRideWalkEachAfterTheLastWasDrawn) {
                                                    "120.300000,30.300000>120.400000,30.400000"}));
   EXPECT_EQ(drawn.count(), 3u);
   EXPECT_EQ(screen->m_iMarkBicycle, 2);
-  EXPECT_EQ(platform::base::NotificationCenter::defaultCenter().observerCount(PathPlanningOfMap::kNoticeRouteSuccess),
+  EXPECT_EQ(platform::base::NotificationCenter::defaultCenter().observerCount(kNoticeRouteSuccess),
             1);  // the recorder's only
 }
 
@@ -90,10 +90,10 @@ TEST_F(WalkMapTest, LeavingDuringTheChainLeavesNoObserver) {
   geo_.on("/geo/route/walking", held);
   auto& center = platform::base::NotificationCenter::defaultCenter();
   open({{"MapRoute", segment()}, {"bicycle", bicycle()}});
-  EXPECT_EQ(center.observerCount(PathPlanningOfMap::kNoticeRouteSuccess), 1);
+  EXPECT_EQ(center.observerCount(kNoticeRouteSuccess), 1);
   nav_->popViewControllerAnimated(false);
   drain();
-  EXPECT_EQ(center.observerCount(PathPlanningOfMap::kNoticeRouteSuccess), 0);
+  EXPECT_EQ(center.observerCount(kNoticeRouteSuccess), 0);
   geo_.releaseAll();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Rect;
@@ -20,8 +21,6 @@ namespace {
 
 const Color kChosenTitle = Color::rgba(87, 151, 222);
 const Color kOtherTitle = Color::rgba(155, 155, 155);
-
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
 
 }  // namespace
 

@@ -7,15 +7,14 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Rect;
 using platform::ui::Button;
 using platform::ui::ControlEvent;
 
-namespace {
-double screenWidth() { return platform::ui::Application::shared().screenSize().width; }
-}  // namespace
+namespace {}  // namespace
 
 void TelescopicOptions::initListData(const std::vector<std::vector<TelescopicOption>>& rows) {
   viewFrame_ = frame();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/view.h"
+#include "src/roles/Notices.h"
 
 namespace platform::render {
 class Image;
@@ -18,8 +19,6 @@ class Image;
 namespace platform::ui {
 class Button;
 }
-
-inline constexpr const char* kTelescopicOptionsNotice = "TelescopicOptionsNotice";
 
 struct TelescopicOption {
   std::shared_ptr<platform::render::Image> pic;

@@ -1,6 +1,6 @@
 // The small views: the hand-drawn progress bar, the custom tab bar, the
 // deletable tile, the keyboard toolbar, picture resizing, rounded corners and
-// the pictured page dots.
+// the pictured page dots, and the shared label maker.
 #include <nlohmann/json.hpp>
 
 #include "platform/render/canvas.h"
@@ -14,6 +14,7 @@
 #include "src/Utility/Customm/Widgets/UICustomProgressView.h"
 #include "src/Utility/Customm/Widgets/UICustomTabBar.h"
 #include "src/Utility/Customm/Widgets/UIKeyboardView.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/src/Utility/Customm/Widgets/widget_pixels.h"
 
@@ -60,8 +61,7 @@ TEST_F(SmallViewsTest, ProgressBarClampsKeepsItsHeightAndFillsUpToTheFraction) {
     ASSERT_TRUE(red);
     EXPECT_NEAR(red->minX(), 4, 0.6);
     EXPECT_NEAR(red->maxX(), c.filledTo, 0.6);
-    EXPECT_TRUE(anyIn(*image, {0, 0, 208, 1}, [](const Color& p) { return p.b > 0.7 && p.a > 0.5; }))
-        << "the outline";
+    EXPECT_TRUE(anyIn(*image, {0, 0, 208, 1}, [](const Color& p) { return p.b > 0.7 && p.a > 0.5; })) << "the outline";
   }
 }
 
@@ -214,6 +214,28 @@ TEST_F(SmallViewsTest, PageDotsShowThePictureOfTheCurrentPage) {
   finger->tap({40, 210});  // the left half: one page back
   EXPECT_EQ(shows(), (std::vector<bool>{false, true, false}));
   EXPECT_TRUE(dots->indicators()[1]->image()) << "the picture exists";
+}
+
+TEST_F(SmallViewsTest, AMadeLabelDrawsItsTextInItsColourWhereItsAlignmentSaysOnNothingElse) {
+  struct Case {
+    platform::render::TextAlignment alignment;
+    double left, right;  // where the text's ink may lie
+  };
+  for (const auto& c :
+       {Case{platform::render::TextAlignment::Left, 0, 100}, Case{platform::render::TextAlignment::Center, 50, 150},
+        Case{platform::render::TextAlignment::Right, 100, 200}}) {
+    auto label =
+        makeLabel(Rect(10, 20, 200, 40), platform::render::Font::boldSystem(20), Color::red(), "禾沙", c.alignment);
+    EXPECT_EQ(label->frame(), Rect(10, 20, 200, 40));
+    auto image = snapshot(*label);
+    ASSERT_TRUE(boxOf(*image, isRed)) << "the text in its colour";
+    // Clear behind the text: all the ink there is lies where the alignment puts the text.
+    auto ink = boxOf(*image, hesha::test::isInk);
+    ASSERT_TRUE(ink);
+    EXPECT_GE(ink->minX(), c.left);
+    EXPECT_LE(ink->maxX(), c.right);
+    EXPECT_FALSE(anyIn(*image, Rect(0, 0, 200, 2), hesha::test::isInk));
+  }
 }
 
 }  // namespace

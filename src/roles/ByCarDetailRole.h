@@ -1,7 +1,6 @@
 #pragma once
-// What the trip start page hands to the trip screens it opens by class name.
-// The transit plan list answers `PlanListRole` (src/bus/BusRoles.h), which
-// the bus transfer form opens too. Header only.
+// What the trip start page hands to the driving details, which it opens by
+// class name (the transit plan list answers PlanListRole.h). Header only.
 //
 // A place record as the start page hands it: {name, city, location}, where
 // location is {latitude, longitude} in degrees as numbers (the map's

@@ -1,0 +1,443 @@
+// The stand-in server's HTTP layer: requests answered side by side, what a
+// request may hold, peers that are slow or silent, the listen queue, and
+// Range answered only for files.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/crypto/crypto.h"
+#include "platform/store/plist.h"
+#include "server/citysim.h"
+#include "server/fault_plan.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using citysim::CitySim;
+using citysim::Reply;
+using citysim::Request;
+using platform::base::Record;
+
+// A connection written by hand, for what a client library would not send.
+// Every wait on it ends after ten seconds at most, so that a server that
+// never answers fails the test rather than hanging it.
+class RawPeer {
+ public:
+  explicit RawPeer(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawPeer() { ::close(fd_); }
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+
+  bool connected() const { return connected_; }
+  // Sends what it can; a server that has stopped reading may refuse the rest.
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+  // What the server sends until it closes its side; closedByServer() tells
+  // whether it did (rather than the wait running out).
+  std::string readToEnd() {
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closed_ = n == 0;
+        return all;
+      }
+      all.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  bool closedByServer() const { return closed_; }
+  // One reply, head and body (by its Content-Length), without waiting for more.
+  std::string readReply() {
+    std::string all;
+    char byte;
+    while (all.find("\r\n\r\n") == std::string::npos && ::recv(fd_, &byte, 1, 0) == 1) all.push_back(byte);
+    auto length = all.find("Content-Length: ");
+    size_t left = length == std::string::npos ? 0 : std::strtoul(all.c_str() + length + 16, nullptr, 10);
+    for (; left > 0 && ::recv(fd_, &byte, 1, 0) == 1; --left) all.push_back(byte);
+    return all;
+  }
+  // The server has not closed the connection, asked without waiting.
+  bool stillOpen() const {
+    char byte;
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  // Whether the server closes the connection while the peer sends `line`
+  // every `seconds`, at most `times` times.
+  bool closedWhileTrickling(const std::string& line, double seconds, int times) {
+    for (int i = 0; i < times; ++i) {
+      send(line);
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(seconds * 1000)) > 0) {
+        char byte;
+        if (::recv(fd_, &byte, 1, 0) <= 0) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  bool closed_ = false;
+};
+
+int statusOf(std::string_view reply) {
+  if (!reply.starts_with("HTTP/1.1 ") || reply.size() < 12) return 0;
+  return std::atoi(std::string(reply.substr(9, 3)).c_str());
+}
+
+// The listen queue's length of the socket listening on 127.0.0.1:port, as
+// the kernel reports it; nothing when the kernel does not tell.
+std::optional<unsigned> listenQueueOf(int port) {
+  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  ask.request.sdiag_family = AF_INET;
+  ask.request.sdiag_protocol = IPPROTO_TCP;
+  ask.request.idiag_states = 1u << 10;  // listening
+  std::optional<unsigned> queue;
+  if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+    alignas(nlmsghdr) char buffer[16384];
+    for (bool done = false; !done && !queue;) {
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      int left = static_cast<int>(n);
+      for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+          done = true;
+          break;
+        }
+        auto* socket = static_cast<inet_diag_msg*>(NLMSG_DATA(h));
+        if (ntohs(socket->id.idiag_sport) == port) queue = socket->idiag_wqueue;
+      }
+    }
+  }
+  ::close(fd);
+  return queue;
+}
+
+class HttpLayerTest : public hesha::test::MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    config_ = *platform::store::readPlist(hesha::test::resourcesDir() / "LocalCfg.plist");
+    start({.dataDir = dir_.path()});
+  }
+  void TearDown() override {
+    sim_.reset();
+    MainLoopTest::TearDown();
+  }
+
+  // The server with test-only pages beside its methods: a JSON page, a file,
+  // and two pages that meet each other (/test/wait answers once /test/release
+  // has been asked while it waits, or after twenty seconds without).
+  void start(citysim::CitySimOptions options) {
+    sim_.reset();
+    sim_ = std::make_unique<CitySim>(config_, std::move(options));
+    auto& router = sim_->router();
+    router.onPath("/test/json", [](const Request& r) { return Reply::json({{"success", true}, {"q", r.param("q")}}); });
+    router.onPath("/test/file", [](const Request&) {
+      Reply file;
+      file.body = kFile;
+      file.contentType = "application/octet-stream";
+      file.byteRanges = true;
+      file.headers = {{"ETag", "\"v2\""}};
+      return file;
+    });
+    router.onPath("/test/wait", [this](const Request&) {
+      std::unique_lock lock(meeting_);
+      waiting_ = true;
+      met_.notify_all();
+      bool released = met_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+      return Reply::json({{"released", released}});
+    });
+    router.onPath("/test/release", [this](const Request&) {
+      std::lock_guard lock(meeting_);
+      released_ = true;
+      met_.notify_all();
+      return Reply::json({{"success", true}});
+    });
+    ASSERT_TRUE(sim_->start(0));
+  }
+
+  httplib::Result get(const std::string& path, const httplib::Headers& headers = {}) {
+    httplib::Client client("127.0.0.1", sim_->port());
+    return client.Get(path.c_str(), headers);
+  }
+  std::string pathOf(const std::string& key) { return sim_->router().pathOf(key).value_or("/"); }
+
+  static constexpr std::string_view kFile = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+  hesha::test::TempDir dir_;
+  Record config_;
+  std::unique_ptr<CitySim> sim_;
+  std::mutex meeting_;
+  std::condition_variable met_;
+  bool waiting_ = false, released_ = false;
+};
+
+TEST_F(HttpLayerTest, RequestsAreAnsweredSideBySideWithOrWithoutAFaultPlan) {
+  for (bool planned : {false, true}) {
+    SCOPED_TRACE(planned ? "with a plan" : "without a plan");
+    {
+      std::lock_guard lock(meeting_);
+      waiting_ = released_ = false;
+    }
+    if (planned) sim_->router().faults().setPlan(citysim::FaultPlan{});
+    Record waited;
+    std::thread first([&] {
+      auto reply = get("/test/wait");
+      if (reply) waited = Record::parse(reply->body, nullptr, false);
+    });
+    {
+      std::unique_lock lock(meeting_);
+      met_.wait_for(lock, std::chrono::seconds(20), [this] { return waiting_; });
+    }
+    // Answered only while the first request is still in its handler.
+    auto second = get("/test/release");
+    first.join();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(waited["released"], true);
+  }
+}
+
+// Many apps at once, each with its own session, over the methods that share
+// the server's state (store, sessions, the bus and traffic simulations, the
+// geographic service). Run under ThreadSanitizer it also shows they share it safely.
+TEST_F(HttpLayerTest, ManyClientsAtOnceEachGetTheirOwnAnswers) {
+  const std::string geo = citysim::basePath(platform::base::textOf(config_, "HttpServerGeoAddr"));
+  const std::string key = platform::base::textOf(config_, "MapSdk_Formal_Key");
+  struct Account {
+    const char* name;
+    const char* password;
+    std::int64_t id;
+  };
+  const Account accounts[] = {{"hesha", "hesha2024", 1001}, {"xiaoming", "walk_2024", 1002}};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.emplace_back([&, i] {
+      const Account& me = accounts[i % 2];
+      httplib::Client http("127.0.0.1", sim_->port());
+      http.set_keep_alive(true);
+      auto post = [&](const std::string& key, const httplib::Params& params, const std::string& cookie = {}) {
+        httplib::Headers headers;
+        if (!cookie.empty()) headers.emplace("Cookie", cookie);
+        auto reply = http.Post(pathOf(key).c_str(), headers, params);
+        return reply ? std::pair{Record::parse(reply->body, nullptr, false), reply->get_header_value("Set-Cookie")}
+                     : std::pair{Record(), std::string()};
+      };
+      for (int round = 0; round < 4; ++round) {
+        auto [login, setCookie] =
+            post("Hesha_User_Login", {{"loginName", me.name}, {"password", platform::crypto::md5Hex(me.password)}});
+        const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+        if (login["result"]["userId"] != me.id) ++failures;
+        auto [favourites, _] = post("Hesha_BusLineStation_AllFavQuery", {}, cookie);
+        if (favourites.value("timeout", true)) ++failures;
+        auto [lines, __] = post("Hesha_BusLine_Query", {{"BUS_LINE_NAME", "12"}});
+        if (lines["busLines"].empty()) ++failures;
+        auto route =
+            http.Get((geo + "route/walking?origin=120.1572,30.2690&destination=120.1528,30.2772&key=" + key).c_str());
+        if (!route || Record::parse(route->body, nullptr, false)["status"] != 1) ++failures;
+        auto [logout, ___] = post("Hesha_User_Logout", {}, cookie);
+        if (!platform::base::isTrueFlag(logout, "success")) ++failures;
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(failures, 0);
+}
+
+// The body of a refused request may hold anything, a login among it: the
+// connection closes after the refusal, and nothing of the body that comes
+// after it is run.
+TEST_F(HttpLayerTest, ARefusedBodyIsNeverReadAsTheNextRequest) {
+  const std::string form = "loginName=hesha&password=" + platform::crypto::md5Hex("hesha2024");
+  const std::string login = "POST " + pathOf("Hesha_User_Login") +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                            "Content-Length: " +
+                            std::to_string(form.size()) + "\r\n\r\n" + form;
+  struct Case {
+    const char* header;
+    int status;
+  } cases[] = {{"Content-Length: 10485760\r\n", 413}, {"Transfer-Encoding: chunked\r\n", 411}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    RawPeer peer(sim_->port());
+    ASSERT_TRUE(peer.connected());
+    peer.send("POST " + pathOf("Hesha_User_Logout") + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n" +
+              c.header + "\r\n");
+    const std::string refusal = peer.readReply();
+    EXPECT_EQ(statusOf(refusal), c.status) << refusal;
+    EXPECT_NE(refusal.find("Connection: close"), std::string::npos) << refusal;
+    peer.send(login);
+    const std::string rest = peer.readToEnd();
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(rest.find("HESHASESSION"), std::string::npos);
+    EXPECT_TRUE(peer.closedByServer());
+  }
+}
+
+TEST_F(HttpLayerTest, RequestHeadsPastTheirCapsAreRefusedAndClosed) {
+  auto headers = [](size_t count) {
+    std::string out = "Host: 127.0.0.1\r\n";
+    for (size_t i = 1; i < count; ++i) out += "X-Header-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n";
+    return out;
+  };
+  // "GET " + target + " HTTP/1.1" is the request line; "Name: value" a header line.
+  auto target = [](size_t lineLength) { return "/test/json?q=" + std::string(lineLength - 4 - 13 - 9, 'a'); };
+  auto longHeader = [](size_t lineLength) { return "X-Long: " + std::string(lineLength - 8, 'b') + "\r\n"; };
+  using citysim::kMaxHeaderCount, citysim::kMaxHeaderLine, citysim::kMaxRequestLine;
+  struct Case {
+    const char* label;
+    std::string request;
+    int status;
+  } cases[] = {
+      {"a line that never ends", std::string(256 * 1024, 'a'), 414},
+      {"a request line past its cap", "GET " + target(kMaxRequestLine + 1) + " HTTP/1.1\r\n" + headers(1) + "\r\n",
+       414},
+      {"more headers than allowed", "GET /test/json HTTP/1.1\r\n" + headers(kMaxHeaderCount + 1) + "\r\n", 431},
+      {"a header past its cap", "GET /test/json HTTP/1.1\r\n" + headers(1) + longHeader(kMaxHeaderLine + 1) + "\r\n",
+       431},
+      {"everything at its cap",
+       "GET " + target(kMaxRequestLine) + " HTTP/1.1\r\n" + headers(kMaxHeaderCount - 2) + longHeader(kMaxHeaderLine) +
+           "Connection: close\r\n\r\n",
+       200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RawPeer peer(sim_->port());
+    ASSERT_TRUE(peer.connected());
+    peer.send(c.request);
+    const std::string all = peer.readToEnd();
+    EXPECT_EQ(statusOf(all), c.status) << all.substr(0, 200);
+    EXPECT_TRUE(peer.closedByServer());
+  }
+}
+
+// Peers that open a request and then say nothing more cost the server a
+// connection each, never a worker: another request is answered at once,
+// while they are still connected.
+TEST_F(HttpLayerTest, SlowPeersHoldNoWorkers) {
+  std::vector<std::unique_ptr<RawPeer>> slow;
+  for (int i = 0; i < 32; ++i) {
+    slow.push_back(std::make_unique<RawPeer>(sim_->port()));
+    ASSERT_TRUE(slow.back()->connected());
+    slow.back()->send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  }
+  auto reply = get("/test/json");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  int open = 0;
+  for (const auto& peer : slow) open += peer->stillOpen();
+  EXPECT_EQ(open, 32) << "the slow peers were dropped before the request was answered";
+}
+
+// A peer that sends its head one line at a time, each in good time, is still
+// cut off once the request's time has passed.
+TEST_F(HttpLayerTest, ARequestMustArriveWithinItsTime) {
+  start({.dataDir = dir_.path(), .requestSeconds = 0.3});
+  RawPeer trickling(sim_->port());
+  ASSERT_TRUE(trickling.connected());
+  trickling.send("GET /test/json HTTP/1.1\r\n");
+  // Twenty lines would take two seconds.
+  EXPECT_TRUE(trickling.closedWhileTrickling("X-Slow: 1\r\n", 0.1, 20));
+
+  RawPeer silent(sim_->port());
+  ASSERT_TRUE(silent.connected());
+  EXPECT_EQ(silent.readToEnd(), "");
+  EXPECT_TRUE(silent.closedByServer());
+  // The time runs per request: a quick one is answered.
+  auto reply = get("/test/json");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+}
+
+TEST_F(HttpLayerTest, TheListenQueueTakesABurstOfConnections) {
+  auto queue = listenQueueOf(sim_->port());
+  if (!queue) GTEST_SKIP() << "the kernel does not report listening sockets here";
+  EXPECT_GE(*queue, 128u);
+}
+
+// Range is a file's: a JSON reply goes out whole whatever the request asks,
+// and a file's Range that cannot be read is ignored.
+TEST_F(HttpLayerTest, OnlyFilesAnswerRangeAndIfRange) {
+  const std::string file(kFile);
+  const std::string size = std::to_string(file.size());
+  struct Case {
+    const char* path;
+    httplib::Headers headers;
+    int status;
+    std::string body;  // empty: a JSON reply
+    std::string contentRange;
+  } cases[] = {
+      {"/test/json", {{"Range", "bytes=5-"}}, 200, "", ""},
+      {"/test/json", {{"Range", "bytes=900-"}}, 200, "", ""},
+      {"/test/file", {}, 200, file, ""},
+      {"/test/file", {{"Range", "bytes=10-19"}}, 206, file.substr(10, 10), "bytes 10-19/" + size},
+      {"/test/file", {{"Range", "bytes=30-"}}, 206, file.substr(30), "bytes 30-35/" + size},
+      {"/test/file", {{"Range", "bytes=30-1000"}}, 206, file.substr(30), "bytes 30-35/" + size},
+      {"/test/file", {{"Range", "bytes=-4"}}, 206, file.substr(32), "bytes 32-35/" + size},
+      {"/test/file", {{"Range", "bytes=36-"}}, 416, "", "bytes */" + size},
+      {"/test/file", {{"Range", "bytes=abc"}}, 200, file, ""},
+      {"/test/file", {{"Range", "items=0-1"}}, 200, file, ""},
+      {"/test/file", {{"Range", "bytes=5-2"}}, 200, file, ""},
+      {"/test/file", {{"Range", "bytes=0-1,4-5"}}, 200, file, ""},
+      {"/test/file", {{"Range", "bytes=10-"}, {"If-Range", "\"v2\""}}, 206, file.substr(10), "bytes 10-35/" + size},
+      {"/test/file", {{"Range", "bytes=10-"}, {"If-Range", "\"v1\""}}, 200, file, ""},
+      {"/test/file", {{"Range", "bytes=10-"}, {"If-Range", "W/\"v2\""}}, 200, file, ""},
+      {"/test/file", {{"Range", "bytes=10-"}, {"If-Range", "Wed, 21 Oct 2015 07:28:00 GMT"}}, 200, file, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.headers.empty() ? "" : " " + c.headers.begin()->second));
+    auto reply = get(c.path, c.headers);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->get_header_value("Content-Range"), c.contentRange);
+    if (c.body.empty()) {
+      Record body = Record::parse(reply->body, nullptr, false);
+      EXPECT_TRUE(body.is_object()) << reply->body;
+      EXPECT_EQ(reply->get_header_value("Content-Type"), citysim::kJsonContentType);
+    } else {
+      EXPECT_EQ(reply->body, c.body);
+    }
+    EXPECT_EQ(reply->get_header_value("Accept-Ranges"), std::string(c.path) == "/test/file" ? "bytes" : "");
+  }
+}
+
+}  // namespace
