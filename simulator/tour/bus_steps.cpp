@@ -319,7 +319,7 @@ std::vector<TourStep> bus() {
          auto form = as<BTransferViewController>(t.frontScreen());
          if (!form || !t.typeInto(form->endField(), "火车站")) return false;
          // The answers to the shorter words typed on the way may still come in and refill the list.
-         return t.settleUntil([form] { return !form->showsHistory() && form->endPlace().isSet(); }) &&
+         return t.settleUntil([form] { return !form->showsHistory() && form->endPlace().location.latitude != 0; }) &&
                 (t.settle(1), !form->showsHistory());
        }},
       {"422-bus-transfer-plans", false,

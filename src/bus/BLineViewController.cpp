@@ -17,6 +17,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
@@ -41,8 +42,7 @@ constexpr int kDeleteTag = 4105;
 BLineViewController::BLineViewController()
     : BasicViewController(kClassName),
       lineSuggestions(std::make_unique<Record>(Record::array())),
-      history_(std::make_unique<bus::SearchHistory>(kHistoryFile, "busLineName",
-                                                    std::vector<std::string>{"busLineName", "busLineId"})),
+      history_(std::make_unique<history::Store>(history::busLines())),
       m_pProgressHUD(std::make_unique<WaitOverlay>()) {
   outlets().bind("searchText", searchText);
   outlets().bind("_noBusLineView", _noBusLineView);

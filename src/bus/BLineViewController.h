@@ -18,8 +18,8 @@
 #include "src/bus/BusRootViewController.h"
 
 class WaitOverlay;
-namespace bus {
-class SearchHistory;
+namespace history {
+class Store;
 }
 
 class BLineViewController : public BasicViewController,
@@ -29,7 +29,6 @@ class BLineViewController : public BasicViewController,
                             public platform::ui::TextFieldDelegate {
  public:
   static constexpr const char* kClassName = "BLineViewController";
-  static constexpr const char* kHistoryFile = "buslinehistory.plist";
   static constexpr double kRowHeight = 60;
 
   BLineViewController();
@@ -77,7 +76,7 @@ class BLineViewController : public BasicViewController,
   std::shared_ptr<platform::ui::TableView> m_pHistoryLineTable;
   std::shared_ptr<platform::ui::TableView> resultTable;
   std::unique_ptr<platform::base::Record> lineSuggestions;
-  std::unique_ptr<bus::SearchHistory> history_;
+  std::unique_ptr<history::Store> history_;
   bool reloadDone = true;
   std::unique_ptr<WaitOverlay> m_pProgressHUD;
 };

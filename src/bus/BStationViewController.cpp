@@ -14,6 +14,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
@@ -34,8 +35,7 @@ constexpr const char* kPageName = "站点查询";
 BStationViewController::BStationViewController()
     : BasicViewController(kClassName),
       stationSuggestions(std::make_unique<Record>(Record::array())),
-      history_(
-          std::make_unique<bus::SearchHistory>(kHistoryFile, "stationName", std::vector<std::string>{"stationName"})),
+      history_(std::make_unique<history::Store>(history::busStops())),
       m_pProgressHUD(std::make_unique<WaitOverlay>()) {
   outlets().bind("searchText", searchText);
   outlets().bind("m_pHistoryLineTable", m_pHistoryLineTable);

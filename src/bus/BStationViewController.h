@@ -14,8 +14,8 @@
 #include "src/bus/BusRootViewController.h"
 
 class WaitOverlay;
-namespace bus {
-class SearchHistory;
+namespace history {
+class Store;
 }
 
 class BStationViewController : public BasicViewController,
@@ -25,7 +25,6 @@ class BStationViewController : public BasicViewController,
                                public platform::ui::TextFieldDelegate {
  public:
   static constexpr const char* kClassName = "BStationViewController";
-  static constexpr const char* kHistoryFile = "busstationhistory.plist";
 
   BStationViewController();
   ~BStationViewController() override;
@@ -63,6 +62,6 @@ class BStationViewController : public BasicViewController,
   std::shared_ptr<platform::ui::TableView> m_pHistoryLineTable;
   std::shared_ptr<platform::ui::TableView> resultTable;
   std::unique_ptr<platform::base::Record> stationSuggestions;
-  std::unique_ptr<bus::SearchHistory> history_;
+  std::unique_ptr<history::Store> history_;
   std::unique_ptr<WaitOverlay> m_pProgressHUD;
 };

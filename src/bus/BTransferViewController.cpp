@@ -9,7 +9,6 @@
 #include "platform/base/notification_center.h"
 #include "platform/device/usage_report.h"
 #include "platform/map/map_view.h"
-#include "platform/map/search_records.h"
 #include "platform/map/user_location.h"
 #include "platform/render/font.h"
 #include "platform/render/image.h"
@@ -26,6 +25,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
@@ -35,7 +35,6 @@
 #include "src/bus/BusListRows.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/POIAnnotation.h"
-#include "src/map/TripEnds.h"
 #include "src/roles/PlanListRole.h"
 
 using platform::base::Color;
@@ -64,8 +63,6 @@ double degreesOf(const Record& record, const char* key) {
   return std::strtod(textOf(record, key, "0").c_str(), nullptr);
 }
 
-double degreesOfMillionths(const std::string& text) { return double(std::strtoll(text.c_str(), nullptr, 10)) / 1e6; }
-
 // "start → end", the arrow bold and blue, laid out to the row's width.
 std::shared_ptr<DetailTextView> historyLabel(const Record& entry) {
   auto label = std::make_shared<DetailTextView>();
@@ -92,7 +89,8 @@ void addLine(platform::ui::View& content, double y, int tag = 0) {
 // ---- creation and loading ----
 
 BTransferViewController::BTransferViewController(std::string interfaceFile)
-    : BaseMapViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)) {
+    : BaseMapViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)),
+      history_(std::make_unique<history::Store>(history::busTransfers())) {
   outlets().bind("historyTable", historyTable);
   outlets().bind("startStation", startStation);
   outlets().bind("endStation", endStation);
@@ -142,7 +140,8 @@ void BTransferViewController::viewDidLoad() {
   } else {
     platform::base::logWarning("BTransferViewController: the interface file gave no table");
   }
-  historyArray.read();
+  form_.setFields(startStation, endStation);
+  history_->read();
 }
 
 void BTransferViewController::viewWillAppear(bool animated) {
@@ -180,10 +179,7 @@ void BTransferViewController::backHome() {
   BusTabScreen::backHome();
 }
 
-void BTransferViewController::endEditing() {
-  if (startStation) startStation->resignFirstResponder();
-  if (endStation) endStation->resignFirstResponder();
-}
+void BTransferViewController::endEditing() { form_.endEditing(); }
 
 void BTransferViewController::reloadList() {
   if (historyTable) historyTable->reloadData();
@@ -191,47 +187,25 @@ void BTransferViewController::reloadList() {
 
 // ---- places ----
 
-void BTransferViewController::writeStartPlace(const std::string& name, Coordinate at) { startPlace_ = {name, at}; }
-
-void BTransferViewController::writeEndPlace(const std::string& name, Coordinate at) { endPlace_ = {name, at}; }
-
 void BTransferViewController::writeActivePlace(const std::string& name, Coordinate at) {
   writePlace(whichSuggestion, name, at);
 }
 
+// The trip's city is the form's own (CITY1), not its places'.
 void BTransferViewController::writePlace(int side, const std::string& name, Coordinate at) {
-  if (side == 0)
-    writeStartPlace(name, at);
-  else
-    writeEndPlace(name, at);
+  form_.write(side == 0 ? placeform::Start : placeform::End, platform::map::Poi{}.withPlace(name, "", at));
 }
 
 std::shared_ptr<platform::ui::TextField> BTransferViewController::activeField() const {
-  return whichSuggestion == 0 ? startStation : endStation;
+  return form_.field(activeEnd());
 }
 
 std::shared_ptr<platform::ui::TextField> BTransferViewController::otherField() const {
-  return whichSuggestion == 0 ? endStation : startStation;
-}
-
-void BTransferViewController::clearOtherSideShowing(const std::string& label) {
-  auto other = otherField();
-  if (!other || other->text() != label) return;
-  other->setText("");
-  if (whichSuggestion == 0)
-    writeEndPlace("", {});
-  else
-    writeStartPlace("", {});
+  return form_.field(activeEnd() == placeform::Start ? placeform::End : placeform::Start);
 }
 
 std::shared_ptr<platform::ui::Button> BTransferViewController::dropButton(bool start) const {
   return start ? dropListBtn : dropListBtn2;
-}
-
-bool BTransferViewController::isSourceText(const std::string& text) const {
-  for (const char* key : {"My location", "My home", "My office"})
-    if (text == localized(key)) return true;
-  return false;
 }
 
 // ---- the own position ----
@@ -255,8 +229,8 @@ void BTransferViewController::onReGeocodeSearchDone(const platform::map::ReGeoco
   const std::string& city = response.regeocode->addressComponent.city;
   CITY1 = platform::base::isMissingText(city) ? std::string(kDefaultCity) : city;
   showTextOnly(AlertText::asIs(fmt::format("{}：{}", localized("Location city"), CITY1)));
-  if (startStation) startStation->setText(localized("My location"));
-  writeStartPlace(localized("My location"), yourGPS);
+  form_.show(placeform::Start, localized("My location"),
+             platform::map::Poi{}.withPlace(localized("My location"), "", yourGPS));
   initPlace = 1;
 }
 
@@ -299,7 +273,7 @@ void BTransferViewController::sureSelectRow() {
       return;
     }
     const std::string label = localized("My location");
-    clearOtherSideShowing(label);
+    form_.clearOtherShowing(activeEnd(), label);
     if (auto field = activeField()) field->setText(label);
     writeActivePlace(label, yourGPS);
   } else if (chosen == localized("My home")) {
@@ -315,18 +289,10 @@ void BTransferViewController::sureSelectRow() {
 
 void BTransferViewController::getMyHomeAndCompanyMsg(const std::string& roadType) {
   std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
-  if (!ExamplesOfobjects::getUserLogin()) {
-    showQuestion("Alert", AlertText::key("Please login to access your data"), {"OK", "Cancel"}, kLoginAlertTag,
-                 [weak](int index) {
-                   if (auto self = weak.lock(); self && index == 0)
-                     ExamplesOfobjects::LoginPageMehtod(self->sharedAs<platform::ui::ViewController>());
-                 });
-    return;
-  }
-  Account::postRequestInfo({{"roadType", roadType}}, appConfig().getDailyRoadQuery(),
-                           [weak, roadType](const Record& reply, const platform::net::Error& error) {
-                             if (auto self = weak.lock()) self->handleHomeOfficeReply(roadType, reply, error);
-                           });
+  placeform::askHomeOrOffice(sharedAs<platform::ui::ViewController>(), roadType,
+                             [weak, roadType](const Record& reply, const platform::net::Error& error) {
+                               if (auto self = weak.lock()) self->handleHomeOfficeReply(roadType, reply, error);
+                             });
 }
 
 void BTransferViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
@@ -353,7 +319,7 @@ void BTransferViewController::handleHomeOfficeReply(const std::string& roadType,
 
 void BTransferViewController::getUserSetting(const std::string& roadType, const Record& place) {
   const std::string label = localized(roadType == "B" ? "My office" : "My home");
-  clearOtherSideShowing(label);
+  form_.clearOtherShowing(activeEnd(), label);
   if (auto field = activeField()) field->setText(label);
   writeActivePlace(label, {degreesOf(place, "geoLat"), degreesOf(place, "geoLon")});
   CITY1 = textOf(place, "cityName");
@@ -382,8 +348,8 @@ void BTransferViewController::pushPicker(const std::shared_ptr<CommonMapViewCont
 void BTransferViewController::getSearchAddredd(const Record& address) {
   const std::string name = textOf(address, "streetName");
   if (auto field = activeField()) field->setText(name);
-  writeActivePlace(
-      name, {degreesOfMillionths(textOf(address, "lat", "0")), degreesOfMillionths(textOf(address, "long", "0"))});
+  writeActivePlace(name, {placeform::degreesOfMicro(textOf(address, "lat", "0")),
+                          placeform::degreesOfMicro(textOf(address, "long", "0"))});
   CITY1 = textOf(address, "city");
 }
 
@@ -401,8 +367,7 @@ void BTransferViewController::textFieldDidChange(platform::ui::TextField& field)
   const bool start = &field == startStation.get();
   whichSuggestion = start ? 0 : 1;
   // The place behind a field is the one it shows: typing forgets it until a suggestion answers.
-  const bus::TransferPlace& place = start ? startPlace_ : endPlace_;
-  if (field.text() != place.name) writeActivePlace("", {});
+  form_.edited(activeEnd());
   auto button = dropButton(start);
   if (field.text().empty()) {
     if (button) button->setHidden(false);
@@ -488,31 +453,24 @@ void BTransferViewController::receiveNoticeKeyWord(const std::vector<std::shared
 
 // ---- swap and search ----
 
-void BTransferViewController::onSwap() {
-  if (!startStation || !endStation) return;
-  const std::string start = startStation->text();
-  startStation->setText(endStation->text());
-  endStation->setText(start);
-  std::swap(startPlace_, endPlace_);
-}
+void BTransferViewController::onSwap() { form_.swap(); }
 
 void BTransferViewController::getBusRoutes() {
   for (const auto& field : {startStation, endStation})
     if (field) field->setBorderColor(kIdleBorder);
   endEditing();
-  if (startPlace_.isSet() && endPlace_.isSet()) {
+  if (form_.isSet(placeform::Start) && form_.isSet(placeform::End)) {
     // The fields show what is searched: a typed text gives way to its first suggestion.
-    if (startStation) startStation->setText(startPlace_.name);
-    if (endStation) endStation->setText(endPlace_.name);
-    if (tripends::areSamePlace(startPlace_.at, endPlace_.at)) {
-      showTextOnly(AlertText::asIs(tripends::kSameEndsText));
+    form_.showPlaces();
+    if (placeform::areSamePlace(startPlace().location, endPlace().location)) {
+      showTextOnly(AlertText::asIs(placeform::kSameEndsText));
       return;
     }
     writeHistory();
     pushToPlanningDetailPage();
     return;
   }
-  const bool start = !startPlace_.isSet();
+  const bool start = !form_.isSet(placeform::Start);
   whichSuggestion = start ? 0 : 1;
   auto field = start ? startStation : endStation;
   if (field && !field->text().empty()) {
@@ -524,8 +482,10 @@ void BTransferViewController::getBusRoutes() {
 
 void BTransferViewController::writeHistory() {
   const std::string start = startStation ? startStation->text() : "", end = endStation ? endStation->text() : "";
-  if (isSourceText(start) || isSourceText(end)) return;
-  historyArray.save(CITY1, startPlace_, endPlace_);
+  if (placeform::isSourceText(start) || placeform::isSourceText(end)) return;
+  // The trip's city is kept once, as the start's.
+  history_->add(placeform::entryOf(startPlace().withPlace(startPlace().name, CITY1, startPlace().location), endPlace(),
+                                   placeform::kTransferKeys));
 }
 
 void BTransferViewController::pushToPlanningDetailPage() {
@@ -534,10 +494,10 @@ void BTransferViewController::pushToPlanningDetailPage() {
   auto nav = navigationController();
   if (!list || !nav) return;
   const std::string city = CITY1.empty() ? std::string(kDefaultCity) : CITY1;
-  auto record = [&city](const bus::TransferPlace& place) {
-    return Record{{"name", place.name}, {"city", city}, {"location", platform::map::recordOf(place.at)}};
+  auto record = [&city](const platform::map::Poi& place) {
+    return placeform::recordOf(place.withPlace(place.name, city, place.location));
   };
-  list->setPlaces(record(startPlace_), record(endPlace_));
+  list->setPlaces(record(startPlace()), record(endPlace()));
   screen->setHidesBottomBarWhenPushed(true);
   nav->pushViewController(screen, true);
 }
@@ -545,7 +505,7 @@ void BTransferViewController::pushToPlanningDetailPage() {
 // ---- the list ----
 
 int BTransferViewController::numberOfRowsInSection(TableView&, int) {
-  return int(isHistory ? historyArray.size() : busPoiNamesCopy.size());
+  return int(isHistory ? history_->size() : busPoiNamesCopy.size());
 }
 
 double BTransferViewController::heightForHeaderInSection(TableView&, int) {
@@ -559,7 +519,7 @@ std::shared_ptr<platform::ui::View> BTransferViewController::viewForHeaderInSect
 
 double BTransferViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
   if (!isHistory) return kSuggestionRowHeight;
-  const auto& entries = historyArray.entries();
+  const auto& entries = history_->entries();
   if (indexPath.row < 0 || indexPath.row >= int(entries.size())) return kSuggestionRowHeight;
   return historyLabel(entries[std::size_t(indexPath.row)])->frame().maxY() + 15;
 }
@@ -582,7 +542,7 @@ std::shared_ptr<platform::ui::TableViewCell> BTransferViewController::cellForRow
     cell->textLabel()->setFont(platform::render::Font::system(17));
     return cell;
   }
-  const auto& entries = historyArray.entries();
+  const auto& entries = history_->entries();
   if (indexPath.row < 0 || indexPath.row >= int(entries.size())) return cell;
   auto label = historyLabel(entries[std::size_t(indexPath.row)]);
   label->setTag(1111);
@@ -608,14 +568,11 @@ std::shared_ptr<platform::ui::TableViewCell> BTransferViewController::cellForRow
 void BTransferViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, true);
   if (isHistory) {
-    const auto& entries = historyArray.entries();
+    const auto& entries = history_->entries();
     if (indexPath.row < 0 || indexPath.row >= int(entries.size())) return;
     const Record entry = entries[std::size_t(indexPath.row)];
     CITY1 = textOf(entry, "city");
-    startPlace_ = bus::TransferHistory::placeOf(entry, "start");
-    endPlace_ = bus::TransferHistory::placeOf(entry, "end");
-    if (startStation) startStation->setText(startPlace_.name);
-    if (endStation) endStation->setText(endPlace_.name);
+    form_.showEntry(entry, placeform::kTransferKeys);
     return;
   }
   if (indexPath.row < 0 || indexPath.row >= int(busPoiNamesCopy.size())) return;
@@ -630,6 +587,6 @@ void BTransferViewController::didSelectRowAtIndexPath(TableView& table, const In
 void BTransferViewController::scrollViewDidScroll(platform::ui::ScrollView&) { endEditing(); }
 
 void BTransferViewController::deleteHistoryData(int buttonTag) {
-  if (!historyArray.remove(buttonTag - kDeleteTagBase)) return;
+  if (!history_->remove(buttonTag - kDeleteTagBase)) return;
   reloadList();
 }

@@ -2,13 +2,13 @@
 // "Bus Planning", the bus home's third tab: the user names a start and an end
 // for a trip by bus, typed with place suggestions, or from the own position
 // ("My location"), the home and office kept on the server, or a pick on the
-// map. Under the fields the list shows the past trips (TransferHistory) or,
+// map. Under the fields the list shows the past trips (history::busTransfers) or,
 // while the user types, the suggestions. With both places chosen the search
 // keeps the trip and opens the transit plan list by class name.
 //
 // The map view stays hidden; it gives the first position fix, which one
 // reverse geocoding turns into the start "My location" and the trip's city.
-// Each field has a place behind it {name, coordinate}; typing forgets the
+// Each field has a place behind it (placeform::PlaceForm); typing forgets the
 // place until a suggestion answers, and a swap exchanges places with texts.
 // Suggestions answer the field that asked for them, whichever is active when
 // they come, and only while it still shows the text they were asked about.
@@ -25,8 +25,8 @@
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/CustommPickerView.h"
 #include "src/bus/BusRootViewController.h"
-#include "src/bus/TransferHistory.h"
 #include "src/map/BaseMapViewController.h"
+#include "src/map/PlaceForm.h"
 
 namespace platform::ui {
 class ActivityIndicator;
@@ -34,6 +34,9 @@ class Button;
 }  // namespace platform::ui
 namespace platform::net {
 struct Error;
+}
+namespace history {
+class Store;
 }
 class CommonMapViewController;
 class POIAnnotation;
@@ -50,7 +53,7 @@ class BTransferViewController : public BaseMapViewController,
   static constexpr int kStartDropTag = 200;
   static constexpr int kSwapTag = 300;
   static constexpr int kDeleteTagBase = 4444;
-  static constexpr int kLoginAlertTag = 999999, kNoHomeAlertTag = 888888, kNoOfficeAlertTag = 777777;
+  static constexpr int kLoginAlertTag = placeform::kLoginAlertTag, kNoHomeAlertTag = 888888, kNoOfficeAlertTag = 777777;
   static constexpr const char* kHistoryTitle = "历史换乘";
   static constexpr std::size_t kSuggestionTextLength = 40;
 
@@ -118,9 +121,9 @@ class BTransferViewController : public BaseMapViewController,
   const std::shared_ptr<platform::ui::TextField>& endField() const { return endStation; }
   const std::shared_ptr<platform::ui::TableView>& table() const { return historyTable; }
   const std::shared_ptr<CustommPickerView>& sourcePicker() const { return m_pCustommPickerView; }
-  const bus::TransferPlace& startPlace() const { return startPlace_; }
-  const bus::TransferPlace& endPlace() const { return endPlace_; }
-  const bus::TransferHistory& history() const { return historyArray; }
+  const platform::map::Poi& startPlace() const { return form_.place(placeform::Start); }
+  const platform::map::Poi& endPlace() const { return form_.place(placeform::End); }
+  const history::Store& history() const { return *history_; }
   const std::vector<Suggestion>& suggestions() const { return busPoiNamesCopy; }
   const std::string& city() const { return CITY1; }
   bool showsHistory() const { return isHistory; }
@@ -128,8 +131,7 @@ class BTransferViewController : public BaseMapViewController,
   int activeSide() const { return whichSuggestion; }
 
  private:
-  void writeStartPlace(const std::string& name, platform::map::Coordinate at);
-  void writeEndPlace(const std::string& name, platform::map::Coordinate at);
+  placeform::Side activeEnd() const { return whichSuggestion == 0 ? placeform::Start : placeform::End; }
   void writeActivePlace(const std::string& name, platform::map::Coordinate at);
   void writePlace(int side, const std::string& name, platform::map::Coordinate at);
   // The side whose question the answer now being posted answers, taken off
@@ -137,8 +139,6 @@ class BTransferViewController : public BaseMapViewController,
   int answeredSide();
   std::shared_ptr<platform::ui::TextField> activeField() const;
   std::shared_ptr<platform::ui::TextField> otherField() const;
-  // Empties the field that is not active when it shows label.
-  void clearOtherSideShowing(const std::string& label);
   void endEditing();
   void searchKeywords(const std::string& text);
   void observeSuggestions();
@@ -147,11 +147,11 @@ class BTransferViewController : public BaseMapViewController,
   void writeHistory();
   void pushToPlanningDetailPage();
   std::shared_ptr<platform::ui::Button> dropButton(bool start) const;
-  bool isSourceText(const std::string& text) const;
   void reloadList();
 
   std::shared_ptr<platform::ui::TableView> historyTable;
-  bus::TransferHistory historyArray;
+  std::unique_ptr<history::Store> history_;
+  placeform::PlaceForm form_;
   std::vector<Suggestion> busPoiNames, busPoiNamesCopy;
   platform::map::Coordinate yourGPS;
   std::shared_ptr<platform::ui::ActivityIndicator> actIndicator;
@@ -161,7 +161,6 @@ class BTransferViewController : public BaseMapViewController,
   int initPlace = 0;
   bool isHistory = true;
   bool searchDone = false;
-  bus::TransferPlace startPlace_, endPlace_;
   // The text each side ([0] start, [1] end) last asked suggestions about, in
   // the order asked; and the keywords of the answer being posted, while it is.
   struct SuggestionAsk {

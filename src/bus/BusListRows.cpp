@@ -1,19 +1,13 @@
 #include "src/bus/BusListRows.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/render/image.h"
-#include "platform/store/plist.h"
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view_cell.h"
-#include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
-using platform::base::Record;
-using platform::base::textOf;
 
 namespace bus {
 
@@ -26,46 +20,6 @@ void addDivider(platform::ui::View& content, double y) {
 }
 
 }  // namespace
-
-SearchHistory::SearchHistory(std::string file, std::string nameKey, std::vector<std::string> keys)
-    : file_(std::move(file)),
-      nameKey_(std::move(nameKey)),
-      keys_(std::move(keys)),
-      entries_(std::make_unique<Record>(Record::array())) {}
-
-SearchHistory::~SearchHistory() = default;
-
-Record SearchHistory::kept(const Record& entry) const {
-  Record texts = Record::object();
-  for (const auto& key : keys_) texts[key] = textOf(entry, key);
-  return texts;
-}
-
-void SearchHistory::read() {
-  *entries_ = Record::array();
-  auto stored = platform::store::readPlist(UICustommFile::dataFilePath(file_));
-  if (!stored || !stored->is_array()) return;
-  for (const auto& entry : *stored)
-    if (entry.is_object() && !platform::base::isMissing(entry, nameKey_)) entries_->push_back(kept(entry));
-}
-
-void SearchHistory::add(const Record& entry) {
-  if (!entry.is_object()) return;
-  Record fresh = kept(entry);
-  auto& list = entries_->get_ref<Record::array_t&>();
-  std::erase_if(list, [&](const Record& old) { return textOf(old, nameKey_) == textOf(fresh, nameKey_); });
-  list.insert(list.begin(), std::move(fresh));
-  write();
-}
-
-bool SearchHistory::remove(int row) {
-  if (row < 0 || row >= int(entries_->size())) return false;
-  entries_->erase(size_t(row));
-  write();
-  return true;
-}
-
-void SearchHistory::write() const { platform::store::writePlist(UICustommFile::dataFilePath(file_), *entries_); }
 
 std::shared_ptr<platform::ui::TableViewCell> searchRow(const std::string& reuseIdentifier, const std::string& name,
                                                        bool firstRow) {

@@ -90,22 +90,4 @@ bool mustWaitBeforeResend(const platform::base::Record& history, std::string_vie
   return false;
 }
 
-platform::base::Record historyWith(const platform::base::Record& history, const platform::base::Record& entry) {
-  platform::base::Record updated = platform::base::Record::array();
-  updated.push_back(entry);
-  const std::string plate = upperAscii(platform::base::textOf(entry, "carnum", ""));
-  if (history.is_array())
-    for (const auto& kept : history)
-      if (upperAscii(platform::base::textOf(kept, "carnum", "")) != plate) updated.push_back(kept);
-  return updated;
-}
-
 }  // namespace carowner
-
-bool DeleteParkFile(std::string_view path) {
-  if (platform::base::isMissingText(path)) return false;
-  std::error_code ec;
-  const std::filesystem::path file(path);
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return true;
-  return std::filesystem::remove(file, ec) && !ec;
-}

@@ -38,11 +38,5 @@ std::string historyTime(TimePoint t);
 // Whether a new request for the plate must wait: an entry of the same plate
 // (upper-cased) whose time lies less than 10 minutes before now, and not after.
 bool mustWaitBeforeResend(const platform::base::Record& history, std::string_view plate, TimePoint now);
-// The history with the plate's entry (upper-cased match) removed and entry put first.
-platform::base::Record historyWith(const platform::base::Record& history, const platform::base::Record& entry);
 
 }  // namespace carowner
-
-// True when a path is given and either nothing is there or it was removed;
-// false for no path, or when what is there cannot be removed.
-bool DeleteParkFile(std::string_view path);

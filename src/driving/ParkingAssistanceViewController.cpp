@@ -6,7 +6,6 @@
 #include "platform/render/font.h"
 #include "platform/render/image.h"
 #include "platform/render/text_layout.h"
-#include "platform/store/plist.h"
 #include "platform/text/dates.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -18,7 +17,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
-#include "src/Utility/Customm/UICustommFile.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
@@ -38,13 +37,14 @@ constexpr const char* kPageName = "移车求助";
 constexpr double kLineHeight = 45;
 constexpr double kSizeListTop = 55;
 
-std::string historyPath() {
-  return UICustommFile::dataFilePath(ParkingAssistanceViewController::kHistoryFile).string();
-}
-
 }  // namespace
 
-ParkingAssistanceViewController::ParkingAssistanceViewController() = default;
+ParkingAssistanceViewController::ParkingAssistanceViewController()
+    : history_(std::make_unique<history::Store>(history::carRemovals())) {}
+
+ParkingAssistanceViewController::~ParkingAssistanceViewController() = default;
+
+const Record& ParkingAssistanceViewController::history() const { return history_->entries(); }
 
 void ParkingAssistanceViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
@@ -151,8 +151,7 @@ void ParkingAssistanceViewController::viewWillDisappear(bool animated) {
 }
 
 void ParkingAssistanceViewController::readHistory() {
-  auto file = platform::store::readPlist(historyPath());
-  m_pHistoryParkingAry = file && file->is_array() ? *file : Record::array();
+  history_->read();
   if (m_pAssistanceTable) m_pAssistanceTable->reloadData();
 }
 
@@ -210,7 +209,7 @@ void ParkingAssistanceViewController::sendMessage() {
   m_pCarNumText->resignFirstResponder();
   readHistory();
   const auto now = platform::text::now();
-  if (carowner::mustWaitBeforeResend(m_pHistoryParkingAry, plate, now)) {
+  if (carowner::mustWaitBeforeResend(history_->entries(), plate, now)) {
     ExamplesOfobjects::showMessageAlert(AlertText::key("Please re-send after 10 mins."));
     return;
   }
@@ -233,18 +232,15 @@ void ParkingAssistanceViewController::sendMessage() {
 void ParkingAssistanceViewController::composed(platform::device::MessageComposeResult result, const Record& entry) {
   // Only a message that went out starts the 10 minutes: a cancelled one asked nobody.
   if (result != platform::device::MessageComposeResult::Sent) return;
-  auto file = platform::store::readPlist(historyPath());
-  m_pHistoryParkingAry = carowner::historyWith(file && file->is_array() ? *file : Record::array(), entry);
-  platform::store::writePlist(historyPath(), m_pHistoryParkingAry);
+  history_->add(entry);
   m_pAssistanceTable->reloadData();
 }
 
 void ParkingAssistanceViewController::clearnEvent() {
-  if (!DeleteParkFile(historyPath())) {
+  if (!history_->clear()) {
     ExamplesOfobjects::showMessageAlert(AlertText::key("Cleared failure"));
     return;
   }
-  m_pHistoryParkingAry = Record::array();
   m_pAssistanceTable->reloadData();
   ExamplesOfobjects::showMessageAlert(AlertText::key("Cleared successfully."));
 }
@@ -263,7 +259,7 @@ bool ParkingAssistanceViewController::textFieldShouldReturn(platform::ui::TextFi
 
 int ParkingAssistanceViewController::numberOfRowsInSection(platform::ui::TableView& table, int) {
   if (&table == m_pCarStyleTable.get()) return isShowCar ? 2 : 0;
-  return m_pHistoryParkingAry.empty() ? 0 : int(m_pHistoryParkingAry.size()) + 1;
+  return history_->entries().empty() ? 0 : int(history_->entries().size()) + 1;
 }
 
 double ParkingAssistanceViewController::heightForRowAtIndexPath(platform::ui::TableView& table,
@@ -290,8 +286,8 @@ std::shared_ptr<platform::ui::TableViewCell> ParkingAssistanceViewController::ce
     cell->contentView()->addSubview(clear);
     return cell;
   }
-  if (size_t(indexPath.row - 1) >= m_pHistoryParkingAry.size()) return cell;
-  const Record& entry = m_pHistoryParkingAry[size_t(indexPath.row - 1)];
+  if (size_t(indexPath.row - 1) >= history_->entries().size()) return cell;
+  const Record& entry = history_->entries()[size_t(indexPath.row - 1)];
   auto icon = platform::ui::makeView<platform::ui::ImageView>(Rect{12, 20, 24, 24});
   icon->setImage(platform::render::imageNamed("parking_icon"));
   cell->contentView()->addSubview(icon);
@@ -312,8 +308,8 @@ void ParkingAssistanceViewController::didSelectRowAtIndexPath(platform::ui::Tabl
     clearnEvent();
     return;
   }
-  if (size_t(indexPath.row - 1) >= m_pHistoryParkingAry.size()) return;
-  const Record& entry = m_pHistoryParkingAry[size_t(indexPath.row - 1)];
+  if (size_t(indexPath.row - 1) >= history_->entries().size()) return;
+  const Record& entry = history_->entries()[size_t(indexPath.row - 1)];
   m_pCarNumText->setText(textOf(entry, "carnum", ""));
   const std::string style = textOf(entry, "carstyle", "");
   if (style == sizeText(Size::Large))

@@ -23,15 +23,19 @@ class Button;
 class Label;
 }  // namespace platform::ui
 
+namespace history {
+class Store;
+}
+
 class ParkingAssistanceViewController : public BasicViewController,
                                         public platform::ui::TableViewDataSource,
                                         public platform::ui::TableViewDelegate,
                                         public platform::ui::TextFieldDelegate {
  public:
   static constexpr const char* kClassName = "ParkingAssistanceViewController";
-  static constexpr const char* kHistoryFile = "parkingassis.plist";
   enum class Size { None, Large, Small };
   ParkingAssistanceViewController();
+  ~ParkingAssistanceViewController() override;
   std::string className() const override { return kClassName; }
 
   void viewDidLoad() override;
@@ -48,7 +52,7 @@ class ParkingAssistanceViewController : public BasicViewController,
   void toggleSizeList();
   void chooseSize(Size size);
 
-  const platform::base::Record& history() const { return m_pHistoryParkingAry; }
+  const platform::base::Record& history() const;
   std::shared_ptr<platform::ui::TextField> plateField() const { return m_pCarNumText; }
   std::shared_ptr<platform::ui::TableView> historyTable() const { return m_pAssistanceTable; }
   std::shared_ptr<platform::ui::TableView> sizeTable() const { return m_pCarStyleTable; }
@@ -67,7 +71,7 @@ class ParkingAssistanceViewController : public BasicViewController,
   void composed(platform::device::MessageComposeResult result, const platform::base::Record& entry);
   std::string sizeText(Size size) const;
 
-  platform::base::Record m_pHistoryParkingAry = platform::base::Record::array();
+  std::unique_ptr<history::Store> history_;
   std::shared_ptr<platform::ui::TableView> m_pAssistanceTable;
   std::shared_ptr<platform::ui::TableView> m_pCarStyleTable;
   bool isShowCar = false;

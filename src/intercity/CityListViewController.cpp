@@ -5,15 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/color.h"
-#include "platform/store/plist.h"
 #include "platform/text/wildcard.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/Network/AppConfig.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
-#include "src/Utility/Customm/UICustommFile.h"
 #include "src/intercity/CityEntries.h"
 
 using platform::base::Record;
@@ -50,8 +49,16 @@ CityListViewController::CityListViewController() : BasicViewController(kClassNam
   outlets().bind("m_pCitySearchBar", m_pCitySearchBar);
 }
 
-std::string CityListViewController::historyFileName(int kind) {
-  return kind == kTrainCities ? "VQJ_TRAINQUERY_CITY" : kind == kAirCities ? "VQJ_AIRQUERY_CITY" : "";
+CityListViewController::~CityListViewController() = default;
+
+std::string CityListViewController::historyFileName(int kind) { return history::cityPicks(kind).file; }
+
+history::Store& CityListViewController::historyOfKind() {
+  if (!history_ || historyKind_ != m_iMark) {
+    history_ = std::make_unique<history::Store>(history::cityPicks(m_iMark));
+    historyKind_ = m_iMark;
+  }
+  return *history_;
 }
 
 // ---- loading and appearing ----
@@ -84,14 +91,8 @@ void CityListViewController::viewWillDisappear(bool animated) {
 }
 
 void CityListViewController::readData() {
-  const std::string name = historyFileName(m_iMark);
-  if (!name.empty()) {
-    if (auto saved = platform::store::readPlist(UICustommFile::dataFilePath(name)); saved && saved->is_array()) {
-      m_PHistoryAry.clear();
-      for (const auto& entry : *saved)
-        if (entry.is_string()) m_PHistoryAry.push_back(entry.get<std::string>());
-    }
-  }
+  historyOfKind().read();
+  m_PHistoryAry = historyOfKind().texts();
   if (m_pCityTable) m_pCityTable->reloadData();
 }
 
@@ -249,21 +250,8 @@ void CityListViewController::didSelectRowAtIndexPath(TableView&, const IndexPath
 }
 
 void CityListViewController::saveData(const std::string& entry) {
-  const std::string_view name = cityEntryName(entry);
-  auto known = std::find_if(m_PHistoryAry.begin(), m_PHistoryAry.end(),
-                            [&](const std::string& e) { return cityEntryName(e) == name; });
-  if (known != m_PHistoryAry.end()) {
-    std::rotate(m_PHistoryAry.begin(), known, known + 1);
-  } else {
-    if (int(m_PHistoryAry.size()) >= kHistoryLength) m_PHistoryAry.resize(kHistoryLength - 1);
-    m_PHistoryAry.insert(m_PHistoryAry.begin(), entry);
-  }
-  const std::string file = historyFileName(m_iMark);
-  if (file.empty()) return;
-  Record saved = Record::array();
-  for (const auto& e : m_PHistoryAry) saved.push_back(e);
-  // A failed write is ignored: the history still holds for this run.
-  platform::store::writePlist(UICustommFile::dataFilePath(file), saved);
+  historyOfKind().add(entry);
+  m_PHistoryAry = historyOfKind().texts();
 }
 
 void CityListViewController::backToFatherView() { BasicViewController::backToFatherView(); }

@@ -9,8 +9,8 @@
 // reads returnSelectCity(): [name, code, pinyin], or empty when the user came
 // back without a pick. The picker pops itself after a pick.
 //
-// The history is one property-list file per kind in the documents folder,
-// newest first, at most five, matched by name. Each city table is read from
+// The history is one property-list file per kind in the documents folder
+// (history::cityPicks), newest first, at most five, matched by name. Each city table is read from
 // the database once per run and kept in LocalCfg; a failed read leaves the
 // cache empty, so the next appearance tries again. Typed text reaches the
 // wildcard matcher only as its argument. Main thread only.
@@ -26,6 +26,10 @@
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 
+namespace history {
+class Store;
+}
+
 class CityListViewController : public BasicViewController,
                                public platform::ui::TableViewDataSource,
                                public platform::ui::TableViewDelegate,
@@ -34,7 +38,6 @@ class CityListViewController : public BasicViewController,
   static constexpr const char* kClassName = "CityListViewController";
   static constexpr int kBrowse = 2;
   static constexpr int kSearch = 1;
-  static constexpr int kHistoryLength = 5;
 
   // Reads all rows of a city table; nothing when the database cannot be
   // opened. The default opens a fresh store on the city database.
@@ -44,6 +47,7 @@ class CityListViewController : public BasicViewController,
   static std::optional<platform::base::Record> readCityRows(const std::string& table);
 
   CityListViewController();
+  ~CityListViewController() override;
   std::string className() const override { return kClassName; }
 
   void getCityTag(int kind) { m_iMark = kind; }
@@ -81,6 +85,7 @@ class CityListViewController : public BasicViewController,
   int m_iMark = 0;
   int m_iMarkList = kBrowse;
   std::vector<std::string> m_pHotCity;
+  // The rows of the history section, as the history holds them.
   std::vector<std::string> m_PHistoryAry;
   std::vector<std::string> m_pFliterDataAry;
   std::vector<std::string> m_pTrainDataAry;
@@ -90,7 +95,11 @@ class CityListViewController : public BasicViewController,
   std::shared_ptr<platform::ui::SearchBar> m_pCitySearchBar;
 
  private:
+  // The history of the kind now set: made again when the kind changes.
+  history::Store& historyOfKind();
   const std::vector<std::string>& rowsOf(int section) const;
   void showSearchResults(const std::string& text);
   void endSearch();
+  std::unique_ptr<history::Store> history_;
+  int historyKind_ = 0;
 };

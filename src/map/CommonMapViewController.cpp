@@ -26,6 +26,7 @@
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/map/POIAnnotation.h"
+#include "src/map/PlaceForm.h"
 
 using platform::base::isMissing;
 using platform::base::isMissingText;
@@ -35,12 +36,9 @@ using platform::base::textOf;
 
 namespace {
 
-// Degrees as the record keeps them from a look-up: millionths, truncated toward zero to 32 bits.
-std::string microDegrees(double degrees) { return std::to_string(static_cast<std::int32_t>(degrees * 1e6)); }
-
 // The record's millionths back as "%f" degrees; the integer part of the text counts.
 std::string degreesText(const Record& record, const char* key) {
-  return fmt::format("{:f}", double(std::strtoll(textOf(record, key, "0").c_str(), nullptr, 10)) / 1e6);
+  return fmt::format("{:f}", placeform::degreesOfMicro(textOf(record, key, "0")));
 }
 
 void replaceAll(std::string& text, const std::string& needle) {
@@ -315,8 +313,8 @@ void CommonMapViewController::takeAnswer(const platform::map::ReGeocodeRequest& 
   } else {
     record["addr"] = answer.formattedAddress;
   }
-  record["long"] = microDegrees(request.location.longitude);
-  record["lat"] = microDegrees(request.location.latitude);
+  record["long"] = placeform::microDegrees(request.location.longitude);
+  record["lat"] = placeform::microDegrees(request.location.latitude);
 }
 
 void CommonMapViewController::showMsg(std::size_t, const std::string& text) {

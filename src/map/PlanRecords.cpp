@@ -13,20 +13,12 @@
 
 #include "platform/map/search_records.h"
 #include "src/Utility/Customm/UICustommSystemTime.h"
+#include "src/map/PlaceForm.h"
 
 using platform::base::Record;
 using platform::map::Coordinate;
 
 namespace {
-
-// Truncated toward zero and held within 32 bits, as the records have always kept them.
-int32_t millionths(double scaled) {
-  if (!std::isfinite(scaled)) return 0;
-  const double cut = std::trunc(scaled);
-  if (cut >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  if (cut <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  return int32_t(cut);
-}
 
 Record zeroPoint() { return {{"longitude", "0"}, {"latitude", "0"}}; }
 
@@ -55,25 +47,22 @@ std::optional<Record> firstDrivingPoint(const std::string& polyline) {
   latitudePart = latitudePart.substr(0, latitudePart.find(','));
   auto longitude = floatOf(first.substr(0, comma)), latitude = floatOf(latitudePart);
   if (!longitude || !latitude) return std::nullopt;
-  return Record{{"longitude", fmt::format("{}", millionths(double(*longitude * 1000000.0f)))},
-                {"latitude", fmt::format("{}", millionths(double(*latitude * 1000000.0f)))}};
+  return Record{{"longitude", fmt::format("{}", placeform::wholeMillionths(double(*longitude * 1000000.0f)))},
+                {"latitude", fmt::format("{}", placeform::wholeMillionths(double(*latitude * 1000000.0f)))}};
 }
 
 }  // namespace
 
 namespace PlanRecords {
 
-std::string coordinateText(double degrees) { return fmt::format("{}", millionths(degrees * 1000000.0)); }
+std::string coordinateText(double degrees) { return placeform::microDegrees(degrees); }
 
 Record coordinateRecord(Coordinate c) {
   return {{"longitude", coordinateText(c.longitude)}, {"latitude", coordinateText(c.latitude)}};
 }
 
 Coordinate coordinateOf(const Record& point) {
-  auto degrees = [&](const char* key) {
-    const std::string text = platform::base::textOf(point, key, "0");
-    return double(std::strtol(text.c_str(), nullptr, 10)) / 1000000.0;
-  };
+  auto degrees = [&](const char* key) { return placeform::degreesOfMicro(platform::base::textOf(point, key, "0")); };
   if (!point.is_object()) return {};
   return {degrees("latitude"), degrees("longitude")};
 }

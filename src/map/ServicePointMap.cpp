@@ -25,6 +25,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ArrayOperate.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
@@ -455,11 +456,15 @@ void ServicePointMapViewController::handleSingleTap(platform::ui::GestureRecogni
 // ---- history ----
 
 void ServicePointMapViewController::saveSearchKeyWords() {
-  m_pHistoryAry = map_history::store(searchText ? searchText->text() : "");
+  history::Store searches(history::serviceSearches());
+  searches.add(searchText ? searchText->text() : "");
+  m_pHistoryAry = searches.texts();
 }
 
 void ServicePointMapViewController::readHistoryData() {
-  auto entries = map_history::read();
+  history::Store searches(history::serviceSearches());
+  searches.read();
+  auto entries = searches.texts();
   if (entries.empty()) return;
   m_pHistoryAry = entries;
   m_pCopyHistoryAry = std::move(entries);
@@ -503,7 +508,10 @@ void ServicePointMapViewController::returnSelectROw(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_pCopyHistoryAry.size()) return;
   const std::string picked = m_pCopyHistoryAry[static_cast<std::size_t>(index)];
   if (searchText) searchText->setText(picked);
-  m_pHistoryAry = map_history::moveToFront(picked);
+  // On what the file holds now: the other screen may have searched meanwhile.
+  history::Store searches(history::serviceSearches());
+  searches.add(picked);
+  m_pHistoryAry = searches.texts();
 }
 
 void ServicePointMapViewController::historyCleared() {

@@ -7,7 +7,7 @@
 // a pin opens one callout with the place card (favourite, walking route), a
 // tap on the card opens the details pop-up, the list button the result list,
 // and the search field offers the shared search history
-// (map_history, "driversearch.plist").
+// (history::serviceSearches(), "driversearch.plist").
 //
 // What differs between the two screens is asked of the subclass: the
 // category table, the pin image rule, the card's page and width, whether a

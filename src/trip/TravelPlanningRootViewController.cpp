@@ -10,7 +10,6 @@
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
 #include "platform/map/map_view.h"
-#include "platform/map/search_records.h"
 #include "platform/map/user_location.h"
 #include "platform/render/font.h"
 #include "platform/render/image.h"
@@ -28,17 +27,16 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/POIAnnotation.h"
-#include "src/map/TripEnds.h"
 #include "src/roles/ByCarDetailRole.h"
 #include "src/roles/PlanListRole.h"
 #include "src/roles/TravelResultTarget.h"
-#include "src/trip/TripHistory.h"
 #include "src/trip/UsualAddressViewController.h"
 
 using platform::base::Color;
@@ -56,21 +54,12 @@ constexpr int kHistoryDeleteTagBase = 8000;
 constexpr double kHistoryHeaderHeight = 27;
 constexpr double kHitRowHeight = 44;
 
-std::string microDegrees(double degrees) { return std::to_string(static_cast<std::int32_t>(degrees * 1e6)); }
-
-double degreesOfMillionths(const std::string& text) { return double(std::strtoll(text.c_str(), nullptr, 10)) / 1e6; }
-
 // Degrees sent as texts or numbers, read as single-precision numbers as the server's records are.
 double degreesOfValue(const Record& record, const char* key) {
   auto it = record.find(key);
   if (it == record.end()) return 0;
   if (it->is_number()) return double(float(it->get<double>()));
   return double(std::strtof(textOf(record, key, "0").c_str(), nullptr));
-}
-
-// The record a screen opened by class name receives for a place.
-Record placeRecord(const platform::map::Poi& place) {
-  return {{"name", place.name}, {"city", place.city}, {"location", platform::map::recordOf(place.location)}};
 }
 
 std::string historyText(const Record& entry) {
@@ -85,8 +74,8 @@ TravelPlanningRootViewController::TravelPlanningRootViewController()
     : BaseMapViewController(kClassName),
       m_pSelecetDataDic(std::make_unique<Record>(Record::object())),
       waitOverlay_(std::make_unique<WaitOverlay>()),
-      historyArr_Bus(std::make_unique<TripHistory>(TripHistory::kTransitFile)),
-      historyArr_Car(std::make_unique<TripHistory>(TripHistory::kDrivingFile)),
+      historyArr_Bus(std::make_unique<history::Store>(history::transitTrips())),
+      historyArr_Car(std::make_unique<history::Store>(history::drivingTrips())),
       mapAddressDic(std::make_unique<Record>(Record::object())) {
   outlets().bind("startTextField", startTextField);
   outlets().bind("endTextField", endTextField);
@@ -122,6 +111,7 @@ void TravelPlanningRootViewController::viewDidLoad() {
 
   observeSearchWords<TravelPlanningRootViewController>();
 
+  form_.setFields(startTextField, endTextField);
   for (const auto& field : {startTextField, endTextField}) {
     if (!field) continue;
     field->setDelegate(
@@ -188,8 +178,8 @@ void TravelPlanningRootViewController::didUpdateUserLocation(platform::map::MapV
   if (!m_bOnlyLocate) return;
   m_bOnlyLocate = false;
   const Coordinate at = userLocation.coordinate();
-  (*m_pSelecetDataDic)["latitude"] = microDegrees(at.latitude);
-  (*m_pSelecetDataDic)["longitude"] = microDegrees(at.longitude);
+  (*m_pSelecetDataDic)["latitude"] = placeform::microDegrees(at.latitude);
+  (*m_pSelecetDataDic)["longitude"] = placeform::microDegrees(at.longitude);
   searchReGeocodeWithCoordinate(at);
 }
 
@@ -208,47 +198,20 @@ void TravelPlanningRootViewController::onReGeocodeSearchDone(const platform::map
 
 // ---- places ----
 
-void TravelPlanningRootViewController::writeStartPlace(const std::string& name, const std::string& city,
-                                                       Coordinate at) {
-  n_pStartNode = n_pStartNode.withPlace(name, city, at);
+void TravelPlanningRootViewController::writePlace(placeform::Side side, const std::string& name,
+                                                  const std::string& city, Coordinate at) {
+  form_.write(side, form_.place(side).withPlace(name, city, at));
 }
 
-void TravelPlanningRootViewController::writeEndPlace(const std::string& name, const std::string& city, Coordinate at) {
-  n_pEndNode = n_pEndNode.withPlace(name, city, at);
-}
-
-bool TravelPlanningRootViewController::isStartMark(int mark) {
-  return mark == kStartField || mark == kStartSource || mark == kStartFavourite;
-}
-
-bool TravelPlanningRootViewController::isEndMark(int mark) {
-  return mark == kEndField || mark == kEndSource || mark == kEndFavourite;
+std::optional<placeform::Side> TravelPlanningRootViewController::sideOfMark(int mark) {
+  if (mark == kStartField || mark == kStartSource || mark == kStartFavourite) return placeform::Start;
+  if (mark == kEndField || mark == kEndSource || mark == kEndFavourite) return placeform::End;
+  return std::nullopt;
 }
 
 std::shared_ptr<platform::ui::TextField> TravelPlanningRootViewController::fieldOfMark(int mark) const {
-  if (isStartMark(mark)) return startTextField;
-  if (isEndMark(mark)) return endTextField;
-  return nullptr;
-}
-
-platform::map::Poi* TravelPlanningRootViewController::placeOfMark(int mark) {
-  if (isStartMark(mark)) return &n_pStartNode;
-  if (isEndMark(mark)) return &n_pEndNode;
-  return nullptr;
-}
-
-void TravelPlanningRootViewController::clearSide(bool start) {
-  if (auto field = start ? startTextField : endTextField) field->setText("");
-  if (start)
-    writeStartPlace("", "", {});
-  else
-    writeEndPlace("", "", {});
-}
-
-bool TravelPlanningRootViewController::isPlaceText(const std::string& text) const {
-  for (const char* key : {"My location", "My home", "My office"})
-    if (text == platform::ui::localized(key)) return true;
-  return false;
+  const auto side = sideOfMark(mark);
+  return side ? form_.field(*side) : nullptr;
 }
 
 // ---- tabs and fields ----
@@ -271,12 +234,7 @@ bool TravelPlanningRootViewController::textFieldShouldReturn(platform::ui::TextF
 
 void TravelPlanningRootViewController::textFieldChanged(platform::ui::TextField& field) {
   // The place behind a field is the one it names: typing away from it forgets it.
-  if (auto* place = placeOfMark(field.tag()); place && field.text() != place->name) {
-    if (place == &n_pStartNode)
-      writeStartPlace("", "", {});
-    else
-      writeEndPlace("", "", {});
-  }
+  if (auto side = sideOfMark(field.tag())) form_.edited(*side);
   if (field.text().empty()) return;
   setM_pKeyWordsDic({{"cityName", m_pCityNameStr}, {"keyWords", field.text()}});
   searchPoiWithType(1);
@@ -299,24 +257,8 @@ void TravelPlanningRootViewController::receiveNoticeKeyWord(const std::vector<st
 // ---- swap ----
 
 void TravelPlanningRootViewController::swapBtnAction() {
-  if (!startTextField || !endTextField) return;
-  startTextField->resignFirstResponder();
-  endTextField->resignFirstResponder();
-  const std::string start = startTextField->text(), end = endTextField->text();
-  if (start.empty() && end.empty()) return;
-  if (!start.empty() && !end.empty()) {
-    startTextField->setText(end);
-    endTextField->setText(start);
-    std::swap(n_pStartNode, n_pEndNode);
-  } else if (start.empty()) {
-    startTextField->setText(end);
-    writeStartPlace(n_pEndNode.name, n_pEndNode.city, n_pEndNode.location);
-    clearSide(false);
-  } else {
-    endTextField->setText(start);
-    writeEndPlace(n_pStartNode.name, n_pStartNode.city, n_pStartNode.location);
-    clearSide(true);
-  }
+  form_.endEditing();
+  form_.swap();
 }
 
 // ---- adding a place to the favourites ----
@@ -341,8 +283,7 @@ void TravelPlanningRootViewController::addFav(int buttonTag) {
 }
 
 void TravelPlanningRootViewController::addFavWithRoadName(const std::string& text) {
-  if (startTextField) startTextField->resignFirstResponder();
-  if (endTextField) endTextField->resignFirstResponder();
+  form_.endEditing();
   waitOverlay_->show(view());
   // The server keeps the favourite for the user of the session.
   const Record parameters = {
@@ -381,37 +322,37 @@ void TravelPlanningRootViewController::searchAction() {
     ExamplesOfobjects::showMessageAlert(AlertText::asIs(kNoEndText));
     return;
   }
-  const Coordinate here{degreesOfMillionths(textOf(*m_pSelecetDataDic, "latitude", "0")),
-                        degreesOfMillionths(textOf(*m_pSelecetDataDic, "longitude", "0"))};
+  const Coordinate here{placeform::degreesOfMicro(textOf(*m_pSelecetDataDic, "latitude", "0")),
+                        placeform::degreesOfMicro(textOf(*m_pSelecetDataDic, "longitude", "0"))};
   const std::string myLocation = platform::ui::localized("My location");
   const std::string hereName = textOf(*m_pSelecetDataDic, "mylocation"),
                     hereCity = textOf(*m_pSelecetDataDic, "cityName");
   if (startTextField->text() == myLocation)
-    writeStartPlace(hereName, hereCity, here);
+    writePlace(placeform::Start, hereName, hereCity, here);
   else if (endTextField->text() == myLocation)
-    writeEndPlace(hereName, hereCity, here);
+    writePlace(placeform::End, hereName, hereCity, here);
 
-  if (isMissingText(n_pStartNode.city) || isMissingText(n_pEndNode.city)) {
+  if (isMissingText(startPlace().city) || isMissingText(endPlace().city)) {
     // Once hits have come, the user is to pick one of them.
     if (!hitsArrived_) ExamplesOfobjects::showMessageAlert(AlertText::asIs(kNotFoundText));
     return;
   }
 
-  if (selectIndex == 0 && tripends::areSamePlace(n_pStartNode.location, n_pEndNode.location)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::asIs(tripends::kSameEndsText));
+  if (selectIndex == 0 && placeform::areSamePlace(startPlace().location, endPlace().location)) {
+    ExamplesOfobjects::showMessageAlert(AlertText::asIs(placeform::kSameEndsText));
     return;
   }
 
-  const bool store = !isPlaceText(startTextField->text()) && !isPlaceText(endTextField->text());
+  const bool store = !placeform::isSourceText(startTextField->text()) && !placeform::isSourceText(endTextField->text());
   if (selectIndex == 1) {
     openDrivingDetails();
-    if (store) historyArr_Car->save(n_pStartNode, n_pEndNode);
+    if (store) historyArr_Car->add(placeform::entryOf(startPlace(), endPlace(), placeform::kTripKeys));
     if (isHistory) reloadTable();
     return;
   }
-  if (store) historyArr_Bus->save(n_pStartNode, n_pEndNode);
+  if (store) historyArr_Bus->add(placeform::entryOf(startPlace(), endPlace(), placeform::kTripKeys));
   if (isHistory) reloadTable();
-  if (n_pStartNode.city == n_pEndNode.city)
+  if (startPlace().city == endPlace().city)
     openPlanList();
   else
     openIntercityResults();
@@ -427,15 +368,15 @@ bool TravelPlanningRootViewController::push(const std::shared_ptr<platform::ui::
 void TravelPlanningRootViewController::openPlanList() {
   auto screen = ScreenRegistry::shared().create("PlaningListViewController");
   if (auto list = std::dynamic_pointer_cast<PlanListRole>(screen))
-    list->setPlaces(placeRecord(n_pStartNode), placeRecord(n_pEndNode));
+    list->setPlaces(placeform::recordOf(startPlace()), placeform::recordOf(endPlace()));
   push(screen);
 }
 
 void TravelPlanningRootViewController::openIntercityResults() {
   auto screen = ScreenRegistry::shared().create(TravelResultTarget::kClassName);
   if (auto results = std::dynamic_pointer_cast<TravelResultTarget>(screen)) {
-    results->setStartCity(n_pStartNode.city);
-    results->setEndCity(n_pEndNode.city);
+    results->setStartCity(startPlace().city);
+    results->setEndCity(endPlace().city);
   }
   push(screen);
 }
@@ -443,15 +384,14 @@ void TravelPlanningRootViewController::openIntercityResults() {
 void TravelPlanningRootViewController::openDrivingDetails() {
   auto screen = ScreenRegistry::shared().create(ByCarDetailRole::kClassName);
   if (auto details = std::dynamic_pointer_cast<ByCarDetailRole>(screen))
-    details->setPlaces(placeRecord(n_pStartNode), placeRecord(n_pEndNode));
+    details->setPlaces(placeform::recordOf(startPlace()), placeform::recordOf(endPlace()));
   push(screen);
 }
 
 // ---- the location-source pop-up ----
 
 void TravelPlanningRootViewController::selectLocation(int buttonTag) {
-  if (startTextField) startTextField->resignFirstResponder();
-  if (endTextField) endTextField->resignFirstResponder();
+  form_.endEditing();
   m_iDownMark = buttonTag;
   if (m_iMarkShow != kPopUpClosed) return;
   initSelectLocation();
@@ -506,10 +446,10 @@ void TravelPlanningRootViewController::sureSelectAction() {
       if (isMissing(*m_pSelecetDataDic, "mylocation")) {
         ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to find your location."));
       } else if (m_iDownMark == kEndSource || m_iDownMark == kStartSource) {
-        const bool start = m_iDownMark == kStartSource;
-        auto other = start ? endTextField : startTextField;
-        if (other && other->text() == myLocation) clearSide(!start);
-        if (auto field = start ? startTextField : endTextField) field->setText(myLocation);
+        // Only the text: the place is taken from the position when the search starts.
+        const auto side = *sideOfMark(m_iDownMark);
+        form_.clearOtherShowing(side, myLocation);
+        if (auto field = form_.field(side)) field->setText(myLocation);
       }
     }
   }
@@ -520,19 +460,13 @@ void TravelPlanningRootViewController::sureSelectAction() {
 
 void TravelPlanningRootViewController::getMyHomeAndCompanyMsg(const std::string& roadType) {
   std::weak_ptr<TravelPlanningRootViewController> weak = sharedAs<TravelPlanningRootViewController>();
-  if (!ExamplesOfobjects::getUserLogin()) {
-    showQuestion("Alert", AlertText::key("Please login to access your data"), {"OK", "Cancel"}, kLoginAlertTag,
-                 [weak](int index) {
-                   if (auto self = weak.lock(); self && index == 0)
-                     ExamplesOfobjects::LoginPageMehtod(self->sharedAs<platform::ui::ViewController>());
-                 });
-    return;
-  }
-  waitOverlay_->show(view());
-  Account::postRequestInfo({{"roadType", roadType}}, appConfig().getDailyRoadQuery(),
-                           [weak, roadType](const Record& reply, const platform::net::Error& error) {
-                             if (auto self = weak.lock()) self->handleHomeOfficeReply(roadType, reply, error);
-                           });
+  const bool asked =
+      placeform::askHomeOrOffice(sharedAs<platform::ui::ViewController>(), roadType,
+                                 [weak, roadType](const Record& reply, const platform::net::Error& error) {
+                                   if (auto self = weak.lock()) self->handleHomeOfficeReply(roadType, reply, error);
+                                 });
+  // The reply comes on a later turn of the main loop: the overlay shows until then.
+  if (asked) waitOverlay_->show(view());
 }
 
 void TravelPlanningRootViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
@@ -565,15 +499,10 @@ void TravelPlanningRootViewController::handleHomeOfficeReply(const std::string& 
 
 void TravelPlanningRootViewController::getUserSetting(const Record& place, const std::string& sourceText) {
   if (m_iDownMark != kStartSource && m_iDownMark != kEndSource) return;
-  const bool start = m_iDownMark == kStartSource;
-  auto other = start ? endTextField : startTextField;
-  if (other && other->text() == sourceText) clearSide(!start);
+  const auto side = *sideOfMark(m_iDownMark);
+  form_.clearOtherShowing(side, sourceText);
   const Coordinate at{degreesOfValue(place, "geoLat"), degreesOfValue(place, "geoLon")};
-  if (start)
-    writeStartPlace(sourceText, textOf(place, "cityName"), at);
-  else
-    writeEndPlace(sourceText, textOf(place, "cityName"), at);
-  if (auto field = start ? startTextField : endTextField) field->setText(sourceText);
+  form_.show(side, sourceText, form_.place(side).withPlace(sourceText, textOf(place, "cityName"), at));
 }
 
 // ---- the map pick ----
@@ -602,19 +531,14 @@ void TravelPlanningRootViewController::getSearchAddredd(const Record& address) {
   kept["cityName"] = textOf(address, "city");
   kept["roadName"] = textOf(address, "streetName");
   kept["districtName"] = textOf(address, "district");
-  kept["geoLat"] = fmt::format("{:f}", degreesOfMillionths(lat));
-  kept["geoLon"] = fmt::format("{:f}", degreesOfMillionths(lon));
+  kept["geoLat"] = fmt::format("{:f}", placeform::degreesOfMicro(lat));
+  kept["geoLon"] = fmt::format("{:f}", placeform::degreesOfMicro(lon));
 
   const std::string name = textOf(address, "streetName");
-  const Coordinate at{degreesOfMillionths(lat), degreesOfMillionths(lon)};
-  if (m_iDownMark == kStartSource)
-    writeStartPlace(name, textOf(address, "city"), at);
-  else
-    writeEndPlace(name, textOf(address, "city"), at);
-  if (auto field = fieldOfMark(m_iDownMark)) {
-    field->setText(name);
-    (*mapAddressDic)[field->text()] = Record::array({kept}).dump();
-  }
+  const Coordinate at{placeform::degreesOfMicro(lat), placeform::degreesOfMicro(lon)};
+  const auto side = *sideOfMark(m_iDownMark);
+  form_.show(side, name, form_.place(side).withPlace(name, textOf(address, "city"), at));
+  if (auto field = form_.field(side)) (*mapAddressDic)[field->text()] = Record::array({kept}).dump();
 }
 
 // ---- common addresses ----
@@ -623,20 +547,17 @@ void TravelPlanningRootViewController::getCommonAddress(const Record& place) {
   if (m_iDownMark != kStartSource && m_iDownMark != kEndSource) return;
   const Coordinate at{degreesOfValue(place, "geoLat"), degreesOfValue(place, "geoLon")};
   const std::string name = textOf(place, "name");
-  if (m_iDownMark == kStartSource)
-    writeStartPlace(name, textOf(place, "cityName"), at);
-  else
-    writeEndPlace(name, textOf(place, "cityName"), at);
-  if (auto field = fieldOfMark(m_iDownMark)) field->setText(name);
+  const auto side = *sideOfMark(m_iDownMark);
+  form_.show(side, name, form_.place(side).withPlace(name, textOf(place, "cityName"), at));
 }
 
 // ---- the histories ----
 
-TripHistory& TravelPlanningRootViewController::currentHistory() {
+history::Store& TravelPlanningRootViewController::currentHistory() {
   return selectIndex == 1 ? *historyArr_Car : *historyArr_Bus;
 }
 
-const TripHistory& TravelPlanningRootViewController::history(int tab) const {
+const history::Store& TravelPlanningRootViewController::history(int tab) const {
   return tab == 1 ? *historyArr_Car : *historyArr_Bus;
 }
 
@@ -727,12 +648,7 @@ void TravelPlanningRootViewController::didSelectRowAtIndexPath(TableView& table,
     if (indexPath.row < 0 || indexPath.row >= int(entries.size())) return;
     const Record entry = entries[std::size_t(indexPath.row)];
     if (entry.empty()) return;
-    n_pStartNode = n_pStartNode.withPlace(textOf(entry, "startName"), textOf(entry, "startCityName"),
-                                          TripHistory::placeOf(entry, "start").location);
-    n_pEndNode = n_pEndNode.withPlace(textOf(entry, "endName"), textOf(entry, "endCityName"),
-                                      TripHistory::placeOf(entry, "end").location);
-    if (startTextField) startTextField->setText(n_pStartNode.name);
-    if (endTextField) endTextField->setText(n_pEndNode.name);
+    form_.showEntry(entry, placeform::kTripKeys);
     return;
   }
   if (indexPath.row < 0 || indexPath.row >= int(searchDicCopy.size())) return;
@@ -742,12 +658,9 @@ void TravelPlanningRootViewController::didSelectRowAtIndexPath(TableView& table,
     showTextOnly(AlertText::key(kNoNameText));
     return;
   }
-  if (m_iDownMark == kStartField) {
-    if (startTextField) startTextField->setText(poi.name);
-    writeStartPlace(poi.name, poi.city, poi.location);
-  } else if (m_iDownMark == kEndField) {
-    if (endTextField) endTextField->setText(poi.name);
-    writeEndPlace(poi.name, poi.city, poi.location);
+  if (m_iDownMark == kStartField || m_iDownMark == kEndField) {
+    const auto side = *sideOfMark(m_iDownMark);
+    form_.show(side, poi.name, form_.place(side).withPlace(poi.name, poi.city, poi.location));
   }
   const Record kept = {{"cityName", poi.city},
                        {"districtName", ""},

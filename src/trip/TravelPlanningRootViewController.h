@@ -4,12 +4,13 @@
 // picked on the map, a common address or a history row), chooses public
 // transport or car, and searches. Same city on the transit tab opens the
 // plan list, different cities the intercity results; the car tab opens the
-// driving details. Each tab keeps its history of searched trips (TripHistory).
+// driving details. Each tab keeps its history of searched trips
+// (history::transitTrips, drivingTrips).
 //
 // The map view stays hidden: it gives the first position fix only, which
 // one reverse geocoding turns into the place "My location" (an answer
-// without a city counts as none). A place record {name, city, location}
-// stands behind each field; the field texts are what the user sees and what
+// without a city counts as none). A place (placeform::PlaceForm) stands
+// behind each field; the field texts are what the user sees and what
 // the histories and the address map are keyed by. Editing a field away from
 // its place's name forgets the place, so a search never goes to a place the
 // field no longer shows. Keyword hits are taken only while the page is in
@@ -27,6 +28,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "src/map/BaseMapViewController.h"
+#include "src/map/PlaceForm.h"
 #include "src/trip/SelectLocationViewController.h"
 
 namespace platform::ui {
@@ -36,8 +38,10 @@ class TabBar;
 namespace platform::net {
 struct Error;
 }
+namespace history {
+class Store;
+}
 class POIAnnotation;
-class TripHistory;
 class WaitOverlay;
 
 class TravelPlanningRootViewController : public BaseMapViewController,
@@ -56,7 +60,7 @@ class TravelPlanningRootViewController : public BaseMapViewController,
   // m_iMarkShow: the pop-up is closed (9) or open (5).
   static constexpr int kPopUpClosed = 9, kPopUpOpen = 5;
   // Alerts whose "OK" acts.
-  static constexpr int kLoginAlertTag = 999999, kNoHomeAlertTag = 888888, kNoOfficeAlertTag = 777777;
+  static constexpr int kLoginAlertTag = placeform::kLoginAlertTag, kNoHomeAlertTag = 888888, kNoOfficeAlertTag = 777777;
 
   static constexpr const char* kNotLoggedInText = "尚未登录，请登录后使用！";
   static constexpr const char* kCannotKeepText = "无法收藏";
@@ -123,24 +127,20 @@ class TravelPlanningRootViewController : public BaseMapViewController,
   const std::shared_ptr<platform::ui::TableView>& table() const { return listTable; }
   const std::shared_ptr<platform::ui::TabBar>& tabs() const { return tabBar; }
   const std::shared_ptr<SelectLocationViewController>& sourcePopUp() const { return selectLVC; }
-  const platform::map::Poi& startPlace() const { return n_pStartNode; }
-  const platform::map::Poi& endPlace() const { return n_pEndNode; }
+  const platform::map::Poi& startPlace() const { return form_.place(placeform::Start); }
+  const platform::map::Poi& endPlace() const { return form_.place(placeform::End); }
   int downMark() const { return m_iDownMark; }
   bool showsHistory() const { return isHistory; }
   int selectedTab() const { return selectIndex; }
-  const TripHistory& history(int tab) const;
+  const history::Store& history(int tab) const;
   const platform::base::Record& addressMap() const { return *mapAddressDic; }
   bool isWaiting() const;
 
  private:
-  void writeStartPlace(const std::string& name, const std::string& city, platform::map::Coordinate at);
-  void writeEndPlace(const std::string& name, const std::string& city, platform::map::Coordinate at);
-  // The field and place of a side by a tag of that side (5001/5101/5201 start, 5002/5102/5202 end).
+  void writePlace(placeform::Side side, const std::string& name, const std::string& city, platform::map::Coordinate at);
+  // The side of a tag (5001/5101/5201 start, 5002/5102/5202 end) and its field.
+  static std::optional<placeform::Side> sideOfMark(int mark);
   std::shared_ptr<platform::ui::TextField> fieldOfMark(int mark) const;
-  platform::map::Poi* placeOfMark(int mark);
-  static bool isStartMark(int mark);
-  static bool isEndMark(int mark);
-  void clearSide(bool start);
   void handleHomeOfficeReply(const std::string& roadType, const platform::base::Record& reply,
                              const platform::net::Error& error);
   void handleFavouriteReply(const platform::base::Record& reply, const platform::net::Error& error);
@@ -148,8 +148,7 @@ class TravelPlanningRootViewController : public BaseMapViewController,
   void openIntercityResults();
   void openDrivingDetails();
   bool push(const std::shared_ptr<platform::ui::ViewController>& screen);
-  TripHistory& currentHistory();
-  bool isPlaceText(const std::string& text) const;
+  history::Store& currentHistory();
   void reloadTable();
 
   std::shared_ptr<platform::ui::TableView> listTable;
@@ -157,7 +156,7 @@ class TravelPlanningRootViewController : public BaseMapViewController,
   std::shared_ptr<platform::ui::TextField> startTextField, endTextField;
   std::shared_ptr<SelectLocationViewController> selectLVC;
   std::unique_ptr<platform::base::Record> m_pSelecetDataDic;
-  platform::map::Poi n_pStartNode, n_pEndNode;
+  placeform::PlaceForm form_;
   bool m_bOnlyLocate = true;
   int m_iDownMark = kNoMark;
   std::unique_ptr<WaitOverlay> waitOverlay_;
@@ -167,7 +166,7 @@ class TravelPlanningRootViewController : public BaseMapViewController,
   bool hitsArrived_ = false;
   // Between viewWillAppear and viewWillDisappear: keyword hits are taken only then.
   bool inFront_ = false;
-  std::unique_ptr<TripHistory> historyArr_Bus, historyArr_Car;
+  std::unique_ptr<history::Store> historyArr_Bus, historyArr_Car;
   int m_iMarkShow = kPopUpClosed;
   std::unique_ptr<platform::base::Record> mapAddressDic;
 };

@@ -14,6 +14,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/text_field.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/bus/BLineCell.h"
 #include "src/bus/BLineViewController.h"
@@ -48,8 +49,7 @@ class LineSearchTest : public BusScreenTest {
     layout();
   }
   Record historyFile() const {
-    return platform::store::readPlist(UICustommFile::dataFilePath(BLineViewController::kHistoryFile))
-        .value_or(Record());
+    return platform::store::readPlist(UICustommFile::dataFilePath(history::busLines().file)).value_or(Record());
   }
 };
 
@@ -103,7 +103,7 @@ TEST_F(LineSearchTest, ResultsReplaceTheHistoryAndAFailureKeepsThem) {
 }
 
 TEST_F(LineSearchTest, NoSuchLineHidesTheHistoryUntilTheNameIsEdited) {
-  platform::store::writePlist(UICustommFile::dataFilePath(BLineViewController::kHistoryFile),
+  platform::store::writePlist(UICustommFile::dataFilePath(history::busLines().file),
                               Record::array({{{"busLineName", "12路"}, {"busLineId", "L12"}}}));
   auto screen = openSearch();
   ASSERT_TRUE(sees("12路"));

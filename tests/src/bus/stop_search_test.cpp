@@ -8,6 +8,7 @@
 #include "platform/store/plist.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/bus/BSDetailViewController.h"
@@ -74,7 +75,7 @@ TEST_F(StopSearchTest, ResultsAndAHistoryOfOneEntryAName) {
   }
   // Both stops are remembered as names only, the last opened first.
   EXPECT_EQ(screen->historyEntries(), Record::array({{{"stationName", "市民中心"}}, {{"stationName", "市民广场"}}}));
-  EXPECT_EQ(platform::store::readPlist(UICustommFile::dataFilePath(BStationViewController::kHistoryFile)),
+  EXPECT_EQ(platform::store::readPlist(UICustommFile::dataFilePath(history::busStops().file)),
             screen->historyEntries());
 
   onMethod("Hesha_BusStation_Query", FakeReply::json(R"({"success":true,"stations":[]})"));

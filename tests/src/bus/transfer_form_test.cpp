@@ -9,11 +9,11 @@
 #include "platform/ui/picker_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/BTransferViewController.h"
 #include "src/bus/BusScreens.h"
-#include "src/bus/TransferHistory.h"
 #include "tests/src/trip/trip_env.h"
 
 namespace hesha::test {
@@ -99,10 +99,10 @@ class TransferFormTest : public TripScreenTest {
     return n;
   }
   void writeHistoryFile(const Record& entries) {
-    platform::store::writePlist(UICustommFile::dataFilePath(bus::TransferHistory::kFile), entries);
+    platform::store::writePlist(UICustommFile::dataFilePath(history::busTransfers().file), entries);
   }
   Record storedHistory() {
-    return platform::store::readPlist(UICustommFile::dataFilePath(bus::TransferHistory::kFile))
+    return platform::store::readPlist(UICustommFile::dataFilePath(history::busTransfers().file))
         .value_or(Record::array());
   }
   static Record trip(const std::string& from, const std::string& to) {
@@ -119,13 +119,13 @@ class TransferFormTest : public TripScreenTest {
 TEST_F(TransferFormTest, MyLocationNamesTheStartAndMovesToTheSideThatAsks) {
   open();
   EXPECT_EQ(form_->city(), "禾沙市");
-  EXPECT_NEAR(form_->startPlace().at.latitude, platform::device::LocationSimulator::kCityCentreLatitude, 1e-5);
+  EXPECT_NEAR(form_->startPlace().location.latitude, platform::device::LocationSimulator::kCityCentreLatitude, 1e-5);
 
   chooseSource(false, 0);  // the end takes it: the start empties, place and all
   EXPECT_EQ(form_->endField()->text(), "My location");
-  EXPECT_NEAR(form_->endPlace().at.longitude, platform::device::LocationSimulator::kCityCentreLongitude, 1e-5);
+  EXPECT_NEAR(form_->endPlace().location.longitude, platform::device::LocationSimulator::kCityCentreLongitude, 1e-5);
   EXPECT_EQ(form_->startField()->text(), "");
-  EXPECT_FALSE(form_->startPlace().isSet());
+  EXPECT_EQ(form_->startPlace().location.latitude, 0);
   EXPECT_TRUE(form_->sourcePicker()->isHidden());
 }
 
@@ -174,9 +174,9 @@ TEST_F(TransferFormTest, SwapMovesEachPlaceWithItsText) {
     EXPECT_EQ(form_->startField()->text(), endText);
     EXPECT_EQ(form_->endField()->text(), startText);
     EXPECT_EQ(form_->startPlace().name, end.name);
-    EXPECT_EQ(form_->startPlace().at, end.at);
+    EXPECT_EQ(form_->startPlace().location, end.location);
     EXPECT_EQ(form_->endPlace().name, start.name);
-    EXPECT_EQ(form_->endPlace().at, start.at);
+    EXPECT_EQ(form_->endPlace().location, start.location);
     nav_->popToRootViewControllerAnimated(false);
     drain();
   }
@@ -247,7 +247,7 @@ TEST_F(TransferFormTest, TheFirstSuggestionStandsForATypedTextAndIsWhatIsSearche
 
   form_->endField()->setText("");  // emptied: the place goes with the text
   form_->textFieldDidChange(*form_->endField());
-  EXPECT_FALSE(form_->endPlace().isSet());
+  EXPECT_EQ(form_->endPlace().location.latitude, 0);
   EXPECT_TRUE(form_->showsHistory());
 }
 
@@ -371,7 +371,7 @@ TEST_F(TransferFormTest, PastTripsKeepTheirTextsMoveUpWhenSearchedAndGoOneByOne)
 
   ASSERT_TRUE(tapText("丙站 → 丁站"));
   EXPECT_EQ(form_->startField()->text(), "丙站");
-  EXPECT_NEAR(form_->startPlace().at.latitude, 30.25, 1e-9);
+  EXPECT_NEAR(form_->startPlace().location.latitude, 30.25, 1e-9);
   tapSearch();
   ASSERT_TRUE(opened_);
   nav_->popToRootViewControllerAnimated(false);

@@ -96,27 +96,7 @@ TEST(CarOwnerRules, ASecondRequestForAPlateWaitsTenMinutes) {
   for (const auto& c : cases)
     EXPECT_EQ(carowner::mustWaitBeforeResend(history(c.sentPlate, c.sentAt), c.plate, at(c.now)), c.wait) << c.why;
   EXPECT_EQ(carowner::historyTime(at("2026-12-31 21:05:00")), "2026-12-31 21:05:00");
-
-  Record kept = Record::array({Record{{"carnum", "AB123"}}, Record{{"carnum", "CD456"}}});
-  Record updated = carowner::historyWith(kept, Record{{"carnum", "cd456"}, {"time", "t"}});
-  ASSERT_EQ(updated.size(), 2u);
-  EXPECT_EQ(updated[0]["carnum"], "cd456");
-  EXPECT_EQ(updated[1]["carnum"], "AB123");
   platform::text::setDeviceTimeZone("");
-}
-
-TEST(CarOwnerRules, DeleteParkFile) {
-  const auto folder = std::filesystem::temp_directory_path() / ("hesha-park-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "parkingassis.plist";
-  EXPECT_FALSE(DeleteParkFile("")) << "no path";
-  EXPECT_TRUE(DeleteParkFile(file.string())) << "no file";
-  std::ofstream(file) << "x";
-  EXPECT_TRUE(DeleteParkFile(file.string()));
-  EXPECT_FALSE(std::filesystem::exists(file));
-  std::filesystem::create_directories(file / "inside");  // a folder with contents cannot go
-  EXPECT_FALSE(DeleteParkFile(file.string()));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(CarOwnerRules, APeriodMayEndOnItsFirstDay) {

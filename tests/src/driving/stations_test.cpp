@@ -84,7 +84,7 @@ TEST_F(StationsTest, CategoriesSearchTheTableAndTypedNamesKeepTheCustomPin) {
   EXPECT_NE(platform::base::textOf(screen_->points().front(), "_name").find("4S"), std::string::npos);
   EXPECT_TRUE(pinsShow("concence_cosutom"));
   // Every search went into the history, newest first, as the field showed it.
-  EXPECT_EQ(map_history::read(), (std::vector<std::string>{"Car Dealers", "Driving School", "Car Repair"}));
+  EXPECT_EQ(storedSearches(), (std::vector<std::string>{"Car Dealers", "Driving School", "Car Repair"}));
 }
 
 TEST_F(StationsTest, AWordTheTableLacksFallsBackToThePlacesAround) {
@@ -325,9 +325,9 @@ TEST_F(StationsTest, AReplyAfterTheScreenLeftShowsNothing) {
 }
 
 TEST_F(StationsTest, TheHistoryIsSharedNarrowsPicksAndClears) {
-  map_history::store("加油站");
-  map_history::store("驾校");
-  map_history::store("禾沙大众4S店");
+  addSearch("加油站");
+  addSearch("驾校");
+  addSearch("禾沙大众4S店");
   openAtCentre();
   screen_->textFieldDidBeginEditing(*screen_->searchField());
   drain();
@@ -348,7 +348,7 @@ TEST_F(StationsTest, TheHistoryIsSharedNarrowsPicksAndClears) {
   useFakeCloud();
   screen_->returnSelectROw(0);
   EXPECT_EQ(screen_->searchField()->text(), "加油站");
-  EXPECT_EQ(map_history::read(), (std::vector<std::string>{"加油站", "禾沙大众4S店", "驾校"}));
+  EXPECT_EQ(storedSearches(), (std::vector<std::string>{"加油站", "禾沙大众4S店", "驾校"}));
   EXPECT_EQ(cloud_.requestCount(), 0u);
 
   // The clear row deletes the file and the screen's lists: cleared entries never come back.
@@ -356,12 +356,12 @@ TEST_F(StationsTest, TheHistoryIsSharedNarrowsPicksAndClears) {
   layout();
   ASSERT_TRUE(tapText("清除历史记录"));
   drain();
-  EXPECT_FALSE(std::filesystem::exists(map_history::historyFile()));
+  EXPECT_FALSE(std::filesystem::exists(history::Store(history::serviceSearches()).path()));
   EXPECT_TRUE(screen_->historyEntries().empty());
   EXPECT_TRUE(screen_->shownHistory().empty());
   tapAlertButton(0);
   screen_->returnSelectROw(0);
-  EXPECT_FALSE(std::filesystem::exists(map_history::historyFile()));
+  EXPECT_FALSE(std::filesystem::exists(history::Store(history::serviceSearches()).path()));
 }
 
 }  // namespace

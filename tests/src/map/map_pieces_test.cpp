@@ -14,6 +14,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/map/AddressDetails.h"
 #include "src/map/CallOutAnnotationVifew.h"
@@ -201,26 +202,37 @@ TEST_F(MapPiecesTest, ClearingDeletesTheFileAndOkHidesThePanel) {
 
 TEST_F(MapPiecesTest, TheSharedHistoryPutsTheLatestTextFirstAndKeepsFifteen) {
   using Texts = std::vector<std::string>;
-  EXPECT_EQ(map_history::read(), Texts{});
-  map_history::store("A");
-  EXPECT_EQ(map_history::store("B"), (Texts{"B", "A"}));
-  EXPECT_EQ(map_history::store("A"), (Texts{"A", "B"}));
-  EXPECT_EQ(map_history::store("a"), (Texts{"a", "A", "B"})) << "case counts";
+  auto read = [] {
+    history::Store searches(history::serviceSearches());
+    searches.read();
+    return searches.texts();
+  };
+  auto store = [](const std::string& text) {
+    history::Store searches(history::serviceSearches());
+    searches.add(text);
+    return searches.texts();
+  };
+  const std::size_t kMaxEntries = history::serviceSearches().cap;
+  EXPECT_EQ(read(), Texts{});
+  store("A");
+  EXPECT_EQ(store("B"), (Texts{"B", "A"}));
+  EXPECT_EQ(store("A"), (Texts{"A", "B"}));
+  EXPECT_EQ(store("a"), (Texts{"a", "A", "B"})) << "case counts";
 
-  for (int i = 0; i < 20; ++i) map_history::store("t" + std::to_string(i));
-  auto full = map_history::read();
-  ASSERT_EQ(full.size(), map_history::kMaxEntries);
+  for (int i = 0; i < 20; ++i) store("t" + std::to_string(i));
+  auto full = read();
+  ASSERT_EQ(full.size(), kMaxEntries);
   EXPECT_EQ(full.front(), "t19");
   EXPECT_EQ(full.back(), "t5");
-  auto moved = map_history::store("t5");  // already there: moves, drops nothing
-  EXPECT_EQ(moved.size(), map_history::kMaxEntries);
+  auto moved = store("t5");  // already there: moves, drops nothing
+  EXPECT_EQ(moved.size(), kMaxEntries);
   EXPECT_EQ(moved.front(), "t5");
   EXPECT_EQ(moved.back(), "t6");
 
   // A pick moves its entry at once, on what the file holds now.
-  EXPECT_EQ(map_history::moveToFront("t10").front(), "t10");
-  EXPECT_EQ(map_history::read().front(), "t10");
-  EXPECT_EQ(map_history::read().size(), map_history::kMaxEntries);
+  EXPECT_EQ(store("t10").front(), "t10");
+  EXPECT_EQ(read().front(), "t10");
+  EXPECT_EQ(read().size(), kMaxEntries);
 
   // Narrowing only narrows: no hit or nothing typed keeps what was shown.
   const Texts shown{"加油站", "停车场", "加气站"};
@@ -229,10 +241,10 @@ TEST_F(MapPiecesTest, TheSharedHistoryPutsTheLatestTextFirstAndKeepsFifteen) {
   EXPECT_EQ(map_history::narrow(shown, ""), shown);
 
   // A file that is no array is no history; the next search writes a good one.
-  std::ofstream(map_history::historyFile()) << "not a list";
-  EXPECT_EQ(map_history::read(), Texts{});
-  EXPECT_EQ(map_history::store("B"), Texts{"B"});
-  EXPECT_EQ(map_history::read(), Texts{"B"});
+  std::ofstream(history::Store(history::serviceSearches()).path()) << "not a list";
+  EXPECT_EQ(read(), Texts{});
+  EXPECT_EQ(store("B"), Texts{"B"});
+  EXPECT_EQ(read(), Texts{"B"});
 }
 
 // ---- the bubble and its anchor ----

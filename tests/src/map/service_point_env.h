@@ -17,13 +17,13 @@
 #include "platform/ui/progress_hud.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
 #include "src/map/CallOutAnnotationVifew.h"
 #include "src/map/CustommMapCell.h"
 #include "src/map/MapPointAnnotations.h"
-#include "src/map/MapSearchHistory.h"
 #include "src/map/POIAnnotation.h"
 #include "src/map/ServicePointMap.h"
 #include "tests/src/map/map_test_env.h"
@@ -31,6 +31,18 @@
 namespace hesha::test {
 
 using platform::base::Record;
+
+// The shared search history as its file holds it; a search added to it.
+inline std::vector<std::string> storedSearches() {
+  history::Store searches(history::serviceSearches());
+  searches.read();
+  return searches.texts();
+}
+inline std::vector<std::string> addSearch(const std::string& text) {
+  history::Store searches(history::serviceSearches());
+  searches.add(text);
+  return searches.texts();
+}
 
 class ServicePointTest : public MapScreenTest {
  protected:

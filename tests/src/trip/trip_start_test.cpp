@@ -12,13 +12,14 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/map/CommonMapViewController.h"
+#include "src/map/PlaceForm.h"
 #include "src/trip/SelectLocationViewController.h"
 #include "src/trip/TravelPlanningRootViewController.h"
-#include "src/trip/TripHistory.h"
 #include "src/trip/UsualAddressViewController.h"
 #include "tests/src/trip/trip_env.h"
 
@@ -117,7 +118,7 @@ class TripStartTest : public TripScreenTest {
     while (!alerts().empty()) tapAlertButton(0);
     drain();
   }
-  Record storedHistory(const char* file) {
+  Record storedHistory(const std::string& file) {
     return platform::store::readPlist(UICustommFile::dataFilePath(file)).value_or(Record::array());
   }
 
@@ -504,38 +505,39 @@ TEST_F(TripStartTest, EachTabKeepsItsTripsNewestFirstWithoutThePlaceTexts) {
   tapSearch();  // the first trip again: it moves to the top
   nav_->popToViewController(page_.get(), false);
   drain();
-  Record transit = storedHistory(TripHistory::kTransitFile);
+  Record transit = storedHistory(history::transitTrips().file);
   ASSERT_EQ(transit.size(), 2u);
   EXPECT_EQ(transit[0]["startName"], "丙站");
   EXPECT_EQ(transit[0]["endName"], "甲站");
   EXPECT_EQ(transit[0]["startLatitude"], "30300000");
   EXPECT_EQ(transit[0]["endCityName"], "禾沙市");
   EXPECT_EQ(transit[1]["startName"], "甲站");
-  EXPECT_FALSE(std::filesystem::exists(UICustommFile::dataFilePath(TripHistory::kDrivingFile)));
+  EXPECT_FALSE(std::filesystem::exists(UICustommFile::dataFilePath(history::drivingTrips().file)));
 
   selectTab(1);
   tapSearch();
   nav_->popToViewController(page_.get(), false);
   drain();
-  EXPECT_EQ(storedHistory(TripHistory::kDrivingFile).size(), 1u);
-  EXPECT_EQ(storedHistory(TripHistory::kTransitFile).size(), 2u);
+  EXPECT_EQ(storedHistory(history::drivingTrips().file).size(), 1u);
+  EXPECT_EQ(storedHistory(history::transitTrips().file).size(), 2u);
   EXPECT_TRUE(sees("丙站→甲站"));
   EXPECT_TRUE(sees("历史记录"));
 
   // Deleting on the driving tab touches its own file only.
   ASSERT_EQ(page_->table()->numberOfRowsInSection(0), 1);
   page_->delBtnAction(0);
-  EXPECT_EQ(storedHistory(TripHistory::kDrivingFile).size(), 0u);
-  EXPECT_EQ(storedHistory(TripHistory::kTransitFile).size(), 2u);
+  EXPECT_EQ(storedHistory(history::drivingTrips().file).size(), 0u);
+  EXPECT_EQ(storedHistory(history::transitTrips().file).size(), 2u);
   EXPECT_TRUE(sees("历史记录")) << "an empty history keeps its header";
 }
 
 TEST_F(TripStartTest, AHistoryRowRestoresBothPlacesAndDeleteButtonsRemoveTheirRows) {
   Record stored = Record::array();
   for (const char* end : {"一", "二", "三"})
-    stored.push_back(TripHistory::entryOf(platform::map::Poi{}.withPlace("起", "禾沙市", {30.1, 120.1}),
-                                          platform::map::Poi{}.withPlace(end, "乙市", {31.5, 121.5})));
-  platform::store::writePlist(UICustommFile::dataFilePath(TripHistory::kTransitFile), stored);
+    stored.push_back(placeform::entryOf(platform::map::Poi{}.withPlace("起", "禾沙市", {30.1, 120.1}),
+                                        platform::map::Poi{}.withPlace(end, "乙市", {31.5, 121.5}),
+                                        placeform::kTripKeys));
+  platform::store::writePlist(UICustommFile::dataFilePath(history::transitTrips().file), stored);
   open();
   ASSERT_TRUE(tapText("起→二"));
   EXPECT_EQ(page_->startField()->text(), "起");
@@ -550,7 +552,7 @@ TEST_F(TripStartTest, AHistoryRowRestoresBothPlacesAndDeleteButtonsRemoveTheirRo
   drain();
 
   // The top row's delete button, twice: the first two entries go.
-  Record now = storedHistory(TripHistory::kTransitFile);
+  Record now = storedHistory(history::transitTrips().file);
   ASSERT_EQ(now.size(), 3u);
   for (int i = 0; i < 2; ++i) {
     layout();
@@ -563,7 +565,7 @@ TEST_F(TripStartTest, AHistoryRowRestoresBothPlacesAndDeleteButtonsRemoveTheirRo
     ASSERT_TRUE(finger().tap(*remove));
     drain();
   }
-  Record left = storedHistory(TripHistory::kTransitFile);
+  Record left = storedHistory(history::transitTrips().file);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0]["endName"], now[2]["endName"]);
 }
@@ -571,15 +573,16 @@ TEST_F(TripStartTest, AHistoryRowRestoresBothPlacesAndDeleteButtonsRemoveTheirRo
 class TripHistoryTest : public AppTest {};
 
 TEST_F(TripHistoryTest, KeepsTheFiftyNewestTrips) {
-  TripHistory history(TripHistory::kDrivingFile);
+  history::Store history(history::drivingTrips());
   platform::map::Poi start = platform::map::Poi{}.withPlace("起", "禾沙市", {-0.0000015, 120});
   for (int i = 0; i < 51; ++i)
-    history.save(start, platform::map::Poi{}.withPlace(std::to_string(i), "禾沙市", {30, 120}));
-  ASSERT_EQ(history.size(), TripHistory::kMaxEntries);
+    history.add(placeform::entryOf(start, platform::map::Poi{}.withPlace(std::to_string(i), "禾沙市", {30, 120}),
+                                   placeform::kTripKeys));
+  ASSERT_EQ(history.size(), 50u);
   EXPECT_EQ(history.entries()[0]["endName"], "50");
   EXPECT_EQ(history.entries()[49]["endName"], "1") << "the oldest fell off";
   EXPECT_EQ(history.entries()[0]["startLatitude"], "-1") << "cut toward zero";
-  TripHistory again(TripHistory::kDrivingFile);
+  history::Store again(history::drivingTrips());
   again.read();
   EXPECT_EQ(again.size(), 50u);
 }
