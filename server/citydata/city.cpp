@@ -743,7 +743,7 @@ OsmData generateCity(CityCode city, std::uint32_t seed, int minNodes) {
   const Spec& base = specOf(city);
   if (gridNodes(base) >= minNodes) return Builder(base, seed).build();
   Spec grown = base;
-  std::deque<std::string> names;  // the added streets' names, kept where the spec points
+  std::deque<std::string> names;  // the added streets' names: the grown layout points into them
   const std::string prefix = shortName(base);
   while (gridNodes(grown) < minNodes) {
     names.push_back(fmt::format("{}东{}路", prefix, grown.columns.size() - base.columns.size() + 1));
