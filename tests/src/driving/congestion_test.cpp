@@ -136,8 +136,16 @@ TEST_F(CongestionTest, LocateMeEmptiesTheFieldCentresOnceAndTheOverlayGoesEvenWi
   // Moved away, then located: back on the user, looked up once.
   mapView().setCenterCoordinate({30.30, 120.20}, false);
   settleSearches();
+  // The look-up's answer waits until the overlay has been seen: on a busy
+  // machine it could otherwise come back while the tap is still being played.
+  FakeReply held = FakeReply::json(regeocodeAnswer("禾沙市"));
+  held.hold = true;
+  geo_.on("/geo/regeocode", held);
   ASSERT_TRUE(finger().tap(*screen_->locateButton()));
   EXPECT_TRUE(screen_->waitOverlay().isShowing());
+  ASSERT_TRUE(waitFor([&] { return lookUps() == 4u; }));
+  geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer("禾沙市")));
+  geo_.releaseAll();
   settleSearches();
   clock().advance(1);
   EXPECT_EQ(lookUps(), 4u);
