@@ -294,14 +294,20 @@ TEST_F(LeftMenuTest, AFailedLogoutKeepsTheUserLoggedIn) {
        localized("Network failure. Please try later.")},
       {"refused", hesha::test::FakeReply::json(R"({"success":0,"RESULT":{"message":"会话仍在使用"}})"), "会话仍在使用"},
   };
+  // Only the logouts count: the started app asks the same server for other things meanwhile.
+  auto logouts = [&] {
+    size_t n = 0;
+    for (const auto& r : scripted.requests()) n += r.path == logoutPath;
+    return n;
+  };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted.on(logoutPath, c.reply);
     if (!leftOpen()) openLeft();
-    const size_t sent = scripted.requestCount();
+    const size_t sent = logouts();
     leftMenu()->clickCancellation();
     ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));
-    EXPECT_EQ(scripted.requestCount(), sent + 1);
+    EXPECT_EQ(logouts(), sent + 1);
     EXPECT_EQ(alertTexts(), (std::vector<std::string>{localized("Alert"), c.message, localized("OK")}));
     tapAlertButton(0);
     EXPECT_TRUE(ExamplesOfobjects::getUserLogin());
