@@ -370,4 +370,15 @@ PropertyResult TableViewCell::applyProperty(const std::string& key, const platfo
   return PropertyResult::Applied;
 }
 
+void TableViewCell::movePartsIntoContentView() {
+  const auto parts = subviews();
+  auto content = contentView();
+  content->setFrame(bounds());
+  for (const auto& part : parts) {
+    if (part == content) continue;
+    part->removeFromSuperview();
+    content->addSubview(part);
+  }
+}
+
 }  // namespace platform::ui

@@ -41,6 +41,9 @@ class TableViewCell : public View {
   void setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
 
   std::shared_ptr<View> contentView() const;
+  // A cell made from an interface file has its parts beside the content view,
+  // which would lie over them: this moves them into it, sized to the cell.
+  void movePartsIntoContentView();
   std::shared_ptr<Label> textLabel() const;
   // Null in the default style.
   std::shared_ptr<Label> detailTextLabel() const;

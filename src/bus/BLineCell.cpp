@@ -30,14 +30,6 @@ std::shared_ptr<BLineCell> BLineCell::create() {
     platform::base::logError("BLineCell: {}", made.error);
     return nullptr;
   }
-  // The file's parts go into the content view, which would otherwise lie over them.
-  const auto parts = cell->subviews();
-  auto content = cell->contentView();
-  content->setFrame(cell->bounds());
-  for (const auto& part : parts) {
-    if (part == content) continue;
-    part->removeFromSuperview();
-    content->addSubview(part);
-  }
+  cell->movePartsIntoContentView();
   return cell;
 }

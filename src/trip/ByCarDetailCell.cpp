@@ -26,15 +26,7 @@ void ByCarDetailCell::registerWith(platform::ui::TableView& table) {
   table.registerCellFactory(kReuseIdentifier, [file]() -> std::shared_ptr<platform::ui::TableViewCell> {
     auto cell = std::dynamic_pointer_cast<ByCarDetailCell>(file->instantiatePrototype(kReuseIdentifier).view);
     if (!cell) return nullptr;
-    // The file's parts go into the content view, which would otherwise lie over them.
-    const auto parts = cell->subviews();
-    auto content = cell->contentView();
-    content->setFrame(cell->bounds());
-    for (const auto& part : parts) {
-      if (part == content) continue;
-      part->removeFromSuperview();
-      content->addSubview(part);
-    }
+    cell->movePartsIntoContentView();
     return cell;
   });
 }
