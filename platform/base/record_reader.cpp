@@ -2,10 +2,22 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace platform::base::read {
+
+std::optional<double> numberIn(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
 
 const Record* member(const Record& object, std::string_view key) {
   if (!object.is_object()) throw Malformed(fmt::format("an object was expected around \"{}\"", key));
@@ -28,14 +40,9 @@ double number(const Record& object, std::string_view key) {
   if (value->is_number()) {
     n = value->get<double>();
   } else if (value->is_string()) {
-    const std::string& s = value->get_ref<const std::string&>();
-    std::size_t used = 0;
-    try {
-      n = std::stod(s, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != s.size()) throw Malformed(fmt::format("\"{}\" is not a number", key));
+    auto inText = numberIn(value->get_ref<const std::string&>());
+    if (!inText) throw Malformed(fmt::format("\"{}\" is not a number", key));
+    n = *inText;
   } else {
     throw Malformed(fmt::format("\"{}\" is not a number", key));
   }

@@ -7,6 +7,7 @@
 // The caller catches Malformed where it turns the reply into its value, so
 // that nothing throws across a screen.
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct LatLong {
   double latitude = 0;
   double longitude = 0;
 };
+
+// The number a whole text writes (spaces around it and a leading "+" allowed),
+// or nothing when the text is anything else or the number is not finite.
+std::optional<double> numberIn(std::string_view text);
 
 // The value under key, or nothing when absent or null; Malformed when object is no record.
 const Record* member(const Record& object, std::string_view key);

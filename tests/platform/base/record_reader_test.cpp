@@ -42,6 +42,27 @@ TEST(RecordReaderTest, ScalarsReadTheirValueAbsentAsEmptyAndOtherwiseFail) {
   }
 }
 
+TEST(RecordReaderTest, ANumberInTextIsTheWholeTextOrNothing) {
+  const struct {
+    const char* text;
+    std::optional<double> number;
+  } rows[] = {{"12", 12},
+              {" -3.5 ", -3.5},
+              {"+7", 7},
+              {"1e3", 1000},
+              {"", std::nullopt},
+              {"12x", std::nullopt},
+              {"x12", std::nullopt},
+              {"1 2", std::nullopt},
+              {"inf", std::nullopt},
+              {"nan", std::nullopt},
+              {"+", std::nullopt}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(reader::numberIn(row.text), row.number);
+  }
+}
+
 TEST(RecordReaderTest, PointsAndListsMayBeRequired) {
   const Record r = parseRecord(R"({"at": {"latitude": "30.5", "longitude": 120.25}, "far": {"latitude": 91,
     "longitude": 0}, "stops": [{"n": 1}, {"n": 2}], "one": {"n": 1}})");
