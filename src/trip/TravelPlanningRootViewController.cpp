@@ -28,6 +28,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/HistoryStore.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -297,15 +298,11 @@ void TravelPlanningRootViewController::addFavWithRoadName(const std::string& tex
 
 void TravelPlanningRootViewController::handleFavouriteReply(const Record& reply, const platform::net::Error& error) {
   waitOverlay_->hide();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  if (Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
-    return;
-  }
-  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(textOf(reply, "message")));
+  // Whatever the server answers, kept or not, its words are shown.
+  const auto outcome = ReplyOutcome::of(reply, error);
+  const auto says = ReplyShow::serverMessage();
+  if (showReply(outcome, sharedAs<platform::ui::ViewController>(), {.empty = says, .refused = says}))
+    says.show(outcome, nullptr);
 }
 
 // ---- search ----
@@ -472,15 +469,11 @@ void TravelPlanningRootViewController::getMyHomeAndCompanyMsg(const std::string&
 void TravelPlanningRootViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
                                                              const platform::net::Error& error) {
   waitOverlay_->hide();
-  if (error.ok() && Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
+  // Only a lapsed login asks for the login; any other way of not answering is the network alert.
+  const auto network = ReplyShow::networkAlert();
+  if (!showReply(ReplyOutcome::of(reply, error, "json"), sharedAs<platform::ui::ViewController>(),
+                 {.cancelled = network, .failed = network, .refused = network}))
     return;
-  }
-  const auto json = reply.find("json");
-  if (!error.ok() || json == reply.end() || !json->is_object() || !platform::base::isTrueFlag(*json, "success")) {
-    Account::showNetworkAlert();
-    return;
-  }
   const bool home = roadType == "A";
   const auto places = reply.find("RETDATA");
   if (places != reply.end() && places->is_array() && !places->empty()) {

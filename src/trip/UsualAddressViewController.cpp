@@ -101,14 +101,7 @@ void UsualAddressViewController::viewDidLoad() {
                                          file->instantiatePrototype(UsualAddressCell::kReuseIdentifier).view);
                                      if (!cell) return nullptr;
                                      // The file's labels go into the content view, which would otherwise lie over them.
-                                     auto content = cell->contentView();
-                                     content->setFrame(cell->bounds());
-                                     const auto parts = cell->subviews();  // a copy: the loop moves them
-                                     for (const auto& part : parts) {
-                                       if (part == content) continue;
-                                       part->removeFromSuperview();
-                                       content->addSubview(part);
-                                     }
+                                     cell->movePartsIntoContentView();
                                      return cell;
                                    });
   }
