@@ -170,6 +170,11 @@ TransitPlanSet TransitPlanSet::fromRecord(const Record& plans) {
   return out;
 }
 
+const Record* TransitPlanSet::pointsOf(const Record& plans, int plan) {
+  const Record* points = entryOf(plans, "longlat", plan);
+  return points && points->is_object() ? points : nullptr;
+}
+
 Record TransitPlanSet::handOff(const Record& plans, int plan, const TripPlace& start, const TripPlace& end) {
   Record out = Record::object();
   if (const Record* bus = entryOf(plans, "bus", plan)) out["bus"] = *bus;

@@ -103,6 +103,8 @@ struct TransitPlanSet {
   };
   std::map<int, Summary> summaries;  // by plan
   static TransitPlanSet fromRecord(const Record& plans);
+  // The points of plan i, when it has them.
+  static const Record* pointsOf(const Record& plans, int plan);
   // The record plan i's details are handed: the plan's parts and the trip's ends.
   static Record handOff(const Record& plans, int plan, const TripPlace& start, const TripPlace& end);
 };
