@@ -235,8 +235,6 @@ HotSpot HotSpot::fromRecord(const Record& spot) {
   HotSpot out;
   out.name = textOf(spot, "scenicName");
   if (!isMissing(spot, "scenicAddr")) out.address = textOf(spot, "scenicAddr");
-  out.latitude = numberUnder(spot, "geoLat");
-  out.longitude = numberUnder(spot, "geoLon");
   return out;
 }
 

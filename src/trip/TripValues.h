@@ -140,7 +140,6 @@ struct SavedPlace {
 struct HotSpot {
   std::string name;
   std::optional<std::string> address;
-  std::optional<double> latitude, longitude;
   static HotSpot fromRecord(const Record& spot);
 };
 
