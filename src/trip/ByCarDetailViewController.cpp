@@ -28,14 +28,13 @@
 #include "src/roles/CollectionRoadTarget.h"
 #include "src/roles/FavoritePlaceTarget.h"
 #include "src/trip/ByCarDetailCell.h"
-#include "src/trip/PlaceRecordFields.h"
 #include "src/trip/PlanScreenParts.h"
+#include "src/trip/TripValues.h"
 
 using platform::base::Color;
 using platform::base::NotificationCenter;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::ui::IndexPath;
 using platform::ui::Label;
@@ -48,7 +47,7 @@ namespace {
 
 constexpr int kOptions = 3;
 
-int stepsOf(const Record& plan) { return std::atoi(textOf(plan, "steps", "0").c_str()); }
+int stepsOf(const Record& plan) { return trip::DrivingPlan::fromRecord(plan).steps; }
 
 }  // namespace
 
@@ -72,8 +71,7 @@ void ByCarDetailViewController::setPlaces(const Record& startPoi, const Record& 
 }
 
 std::string ByCarDetailViewController::kilometres(const Record& plan) {
-  const long metres = std::strtol(textOf(plan, "distance", "0").c_str(), nullptr, 10);
-  return fmt::format("{:.1f}", double(metres / 100) / 10.0);
+  return trip::DrivingPlan::fromRecord(plan).kilometres();
 }
 
 // ---- loading and appearing ----
@@ -92,7 +90,8 @@ void ByCarDetailViewController::viewDidLoad() {
     m_pByCarDetailTab->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
   }
   if (n_pLocationLab)
-    n_pLocationLab->setText(fmt::format("{} → {}", tripplaces::nameOf(*m_pStartNode), tripplaces::nameOf(*m_pEndNode)));
+    n_pLocationLab->setText(fmt::format("{} → {}", trip::TripPlace::fromRecord(*m_pStartNode).name,
+                                        trip::TripPlace::fromRecord(*m_pEndNode).name));
   std::weak_ptr<ByCarDetailViewController> weak = sharedAs<ByCarDetailViewController>();
   actions().add("targetOptionEvent", [weak](platform::ui::Object& sender) {
     auto self = weak.lock();
@@ -158,14 +157,15 @@ void ByCarDetailViewController::searchTime() {
 
 void ByCarDetailViewController::search(int option) {
   waitOverlay_->show(view());
-  const std::string city = tripplaces::cityOf(*m_pStartNode);
+  const auto start = trip::TripPlace::fromRecord(*m_pStartNode);
+  const std::string& city = start.city;
   if (option == 1)
     // Shortest is the strategy ranked by distance.
     setM_pKeyWordsDic({{"method", "2"}, {"keyWords", m_pCityNameStr}, {"strategy", "2"}});
   else
     setM_pKeyWordsDic({{"cityName", city}, {"strategy", option == 2 ? "1" : "0"}});
-  setStartCoordinate(tripplaces::coordinateOf(*m_pStartNode));
-  setDestinationCoordinate(tripplaces::coordinateOf(*m_pEndNode));
+  setStartCoordinate(start.location);
+  setDestinationCoordinate(trip::TripPlace::fromRecord(*m_pEndNode).location);
   clearRoute();
   searchingOpt_ = option;
   searchTypeAction(kDrivingPlans);
@@ -221,7 +221,8 @@ int ByCarDetailViewController::numberOfRowsInSection(TableView&, int section) {
 
 std::shared_ptr<TableViewCell> ByCarDetailViewController::instructionCell(const Record& plan, int row, double& h) {
   auto cell = std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Default, "time");
-  const int steps = stepsOf(plan);
+  const auto driving = trip::DrivingPlan::fromRecord(plan);
+  const int steps = driving.steps;
   const double width = screenWidth();
   if (row == 1 || row == steps) {
     const bool start = row == 1;
@@ -235,15 +236,15 @@ std::shared_ptr<TableViewCell> ByCarDetailViewController::instructionCell(const 
     name->setBackgroundColor(Color::clear());
     name->setFont(Font::boldSystem(17));
     name->setTextColor(Color::rgba(90, 90, 90));
-    name->setText(tripplaces::nameOf(start ? *m_pStartNode : *m_pEndNode));
+    name->setText(trip::TripPlace::fromRecord(start ? *m_pStartNode : *m_pEndNode).name);
     cell->contentView()->addSubview(badge);
     cell->contentView()->addSubview(name);
     h = 49;
   } else {
-    const Record msg = plan.contains("msg") && plan["msg"].is_array() ? plan["msg"] : Record::array();
+    const auto& instructions = driving.instructions;
     std::string text;
-    if (size_t(row - 2) < msg.size()) {
-      text = row < steps - 1 ? fmt::format("{}） {}", row - 1, platform::base::valueText(msg[size_t(row - 2)]))
+    if (size_t(row - 2) < instructions.size()) {
+      text = row < steps - 1 ? fmt::format("{}） {}", row - 1, instructions[size_t(row - 2)])
                              : fmt::format("{}{}", row - 1, localized("Reach the end"));
     }
     const Font font = Font::boldSystem(15);
@@ -283,8 +284,10 @@ std::shared_ptr<TableViewCell> ByCarDetailViewController::cellForRowAtIndexPath(
   auto cell = std::dynamic_pointer_cast<ByCarDetailCell>(table.dequeueReusableCellWithIdentifier("ByCarDetailCell"));
   if (!cell) cell = std::make_shared<ByCarDetailCell>();
   if (cell->_PlanNameLab) cell->_PlanNameLab->setText(fmt::format(kPlanNameFormat, indexPath.section + 1));
-  if (cell->_detailsLab)
-    cell->_detailsLab->setText(fmt::format("{} | {} {}", textOf(plan, "time"), kilometres(plan), localized("km")));
+  if (cell->_detailsLab) {
+    const auto driving = trip::DrivingPlan::fromRecord(plan);
+    cell->_detailsLab->setText(fmt::format("{} | {} {}", driving.time, driving.kilometres(), localized("km")));
+  }
   const bool open = selectIndex && *selectIndex == indexPath.section;
   if (cell->_iconImg)
     cell->_iconImg->setImage(platform::render::imageNamed(open ? "customm_iconHigh" : "customm_iconNormal"));
@@ -324,9 +327,9 @@ void ByCarDetailViewController::gotomap() {
   const Record* plan = chosenPlan(&index);
   if (!plan) return;  // nothing to show
   Record request = {{"method", "searchdrive"}, {"selectoption", index}};
-  if (plan->contains("MapPlanResult")) request["MapPlanResult"] = (*plan)["MapPlanResult"];
-  planparts::openShowInMap(*this, request, tripplaces::coordinateOf(*m_pStartNode),
-                           tripplaces::coordinateOf(*m_pEndNode));
+  if (auto result = trip::DrivingPlan::fromRecord(*plan).mapResult) request["MapPlanResult"] = *result;
+  planparts::openShowInMap(*this, request, trip::TripPlace::fromRecord(*m_pStartNode).location,
+                           trip::TripPlace::fromRecord(*m_pEndNode).location);
 }
 
 void ByCarDetailViewController::getCollection() {
@@ -336,21 +339,19 @@ void ByCarDetailViewController::getCollection() {
   }
   const Record& plans = shownPlans();
   if (plans.empty()) return;  // nothing to pick roads from
-  auto emptyRoad = [](const Record& plan) {
-    return !plan.contains("road") || !plan["road"].is_object() || plan["road"].empty();
-  };
-  if (emptyRoad(plans[0])) return;
+  if (!trip::DrivingPlan::fromRecord(plans[0]).roads) return;
   const Record* plan = chosenPlan();
-  if (!plan || emptyRoad(*plan)) return;
-  planparts::showRoadPicker(n_pCollectionRoadViewController, (*plan)["road"], CollectionRoadTarget::kSaveFavourites);
+  const auto roads = plan ? trip::DrivingPlan::fromRecord(*plan).roads : nullptr;
+  if (!roads) return;
+  planparts::showRoadPicker(n_pCollectionRoadViewController, *roads, CollectionRoadTarget::kSaveFavourites);
 }
 
 void ByCarDetailViewController::pushToParkingViewController() {
   auto screen = ScreenRegistry::shared().create("ParkingViewController");
   auto parking = std::dynamic_pointer_cast<FavoritePlaceTarget>(screen);
   if (!parking) return;
-  const auto end = tripplaces::coordinateOf(*m_pEndNode);
-  parking->setM_pRecodeStr(fmt::format("fromParkingLocationSearch,{:f},{:f},{},", end.latitude, end.longitude,
-                                       tripplaces::nameOf(*m_pEndNode)));
+  const auto end = trip::TripPlace::fromRecord(*m_pEndNode);
+  parking->setM_pRecodeStr(
+      fmt::format("fromParkingLocationSearch,{:f},{:f},{},", end.location.latitude, end.location.longitude, end.name));
   if (auto nav = navigationController()) nav->pushViewController(screen, true);
 }

@@ -27,6 +27,7 @@
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/trip/LocationSetViewController.h"
+#include "src/trip/TripValues.h"
 
 using platform::base::Color;
 using platform::base::isMissing;
@@ -64,14 +65,6 @@ std::shared_ptr<platform::ui::ImageView> imageView(platform::base::Rect frame, c
   return v;
 }
 
-// A place's address: province, city, district and, when it has one, road.
-std::string addressOf(const Record& place) {
-  std::string text =
-      textOf(place, "provinceName", "") + textOf(place, "cityName", "") + textOf(place, "districtName", "");
-  if (!isMissing(place, "roadName")) text += textOf(place, "roadName");
-  return text;
-}
-
 }  // namespace
 
 // ---- the commute places in the key-value table ----
@@ -84,12 +77,13 @@ std::optional<DailyItineraryViewController::PlaceKeys> DailyItineraryViewControl
 }
 
 void DailyItineraryViewController::setMyHomeData(const Record& place) {
-  auto keys = placeKeysOf(textOf(place, "roadType", ""));
+  const auto saved = trip::SavedPlace::fromRecord(place);
+  auto keys = placeKeysOf(saved.roadType);
   if (!keys) return;
   auto table = appKeyValues();
-  table.set(keys->longitude, textOf(place, "geoLon", ""));
-  table.set(keys->latitude, textOf(place, "geoLat", ""));
-  table.set(keys->city, textOf(place, "cityName", ""));
+  table.set(keys->longitude, saved.longitudeText);
+  table.set(keys->latitude, saved.latitudeText);
+  table.set(keys->city, saved.cityName);
 }
 
 namespace {
@@ -193,12 +187,10 @@ void DailyItineraryViewController::placeReply(const Record& reply, const platfor
                   .empty = once(ReplyShow::networkAlert()),
                   .lapsed = once(ReplyShow::loginPromptLeaving())}))
     return;
-  if (auto list = reply.find("RETDATA"); list != reply.end() && list->is_array() && !list->empty()) {
-    const Record& place = list->front();
-    if (place.is_object()) {
-      (*m_pDailyMyHomeDic)[textOf(place, "roadType", "")] = place;
-      setMyHomeData(place);
-    }
+  if (const Record* place = trip::firstOf(reply, "RETDATA"); place && place->is_object()) {
+    // Kept as it came: the set-up pages are handed the places as records.
+    (*m_pDailyMyHomeDic)[trip::SavedPlace::fromRecord(*place).roadType] = *place;
+    setMyHomeData(*place);
   }
   if (m_pDailyItinerarTable) m_pDailyItinerarTable->reloadData();
 }
@@ -221,7 +213,7 @@ void DailyItineraryViewController::tripReply(const Record& reply, const platform
     return;
   const auto result = reply.find("result");
   if (result == reply.end() || !result->is_object() || result->empty()) return;
-  (*m_pGoHomeAndJobDic)[textOf(*result, "tripType", "")] = *result;
+  (*m_pGoHomeAndJobDic)[trip::DailyTrip::fromRecord(*result).type] = *result;
   if (m_pDailyItinerarTable) m_pDailyItinerarTable->reloadData();
 }
 
@@ -298,8 +290,8 @@ std::shared_ptr<TableViewCell> DailyItineraryViewController::cellForRowAtIndexPa
   content->addSubview(label(titleFrame, localized(kRowTitles[row]), platform::render::Font::boldSystem(17), 22222));
   const Record* record = recordOfRow(row);
   if (!isTripRow(row))
-    content->addSubview(
-        label({50, 37, width - 120, 10}, record ? addressOf(*record) : "", platform::render::Font::system(10), 3333));
+    content->addSubview(label({50, 37, width - 120, 10}, record ? trip::SavedPlace::fromRecord(*record).address() : "",
+                              platform::render::Font::system(10), 3333));
   arrow->setFrame({width - 40, 14, 20, 20});
   arrow->setBackgroundImage(platform::render::imageNamed("customm_iconNormal"));
   content->addSubview(arrow);
@@ -383,15 +375,17 @@ void DailyItineraryViewController::pushToLoctionMap(int mode) {
 
 void DailyItineraryViewController::getDelseteDailyDataResult() {
   if (!selectIndex || !isTripRow(selectIndex->row)) return;
-  const Record* trip = recordOfRow(selectIndex->row);
-  if (!trip) return;
+  const Record* setUp = recordOfRow(selectIndex->row);
+  if (!setUp) return;
   showProgress();
   std::weak_ptr<DailyItineraryViewController> weak = sharedAs<DailyItineraryViewController>();
-  Account::postRequestInfo(
-      {{"tripType", kRowTypes[selectIndex->row]}, {"tripScheId", textOf(*trip, "tripScheId", "")}, {"editType", "del"}},
-      appConfig().getDailyPlanAddOrDelete(), [weak](const Record& reply, const platform::net::Error& error) {
-        if (auto self = weak.lock()) self->tripDeleteReply(reply, error);
-      });
+  Account::postRequestInfo({{"tripType", kRowTypes[selectIndex->row]},
+                            {"tripScheId", trip::DailyTrip::fromRecord(*setUp).id},
+                            {"editType", "del"}},
+                           appConfig().getDailyPlanAddOrDelete(),
+                           [weak](const Record& reply, const platform::net::Error& error) {
+                             if (auto self = weak.lock()) self->tripDeleteReply(reply, error);
+                           });
 }
 
 void DailyItineraryViewController::tripDeleteReply(const Record& reply, const platform::net::Error& error) {
@@ -413,12 +407,13 @@ void DailyItineraryViewController::deleteSettingData() {
 }
 
 void DailyItineraryViewController::getDeleteSettingData(const Record& place) {
-  const std::string roadType = textOf(place, "roadType", "");
+  const auto saved = trip::SavedPlace::fromRecord(place);
+  const std::string roadType = saved.roadType;
   showProgress();
   std::weak_ptr<DailyItineraryViewController> weak = sharedAs<DailyItineraryViewController>();
-  Account::postRequestInfo({{"coltRoadId", textOf(place, "coltRoadId", "")},
+  Account::postRequestInfo({{"coltRoadId", saved.id},
                             {"roadType", roadType},
-                            {"roadName", textOf(place, "roadName", "")},
+                            {"roadName", saved.roadName},
                             {"USERID", ExamplesOfobjects::getUserVQJUserID()},
                             {"editType", "del"}},
                            appConfig().getDailyAddOrDelete(),

@@ -31,6 +31,7 @@
 #include "src/roles/PlanListRole.h"
 #include "src/trip/DailyItineraryViewController.h"
 #include "src/trip/DateSettingViewController.h"
+#include "src/trip/TripValues.h"
 
 using platform::base::Color;
 using platform::base::isMissing;
@@ -54,7 +55,8 @@ constexpr const char* kShortDays[] = {"Monday1", "Tuesday1",  "Wednesday1", "Thu
 constexpr const char* kHome = "My home";
 constexpr const char* kOffice = "My office";
 
-bool isTicked(const Record& road) { return std::atoi(textOf(road, "favRoadIndex", "0").c_str()) == 1; }
+bool isTicked(const Record& road) { return trip::CommuteRoad::fromRecord(road).ticked; }
+std::string nameOf(const Record& road) { return trip::CommuteRoad::fromRecord(road).name; }
 
 // A list of records a notification carries: as a record, or as a shared record (the road lookup's own list).
 const Record* recordsOf(const Notification& n) {
@@ -71,15 +73,10 @@ Record placeFromKeyValues(const char* name, const std::string& roadType) {
   const float latitude = std::strtof(table.get(keys->latitude).value_or("0").c_str(), nullptr);
   const float longitude = std::strtof(table.get(keys->longitude).value_or("0").c_str(), nullptr);
   Record place = {{"name", name},
-                  {"location", platform::map::recordOf(platform::map::Coordinate{latitude, longitude})},
-                  {"city", table.get(keys->city).value_or("")}};
-  if (isMissing(place, "city")) place.erase("city");
+                  {"location", platform::map::recordOf(platform::map::Coordinate{latitude, longitude})}};
+  // A city the table does not know is left out.
+  if (const auto city = table.get(keys->city).value_or(""); !platform::base::isMissingText(city)) place["city"] = city;
   return place;
-}
-
-platform::map::Coordinate coordinateOfPlace(const Record& place) {
-  const Record& location = place.contains("location") ? place["location"] : Record::object();
-  return {location.value("latitude", 0.0), location.value("longitude", 0.0)};
 }
 
 std::shared_ptr<platform::ui::View> hairline(double y, double width) {
@@ -115,18 +112,10 @@ void LocationSetViewController::getMyHomeOrCompany(const Record& places) {
 }
 
 void LocationSetViewController::getDailyData(const Record* trip) {
-  *m_pRoadNameAry = Record::array();
-  if (trip && trip->contains("coltroads") && (*trip)["coltroads"].is_array())
-    for (const auto& saved : (*trip)["coltroads"]) {
-      if (!saved.is_object()) continue;
-      Record road = Record::object();
-      for (const char* key : {"cityName", "districtName", "provinceName", "roadName"})
-        if (saved.contains(key)) road[key] = saved[key];
-      road["favRoadIndex"] = "1";
-      m_pRoadNameAry->push_back(std::move(road));
-    }
-  m_pTimeStr = trip && !isMissing(*trip, "startTime") ? textOf(*trip, "startTime") : "08:00";
-  m_pDateStr = trip && !isMissing(*trip, "tripSche") ? textOf(*trip, "tripSche") : "1111111";
+  *m_pRoadNameAry = trip ? trip::CommuteRoad::ofTrip(*trip) : Record::array();
+  const auto saved = trip ? trip::DailyTrip::fromRecord(*trip) : trip::DailyTrip{};
+  m_pTimeStr = saved.startTime.value_or("08:00");
+  m_pDateStr = saved.days.value_or("1111111");
 }
 
 void LocationSetViewController::viewDidLoad() {
@@ -255,12 +244,13 @@ void LocationSetViewController::askRoadList() {
   observe(kNoticeRoloadPlanList, &LocationSetViewController::planListArrived);
   m_pProgresHUD->show(view());
   initUI(view());
+  const auto start = trip::TripPlace::fromRecord(*m_pStartPoi);
   Record keywords = Record::object();
-  if (!isMissing(*m_pStartPoi, "city")) keywords = {{"cityName", textOf(*m_pStartPoi, "city")}, {"strategy", "0"}};
+  if (!start.city.empty()) keywords = {{"cityName", start.city}, {"strategy", "0"}};
   setM_pKeyWordsDic(keywords);
   // The roads always come from the home-to-office trip, whichever trip this is.
-  setStartCoordinate(coordinateOfPlace(*m_pStartPoi));
-  setDestinationCoordinate(coordinateOfPlace(*m_pEndPoi));
+  setStartCoordinate(start.location);
+  setDestinationCoordinate(trip::TripPlace::fromRecord(*m_pEndPoi).location);
   clearRoute();
   searchTypeAction(kTransitPlans);
 }
@@ -269,10 +259,7 @@ void LocationSetViewController::planListArrived(const Notification& n) {
   stopObserving(kNoticeRoloadPlanList);
   const Record* plans = recordsOf(n);
   // The first plan's points: entry "0" of the record's point dictionaries.
-  const Record* points = nullptr;
-  if (plans && plans->is_object())
-    if (auto longlat = plans->find("longlat"); longlat != plans->end() && longlat->is_object())
-      if (auto first = longlat->find("0"); first != longlat->end() && first->is_object()) points = &*first;
+  const Record* points = plans ? trip::TransitPlanSet::pointsOf(*plans, 0) : nullptr;
   if (!points) {
     // No plan (the search failed or found none; the search base has said so):
     // nothing to look up, and the next unfolding asks again.
@@ -287,7 +274,7 @@ void LocationSetViewController::planListArrived(const Notification& n) {
 
 std::optional<size_t> LocationSetViewController::roadNamed(const std::string& name) const {
   for (size_t i = 0; i < m_pRoadNameAry->size(); ++i)
-    if (textOf((*m_pRoadNameAry)[i], "roadName", "") == name) return i;
+    if (nameOf((*m_pRoadNameAry)[i]) == name) return i;
   return std::nullopt;
 }
 
@@ -298,9 +285,9 @@ void LocationSetViewController::roadListArrived(const Notification& n) {
         if (road.is_object()) m_pRoadNameAry->push_back(road);
     } else {
       for (const auto& road : *received) {
-        if (!road.is_object() || roadNamed(textOf(road, "roadName", ""))) continue;
+        if (!road.is_object() || roadNamed(nameOf(road))) continue;
         Record unticked = road;
-        unticked["favRoadIndex"] = "0";
+        trip::CommuteRoad::setTicked(unticked, false);
         m_pRoadNameAry->insert(m_pRoadNameAry->begin(), std::move(unticked));
       }
     }
@@ -312,7 +299,7 @@ void LocationSetViewController::roadListArrived(const Notification& n) {
 void LocationSetViewController::toggleRoad(size_t index) {
   if (index >= m_pRoadNameAry->size()) return;
   Record& road = (*m_pRoadNameAry)[index];
-  road["favRoadIndex"] = isTicked(road) ? "0" : "1";
+  trip::CommuteRoad::setTicked(road, !isTicked(road));
   reload();
 }
 
@@ -341,8 +328,8 @@ void LocationSetViewController::pickedRoadsArrived(const Notification& n) {
     for (const auto& road : *picked) {
       if (!road.is_object()) continue;
       Record ticked = road;
-      ticked["favRoadIndex"] = "1";
-      if (auto at = roadNamed(textOf(road, "roadName", ""))) {
+      trip::CommuteRoad::setTicked(ticked, true);
+      if (auto at = roadNamed(nameOf(road))) {
         if (!isTicked((*m_pRoadNameAry)[*at])) (*m_pRoadNameAry)[*at] = std::move(ticked);
       } else {
         m_pRoadNameAry->insert(m_pRoadNameAry->begin(), std::move(ticked));
@@ -356,7 +343,7 @@ void LocationSetViewController::pickedRoadsArrived(const Notification& n) {
 std::string LocationSetViewController::tickedRoadNames() const {
   std::string names;
   for (const auto& road : *m_pRoadNameAry)
-    if (isTicked(road)) names += (names.empty() ? "" : ",") + textOf(road, "roadName", "");
+    if (isTicked(road)) names += (names.empty() ? "" : ",") + nameOf(road);
   return names;
 }
 
@@ -480,7 +467,7 @@ std::shared_ptr<TableViewCell> LocationSetViewController::cellForRowAtIndexPath(
     if (index < m_pRoadNameAry->size()) {
       const Record& road = (*m_pRoadNameAry)[index];
       const bool ticked = isTicked(road);
-      text->setText(textOf(road, "roadName", ""));
+      text->setText(nameOf(road));
       text->setTextColor(ticked ? Color::rgba(4, 64, 245) : Color::rgba(124, 123, 124));
       if (ticked) check->setBackgroundImage(platform::render::imageNamed("rental_cellSelect"));
       check->m_pMark = !ticked;

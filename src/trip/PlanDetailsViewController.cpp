@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/notification_center.h"
@@ -30,8 +29,8 @@
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/roles/BusLineRole.h"
 #include "src/roles/CollectionRoadTarget.h"
-#include "src/trip/PlaceRecordFields.h"
 #include "src/trip/PlanScreenParts.h"
+#include "src/trip/TripValues.h"
 #include "src/trip/WalkMapViewController.h"
 
 using platform::base::Color;
@@ -90,25 +89,12 @@ std::shared_ptr<Label> badgeAt(TableViewCell& cell, const Rect& frame, const std
   return badge;
 }
 
-// The "%f" of a walking segment's point, "0.000000" without one.
-std::string degreesText(const Record& walking, const char* point, const char* axis) {
-  double value = 0;
-  if (walking.is_object() && walking.contains(point)) tripplaces::numberOf(walking[point], axis, value);
-  return fmt::format("{:f}", value);
-}
-
-bool hasNumericPoint(const Record& reply, const char* key) {
-  if (!reply.contains(key)) return false;
-  double value = 0;
-  return tripplaces::numberOf(reply[key], "lat", value) && tripplaces::numberOf(reply[key], "lng", value);
-}
+std::string degreesText(double degrees) { return fmt::format("{:f}", degrees); }
 
 }  // namespace
 
 PlanDetailsViewController::PlanDetailsViewController()
-    : BasicViewController(kClassName),
-      m_pLocationDataDic(std::make_unique<Record>(Record::object())),
-      m_pBusStationAry(std::make_unique<Record>(Record::array())) {
+    : BasicViewController(kClassName), m_pLocationDataDic(std::make_unique<Record>(Record::object())) {
   outlets().bind("resultTable", resultTable);
   actions().add("getCollection", [this](platform::ui::Object&) { getCollection(); });
 }
@@ -118,12 +104,8 @@ PlanDetailsViewController::~PlanDetailsViewController() { NotificationCenter::de
 void PlanDetailsViewController::getPlanningData(const Record& plan, int option) {
   m_iMarkSelect = option;
   *m_pLocationDataDic = plan.is_object() ? plan : Record::object();
-  size_t legs = 0;
-  if (m_pLocationDataDic->contains("bus")) {
-    const Record& bus = (*m_pLocationDataDic)["bus"];
-    if (bus.is_object() && bus.contains("tiproute") && bus["tiproute"].is_object()) legs = bus["tiproute"].size();
-  }
-  totalRows_ = int(legs) + 2;
+  plan_ = trip::TransitPlan::fromRecord(*m_pLocationDataDic);
+  totalRows_ = int(plan_.legs.size()) + 2;
 }
 
 // ---- loading ----
@@ -161,25 +143,7 @@ void PlanDetailsViewController::viewWillDisappear(bool animated) {
 // ---- the plan's parts ----
 
 std::string PlanDetailsViewController::legText(int legKey) const {
-  const Record& plan = *m_pLocationDataDic;
-  if (!plan.contains("bus") || !plan["bus"].is_object() || !plan["bus"].contains("tiproute")) return "";
-  return textOf(plan["bus"]["tiproute"], std::to_string(legKey), "");
-}
-
-const Record* PlanDetailsViewController::busEntry(long segment) const {
-  const Record& plan = *m_pLocationDataDic;
-  if (!plan.contains("bus") || !plan["bus"].is_object() || !plan["bus"].contains("onofflineinfo")) return nullptr;
-  const Record& info = plan["bus"]["onofflineinfo"];
-  auto it = info.is_object() ? info.find(std::to_string(segment)) : info.end();
-  return it != info.end() && it->is_array() ? &*it : nullptr;
-}
-
-const Record* PlanDetailsViewController::walkRoute(int legKey) const {
-  const Record& plan = *m_pLocationDataDic;
-  if (!plan.contains("bus") || !plan["bus"].is_object() || !plan["bus"].contains("walkroute")) return nullptr;
-  const Record& walks = plan["bus"]["walkroute"];
-  auto it = walks.is_object() ? walks.find(std::to_string(legKey)) : walks.end();
-  return it != walks.end() ? &*it : nullptr;
+  return legKey >= 0 && legKey < int(plan_.legs.size()) ? plan_.legs[std::size_t(legKey)] : "";
 }
 
 const Record* PlanDetailsViewController::bicycleOf(const std::string& legKey) const {
@@ -196,19 +160,16 @@ void PlanDetailsViewController::routePlan() {
 
 void PlanDetailsViewController::askBicycleLine(unsigned long leg) {
   const std::string key = std::to_string(leg);
-  const Record* found = walkRoute(int(leg));
-  const Record walking = found && found->is_object() ? *found : Record::object();
+  const Record* found = plan_.walkSegment(long(leg));
+  const auto walking = trip::WalkLeg::fromRecord(found ? *found : Record::object());
   Record parameters = {{"id", key},
-                       {"startPointLng", degreesText(walking, "origin", "longitude")},
-                       {"startPointLat", degreesText(walking, "origin", "latitude")},
-                       {"endPointLng", degreesText(walking, "destination", "longitude")},
-                       {"endPointLat", degreesText(walking, "destination", "latitude")},
+                       {"startPointLng", degreesText(walking.origin.longitude)},
+                       {"startPointLat", degreesText(walking.origin.latitude)},
+                       {"endPointLng", degreesText(walking.destination.longitude)},
+                       {"endPointLat", degreesText(walking.destination.latitude)},
                        {"mapApiType", "2"}};
-  if (walking.contains("steps") && walking["steps"].is_array() && !walking["steps"].empty()) {
-    const Record& steps = walking["steps"];
-    if (!platform::base::isMissing(steps.front(), "road")) parameters["startPointName"] = textOf(steps.front(), "road");
-    if (!platform::base::isMissing(steps.back(), "road")) parameters["endPointName"] = textOf(steps.back(), "road");
-  }
+  if (walking.firstRoad) parameters["startPointName"] = *walking.firstRoad;
+  if (walking.lastRoad) parameters["endPointName"] = *walking.lastRoad;
   std::weak_ptr<PlanDetailsViewController> weak = sharedAs<PlanDetailsViewController>();
   Account::postRequestInfo(parameters, appConfig().getBicyclePlanQuery(),
                            [weak, key](const Record& reply, const platform::net::Error& error) {
@@ -219,14 +180,11 @@ void PlanDetailsViewController::askBicycleLine(unsigned long leg) {
 void PlanDetailsViewController::takeBicycleReply(const std::string& legKey, const Record& reply,
                                                  const platform::net::Error& error) {
   // Whatever reply comes is looked at: only a drawable answer to this leg counts.
-  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(ReplyShow::nothing())) ||
-      !reply.is_object())
-    return;
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(ReplyShow::nothing()))) return;
   // Only the answer to this leg's own question, with points that can be drawn.
-  if (platform::base::isMissing(reply, "id") || platform::base::valueText(reply["id"]) != legKey) return;
-  if (!reply.contains("startBicycle") || !reply["startBicycle"].is_object() || reply["startBicycle"].empty()) return;
-  for (const char* point : {"startPoint", "startBicycle", "endBicycle", "endPoint"})
-    if (!hasNumericPoint(reply, point)) return;
+  const auto ride = trip::BicycleRide::fromRecord(reply);
+  if (!ride || ride->id != legKey) return;
+  // Kept as it came: the walking map draws the ride from it.
   bicycleLegs_[legKey] = reply;
   if (resultTable) resultTable->reloadData();
 }
@@ -237,7 +195,7 @@ int PlanDetailsViewController::numberOfRowsInSection(TableView&, int section) { 
 
 std::shared_ptr<TableViewCell> PlanDetailsViewController::buildCell(const IndexPath& indexPath) {
   const int r = indexPath.row;
-  const bool open = indexPath.section == 1 && selectIndex && *selectIndex == r && !m_pBusStationAry->empty();
+  const bool open = indexPath.section == 1 && selectIndex && *selectIndex == r && !openStations_.empty();
   auto cell = std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Default, open ? "secondCell" : "time");
   double h = 50;
   if (indexPath.section == 0) {
@@ -247,11 +205,11 @@ std::shared_ptr<TableViewCell> PlanDetailsViewController::buildCell(const IndexP
   } else {
     const std::string text = legText(r - 1);
     const bool walkText = text.find(';') != std::string::npos;
-    const Record* entry = busEntry(r / 2 - 1);
+    const trip::BusLeg* leg = plan_.busLeg(r / 2 - 1);
     if (r % 2 == 1) {
       layoutWalk(*cell, r, text, !walkText, h);
-    } else if (!walkText && entry && entry->size() > 1) {
-      layoutBus(*cell, r, *entry, h);
+    } else if (!walkText && leg) {
+      layoutBus(*cell, r, *leg, h);
     } else {
       layoutWalk(*cell, r, text, true, h);
     }
@@ -274,16 +232,14 @@ std::shared_ptr<TableViewCell> PlanDetailsViewController::buildCell(const IndexP
 
 void PlanDetailsViewController::layoutSummary(TableViewCell& cell, double& h) {
   const double width = screenWidth();
-  const Record& plan = *m_pLocationDataDic;
-  const Record root = plan.contains("root") ? plan["root"] : Record::object();
-  const std::string second = fmt::format("\n{}{}{}{}| {}{}", localized("About "), textOf(root, "distance"),
-                                         localized("km"), "   ", textOf(root, "stops"), localized(" stops"));
+  const std::string second = fmt::format("\n{}{}{}{}| {}{}", localized("About "), plan_.distance, localized("km"),
+                                         "   ", plan_.stops, localized(" stops"));
   auto summary = std::make_shared<DetailTextView>();
   summary->setFrame({5, 0, width * 280 / 320, 65});
   summary->setTag(kSummaryTag);
   summary->setBackgroundColor(Color::clear());
   summary->setVerticalAlignment(1);
-  summary->setText(textOf(plan, "title") + second, Font::system(17), Color::black());
+  summary->setText(plan_.title + second, Font::system(17), Color::black());
   summary->setTextFont({second}, Font::system(15), kSummaryGrey);
   summary->setTextNumber();
   cell.contentView()->addSubview(summary);
@@ -293,7 +249,7 @@ void PlanDetailsViewController::layoutSummary(TableViewCell& cell, double& h) {
 void PlanDetailsViewController::layoutEnd(TableViewCell& cell, bool start, double& h) {
   const double width = screenWidth();
   badgeAt(cell, {30, 15, 40, 20}, localized(start ? "Start" : "End"), 15, start ? kStartGreen : kEndRed);
-  const std::string name = textOf(*m_pLocationDataDic, start ? "startName" : "endName");
+  const std::string& name = start ? plan_.startName : plan_.endName;
   const double nameWidth = width * 230 / 320;
   const double nameHeight =
       platform::render::measureText(name.empty() ? " " : name, Font::system(17), nameWidth).height;
@@ -349,18 +305,17 @@ void PlanDetailsViewController::layoutWalk(TableViewCell& cell, int row, const s
   cell.contentView()->addSubview(button);
 }
 
-void PlanDetailsViewController::layoutBus(TableViewCell& cell, int row, const Record& entry, double& h) {
+void PlanDetailsViewController::layoutBus(TableViewCell& cell, int row, const trip::BusLeg& leg, double& h) {
   const double width = screenWidth();
-  const bool open = selectIndex && *selectIndex == row && !m_pBusStationAry->empty();
-  const size_t n = open ? m_pBusStationAry->size() : 0;
+  const bool open = selectIndex && *selectIndex == row && !openStations_.empty();
+  const size_t n = open ? openStations_.size() : 0;
   const double d = open ? 30.0 * double(n - 1) : 0;
   imageAt(cell, {5, 15, 20, 20}, "I_PlanBus", kIconTag);
-  labelAt(cell, {45, 5, width * 200 / 320, 40}, platform::base::valueText(entry[0]), Font::system(17), Color::black(),
-          kTextTag);
-  labelAt(cell, {45, open ? d + 85 : 60, width * 210 / 320, 50}, platform::base::valueText(entry[1]), Font::system(17),
-          Color::black(), kArrivalTag);
-  const std::string lineName = entry.size() > 2 ? platform::base::valueText(entry[2]) : "";
-  const std::string stops = entry.size() > 3 ? platform::base::valueText(entry[3]) : "";
+  labelAt(cell, {45, 5, width * 200 / 320, 40}, leg.boarding, Font::system(17), Color::black(), kTextTag);
+  labelAt(cell, {45, open ? d + 85 : 60, width * 210 / 320, 50}, leg.alighting, Font::system(17), Color::black(),
+          kArrivalTag);
+  const std::string lineName = leg.line.value_or("");
+  const std::string& stops = leg.stops;
   auto button = std::make_shared<DetailButton>();
   button->setFrame({45, 47, width * 200 / 320, 25});
   button->setTag(kLineButtonBase + row);
@@ -389,8 +344,7 @@ void PlanDetailsViewController::layoutBus(TableViewCell& cell, int row, const Re
     const double y = 71 + 30.0 * double(i);
     const bool last = i + 1 == n;
     imageAt(cell, {52, y + 4, 10, last ? 10.0 : 30.0}, last ? "I_PlanSecondDown" : "I_PlanSecondUp");
-    labelAt(cell, {67, y, width * 240 / 320, stopHeight}, textOf((*m_pBusStationAry)[i], "name"), Font::system(15),
-            kStopGrey);
+    labelAt(cell, {67, y, width * 240 / 320, stopHeight}, openStations_[i], Font::system(15), kStopGrey);
   }
   h = open ? d + 140 : 115;
   imageAt(cell, {14.5, 0, 1, 15}, "I_PlanLine", 9999);
@@ -420,15 +374,14 @@ void PlanDetailsViewController::didSelectRowAtIndexPath(TableView& table, const 
   if (r % 2 == 1) {
     if (!walkText) return;  // a leg of the other kind
     Record search = Record::object();
-    if (const Record* walking = walkRoute(r - 1)) {
+    if (const Record* walking = plan_.walkSegment(r - 1)) {
       search["MapRoute"] = *walking;
       if (const Record* bicycle = bicycleOf(std::to_string(r - 1))) search["bicycle"] = *bicycle;
     }
     walkMap(search);
     return;
   }
-  const Record* entry = busEntry(r / 2 - 1);
-  if (walkText || !entry || entry->size() < 2) return;
+  if (walkText || !plan_.busLeg(r / 2 - 1)) return;
   table.deselectRowAtIndexPath(indexPath, true);
   const IndexPath rowPath{1, r};
   if (!selectIndex) {
@@ -449,10 +402,9 @@ void PlanDetailsViewController::didSelectRowAtIndexPath(TableView& table, const 
 }
 
 void PlanDetailsViewController::askMapBusLineData(int row) {
-  *m_pBusStationAry = Record::array();
-  const Record* entry = busEntry(row / 2 - 1);
-  if (entry && !entry->empty() && entry->back().is_array()) *m_pBusStationAry = entry->back();
-  if (!m_pBusStationAry->empty()) {
+  const trip::BusLeg* leg = plan_.busLeg(row / 2 - 1);
+  openStations_ = leg ? leg->stations : std::vector<std::string>{};
+  if (!openStations_.empty()) {
     if (resultTable)
       resultTable->reloadRowsAtIndexPaths({IndexPath{1, row}}, platform::ui::TableViewRowAnimation::Automatic);
   } else {
@@ -461,12 +413,12 @@ void PlanDetailsViewController::askMapBusLineData(int row) {
 }
 
 void PlanDetailsViewController::pushToBusDetailsPage(int buttonTag) {
-  const Record* entry = busEntry((buttonTag - kLineButtonBase) / 2 - 1);
-  if (!entry || entry->size() < 3) return;
+  const trip::BusLeg* leg = plan_.busLeg((buttonTag - kLineButtonBase) / 2 - 1);
+  if (!leg || !leg->line) return;
   auto screen = ScreenRegistry::shared().create("RealBusTimeViewController");
   auto line = std::dynamic_pointer_cast<BusLineRole>(screen);
   if (!line) return;  // the arrivals are not built into this app
-  line->setBusBaseMsgDic({{"busLineName", platform::base::valueText((*entry)[2])}});
+  line->setBusBaseMsgDic({{"busLineName", *leg->line}});
   if (auto nav = navigationController()) nav->pushViewController(screen, true);
 }
 
@@ -477,17 +429,9 @@ void PlanDetailsViewController::walkMap(const Record& search) {
 }
 
 void PlanDetailsViewController::gotomap() {
-  const Record& plan = *m_pLocationDataDic;
-  // The ends as the plan list handed them: single-precision degrees.
-  auto point = [&](const char* latitude, const char* longitude) {
-    double lat = 0, lon = 0;
-    tripplaces::numberOf(plan, latitude, lat);
-    tripplaces::numberOf(plan, longitude, lon);
-    return platform::map::Coordinate{double(float(lat)), double(float(lon))};
-  };
   Record request = {{"selectoption", m_iMarkSelect}, {"method", "searchbus"}};
-  if (plan.contains("MapPlanResult")) request["MapPlanResult"] = plan["MapPlanResult"];
-  planparts::openShowInMap(*this, request, point("startNodeLat", "startNodeLon"), point("endNodeLat", "endNodeLon"));
+  if (plan_.mapResult) request["MapPlanResult"] = *plan_.mapResult;
+  planparts::openShowInMap(*this, request, plan_.startNode, plan_.endNode);
 }
 
 void PlanDetailsViewController::getCollection() {
@@ -495,8 +439,7 @@ void PlanDetailsViewController::getCollection() {
     ExamplesOfobjects::LoginPageMehtod(sharedAs<ViewController>());
     return;
   }
-  const Record& plan = *m_pLocationDataDic;
-  if (!plan.contains("lonlat") || !plan["lonlat"].is_object() || plan["lonlat"].empty()) return;
+  if (!plan_.roadPoints) return;
   auto& center = NotificationCenter::defaultCenter();
   center.removeObserver(this, kNoticeRemoveDetailsPage);
   std::weak_ptr<PlanDetailsViewController> weak = sharedAs<PlanDetailsViewController>();
@@ -507,7 +450,7 @@ void PlanDetailsViewController::getCollection() {
       },
       std::weak_ptr<const void>(weak));
   // Without the picker built in, nothing can post the notice.
-  if (!planparts::showRoadPicker(n_pCollectionRoadViewController, plan["lonlat"], roadPickingMode_))
+  if (!planparts::showRoadPicker(n_pCollectionRoadViewController, *plan_.roadPoints, roadPickingMode_))
     center.removeObserver(this, kNoticeRemoveDetailsPage);
 }
 

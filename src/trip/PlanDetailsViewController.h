@@ -18,12 +18,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/record.h"
 #include "platform/net/response.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/roles/Notices.h"
+#include "src/trip/TripValues.h"
 
 class PlanDetailsViewController : public BasicViewController,
                                   public platform::ui::TableViewDataSource,
@@ -97,15 +99,15 @@ class PlanDetailsViewController : public BasicViewController,
 
  private:
   std::string legText(int legKey) const;
-  const platform::base::Record* busEntry(long segment) const;
-  const platform::base::Record* walkRoute(int legKey) const;
   void layoutSummary(platform::ui::TableViewCell& cell, double& h);
   void layoutEnd(platform::ui::TableViewCell& cell, bool start, double& h);
   void layoutWalk(platform::ui::TableViewCell& cell, int row, const std::string& text, bool plain, double& h);
-  void layoutBus(platform::ui::TableViewCell& cell, int row, const platform::base::Record& entry, double& h);
+  void layoutBus(platform::ui::TableViewCell& cell, int row, const trip::BusLeg& leg, double& h);
 
   std::unique_ptr<platform::base::Record> m_pLocationDataDic;
-  std::unique_ptr<platform::base::Record> m_pBusStationAry;
+  trip::TransitPlan plan_;
+  // The stops of the open bus leg.
+  std::vector<std::string> openStations_;
   std::map<std::string, platform::base::Record> bicycleLegs_;
   std::shared_ptr<platform::ui::ViewController> n_pCollectionRoadViewController;
   int m_iMarkSelect = 0;

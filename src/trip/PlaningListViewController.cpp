@@ -18,13 +18,12 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
-#include "src/trip/PlaceRecordFields.h"
 #include "src/trip/PlanDetailsViewController.h"
+#include "src/trip/TripValues.h"
 
 using platform::base::Color;
 using platform::base::NotificationCenter;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 using platform::ui::TableView;
@@ -34,14 +33,6 @@ namespace {
 constexpr int kTabs = 3;
 const platform::render::Font kTitleFont = platform::render::Font::boldSystem(18);
 const platform::render::Font kDetailFont = platform::render::Font::system(15);
-
-// Entry "%ld" of i of a dictionary, or null.
-const Record* entryOf(const Record& record, const char* key, int i) {
-  if (!record.is_object() || !record.contains(key) || !record[key].is_object()) return nullptr;
-  const Record& dictionary = record[key];
-  auto it = dictionary.find(std::to_string(i));
-  return it == dictionary.end() ? nullptr : &*it;
-}
 
 }  // namespace
 
@@ -78,7 +69,8 @@ void PlaningListViewController::viewDidLoad() {
   view()->setBackgroundColor(Color::rgba(244, 244, 244));
   initNav();
   if (n_pLocationLab)
-    n_pLocationLab->setText(fmt::format("  {} - {}", tripplaces::nameOf(*m_pStartPoi), tripplaces::nameOf(*m_pEndPoi)));
+    n_pLocationLab->setText(fmt::format("  {} - {}", trip::TripPlace::fromRecord(*m_pStartPoi).name,
+                                        trip::TripPlace::fromRecord(*m_pEndPoi).name));
   selectMethod();
   initList();
   observePlans();
@@ -149,9 +141,10 @@ void PlaningListViewController::searchTime() { search(0); }
 void PlaningListViewController::search(int tab) {
   m_pProgresHUD->show(view());
   initUI(view());
-  setM_pKeyWordsDic({{"cityName", tripplaces::cityOf(*m_pStartPoi)}, {"strategy", strategyOf(tab)}});
-  setStartCoordinate(tripplaces::coordinateOf(*m_pStartPoi));
-  setDestinationCoordinate(tripplaces::coordinateOf(*m_pEndPoi));
+  const auto start = trip::TripPlace::fromRecord(*m_pStartPoi), end = trip::TripPlace::fromRecord(*m_pEndPoi);
+  setM_pKeyWordsDic({{"cityName", start.city}, {"strategy", strategyOf(tab)}});
+  setStartCoordinate(start.location);
+  setDestinationCoordinate(end.location);
   clearRoute();
   searchingTab_ = tab;
   searchTypeAction(kTransitPlans);
@@ -188,18 +181,20 @@ const Record* PlaningListViewController::shownRecord() const {
 
 int PlaningListViewController::numberOfSectionsInTableView(TableView&) {
   const Record* record = shownRecord();
-  if (!record) return 0;
-  return std::max(0, std::atoi(textOf(*record, "totalnum", "0").c_str()));
+  return record ? trip::TransitPlanSet::fromRecord(*record).count : 0;
 }
 
 double PlaningListViewController::layoutRow(platform::ui::TableViewCell* cell, int plan) const {
   const Record* record = shownRecord();
-  const Record* root = record ? entryOf(*record, "root", plan) : nullptr;
   std::string title, detail;
-  if (root) {
-    title = textOf(*root, "title");
-    detail = fmt::format("{}{}{}{}{}{}", localized("About "), textOf(*root, "distance"), localized("km"), " | ",
-                         textOf(*root, "stops"), localized(" stops"));
+  if (record) {
+    const auto plans = trip::TransitPlanSet::fromRecord(*record);
+    if (auto it = plans.summaries.find(plan); it != plans.summaries.end()) {
+      const auto& summary = it->second;
+      title = summary.title;
+      detail = fmt::format("{}{}{}{}{}{}", localized("About "), summary.distance, localized("km"), " | ", summary.stops,
+                           localized(" stops"));
+    }
   }
   const double line = platform::render::measureText(" ", kTitleFont).height;
   platform::render::TextLayout measured(title, kTitleFont, Color::black(), 260, 0,
@@ -261,24 +256,10 @@ void PlaningListViewController::didSelectRowAtIndexPath(TableView&, const IndexP
 }
 
 Record PlaningListViewController::handOff(int plan) const {
-  Record out = Record::object();
   const Record* record = shownRecord();
-  if (!record) return out;
-  if (const Record* bus = entryOf(*record, "bus", plan)) out["bus"] = *bus;
-  if (const Record* root = entryOf(*record, "root", plan)) {
-    out["root"] = *root;
-    out["title"] = textOf(*root, "title");
-  }
-  if (const Record* points = entryOf(*record, "longlat", plan)) out["lonlat"] = *points;
-  if (record->contains("MapPlanResult")) out["MapPlanResult"] = (*record)["MapPlanResult"];
-  out["startName"] = tripplaces::nameOf(*m_pStartPoi);
-  out["endName"] = tripplaces::nameOf(*m_pEndPoi);
-  const auto start = tripplaces::coordinateOf(*m_pStartPoi), end = tripplaces::coordinateOf(*m_pEndPoi);
-  out["startNodeLat"] = float(start.latitude);
-  out["startNodeLon"] = float(start.longitude);
-  out["endNodeLat"] = float(end.latitude);
-  out["endNodeLon"] = float(end.longitude);
-  return out;
+  if (!record) return Record::object();
+  return trip::TransitPlanSet::handOff(*record, plan, trip::TripPlace::fromRecord(*m_pStartPoi),
+                                       trip::TripPlace::fromRecord(*m_pEndPoi));
 }
 
 void PlaningListViewController::pushToDeatilsPage(const Record& plan, int row) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
@@ -28,6 +27,7 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/HistoryStore.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -37,6 +37,7 @@
 #include "src/roles/ByCarDetailRole.h"
 #include "src/roles/PlanListRole.h"
 #include "src/roles/TravelResultTarget.h"
+#include "src/trip/TripValues.h"
 #include "src/trip/UsualAddressViewController.h"
 
 using platform::base::Color;
@@ -54,13 +55,8 @@ constexpr int kHistoryDeleteTagBase = 8000;
 constexpr double kHistoryHeaderHeight = 27;
 constexpr double kHitRowHeight = 44;
 
-// Degrees sent as texts or numbers, read as single-precision numbers as the server's records are.
-double degreesOfValue(const Record& record, const char* key) {
-  auto it = record.find(key);
-  if (it == record.end()) return 0;
-  if (it->is_number()) return double(float(it->get<double>()));
-  return double(std::strtof(textOf(record, key, "0").c_str(), nullptr));
-}
+// A text that stands for nothing ("", "(null)", …) reads as the fallback.
+std::string shown(const std::string& text, const char* fallback = "") { return isMissingText(text) ? fallback : text; }
 
 std::string historyText(const Record& entry) {
   return fmt::format("{}→{}", textOf(entry, "startName"), textOf(entry, "endName"));
@@ -72,7 +68,6 @@ std::string historyText(const Record& entry) {
 
 TravelPlanningRootViewController::TravelPlanningRootViewController()
     : BaseMapViewController(kClassName),
-      m_pSelecetDataDic(std::make_unique<Record>(Record::object())),
       waitOverlay_(std::make_unique<WaitOverlay>()),
       historyArr_Bus(std::make_unique<history::Store>(history::transitTrips())),
       historyArr_Car(std::make_unique<history::Store>(history::drivingTrips())),
@@ -178,8 +173,8 @@ void TravelPlanningRootViewController::didUpdateUserLocation(platform::map::MapV
   if (!m_bOnlyLocate) return;
   m_bOnlyLocate = false;
   const Coordinate at = userLocation.coordinate();
-  (*m_pSelecetDataDic)["latitude"] = placeform::microDegrees(at.latitude);
-  (*m_pSelecetDataDic)["longitude"] = placeform::microDegrees(at.longitude);
+  here_.latitude = placeform::microDegrees(at.latitude);
+  here_.longitude = placeform::microDegrees(at.longitude);
   searchReGeocodeWithCoordinate(at);
 }
 
@@ -191,8 +186,8 @@ void TravelPlanningRootViewController::onReGeocodeSearchDone(const platform::map
   const auto& component = response.regeocode->addressComponent;
   m_pCityNameStr = component.city;
   showTextOnly(AlertText::key("Your current position is found."));
-  (*m_pSelecetDataDic)["mylocation"] = component.city + component.streetNumber.street;
-  (*m_pSelecetDataDic)["cityName"] = component.city;
+  here_.name = component.city + component.streetNumber.street;
+  here_.city = component.city;
   if (startTextField) startTextField->setText(platform::ui::localized("My location"));
 }
 
@@ -297,15 +292,11 @@ void TravelPlanningRootViewController::addFavWithRoadName(const std::string& tex
 
 void TravelPlanningRootViewController::handleFavouriteReply(const Record& reply, const platform::net::Error& error) {
   waitOverlay_->hide();
-  if (!error.ok()) {
-    if (Account::failureShowsAlert(error)) Account::showNetworkAlert();
-    return;
-  }
-  if (Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
-    return;
-  }
-  ExamplesOfobjects::showMessageAlert(AlertText::fromServer(textOf(reply, "message")));
+  // Whatever the server answers, kept or not, its words are shown.
+  const auto outcome = ReplyOutcome::of(reply, error);
+  const auto says = ReplyShow::serverMessage();
+  if (showReply(outcome, sharedAs<platform::ui::ViewController>(), {.empty = says, .refused = says}))
+    says.show(outcome, nullptr);
 }
 
 // ---- search ----
@@ -322,11 +313,10 @@ void TravelPlanningRootViewController::searchAction() {
     ExamplesOfobjects::showMessageAlert(AlertText::asIs(kNoEndText));
     return;
   }
-  const Coordinate here{placeform::degreesOfMicro(textOf(*m_pSelecetDataDic, "latitude", "0")),
-                        placeform::degreesOfMicro(textOf(*m_pSelecetDataDic, "longitude", "0"))};
+  const Coordinate here{placeform::degreesOfMicro(shown(here_.latitude, "0")),
+                        placeform::degreesOfMicro(shown(here_.longitude, "0"))};
   const std::string myLocation = platform::ui::localized("My location");
-  const std::string hereName = textOf(*m_pSelecetDataDic, "mylocation"),
-                    hereCity = textOf(*m_pSelecetDataDic, "cityName");
+  const std::string hereName = shown(here_.name), hereCity = shown(here_.city);
   if (startTextField->text() == myLocation)
     writePlace(placeform::Start, hereName, hereCity, here);
   else if (endTextField->text() == myLocation)
@@ -443,7 +433,7 @@ void TravelPlanningRootViewController::sureSelectAction() {
       push(addresses);
     } else if (text == localized("My location")) {
       const std::string myLocation = localized("My location");
-      if (isMissing(*m_pSelecetDataDic, "mylocation")) {
+      if (isMissingText(here_.name)) {
         ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to find your location."));
       } else if (m_iDownMark == kEndSource || m_iDownMark == kStartSource) {
         // Only the text: the place is taken from the position when the search starts.
@@ -472,19 +462,14 @@ void TravelPlanningRootViewController::getMyHomeAndCompanyMsg(const std::string&
 void TravelPlanningRootViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
                                                              const platform::net::Error& error) {
   waitOverlay_->hide();
-  if (error.ok() && Account::isLoginLapsed(reply)) {
-    ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
+  // Only a lapsed login asks for the login; any other way of not answering is the network alert.
+  const auto network = ReplyShow::networkAlert();
+  if (!showReply(ReplyOutcome::of(reply, error, "json"), sharedAs<platform::ui::ViewController>(),
+                 {.cancelled = network, .failed = network, .refused = network}))
     return;
-  }
-  const auto json = reply.find("json");
-  if (!error.ok() || json == reply.end() || !json->is_object() || !platform::base::isTrueFlag(*json, "success")) {
-    Account::showNetworkAlert();
-    return;
-  }
   const bool home = roadType == "A";
-  const auto places = reply.find("RETDATA");
-  if (places != reply.end() && places->is_array() && !places->empty()) {
-    getUserSetting(places->front(), platform::ui::localized(home ? "My home" : "My office"));
+  if (const Record* place = trip::firstOf(reply, "RETDATA")) {
+    getUserSetting(*place, platform::ui::localized(home ? "My home" : "My office"));
     return;
   }
   std::weak_ptr<TravelPlanningRootViewController> weak = sharedAs<TravelPlanningRootViewController>();
@@ -501,8 +486,8 @@ void TravelPlanningRootViewController::getUserSetting(const Record& place, const
   if (m_iDownMark != kStartSource && m_iDownMark != kEndSource) return;
   const auto side = *sideOfMark(m_iDownMark);
   form_.clearOtherShowing(side, sourceText);
-  const Coordinate at{degreesOfValue(place, "geoLat"), degreesOfValue(place, "geoLon")};
-  form_.show(side, sourceText, form_.place(side).withPlace(sourceText, textOf(place, "cityName"), at));
+  const auto saved = trip::SavedPlace::fromRecord(place);
+  form_.show(side, sourceText, form_.place(side).withPlace(sourceText, saved.cityName, saved.location()));
 }
 
 // ---- the map pick ----
@@ -545,10 +530,10 @@ void TravelPlanningRootViewController::getSearchAddredd(const Record& address) {
 
 void TravelPlanningRootViewController::getCommonAddress(const Record& place) {
   if (m_iDownMark != kStartSource && m_iDownMark != kEndSource) return;
-  const Coordinate at{degreesOfValue(place, "geoLat"), degreesOfValue(place, "geoLon")};
+  const auto saved = trip::SavedPlace::fromRecord(place);
   const std::string name = textOf(place, "name");
   const auto side = *sideOfMark(m_iDownMark);
-  form_.show(side, name, form_.place(side).withPlace(name, textOf(place, "cityName"), at));
+  form_.show(side, name, form_.place(side).withPlace(name, saved.cityName, saved.location()));
 }
 
 // ---- the histories ----

@@ -155,7 +155,10 @@ class TravelPlanningRootViewController : public BaseMapViewController,
   std::shared_ptr<platform::ui::TabBar> tabBar;
   std::shared_ptr<platform::ui::TextField> startTextField, endTextField;
   std::shared_ptr<SelectLocationViewController> selectLVC;
-  std::unique_ptr<platform::base::Record> m_pSelecetDataDic;
+  // Where the user is, once found: millionths of degrees as texts, and the place's name and city.
+  struct Here {
+    std::string latitude, longitude, name, city;
+  } here_;
   placeform::PlaceForm form_;
   bool m_bOnlyLocate = true;
   int m_iDownMark = kNoMark;

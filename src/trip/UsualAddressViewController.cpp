@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +22,7 @@
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
+#include "src/trip/TripValues.h"
 
 using platform::base::Color;
 using platform::base::isMissing;
@@ -34,19 +34,6 @@ using platform::ui::TableView;
 namespace {
 
 constexpr int kDeleteButtonTagBase = 7000;
-
-// A degree value that reads whole as a number, from a text or a number.
-std::optional<double> degreesOf(const Record& place, const char* key) {
-  auto it = place.find(key);
-  if (it == place.end()) return std::nullopt;
-  if (it->is_number()) return it->get<double>();
-  if (!it->is_string()) return std::nullopt;
-  const std::string& text = it->get_ref<const std::string&>();
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 // The one interface file of the hot-spot row, read once.
 std::shared_ptr<const platform::ui::Nib> hotSpotRowFile() {
@@ -101,14 +88,7 @@ void UsualAddressViewController::viewDidLoad() {
                                          file->instantiatePrototype(UsualAddressCell::kReuseIdentifier).view);
                                      if (!cell) return nullptr;
                                      // The file's labels go into the content view, which would otherwise lie over them.
-                                     auto content = cell->contentView();
-                                     content->setFrame(cell->bounds());
-                                     const auto parts = cell->subviews();  // a copy: the loop moves them
-                                     for (const auto& part : parts) {
-                                       if (part == content) continue;
-                                       part->removeFromSuperview();
-                                       content->addSubview(part);
-                                     }
+                                     cell->movePartsIntoContentView();
                                      return cell;
                                    });
   }
@@ -189,14 +169,14 @@ double UsualAddressViewController::heightForRowAtIndexPath(TableView&, const Ind
 
 double UsualAddressViewController::hotSpotHeight(int row) const {
   if (row < 0 || row >= int(addressArray->size())) return kMinHotSpotRowHeight;
-  const Record& spot = (*addressArray)[std::size_t(row)];
+  const auto spot = trip::HotSpot::fromRecord((*addressArray)[std::size_t(row)]);
   auto file = hotSpotRowFile();
   auto probe = file ? std::dynamic_pointer_cast<UsualAddressCell>(
                           file->instantiatePrototype(UsualAddressCell::kReuseIdentifier).view)
                     : nullptr;
   if (!probe || !probe->scenicAddrLab) return kMinHotSpotRowHeight;
   const auto& label = *probe->scenicAddrLab;
-  const std::string address = isMissing(spot, "scenicAddr") ? "" : textOf(spot, "scenicAddr");
+  const std::string address = spot.address.value_or("");
   const double fitted = platform::render::measureText(address, label.font(), label.frame().width()).height;
   return std::max(kMinHotSpotRowHeight, fitted + probe->frame().height() - label.frame().height());
 }
@@ -231,7 +211,7 @@ std::shared_ptr<platform::ui::TableViewCell> UsualAddressViewController::favouri
   }
   if (deleteButton) deleteButton->setTag(kDeleteButtonTagBase + row);
   if (row >= 0 && row < int(favArray->size()))
-    cell->textLabel()->setText(textOf((*favArray)[std::size_t(row)], "roadName"));
+    cell->textLabel()->setText(trip::SavedPlace::fromRecord((*favArray)[std::size_t(row)]).roadName);
   return cell;
 }
 
@@ -240,10 +220,10 @@ std::shared_ptr<platform::ui::TableViewCell> UsualAddressViewController::hotSpot
       table.dequeueReusableCellWithIdentifier(UsualAddressCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<UsualAddressCell>();
   if (row < 0 || row >= int(addressArray->size())) return cell;
-  const Record& spot = (*addressArray)[std::size_t(row)];
-  if (cell->scenicNameLab) cell->scenicNameLab->setText(textOf(spot, "scenicName"));
+  const auto spot = trip::HotSpot::fromRecord((*addressArray)[std::size_t(row)]);
+  if (cell->scenicNameLab) cell->scenicNameLab->setText(spot.name);
   if (cell->scenicAddrLab) {
-    const std::string address = isMissing(spot, "scenicAddr") ? "" : textOf(spot, "scenicAddr");
+    const std::string address = spot.address.value_or("");
     auto frame = cell->scenicAddrLab->frame();
     const double fitted = platform::render::measureText(address, cell->scenicAddrLab->font(), frame.width()).height;
     cell->scenicAddrLab->setNumberOfLines(0);
@@ -267,17 +247,17 @@ std::optional<Record> UsualAddressViewController::placeOfRow(const IndexPath& in
     if (indexPath.row < 0 || indexPath.row >= int(addressArray->size())) return std::nullopt;
     const Record& spot = (*addressArray)[std::size_t(indexPath.row)];
     for (const char* key : {"geoLat", "geoLon"}) {
-      auto degrees = degreesOf(spot, key);
+      auto degrees = trip::numberUnder(spot, key);
       if (!degrees) continue;
       // A logged-in user's hot spots near 0 degrees are taken for absent.
       if (loggedIn_ && std::trunc(*degrees) < 1) continue;
       place[key] = platform::base::valueText(spot[key]);
     }
     place["cityName"] = kDefaultCity;
-    if (!isMissing(spot, "scenicName")) place["name"] = textOf(spot, "scenicName");
+    if (const auto name = trip::HotSpot::fromRecord(spot).name; !name.empty()) place["name"] = name;
   }
   // Without both coordinates the place would stand at 0, 0: nothing to hand back.
-  if (!degreesOf(place, "geoLat") || !degreesOf(place, "geoLon")) return std::nullopt;
+  if (!trip::numberUnder(place, "geoLat") || !trip::numberUnder(place, "geoLon")) return std::nullopt;
   return place;
 }
 
@@ -296,9 +276,9 @@ void UsualAddressViewController::didSelectRowAtIndexPath(TableView& table, const
 
 void UsualAddressViewController::delAction(int row) {
   if (row < 0 || row >= int(favArray->size())) return;
-  const Record& favourite = (*favArray)[std::size_t(row)];
-  if (isMissing(favourite, "coltRoadId")) return;
-  deleteDataBy(textOf(favourite, "coltRoadId"));
+  const auto favourite = trip::SavedPlace::fromRecord((*favArray)[std::size_t(row)]);
+  if (favourite.id.empty()) return;
+  deleteDataBy(favourite.id);
 }
 
 void UsualAddressViewController::deleteDataBy(const std::string& favouriteId) {
@@ -319,7 +299,7 @@ void UsualAddressViewController::handleDeleteReply(const std::string& favouriteI
     return;
   // The row is found again by its id: other rows may have gone meanwhile.
   for (std::size_t row = 0; row < favArray->size(); ++row) {
-    if (textOf((*favArray)[row], "coltRoadId") != favouriteId) continue;
+    if (trip::SavedPlace::fromRecord((*favArray)[row]).id != favouriteId) continue;
     favArray->erase(row);
     if (listTable) {
       if (favArray->empty() && addressArray->empty())

@@ -7,7 +7,7 @@
 #include "platform/map/user_location.h"
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
-#include "src/trip/PlaceRecordFields.h"
+#include "src/trip/TripValues.h"
 
 using platform::base::NotificationCenter;
 using platform::base::Record;
@@ -68,37 +68,19 @@ void WalkMapViewController::stopObservingRoutes() {
 
 // ---- the legs ----
 
-Coordinate WalkMapViewController::pointOf(const char* key) const {
-  Coordinate c;
-  const Record& bicycle = (*searchData_)["bicycle"];
-  if (!bicycle.is_object() || !bicycle.contains(key)) return c;
-  double value = 0;
-  if (tripplaces::numberOf(bicycle[key], "lat", value)) c.latitude = value;
-  if (tripplaces::numberOf(bicycle[key], "lng", value)) c.longitude = value;
-  return c;
-}
-
 void WalkMapViewController::showWalks() {
-  if (!searchData_->contains("MapRoute") || !(*searchData_)["MapRoute"].is_object()) return;
-  if (!searchData_->contains("bicycle")) {
+  const auto search = trip::WalkSearch::fromRecord(*searchData_);
+  if (!search.walk) return;
+  if (!search.ride) {
     m_pProgressHUD->show(view());
     initUI(view());
-    const Record& walking = (*searchData_)["MapRoute"];
-    Coordinate from, to;
-    double value = 0;
-    if (walking.contains("origin") && tripplaces::numberOf(walking["origin"], "latitude", value)) from.latitude = value;
-    if (walking.contains("origin") && tripplaces::numberOf(walking["origin"], "longitude", value))
-      from.longitude = value;
-    if (walking.contains("destination") && tripplaces::numberOf(walking["destination"], "latitude", value))
-      to.latitude = value;
-    if (walking.contains("destination") && tripplaces::numberOf(walking["destination"], "longitude", value))
-      to.longitude = value;
-    setStartCoordinate(from);
-    setDestinationCoordinate(to);
+    setStartCoordinate(search.walk->origin);
+    setDestinationCoordinate(search.walk->destination);
     clearRoute();
     searchTypeAction(kWalkDrawn);
     return;
   }
+  const auto& ride = *search.ride;
   m_pProgressHUD->show(view());
   switch (m_iMarkBicycle) {
     case 0: {
@@ -110,8 +92,8 @@ void WalkMapViewController::showWalks() {
             if (auto self = weak.lock()) self->showWalks();
           },
           std::weak_ptr<const void>(weak));
-      setStartCoordinate(pointOf("startPoint"));
-      setDestinationCoordinate(pointOf("startBicycle"));
+      setStartCoordinate(ride.start);
+      setDestinationCoordinate(ride.startBicycle);
       clearRoute();
       m_iMarkBicycle = 1;
       searchTypeAction(kWalkDrawn);
@@ -119,15 +101,15 @@ void WalkMapViewController::showWalks() {
     }
     case 1:
       // The first walk stays drawn under the ride.
-      setStartCoordinate(pointOf("startBicycle"));
-      setDestinationCoordinate(pointOf("endBicycle"));
+      setStartCoordinate(ride.startBicycle);
+      setDestinationCoordinate(ride.endBicycle);
       m_iMarkBicycle = 2;
       searchTypeAction(kWalkBikeDrawn);
       break;
     default:
       stopObservingRoutes();
-      setStartCoordinate(pointOf("endBicycle"));
-      setDestinationCoordinate(pointOf("endPoint"));
+      setStartCoordinate(ride.endBicycle);
+      setDestinationCoordinate(ride.end);
       searchTypeAction(kWalkDrawn);
       break;
   }

@@ -45,7 +45,6 @@ class WalkMapViewController : public BaseMapViewController {
 
  private:
   void stopObservingRoutes();
-  platform::map::Coordinate pointOf(const char* key) const;
 
   std::unique_ptr<platform::base::Record> searchData_;
 };

@@ -463,6 +463,9 @@ TEST_F(TripStartTest, AddingAFavourite) {
       {FakeReply::json(R"({"success":true,"message":"收藏成功"})"), "收藏成功"},
       {FakeReply::json(R"({"success":false,"message":"已收藏"})"), "已收藏"},
       {FakeReply::json("{}", 500), "Network failure. Please try later."},
+      // Last: the prompt logs the app out.
+      {FakeReply::json(R"({"success":false,"message":"已收藏","timeout":true})"),
+       std::string(ExamplesOfobjects::kLoginOutMessage)},
   };
   for (const auto& c : cases) {
     user_.on(add, c.reply);
