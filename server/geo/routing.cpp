@@ -882,24 +882,24 @@ Record routeShell(LonLat from, LonLat to) {
 
 }  // namespace
 
-Record Routing::walking(LonLat from, LonLat to) const {
+Record Routing::walking(LonLat from, LonLat to, int most) const {
   Record route = routeShell(from, to);
   route["paths"] = Record::array();
   auto a = impl_->snap(impl_->foot, from, 1000), b = impl_->snap(impl_->foot, to, 1000);
   if (!a || !b) return route;
-  for (const auto& path : impl_->paths(impl_->foot, *a, *b, impl_->footLength, 3))
+  for (const auto& path : impl_->paths(impl_->foot, *a, *b, impl_->footLength, most))
     route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, true), true, 0));
   return route;
 }
 
-Record Routing::driving(LonLat from, LonLat to, int strategy) const {
+Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
   Record route = routeShell(from, to);
   route["paths"] = Record::array();
   const Mode& car = impl_->car;
   auto a = impl_->snap(car, from, 1000), b = impl_->snap(car, to, 1000);
   if (!a || !b) return route;
   const auto& weighing = strategy == 2 ? impl_->carLength : strategy == 1 ? impl_->carCheap : impl_->carTime;
-  for (const auto& path : impl_->paths(car, *a, *b, weighing, 3))
+  for (const auto& path : impl_->paths(car, *a, *b, weighing, most))
     route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, false), false, strategy));
   return route;
 }
