@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -149,7 +150,11 @@ struct Label {
 // A lower bound in single precision, still a lower bound.
 float below(double bound) {
   float f = static_cast<float>(bound);
-  return static_cast<double>(f) > bound ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+  if (!(static_cast<double>(f) > bound)) return f;
+  // The float just below: one step of the bits towards minus infinity.
+  if (f == 0) return -std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>(f > 0 ? bits - 1 : bits + 1);
 }
 
 // A vertex waiting in the queue, by the estimated weight of the whole way
@@ -178,11 +183,58 @@ struct Scratch {
     }
     heap.clear();
   }
+  // The queue is a four-way heap, least key on top: half as deep as a binary one, and the
+  // four children of an entry share a cache line.
+  void push(const Queued& q) {
+    std::size_t i = heap.size();
+    heap.push_back(q);
+    while (i > 0) {
+      const std::size_t parent = (i - 1) / 4;
+      if (!(heap[parent].key > q.key)) break;
+      heap[i] = heap[parent], i = parent;
+    }
+    heap[i] = q;
+  }
+  int pop() {
+    const int top = heap.front().vertex;
+    const Queued last = heap.back();
+    heap.pop_back();
+    const std::size_t n = heap.size();
+    if (n == 0) return top;
+    std::size_t i = 0;
+    for (;;) {
+      const std::size_t child = 4 * i + 1;
+      if (child >= n) break;
+      std::size_t least = child;
+      if (child + 3 < n) {
+        const std::size_t a = heap[child + 1].key < heap[child].key ? child + 1 : child;
+        const std::size_t b = heap[child + 3].key < heap[child + 2].key ? child + 3 : child + 2;
+        least = heap[b].key < heap[a].key ? b : a;
+      } else {
+        for (std::size_t c = child + 1; c < n; ++c)
+          if (heap[c].key < heap[least].key) least = c;
+      }
+      if (!(heap[least].key < last.key)) break;
+      heap[i] = heap[least], i = least;
+    }
+    heap[i] = last;
+    return top;
+  }
   bool seen(int v) const { return marks[v] >= 2 * stamp; }
   bool done(int v) const { return marks[v] == 2 * stamp + 1; }
   // The same questions of a search that has ended, by its stamp.
   bool seenBy(int v, unsigned of) const { return marks[v] == 2 * of || marks[v] == 2 * of + 1; }
   bool doneBy(int v, unsigned of) const { return marks[v] == 2 * of + 1; }
+
+  // Estimates kept between the searches back from the end that one guide leads: each of them
+  // would work out the same ones again.
+  std::vector<float> kept;
+  std::vector<unsigned> keptBy;
+  unsigned keeping = 0;
+  void keepAnew(std::size_t n) {
+    if (kept.size() < n) kept.resize(n), keptBy.resize(n, 0);
+    if (++keeping == 0) std::fill(keptBy.begin(), keptBy.end(), 0u), keeping = 1;
+  }
 };
 
 std::uint64_t nextSerial() {
@@ -637,13 +689,21 @@ struct Routing::Impl {
     };
     auto push = [&](int v, double d, int via) {
       Label& l = s.labels[v];
-      if (!s.seen(v))
-        s.marks[v] = 2 * s.stamp, l.estimate = v == goal ? 0.0f : below(estimate(v));
-      else if (l.dist <= d)
+      if (!s.seen(v)) {
+        s.marks[v] = 2 * s.stamp;
+        if (v == goal)
+          l.estimate = 0.0f;
+        else if (!guide)
+          l.estimate = below(estimate(v));
+        else {
+          if (s.keptBy[v] != s.keeping) s.kept[v] = below(estimate(v)), s.keptBy[v] = s.keeping;
+          l.estimate = s.kept[v];
+        }
+      } else if (l.dist <= d) {
         return;
+      }
       l.dist = d, l.via = via;
-      s.heap.emplace_back(d + l.estimate, l.estimate, v);
-      std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+      s.push(Queued(d + l.estimate, l.estimate, v));
     };
     // Seeds: the vertices next to where the search starts; the goal's links: those next to where it ends.
     for (const Link& l : links(mode, backward ? to : from, weights, !backward)) push(l.vertex, l.cost, -1);
@@ -657,9 +717,7 @@ struct Routing::Impl {
     const std::vector<int>& first = backward ? mode.reverseFirst : mode.first;
     const std::vector<int>& head = backward ? mode.reverseHead : mode.head;
     while (!s.heap.empty()) {
-      std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
-      const int v = s.heap.back().vertex;
-      s.heap.pop_back();
+      const int v = s.pop();
       if (s.done(v)) continue;
       s.marks[v] = 2 * s.stamp + 1;
       const Label& label = s.labels[v];
@@ -741,7 +799,10 @@ struct Routing::Impl {
       std::optional<PathResult> path = guide ? astar(mode, from, to, weighing, dearer.weights, true, &*guide)
                                              : astar(mode, from, to, weighing, base);
       if (!path) break;
-      if (!guide) guide = Guide{&scratch(0), scratch(0).stamp, path->cost};
+      if (!guide) {
+        guide = Guide{&scratch(0), scratch(0).stamp, path->cost};
+        scratch(1).keepAnew(package.nodes().size() + 1);
+      }
       double real = 0;
       for (const Piece& piece : path->pieces)
         if (piece.to != piece.from)
