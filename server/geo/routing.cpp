@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -94,6 +95,34 @@ struct StepOut {
   double distance = 0, duration = 0;
   bool toll = false;
   std::vector<LonLat> points;
+};
+
+// A transit journey as the search finds it: its rides, and what ranks it.
+struct Journey {
+  std::vector<Ride> rides;
+  double duration = 0;  // seconds door to door: walks, half a headway at each boarding, rides
+  double walking = 0;   // straight metres walked, times the detour
+};
+
+// A walk of a transit journey along the streets, or straight where they give no way.
+struct Walk {
+  LonLat from, to;
+  std::vector<StepOut> steps;
+};
+
+// One ride of a chosen journey: the walk to the stop (none when the rider is there already), the
+// line ridden, and the other lines between the same two stops a rider may take instead.
+struct TransitLeg {
+  std::optional<Walk> walk;
+  Ride ride;
+  std::vector<Ride> others;
+};
+
+// A chosen journey, as the reply tells it.
+struct TransitJourney {
+  std::vector<TransitLeg> legs;
+  std::optional<Walk> walkToEnd;  // none when the last stop is the end
+  double duration = 0;
 };
 
 // The graph one way of travelling sees: an arc for each direction of each
@@ -907,24 +936,295 @@ struct Routing::Impl {
   }
 
   // A walk between two points: its steps, or one straight step when the graph has no way.
-  Record walkLeg(LonLat from, LonLat to) const {
+  Walk walk(LonLat from, LonLat to) const {
     double straight = metres(from, to);
-    std::vector<StepOut> legSteps;
+    Walk out{from, to, {}};
     // Joining the graph must not be longer than walking straight there.
     if (straight > 60) {
       auto a = snap(foot, from, 500), b = snap(foot, to, 500);
       if (a && b)
         if (auto path = astar(foot, *a, *b, footLength, footLength.weights))
-          legSteps = steps(*path, *a, *b, from, to, true);
+          out.steps = steps(*path, *a, *b, from, to, true);
     }
-    if (legSteps.empty()) legSteps = {{"", straight, straight / kWalkSpeed, false, {from, to}}};
+    if (out.steps.empty()) out.steps = {{"", straight, straight / kWalkSpeed, false, {from, to}}};
+    return out;
+  }
+
+  // Transit
+
+  // The lines running at a minute of the city's day.
+  std::vector<bool> runningAt(int minuteOfDay) const {
+    const auto& lines = package.lines();
+    auto minutesOf = [](const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); };
+    std::vector<bool> running(lines.size());
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      running[l] = minuteOfDay >= minutesOf(lines[l].firstBus) && minuteOfDay <= minutesOf(lines[l].lastBus);
+    return running;
+  }
+
+  // Lines of one ref are one line to a rider, whichever way they run.
+  const std::string& refOf(int l) const {
+    const Line& line = package.lines()[static_cast<std::size_t>(l)];
+    return line.ref.empty() ? line.name : line.ref;
+  }
+
+  // The stops each end may walk to, straight-line metres times the detour.
+  struct Access {
+    std::vector<std::pair<int, double>> from, to;
+  };
+  Access accessWithin(LonLat from, LonLat to, double radius) const {
+    const auto& stops = package.stops();
+    Access out;
+    for (std::size_t s = 0; s < stops.size(); ++s) {
+      if (double d = metres(from, stops[s].at); d <= radius) out.from.push_back({static_cast<int>(s), d * kDetour});
+      if (double d = metres(to, stops[s].at); d <= radius) out.to.push_back({static_cast<int>(s), d * kDetour});
+    }
+    return out;
+  }
+
+  // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
+  // by a change walk after it (walk). Cost is seconds, walking weighed by walkFactor. The best
+  // journey with at most k rides, for each k.
+  std::vector<Journey> rounds(const Access& access, const std::vector<bool>& running, double walkFactor,
+                              double changePenalty, const std::set<int>& banned) const {
+    constexpr int kRounds = 3;
+    const auto& lines = package.lines();
+    const std::size_t n = package.stops().size();
+    std::vector<std::vector<double>> ride(kRounds + 1, std::vector<double>(n, kInf)), walk = ride;
+    std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
+    std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
+    for (auto [s, d] : access.from) ride[0][s] = d / kWalkSpeed * walkFactor;
+    for (int k = 1; k <= kRounds; ++k) {
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (!running[l] || banned.count(static_cast<int>(l))) continue;
+        const auto& seq = lines[l].stops;
+        double boarded = kInf;
+        int boardAt = -1;
+        for (std::size_t i = 0; i < seq.size(); ++i) {
+          int s = seq[i];
+          if (boardAt >= 0) {
+            double cost = boarded + rideTime[l][i];
+            if (cost < ride[k][s])
+              ride[k][s] = cost, rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
+          }
+          double here = std::min(ride[k - 1][s], walk[k - 1][s]);
+          if (here < kInf) {
+            double cost = here + lines[l].headway / 2.0 + (k > 1 ? changePenalty : 0) - rideTime[l][i];
+            if (cost < boarded) boarded = cost, boardAt = static_cast<int>(i);
+          }
+        }
+      }
+      for (std::size_t s = 0; s < n; ++s) {
+        if (ride[k][s] == kInf) continue;
+        for (auto [t, d] : near[s]) {
+          double cost = ride[k][s] + d * kDetour / kWalkSpeed * walkFactor;
+          if (cost < walk[k][t] && cost < ride[k][t]) walk[k][t] = cost, walkFrom[k][t] = static_cast<int>(s);
+        }
+      }
+    }
+    std::vector<Journey> found;
+    for (int k = 1; k <= kRounds; ++k) {
+      double best = kInf;
+      int at = -1;
+      for (auto [s, d] : access.to) {
+        double cost = ride[k][s] + d / kWalkSpeed * walkFactor;
+        if (cost < best) best = cost, at = s;
+      }
+      if (at < 0) continue;
+      Journey j;
+      int s = at;
+      for (int r = k; r >= 1; --r) {
+        Ride rd = rideFrom[r][s];
+        if (rd.line < 0) break;
+        j.rides.push_back(rd);
+        int boardStop = lines[rd.line].stops[rd.board];
+        s = boardStop;
+        if (r > 1 && ride[r - 1][s] > walk[r - 1][s] && walkFrom[r - 1][s] >= 0) s = walkFrom[r - 1][s];
+      }
+      if (static_cast<int>(j.rides.size()) != k) continue;
+      std::reverse(j.rides.begin(), j.rides.end());
+      found.push_back(std::move(j));
+    }
+    return found;
+  }
+
+  // A change is no change when the line just left goes on to where the next
+  // ride ends (the rider stays on), or when the next line already called at
+  // the stop where the first ride began (the rider boards it there). What is
+  // left must not board the line just left again, its other direction included.
+  bool settle(Journey& j, const std::vector<bool>& running) const {
+    const auto& lines = package.lines();
+    for (std::size_t i = 0; i + 1 < j.rides.size();) {
+      Ride& a = j.rides[i];
+      const Ride& b = j.rides[i + 1];
+      const auto& first = lines[a.line].stops;
+      const auto& next = lines[b.line].stops;
+      auto on = std::find(first.begin() + a.alight, first.end(), next[b.board]);
+      auto off = on == first.end() ? first.end() : std::find(on + 1, first.end(), next[b.alight]);
+      auto early = std::find(next.begin(), next.begin() + b.board, first[a.board]);
+      if (off != first.end())
+        a.alight = static_cast<int>(off - first.begin());
+      else if (early != next.begin() + b.board)
+        a = {b.line, static_cast<int>(early - next.begin()), b.alight};
+      else {
+        ++i;
+        continue;
+      }
+      j.rides.erase(j.rides.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    for (std::size_t i = 0; i + 1 < j.rides.size(); ++i) {
+      const Ride& a = j.rides[i];
+      const auto& seq = lines[a.line].stops;
+      for (const Ride& other : serving(seq[a.board], seq[a.alight], running))
+        if (refOf(other.line) == refOf(j.rides[i + 1].line)) return false;
+    }
+    return true;
+  }
+
+  // The journeys between two points: candidates from several weighings, and with the best
+  // journey's lines left out in turn, each between the same stops once, with their real figures.
+  std::vector<Journey> journeys(LonLat from, LonLat to, const std::vector<bool>& running) const {
+    const auto& stops = package.stops();
+    const auto& lines = package.lines();
+    std::vector<Journey> pool;
+    std::set<std::vector<int>> seen;
+    auto add = [&](std::vector<Journey> found) {
+      for (auto& j : found) {
+        if (!settle(j, running)) continue;
+        std::vector<int> key;
+        for (const auto& r : j.rides)
+          key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
+        if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
+      }
+    };
+    auto candidates = [&](const Access& access) {
+      add(rounds(access, running, 1, 0, {}));
+      add(rounds(access, running, 4, 0, {}));
+      add(rounds(access, running, 1, 900, {}));
+      if (!pool.empty()) {
+        std::vector<Ride> first = pool.front().rides;
+        for (const auto& r : first) add(rounds(access, running, 1, 0, {r.line}));
+      }
+    };
+    candidates(accessWithin(from, to, kAccessMetres));
+    // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
+    if (pool.empty()) candidates(accessWithin(from, to, kFarAccessMetres));
+    // Real figures of each candidate: walking metres and the time door to door.
+    for (auto& j : pool) {
+      LonLat at = from;
+      j.duration = 0, j.walking = 0;
+      for (const auto& r : j.rides) {
+        const Line& line = lines[r.line];
+        double w = metres(at, stops[line.stops[r.board]].at) * kDetour;
+        j.walking += w;
+        j.duration += w / kWalkSpeed + line.headway / 2.0 + rideTime[r.line][r.alight] - rideTime[r.line][r.board];
+        at = stops[line.stops[r.alight]].at;
+      }
+      double w = metres(at, to) * kDetour;
+      j.walking += w;
+      j.duration += w / kWalkSpeed;
+    }
+    return pool;
+  }
+
+  // A chosen journey as a rider takes it: the walks along the streets, and beside each ride the
+  // other lines between its two stops. A line the ride before offered is not offered again: a
+  // rider on it stays on rather than boarding it anew.
+  TransitJourney legsOf(const Journey& j, LonLat from, LonLat to, const std::vector<bool>& running) const {
+    const auto& stops = package.stops();
+    const auto& lines = package.lines();
+    TransitJourney out;
+    out.duration = j.duration;
+    LonLat at = from;
+    std::set<std::string> before;  // the refs of the lines the ride before offered
+    for (const auto& r : j.rides) {
+      const Line& line = lines[r.line];
+      int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
+      TransitLeg leg{std::nullopt, r, {}};
+      if (metres(at, stops[boardStop].at) >= 1) leg.walk = walk(at, stops[boardStop].at);
+      std::set<std::string> offered{refOf(r.line)};
+      for (const Ride& other : serving(boardStop, alightStop, running)) {
+        if (other.line == r.line || before.count(refOf(other.line))) continue;
+        leg.others.push_back(other);
+        offered.insert(refOf(other.line));
+      }
+      out.legs.push_back(std::move(leg));
+      at = stops[alightStop].at;
+      before = std::move(offered);
+    }
+    if (metres(at, to) >= 1) out.walkToEnd = walk(at, to);
+    return out;
+  }
+
+  // The reply's transit plan for a journey.
+
+  Record walkRecord(const Walk& w) const {
     double distance = 0, duration = 0;
-    for (const auto& s : legSteps) distance += s.distance, duration += s.duration;
-    return {{"origin", pointRecord(from)},
-            {"destination", pointRecord(to)},
+    for (const auto& s : w.steps) distance += s.distance, duration += s.duration;
+    return {{"origin", pointRecord(w.from)},
+            {"destination", pointRecord(w.to)},
             {"distance", std::lround(distance)},
             {"duration", std::lround(duration)},
-            {"steps", stepsRecord(legSteps, true, nullptr)}};
+            {"steps", stepsRecord(w.steps, true, nullptr)}};
+  }
+
+  Record stopRecord(int s) const {
+    const auto& stop = package.stops()[static_cast<std::size_t>(s)];
+    return Record{{"uid", stop.uid}, {"name", stop.name}, {"location", pointRecord(stop.at)}};
+  }
+
+  Record lineRecord(const Ride& r) const {
+    const auto& stops = package.stops();
+    const Line& line = package.lines()[static_cast<std::size_t>(r.line)];
+    Record via = Record::array();
+    for (int i = r.board + 1; i < r.alight; ++i) via.push_back(stopRecord(line.stops[i]));
+    // The part of the line's way between the two stops.
+    double d0 = line.distances[r.board], d1 = line.distances[r.alight];
+    const auto& pts = linePoints[r.line];
+    const auto& along = lineAlong[r.line];
+    std::vector<LonLat> part;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      if (along[i] >= d0 - 0.5 && along[i] <= d1 + 0.5) part.push_back(pts[i]);
+    if (part.size() < 2) part = {stops[line.stops[r.board]].at, stops[line.stops[r.alight]].at};
+    return Record{{"uid", line.uid},
+                  {"name", line.name},
+                  {"type", "普通公交"},
+                  {"departureStop", stopRecord(line.stops[r.board])},
+                  {"arrivalStop", stopRecord(line.stops[r.alight])},
+                  {"viaBusStops", std::move(via)},
+                  {"viaNum", r.alight - r.board - 1},
+                  {"distance", std::round((d1 - d0) * 10) / 10},
+                  {"duration", std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board])},
+                  {"headway", line.headway},
+                  {"polyline", polylineOf(part)}};
+  }
+
+  Record transitRecord(const TransitJourney& j) const {
+    const auto& lines = package.lines();
+    Record segments = Record::array();
+    double rideDistance = 0, walked = 0;
+    auto walking = [&](const Walk& w) {
+      Record record = walkRecord(w);
+      walked += record["distance"].get<double>();
+      return record;
+    };
+    for (const auto& leg : j.legs) {
+      Record segment = Record::object();
+      if (leg.walk) segment["walking"] = walking(*leg.walk);
+      Record buslines = Record::array();
+      buslines.push_back(lineRecord(leg.ride));
+      for (const Ride& other : leg.others) buslines.push_back(lineRecord(other));
+      segment["buslines"] = std::move(buslines);
+      const Line& line = lines[leg.ride.line];
+      rideDistance += line.distances[leg.ride.alight] - line.distances[leg.ride.board];
+      segments.push_back(std::move(segment));
+    }
+    if (j.walkToEnd) segments.push_back({{"walking", walking(*j.walkToEnd)}, {"buslines", Record::array()}});
+    return {{"duration", std::lround(j.duration)},
+            {"walkingDistance", std::lround(walked)},
+            {"distance", std::lround(rideDistance + walked)},
+            {"changes", static_cast<int>(j.legs.size()) - 1},
+            {"segments", std::move(segments)}};
   }
 };
 
@@ -965,180 +1265,10 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
   return route;
 }
 
-namespace {
-
-struct Journey {
-  std::vector<Ride> rides;
-  double duration = 0, walking = 0;
-};
-
-}  // namespace
-
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
   const Impl& m = *impl_;
-  const auto& stops = m.package.stops();
-  const auto& lines = m.package.lines();
-  Record route = routeShell(from, to);
-  route["transits"] = Record::array();
-
-  auto minutesOf = [](const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); };
-  std::vector<bool> running(lines.size());
-  for (std::size_t l = 0; l < lines.size(); ++l)
-    running[l] = minuteOfDay >= minutesOf(lines[l].firstBus) && minuteOfDay <= minutesOf(lines[l].lastBus);
-  // Lines of one ref are one line to a rider, whichever way they run.
-  auto refOf = [&](int l) { return lines[l].ref.empty() ? lines[l].name : lines[l].ref; };
-
-  // The stops an end may walk to, straight-line metres times the detour.
-  std::vector<std::pair<int, double>> access, egress;
-  auto walkTo = [&](double radius) {
-    access.clear(), egress.clear();
-    for (std::size_t s = 0; s < stops.size(); ++s) {
-      if (double d = metres(from, stops[s].at); d <= radius) access.push_back({static_cast<int>(s), d * kDetour});
-      if (double d = metres(to, stops[s].at); d <= radius) egress.push_back({static_cast<int>(s), d * kDetour});
-    }
-  };
-
-  constexpr int kRounds = 3;
-  const std::size_t n = stops.size();
-
-  // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
-  // by a change walk after it (walk). Cost is seconds, walking weighed by walkFactor.
-  auto search = [&](double walkFactor, double changePenalty, const std::set<int>& banned) {
-    std::vector<std::vector<double>> ride(kRounds + 1, std::vector<double>(n, kInf)), walk = ride;
-    std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
-    std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
-    for (auto [s, d] : access) ride[0][s] = d / kWalkSpeed * walkFactor;
-    for (int k = 1; k <= kRounds; ++k) {
-      for (std::size_t l = 0; l < lines.size(); ++l) {
-        if (!running[l] || banned.count(static_cast<int>(l))) continue;
-        const auto& seq = lines[l].stops;
-        double boarded = kInf;
-        int boardAt = -1;
-        for (std::size_t i = 0; i < seq.size(); ++i) {
-          int s = seq[i];
-          if (boardAt >= 0) {
-            double cost = boarded + m.rideTime[l][i];
-            if (cost < ride[k][s])
-              ride[k][s] = cost, rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
-          }
-          double here = std::min(ride[k - 1][s], walk[k - 1][s]);
-          if (here < kInf) {
-            double cost = here + lines[l].headway / 2.0 + (k > 1 ? changePenalty : 0) - m.rideTime[l][i];
-            if (cost < boarded) boarded = cost, boardAt = static_cast<int>(i);
-          }
-        }
-      }
-      for (std::size_t s = 0; s < n; ++s) {
-        if (ride[k][s] == kInf) continue;
-        for (auto [t, d] : m.near[s]) {
-          double cost = ride[k][s] + d * kDetour / kWalkSpeed * walkFactor;
-          if (cost < walk[k][t] && cost < ride[k][t]) walk[k][t] = cost, walkFrom[k][t] = static_cast<int>(s);
-        }
-      }
-    }
-    // The best journey with at most k rides, for each k.
-    std::vector<Journey> found;
-    for (int k = 1; k <= kRounds; ++k) {
-      double best = kInf;
-      int at = -1;
-      for (auto [s, d] : egress) {
-        double cost = ride[k][s] + d / kWalkSpeed * walkFactor;
-        if (cost < best) best = cost, at = s;
-      }
-      if (at < 0) continue;
-      Journey j;
-      int s = at;
-      for (int r = k; r >= 1; --r) {
-        Ride rd = rideFrom[r][s];
-        if (rd.line < 0) break;
-        j.rides.push_back(rd);
-        int boardStop = lines[rd.line].stops[rd.board];
-        s = boardStop;
-        if (r > 1 && ride[r - 1][s] > walk[r - 1][s] && walkFrom[r - 1][s] >= 0) s = walkFrom[r - 1][s];
-      }
-      if (static_cast<int>(j.rides.size()) != k) continue;
-      std::reverse(j.rides.begin(), j.rides.end());
-      found.push_back(std::move(j));
-    }
-    return found;
-  };
-
-  // A change is no change when the line just left goes on to where the next
-  // ride ends (the rider stays on), or when the next line already called at
-  // the stop where the first ride began (the rider boards it there). What is
-  // left must not board the line just left again, its other direction included.
-  auto settle = [&](Journey& j) {
-    for (std::size_t i = 0; i + 1 < j.rides.size();) {
-      Ride& a = j.rides[i];
-      const Ride& b = j.rides[i + 1];
-      const auto& first = lines[a.line].stops;
-      const auto& next = lines[b.line].stops;
-      auto on = std::find(first.begin() + a.alight, first.end(), next[b.board]);
-      auto off = on == first.end() ? first.end() : std::find(on + 1, first.end(), next[b.alight]);
-      auto early = std::find(next.begin(), next.begin() + b.board, first[a.board]);
-      if (off != first.end())
-        a.alight = static_cast<int>(off - first.begin());
-      else if (early != next.begin() + b.board)
-        a = {b.line, static_cast<int>(early - next.begin()), b.alight};
-      else {
-        ++i;
-        continue;
-      }
-      j.rides.erase(j.rides.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    }
-    for (std::size_t i = 0; i + 1 < j.rides.size(); ++i) {
-      const Ride& a = j.rides[i];
-      const auto& seq = lines[a.line].stops;
-      for (const Ride& other : m.serving(seq[a.board], seq[a.alight], running))
-        if (refOf(other.line) == refOf(j.rides[i + 1].line)) return false;
-    }
-    return true;
-  };
-
-  // Candidates from several weighings, and with the best journey's lines left
-  // out in turn, each journey between the same stops once.
-  std::vector<Journey> pool;
-  std::set<std::vector<int>> seen;
-  auto add = [&](std::vector<Journey> found) {
-    for (auto& j : found) {
-      if (!settle(j)) continue;
-      std::vector<int> key;
-      for (const auto& r : j.rides)
-        key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
-      if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
-    }
-  };
-  auto candidates = [&] {
-    add(search(1, 0, {}));
-    add(search(4, 0, {}));
-    add(search(1, 900, {}));
-    if (!pool.empty()) {
-      std::vector<Ride> first = pool.front().rides;
-      for (const auto& r : first) add(search(1, 0, {r.line}));
-    }
-  };
-  walkTo(kAccessMetres);
-  candidates();
-  // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
-  if (pool.empty()) {
-    walkTo(kFarAccessMetres);
-    candidates();
-  }
-  // Real figures of each candidate: walking metres and the time door to door.
-  for (auto& j : pool) {
-    LonLat at = from;
-    j.duration = 0, j.walking = 0;
-    for (const auto& r : j.rides) {
-      const Line& line = lines[r.line];
-      double w = metres(at, stops[line.stops[r.board]].at) * kDetour;
-      j.walking += w;
-      j.duration += w / kWalkSpeed + line.headway / 2.0 + m.rideTime[r.line][r.alight] - m.rideTime[r.line][r.board];
-      at = stops[line.stops[r.alight]].at;
-    }
-    double w = metres(at, to) * kDetour;
-    j.walking += w;
-    j.duration += w / kWalkSpeed;
-  }
+  const std::vector<bool> running = m.runningAt(minuteOfDay);
+  std::vector<Journey> pool = m.journeys(from, to, running);
   // Fewest changes and least walking choose among the plans not much slower
   // than the quickest; the slower ones follow, quickest first.
   double quickest = kInf;
@@ -1156,74 +1286,13 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
   std::vector<Journey> plans;
   for (auto& j : pool) {
     std::vector<std::string> refs;
-    for (const auto& r : j.rides) refs.push_back(refOf(r.line));
+    for (const auto& r : j.rides) refs.push_back(m.refOf(r.line));
     if (riddenBefore.insert(std::move(refs)).second && plans.size() < 5) plans.push_back(std::move(j));
   }
 
-  auto stopRecord = [&](int s) {
-    return Record{{"uid", stops[s].uid}, {"name", stops[s].name}, {"location", pointRecord(stops[s].at)}};
-  };
-  auto lineRecord = [&](int l, int board, int alight) {
-    const Line& line = lines[l];
-    Record via = Record::array();
-    for (int i = board + 1; i < alight; ++i) via.push_back(stopRecord(line.stops[i]));
-    // The part of the line's way between the two stops.
-    double d0 = line.distances[board], d1 = line.distances[alight];
-    const auto& pts = m.linePoints[l];
-    const auto& along = m.lineAlong[l];
-    std::vector<LonLat> part;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-      if (along[i] >= d0 - 0.5 && along[i] <= d1 + 0.5) part.push_back(pts[i]);
-    if (part.size() < 2) part = {stops[line.stops[board]].at, stops[line.stops[alight]].at};
-    return Record{{"uid", line.uid},
-                  {"name", line.name},
-                  {"type", "普通公交"},
-                  {"departureStop", stopRecord(line.stops[board])},
-                  {"arrivalStop", stopRecord(line.stops[alight])},
-                  {"viaBusStops", std::move(via)},
-                  {"viaNum", alight - board - 1},
-                  {"distance", std::round((d1 - d0) * 10) / 10},
-                  {"duration", std::lround(m.rideTime[l][alight] - m.rideTime[l][board])},
-                  {"headway", line.headway},
-                  {"polyline", polylineOf(part)}};
-  };
-
-  for (const auto& j : plans) {
-    Record segments = Record::array();
-    LonLat at = from;
-    double rideDistance = 0;
-    std::set<std::string> before;  // the refs of the lines the segment before offered
-    for (const auto& r : j.rides) {
-      const Line& line = lines[r.line];
-      int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
-      Record segment = Record::object();
-      if (metres(at, stops[boardStop].at) >= 1) segment["walking"] = m.walkLeg(at, stops[boardStop].at);
-      Record buslines = Record::array();
-      buslines.push_back(lineRecord(r.line, r.board, r.alight));
-      // Other lines serving the same two stops follow the ridden one. A line the segment before
-      // offered is not offered again: a rider on it stays on rather than boarding it anew.
-      std::set<std::string> offered{refOf(r.line)};
-      for (const Ride& other : m.serving(boardStop, alightStop, running)) {
-        if (other.line == r.line || before.count(refOf(other.line))) continue;
-        buslines.push_back(lineRecord(other.line, other.board, other.alight));
-        offered.insert(refOf(other.line));
-      }
-      segment["buslines"] = std::move(buslines);
-      rideDistance += line.distances[r.alight] - line.distances[r.board];
-      segments.push_back(std::move(segment));
-      at = stops[alightStop].at;
-      before = std::move(offered);
-    }
-    if (metres(at, to) >= 1) segments.push_back({{"walking", m.walkLeg(at, to)}, {"buslines", Record::array()}});
-    double walked = 0;
-    for (const auto& s : segments)
-      if (s.contains("walking")) walked += s["walking"]["distance"].get<double>();
-    route["transits"].push_back({{"duration", std::lround(j.duration)},
-                                 {"walkingDistance", std::lround(walked)},
-                                 {"distance", std::lround(rideDistance + walked)},
-                                 {"changes", static_cast<int>(j.rides.size()) - 1},
-                                 {"segments", std::move(segments)}});
-  }
+  Record route = routeShell(from, to);
+  route["transits"] = Record::array();
+  for (const auto& j : plans) route["transits"].push_back(m.transitRecord(m.legsOf(j, from, to, running)));
   return route;
 }
 
