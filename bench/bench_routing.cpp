@@ -1,19 +1,23 @@
 // Routing on a large generated city (禾沙's street grid grown to at least
 // 25,000 graph nodes) beside Boost.Graph's own A* (boost::astar_search) on
-// the same graph: the same arcs, the same weights, the same estimate of what
-// is left, the same ends (graph vertices, so snapping adds nothing). Ours
-// answers the whole request, up to three paths with their steps; the
-// baseline finds one path. Goal: median at most 1.5x the baseline and at most
-// 10 ms per route with alternatives. The summary prints each median and the
-// ratio.
+// the same graph: the same arcs, the same weights, the same straight-line
+// estimate of what is left in the same plane, the same ends (graph vertices,
+// so snapping adds nothing). Ours also bounds what is left by its landmarks,
+// which the baseline has no counterpart of. Ours answers the whole request
+// with the steps of each path, asked two ways: the server's way, up to three
+// paths (the best and its alternatives), and for one path, the same work as
+// the baseline's. Goal: median at most 1.5x the baseline and at most 10 ms
+// per route with alternatives. The summary prints each median and the ratio;
+// each pair is timed in thread CPU time, the least of a few runs, so other
+// work on the machine weighs little.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -163,26 +167,34 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"driving, fastest", 0}, {"driving, shortest", 2}, {"walking", -1}};
 
-platform::base::Record route(const Kind& kind, geo::LonLat a, geo::LonLat b) {
-  return kind.strategy < 0 ? city().routing->walking(a, b) : city().routing->driving(a, b, kind.strategy);
+// The server asks for three paths; one path is the baseline's work.
+constexpr int kWithAlternatives = 3, kOnePath = 1;
+
+platform::base::Record route(const Kind& kind, geo::LonLat a, geo::LonLat b, int paths) {
+  return kind.strategy < 0 ? city().routing->walking(a, b, paths) : city().routing->driving(a, b, kind.strategy, paths);
 }
 
-void BM_Route(benchmark::State& state) {
+void routeBenchmark(benchmark::State& state, int most) {
   const Kind& kind = kKinds[state.range(0)];
   const auto& nodes = city().package->nodes();
   std::size_t i = 0, paths = 0;
   for (auto _ : state) {
     auto [a, b] = city().pairs[i++ % city().pairs.size()];
-    auto r = route(kind, nodes[a], nodes[b]);
+    auto r = route(kind, nodes[a], nodes[b], most);
     paths += r["paths"].size();
     benchmark::DoNotOptimize(r);
   }
   state.SetLabel(kind.label);
   state.counters["paths_per_route"] = static_cast<double>(paths) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Route)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-void BM_BoostAstar(benchmark::State& state) {
+void BM_OursWithAlternatives(benchmark::State& state) { routeBenchmark(state, kWithAlternatives); }
+BENCHMARK(BM_OursWithAlternatives)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_OursOnePath(benchmark::State& state) { routeBenchmark(state, kOnePath); }
+BENCHMARK(BM_OursOnePath)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_BoostAstarOnePath(benchmark::State& state) {
   const Kind& kind = kKinds[state.range(0)];
   Baseline b = baseline(kind.strategy == 2, kind.strategy < 0);
   std::size_t i = 0;
@@ -192,42 +204,70 @@ void BM_BoostAstar(benchmark::State& state) {
   }
   state.SetLabel(kind.label);
 }
-BENCHMARK(BM_BoostAstar)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostAstarOnePath)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
-// Each pair timed both ways, side by side; the medians over the pairs and their ratio.
+double threadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The least time of a few runs of one piece of work, and what it gave.
+template <typename Work>
+auto leastOf(double& ms, Work work) {
+  constexpr int kRuns = 3;
+  ms = std::numeric_limits<double>::infinity();
+  decltype(work()) out{};
+  for (int run = 0; run < kRuns; ++run) {
+    const double t0 = threadMilliseconds();
+    out = work();
+    ms = std::min(ms, threadMilliseconds() - t0);
+  }
+  return out;
+}
+
+// Whether the best path of a reply weighs more than the baseline's.
+bool longer(const Kind& kind, const platform::base::Record& r, double weight) {
+  // Fastest weighs seconds, the others metres; the reply rounds each step to whole ones.
+  double best = 0;
+  if (!r["paths"].empty())
+    for (const auto& step : r["paths"][0]["steps"])
+      best += kind.strategy == 0 ? step["duration"].get<double>() : step["distance"].get<double>();
+  // (An end on the expressway has no walk to it, either way.)
+  return weight < 1e18 &&
+         (r["paths"].empty() || best > weight + 0.5 * static_cast<double>(r["paths"][0]["steps"].size()) + 1);
+}
+
+// Each pair timed each way, side by side; the medians over the pairs and their ratios.
 void printSummary() {
   const auto& nodes = city().package->nodes();
   for (const Kind& kind : kKinds) {
     Baseline b = baseline(kind.strategy == 2, kind.strategy < 0);
-    std::vector<double> ours, theirs;
-    int longer = 0;  // routes whose best path weighs more than the baseline's
+    std::vector<double> withAlternatives, onePath, theirs;
+    int longerWith = 0, longerOne = 0;  // routes whose best path weighs more than the baseline's
     for (auto [from, to] : city().pairs) {
-      auto t0 = std::chrono::steady_clock::now();
-      auto r = route(kind, nodes[from], nodes[to]);
-      auto t1 = std::chrono::steady_clock::now();
-      double weight = boostPath(b, static_cast<Vertex>(from), static_cast<Vertex>(to));
-      auto t2 = std::chrono::steady_clock::now();
-      ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-      theirs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-      // Fastest weighs seconds, the others metres; the reply rounds each step to whole ones.
-      double best = 0;
-      if (!r["paths"].empty())
-        for (const auto& step : r["paths"][0]["steps"])
-          best += kind.strategy == 0 ? step["duration"].get<double>() : step["distance"].get<double>();
-      // (An end on the expressway has no walk to it, either way.)
-      if (weight < 1e18 &&
-          (r["paths"].empty() || best > weight + 0.5 * static_cast<double>(r["paths"][0]["steps"].size()) + 1))
-        ++longer;
+      double ms = 0;
+      auto r = leastOf(ms, [&] { return route(kind, nodes[from], nodes[to], kWithAlternatives); });
+      withAlternatives.push_back(ms);
+      auto one = leastOf(ms, [&] { return route(kind, nodes[from], nodes[to], kOnePath); });
+      onePath.push_back(ms);
+      double weight = leastOf(ms, [&] { return boostPath(b, static_cast<Vertex>(from), static_cast<Vertex>(to)); });
+      theirs.push_back(ms);
+      longerWith += longer(kind, r, weight) ? 1 : 0;
+      longerOne += longer(kind, one, weight) ? 1 : 0;
     }
+    const double baselineMs = median(theirs);
     fmt::print(
-        "{}: route with alternatives {:.2f} ms, boost::astar_search one path {:.2f} ms, ratio {:.2f}; "
-        "best path longer than the baseline's in {} of {} routes\n",
-        kind.label, median(ours), median(theirs), median(ours) / median(theirs), longer, ours.size());
+        "{}: boost::astar_search one path {:.2f} ms; ours with alternatives (up to {} paths) {:.2f} ms, ratio "
+        "{:.2f}; ours one path {:.2f} ms, ratio {:.2f}; best path longer than the baseline's in {} and {} of {} "
+        "routes\n",
+        kind.label, baselineMs, kWithAlternatives, median(withAlternatives), median(withAlternatives) / baselineMs,
+        median(onePath), median(onePath) / baselineMs, longerWith, longerOne, theirs.size());
   }
 }
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -95,6 +97,34 @@ struct StepOut {
   std::vector<LonLat> points;
 };
 
+// A transit journey as the search finds it: its rides, and what ranks it.
+struct Journey {
+  std::vector<Ride> rides;
+  double duration = 0;  // seconds door to door: walks, half a headway at each boarding, rides
+  double walking = 0;   // straight metres walked, times the detour
+};
+
+// A walk of a transit journey along the streets, or straight where they give no way.
+struct Walk {
+  LonLat from, to;
+  std::vector<StepOut> steps;
+};
+
+// One ride of a chosen journey: the walk to the stop (none when the rider is there already), the
+// line ridden, and the other lines between the same two stops a rider may take instead.
+struct TransitLeg {
+  std::optional<Walk> walk;
+  Ride ride;
+  std::vector<Ride> others;
+};
+
+// A chosen journey, as the reply tells it.
+struct TransitJourney {
+  std::vector<TransitLeg> legs;
+  std::optional<Walk> walkToEnd;  // none when the last stop is the end
+  double duration = 0;
+};
+
 // The graph one way of travelling sees: an arc for each direction of each
 // edge it may use, grouped by the vertex they leave.
 struct Mode {
@@ -149,7 +179,11 @@ struct Label {
 // A lower bound in single precision, still a lower bound.
 float below(double bound) {
   float f = static_cast<float>(bound);
-  return static_cast<double>(f) > bound ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+  if (!(static_cast<double>(f) > bound)) return f;
+  // The float just below: one step of the bits towards minus infinity.
+  if (f == 0) return -std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>(f > 0 ? bits - 1 : bits + 1);
 }
 
 // A vertex waiting in the queue, by the estimated weight of the whole way
@@ -178,11 +212,58 @@ struct Scratch {
     }
     heap.clear();
   }
+  // The queue is a four-way heap, least key on top: half as deep as a binary one, and the
+  // four children of an entry share a cache line.
+  void push(const Queued& q) {
+    std::size_t i = heap.size();
+    heap.push_back(q);
+    while (i > 0) {
+      const std::size_t parent = (i - 1) / 4;
+      if (!(heap[parent].key > q.key)) break;
+      heap[i] = heap[parent], i = parent;
+    }
+    heap[i] = q;
+  }
+  int pop() {
+    const int top = heap.front().vertex;
+    const Queued last = heap.back();
+    heap.pop_back();
+    const std::size_t n = heap.size();
+    if (n == 0) return top;
+    std::size_t i = 0;
+    for (;;) {
+      const std::size_t child = 4 * i + 1;
+      if (child >= n) break;
+      std::size_t least = child;
+      if (child + 3 < n) {
+        const std::size_t a = heap[child + 1].key < heap[child].key ? child + 1 : child;
+        const std::size_t b = heap[child + 3].key < heap[child + 2].key ? child + 3 : child + 2;
+        least = heap[b].key < heap[a].key ? b : a;
+      } else {
+        for (std::size_t c = child + 1; c < n; ++c)
+          if (heap[c].key < heap[least].key) least = c;
+      }
+      if (!(heap[least].key < last.key)) break;
+      heap[i] = heap[least], i = least;
+    }
+    heap[i] = last;
+    return top;
+  }
   bool seen(int v) const { return marks[v] >= 2 * stamp; }
   bool done(int v) const { return marks[v] == 2 * stamp + 1; }
   // The same questions of a search that has ended, by its stamp.
   bool seenBy(int v, unsigned of) const { return marks[v] == 2 * of || marks[v] == 2 * of + 1; }
   bool doneBy(int v, unsigned of) const { return marks[v] == 2 * of + 1; }
+
+  // Estimates kept between the searches back from the end that one guide leads: each of them
+  // would work out the same ones again.
+  std::vector<float> kept;
+  std::vector<unsigned> keptBy;
+  unsigned keeping = 0;
+  void keepAnew(std::size_t n) {
+    if (kept.size() < n) kept.resize(n), keptBy.resize(n, 0);
+    if (++keeping == 0) std::fill(keptBy.begin(), keptBy.end(), 0u), keeping = 1;
+  }
 };
 
 std::uint64_t nextSerial() {
@@ -637,13 +718,21 @@ struct Routing::Impl {
     };
     auto push = [&](int v, double d, int via) {
       Label& l = s.labels[v];
-      if (!s.seen(v))
-        s.marks[v] = 2 * s.stamp, l.estimate = v == goal ? 0.0f : below(estimate(v));
-      else if (l.dist <= d)
+      if (!s.seen(v)) {
+        s.marks[v] = 2 * s.stamp;
+        if (v == goal)
+          l.estimate = 0.0f;
+        else if (!guide)
+          l.estimate = below(estimate(v));
+        else {
+          if (s.keptBy[v] != s.keeping) s.kept[v] = below(estimate(v)), s.keptBy[v] = s.keeping;
+          l.estimate = s.kept[v];
+        }
+      } else if (l.dist <= d) {
         return;
+      }
       l.dist = d, l.via = via;
-      s.heap.emplace_back(d + l.estimate, l.estimate, v);
-      std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+      s.push(Queued(d + l.estimate, l.estimate, v));
     };
     // Seeds: the vertices next to where the search starts; the goal's links: those next to where it ends.
     for (const Link& l : links(mode, backward ? to : from, weights, !backward)) push(l.vertex, l.cost, -1);
@@ -657,9 +746,7 @@ struct Routing::Impl {
     const std::vector<int>& first = backward ? mode.reverseFirst : mode.first;
     const std::vector<int>& head = backward ? mode.reverseHead : mode.head;
     while (!s.heap.empty()) {
-      std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
-      const int v = s.heap.back().vertex;
-      s.heap.pop_back();
+      const int v = s.pop();
       if (s.done(v)) continue;
       s.marks[v] = 2 * s.stamp + 1;
       const Label& label = s.labels[v];
@@ -741,7 +828,10 @@ struct Routing::Impl {
       std::optional<PathResult> path = guide ? astar(mode, from, to, weighing, dearer.weights, true, &*guide)
                                              : astar(mode, from, to, weighing, base);
       if (!path) break;
-      if (!guide) guide = Guide{&scratch(0), scratch(0).stamp, path->cost};
+      if (!guide) {
+        guide = Guide{&scratch(0), scratch(0).stamp, path->cost};
+        scratch(1).keepAnew(package.nodes().size() + 1);
+      }
       double real = 0;
       for (const Piece& piece : path->pieces)
         if (piece.to != piece.from)
@@ -846,107 +936,64 @@ struct Routing::Impl {
   }
 
   // A walk between two points: its steps, or one straight step when the graph has no way.
-  Record walkLeg(LonLat from, LonLat to) const {
+  Walk walk(LonLat from, LonLat to) const {
     double straight = metres(from, to);
-    std::vector<StepOut> legSteps;
+    Walk out{from, to, {}};
     // Joining the graph must not be longer than walking straight there.
     if (straight > 60) {
       auto a = snap(foot, from, 500), b = snap(foot, to, 500);
       if (a && b)
         if (auto path = astar(foot, *a, *b, footLength, footLength.weights))
-          legSteps = steps(*path, *a, *b, from, to, true);
+          out.steps = steps(*path, *a, *b, from, to, true);
     }
-    if (legSteps.empty()) legSteps = {{"", straight, straight / kWalkSpeed, false, {from, to}}};
-    double distance = 0, duration = 0;
-    for (const auto& s : legSteps) distance += s.distance, duration += s.duration;
-    return {{"origin", pointRecord(from)},
-            {"destination", pointRecord(to)},
-            {"distance", std::lround(distance)},
-            {"duration", std::lround(duration)},
-            {"steps", stepsRecord(legSteps, true, nullptr)}};
+    if (out.steps.empty()) out.steps = {{"", straight, straight / kWalkSpeed, false, {from, to}}};
+    return out;
   }
-};
 
-Routing::Routing(const CityPackage& package) : impl_(std::make_unique<Impl>(package)) {}
-Routing::~Routing() = default;
+  // Transit
 
-namespace {
+  // The lines running at a minute of the city's day.
+  std::vector<bool> runningAt(int minuteOfDay) const {
+    const auto& lines = package.lines();
+    auto minutesOf = [](const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); };
+    std::vector<bool> running(lines.size());
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      running[l] = minuteOfDay >= minutesOf(lines[l].firstBus) && minuteOfDay <= minutesOf(lines[l].lastBus);
+    return running;
+  }
 
-Record routeShell(LonLat from, LonLat to) {
-  double d = metres(from, to);
-  return {{"origin", pointRecord(from)},
-          {"destination", pointRecord(to)},
-          {"distance", std::lround(d)},
-          {"taxiCost", std::round((10 + std::max(0.0, d * 1.3 - 3000) / 1000 * 2.5) * 10) / 10}};
-}
-
-}  // namespace
-
-Record Routing::walking(LonLat from, LonLat to) const {
-  Record route = routeShell(from, to);
-  route["paths"] = Record::array();
-  auto a = impl_->snap(impl_->foot, from, 1000), b = impl_->snap(impl_->foot, to, 1000);
-  if (!a || !b) return route;
-  for (const auto& path : impl_->paths(impl_->foot, *a, *b, impl_->footLength, 3))
-    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, true), true, 0));
-  return route;
-}
-
-Record Routing::driving(LonLat from, LonLat to, int strategy) const {
-  Record route = routeShell(from, to);
-  route["paths"] = Record::array();
-  const Mode& car = impl_->car;
-  auto a = impl_->snap(car, from, 1000), b = impl_->snap(car, to, 1000);
-  if (!a || !b) return route;
-  const auto& weighing = strategy == 2 ? impl_->carLength : strategy == 1 ? impl_->carCheap : impl_->carTime;
-  for (const auto& path : impl_->paths(car, *a, *b, weighing, 3))
-    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, false), false, strategy));
-  return route;
-}
-
-namespace {
-
-struct Journey {
-  std::vector<Ride> rides;
-  double duration = 0, walking = 0;
-};
-
-}  // namespace
-
-Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
-  const Impl& m = *impl_;
-  const auto& stops = m.package.stops();
-  const auto& lines = m.package.lines();
-  Record route = routeShell(from, to);
-  route["transits"] = Record::array();
-
-  auto minutesOf = [](const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); };
-  std::vector<bool> running(lines.size());
-  for (std::size_t l = 0; l < lines.size(); ++l)
-    running[l] = minuteOfDay >= minutesOf(lines[l].firstBus) && minuteOfDay <= minutesOf(lines[l].lastBus);
   // Lines of one ref are one line to a rider, whichever way they run.
-  auto refOf = [&](int l) { return lines[l].ref.empty() ? lines[l].name : lines[l].ref; };
+  const std::string& refOf(int l) const {
+    const Line& line = package.lines()[static_cast<std::size_t>(l)];
+    return line.ref.empty() ? line.name : line.ref;
+  }
 
-  // The stops an end may walk to, straight-line metres times the detour.
-  std::vector<std::pair<int, double>> access, egress;
-  auto walkTo = [&](double radius) {
-    access.clear(), egress.clear();
-    for (std::size_t s = 0; s < stops.size(); ++s) {
-      if (double d = metres(from, stops[s].at); d <= radius) access.push_back({static_cast<int>(s), d * kDetour});
-      if (double d = metres(to, stops[s].at); d <= radius) egress.push_back({static_cast<int>(s), d * kDetour});
-    }
+  // The stops each end may walk to, straight-line metres times the detour.
+  struct Access {
+    std::vector<std::pair<int, double>> from, to;
   };
-
-  constexpr int kRounds = 3;
-  const std::size_t n = stops.size();
+  Access accessWithin(LonLat from, LonLat to, double radius) const {
+    const auto& stops = package.stops();
+    Access out;
+    for (std::size_t s = 0; s < stops.size(); ++s) {
+      if (double d = metres(from, stops[s].at); d <= radius) out.from.push_back({static_cast<int>(s), d * kDetour});
+      if (double d = metres(to, stops[s].at); d <= radius) out.to.push_back({static_cast<int>(s), d * kDetour});
+    }
+    return out;
+  }
 
   // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
-  // by a change walk after it (walk). Cost is seconds, walking weighed by walkFactor.
-  auto search = [&](double walkFactor, double changePenalty, const std::set<int>& banned) {
+  // by a change walk after it (walk). Cost is seconds, walking weighed by walkFactor. The best
+  // journey with at most k rides, for each k.
+  std::vector<Journey> rounds(const Access& access, const std::vector<bool>& running, double walkFactor,
+                              double changePenalty, const std::set<int>& banned) const {
+    constexpr int kRounds = 3;
+    const auto& lines = package.lines();
+    const std::size_t n = package.stops().size();
     std::vector<std::vector<double>> ride(kRounds + 1, std::vector<double>(n, kInf)), walk = ride;
     std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
     std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
-    for (auto [s, d] : access) ride[0][s] = d / kWalkSpeed * walkFactor;
+    for (auto [s, d] : access.from) ride[0][s] = d / kWalkSpeed * walkFactor;
     for (int k = 1; k <= kRounds; ++k) {
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (!running[l] || banned.count(static_cast<int>(l))) continue;
@@ -956,31 +1003,30 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
         for (std::size_t i = 0; i < seq.size(); ++i) {
           int s = seq[i];
           if (boardAt >= 0) {
-            double cost = boarded + m.rideTime[l][i];
+            double cost = boarded + rideTime[l][i];
             if (cost < ride[k][s])
               ride[k][s] = cost, rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
           }
           double here = std::min(ride[k - 1][s], walk[k - 1][s]);
           if (here < kInf) {
-            double cost = here + lines[l].headway / 2.0 + (k > 1 ? changePenalty : 0) - m.rideTime[l][i];
+            double cost = here + lines[l].headway / 2.0 + (k > 1 ? changePenalty : 0) - rideTime[l][i];
             if (cost < boarded) boarded = cost, boardAt = static_cast<int>(i);
           }
         }
       }
       for (std::size_t s = 0; s < n; ++s) {
         if (ride[k][s] == kInf) continue;
-        for (auto [t, d] : m.near[s]) {
+        for (auto [t, d] : near[s]) {
           double cost = ride[k][s] + d * kDetour / kWalkSpeed * walkFactor;
           if (cost < walk[k][t] && cost < ride[k][t]) walk[k][t] = cost, walkFrom[k][t] = static_cast<int>(s);
         }
       }
     }
-    // The best journey with at most k rides, for each k.
     std::vector<Journey> found;
     for (int k = 1; k <= kRounds; ++k) {
       double best = kInf;
       int at = -1;
-      for (auto [s, d] : egress) {
+      for (auto [s, d] : access.to) {
         double cost = ride[k][s] + d / kWalkSpeed * walkFactor;
         if (cost < best) best = cost, at = s;
       }
@@ -1000,13 +1046,14 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
       found.push_back(std::move(j));
     }
     return found;
-  };
+  }
 
   // A change is no change when the line just left goes on to where the next
   // ride ends (the rider stays on), or when the next line already called at
   // the stop where the first ride began (the rider boards it there). What is
   // left must not board the line just left again, its other direction included.
-  auto settle = [&](Journey& j) {
+  bool settle(Journey& j, const std::vector<bool>& running) const {
+    const auto& lines = package.lines();
     for (std::size_t i = 0; i + 1 < j.rides.size();) {
       Ride& a = j.rides[i];
       const Ride& b = j.rides[i + 1];
@@ -1028,56 +1075,200 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
     for (std::size_t i = 0; i + 1 < j.rides.size(); ++i) {
       const Ride& a = j.rides[i];
       const auto& seq = lines[a.line].stops;
-      for (const Ride& other : m.serving(seq[a.board], seq[a.alight], running))
+      for (const Ride& other : serving(seq[a.board], seq[a.alight], running))
         if (refOf(other.line) == refOf(j.rides[i + 1].line)) return false;
     }
     return true;
-  };
-
-  // Candidates from several weighings, and with the best journey's lines left
-  // out in turn, each journey between the same stops once.
-  std::vector<Journey> pool;
-  std::set<std::vector<int>> seen;
-  auto add = [&](std::vector<Journey> found) {
-    for (auto& j : found) {
-      if (!settle(j)) continue;
-      std::vector<int> key;
-      for (const auto& r : j.rides)
-        key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
-      if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
-    }
-  };
-  auto candidates = [&] {
-    add(search(1, 0, {}));
-    add(search(4, 0, {}));
-    add(search(1, 900, {}));
-    if (!pool.empty()) {
-      std::vector<Ride> first = pool.front().rides;
-      for (const auto& r : first) add(search(1, 0, {r.line}));
-    }
-  };
-  walkTo(kAccessMetres);
-  candidates();
-  // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
-  if (pool.empty()) {
-    walkTo(kFarAccessMetres);
-    candidates();
   }
-  // Real figures of each candidate: walking metres and the time door to door.
-  for (auto& j : pool) {
+
+  // The journeys between two points: candidates from several weighings, and with the best
+  // journey's lines left out in turn, each between the same stops once, with their real figures.
+  std::vector<Journey> journeys(LonLat from, LonLat to, const std::vector<bool>& running) const {
+    const auto& stops = package.stops();
+    const auto& lines = package.lines();
+    std::vector<Journey> pool;
+    std::set<std::vector<int>> seen;
+    auto add = [&](std::vector<Journey> found) {
+      for (auto& j : found) {
+        if (!settle(j, running)) continue;
+        std::vector<int> key;
+        for (const auto& r : j.rides)
+          key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
+        if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
+      }
+    };
+    auto candidates = [&](const Access& access) {
+      add(rounds(access, running, 1, 0, {}));
+      add(rounds(access, running, 4, 0, {}));
+      add(rounds(access, running, 1, 900, {}));
+      if (!pool.empty()) {
+        std::vector<Ride> first = pool.front().rides;
+        for (const auto& r : first) add(rounds(access, running, 1, 0, {r.line}));
+      }
+    };
+    candidates(accessWithin(from, to, kAccessMetres));
+    // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
+    if (pool.empty()) candidates(accessWithin(from, to, kFarAccessMetres));
+    // Real figures of each candidate: walking metres and the time door to door.
+    for (auto& j : pool) {
+      LonLat at = from;
+      j.duration = 0, j.walking = 0;
+      for (const auto& r : j.rides) {
+        const Line& line = lines[r.line];
+        double w = metres(at, stops[line.stops[r.board]].at) * kDetour;
+        j.walking += w;
+        j.duration += w / kWalkSpeed + line.headway / 2.0 + rideTime[r.line][r.alight] - rideTime[r.line][r.board];
+        at = stops[line.stops[r.alight]].at;
+      }
+      double w = metres(at, to) * kDetour;
+      j.walking += w;
+      j.duration += w / kWalkSpeed;
+    }
+    return pool;
+  }
+
+  // A chosen journey as a rider takes it: the walks along the streets, and beside each ride the
+  // other lines between its two stops. A line the ride before offered is not offered again: a
+  // rider on it stays on rather than boarding it anew.
+  TransitJourney legsOf(const Journey& j, LonLat from, LonLat to, const std::vector<bool>& running) const {
+    const auto& stops = package.stops();
+    const auto& lines = package.lines();
+    TransitJourney out;
+    out.duration = j.duration;
     LonLat at = from;
-    j.duration = 0, j.walking = 0;
+    std::set<std::string> before;  // the refs of the lines the ride before offered
     for (const auto& r : j.rides) {
       const Line& line = lines[r.line];
-      double w = metres(at, stops[line.stops[r.board]].at) * kDetour;
-      j.walking += w;
-      j.duration += w / kWalkSpeed + line.headway / 2.0 + m.rideTime[r.line][r.alight] - m.rideTime[r.line][r.board];
-      at = stops[line.stops[r.alight]].at;
+      int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
+      TransitLeg leg{std::nullopt, r, {}};
+      if (metres(at, stops[boardStop].at) >= 1) leg.walk = walk(at, stops[boardStop].at);
+      std::set<std::string> offered{refOf(r.line)};
+      for (const Ride& other : serving(boardStop, alightStop, running)) {
+        if (other.line == r.line || before.count(refOf(other.line))) continue;
+        leg.others.push_back(other);
+        offered.insert(refOf(other.line));
+      }
+      out.legs.push_back(std::move(leg));
+      at = stops[alightStop].at;
+      before = std::move(offered);
     }
-    double w = metres(at, to) * kDetour;
-    j.walking += w;
-    j.duration += w / kWalkSpeed;
+    if (metres(at, to) >= 1) out.walkToEnd = walk(at, to);
+    return out;
   }
+
+  // The reply's transit plan for a journey.
+
+  Record walkRecord(const Walk& w) const {
+    double distance = 0, duration = 0;
+    for (const auto& s : w.steps) distance += s.distance, duration += s.duration;
+    return {{"origin", pointRecord(w.from)},
+            {"destination", pointRecord(w.to)},
+            {"distance", std::lround(distance)},
+            {"duration", std::lround(duration)},
+            {"steps", stepsRecord(w.steps, true, nullptr)}};
+  }
+
+  Record stopRecord(int s) const {
+    const auto& stop = package.stops()[static_cast<std::size_t>(s)];
+    return Record{{"uid", stop.uid}, {"name", stop.name}, {"location", pointRecord(stop.at)}};
+  }
+
+  Record lineRecord(const Ride& r) const {
+    const auto& stops = package.stops();
+    const Line& line = package.lines()[static_cast<std::size_t>(r.line)];
+    Record via = Record::array();
+    for (int i = r.board + 1; i < r.alight; ++i) via.push_back(stopRecord(line.stops[i]));
+    // The part of the line's way between the two stops.
+    double d0 = line.distances[r.board], d1 = line.distances[r.alight];
+    const auto& pts = linePoints[r.line];
+    const auto& along = lineAlong[r.line];
+    std::vector<LonLat> part;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      if (along[i] >= d0 - 0.5 && along[i] <= d1 + 0.5) part.push_back(pts[i]);
+    if (part.size() < 2) part = {stops[line.stops[r.board]].at, stops[line.stops[r.alight]].at};
+    return Record{{"uid", line.uid},
+                  {"name", line.name},
+                  {"type", "普通公交"},
+                  {"departureStop", stopRecord(line.stops[r.board])},
+                  {"arrivalStop", stopRecord(line.stops[r.alight])},
+                  {"viaBusStops", std::move(via)},
+                  {"viaNum", r.alight - r.board - 1},
+                  {"distance", std::round((d1 - d0) * 10) / 10},
+                  {"duration", std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board])},
+                  {"headway", line.headway},
+                  {"polyline", polylineOf(part)}};
+  }
+
+  Record transitRecord(const TransitJourney& j) const {
+    const auto& lines = package.lines();
+    Record segments = Record::array();
+    double rideDistance = 0, walked = 0;
+    auto walking = [&](const Walk& w) {
+      Record record = walkRecord(w);
+      walked += record["distance"].get<double>();
+      return record;
+    };
+    for (const auto& leg : j.legs) {
+      Record segment = Record::object();
+      if (leg.walk) segment["walking"] = walking(*leg.walk);
+      Record buslines = Record::array();
+      buslines.push_back(lineRecord(leg.ride));
+      for (const Ride& other : leg.others) buslines.push_back(lineRecord(other));
+      segment["buslines"] = std::move(buslines);
+      const Line& line = lines[leg.ride.line];
+      rideDistance += line.distances[leg.ride.alight] - line.distances[leg.ride.board];
+      segments.push_back(std::move(segment));
+    }
+    if (j.walkToEnd) segments.push_back({{"walking", walking(*j.walkToEnd)}, {"buslines", Record::array()}});
+    return {{"duration", std::lround(j.duration)},
+            {"walkingDistance", std::lround(walked)},
+            {"distance", std::lround(rideDistance + walked)},
+            {"changes", static_cast<int>(j.legs.size()) - 1},
+            {"segments", std::move(segments)}};
+  }
+};
+
+Routing::Routing(const CityPackage& package) : impl_(std::make_unique<Impl>(package)) {}
+Routing::~Routing() = default;
+
+namespace {
+
+Record routeShell(LonLat from, LonLat to) {
+  double d = metres(from, to);
+  return {{"origin", pointRecord(from)},
+          {"destination", pointRecord(to)},
+          {"distance", std::lround(d)},
+          {"taxiCost", std::round((10 + std::max(0.0, d * 1.3 - 3000) / 1000 * 2.5) * 10) / 10}};
+}
+
+}  // namespace
+
+Record Routing::walking(LonLat from, LonLat to, int most) const {
+  Record route = routeShell(from, to);
+  route["paths"] = Record::array();
+  auto a = impl_->snap(impl_->foot, from, 1000), b = impl_->snap(impl_->foot, to, 1000);
+  if (!a || !b) return route;
+  for (const auto& path : impl_->paths(impl_->foot, *a, *b, impl_->footLength, most))
+    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, true), true, 0));
+  return route;
+}
+
+Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
+  Record route = routeShell(from, to);
+  route["paths"] = Record::array();
+  const Mode& car = impl_->car;
+  auto a = impl_->snap(car, from, 1000), b = impl_->snap(car, to, 1000);
+  if (!a || !b) return route;
+  const auto& weighing = strategy == 2 ? impl_->carLength : strategy == 1 ? impl_->carCheap : impl_->carTime;
+  for (const auto& path : impl_->paths(car, *a, *b, weighing, most))
+    route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, false), false, strategy));
+  return route;
+}
+
+Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
+  const Impl& m = *impl_;
+  const std::vector<bool> running = m.runningAt(minuteOfDay);
+  std::vector<Journey> pool = m.journeys(from, to, running);
   // Fewest changes and least walking choose among the plans not much slower
   // than the quickest; the slower ones follow, quickest first.
   double quickest = kInf;
@@ -1095,74 +1286,13 @@ Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) c
   std::vector<Journey> plans;
   for (auto& j : pool) {
     std::vector<std::string> refs;
-    for (const auto& r : j.rides) refs.push_back(refOf(r.line));
+    for (const auto& r : j.rides) refs.push_back(m.refOf(r.line));
     if (riddenBefore.insert(std::move(refs)).second && plans.size() < 5) plans.push_back(std::move(j));
   }
 
-  auto stopRecord = [&](int s) {
-    return Record{{"uid", stops[s].uid}, {"name", stops[s].name}, {"location", pointRecord(stops[s].at)}};
-  };
-  auto lineRecord = [&](int l, int board, int alight) {
-    const Line& line = lines[l];
-    Record via = Record::array();
-    for (int i = board + 1; i < alight; ++i) via.push_back(stopRecord(line.stops[i]));
-    // The part of the line's way between the two stops.
-    double d0 = line.distances[board], d1 = line.distances[alight];
-    const auto& pts = m.linePoints[l];
-    const auto& along = m.lineAlong[l];
-    std::vector<LonLat> part;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-      if (along[i] >= d0 - 0.5 && along[i] <= d1 + 0.5) part.push_back(pts[i]);
-    if (part.size() < 2) part = {stops[line.stops[board]].at, stops[line.stops[alight]].at};
-    return Record{{"uid", line.uid},
-                  {"name", line.name},
-                  {"type", "普通公交"},
-                  {"departureStop", stopRecord(line.stops[board])},
-                  {"arrivalStop", stopRecord(line.stops[alight])},
-                  {"viaBusStops", std::move(via)},
-                  {"viaNum", alight - board - 1},
-                  {"distance", std::round((d1 - d0) * 10) / 10},
-                  {"duration", std::lround(m.rideTime[l][alight] - m.rideTime[l][board])},
-                  {"headway", line.headway},
-                  {"polyline", polylineOf(part)}};
-  };
-
-  for (const auto& j : plans) {
-    Record segments = Record::array();
-    LonLat at = from;
-    double rideDistance = 0;
-    std::set<std::string> before;  // the refs of the lines the segment before offered
-    for (const auto& r : j.rides) {
-      const Line& line = lines[r.line];
-      int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
-      Record segment = Record::object();
-      if (metres(at, stops[boardStop].at) >= 1) segment["walking"] = m.walkLeg(at, stops[boardStop].at);
-      Record buslines = Record::array();
-      buslines.push_back(lineRecord(r.line, r.board, r.alight));
-      // Other lines serving the same two stops follow the ridden one. A line the segment before
-      // offered is not offered again: a rider on it stays on rather than boarding it anew.
-      std::set<std::string> offered{refOf(r.line)};
-      for (const Ride& other : m.serving(boardStop, alightStop, running)) {
-        if (other.line == r.line || before.count(refOf(other.line))) continue;
-        buslines.push_back(lineRecord(other.line, other.board, other.alight));
-        offered.insert(refOf(other.line));
-      }
-      segment["buslines"] = std::move(buslines);
-      rideDistance += line.distances[r.alight] - line.distances[r.board];
-      segments.push_back(std::move(segment));
-      at = stops[alightStop].at;
-      before = std::move(offered);
-    }
-    if (metres(at, to) >= 1) segments.push_back({{"walking", m.walkLeg(at, to)}, {"buslines", Record::array()}});
-    double walked = 0;
-    for (const auto& s : segments)
-      if (s.contains("walking")) walked += s["walking"]["distance"].get<double>();
-    route["transits"].push_back({{"duration", std::lround(j.duration)},
-                                 {"walkingDistance", std::lround(walked)},
-                                 {"distance", std::lround(rideDistance + walked)},
-                                 {"changes", static_cast<int>(j.rides.size()) - 1},
-                                 {"segments", std::move(segments)}});
-  }
+  Record route = routeShell(from, to);
+  route["transits"] = Record::array();
+  for (const auto& j : plans) route["transits"].push_back(m.transitRecord(m.legsOf(j, from, to, running)));
   return route;
 }
 

@@ -17,10 +17,10 @@ class Routing {
   Routing& operator=(const Routing&) = delete;
 
   // The `route` record of docs/city-package.md; no paths or transits when
-  // the ends cannot be joined.
-  platform::base::Record walking(LonLat from, LonLat to) const;
+  // the ends cannot be joined. Up to `most` paths, the best first.
+  platform::base::Record walking(LonLat from, LonLat to, int most = 3) const;
   // strategy: 0 fastest, 1 cheapest (no toll roads when there is a way around them), 2 shortest.
-  platform::base::Record driving(LonLat from, LonLat to, int strategy) const;
+  platform::base::Record driving(LonLat from, LonLat to, int strategy, int most = 3) const;
   // strategy: 0 quickest, 2 fewest changes, 3 least walking; minuteOfDay: city time.
   platform::base::Record transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const;
 

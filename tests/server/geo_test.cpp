@@ -16,6 +16,7 @@
 #include "server/citydata/city.h"
 #include "server/citysim.h"
 #include "server/geo/geo_service.h"
+#include "server/geo/routing.h"
 #include "tests/server/geo_fixtures.h"
 #include "tests/support/test_env.h"
 #include "tools/citypack/citypack.h"
@@ -129,6 +130,25 @@ TEST_F(GeoTest, DrivingStrategiesChooseTollsTimeOrDistance) {
   ASSERT_GE(all.size(), 2u);
   EXPECT_LE(all.size(), 3u);
   EXPECT_NE(roadsOf(all[0]), roadsOf(all[1]));
+}
+
+// Asked for one path, a route holds the best path alone, the same as the first of several.
+TEST_F(GeoTest, OnePathAskedIsTheBestAlone) {
+  geo::CityPackage package(maps() / "roads.citypack");
+  geo::Routing routing(package);
+  struct Case {
+    int strategy;  // -1 walking
+    geo::LonLat from, to;
+  } cases[] = {{0, kA, kD}, {1, kA, kD}, {2, kA, kD}, {-1, kE, kD}};
+  for (const auto& c : cases) {
+    auto ask = [&](int most) {
+      return c.strategy < 0 ? routing.walking(c.from, c.to, most) : routing.driving(c.from, c.to, c.strategy, most);
+    };
+    Record several = ask(3)["paths"], one = ask(1)["paths"];
+    ASSERT_GE(several.size(), 2u) << c.strategy;
+    ASSERT_EQ(one.size(), 1u) << c.strategy;
+    EXPECT_EQ(one[0], several[0]) << c.strategy;
+  }
 }
 
 TEST_F(GeoTest, StepsCarChineseInstructions) {
