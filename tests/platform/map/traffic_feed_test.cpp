@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/run_loop.h"
+#include "platform/map/traffic.h"
 #include "platform/net/http_client.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_env.h"
@@ -230,6 +231,25 @@ TEST_F(TrafficFeedTest, AFailedAnswerKeepsTheLastRoadsAndSaysWhy) {
     EXPECT_TRUE(feed->state().failure.empty());
     feed->setOn(false);
   }
+}
+
+TEST(TrafficPolyline, KeepsEachPairOfNumbersOnEarthAndSkipsTheRest) {
+  struct Case {
+    const char* text;
+    size_t points;
+  } cases[] = {
+      {"120.15,30.27;120.16,30.28", 2},
+      {" 120.15, 30.27", 1},
+      {"120.15,30.27;junk;120.16,x;,30.2;120.17,30.29;", 2},
+      {"200,30;120,95;-181,0", 0},
+      {"nan,30;inf,30;120,1e999", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parsePolylineText(c.text).size(), c.points) << c.text;
+  auto points = parsePolylineText("120.15,30.27");
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_DOUBLE_EQ(points[0].latitude, 30.27);
+  EXPECT_DOUBLE_EQ(points[0].longitude, 120.15);
 }
 
 }  // namespace
