@@ -1,18 +1,12 @@
 #include "platform/map/map_view.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "platform/base/background_queue.h"
 #include "platform/base/clock.h"
-#include "platform/base/log.h"
 #include "platform/map/packages.h"
 #include "platform/map/tile_cache.h"
-#include "platform/map/traffic.h"
-#include "platform/net/http_client.h"
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
 #include "platform/ui/application.h"
@@ -33,8 +27,6 @@ namespace {
 // What the app hands in at start (main thread).
 struct Settings {
   std::shared_ptr<TileSource> source;
-  std::string key;
-  std::string geoAddress;
 };
 Settings& settings() {
   static Settings s;
@@ -44,8 +36,6 @@ Settings& settings() {
 constexpr double kFrameSeconds = 1.0 / 60;
 // Reused views kept per identifier; more are let go.
 constexpr size_t kReuseQueueLimit = 32;
-// A side of the traffic rectangle, as the geographic service allows at most.
-constexpr double kTrafficMaxDegrees = 0.2;
 
 double clampZoom(double z) { return std::clamp(z, MapView::kMinZoomLevel, MapView::kMaxZoomLevel); }
 
@@ -177,8 +167,8 @@ class MapView::LocationFeed : public platform::device::LocationManagerDelegate {
 Color MapView::landColor() { return platform::map::landColor(); }
 void MapView::setDefaultTileSource(std::shared_ptr<TileSource> source) { settings().source = std::move(source); }
 std::shared_ptr<TileSource> MapView::defaultTileSource() { return settings().source; }
-void MapView::setServiceKey(std::string key) { settings().key = std::move(key); }
-void MapView::setGeoServiceAddress(std::string baseAddress) { settings().geoAddress = std::move(baseAddress); }
+void MapView::setServiceKey(std::string key) { TrafficFeed::setServiceKey(std::move(key)); }
+void MapView::setGeoServiceAddress(std::string baseAddress) { TrafficFeed::setServiceAddress(std::move(baseAddress)); }
 
 // Creation.
 
@@ -190,7 +180,6 @@ MapView::~MapView() {
     if (animation_->frames) animation_->frames->invalidate();
     if (animation_->end) animation_->end->invalidate();
   }
-  if (trafficTimer_) trafficTimer_->invalidate();
   if (locationFeed_ && locationFeed_->manager) locationFeed_->manager->stopUpdatingLocation();
 }
 
@@ -198,6 +187,13 @@ void MapView::setUp() {
   cache_ = std::make_unique<TileCache>();
   source_ = settings().source;
   userLocation_ = std::make_shared<UserLocation>();
+  // The feed is this view's alone and goes with it, so what it calls finds this view alive.
+  traffic_ = std::make_shared<TrafficFeed>(
+      [this]() -> std::optional<CoordinateRegion> {
+        if (!isShowing()) return std::nullopt;
+        return region();
+      },
+      [this](const std::vector<TrafficRoad>& roads) { showTraffic(roads); });
   center_ = mapPointForCoordinate({platform::device::LocationSimulator::kCityCentreLatitude,
                                    platform::device::LocationSimulator::kCityCentreLongitude});
   setClipsToBounds(true);
@@ -408,8 +404,7 @@ void MapView::cameraMoved() {
   positionUserLocationView();
   requestVisibleTiles();
   setNeedsDisplay();
-  // Moved on to ground the last answer does not cover: its congestion is asked for now, not in a minute.
-  if (showsTraffic_ && trafficArea_ && !trafficCoversView() && isShowing()) fetchTraffic();
+  traffic_->viewportMoved();
 }
 
 void MapView::setFrame(const Rect& frame) {
@@ -464,8 +459,7 @@ void MapView::didMoveToWindow() {
       addGestureRecognizer(r);
     }
   }
-  if (showsTraffic_ && isShowing() && platform::base::clock().now() - lastTrafficFetch_ >= kTrafficSeconds)
-    fetchTraffic();
+  traffic_->viewportAppeared();
   cameraMoved();
 }
 
@@ -1009,76 +1003,11 @@ void MapView::positionUserLocationView() {
 
 // Live traffic.
 
-void MapView::setShowsTraffic(bool shows) {
-  if (shows == showsTraffic_) return;
-  showsTraffic_ = shows;
-  ++trafficRequest_;  // a reply to a request made before this switch is dropped
-  if (trafficTimer_) trafficTimer_->invalidate();
-  trafficTimer_.reset();
-  if (shows) {
-    std::weak_ptr<MapView> weak = sharedAs<MapView>();
-    trafficTimer_ = platform::base::RunLoop::main().schedule(kTrafficSeconds, true, [weak] {
-      if (auto self = weak.lock(); self && self->isShowing()) self->fetchTraffic();
-    });
-    if (isShowing()) fetchTraffic();
-    return;
-  }
-  lastTrafficFetch_ = -1e18;
-  trafficArea_.reset();
-  if (auto source = source_) {
-    platform::base::dispatchBackground([source] { source->setTraffic({}); });
-    flushTiles(true);
-  }
-}
-
-bool MapView::trafficCoversView() const {
-  if (!trafficArea_) return false;
-  const CoordinateRegion r = region();
-  const double halfLat = std::min(r.span.latitudeDelta, kTrafficMaxDegrees) / 2;
-  const double halfLon = std::min(r.span.longitudeDelta, kTrafficMaxDegrees) / 2;
-  const auto& a = *trafficArea_;
-  constexpr double kSlack = 1e-9;
-  return r.center.latitude - halfLat >= a.center.latitude - a.span.latitudeDelta / 2 - kSlack &&
-         r.center.latitude + halfLat <= a.center.latitude + a.span.latitudeDelta / 2 + kSlack &&
-         r.center.longitude - halfLon >= a.center.longitude - a.span.longitudeDelta / 2 - kSlack &&
-         r.center.longitude + halfLon <= a.center.longitude + a.span.longitudeDelta / 2 + kSlack;
-}
-
-void MapView::fetchTraffic() {
-  const auto& address = settings().geoAddress;
-  if (address.empty()) {
-    platform::base::logWarning("MapView: live traffic is on but no geographic service address is set");
-    return;
-  }
-  lastTrafficFetch_ = platform::base::clock().now();
-  int request = ++trafficRequest_;
-  // The visible region with half of it again on every side, so that a short
-  // pan needs no new answer; the service takes at most kTrafficMaxDegrees a
-  // side, cut about the centre.
-  CoordinateRegion r = region();
-  double halfLat = std::min(2 * r.span.latitudeDelta, kTrafficMaxDegrees) / 2;
-  double halfLon = std::min(2 * r.span.longitudeDelta, kTrafficMaxDegrees) / 2;
-  trafficArea_ = CoordinateRegion{r.center, {2 * halfLat, 2 * halfLon}};
-  std::string rectangle =
-      fmt::format("{:.6f},{:.6f};{:.6f},{:.6f}", r.center.longitude - halfLon, r.center.latitude - halfLat,
-                  r.center.longitude + halfLon, r.center.latitude + halfLat);
-  std::weak_ptr<MapView> weak = sharedAs<MapView>();
-  platform::net::HttpClient::shared(address)->get(
-      "traffic", {{"key", settings().key}, {"rectangle", rectangle}},
-      [weak, request](const platform::net::Response& response) {
-        auto self = weak.lock();
-        if (!self || request != self->trafficRequest_ || !self->showsTraffic_) return;
-        auto roads = parseTrafficReply(response);
-        if (!roads) {
-          platform::base::logWarning("MapView: live traffic failed (status {})", response.status);
-          return;
-        }
-        if (auto source = self->source_) {
-          platform::base::dispatchBackground(
-              [source, roads = std::move(*roads)]() mutable { source->setTraffic(std::move(roads)); });
-          self->flushTiles(true);
-        }
-      });
+void MapView::showTraffic(const std::vector<TrafficRoad>& roads) {
+  auto source = source_;
+  if (!source) return;
+  platform::base::dispatchBackground([source, roads] { source->setTraffic(roads); });
+  flushTiles(true);
 }
 
 }  // namespace platform::map

@@ -29,6 +29,7 @@
 #include "platform/map/overlay.h"
 #include "platform/map/projection.h"
 #include "platform/map/tile_source.h"
+#include "platform/map/traffic_feed.h"
 #include "platform/map/user_location.h"
 #include "platform/ui/view.h"
 
@@ -70,7 +71,7 @@ class MapView : public platform::ui::View {
   // How long an animated camera change takes on the run loop's clock.
   static constexpr double kAnimationSeconds = 0.3;
   // Live traffic is fetched this often while it is on and the map shows.
-  static constexpr double kTrafficSeconds = 60;
+  static constexpr double kTrafficSeconds = TrafficFeed::kSeconds;
   // The colour shown where no tile is ready yet and no coarser one is cached.
   static platform::base::Color landColor();
 
@@ -162,11 +163,13 @@ class MapView : public platform::ui::View {
   // Follow centres the map on each fix (and on the last one at once).
   void setUserTrackingMode(UserTrackingMode mode, bool animated = false);
 
-  // Live traffic: while on and shown, congestion is fetched at once and then
-  // every kTrafficSeconds, and again at once when the map moves to show
-  // ground outside the area last fetched.
-  bool showsTraffic() const { return showsTraffic_; }
-  void setShowsTraffic(bool shows);
+  // Live traffic (the map's TrafficFeed): while on and shown, congestion is
+  // fetched at once and then every kTrafficSeconds, and again at once when
+  // the map moves to show ground outside the area last fetched; the tile
+  // source colours the roads of each answer.
+  bool showsTraffic() const { return traffic_->isOn(); }
+  void setShowsTraffic(bool shows) { traffic_->setOn(shows); }
+  const TrafficState& trafficState() const { return traffic_->state(); }
 
   // Reopens the source's packages and draws every tile anew (also done on kMapDataChangedNotification).
   void reloadMap();
@@ -239,10 +242,8 @@ class MapView : public platform::ui::View {
   // User location.
   void locationUpdated(const platform::device::Location& fix);
   void positionUserLocationView();
-  // Traffic.
-  void fetchTraffic();
-  // The visible area (as fetchTraffic asks for it) lies within the one last fetched.
-  bool trafficCoversView() const;
+  // Traffic: hands the feed's roads to the tile source and redraws.
+  void showTraffic(const std::vector<TrafficRoad>& roads);
   void observeMapData();
 
   std::weak_ptr<MapViewDelegate> delegate_;
@@ -269,11 +270,7 @@ class MapView : public platform::ui::View {
   std::shared_ptr<platform::ui::View> userLocationView_;
   UserTrackingMode trackingMode_ = UserTrackingMode::None;
 
-  bool showsTraffic_ = false;
-  platform::base::TimerRef trafficTimer_;
-  double lastTrafficFetch_ = -1e18;
-  int trafficRequest_ = 0;
-  std::optional<CoordinateRegion> trafficArea_;  // the area of the last fetch
+  std::shared_ptr<TrafficFeed> traffic_;
 
   std::unique_ptr<TileCache> cache_;
   std::vector<TileKey> pending_;

@@ -1,19 +1,11 @@
 #include "platform/map/traffic.h"
 
-#include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/record_reader.h"
 #include "platform/net/response.h"
 
 namespace platform::map {
-
-namespace {
-bool readNumber(std::string_view text, double& out) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-}  // namespace
 
 std::vector<Coordinate> parsePolylineText(std::string_view text) {
   std::vector<Coordinate> points;
@@ -23,10 +15,9 @@ std::vector<Coordinate> parsePolylineText(std::string_view text) {
     text = semi == std::string_view::npos ? std::string_view{} : text.substr(semi + 1);
     size_t comma = pair.find(',');
     if (comma == std::string_view::npos) continue;
-    double lon = 0, lat = 0;
-    if (readNumber(pair.substr(0, comma), lon) && readNumber(pair.substr(comma + 1), lat) && lat >= -90 && lat <= 90 &&
-        lon >= -180 && lon <= 180)
-      points.push_back({lat, lon});
+    auto lon = platform::base::read::numberIn(pair.substr(0, comma));
+    auto lat = platform::base::read::numberIn(pair.substr(comma + 1));
+    if (lon && lat && *lat >= -90 && *lat <= 90 && *lon >= -180 && *lon <= 180) points.push_back({*lat, *lon});
   }
   return points;
 }
