@@ -23,11 +23,13 @@
 #include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Network/ReplyOutcome.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -297,12 +299,10 @@ void BTransferViewController::getMyHomeAndCompanyMsg(const std::string& roadType
 
 void BTransferViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
                                                     const platform::net::Error& error) {
-  if (!error.ok()) {
-    Account::showNetworkAlert();
+  // No answer (a cancel too) is the network alert; any other failed answer shows nothing.
+  if (!showReply(ReplyOutcome::of(reply, error, "json"), sharedAs<platform::ui::ViewController>(),
+                 {.cancelled = ReplyShow::networkAlert(), .lapsed = ReplyShow::nothing()}))
     return;
-  }
-  const auto json = reply.find("json");
-  if (json == reply.end() || !json->is_object() || !platform::base::isTrueFlag(*json, "success")) return;
   const auto places = reply.find("RETDATA");
   if (places != reply.end() && places->is_array() && !places->empty()) {
     const Record& first = places->front();
