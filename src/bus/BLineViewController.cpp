@@ -23,6 +23,7 @@
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/bus/BusListRows.h"
+#include "src/bus/BusValues.h"
 #include "src/bus/RealBusTimeViewController.h"
 
 using platform::base::Color;
@@ -138,11 +139,7 @@ void BLineViewController::handleReply(const Record& reply, const platform::net::
                   .lapsed = ReplyShow::loginPromptLeaving(),
                   .refused = failed}))
     return;
-  *lineSuggestions = Record::array();
-  const auto lines = reply.find("busLines");
-  if (lines != reply.end() && lines->is_array())
-    for (const auto& line : *lines)
-      if (line.is_object()) lineSuggestions->push_back(line);
+  *lineSuggestions = bus::recordsIn(reply, "busLines");
   // A reply puts its lines, or the no-line notice, where the history was:
   // the history comes back with the next edit of the name.
   const bool found = !lineSuggestions->empty();

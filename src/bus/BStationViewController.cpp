@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BusListRows.h"
+#include "src/bus/BusValues.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -119,11 +120,7 @@ void BStationViewController::handleReply(const Record& reply, const platform::ne
   // Any reply with something in it lists its stops.
   const auto failed = ReplyShow::alert(AlertText::key("Search failed."));
   if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
-  *stationSuggestions = Record::array();
-  const auto stations = reply.find("stations");
-  if (stations != reply.end() && stations->is_array())
-    for (const auto& stop : *stations)
-      if (stop.is_object()) stationSuggestions->push_back(stop);
+  *stationSuggestions = bus::recordsIn(reply, "stations");
   const bool found = !stationSuggestions->empty();
   showResults(found);
   if (!found) ExamplesOfobjects::showMessageAlert(AlertText::key("Bus Stop no site"));

@@ -157,8 +157,31 @@ std::optional<PassingLine> PassingLine::fromRecord(const Record& record) {
   });
 }
 
+Record recordsIn(const Record& reply, std::string_view key) {
+  Record records = Record::array();
+  for (auto& record : valuesIn<Record>(reply, key, [](const Record& entry) {
+         return entry.is_object() ? std::optional<Record>(entry) : std::nullopt;
+       }))
+    records.push_back(std::move(record));
+  return records;
+}
+
 std::vector<PassingLine> passingLinesIn(const Record& reply) {
   return valuesIn<PassingLine>(reply, "stations", &PassingLine::fromRecord);
+}
+
+std::optional<HomeOrOffice> HomeOrOffice::fromRecord(const Record& record) {
+  return readValue<HomeOrOffice>(record, [&] {
+    auto degrees = [&](std::string_view key) { return reader::numberIn(field(record, key)).value_or(0); };
+    return HomeOrOffice{field(record, "roadType"), degrees("geoLat"), degrees("geoLon"), field(record, "cityName")};
+  });
+}
+
+std::optional<HomeOrOffice> firstHomeOrOffice(const Record& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  const auto places = reply.find("RETDATA");
+  if (places == reply.end() || !places->is_array() || places->empty()) return std::nullopt;
+  return HomeOrOffice::fromRecord(places->front()).value_or(HomeOrOffice{});
 }
 
 std::optional<BicycleFavourite> BicycleFavourite::fromRecord(const Record& record) {

@@ -132,8 +132,25 @@ struct PassingLine {
   static std::optional<PassingLine> fromRecord(const platform::base::Record& record);
 };
 
+// The records of a reply's list, for search results kept whole in a history.
+platform::base::Record recordsIn(const platform::base::Record& reply, std::string_view key);
+
 // The entries of a stop details reply ("stations") that name their line.
 std::vector<PassingLine> passingLinesIn(const platform::base::Record& reply);
+
+// The user's home or office as the daily places request answers it.
+struct HomeOrOffice {
+  std::string kind;  // roadType: "A" home, "B" office ("" when unsaid)
+  // geoLat, geoLon in degrees: 0 when missing or no number.
+  double latitude = 0;
+  double longitude = 0;
+  std::string city;  // cityName
+  static std::optional<HomeOrOffice> fromRecord(const platform::base::Record& record);
+};
+
+// The first place of the reply ("RETDATA"), nothing when it lists none; one
+// that cannot be read says nothing but that it is there.
+std::optional<HomeOrOffice> firstHomeOrOffice(const platform::base::Record& reply);
 
 // A favourite bicycle station.
 struct BicycleFavourite {

@@ -108,6 +108,30 @@ TEST(BusValues, VehiclesArrivalsAndFavourites) {
   EXPECT_EQ(bicycles[0].code, "");
 }
 
+TEST(BusValues, HomeOrOfficeIsTheFirstPlaceListed) {
+  struct Case {
+    const char* reply;
+    std::optional<std::tuple<std::string, double, double, std::string>> place;
+  };
+  const Case cases[] = {
+      {R"({"RETDATA": [{"roadType": "B", "geoLat": "30.289", "geoLon": 120.18, "cityName": "禾沙市"}, {}]})",
+       {{"B", 30.289, 120.18, "禾沙市"}}},
+      {R"({"RETDATA": [{"geoLat": "四〇四", "geoLon": null}]})", {{"", 0, 0, ""}}},
+      {R"({"RETDATA": [7]})", {{"", 0, 0, ""}}},
+      {R"({"RETDATA": [{"roadType": ["A"]}]})", {{"", 0, 0, ""}}},
+      {R"({"RETDATA": []})", std::nullopt},
+      {R"({"RETDATA": "1,2,3"})", std::nullopt},
+      {R"({"json": {"success": true}})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto place = bus::firstHomeOrOffice(Record::parse(c.reply));
+    ASSERT_EQ(place.has_value(), c.place.has_value()) << c.reply;
+    if (place) {
+      EXPECT_EQ(std::tie(place->kind, place->latitude, place->longitude, place->city), *c.place) << c.reply;
+    }
+  }
+}
+
 TEST(BusValues, LeadingIntegerReadsTheNumberATextStartsWith) {
   const std::pair<const char*, long long> cases[] = {{"12", 12}, {" 3", 3}, {"2x", 2}, {"-5", -5},
                                                      {"", 0},    {"x", 0},  {"1.9", 1}};
