@@ -28,7 +28,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 using platform::ui::TableView;
@@ -196,7 +195,7 @@ std::shared_ptr<platform::ui::TableViewCell> BLineViewController::cellForRowAtIn
   const bool history = isHistory(table);
   const Record& list = listOf(table);
   auto cell = bus::searchRow(history ? "BLineCell" : "MessageBox",
-                             path.row < int(list.size()) ? textOf(list[size_t(path.row)], "busLineName") : "",
+                             path.row < int(list.size()) ? bus::NamedLine::of(list[size_t(path.row)]).name : "",
                              history && path.row == 0);
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   return cell;
@@ -209,7 +208,10 @@ void BLineViewController::didSelectRowAtIndexPath(TableView& table, const IndexP
   auto screen = std::make_shared<RealBusTimeViewController>();
   screen->setHidesBottomBarWhenPushed(true);
   Record input = Record::object();
-  if (entry) input = {{"busLineName", textOf(*entry, "busLineName")}, {"busLineId", textOf(*entry, "busLineId")}};
+  if (entry) {
+    const auto line = bus::NamedLine::of(*entry);
+    input = {{"busLineName", line.name}, {"busLineId", line.id}};
+  }
   screen->setBusBaseMsgDic(input);
   // Copied first: the history may be the list the entry lives in.
   const std::optional<Record> opened = entry ? std::optional<Record>(*entry) : std::nullopt;

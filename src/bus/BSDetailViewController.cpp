@@ -40,9 +40,7 @@ BSDetailViewController::BSDetailViewController()
 
 BSDetailViewController::~BSDetailViewController() = default;
 
-void BSDetailViewController::setBusBaseMsgDic(const Record& input) {
-  stopName_ = bus::NamedStop::fromRecord(input).value_or(bus::NamedStop{}).name;
-}
+void BSDetailViewController::setBusBaseMsgDic(const Record& input) { stopName_ = bus::NamedStop::of(input).name; }
 
 void BSDetailViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();

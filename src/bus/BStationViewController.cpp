@@ -24,7 +24,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 using platform::ui::TableView;
@@ -154,7 +153,7 @@ std::shared_ptr<platform::ui::TableViewCell> BStationViewController::cellForRowA
                                                                                            const IndexPath& path) {
   const Record& list = listOf(table);
   auto cell = bus::searchRow(
-      "BLineCell22", path.row < int(list.size()) ? textOf(list[size_t(path.row)], "stationName") : "", path.row == 0);
+      "BLineCell22", path.row < int(list.size()) ? bus::NamedStop::of(list[size_t(path.row)]).name : "", path.row == 0);
   if (!isHistory(table)) cell->textLabel()->setTextColor(Color::black());
   return cell;
 }
@@ -167,7 +166,7 @@ void BStationViewController::didSelectRowAtIndexPath(TableView& table, const Ind
   auto details = std::make_shared<BSDetailViewController>();
   details->setTitle(localized("Bus Stop Details"));
   details->setHidesBottomBarWhenPushed(true);
-  details->setBusBaseMsgDic(entry ? Record{{"stationName", textOf(*entry, "stationName")}} : Record::object());
+  details->setBusBaseMsgDic(entry ? Record{{"stationName", bus::NamedStop::of(*entry).name}} : Record::object());
   if (entry) history_->add(*entry);
   if (auto nav = navigationController()) nav->pushViewController(details, true);
 }

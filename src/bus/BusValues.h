@@ -28,12 +28,15 @@ struct NamedLine {
   std::string name;
   std::string id;
   static std::optional<NamedLine> fromRecord(const platform::base::Record& record);
+  // The same, empty for a record that names none.
+  static NamedLine of(const platform::base::Record& record) { return fromRecord(record).value_or(NamedLine{}); }
 };
 
 // A stop as the stop search names it: {stationName}.
 struct NamedStop {
   std::string name;
   static std::optional<NamedStop> fromRecord(const platform::base::Record& record);
+  static NamedStop of(const platform::base::Record& record) { return fromRecord(record).value_or(NamedStop{}); }
 };
 
 // One arrival at a stop: seconds and stops to go (texts as the server writes

@@ -106,7 +106,7 @@ std::weak_ptr<RealBusTimeViewController> RealBusTimeViewController::weakSelf() {
 }
 
 void RealBusTimeViewController::setBusBaseMsgDic(const Record& input) {
-  const auto named = bus::NamedLine::fromRecord(input).value_or(bus::NamedLine{});
+  const auto named = bus::NamedLine::of(input);
   lineName_ = named.name;
   lineId_ = named.id;
 }
