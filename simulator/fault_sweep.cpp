@@ -52,13 +52,22 @@ bool failedInTransit(Fault kind) {
 
 // Whether a live-figure entry of the favourites strip shows something: a
 // stop's arrivals with a time, or a station's counts.
-bool showsFigures(const platform::base::Record& entry) {
-  if (entry.is_array()) {
-    for (const auto& arrival : entry)
-      if (!platform::base::textOf(arrival, "dura").empty()) return true;
-    return false;
+bool showsFigures(const std::vector<bus::Arrival>& arrivals) {
+  for (const auto& arrival : arrivals)
+    if (arrival.seconds) return true;
+  return false;
+}
+
+bool showsFigures(const bus::BicycleCounts& counts) { return counts.bikes != "-1" || counts.docks != "-1"; }
+
+// Whether an item that showed figures before shows none, or no longer has live data, now.
+template <class Live>
+bool figuresLost(const std::map<std::string, Live>& before, const std::map<std::string, Live>& after) {
+  for (const auto& [item, figures] : before) {
+    auto now = after.find(item);
+    if (now == after.end() || (showsFigures(figures) && !showsFigures(now->second))) return true;
   }
-  return platform::base::textOf(entry, "realCount") != "-1" || platform::base::textOf(entry, "vacancyCount") != "-1";
+  return false;
 }
 
 // The texts one after the other, separated.
@@ -179,8 +188,10 @@ bool isQuiet(std::string_view method, std::string_view kind, bool atHome) {
 
 struct FaultSweep::CardState {
   bool present = false;
-  std::string weather;                                             // the temperatures, the message and the picture
-  platform::base::Record live = platform::base::Record::object();  // the strip's live figures by item
+  std::string weather;  // the temperatures, the message and the picture
+  // The strip's live figures by item.
+  std::map<std::string, bus::BicycleCounts> counts;
+  std::map<std::string, std::vector<bus::Arrival>> arrivals;
 };
 
 FaultSweep::CardState FaultSweep::cardOf(TourDriver& tour) {
@@ -194,8 +205,10 @@ FaultSweep::CardState FaultSweep::cardOf(TourDriver& tour) {
   if (!card || !card->weatherLabel() || !card->stateLabel()) return state;
   state.present = true;
   state.weather = card->weatherLabel()->text() + "\n" + card->stateLabel()->text() + "\n" + card->shownPicture();
-  if (auto strip = std::dynamic_pointer_cast<BusCollectionViewController>(card->m_pBusCollectionViewController()))
-    state.live = strip->liveData();
+  if (auto strip = std::dynamic_pointer_cast<BusCollectionViewController>(card->m_pBusCollectionViewController())) {
+    state.counts = strip->stationCounts();
+    state.arrivals = strip->stopArrivals();
+  }
   return state;
 }
 
@@ -208,11 +221,7 @@ bool FaultSweep::cardLost(const CardState& before, const CardState& after, const
   const bool live =
       call.key == "Hesha_BusTime_Query" || (call.key == "Hesha_PublicBicycle_RealData" && failedInTransit(call.kind));
   if (!live) return false;
-  for (const auto& [item, figures] : before.live.items()) {
-    auto now = after.live.find(item);
-    if (now == after.live.end() || (showsFigures(figures) && !showsFigures(*now))) return true;
-  }
-  return false;
+  return figuresLost(before.counts, after.counts) || figuresLost(before.arrivals, after.arrivals);
 }
 
 struct FaultSweep::Attempt {

@@ -52,8 +52,7 @@ bool twoBusesComing(const RealBusTimeViewController& line) {
   const auto& arrivals = line.arrivals();
   if (arrivals.size() < 2) return false;
   for (size_t i = 0; i < 2; ++i)
-    if (!platform::base::isTrueFlag(arrivals[i], "isReal") || platform::base::textOf(arrivals[i], "dura") == "-1")
-      return false;
+    if (!arrivals[i].live || arrivals[i].seconds == "-1") return false;
   return true;
 }
 
@@ -179,7 +178,7 @@ std::vector<TourStep> bus() {
          const std::string strank = std::to_string(row);
          if (!t.settleUntil([&line, &strank] {
                for (const auto& favourite : line->favourites())
-                 if (platform::base::textOf(favourite, "strank") == strank) return true;
+                 if (favourite.stopNumber == strank) return true;
                return false;
              }))
            return false;
@@ -194,7 +193,7 @@ std::vector<TourStep> bus() {
          auto item = line ? line->navigationItem().rightBarButtonItem() : nullptr;
          if (!item || !t.tap(item->customView())) return false;
          return t.settleUntil([&line] {
-           return line->direction() == 2 && platform::base::textOf(line->line(), "flag") == "2" &&
+           return line->direction() == 2 && line->line() && line->line()->direction == "2" &&
                   line->table()->numberOfRowsInSection(0) > 3 && !line->expandedRow();
          });
        }},

@@ -23,11 +23,11 @@
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/bus/BusListRows.h"
+#include "src/bus/BusValues.h"
 #include "src/bus/RealBusTimeViewController.h"
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 using platform::ui::TableView;
@@ -138,11 +138,7 @@ void BLineViewController::handleReply(const Record& reply, const platform::net::
                   .lapsed = ReplyShow::loginPromptLeaving(),
                   .refused = failed}))
     return;
-  *lineSuggestions = Record::array();
-  const auto lines = reply.find("busLines");
-  if (lines != reply.end() && lines->is_array())
-    for (const auto& line : *lines)
-      if (line.is_object()) lineSuggestions->push_back(line);
+  *lineSuggestions = bus::recordsIn(reply, "busLines");
   // A reply puts its lines, or the no-line notice, where the history was:
   // the history comes back with the next edit of the name.
   const bool found = !lineSuggestions->empty();
@@ -199,7 +195,7 @@ std::shared_ptr<platform::ui::TableViewCell> BLineViewController::cellForRowAtIn
   const bool history = isHistory(table);
   const Record& list = listOf(table);
   auto cell = bus::searchRow(history ? "BLineCell" : "MessageBox",
-                             path.row < int(list.size()) ? textOf(list[size_t(path.row)], "busLineName") : "",
+                             path.row < int(list.size()) ? bus::NamedLine::of(list[size_t(path.row)]).name : "",
                              history && path.row == 0);
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   return cell;
@@ -212,7 +208,10 @@ void BLineViewController::didSelectRowAtIndexPath(TableView& table, const IndexP
   auto screen = std::make_shared<RealBusTimeViewController>();
   screen->setHidesBottomBarWhenPushed(true);
   Record input = Record::object();
-  if (entry) input = {{"busLineName", textOf(*entry, "busLineName")}, {"busLineId", textOf(*entry, "busLineId")}};
+  if (entry) {
+    const auto line = bus::NamedLine::of(*entry);
+    input = {{"busLineName", line.name}, {"busLineId", line.id}};
+  }
   screen->setBusBaseMsgDic(input);
   // Copied first: the history may be the list the entry lives in.
   const std::optional<Record> opened = entry ? std::optional<Record>(*entry) : std::nullopt;

@@ -36,16 +36,11 @@ Color cardGrey() { return Color::rgba(217, 217, 217); }
 }  // namespace
 
 BSDetailViewController::BSDetailViewController()
-    : BasicViewController(""),
-      passingBus(std::make_unique<Record>(Record::array())),
-      BusBaseMsgDic(std::make_unique<Record>(Record::object())),
-      m_pProgressHUD(std::make_unique<WaitOverlay>()) {}
+    : BasicViewController(""), m_pProgressHUD(std::make_unique<WaitOverlay>()) {}
 
 BSDetailViewController::~BSDetailViewController() = default;
 
-void BSDetailViewController::setBusBaseMsgDic(const Record& input) {
-  *BusBaseMsgDic = input.is_object() ? input : Record::object();
-}
+void BSDetailViewController::setBusBaseMsgDic(const Record& input) { stopName_ = bus::NamedStop::of(input).name; }
 
 void BSDetailViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
@@ -65,11 +60,10 @@ void BSDetailViewController::viewWillAppear(bool animated) {
 
 void BSDetailViewController::searchAction() {
   if (request_ && !request_->finished()) return;  // the one on its way answers for both
-  *passingBus = Record::array();
+  passingBus.clear();
   m_pProgressHUD->show(view());
   std::weak_ptr<BSDetailViewController> weak = sharedAs<BSDetailViewController>();
-  request_ = Account::postCancellableRequest({{"STATION_NAME", textOf(*BusBaseMsgDic, "stationName")}},
-                                             appConfig().getBusStationDetailsQuery(),
+  request_ = Account::postCancellableRequest({{"STATION_NAME", stopName_}}, appConfig().getBusStationDetailsQuery(),
                                              [weak](const Record& reply, const platform::net::Error& error) {
                                                if (auto self = weak.lock()) self->handleReply(reply, error);
                                              });
@@ -84,21 +78,17 @@ void BSDetailViewController::handleReply(const Record& reply, const platform::ne
                   .empty = ReplyShow::networkAlert(),
                   .refused = ReplyShow::proceed()}))
     return;
-  *passingBus = Record::array();
-  const auto stations = reply.find("stations");
-  const Record entries = stations != reply.end() && stations->is_array() ? *stations : Record::array();
+  passingBus.clear();
   // One group a line, in reply order, with at most its two directions.
-  for (const auto& entry : entries) {
-    if (!entry.is_object() || isMissing(entry, "busLineId") || isMissing(entry, "busLineName")) continue;
-    const std::string id = textOf(entry, "busLineId");
+  for (auto& line : bus::passingLinesIn(reply)) {
     bool joined = false;
-    for (auto& group : *passingBus)
-      if (group.contains(id) && group[id].size() < 2) {
-        group[id].push_back(entry);
+    for (auto& group : passingBus)
+      if (group.front().lineId == line.lineId && group.size() < 2) {
+        group.push_back(line);
         joined = true;
         break;
       }
-    if (!joined) passingBus->push_back({{id, Record::array({entry})}});
+    if (!joined) passingBus.push_back({std::move(line)});
   }
   if (header_) header_->removeFromSuperview();
   header_ = std::make_shared<platform::ui::View>(Rect{0, 0, screenWidth(), 50});
@@ -109,15 +99,14 @@ void BSDetailViewController::handleReply(const Record& reply, const platform::ne
 }
 
 std::string BSDetailViewController::headerText() const {
-  return fmt::format(" 共有{}路公交 {}", passingBus->size(), textOf(*BusBaseMsgDic, "stationName"));
+  return fmt::format(" 共有{}路公交 {}", passingBus.size(), stopName_);
 }
 
 void BSDetailViewController::initUI() {
   for (auto& view : std::vector(_scrolleView->subviews())) view->removeFromSuperview();
   const double w = screenWidth();
   double u = 0;
-  for (const auto& group : *passingBus) {
-    const Record& lines = group.begin().value();
+  for (const auto& lines : passingBus) {
     auto card =
         std::make_shared<platform::ui::View>(Rect{0, u + 12, w - 20, lines.size() == 2 ? kTwoWayCard : kOneWayCard});
     card->setBackgroundColor(Color::white());
@@ -125,18 +114,18 @@ void BSDetailViewController::initUI() {
     card->setBorderColor(cardGrey());
     _scrolleView->addSubview(card);
     auto title = makeLabel({20, u + 12, w - 40, 40}, Font::system(16), Color::rgba(24, 24, 24),
-                           textOf(lines[0], "busLineName") + "公交 - " + textOf(lines[0], "stationName"));
+                           lines[0].lineName + "公交 - " + lines[0].stopName);
     title->setTag(4444);
     _scrolleView->addSubview(title);
     u += 40;
     addLineCell(u + 12);
     if (lines.size() == 2) {
-      addToRightCell(lines[0], textOf(lines[0], "flag") == "1", u);
+      addToRightCell(lines[0], lines[0].direction == "1", u);
       addLineCell(u + 56);
-      addToRightCell(lines[1], textOf(lines[1], "flag") != "2", u + 44);
+      addToRightCell(lines[1], lines[1].direction != "2", u + 44);
       u += 88;
     } else {
-      const std::string flag = textOf(lines[0], "flag");
+      const std::string& flag = lines[0].direction;
       if (flag == "1" || flag == "2") addToRightCell(lines[0], flag == "1", u);
       u += 44;
     }
@@ -151,45 +140,40 @@ void BSDetailViewController::addLineCell(double y) {
   _scrolleView->addSubview(line);
 }
 
-void BSDetailViewController::addToRightCell(const Record& entry, bool right, double y) {
+void BSDetailViewController::addToRightCell(const bus::PassingLine& line, bool right, double y) {
   const double w = screenWidth();
   auto arrow = std::make_shared<platform::ui::ImageView>(
       platform::render::imageNamed(right ? "bus_arrive_right" : "bus_arrive_left"));
   arrow->setFrame({20, y + 22, 24, 24});
   _scrolleView->addSubview(arrow);
   _scrolleView->addSubview(
-      makeLabel({60, y + 17, w - 110, 20}, Font::system(15), Color::black(), bus::stopDetailsText(entry)));
+      makeLabel({60, y + 17, w - 110, 20}, Font::system(15), Color::black(), bus::stopDetailsText(line.next)));
   _scrolleView->addSubview(makeLabel({60, y + 37, w - 110, 15}, Font::system(14), Color::rgba(108, 108, 108),
-                                     textOf(entry, "startStation") + " - " + textOf(entry, "endStation")));
+                                     line.startStop + " - " + line.endStop));
   auto more = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("Customm_arrow"));
   more->setFrame({w - 50, y + 19, 28, 28});
   _scrolleView->addSubview(more);
   auto button = CustommButton::create();
   button->setFrame({0, y + 12, w - 20, 35});
-  button->setStationInfoDic(entry);
   std::weak_ptr<BSDetailViewController> weak = sharedAs<BSDetailViewController>();
   button->addTarget(
       weak,
-      [weak](platform::ui::Control& sender, const platform::ui::Event*) {
-        auto self = weak.lock();
-        auto* target = dynamic_cast<CustommButton*>(&sender);
-        if (self && target) self->goToRealTimeVC(*target);
+      [weak, line](platform::ui::Control&, const platform::ui::Event*) {
+        if (auto self = weak.lock()) self->goToRealTimeVC(line);
       },
       platform::ui::ControlEvent::TouchUpInside);
   _scrolleView->addSubview(button);
 }
 
-void BSDetailViewController::goToRealTimeVC(CustommButton& button) {
-  const Record& entry = button.stationInfoDic();
-  const Record favourite = {{"startStation", textOf(entry, "startStation")},
-                            {"endStation", textOf(entry, "endStation")},
-                            {"flag", std::to_string(std::atoi(textOf(entry, "flag", "0").c_str()))},
-                            {"busLineName", textOf(entry, "busLineName")},
-                            {"busStaName", textOf(entry, "stationName")},
-                            {"strank", textOf(entry, "strank")}};
+void BSDetailViewController::goToRealTimeVC(const bus::PassingLine& line) {
+  bus::StopFavourite at;
+  at.lineName = line.lineName;
+  at.direction = std::to_string(bus::leadingInteger(line.direction));
+  at.stopName = line.stopName;
+  at.stopNumber = line.stopNumber;
   auto screen = std::make_shared<RealBusTimeViewController>();
   screen->setHidesBottomBarWhenPushed(true);
-  screen->setBusBaseMsgDic({{"busLineName", textOf(entry, "busLineName")}});
-  screen->initWithFavStationData(favourite, RealBusTimeViewController::kFromStopDetails);
+  screen->setBusBaseMsgDic({{"busLineName", line.lineName}});
+  screen->initWithFavStationData(at, RealBusTimeViewController::kFromStopDetails);
   if (auto nav = navigationController()) nav->pushViewController(screen, true);
 }

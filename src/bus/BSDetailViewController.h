@@ -6,10 +6,12 @@
 // brings fresh arrivals; one request at a time. Main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/record.h"
 #include "platform/net/response.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/bus/BusValues.h"
 
 namespace platform::ui {
 class ScrollView;
@@ -17,7 +19,6 @@ class View;
 }  // namespace platform::ui
 
 class AccountRequest;
-class CustommButton;
 class WaitOverlay;
 
 class BSDetailViewController : public BasicViewController {
@@ -35,22 +36,24 @@ class BSDetailViewController : public BasicViewController {
   void viewWillAppear(bool animated) override;
 
   void searchAction();
-  void goToRealTimeVC(CustommButton& button);
+  // Opens the line passing the stop in its direction, at the stop.
+  void goToRealTimeVC(const bus::PassingLine& line);
 
   // ---- what tests read ----
   std::shared_ptr<platform::ui::ScrollView> cards() const { return _scrolleView; }
   // The lines of the last reply, one group (one or two entries) a line.
-  const platform::base::Record& passing() const { return *passingBus; }
+  const std::vector<std::vector<bus::PassingLine>>& passing() const { return passingBus; }
   std::string headerText() const;
 
  private:
   void handleReply(const platform::base::Record& reply, const platform::net::Error& error);
   void initUI();
-  void addToRightCell(const platform::base::Record& entry, bool right, double y);
+  void addToRightCell(const bus::PassingLine& line, bool right, double y);
   void addLineCell(double y);
 
-  std::unique_ptr<platform::base::Record> passingBus;
-  std::unique_ptr<platform::base::Record> BusBaseMsgDic;
+  std::vector<std::vector<bus::PassingLine>> passingBus;
+  // The stop shown.
+  std::string stopName_;
   std::shared_ptr<platform::ui::ScrollView> _scrolleView;
   std::shared_ptr<platform::ui::View> header_;
   std::unique_ptr<WaitOverlay> m_pProgressHUD;

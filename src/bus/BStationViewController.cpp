@@ -20,10 +20,10 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BusListRows.h"
+#include "src/bus/BusValues.h"
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 using platform::ui::TableView;
@@ -119,11 +119,7 @@ void BStationViewController::handleReply(const Record& reply, const platform::ne
   // Any reply with something in it lists its stops.
   const auto failed = ReplyShow::alert(AlertText::key("Search failed."));
   if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyContent(failed))) return;
-  *stationSuggestions = Record::array();
-  const auto stations = reply.find("stations");
-  if (stations != reply.end() && stations->is_array())
-    for (const auto& stop : *stations)
-      if (stop.is_object()) stationSuggestions->push_back(stop);
+  *stationSuggestions = bus::recordsIn(reply, "stations");
   const bool found = !stationSuggestions->empty();
   showResults(found);
   if (!found) ExamplesOfobjects::showMessageAlert(AlertText::key("Bus Stop no site"));
@@ -157,7 +153,7 @@ std::shared_ptr<platform::ui::TableViewCell> BStationViewController::cellForRowA
                                                                                            const IndexPath& path) {
   const Record& list = listOf(table);
   auto cell = bus::searchRow(
-      "BLineCell22", path.row < int(list.size()) ? textOf(list[size_t(path.row)], "stationName") : "", path.row == 0);
+      "BLineCell22", path.row < int(list.size()) ? bus::NamedStop::of(list[size_t(path.row)]).name : "", path.row == 0);
   if (!isHistory(table)) cell->textLabel()->setTextColor(Color::black());
   return cell;
 }
@@ -170,7 +166,7 @@ void BStationViewController::didSelectRowAtIndexPath(TableView& table, const Ind
   auto details = std::make_shared<BSDetailViewController>();
   details->setTitle(localized("Bus Stop Details"));
   details->setHidesBottomBarWhenPushed(true);
-  details->setBusBaseMsgDic(entry ? Record{{"stationName", textOf(*entry, "stationName")}} : Record::object());
+  details->setBusBaseMsgDic(entry ? Record{{"stationName", bus::NamedStop::of(*entry).name}} : Record::object());
   if (entry) history_->add(*entry);
   if (auto nav = navigationController()) nav->pushViewController(details, true);
 }

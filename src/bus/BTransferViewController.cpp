@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
@@ -23,11 +22,13 @@
 #include "platform/ui/table_view_cell.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Network/ReplyOutcome.h"
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
@@ -54,14 +55,6 @@ constexpr double kHistoryHeaderHeight = 35;
 const Color kLineColor = Color::rgba(214, 211, 211);
 const Color kIdleBorder = Color::rgba(225, 225, 225);
 const Color kEditingBorder = Color::rgba(232, 163, 0);
-
-// Degrees sent as numbers or as texts.
-double degreesOf(const Record& record, const char* key) {
-  auto it = record.find(key);
-  if (it == record.end()) return 0;
-  if (it->is_number()) return it->get<double>();
-  return std::strtod(textOf(record, key, "0").c_str(), nullptr);
-}
 
 // "start → end", the arrow bold and blue, laid out to the row's width.
 std::shared_ptr<DetailTextView> historyLabel(const Record& entry) {
@@ -297,16 +290,13 @@ void BTransferViewController::getMyHomeAndCompanyMsg(const std::string& roadType
 
 void BTransferViewController::handleHomeOfficeReply(const std::string& roadType, const Record& reply,
                                                     const platform::net::Error& error) {
-  if (!error.ok()) {
-    Account::showNetworkAlert();
+  // No answer (a cancel too) is the network alert; any other failed answer shows nothing.
+  if (!showReply(ReplyOutcome::of(reply, error, "json"), sharedAs<platform::ui::ViewController>(),
+                 {.cancelled = ReplyShow::networkAlert(), .lapsed = ReplyShow::nothing()}))
     return;
-  }
-  const auto json = reply.find("json");
-  if (json == reply.end() || !json->is_object() || !platform::base::isTrueFlag(*json, "success")) return;
-  const auto places = reply.find("RETDATA");
-  if (places != reply.end() && places->is_array() && !places->empty()) {
-    const Record& first = places->front();
-    getUserSetting(textOf(first, "roadType", roadType), first);
+  if (auto place = bus::firstHomeOrOffice(reply)) {
+    if (place->kind.empty()) place->kind = roadType;
+    getUserSetting(*place);
     return;
   }
   const bool home = roadType == "A";
@@ -317,12 +307,12 @@ void BTransferViewController::handleHomeOfficeReply(const std::string& roadType,
                });
 }
 
-void BTransferViewController::getUserSetting(const std::string& roadType, const Record& place) {
-  const std::string label = localized(roadType == "B" ? "My office" : "My home");
+void BTransferViewController::getUserSetting(const bus::HomeOrOffice& place) {
+  const std::string label = localized(place.kind == "B" ? "My office" : "My home");
   form_.clearOtherShowing(activeEnd(), label);
   if (auto field = activeField()) field->setText(label);
-  writeActivePlace(label, {degreesOf(place, "geoLat"), degreesOf(place, "geoLon")});
-  CITY1 = textOf(place, "cityName");
+  writeActivePlace(label, {place.latitude, place.longitude});
+  CITY1 = place.city;
 }
 
 void BTransferViewController::pushToCommonMapView() {

@@ -25,6 +25,7 @@
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/CustommPickerView.h"
 #include "src/bus/BusRootViewController.h"
+#include "src/bus/BusValues.h"
 #include "src/map/BaseMapViewController.h"
 #include "src/map/PlaceForm.h"
 
@@ -85,7 +86,7 @@ class BTransferViewController : public BaseMapViewController,
   void cancelPick() override;
   void sureSelectRow();
   void getMyHomeAndCompanyMsg(const std::string& roadType);
-  void getUserSetting(const std::string& roadType, const platform::base::Record& place);
+  void getUserSetting(const bus::HomeOrOffice& place);
   void pushToCommonMapView();
   void pushToSettingLocation(int which);
   void pushPicker(const std::shared_ptr<CommonMapViewController>& picker, int mode);

@@ -14,9 +14,7 @@
 #include "src/bus/BusArrivalText.h"
 
 using platform::base::Color;
-using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::render::Font;
 
 namespace bus {
@@ -60,10 +58,7 @@ std::shared_ptr<DetailTextView> liveLine(int tag, double y, const std::string& t
   return line;
 }
 
-std::string figure(const Record* counts, const char* key) {
-  const std::string value = counts ? textOf(*counts, key, "-1") : "-1";
-  return value == "-1" ? kNoFigure : value;
-}
+std::string figure(const std::string& value) { return value == "-1" ? kNoFigure : value; }
 
 }  // namespace
 
@@ -82,28 +77,26 @@ double busStopItemWidth(double titleWidth) {
 }
 
 double stripItemWidth(const StripItemInput& input) {
-  if (!input.favourite) return kOtherItemWidth;
   switch (input.kind) {
     case StripItemInput::Kind::Bicycle:
-      return bicycleItemWidth(stripTitleWidth(bicycleTitle(*input.favourite)));
+      if (!input.bicycle) break;
+      return bicycleItemWidth(stripTitleWidth(bicycleTitle(*input.bicycle)));
     case StripItemInput::Kind::BusStop:
-      return busStopItemWidth(stripTitleWidth(busStopTitle(*input.favourite)));
+      if (!input.stop) break;
+      return busStopItemWidth(stripTitleWidth(busStopTitle(*input.stop)));
     case StripItemInput::Kind::None:
       break;
   }
   return kOtherItemWidth;
 }
 
-std::string bicycleTitle(const Record& favourite) { return textOf(favourite, "servPosName"); }
+std::string bicycleTitle(const BicycleFavourite& favourite) { return favourite.name; }
 
-std::string busStopTitle(const Record& favourite) {
-  return textOf(favourite, "busStaName") + "-" + textOf(favourite, "busLineName");
-}
+std::string busStopTitle(const StopFavourite& favourite) { return favourite.stopName + "-" + favourite.lineName; }
 
-std::pair<std::string, std::string> bicycleLines(const Record* counts) {
-  if (!counts || !counts->is_object())
-    return {std::string("剩余车辆数  ") + kLoading, std::string("剩余车位数  ") + kLoading};
-  return {"剩余车辆数  " + figure(counts, "realCount"), "剩余车位数  " + figure(counts, "vacancyCount")};
+std::pair<std::string, std::string> bicycleLines(const BicycleCounts* counts) {
+  if (!counts) return {std::string("剩余车辆数  ") + kLoading, std::string("剩余车位数  ") + kLoading};
+  return {"剩余车辆数  " + figure(counts->bikes), "剩余车位数  " + figure(counts->docks)};
 }
 
 // ---- the item ----
@@ -117,10 +110,10 @@ BusCollectionItem::BusCollectionItem(const StripItemInput& input)
   // The strip runs a quarter turn anticlockwise; this turns the item back upright.
   content->setTransform(platform::ui::Transform::rotation(std::numbers::pi / 2));
 
-  if (input.favourite && input.kind == StripItemInput::Kind::Bicycle)
-    addBicycle(*input.favourite, input.live);
-  else if (input.favourite && input.kind == StripItemInput::Kind::BusStop)
-    addBusStop(*input.favourite, input.live);
+  if (input.bicycle && input.kind == StripItemInput::Kind::Bicycle)
+    addBicycle(*input.bicycle, input.counts);
+  else if (input.stop && input.kind == StripItemInput::Kind::BusStop)
+    addBusStop(*input.stop, input.arrivals);
 
   auto separator = partImage(kSeparatorTag, {width_ - 10, 16, 2, input.stripHeight - 30});
   separator->setImage(platform::render::imageNamed("buscollection_xuxian"));
@@ -130,10 +123,10 @@ BusCollectionItem::BusCollectionItem(const StripItemInput& input)
 
 std::shared_ptr<BusCollectionItem> BusCollectionItem::create(const StripItemInput& input) {
   auto item = std::make_shared<BusCollectionItem>(input);
-  if (!input.deleteMode || !input.favourite || input.kind == StripItemInput::Kind::None) return item;
-  const Record& favourite = *input.favourite;
   const bool bicycle = input.kind == StripItemInput::Kind::Bicycle;
-  const double titleWidth = stripTitleWidth(bicycle ? bicycleTitle(favourite) : busStopTitle(favourite));
+  const bool stop = input.kind == StripItemInput::Kind::BusStop;
+  if (!input.deleteMode || !((bicycle && input.bicycle) || (stop && input.stop))) return item;
+  const double titleWidth = stripTitleWidth(bicycle ? bicycleTitle(*input.bicycle) : busStopTitle(*input.stop));
   // A long station name would push the mark's cross past the item, under the next one,
   // where no tap reaches it: it stays within the item (the cross is 35 wide, 7.5 in).
   const double x = bicycle ? std::min(titleWidth + 20, item->width_ - 45) : titleWidth + 16;
@@ -144,7 +137,7 @@ std::shared_ptr<BusCollectionItem> BusCollectionItem::create(const StripItemInpu
   return item;
 }
 
-void BusCollectionItem::addBicycle(const Record& favourite, const Record* counts) {
+void BusCollectionItem::addBicycle(const BicycleFavourite& favourite, const BicycleCounts* counts) {
   auto content = contentView();
   const std::string title = bicycleTitle(favourite);
   const double titleWidth = stripTitleWidth(title);
@@ -161,13 +154,13 @@ void BusCollectionItem::addBicycle(const Record& favourite, const Record* counts
   width_ = bicycleItemWidth(titleWidth);
 }
 
-void BusCollectionItem::addBusStop(const Record& favourite, const Record* arrivals) {
+void BusCollectionItem::addBusStop(const StopFavourite& favourite, const std::vector<Arrival>* arrivals) {
   auto content = contentView();
   const std::string title = busStopTitle(favourite);
   const double titleWidth = stripTitleWidth(title);
   content->addSubview(titleLabel(title, titleWidth, 16));
 
-  const std::string flag = textOf(favourite, "flag");
+  const std::string& flag = favourite.direction;
   const char* mark = flag == "1" ? "buscollection_down" : flag == "2" ? "buscollection_up" : nullptr;
   auto icon = partImage(kIconTag, {5, 10, 20, 20});
   auto direction = partImage(kDirectionTag, {30 + titleWidth + 5, 15, 20, 20});
@@ -178,7 +171,7 @@ void BusCollectionItem::addBusStop(const Record& favourite, const Record* arriva
   content->addSubview(icon);
   content->addSubview(direction);
 
-  auto [first, second] = stripArrivalLines(arrivals ? *arrivals : Record());
+  auto [first, second] = stripArrivalLines(arrivals ? *arrivals : std::vector<Arrival>{});
   content->addSubview(liveLine(kFirstLineTag, 22, first));
   content->addSubview(liveLine(kSecondLineTag, 40, second));
   width_ = busStopItemWidth(titleWidth);

@@ -9,22 +9,30 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "platform/base/record.h"
 #include "platform/ui/table_view_cell.h"
+#include "src/bus/BusValues.h"
 #include "src/bus/DeleteBusItem.h"
 
 namespace bus {
+
+// A station's live figures as the strip keeps them: "-1" when unknown.
+struct BicycleCounts {
+  std::string bikes = "-1";
+  std::string docks = "-1";
+};
 
 // What one item shows.
 struct StripItemInput {
   enum class Kind { Bicycle, BusStop, None };
   Kind kind = Kind::None;
-  // The favourite as the server sent it (null for Kind::None).
-  const platform::base::Record* favourite = nullptr;
-  // Its live data as the strip stored it: {realCount, vacancyCount} for a
-  // station, the arrivals array for a stop; null before any reply.
-  const platform::base::Record* live = nullptr;
+  // The favourite of its kind (both null for Kind::None).
+  const BicycleFavourite* bicycle = nullptr;
+  const StopFavourite* stop = nullptr;
+  // Its live data as the strip stored it; null before any reply.
+  const BicycleCounts* counts = nullptr;
+  const std::vector<Arrival>* arrivals = nullptr;
   int row = 0;
   bool deleteMode = false;
   // The close mark's delegate in delete mode.
@@ -56,10 +64,10 @@ inline constexpr double kOtherItemWidth = 180;
 // The width of the item an input makes (the row height the strip's table uses).
 double stripItemWidth(const StripItemInput& input);
 
-std::string bicycleTitle(const platform::base::Record& favourite);
-std::string busStopTitle(const platform::base::Record& favourite);
+std::string bicycleTitle(const BicycleFavourite& favourite);
+std::string busStopTitle(const StopFavourite& favourite);
 // A station's two lines from its stored counts (null before any reply).
-std::pair<std::string, std::string> bicycleLines(const platform::base::Record* counts);
+std::pair<std::string, std::string> bicycleLines(const BicycleCounts* counts);
 
 class BusCollectionItem : public platform::ui::TableViewCell {
  public:
@@ -73,8 +81,8 @@ class BusCollectionItem : public platform::ui::TableViewCell {
   std::shared_ptr<DeleteBusItem> closeMark() const { return closeMark_; }
 
  private:
-  void addBicycle(const platform::base::Record& favourite, const platform::base::Record* counts);
-  void addBusStop(const platform::base::Record& favourite, const platform::base::Record* arrivals);
+  void addBicycle(const BicycleFavourite& favourite, const BicycleCounts* counts);
+  void addBusStop(const StopFavourite& favourite, const std::vector<Arrival>* arrivals);
   double width_ = kOtherItemWidth;
   std::shared_ptr<DeleteBusItem> closeMark_;
 };

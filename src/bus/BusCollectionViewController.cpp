@@ -37,45 +37,36 @@ namespace {
 constexpr const char* kBusTileTag = "101";
 constexpr const char* kBicycleScreen = "PublicBicycleViewController";
 
-std::string bicycleKey(const Record& favourite) {
-  return textOf(favourite, "servPosName") + textOf(favourite, "servPosCode");
-}
+std::string bicycleKey(const bus::BicycleFavourite& favourite) { return favourite.name + favourite.code; }
 
 // A stop's arrivals belong to one line, one direction and one stop of it: a
 // line's two directions often stop at stops of the same name.
-std::string busStopKey(const Record& favourite) {
-  return textOf(favourite, "busLineId") + "|" + textOf(favourite, "flag") + "|" + textOf(favourite, "stationId") + "|" +
-         textOf(favourite, "strank");
-}
-
-// A reply's list, objects only: rows that are no records have nothing to show.
-Record objectsOf(const Record& reply, const char* key) {
-  Record list = Record::array();
-  const auto found = reply.find(key);
-  if (found == reply.end() || !found->is_array()) return list;
-  for (const auto& entry : *found)
-    if (entry.is_object()) list.push_back(entry);
-  return list;
+std::string busStopKey(const bus::StopFavourite& favourite) {
+  return favourite.lineId + "|" + favourite.direction + "|" + favourite.stopId + "|" + favourite.stopNumber;
 }
 
 // Removes the favourite whose id is the one sent; false when none has it any more.
-bool removeById(Record& list, const char* idKey, const std::string& id) {
+template <class Favourite>
+bool removeById(std::vector<Favourite>& list, const std::string& id) {
   for (auto it = list.begin(); it != list.end(); ++it)
-    if (!isMissing(*it, idKey) && textOf(*it, idKey) == id) {
+    if (!it->id.empty() && it->id == id) {
       list.erase(it);
       return true;
     }
   return false;
 }
 
+template <class Live>
+const Live* liveOf(const std::map<std::string, Live>& live, const std::string& key) {
+  const auto found = live.find(key);
+  return found == live.end() ? nullptr : &found->second;
+}
+
 void alertAsIs(const char* text) { ExamplesOfobjects::showMessageAlert(AlertText::asIs(text)); }
 
 }  // namespace
 
-BusCollectionViewController::BusCollectionViewController()
-    : m_pCollectionAry(std::make_unique<Record>(Record::array())),
-      m_pTimeDic(std::make_unique<Record>(Record::object())),
-      m_pAllFavBicycleAry(std::make_unique<Record>(Record::array())) {}
+BusCollectionViewController::BusCollectionViewController() = default;
 
 BusCollectionViewController::~BusCollectionViewController() = default;
 
@@ -141,12 +132,12 @@ void BusCollectionViewController::askFavBicycleData() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->stopIndicator();
-                             *self->m_pAllFavBicycleAry = Record::array();
+                             self->bicycles_.clear();
                              // Anything but a success shows no bicycle stations.
                              if (showReply(ReplyOutcome::of(reply, error, "json"), nullptr, ReplyShows::quiet())) {
-                               *self->m_pAllFavBicycleAry = objectsOf(reply, "result");
-                               for (std::size_t i = 0; i < 2 && i < self->m_pAllFavBicycleAry->size(); ++i)
-                                 self->askBicycleData((*self->m_pAllFavBicycleAry)[i]);
+                               self->bicycles_ = bus::bicycleFavouritesIn(reply, "result");
+                               for (std::size_t i = 0; i < 2 && i < self->bicycles_.size(); ++i)
+                                 self->askBicycleData(self->bicycles_[i]);
                              }
                              self->showTable();
                            });
@@ -160,9 +151,9 @@ void BusCollectionViewController::refeshCollection() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->stopIndicator();
-                             *self->m_pCollectionAry = objectsOf(reply, "result");
-                             for (std::size_t i = 0; i < 2 && i < self->m_pCollectionAry->size(); ++i)
-                               self->getTimeMsg((*self->m_pCollectionAry)[i]);
+                             self->stops_ = bus::stopFavouritesIn(reply, "result");
+                             for (std::size_t i = 0; i < 2 && i < self->stops_.size(); ++i)
+                               self->getTimeMsg(self->stops_[i]);
                              self->showTable();
                              self->reload();
                              busFrame().refreshMainPage();
@@ -187,36 +178,32 @@ void BusCollectionViewController::showTable() {
 
 // ---- live data ----
 
-void BusCollectionViewController::askBicycleData(const Record& favourite) {
+void BusCollectionViewController::askBicycleData(const bus::BicycleFavourite& favourite) {
   const std::string key = bicycleKey(favourite);
-  const std::string code = isMissing(favourite, "servPosCode") ? "" : textOf(favourite, "servPosCode");
   startIndicator();
   auto weak = weakSelf();
-  Account::postRequestInfo(
-      {{"bicyclePosCode", code}}, appConfig().getPublicBicycleRealData(),
-      [weak, key](const Record& reply, const platform::net::Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->stopIndicator();
-        if (error.ok()) {
-          const auto desKey = appKeyValues().get("DESKEY");
-          const auto list = decodeBicycleList(reply, desKey.value_or(""));
-          const Record* first = list && !list->empty() ? &(*list)[0] : nullptr;
-          auto countOf = [first](const char* name) {
-            const std::string value = first ? bicycleFigure(*first, name) : "";
-            return value.empty() ? std::string("-1") : value;
-          };
-          (*self->m_pTimeDic)[key] = {{"realCount", countOf("realCount")}, {"vacancyCount", countOf("vacancyCount")}};
-        }
-        self->reload();
-      });
+  Account::postRequestInfo({{"bicyclePosCode", favourite.code}}, appConfig().getPublicBicycleRealData(),
+                           [weak, key](const Record& reply, const platform::net::Error& error) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->stopIndicator();
+                             if (error.ok()) {
+                               const auto desKey = appKeyValues().get("DESKEY");
+                               const auto list = decodeBicycleList(reply, desKey.value_or(""));
+                               const Record* first = list && !list->empty() ? &(*list)[0] : nullptr;
+                               auto countOf = [first](const char* name) {
+                                 const std::string value = first ? bicycleFigure(*first, name) : "";
+                                 return value.empty() ? std::string("-1") : value;
+                               };
+                               self->counts_[key] = {countOf("realCount"), countOf("vacancyCount")};
+                             }
+                             self->reload();
+                           });
 }
 
-void BusCollectionViewController::getTimeMsg(const Record& favourite) {
-  Record parameters = {
-      {"BUS_LINE_ID", textOf(favourite, "busLineId")}, {"BUS_LINE_NAME", textOf(favourite, "busLineName")},
-      {"STATION_ID", textOf(favourite, "stationId")},  {"STATION_NAME", textOf(favourite, "busStaName")},
-      {"STRANK", textOf(favourite, "strank")},         {"FLAG", textOf(favourite, "flag")}};
+void BusCollectionViewController::getTimeMsg(const bus::StopFavourite& favourite) {
+  const Record parameters = bus::arrivalRequest(favourite.lineId, favourite.lineName, favourite.direction,
+                                                favourite.stopId, favourite.stopName, favourite.stopNumber);
   startIndicator();
   auto weak = weakSelf();
   // The reply is the asked favourite's, whatever names it carries.
@@ -227,24 +214,22 @@ void BusCollectionViewController::getTimeMsg(const Record& favourite) {
                              self->stopIndicator();
                              // Only the server's answer about the stop counts: a failure,
                              // a refusal or a lapsed login changes no item's arrivals.
-                             if (showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) {
-                               const Record none = {{"dura", ""}};
-                               Record arrivals = objectsOf(reply, "duras");
-                               while (arrivals.size() < 2) arrivals.push_back(none);
-                               (*self->m_pTimeDic)[key] = std::move(arrivals);
-                             }
+                             if (showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet()))
+                               self->arrivals_[key] = bus::arrivalsIn(reply);
                              self->reload();
                            });
 }
 
-Record BusCollectionViewController::resetBicycleData(const Record& favourite) {
-  Record record = Record::object();
-  if (!isMissing(favourite, "address")) record["_address"] = textOf(favourite, "address");
-  record["_name"] = textOf(favourite, "servPosName");
-  if (!isMissing(favourite, "servPosCode")) record["bike_site_code"] = textOf(favourite, "servPosCode");
-  if (!isMissing(favourite, "coltServPosId")) record["coltServPosId"] = textOf(favourite, "coltServPosId");
-  if (!isMissing(favourite, "geoLon"))
-    record["_location"] = textOf(favourite, "geoLon") + "," + textOf(favourite, "geoLat");
+Record BusCollectionViewController::resetBicycleData(const bus::BicycleFavourite& favourite) {
+  Record record = {{"_name", favourite.name}};
+  // What the favourite does not say the map does not get.
+  const std::pair<const char*, std::string> known[] = {
+      {"_address", favourite.address},
+      {"bike_site_code", favourite.code},
+      {"coltServPosId", favourite.id},
+      {"_location", favourite.longitude.empty() ? "" : favourite.longitude + "," + favourite.latitude}};
+  for (const auto& [key, value] : known)
+    if (!value.empty()) record.emplace(key, value);
   return record;
 }
 
@@ -297,20 +282,20 @@ void BusCollectionViewController::didDeleteItem(DeleteBusItem& item) {
   const int index = item.tag() - bus::kDeleteTagBase;
   if (index < 0 || index >= itemCount()) return;
   if (index < bicycleCount())
-    deleteBicycle((*m_pAllFavBicycleAry)[std::size_t(index)]);
+    deleteBicycle(bicycles_[std::size_t(index)]);
   else
-    deleteBusStop((*m_pCollectionAry)[std::size_t(index - bicycleCount())]);
+    deleteBusStop(stops_[std::size_t(index - bicycleCount())]);
 }
 
-void BusCollectionViewController::deleteBicycle(const Record& favourite) {
+void BusCollectionViewController::deleteBicycle(const bus::BicycleFavourite& favourite) {
   // Without its id the server would be left to guess which favourite goes.
-  if (isMissing(favourite, "coltServPosId")) {
+  if (favourite.id.empty()) {
     alertAsIs(kDeleteFailed);
     return;
   }
-  const std::string id = textOf(favourite, "coltServPosId");
+  const std::string id = favourite.id;
   Record parameters = {{"coltServPosId", id}};
-  if (!isMissing(favourite, "servPosCode")) parameters["servPosCode"] = textOf(favourite, "servPosCode");
+  if (!favourite.code.empty()) parameters.emplace("servPosCode", favourite.code);
   startIndicator();
   auto weak = weakSelf();
   Account::postRequestInfo(parameters, appConfig().getWebServiceDelete(),
@@ -323,17 +308,17 @@ void BusCollectionViewController::deleteBicycle(const Record& favourite) {
                                              .lapsed = ReplyShow::alert(AlertText::asIs(kDeleteFailed)),
                                              .refused = ReplyShow::alert(AlertText::asIs(kDeleteFailed))}))
                                return;
-                             removeById(*self->m_pAllFavBicycleAry, "coltServPosId", id);
+                             removeById(self->bicycles_, id);
                              self->afterDeletion();
                            });
 }
 
-void BusCollectionViewController::deleteBusStop(const Record& favourite) {
-  if (isMissing(favourite, "coltStaId")) {
+void BusCollectionViewController::deleteBusStop(const bus::StopFavourite& favourite) {
+  if (favourite.id.empty()) {
     alertAsIs(kDeleteFailed);
     return;
   }
-  const std::string id = textOf(favourite, "coltStaId");
+  const std::string id = favourite.id;
   startIndicator();
   auto weak = weakSelf();
   Account::postRequestInfo({{"coltStaId", id}}, appConfig().getBusStationCollectionDelete(),
@@ -345,7 +330,7 @@ void BusCollectionViewController::deleteBusStop(const Record& favourite) {
                              if (!showReply(ReplyOutcome::of(reply, error), nullptr,
                                             ReplyShows::every(ReplyShow::alert(AlertText::asIs(kDeleteFailed)))))
                                return;
-                             removeById(*self->m_pCollectionAry, "coltStaId", id);
+                             removeById(self->stops_, id);
                              self->afterDeletion();
                            });
 }
@@ -362,16 +347,16 @@ void BusCollectionViewController::afterDeletion() {
 
 // ---- the table ----
 
-int BusCollectionViewController::bicycleCount() const { return int(m_pAllFavBicycleAry->size()); }
+int BusCollectionViewController::bicycleCount() const { return int(bicycles_.size()); }
 
-int BusCollectionViewController::itemCount() const { return bicycleCount() + int(m_pCollectionAry->size()); }
+int BusCollectionViewController::itemCount() const { return bicycleCount() + int(stops_.size()); }
 
 void BusCollectionViewController::askRow(int row) {
   if (row < 0 || row >= itemCount()) return;
   if (row < bicycleCount())
-    askBicycleData((*m_pAllFavBicycleAry)[std::size_t(row)]);
+    askBicycleData(bicycles_[std::size_t(row)]);
   else
-    getTimeMsg((*m_pCollectionAry)[std::size_t(row - bicycleCount())]);
+    getTimeMsg(stops_[std::size_t(row - bicycleCount())]);
 }
 
 void BusCollectionViewController::reload() {
@@ -380,31 +365,25 @@ void BusCollectionViewController::reload() {
 
 int BusCollectionViewController::numberOfRowsInSection(platform::ui::TableView&, int) { return itemCount(); }
 
-namespace {
-
-bus::StripItemInput itemInput(const Record& bicycles, const Record& stops, const Record& live, int row) {
+bus::StripItemInput BusCollectionViewController::itemInput(int row) const {
   bus::StripItemInput input;
   input.row = row;
-  const int b = int(bicycles.size());
+  const int b = bicycleCount();
   if (row >= 0 && row < b) {
     input.kind = bus::StripItemInput::Kind::Bicycle;
-    input.favourite = &bicycles[std::size_t(row)];
-    const auto found = live.find(bicycleKey(*input.favourite));
-    if (found != live.end()) input.live = &*found;
-  } else if (row >= b && row - b < int(stops.size())) {
+    input.bicycle = &bicycles_[std::size_t(row)];
+    input.counts = liveOf(counts_, bicycleKey(*input.bicycle));
+  } else if (row >= b && row - b < int(stops_.size())) {
     input.kind = bus::StripItemInput::Kind::BusStop;
-    input.favourite = &stops[std::size_t(row - b)];
-    const auto found = live.find(busStopKey(*input.favourite));
-    if (found != live.end()) input.live = &*found;
+    input.stop = &stops_[std::size_t(row - b)];
+    input.arrivals = liveOf(arrivals_, busStopKey(*input.stop));
   }
   return input;
 }
 
-}  // namespace
-
 std::shared_ptr<platform::ui::TableViewCell> BusCollectionViewController::cellForRowAtIndexPath(
     platform::ui::TableView&, const IndexPath& path) {
-  auto input = itemInput(*m_pAllFavBicycleAry, *m_pCollectionAry, *m_pTimeDic, path.row);
+  auto input = itemInput(path.row);
   input.deleteMode = !m_bLongDelete;
   input.delegate = std::static_pointer_cast<bus::DeleteBusItemsDelegate>(sharedAs<BusCollectionViewController>());
   input.stripHeight = view()->bounds().height();
@@ -412,7 +391,7 @@ std::shared_ptr<platform::ui::TableViewCell> BusCollectionViewController::cellFo
 }
 
 double BusCollectionViewController::heightForRowAtIndexPath(platform::ui::TableView&, const IndexPath& path) {
-  return bus::stripItemWidth(itemInput(*m_pAllFavBicycleAry, *m_pCollectionAry, *m_pTimeDic, path.row));
+  return bus::stripItemWidth(itemInput(path.row));
 }
 
 void BusCollectionViewController::didSelectRowAtIndexPath(platform::ui::TableView&, const IndexPath& path) {
@@ -420,21 +399,20 @@ void BusCollectionViewController::didSelectRowAtIndexPath(platform::ui::TableVie
   auto nav = busFrame().getMianNav();
   if (!nav) return;
   if (path.row < bicycleCount()) {
-    const Record& favourite = (*m_pAllFavBicycleAry)[std::size_t(path.row)];
+    const bus::BicycleFavourite& favourite = bicycles_[std::size_t(path.row)];
     auto screen = ScreenRegistry::shared().create(kBicycleScreen);
     if (!screen) return;
     if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) {
       target->setM_iComprehensive(1);
-      target->setSearchGPS(std::atof(textOf(favourite, "geoLat").c_str()),
-                           std::atof(textOf(favourite, "geoLon").c_str()));
+      target->setSearchGPS(std::atof(favourite.latitude.c_str()), std::atof(favourite.longitude.c_str()));
       target->addBicycleStation(resetBicycleData(favourite));
     }
     nav->pushViewController(screen, true);
     return;
   }
-  const Record& favourite = (*m_pCollectionAry)[std::size_t(path.row - bicycleCount())];
+  const bus::StopFavourite& favourite = stops_[std::size_t(path.row - bicycleCount())];
   auto screen = std::make_shared<RealBusTimeViewController>();
-  screen->setBusBaseMsgDic({{"busLineName", textOf(favourite, "busLineName")}});
+  screen->setBusBaseMsgDic({{"busLineName", favourite.lineName}});
   screen->initWithFavStationData(favourite, RealBusTimeViewController::kFromStrip);
   nav->pushViewController(screen, true);
 }

@@ -20,14 +20,18 @@
 // server by the id the strip sent, whatever the lists hold by the time the
 // reply comes; an item without an id is refused here.
 // Main thread only; replies do nothing once the strip has gone.
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/record.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/TouchTableView.h"
+#include "src/bus/BusCollectionItem.h"
+#include "src/bus/BusValues.h"
 #include "src/bus/DeleteBusItem.h"
 #include "src/roles/BusCollectionRole.h"
 
@@ -69,11 +73,11 @@ class BusCollectionViewController : public BasicViewController,
   void showTable();
 
   // ---- live data of one item ----
-  void askBicycleData(const platform::base::Record& favourite);
-  void getTimeMsg(const platform::base::Record& favourite);
+  void askBicycleData(const bus::BicycleFavourite& favourite);
+  void getTimeMsg(const bus::StopFavourite& favourite);
 
   // The bicycle map's record of a station favourite.
-  static platform::base::Record resetBicycleData(const platform::base::Record& favourite);
+  static platform::base::Record resetBicycleData(const bus::BicycleFavourite& favourite);
 
   // ---- two views the strip can have; nothing in the app asks for them ----
   // A bordered picture frame over the whole strip.
@@ -101,9 +105,12 @@ class BusCollectionViewController : public BasicViewController,
 
   // ---- what tests and the tour read ----
   std::shared_ptr<TouchTableView> table() const { return m_pBusCollectionTable; }
-  const platform::base::Record& bicycles() const { return *m_pAllFavBicycleAry; }
-  const platform::base::Record& busStops() const { return *m_pCollectionAry; }
-  const platform::base::Record& liveData() const { return *m_pTimeDic; }
+  const std::vector<bus::BicycleFavourite>& bicycles() const { return bicycles_; }
+  const std::vector<bus::StopFavourite>& busStops() const { return stops_; }
+  // How many items have live data.
+  size_t liveCount() const { return counts_.size() + arrivals_.size(); }
+  const std::map<std::string, bus::BicycleCounts>& stationCounts() const { return counts_; }
+  const std::map<std::string, std::vector<bus::Arrival>>& stopArrivals() const { return arrivals_; }
   bool isDeleteMode() const { return !m_bLongDelete; }
   bool isBusy() const;
   std::shared_ptr<platform::ui::ImageView> backgroundImage() const { return backgroundImg_; }
@@ -111,25 +118,29 @@ class BusCollectionViewController : public BasicViewController,
 
  private:
   int bicycleCount() const;
+  // What the item of a row shows.
+  bus::StripItemInput itemInput(int row) const;
   int itemCount() const;
   // Asks the live data of a row; rows past the lists ask nothing.
   void askRow(int row);
   void reload();
   // Both lists emptied by deletions: back to normal mode, and the home hides the strip.
   void afterDeletion();
-  void deleteBicycle(const platform::base::Record& favourite);
-  void deleteBusStop(const platform::base::Record& favourite);
+  void deleteBicycle(const bus::BicycleFavourite& favourite);
+  void deleteBusStop(const bus::StopFavourite& favourite);
   void startIndicator();
   void stopIndicator();
   std::weak_ptr<BusCollectionViewController> weakSelf();
 
   std::shared_ptr<TouchTableView> m_pBusCollectionTable;
-  std::unique_ptr<platform::base::Record> m_pCollectionAry;
-  std::unique_ptr<platform::base::Record> m_pTimeDic;
+  std::vector<bus::StopFavourite> stops_;
+  // Live data by item: a station's by its name and code, a stop's by its line, direction and stop.
+  std::map<std::string, bus::BicycleCounts> counts_;
+  std::map<std::string, std::vector<bus::Arrival>> arrivals_;
   int m_iMarkAskData = 0;
   std::shared_ptr<platform::ui::ActivityIndicator> actIndicator;
   bool m_bLongDelete = true;
-  std::unique_ptr<platform::base::Record> m_pAllFavBicycleAry;
+  std::vector<bus::BicycleFavourite> bicycles_;
   std::shared_ptr<platform::ui::ImageView> backgroundImg_;
   std::shared_ptr<platform::ui::Button> refreshBtn_;
 };

@@ -60,24 +60,12 @@ constexpr const char* kRemindLine = "BUSREMIND_OFF_LineID";
 constexpr const char* kRemindType = "BUS_REMIND_TYPE";
 constexpr const char* kRemindStations = "BUS_REMIND_STATIONS";
 
-// The integer value of a text as the screen reads it (leading digits; 0 for none).
-long long integerOf(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  long long value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-long long integerOf(const Record& record, std::string_view key) { return integerOf(textOf(record, key, "0")); }
-
 // A value of the key-value table, or nothing when missing.
 std::optional<std::string> stored(std::string_view key) {
   auto value = appKeyValues().get(key);
   if (!value || platform::base::isMissingText(*value)) return std::nullopt;
   return value;
 }
-
-Record placeholder() { return {{"dura", ""}, {"isReal", false}}; }
 
 // The toast's key for the poll's interval.
 std::string refreshText(int seconds) { return fmt::format("Will refresh every {} seconds.", seconds); }
@@ -95,16 +83,7 @@ void alertAsIs(const std::string& text) { ExamplesOfobjects::showMessageAlert(Al
 // ---- creation and loading ----
 
 RealBusTimeViewController::RealBusTimeViewController()
-    : BasicViewController(kClassName),
-      bus_lineDic(std::make_unique<Record>(Record::object())),
-      stopsOnRoute(std::make_unique<Record>(Record::array())),
-      direction1(std::make_unique<Record>(Record::array())),
-      direction2(std::make_unique<Record>(Record::array())),
-      duras(std::make_unique<Record>(Record::array())),
-      favListArr(std::make_unique<Record>(Record::array())),
-      favInfoDic(std::make_unique<Record>(Record::object())),
-      BusBaseMsgDic(std::make_unique<Record>(Record::object())),
-      m_pProgressHUD(std::make_unique<WaitOverlay>()) {
+    : BasicViewController(kClassName), m_pProgressHUD(std::make_unique<WaitOverlay>()) {
   outlets().bind("resultTable", resultTable);
   outlets().bind("n_pRoadLab", n_pRoadLab);
   outlets().bind("m_pStartLab", m_pStartLab);
@@ -127,18 +106,22 @@ std::weak_ptr<RealBusTimeViewController> RealBusTimeViewController::weakSelf() {
 }
 
 void RealBusTimeViewController::setBusBaseMsgDic(const Record& input) {
-  *BusBaseMsgDic = input.is_object() ? input : Record::object();
+  const auto named = bus::NamedLine::of(input);
+  lineName_ = named.name;
+  lineId_ = named.id;
 }
 
 void RealBusTimeViewController::initWithFavStationData(const Record& favourite, const std::string& fromVC) {
+  initWithFavStationData(bus::StopFavourite::fromRecord(favourite).value_or(bus::StopFavourite{}), fromVC);
+}
+
+void RealBusTimeViewController::initWithFavStationData(const bus::StopFavourite& favourite, const std::string& fromVC) {
   fromOtherVC = true;
   if (fromVC == kFromStopDetails) stationDetailFlag = true;
   if (fromVC == kFromStrip) stationDetailFlag = false;
-  *favInfoDic = favourite.is_object() ? favourite : Record::object();
-  if (!isMissing(*favInfoDic, "flag")) {
-    const long long flag = integerOf(*favInfoDic, "flag");
-    if (flag == 1 || flag == 2) directFlag = int(flag);
-  }
+  openedAt_ = favourite;
+  const long long flag = bus::leadingInteger(openedAt_.direction);
+  if (flag == 1 || flag == 2) directFlag = int(flag);
 }
 
 void RealBusTimeViewController::viewDidLoad() {
@@ -166,7 +149,7 @@ void RealBusTimeViewController::viewDidLoad() {
       CustomView::rightBarButton(weak, std::string("返程"), Color::white(), nullptr, [weak] {
         if (auto self = weak.lock()) self->toggleDirect();
       }));
-  if (n_pRoadLab) n_pRoadLab->setText(textOf(*BusBaseMsgDic, "busLineName"));
+  if (n_pRoadLab) n_pRoadLab->setText(lineName_);
   // The bottom buttons' titles are keys in the interface file.
   for (int tag : {kRemindTag, kMapTag, kServiceTag})
     if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(view()->viewWithTag(tag)))
@@ -230,11 +213,11 @@ void RealBusTimeViewController::testSearch(int direction) {
   // One details request at a time: the newer direction is the one wanted.
   if (detailsRequest_ && !detailsRequest_->finished()) detailsRequest_->cancel();
   if (actIndicator) actIndicator->startAnimating();
-  Record parameters = {{"BUS_LINE_NAME", textOf(*BusBaseMsgDic, "busLineName")},
-                       {"BUS_LINE_ID", textOf(*BusBaseMsgDic, "busLineId")},
+  Record parameters = {{"BUS_LINE_NAME", lineName_},
+                       {"BUS_LINE_ID", lineId_},
                        {"FLAG", std::to_string(direction)},
                        {"DEVICE_ID", LocalCfg::getUUID_MD5()}};
-  if (ExamplesOfobjects::getUserLogin()) parameters["PUB_USER_ID"] = ExamplesOfobjects::getUserVQJUserID();
+  if (ExamplesOfobjects::getUserLogin()) parameters.emplace("PUB_USER_ID", ExamplesOfobjects::getUserVQJUserID());
   auto weak = weakSelf();
   detailsRequest_ =
       Account::postCancellableRequest(parameters, appConfig().getBusLineDetailsQuery(),
@@ -244,15 +227,13 @@ void RealBusTimeViewController::testSearch(int direction) {
 }
 
 void RealBusTimeViewController::handleDetails(int, const Record& reply, const platform::net::Error& error) {
-  const std::string shownFlag = textOf(*bus_lineDic, "flag");
-  *stopsOnRoute = Record::array();
-  *bus_lineDic = Record::object();
+  const std::string shownFlag = line_ ? line_->direction : "";
+  line_.reset();
   if (actIndicator) actIndicator->stopAnimating();
   auto outcome = ReplyOutcome::of(reply, error);
-  const auto line = reply.find("busLine");
+  auto line = outcome.ok() ? bus::lineIn(reply) : std::nullopt;
   // A success without a line is no line either.
-  if (outcome.ok() && (line == reply.end() || !line->is_object() || line->empty()))
-    outcome.kind = ReplyOutcome::Case::Refused;
+  if (outcome.ok() && !line) outcome.kind = ReplyOutcome::Case::Refused;
   if (!outcome.ok()) {
     // The rows go with the stops, whatever the reply: a table must never draw stops that are gone.
     selectIndex.reset();
@@ -267,22 +248,19 @@ void RealBusTimeViewController::handleDetails(int, const Record& reply, const pl
                .refused = noLine});
     return;
   }
-  *bus_lineDic = *line;
-  if (textOf(*bus_lineDic, "flag") != shownFlag) {
+  line_ = std::move(line);
+  if (line_->direction != shownFlag) {
     // The other direction's stops: nothing asked about the stops shown before may expand a row of these.
     selectIndex.reset();
     ++durasTicket_;
   }
-  const auto stations = line->find("stations");
-  if (stations == line->end() || !stations->is_array() || stations->empty()) {
+  if (line_->stops.empty()) {
     selectIndex.reset();
     reloadStartEndInfo();
     if (resultTable) resultTable->reloadData();
     ExamplesOfobjects::showMessageAlert(AlertText::asIs("暂无此线路的站点信息"));
     return;
   }
-  for (const auto& stop : *stations)
-    if (stop.is_object()) stopsOnRoute->push_back(stop);
   if (selectIndex && *selectIndex >= stopCount()) selectIndex.reset();
   queryFavBusList();
   isHasRemindStation();
@@ -294,10 +272,9 @@ void RealBusTimeViewController::handleDetails(int, const Record& reply, const pl
 
   if (fromOtherVC && firstTime) {
     // The favourite's stop, when it still stands at its number in this direction.
-    const long long row = integerOf(*favInfoDic, "strank");
-    const Record* stop = row >= 0 && row < stopCount() ? stopAt(int(row)) : nullptr;
-    if (stop && textOf(*favInfoDic, "flag") == textOf(*bus_lineDic, "flag") &&
-        textOf(*favInfoDic, "busStaName") == textOf(*stop, "stationName")) {
+    const long long row = bus::leadingInteger(openedAt_.stopNumber);
+    const bus::Stop* stop = row >= 0 && row < stopCount() ? stopAt(int(row)) : nullptr;
+    if (stop && openedAt_.direction == line_->direction && openedAt_.stopName == stop->name) {
       if (resultTable)
         resultTable->scrollToRowAtIndexPath(IndexPath::forRow(int(row), 0), platform::ui::TableViewScrollPosition::Top,
                                             false);
@@ -311,23 +288,21 @@ void RealBusTimeViewController::handleDetails(int, const Record& reply, const pl
 
 void RealBusTimeViewController::reloadStartEndInfo() {
   if (switDirect) switDirect->setImage(imageNamed(directFlag == 2 ? "metro_rightleft" : "metro_leftright"));
-  const std::string start = textOf(*bus_lineDic, "startStation"), end = textOf(*bus_lineDic, "endStation");
-  if (m_pStartLab) m_pStartLab->setText(directFlag == 2 ? end : start);
-  if (m_pEndLab) m_pEndLab->setText(directFlag == 2 ? start : end);
-  if (m_pTimeLab)
-    m_pTimeLab->setText(localized("First and Last") + textOf(*bus_lineDic, "startTime") + " - " +
-                        textOf(*bus_lineDic, "endTime"));
+  const bus::Line shown = line_.value_or(bus::Line{});
+  if (m_pStartLab) m_pStartLab->setText(directFlag == 2 ? shown.endStop : shown.startStop);
+  if (m_pEndLab) m_pEndLab->setText(directFlag == 2 ? shown.startStop : shown.endStop);
+  if (m_pTimeLab) m_pTimeLab->setText(localized("First and Last") + shown.firstBus + " - " + shown.lastBus);
 }
 
 void RealBusTimeViewController::pushNoticeBack() {
-  if (n_pRoadLab) n_pRoadLab->setText(textOf(*BusBaseMsgDic, "busLineName"));
+  if (n_pRoadLab) n_pRoadLab->setText(lineName_);
   testSearch(directFlag);
 }
 
 // ---- the vehicle poll ----
 
 void RealBusTimeViewController::showRealTime() {
-  if (!stopsOnRoute->empty()) {
+  if (stopCount() > 0) {
     searchRealTimeData();
   } else if (!detailsRequest_ || detailsRequest_->finished()) {
     testSearch(directFlag);
@@ -337,10 +312,8 @@ void RealBusTimeViewController::showRealTime() {
 void RealBusTimeViewController::searchRealTimeData() {
   cancelPoll();
   // A failed details reply has emptied the line: there is nothing to ask about.
-  if (bus_lineDic->empty()) return;
-  Record parameters = {{"BUS_LINE_NAME", textOf(*BusBaseMsgDic, "busLineName")},
-                       {"BUS_LINE_ID", textOf(*bus_lineDic, "busLineId")},
-                       {"FLAG", textOf(*bus_lineDic, "flag")}};
+  if (!line_) return;
+  Record parameters = {{"BUS_LINE_NAME", lineName_}, {"BUS_LINE_ID", line_->id}, {"FLAG", line_->direction}};
   auto weak = weakSelf();
   Account::postRequestInfo(parameters, appConfig().getBusLineRealDataQuery(),
                            [weak](const Record& reply, const platform::net::Error& error) {
@@ -383,14 +356,13 @@ void RealBusTimeViewController::handlePoll(const Record& reply, const platform::
 }
 
 bool RealBusTimeViewController::splitVehicles(const Record& reply) {
-  *direction1 = Record::array();
-  *direction2 = Record::array();
-  const auto vehicles = reply.find("vehiclePos");
-  if (vehicles == reply.end() || !vehicles->is_array() || vehicles->empty()) return false;
+  direction1.clear();
+  direction2.clear();
+  const auto vehicles = bus::vehiclesIn(reply);
+  if (!vehicles) return false;
   for (const auto& vehicle : *vehicles) {
-    const long long flag = integerOf(vehicle, "flag");
-    if (flag == 1) direction1->push_back(vehicle);
-    if (flag == 2) direction2->push_back(vehicle);
+    if (vehicle.direction == 1) direction1.push_back(vehicle);
+    if (vehicle.direction == 2) direction2.push_back(vehicle);
   }
   return true;
 }
@@ -401,23 +373,21 @@ void RealBusTimeViewController::cancelPoll() {
 }
 
 void RealBusTimeViewController::realTimeRefreshUI() {
-  if (direction1->empty() && direction2->empty()) {
+  if (direction1.empty() && direction2.empty()) {
     toast("No real-time information for this route.");
     noRealTimeData = true;
     if (resultTable) resultTable->reloadData();
     return;
   }
-  refreshDirection(directFlag == 2 ? *direction2 : *direction1);
+  refreshDirection(directFlag == 2 ? direction2 : direction1);
 }
 
-void RealBusTimeViewController::refreshDirection(const Record& entries) {
+void RealBusTimeViewController::refreshDirection(const std::vector<bus::Vehicle>& vehicles) {
   showArrvArray.clear();
   showGoingArray.clear();
-  for (const auto& entry : entries) {
-    const std::string strank = textOf(entry, "strank");
-    const long long position = integerOf(entry, "position");
-    if (position == 0) showGoingArray.push_back(strank);
-    if (position == 2) showArrvArray.push_back(strank);
+  for (const auto& vehicle : vehicles) {
+    if (vehicle.position == 0) showGoingArray.push_back(vehicle.stop);
+    if (vehicle.position == 2) showArrvArray.push_back(vehicle.stop);
   }
   if (resultTable) resultTable->reloadData();
 }
@@ -437,9 +407,9 @@ void RealBusTimeViewController::toggleDirect() {
 void RealBusTimeViewController::refreashRealTime() {
   // The line record is still the previous direction's: the vehicles of both
   // directions come back, and the shown direction's are drawn.
-  Record parameters = {{"BUS_LINE_NAME", textOf(*BusBaseMsgDic, "busLineName")},
-                       {"BUS_LINE_ID", textOf(*bus_lineDic, "busLineId")}};
-  if (!isMissing(*bus_lineDic, "flag")) parameters["FLAG"] = textOf(*bus_lineDic, "flag");
+  const bus::Line shown = line_.value_or(bus::Line{});
+  Record parameters = {{"BUS_LINE_NAME", lineName_}, {"BUS_LINE_ID", shown.id}};
+  if (!shown.direction.empty()) parameters.emplace("FLAG", shown.direction);
   m_pProgressHUD->show(view());
   auto weak = weakSelf();
   Account::postRequestInfo(parameters, appConfig().getBusLineRealDataQuery(),
@@ -462,7 +432,7 @@ void RealBusTimeViewController::handleSwitchVehicles(const Record& reply, const 
     toast(refreshText(BusRemindInstallViewController::refreshSeconds()));
     firstTime = false;
   }
-  refreshDirection(directFlag == 2 ? *direction2 : *direction1);
+  refreshDirection(directFlag == 2 ? direction2 : direction1);
 }
 
 // ---- the bottom buttons ----
@@ -477,14 +447,13 @@ void RealBusTimeViewController::bottomBtnClick(int tag) {
     auto screen = registry.create("BusinMap");
     if (!screen) return;
     if (auto map = std::dynamic_pointer_cast<ShowInMapRole>(screen))
-      map->setM_pMapSearchMsgDic(
-          {{"method", "route"}, {"keyWords", textOf(*BusBaseMsgDic, "busLineName")}, {"cityName", "禾沙市"}});
+      map->setM_pMapSearchMsgDic({{"method", "route"}, {"keyWords", lineName_}, {"cityName", "禾沙市"}});
     m_iMarkPushMap = 1;
     nav->pushViewController(screen, true);
   } else if (tag == kServiceTag) {
     auto screen = std::make_shared<BusServiceViewController>();
-    Record line = {{"lineName", textOf(*BusBaseMsgDic, "busLineName")}};
-    if (!isMissing(*BusBaseMsgDic, "busLineId")) line["lineID"] = textOf(*BusBaseMsgDic, "busLineId");
+    Record line = {{"lineName", lineName_}};
+    if (!lineId_.empty()) line.emplace("lineID", lineId_);
     screen->setM_pLineMsgDic(line);
     m_iMarkPushMap = 1;
     nav->pushViewController(screen, true);
@@ -500,19 +469,19 @@ void RealBusTimeViewController::toast(const std::string& key) {
 
 // ---- the table ----
 
-int RealBusTimeViewController::stopCount() const { return int(stopsOnRoute->size()); }
+int RealBusTimeViewController::stopCount() const { return line_ ? int(line_->stops.size()) : 0; }
 
-const Record* RealBusTimeViewController::stopAt(int row) const {
+const bus::Stop* RealBusTimeViewController::stopAt(int row) const {
   if (row < 0 || row >= stopCount()) return nullptr;
-  return &(*stopsOnRoute)[size_t(row)];
+  return &line_->stops[size_t(row)];
 }
 
 int RealBusTimeViewController::numberOfRowsInSection(TableView&, int) { return stopCount(); }
 
 double RealBusTimeViewController::heightForRowAtIndexPath(TableView&, const IndexPath& path) {
   if (selectIndex && *selectIndex == path.row) {
-    const Record* stop = stopAt(path.row);
-    return stop && stop->contains("ADV") ? BusRealSecondCell::kHeightWithAdvert : BusRealSecondCell::kHeight;
+    const bus::Stop* stop = stopAt(path.row);
+    return stop && stop->advert ? BusRealSecondCell::kHeightWithAdvert : BusRealSecondCell::kHeight;
   }
   return BusRealCell::kHeight;
 }
@@ -556,14 +525,14 @@ void fillNumber(Cell& cell, int row, bool holdsReminder, const std::weak_ptr<Rea
 }  // namespace
 
 void RealBusTimeViewController::fillCollapsed(BusRealCell& cell, int row) {
-  const Record* stop = stopAt(row);
-  const bool holdsReminder = hasRemind && !goOffStrank.empty() && integerOf(goOffStrank) == row;
+  const bus::Stop* stop = stopAt(row);
+  const bool holdsReminder = hasRemind && !goOffStrank.empty() && bus::leadingInteger(goOffStrank) == row;
   fillNumber(cell, row, holdsReminder, weakSelf());
   if (!stop) return;
-  cell.stationLab->setText("  " + textOf(*stop, "stationName"));
+  cell.stationLab->setText("  " + stop->name);
   bus::labStartAnimationIfNeeded(*cell.stationLab);
   if (noRealTimeData) return;
-  const std::string strank = textOf(*stop, "strank");
+  const std::string& strank = stop->number;
   int count = 0;
   for (const auto& arrived : showArrvArray)
     if (arrived == strank) {
@@ -582,21 +551,20 @@ void RealBusTimeViewController::fillCollapsed(BusRealCell& cell, int row) {
   if (count > 1) cell.busCountLab->setText(std::to_string(count));
 }
 
-bool RealBusTimeViewController::isFavourite(const Record& stop) const {
-  auto matches = [&](const Record& favourite) {
-    return textOf(favourite, "strank") == textOf(stop, "strank") &&
-           textOf(favourite, "flag") == textOf(*bus_lineDic, "flag") &&
-           textOf(favourite, "busStaName") == textOf(stop, "stationName");
+bool RealBusTimeViewController::isFavourite(const bus::Stop& stop) const {
+  const std::string direction = line_ ? line_->direction : "";
+  auto matches = [&](const bus::StopFavourite& favourite) {
+    return favourite.stopNumber == stop.number && favourite.direction == direction && favourite.stopName == stop.name;
   };
-  if (fromOtherVC && matches(*favInfoDic)) return true;
-  for (const auto& favourite : *favListArr)
+  if (fromOtherVC && matches(openedAt_)) return true;
+  for (const auto& favourite : favourites_)
     if (matches(favourite)) return true;
   return false;
 }
 
 void RealBusTimeViewController::fillExpanded(BusRealSecondCell& cell, int row) {
   cell.setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-  const bool holdsReminder = hasRemind && !goOffStrank.empty() && integerOf(goOffStrank) == row;
+  const bool holdsReminder = hasRemind && !goOffStrank.empty() && bus::leadingInteger(goOffStrank) == row;
   auto weak = weakSelf();
   fillNumber(cell, row, holdsReminder, weak);
   auto& favourite = *cell.favbtn;
@@ -611,21 +579,21 @@ void RealBusTimeViewController::fillExpanded(BusRealSecondCell& cell, int row) {
       platform::ui::ControlEvent::TouchUpInside);
   favourite.setBackgroundImage(imageNamed("bus_favved"));
   favourite.m_pMark = false;
-  const Record* stop = stopAt(row);
+  const bus::Stop* stop = stopAt(row);
   if (stop) {
-    cell.stationLab->setText("  " + textOf(*stop, "stationName"));
+    cell.stationLab->setText("  " + stop->name);
     bus::labStartAnimationIfNeeded(*cell.stationLab);
     if (isFavourite(*stop)) {
       favourite.m_pMark = true;
       favourite.setBackgroundImage(imageNamed("bus_fav"));
     }
   }
-  if (duras->empty()) {
+  if (arrivals_.empty()) {
     cell.nextTimeLab->setText("加载中");
     cell.nextnextTimeLab->setText("加载中");
   } else {
-    cell.nextTimeLab->setText(bus::arrivalText((*duras)[0]));
-    cell.nextnextTimeLab->setText(duras->size() > 1 ? bus::arrivalText((*duras)[1]) : bus::arrivalText(placeholder()));
+    cell.nextTimeLab->setText(bus::arrivalText(arrivals_[0]));
+    cell.nextnextTimeLab->setText(bus::arrivalText(arrivals_.size() > 1 ? arrivals_[1] : bus::Arrival{}));
   }
 }
 
@@ -648,19 +616,15 @@ void RealBusTimeViewController::didSelectRowAtIndexPath(TableView& table, const 
 
 // ---- arrivals of one stop ----
 
-Record RealBusTimeViewController::arrivalParameters(const Record& stop) const {
-  return {{"BUS_LINE_ID", textOf(*bus_lineDic, "busLineId")},
-          {"BUS_LINE_NAME", textOf(*bus_lineDic, "busLineName")},
-          {"FLAG", textOf(*bus_lineDic, "flag")},
-          {"STATION_ID", textOf(stop, "stationId")},
-          {"STATION_NAME", textOf(stop, "stationName")},
-          {"STRANK", textOf(stop, "strank")}};
+Record RealBusTimeViewController::arrivalParameters(const bus::Stop& stop) const {
+  const bus::Line shown = line_.value_or(bus::Line{});
+  return bus::arrivalRequest(shown.id, shown.name, shown.direction, stop.id, stop.name, stop.number);
 }
 
 void RealBusTimeViewController::getStationDuras(int row) {
-  const Record* stop = stopAt(row);
+  const bus::Stop* stop = stopAt(row);
   if (!stop) return;
-  *duras = Record::array();
+  arrivals_.clear();
   m_pProgressHUD->show(view());
   const int ticket = ++durasTicket_;
   auto weak = weakSelf();
@@ -683,24 +647,18 @@ void RealBusTimeViewController::handleDuras(int row, const Record& reply, const 
                 ReplyShows::anyAnswer(ReplyShow::networkAlert(), ReplyShow::networkAlert())))
     takeArrivals(reply);
   else
-    *duras = Record::array({placeholder(), placeholder()});
+    arrivals_ = {bus::Arrival{}, bus::Arrival{}};
   if (rowExists) selectIndex = row;
   if (resultTable) resultTable->reloadData();
 }
 
-void RealBusTimeViewController::takeArrivals(const Record& reply) {
-  *duras = Record::array();
-  const auto list = reply.find("duras");
-  if (list != reply.end() && list->is_array())
-    for (const auto& entry : *list) duras->push_back(entry);
-  while (duras->size() < 2) duras->push_back(placeholder());
-}
+void RealBusTimeViewController::takeArrivals(const Record& reply) { arrivals_ = bus::arrivalsIn(reply); }
 
 void RealBusTimeViewController::refreshArrivals() {
   // Only an opened stop whose arrivals have come: a first request on its way answers for itself.
-  if (!selectIndex || duras->empty()) return;
+  if (!selectIndex || arrivals_.empty()) return;
   const int row = *selectIndex;
-  const Record* stop = stopAt(row);
+  const bus::Stop* stop = stopAt(row);
   if (!stop) return;
   const int ticket = ++durasTicket_;
   auto weak = weakSelf();
@@ -723,8 +681,9 @@ void RealBusTimeViewController::refreshArrivals() {
 // ---- favourites ----
 
 void RealBusTimeViewController::queryFavBusList() {
-  Record parameters = {{"busLineId", textOf(*bus_lineDic, "busLineId")}};
-  if (!isMissing(*bus_lineDic, "flag")) parameters["flag"] = textOf(*bus_lineDic, "flag");
+  const bus::Line shown = line_.value_or(bus::Line{});
+  Record parameters = {{"busLineId", shown.id}};
+  if (!shown.direction.empty()) parameters.emplace("flag", shown.direction);
   auto weak = weakSelf();
   Account::postRequestInfo(parameters, appConfig().getBusLineStationFavQuery(),
                            [weak](const Record& reply, const platform::net::Error& error) {
@@ -736,12 +695,10 @@ void RealBusTimeViewController::queryFavBusList() {
                                return;
                              // Only the user's own favourites mark a stop, whatever the server lists.
                              const std::string user = ExamplesOfobjects::getUserVQJUserID();
-                             *self->favListArr = Record::array();
-                             const auto list = reply.find("busLines");
-                             if (user.empty() || list == reply.end() || !list->is_array()) return;
-                             for (const auto& favourite : *list)
-                               if (!isMissing(favourite, "pubUserId") && textOf(favourite, "pubUserId") == user)
-                                 self->favListArr->push_back(favourite);
+                             self->favourites_.clear();
+                             if (user.empty()) return;
+                             for (auto& favourite : bus::stopFavouritesIn(reply, "busLines"))
+                               if (favourite.userId == user) self->favourites_.push_back(std::move(favourite));
                            });
 }
 
@@ -759,15 +716,12 @@ void RealBusTimeViewController::favBtnClick(CustommButton& button) {
 }
 
 void RealBusTimeViewController::addFavourite(CustommButton& button, int row) {
-  const Record& stop = *stopAt(row);
-  Record parameters = {{"busLineId", textOf(*bus_lineDic, "busLineId")},
-                       {"busLineName", textOf(*bus_lineDic, "busLineName")},
-                       {"flag", textOf(*bus_lineDic, "flag")},
-                       {"stationId", textOf(stop, "stationId")},
-                       {"busStaName", textOf(stop, "stationName")},
-                       {"originStaName", textOf(*bus_lineDic, "startStation")},
-                       {"teminalStaName", textOf(*bus_lineDic, "endStation")},
-                       {"strank", std::to_string(row)}};
+  const bus::Stop& stop = *stopAt(row);
+  const bus::Line shown = line_.value_or(bus::Line{});
+  Record parameters = {{"busLineId", shown.id},           {"busLineName", shown.name},
+                       {"flag", shown.direction},         {"stationId", stop.id},
+                       {"busStaName", stop.name},         {"originStaName", shown.startStop},
+                       {"teminalStaName", shown.endStop}, {"strank", std::to_string(row)}};
   m_pProgressHUD->show(view());
   auto weak = weakSelf();
   std::weak_ptr<CustommButton> weakButton = std::static_pointer_cast<CustommButton>(button.shared_from_this());
@@ -789,14 +743,13 @@ void RealBusTimeViewController::addFavourite(CustommButton& button, int row) {
 }
 
 void RealBusTimeViewController::removeFavourite(CustommButton& button, int row) {
-  const Record& stop = *stopAt(row);
+  const bus::Stop& stop = *stopAt(row);
+  const std::string direction = line_ ? line_->direction : "";
   std::string coltStaId;
-  for (const auto& favourite : *favListArr)
-    if (!isMissing(favourite, "strank") && textOf(favourite, "strank") == textOf(stop, "strank") &&
-        textOf(favourite, "flag") == textOf(*bus_lineDic, "flag") &&
-        textOf(favourite, "busStaName") == textOf(stop, "stationName") && integerOf(favourite, "strank") == row &&
-        !isMissing(favourite, "coltStaId"))
-      coltStaId = textOf(favourite, "coltStaId");
+  for (const auto& favourite : favourites_)
+    if (!favourite.stopNumber.empty() && favourite.stopNumber == stop.number && favourite.direction == direction &&
+        favourite.stopName == stop.name && bus::leadingInteger(favourite.stopNumber) == row && !favourite.id.empty())
+      coltStaId = favourite.id;
   // Nothing of the user's matches: nothing to ask the server.
   if (coltStaId.empty()) {
     ExamplesOfobjects::showMessageAlert(AlertText::key("Failed to remove favorites"));
@@ -840,28 +793,28 @@ void RealBusTimeViewController::getOffBus(CustommButton& button) {
     return;
   }
   const int row = button.tag() - kFigureTagBase;
-  const Record* chosen = stopAt(row);
+  const bus::Stop* chosen = stopAt(row);
   if (!chosen) return;
   std::string ahead = stored(kRemindStations).value_or("1");
   if (ahead != "1" && ahead != "2" && ahead != "3") ahead = "1";
-  const int watchedRow = row - int(integerOf(ahead));
+  const int watchedRow = row - int(bus::leadingInteger(ahead));
   if (watchedRow < 0) {
     alertAsIs(fmt::format("提前{}站提醒的站点已不在列表中", ahead));
     return;
   }
   if (!stored(kRemindType)) appKeyValues().set(kRemindType, "ling");
-  const Record& watched = *stopAt(watchedRow);
-  if (isMissing(watched, "geoLat") || isMissing(watched, "geoLon")) {
+  const bus::Stop& watched = *stopAt(watchedRow);
+  if (!watched.hasPosition()) {
     alertAsIs("不能获取该站点GPS数据,设置此站的到站提醒失败");
     return;
   }
   button.m_pMark = true;
   auto keys = appKeyValues();
-  keys.set(kRemindStrank, textOf(*chosen, "strank"));
-  keys.set(kRemindFlag, textOf(*bus_lineDic, "flag"));
-  keys.set(kRemindLine, textOf(*bus_lineDic, "busLineId"));
-  keys.set(kRemindLat, textOf(watched, "geoLat"));
-  keys.set(kRemindLong, textOf(watched, "geoLon"));
+  keys.set(kRemindStrank, chosen->number);
+  keys.set(kRemindFlag, line_->direction);
+  keys.set(kRemindLine, line_->id);
+  keys.set(kRemindLat, watched.latitude);
+  keys.set(kRemindLong, watched.longitude);
   isHasRemindStation();
   if (resultTable) resultTable->reloadData();
   alertAsIs("您已成功设置下车提醒");
@@ -870,8 +823,8 @@ void RealBusTimeViewController::getOffBus(CustommButton& button) {
 
 void RealBusTimeViewController::isHasRemindStation() {
   auto line = stored(kRemindLine);
-  hasRemind = line && *line == textOf(*bus_lineDic, "busLineId") &&
-              stored(kRemindFlag).value_or("") == textOf(*bus_lineDic, "flag");
+  const bus::Line shown = line_.value_or(bus::Line{});
+  hasRemind = line && *line == shown.id && stored(kRemindFlag).value_or("") == shown.direction;
   goOffStrank = hasRemind ? stored(kRemindStrank).value_or("") : "";
 }
 
@@ -895,11 +848,10 @@ void RealBusTimeViewController::tapTurnAction(const Record& row) {
     if (failure == std::errc() && end == text.data() + text.size()) index = value;
   }
   if (!index || *index < 0 || *index >= stopCount()) return;
-  const Record& stop = *stopAt(int(*index));
-  const auto advert = stop.find("ADV");
-  if (advert == stop.end() || !advert->is_object()) return;
-  if (!isMissing(*advert, "ADVERT_ID")) reportAdvCnt(textOf(*advert, "ADVERT_ID"));
-  if (!isMissing(*advert, "POPU_URL")) pushToEventsDetailsPage(textOf(*advert, "POPU_URL"));
+  const auto& advert = stopAt(int(*index))->advert;
+  if (!advert) return;
+  if (!advert->id.empty()) reportAdvCnt(advert->id);
+  if (!advert->page.empty()) pushToEventsDetailsPage(advert->page);
 }
 
 void RealBusTimeViewController::reportAdvCnt(const std::string& advertId) {

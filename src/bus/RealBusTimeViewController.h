@@ -32,6 +32,7 @@
 #include "platform/net/response.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/bus/BusValues.h"
 #include "src/roles/BusLineRole.h"
 #include "src/roles/Notices.h"
 
@@ -75,6 +76,7 @@ class RealBusTimeViewController : public BasicViewController,
   // (kFromStopDetails or kFromStrip): the screen opens in the favourite's
   // direction and expands its stop once the line has come.
   void initWithFavStationData(const platform::base::Record& favourite, const std::string& fromVC);
+  void initWithFavStationData(const bus::StopFavourite& favourite, const std::string& fromVC);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -91,7 +93,7 @@ class RealBusTimeViewController : public BasicViewController,
   void searchRealTimeData();
   void refreashRealTime();
   void realTimeRefreshUI();
-  void refreshDirection(const platform::base::Record& entries);
+  void refreshDirection(const std::vector<bus::Vehicle>& vehicles);
   void toggleDirect();
   void bottomBtnClick(int tag);
   void pushNoticeBack();
@@ -128,8 +130,9 @@ class RealBusTimeViewController : public BasicViewController,
 
   std::shared_ptr<platform::ui::TableView> table() const { return resultTable; }
   int direction() const { return directFlag; }
-  const platform::base::Record& line() const { return *bus_lineDic; }
-  const platform::base::Record& favourites() const { return *favListArr; }
+  // The line shown, once its details have come.
+  const std::optional<bus::Line>& line() const { return line_; }
+  const std::vector<bus::StopFavourite>& favourites() const { return favourites_; }
   std::optional<int> expandedRow() const { return selectIndex; }
   bool pollPending() const { return pollTimer_ && pollTimer_->isValid(); }
   bool hasReminder() const { return hasRemind; }
@@ -142,14 +145,14 @@ class RealBusTimeViewController : public BasicViewController,
     return stops;
   }
   // The arrivals of the expanded row (at least two once its reply has come).
-  const platform::base::Record& arrivals() const { return *duras; }
+  const std::vector<bus::Arrival>& arrivals() const { return arrivals_; }
 
  private:
   void handleDetails(int direction, const platform::base::Record& reply, const platform::net::Error& error);
   void handlePoll(const platform::base::Record& reply, const platform::net::Error& error);
   void handleSwitchVehicles(const platform::base::Record& reply, const platform::net::Error& error);
   void handleDuras(int row, const platform::base::Record& reply, const platform::net::Error& error);
-  platform::base::Record arrivalParameters(const platform::base::Record& stop) const;
+  platform::base::Record arrivalParameters(const bus::Stop& stop) const;
   // The reply's arrivals, padded to two.
   void takeArrivals(const platform::base::Record& reply);
   // Asks the opened stop's arrivals again; the texts shown stay until they come.
@@ -160,9 +163,9 @@ class RealBusTimeViewController : public BasicViewController,
   void toast(const std::string& key);
   void fillCollapsed(BusRealCell& cell, int row);
   void fillExpanded(BusRealSecondCell& cell, int row);
-  bool isFavourite(const platform::base::Record& stop) const;
-  // The stop record of a row, or null past the list.
-  const platform::base::Record* stopAt(int row) const;
+  bool isFavourite(const bus::Stop& stop) const;
+  // The stop of a row, or null past the list.
+  const bus::Stop* stopAt(int row) const;
   int stopCount() const;
   void addFavourite(CustommButton& button, int row);
   void removeFavourite(CustommButton& button, int row);
@@ -179,14 +182,17 @@ class RealBusTimeViewController : public BasicViewController,
   std::shared_ptr<platform::ui::Button> refreshBtn;
 
   std::shared_ptr<platform::ui::ActivityIndicator> actIndicator;
-  std::unique_ptr<platform::base::Record> bus_lineDic;
-  std::unique_ptr<platform::base::Record> stopsOnRoute;
-  std::unique_ptr<platform::base::Record> direction1;
-  std::unique_ptr<platform::base::Record> direction2;
-  std::unique_ptr<platform::base::Record> duras;
-  std::unique_ptr<platform::base::Record> favListArr;
-  std::unique_ptr<platform::base::Record> favInfoDic;
-  std::unique_ptr<platform::base::Record> BusBaseMsgDic;
+  std::optional<bus::Line> line_;
+  std::vector<bus::Vehicle> direction1;
+  std::vector<bus::Vehicle> direction2;
+  // The expanded stop's arrivals: none until its reply has come.
+  std::vector<bus::Arrival> arrivals_;
+  std::vector<bus::StopFavourite> favourites_;
+  // The favourite the screen was opened at.
+  bus::StopFavourite openedAt_;
+  // The line the opener named.
+  std::string lineName_;
+  std::string lineId_;
   std::vector<std::string> showArrvArray;
   std::vector<std::string> showGoingArray;
   bool fromOtherVC = false;

@@ -12,6 +12,9 @@ using platform::base::Record;
 
 namespace {
 
+// The arrival a server entry reads as.
+bus::Arrival arrival(const Record& entry) { return bus::Arrival::fromRecord(entry).value(); }
+
 struct Case {
   const char* why;
   Record arrival;
@@ -84,29 +87,27 @@ TEST(ArrivalText, OneTableThreeReaders) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(bus::arrivalText(c.arrival), c.row);
-    EXPECT_EQ(bus::stopDetailsText(c.arrival), c.details);
-    EXPECT_EQ(bus::stripArrivalLines(Record::array({c.arrival, c.arrival})).first, c.strip);
+    EXPECT_EQ(bus::arrivalText(arrival(c.arrival)), c.row);
+    EXPECT_EQ(bus::stopDetailsText(arrival(c.arrival)), c.details);
+    EXPECT_EQ(bus::stripArrivalLines({arrival(c.arrival), arrival(c.arrival)}).first, c.strip);
   }
 }
 
 TEST(ArrivalText, StripLinesBeforeDataAndWithOneArrival) {
-  EXPECT_EQ(bus::stripArrivalLines(Record()),
-            (std::pair<std::string, std::string>{"下一班车 加载中", "下下班车 加载中"}));
-  EXPECT_EQ(bus::stripArrivalLines(Record::array()).second, "下下班车 加载中");
-  Record one = Record::array({{{"dura", "89"}, {"stations", 2}}});
-  EXPECT_EQ(bus::stripArrivalLines(one),
+  EXPECT_EQ(bus::stripArrivalLines({}), (std::pair<std::string, std::string>{"下一班车 加载中", "下下班车 加载中"}));
+  const auto first = arrival({{"dura", "89"}, {"stations", 2}});
+  EXPECT_EQ(bus::stripArrivalLines({first}),
             (std::pair<std::string, std::string>{"下一班车 约1分 (2站)", "下下班车 未发车"}));
-  Record two = Record::array({{{"dura", "89"}, {"stations", 2}}, {{"dura", "400"}, {"stations", 5}}});
-  EXPECT_EQ(bus::stripArrivalLines(two).second, "下下班车 约7分 (5站)");
+  EXPECT_EQ(bus::stripArrivalLines({first, arrival({{"dura", "400"}, {"stations", 5}})}).second,
+            "下下班车 约7分 (5站)");
 }
 
 TEST(ArrivalText, EnglishTextsComeFromTheTable) {
   platform::ui::setLocalizationDirectory(hesha::test::resourcesDir() / "l10n");
   platform::ui::setLanguage("en");
-  EXPECT_EQ(bus::arrivalText({{"dura", "89"}, {"stations", 3}, {"distance", "900"}, {"isReal", true}}),
+  EXPECT_EQ(bus::arrivalText(arrival({{"dura", "89"}, {"stations", 3}, {"distance", "900"}, {"isReal", true}})),
             "3 stops，About 1 Minute(s)");
-  EXPECT_EQ(bus::arrivalText({{"dura", "-1"}, {"stations", 3}, {"isReal", true}}), "No data");
+  EXPECT_EQ(bus::arrivalText(arrival({{"dura", "-1"}, {"stations", 3}, {"isReal", true}})), "No data");
   platform::ui::setLanguage("zh-Hans");
 }
 

@@ -290,11 +290,11 @@ TEST_F(StripTest, ADeletionRemovesTheItemItSentOrIsRefused) {
                              {"result", Record::array({stop("新站", "20"), stop("一站", "21"), stop("二站", "22")})}}
                           .dump()));
   strip.refeshCollection();
-  ASSERT_TRUE(waitFor([&] { return strip.busStops().size() == 3 && strip.busStops()[0]["coltStaId"] == "20"; }));
+  ASSERT_TRUE(waitFor([&] { return strip.busStops().size() == 3 && strip.busStops()[0].id == "20"; }));
   fake_.releaseAll();
   ASSERT_TRUE(waitFor([&] { return strip.busStops().size() == 2; }));
-  EXPECT_EQ(strip.busStops()[0]["coltStaId"], "20");
-  EXPECT_EQ(strip.busStops()[1]["coltStaId"], "21");
+  EXPECT_EQ(strip.busStops()[0].id, "20");
+  EXPECT_EQ(strip.busStops()[1].id, "21");
 
   // Refusals keep the item.
   struct Case {
@@ -497,7 +497,7 @@ TEST_F(StripTest, TheCitizensFavouritesShowLiveAndADeletionReachesTheServer) {
   home_->view()->addSubview(strip_->view());
   auto& strip = *strip_;
   ASSERT_TRUE(waitFor([&] { return strip.bicycles().size() == 3 && strip.busStops().size() == 11; }));
-  ASSERT_TRUE(waitFor([&] { return strip.liveData().size() == 4; }));
+  ASSERT_TRUE(waitFor([&] { return strip.liveCount() == 4; }));
   settle();
   const std::string figures = textOfPart(*item(0), bus::kFirstLineTag);
   EXPECT_TRUE(figures.starts_with("剩余车辆数  ") && figures.find("暂无数据") == std::string::npos) << figures;
@@ -505,7 +505,7 @@ TEST_F(StripTest, TheCitizensFavouritesShowLiveAndADeletionReachesTheServer) {
   EXPECT_EQ(arrival.find("加载中"), std::string::npos) << arrival;
 
   press(3, 1.0);
-  const std::string id = platform::base::textOf(strip.busStops()[0], "coltStaId");
+  const std::string id = strip.busStops()[0].id;
   ASSERT_TRUE(finger().tap(*item(3)->closeMark()->closeButton()));
   ASSERT_TRUE(waitFor([&] { return strip.busStops().size() == 10; }));
   Record kept;

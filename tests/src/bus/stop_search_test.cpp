@@ -110,13 +110,7 @@ TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
   EXPECT_EQ(cardHeights(*details), (std::vector<double>{130, 86}));
 
   // The left-pointing row of line 3 opens its second direction at this stop.
-  std::shared_ptr<CustommButton> row;
-  for (auto& view : details->cards()->subviews())
-    if (auto button = std::dynamic_pointer_cast<CustommButton>(view);
-        button && platform::base::textOf(button->stationInfoDic(), "strank") == "7")
-      row = button;
-  ASSERT_TRUE(row);
-  ASSERT_TRUE(finger().tap(*row));
+  ASSERT_TRUE(tapText("西站 - 东站"));
   drain();
   auto realTime = std::dynamic_pointer_cast<RealBusTimeViewController>(nav_->topViewController());
   ASSERT_TRUE(realTime);

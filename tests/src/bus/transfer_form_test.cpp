@@ -9,6 +9,7 @@
 #include "platform/ui/picker_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
+#include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
@@ -337,6 +338,35 @@ TEST_F(TransferFormTest, ASearchHandsTheTwoPlacesOverAndKeepsTheTrip) {
   EXPECT_EQ(opened_->start["name"], "My office") << "a search shows and sends the place's own name";
   EXPECT_NEAR(opened_->start["location"]["longitude"].get<double>(), 120.18, 1e-9);
   EXPECT_TRUE(storedHistory().empty());
+}
+
+TEST_F(TransferFormTest, HomeOrOfficeRepliesShowTheirCaseAndLeaveTheFieldOtherwise) {
+  logIn();
+  open();
+  const std::string query = userPath(cfg().getDailyRoadQuery());
+  // The title and message of the one alert each reply shows, or none.
+  const std::pair<FakeReply, std::vector<std::string>> cases[] = {
+      {FakeReply::json("{}", 500), {"Alert", "Network failure. Please try later."}},
+      {FakeReply::json(R"({"json":{"success":false},"timeout":true})"), {}},
+      {FakeReply::json(R"({"json":{"success":false},"RETDATA":[{"roadType":"B"}]})"), {}},
+      {FakeReply::json("{}"), {}},
+      {FakeReply::json(R"({"json":{"success":true},"RETDATA":[]})"), {"No office location set yet.", "Set up now?"}},
+  };
+  for (const auto& [reply, shown] : cases) {
+    user_.on(query, reply);
+    const size_t asked = user_.requestCount();
+    chooseSource(true, 2);
+    ASSERT_TRUE(
+        waitFor([&] { return user_.requestCount() > asked && ApiClient::sharedClient()->requestsInFlight() == 0; }));
+    drain();
+    auto texts = alertTexts();
+    texts.resize(std::min<size_t>(texts.size(), 2));
+    EXPECT_EQ(texts, shown) << reply.body;
+    while (!alerts().empty()) tapAlertButton(int(alertTexts().size()) - 3);  // "OK", or "Cancel"
+    clock().advance(2);                                                      // the notice goes
+    drain();
+    EXPECT_EQ(form_->startField()->text(), "My location") << reply.body;
+  }
 }
 
 TEST_F(TransferFormTest, TheSamePlaceAtBothEndsIsSearchedNowhere) {

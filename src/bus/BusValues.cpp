@@ -1,0 +1,198 @@
+#include "src/bus/BusValues.h"
+
+#include <charconv>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/record_reader.h"
+
+using platform::base::Record;
+namespace reader = platform::base::read;
+
+namespace bus {
+
+namespace {
+
+// A text as the screens show it: a missing-value text is no text.
+std::string field(const Record& record, std::string_view key) {
+  std::string value = reader::text(record, key);
+  return platform::base::isMissingText(value) ? std::string() : value;
+}
+
+// The same, told apart from no value at all.
+std::optional<std::string> presentField(const Record& record, std::string_view key) {
+  std::string value = field(record, key);
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+// The values of a list that can be read; a list that is none holds nothing.
+template <class T>
+std::vector<T> valuesIn(const Record& reply, std::string_view key,
+                        const std::function<std::optional<T>(const Record&)>& readEntry) {
+  std::vector<T> values;
+  if (!reply.is_object()) return values;
+  const auto list = reply.find(key);
+  if (list == reply.end() || !list->is_array()) return values;
+  for (const auto& entry : *list)
+    if (auto value = readEntry(entry)) values.push_back(std::move(*value));
+  return values;
+}
+
+// Reads a value of a record, or nothing when the record is none or malformed.
+template <class T, class Read>
+std::optional<T> readValue(const Record& record, Read readFields) {
+  if (!record.is_object()) return std::nullopt;
+  try {
+    return readFields();
+  } catch (const reader::Malformed&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+long long leadingInteger(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  long long value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+std::optional<NamedLine> NamedLine::fromRecord(const Record& record) {
+  return readValue<NamedLine>(record, [&] {
+    return NamedLine{field(record, "busLineName"), field(record, "busLineId")};
+  });
+}
+
+std::optional<NamedStop> NamedStop::fromRecord(const Record& record) {
+  return readValue<NamedStop>(record, [&] { return NamedStop{field(record, "stationName")}; });
+}
+
+Record arrivalRequest(const std::string& lineId, const std::string& lineName, const std::string& direction,
+                      const std::string& stopId, const std::string& stopName, const std::string& stopNumber) {
+  return {{"BUS_LINE_ID", lineId}, {"BUS_LINE_NAME", lineName}, {"FLAG", direction},
+          {"STATION_ID", stopId},  {"STATION_NAME", stopName},  {"STRANK", stopNumber}};
+}
+
+std::optional<Arrival> Arrival::fromRecord(const Record& record) {
+  return readValue<Arrival>(record, [&] {
+    return Arrival{presentField(record, "dura"), presentField(record, "stations"), presentField(record, "distance"),
+                   platform::base::isTrueFlag(record, "isReal")};
+  });
+}
+
+std::vector<Arrival> arrivalsIn(const Record& reply) {
+  auto arrivals = valuesIn<Arrival>(reply, "duras", &Arrival::fromRecord);
+  while (arrivals.size() < 2) arrivals.emplace_back();
+  return arrivals;
+}
+
+std::optional<Stop> Stop::fromRecord(const Record& record) {
+  return readValue<Stop>(record, [&] {
+    Stop stop{field(record, "stationId"), field(record, "stationName"), field(record, "strank"),
+              field(record, "geoLat"),    field(record, "geoLon"),      std::nullopt};
+    if (const Record* advert = reader::member(record, "ADV")) {
+      // Any advert makes the row taller; only a record of one says what it is.
+      stop.advert = StopAdvert{};
+      if (advert->is_object()) stop.advert = StopAdvert{field(*advert, "ADVERT_ID"), field(*advert, "POPU_URL")};
+    }
+    return stop;
+  });
+}
+
+std::optional<Line> Line::fromRecord(const Record& record) {
+  return readValue<Line>(record, [&] {
+    return Line{field(record, "busLineId"),  field(record, "busLineName"),
+                field(record, "flag"),       field(record, "startStation"),
+                field(record, "endStation"), field(record, "startTime"),
+                field(record, "endTime"),    valuesIn<Stop>(record, "stations", &Stop::fromRecord)};
+  });
+}
+
+std::optional<Line> lineIn(const Record& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  const auto line = reply.find("busLine");
+  if (line == reply.end() || line->empty()) return std::nullopt;
+  return Line::fromRecord(*line);
+}
+
+std::optional<Vehicle> Vehicle::fromRecord(const Record& record) {
+  return readValue<Vehicle>(record, [&] {
+    return Vehicle{leadingInteger(field(record, "flag")), field(record, "strank"),
+                   leadingInteger(field(record, "position"))};
+  });
+}
+
+std::optional<std::vector<Vehicle>> vehiclesIn(const Record& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  const auto list = reply.find("vehiclePos");
+  if (list == reply.end() || !list->is_array() || list->empty()) return std::nullopt;
+  return valuesIn<Vehicle>(reply, "vehiclePos", &Vehicle::fromRecord);
+}
+
+std::optional<StopFavourite> StopFavourite::fromRecord(const Record& record) {
+  return readValue<StopFavourite>(record, [&] {
+    return StopFavourite{field(record, "coltStaId"),   field(record, "pubUserId"), field(record, "busLineId"),
+                         field(record, "busLineName"), field(record, "flag"),      field(record, "stationId"),
+                         field(record, "busStaName"),  field(record, "strank")};
+  });
+}
+
+std::vector<StopFavourite> stopFavouritesIn(const Record& reply, std::string_view key) {
+  return valuesIn<StopFavourite>(reply, key, &StopFavourite::fromRecord);
+}
+
+std::optional<PassingLine> PassingLine::fromRecord(const Record& record) {
+  return readValue<PassingLine>(record, [&]() -> std::optional<PassingLine> {
+    PassingLine line{
+        field(record, "busLineId"), field(record, "busLineName"),  field(record, "stationName"), field(record, "flag"),
+        field(record, "strank"),    field(record, "startStation"), field(record, "endStation"),  {}};
+    // An entry that names no line cannot be grouped or opened.
+    if (line.lineId.empty() || line.lineName.empty()) return std::nullopt;
+    auto next = Arrival::fromRecord(record);
+    if (!next) return std::nullopt;
+    line.next = *next;
+    return line;
+  });
+}
+
+Record recordsIn(const Record& reply, std::string_view key) {
+  Record records = Record::array();
+  for (auto& record : valuesIn<Record>(reply, key, [](const Record& entry) {
+         return entry.is_object() ? std::optional<Record>(entry) : std::nullopt;
+       }))
+    records.push_back(std::move(record));
+  return records;
+}
+
+std::vector<PassingLine> passingLinesIn(const Record& reply) {
+  return valuesIn<PassingLine>(reply, "stations", &PassingLine::fromRecord);
+}
+
+std::optional<HomeOrOffice> HomeOrOffice::fromRecord(const Record& record) {
+  return readValue<HomeOrOffice>(record, [&] {
+    auto degrees = [&](std::string_view key) { return reader::numberIn(field(record, key)).value_or(0); };
+    return HomeOrOffice{field(record, "roadType"), degrees("geoLat"), degrees("geoLon"), field(record, "cityName")};
+  });
+}
+
+std::optional<HomeOrOffice> firstHomeOrOffice(const Record& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  const auto places = reply.find("RETDATA");
+  if (places == reply.end() || !places->is_array() || places->empty()) return std::nullopt;
+  return HomeOrOffice::fromRecord(places->front()).value_or(HomeOrOffice{});
+}
+
+std::optional<BicycleFavourite> BicycleFavourite::fromRecord(const Record& record) {
+  return readValue<BicycleFavourite>(record, [&] {
+    return BicycleFavourite{field(record, "coltServPosId"), field(record, "servPosCode"), field(record, "servPosName"),
+                            field(record, "address"),       field(record, "geoLat"),      field(record, "geoLon")};
+  });
+}
+
+std::vector<BicycleFavourite> bicycleFavouritesIn(const Record& reply, std::string_view key) {
+  return valuesIn<BicycleFavourite>(reply, key, &BicycleFavourite::fromRecord);
+}
+
+}  // namespace bus
