@@ -3,13 +3,13 @@
 #include <fmt/core.h>
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/base/record_reader.h"
 #include "server/citydata/geo.h"
 
 namespace citysim::geo {
@@ -33,17 +33,10 @@ bool inRing(const std::vector<LonLat>& ring, LonLat p) {
 double metres(LonLat a, LonLat b) { return citydata::metres(a.lon, a.lat, b.lon, b.lat); }
 
 std::optional<LonLat> parseLonLat(std::string_view text) {
-  auto number = [](std::string_view t) -> std::optional<double> {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    double v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-  };
+  using platform::base::read::numberIn;
   auto comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  auto lon = number(text.substr(0, comma)), lat = number(text.substr(comma + 1));
+  auto lon = numberIn(text.substr(0, comma)), lat = numberIn(text.substr(comma + 1));
   if (!lon || !lat || std::abs(*lon) > 180 || std::abs(*lat) > 90) return std::nullopt;
   return LonLat{*lon, *lat};
 }
