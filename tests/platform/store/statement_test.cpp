@@ -10,17 +10,15 @@
 
 namespace {
 
-using platform::store::execute;
-using platform::store::SqlError;
-using platform::store::Statement;
-using platform::store::transaction;
+using namespace platform::store;
 
 class StatementTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK); }
   void TearDown() override { sqlite3_close(db); }
-  std::int64_t count(const char* table) {
-    Statement q(db, std::string("SELECT count(*) FROM ") + table);
+  // The rows of table t.
+  std::int64_t rows() {
+    Statement q(db, "SELECT count(*) FROM t");
     q.step();
     return q.integer(0);
   }
@@ -102,7 +100,7 @@ TEST_F(StatementTest, FailuresThrowWithTheReason) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.label << ": " << e.what();
     }
   }
-  EXPECT_EQ(count("t"), 1);
+  EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(StatementTest, TransactionKeepsWritesOnlyWhenTheBodySucceeds) {
@@ -134,7 +132,7 @@ TEST_F(StatementTest, TransactionKeepsWritesOnlyWhenTheBodySucceeds) {
       outcome = Outcome::Thrown;
     }
     EXPECT_EQ(outcome, c.outcome) << c.label;
-    EXPECT_EQ(count("t"), c.outcome == Outcome::Committed ? 1 : 0) << c.label;
+    EXPECT_EQ(rows(), c.outcome == Outcome::Committed ? 1 : 0) << c.label;
     EXPECT_TRUE(sqlite3_get_autocommit(db)) << c.label << ": left inside the transaction";
   }
 }
