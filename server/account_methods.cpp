@@ -102,19 +102,14 @@ Account linkedAccount(Store& store, std::string_view network, std::string_view u
   std::string base = std::string(network) + "_" + std::string(uid), loginName = base;
   for (int n = 2; accountByLoginName(store, loginName); ++n) loginName = base + "_" + std::to_string(n);
   Account account{0, loginName, loginName, "", "", ""};
-  store.exec("BEGIN");
-  try {
+  store.transaction([&] {
     account.id = createAccount(store, account, now);
     store.prepare("INSERT OR REPLACE INTO social_accounts (platform, uid, user_id) VALUES (?1, ?2, ?3)")
         .bind(1, network)
         .bind(2, uid)
         .bind(3, account.id)
         .run();
-    store.exec("COMMIT");
-  } catch (...) {
-    store.exec("ROLLBACK");
-    throw;
-  }
+  });
   return account;
 }
 
@@ -218,8 +213,7 @@ void addAccountMethods(Router& router, AccountContext context) {
 
     const std::int64_t now = shared->now();
     std::string code = newValidationCode();
-    store.exec("BEGIN");
-    try {
+    store.transaction([&] {
       // Only the newest code counts: asking again spends the earlier ones.
       store.prepare("UPDATE validation_codes SET used = 1 WHERE lower(email) = lower(?1) AND used = 0")
           .bind(1, account->email)
@@ -233,11 +227,7 @@ void addAccountMethods(Router& router, AccountContext context) {
                             "您好，" + account->name + "：\n您正在找回悦程禾沙账号的密码，验证码为 " + code +
                                 "，10分钟内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
                             now});
-      store.exec("COMMIT");
-    } catch (...) {
-      store.exec("ROLLBACK");
-      throw;
-    }
+    });
     // The code goes only into the mail, never into the reply.
     return ok({{"message", "验证码已发送至您的邮箱，请查收"}});
   });
@@ -271,8 +261,7 @@ void addAccountMethods(Router& router, AccountContext context) {
       return Reply::failure("验证码错误");
     }
 
-    store.exec("BEGIN");
-    try {
+    store.transaction([&] {
       store.prepare("UPDATE validation_codes SET used = 1 WHERE id = ?1").bind(1, codeId).run();
       store.prepare("UPDATE accounts SET password_md5 = ?1 WHERE id = ?2")
           .bind(1, *password)
@@ -280,11 +269,7 @@ void addAccountMethods(Router& router, AccountContext context) {
           .run();
       // Whoever knew the old password is logged out everywhere.
       sessions.endAllOf(account->id);
-      store.exec("COMMIT");
-    } catch (...) {
-      store.exec("ROLLBACK");
-      throw;
-    }
+    });
     return ok({{"message", "密码修改成功，请使用新密码登录"}});
   });
 }

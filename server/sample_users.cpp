@@ -181,8 +181,7 @@ class Seeder {
 void seedSampleUsers(Store& store, const SampleCity& city, std::uint32_t seed, std::int64_t now) {
   auto guard = store.lock();
   if (store.systemParam(kSeededMark)) return;
-  store.exec("BEGIN");
-  try {
+  store.transaction([&] {
     Seeder seeder(store, seed, now);
     seeder.messages(kCitizenId, 5001, 12);
     seeder.messages(kWalkerId, 5101, 4);
@@ -213,11 +212,7 @@ void seedSampleUsers(Store& store, const SampleCity& city, std::uint32_t seed, s
       advert.reset();
     }
     store.setSystemParam(kSeededMark, "1");
-    store.exec("COMMIT");
-  } catch (...) {
-    store.exec("ROLLBACK");
-    throw;
-  }
+  });
 }
 
 }  // namespace citysim

@@ -8,10 +8,6 @@ namespace citysim {
 
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, std::string_view what) {
-  throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
-
 // The layout that the server methods share. Times are seconds since the epoch.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts (
@@ -148,64 +144,6 @@ constexpr AddedColumn kAddedColumns[] = {
 
 }  // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db), stmt_(nullptr) {
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-    fail(db, "prepare");
-}
-
-Statement::~Statement() { sqlite3_finalize(stmt_); }
-
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
-
-Statement& Statement::bind(int index, std::string_view text) {
-  if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-    fail(db_, "bind");
-  return *this;
-}
-
-Statement& Statement::bind(int index, std::int64_t value) {
-  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
-  return *this;
-}
-
-Statement& Statement::bind(int index, double value) {
-  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
-  return *this;
-}
-
-Statement& Statement::bindNull(int index) {
-  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
-  return *this;
-}
-
-bool Statement::step() {
-  int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  fail(db_, "step");
-}
-
-void Statement::run() {
-  while (step()) {
-  }
-}
-
-void Statement::reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-}
-
-std::string Statement::text(int column) const {
-  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-}
-
-std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
-
-bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-
 Store::Store(const std::filesystem::path& file) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -219,15 +157,10 @@ Store::Store(const std::filesystem::path& file) {
   // server, and a start no longer waits on a disk flush per statement.
   exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
   // The schema and its added columns in one transaction: one commit, not one per statement.
-  exec("BEGIN");
-  try {
+  transaction([&] {
     exec(kSchema);
     migrate();
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
-  }
+  });
 }
 
 bool Store::hasColumn(std::string_view table, std::string_view column) {
@@ -243,13 +176,14 @@ void Store::migrate() {
 
 Store::~Store() { sqlite3_close(db_); }
 
-void Store::exec(const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "unknown error";
-    sqlite3_free(error);
-    throw std::runtime_error("sql: " + message);
-  }
+void Store::exec(const char* sql) { platform::store::execute(db_, sql); }
+
+void Store::transaction(const std::function<void()>& body) {
+  auto guard = lock();
+  platform::store::transaction(db_, [&] {
+    body();
+    return true;
+  });
 }
 
 Statement Store::prepare(std::string_view sql) { return Statement(db_, sql); }
@@ -259,9 +193,7 @@ std::int64_t Store::lastInsertId() { return sqlite3_last_insert_rowid(db_); }
 int Store::changes() { return sqlite3_changes(db_); }
 
 void Store::seed(std::int64_t createdAt) {
-  auto guard = lock();
-  exec("BEGIN");
-  try {
+  transaction([&] {
     auto account = prepare(
         "INSERT OR IGNORE INTO accounts (id, login_name, name, password_md5, phone, email, created, score) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -275,11 +207,7 @@ void Store::seed(std::int64_t createdAt) {
       setting.bind(1, name).bind(2, value).run();
       setting.reset();
     }
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
-  }
+  });
 }
 
 std::optional<std::string> Store::systemParam(std::string_view name) {

@@ -15,8 +15,7 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/store/statement.h"
 
 namespace citysim {
 
@@ -34,40 +33,9 @@ inline constexpr std::string_view kVersionForced = "VERSION_FORCED";      // "1"
 inline constexpr std::string_view kVersionAlertMinutes = "VERSION_ALERT_MINUTES";  // minutes between update reminders
 }  // namespace param
 
-// One prepared statement. Errors throw std::runtime_error; the router turns
-// them into a 500 reply.
-class Statement {
- public:
-  Statement(sqlite3* db, std::string_view sql);
-  ~Statement();
-  Statement(Statement&& other) noexcept;
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  Statement& operator=(Statement&&) = delete;
-
-  // Parameters are numbered from 1, as in the SQL.
-  Statement& bind(int index, std::string_view text);
-  Statement& bind(int index, std::int64_t value);
-  Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
-  Statement& bind(int index, double value);
-  Statement& bindNull(int index);
-
-  // Runs to the next row: true when a row is ready to read.
-  bool step();
-  // Runs a statement that returns no rows.
-  void run();
-  void reset();
-
-  // Columns are numbered from 0.
-  std::string text(int column) const;
-  std::int64_t integer(int column) const;
-  double real(int column) const;
-  bool isNull(int column) const;
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_;
-};
+// Statements throw platform::store::SqlError (a std::runtime_error); the
+// router turns it into a 500 reply.
+using platform::store::Statement;
 
 class Store {
  public:
@@ -83,8 +51,11 @@ class Store {
   std::int64_t lastInsertId();
   // Rows changed by the last INSERT, UPDATE or DELETE.
   int changes();
-  // Runs SQL without values (BEGIN, COMMIT, ROLLBACK, schema); hold lock().
+  // Runs SQL without values (schema, pragmas); hold lock().
   void exec(const char* sql);
+  // BEGIN, body, COMMIT under lock(); a body that throws is rolled back and
+  // the exception goes on.
+  void transaction(const std::function<void()>& body);
 
   // The sample accounts and system parameters. Adds only what is not there
   // yet, so a kept data folder keeps its state across restarts. The sample

@@ -1,7 +1,6 @@
 #include "server/traffic_sim.h"
 
 #include <fmt/core.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -99,17 +98,15 @@ Simulation Simulation::fromPackage(const geo::CityPackage& package, std::uint32_
   std::vector<Road> roads;
   std::map<std::pair<std::string, std::string>, std::size_t> index;  // (district, name) -> road
   std::lock_guard lock(package.lock());
-  sqlite3_stmt* stmt = nullptr;
-  const char* sql = "SELECT id, name, class, geometry FROM features WHERE kind = 'road' AND name != '' ORDER BY id";
-  if (sqlite3_prepare_v2(package.db(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return Simulation({}, seed);
-  }
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string cls = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+  auto* stmt = package.statement(
+      "SELECT id, name, class, geometry FROM features WHERE kind = 'road' AND name != '' ORDER BY id");
+  if (!stmt) return Simulation({}, seed);
+  stmt->reset();
+  while (stmt->step()) {
+    std::string cls = stmt->text(2);
     if (!isSimulatedClass(cls)) continue;
-    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    auto points = geo::parsePolyline(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+    std::string name = stmt->text(1);
+    auto points = geo::parsePolyline(stmt->textView(3));
     // Each segment belongs to the district of its middle; a run of segments in one district is a stretch.
     std::string current;
     std::vector<geo::LonLat> stretch;
@@ -126,8 +123,7 @@ Simulation Simulation::fromPackage(const geo::CityPackage& package, std::uint32_
         roads.push_back(std::move(road));
       }
       Road& road = roads[it->second];
-      if (road.features.empty() || road.features.back() != sqlite3_column_int64(stmt, 0))
-        road.features.push_back(sqlite3_column_int64(stmt, 0));
+      if (road.features.empty() || road.features.back() != stmt->integer(0)) road.features.push_back(stmt->integer(0));
       for (const auto& p : stretch) {
         road.min = {std::min(road.min.lon, p.lon), std::min(road.min.lat, p.lat)};
         road.max = {std::max(road.max.lon, p.lon), std::max(road.max.lat, p.lat)};
@@ -147,7 +143,7 @@ Simulation Simulation::fromPackage(const geo::CityPackage& package, std::uint32_
     }
     flush();
   }
-  sqlite3_finalize(stmt);
+  stmt->reset();
   return Simulation(std::move(roads), seed);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/net/file_download.h"
 #include "platform/net/http_client.h"
 #include "platform/store/atomic_file.h"
+#include "platform/store/statement.h"
 
 namespace platform::map {
 
@@ -81,21 +82,18 @@ PackageMeta readMeta(const fs::path& file) {
   PackageMeta meta;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM metadata", -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        auto text = [&](int i) {
-          auto* t = sqlite3_column_text(stmt, i);
-          return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-        };
-        const std::string key = text(0), value = text(1);
+    try {
+      platform::store::Statement rows(db, "SELECT key, value FROM metadata");
+      while (rows.step()) {
+        const std::string key = rows.text(0), value = rows.text(1);
         if (key == "code") meta.code = value;
         if (key == "name") meta.name = value;
         if (key == "province") meta.province = value;
         if (key == "version") meta.version = std::atoi(value.c_str());
       }
+    } catch (const platform::store::SqlError&) {
+      // No package, or a damaged one: what was read stands.
     }
-    sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
   return meta;

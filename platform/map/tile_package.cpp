@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
 #include <optional>
+
+#include "platform/base/record_reader.h"
+#include "platform/store/statement.h"
 
 namespace platform::map {
 
@@ -28,43 +32,26 @@ sqlite3* openReadOnly(const fs::path& file) {
   return db;
 }
 
-struct Statement {
-  sqlite3_stmt* stmt = nullptr;
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-};
+using platform::store::Statement;
 
-std::string_view columnText(sqlite3_stmt* stmt, int column) {
-  auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-  return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string_view();
-}
+constexpr const char* kFeatures =
+    "SELECT f.id, f.kind, f.class, f.name, f.shape, f.layer, f.oneway, f.geometry, "
+    "r.min_lon, r.max_lon, r.min_lat, r.max_lat FROM features_rtree r JOIN features f ON f.id = r.id "
+    "WHERE r.max_lon >= ?1 AND r.min_lon <= ?2 AND r.max_lat >= ?3 AND r.min_lat <= ?4";
 
-std::optional<double> parseNumber(std::string_view text) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return v;
-}
-
-// The checks of a whole package; the extent from its metadata.
+// The checks of a whole package; the extent from its metadata. Throws SqlError when SQLite refuses the file.
 std::optional<MapRect> checkPackage(sqlite3* db) {
   {
     Statement check(db, "PRAGMA quick_check");
-    if (!check.stmt || sqlite3_step(check.stmt) != SQLITE_ROW || columnText(check.stmt, 0) != "ok") return std::nullopt;
+    if (!check.step() || check.textView(0) != "ok") return std::nullopt;
   }
+  Statement exists(db, "SELECT 1 FROM sqlite_master WHERE name = ?1");
   for (const char* table : kTables) {
-    Statement exists(db, "SELECT 1 FROM sqlite_master WHERE name = ?1");
-    if (!exists.stmt) return std::nullopt;
-    sqlite3_bind_text(exists.stmt, 1, table, -1, SQLITE_STATIC);
-    if (sqlite3_step(exists.stmt) != SQLITE_ROW) return std::nullopt;
+    if (!exists.reset().bind(1, table).step()) return std::nullopt;
   }
   std::map<std::string, std::string, std::less<>> meta;
   Statement rows(db, "SELECT key, value FROM metadata");
-  if (!rows.stmt) return std::nullopt;
-  while (sqlite3_step(rows.stmt) == SQLITE_ROW)
-    meta.emplace(std::string(columnText(rows.stmt, 0)), std::string(columnText(rows.stmt, 1)));
+  while (rows.step()) meta.emplace(rows.text(0), rows.text(1));
   auto text = [&](std::string_view key) {
     auto it = meta.find(key);
     return it == meta.end() ? std::string_view() : std::string_view(it->second);
@@ -72,8 +59,9 @@ std::optional<MapRect> checkPackage(sqlite3* db) {
   if (text("format") != "1" || text("code").empty() || text("name").empty() || text("province").empty() ||
       text("version").empty())
     return std::nullopt;
-  auto minLon = parseNumber(text("min_lon")), minLat = parseNumber(text("min_lat"));
-  auto maxLon = parseNumber(text("max_lon")), maxLat = parseNumber(text("max_lat"));
+  using platform::base::read::numberIn;
+  auto minLon = numberIn(text("min_lon")), minLat = numberIn(text("min_lat"));
+  auto maxLon = numberIn(text("max_lon")), maxLat = numberIn(text("max_lat"));
   if (!minLon || !minLat || !maxLon || !maxLat || *minLon > *maxLon || *minLat > *maxLat) return std::nullopt;
   return rectForPoints({mapPointForCoordinate({*minLat, *minLon}), mapPointForCoordinate({*maxLat, *maxLon})});
 }
@@ -93,11 +81,8 @@ MapRect mapRectOfDegrees(double minLon, double maxLon, double minLat, double max
   return {a, {b.x - a.x, b.y - a.y}};
 }
 
-void bindBox(sqlite3_stmt* stmt, const DegreeBox& box) {
-  sqlite3_bind_double(stmt, 1, box.minLon);
-  sqlite3_bind_double(stmt, 2, box.maxLon);
-  sqlite3_bind_double(stmt, 3, box.minLat);
-  sqlite3_bind_double(stmt, 4, box.maxLat);
+void bindBox(Statement& statement, const DegreeBox& box) {
+  statement.bindAll(box.minLon, box.maxLon, box.minLat, box.maxLat);
 }
 
 }  // namespace
@@ -124,26 +109,17 @@ std::vector<MapPath> parseGeometry(std::string_view text) {
 
 // A connection with its statements, prepared once.
 struct TilePackage::Connection {
-  sqlite3* db = nullptr;
-  std::unique_ptr<Statement> features, named, areas;
-  explicit Connection(sqlite3* d) : db(d) {
-    static constexpr const char* kFeatures =
-        "SELECT f.id, f.kind, f.class, f.name, f.shape, f.layer, f.oneway, f.geometry, "
-        "r.min_lon, r.max_lon, r.min_lat, r.max_lat FROM features_rtree r JOIN features f ON f.id = r.id "
-        "WHERE r.max_lon >= ?1 AND r.min_lon <= ?2 AND r.max_lat >= ?3 AND r.min_lat <= ?4";
-    features = std::make_unique<Statement>(db, kFeatures);
-    named = std::make_unique<Statement>(db, (std::string(kFeatures) + " AND f.name <> ''").c_str());
-    areas = std::make_unique<Statement>(
-        db,
-        "SELECT a.id, a.level, a.name, a.geometry, r.min_lon, r.max_lon, r.min_lat, r.max_lat "
-        "FROM areas_rtree r JOIN areas a ON a.id = r.id "
-        "WHERE r.max_lon >= ?1 AND r.min_lon <= ?2 AND r.max_lat >= ?3 AND r.min_lat <= ?4 AND a.level >= ?5");
-  }
-  ~Connection() {
-    features.reset(), named.reset(), areas.reset();
-    sqlite3_close(db);
-  }
-  bool ready() const { return features->stmt && named->stmt && areas->stmt; }
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db;
+  Statement features, named, areas;
+  // Takes the connection; throws SqlError (and closes it) when the file lacks what the statements read.
+  explicit Connection(sqlite3* d)
+      : db(d, sqlite3_close),
+        features(d, kFeatures),
+        named(d, std::string(kFeatures) + " AND f.name <> ''"),
+        areas(d,
+              "SELECT a.id, a.level, a.name, a.geometry, r.min_lon, r.max_lon, r.min_lat, r.max_lat "
+              "FROM areas_rtree r JOIN areas a ON a.id = r.id "
+              "WHERE r.max_lon >= ?1 AND r.min_lon <= ?2 AND r.max_lat >= ?3 AND r.min_lat <= ?4 AND a.level >= ?5") {}
 };
 
 // A connection borrowed from the pool for one query, given back (reset) at the end.
@@ -168,12 +144,16 @@ std::shared_ptr<TilePackage> TilePackage::open(const fs::path& file) {
   if (!fs::is_regular_file(file, ec)) return nullptr;
   sqlite3* db = openReadOnly(file);
   if (!db) return nullptr;
-  auto connection = std::make_unique<Connection>(db);
-  auto extent = checkPackage(db);
-  if (!extent || !connection->ready()) return nullptr;
-  std::shared_ptr<TilePackage> package(new TilePackage(file, *extent));
-  package->pool_.push_back(std::move(connection));
-  return package;
+  try {
+    auto connection = std::make_unique<Connection>(db);
+    auto extent = checkPackage(db);
+    if (!extent) return nullptr;
+    std::shared_ptr<TilePackage> package(new TilePackage(file, *extent));
+    package->pool_.push_back(std::move(connection));
+    return package;
+  } catch (const platform::store::SqlError&) {
+    return nullptr;
+  }
 }
 
 TilePackage::TilePackage(fs::path file, MapRect extent) : file_(std::move(file)), extent_(extent) {}
@@ -191,42 +171,52 @@ std::unique_ptr<TilePackage::Connection> TilePackage::takeConnection() {
   }
   sqlite3* db = openReadOnly(file_);
   if (!db) return nullptr;
-  auto connection = std::make_unique<Connection>(db);
-  return connection->ready() ? std::move(connection) : nullptr;
+  try {
+    return std::make_unique<Connection>(db);
+  } catch (const platform::store::SqlError&) {
+    return nullptr;
+  }
 }
 
 void TilePackage::giveBack(std::unique_ptr<Connection> connection) {
-  sqlite3_reset(connection->features->stmt);
-  sqlite3_reset(connection->named->stmt);
-  sqlite3_reset(connection->areas->stmt);
+  connection->features.reset();
+  connection->named.reset();
+  connection->areas.reset();
   std::lock_guard lock(poolMutex_);
   pool_.push_back(std::move(connection));
+}
+
+// A query's rows read until they end or SQLite fails on one: a tile draws what was read.
+template <typename Read>
+void readRows(Statement& statement, Read read) {
+  try {
+    while (statement.step()) read(statement);
+  } catch (const platform::store::SqlError&) {
+  }
 }
 
 std::vector<TileFeature> TilePackage::features(const MapRect& rect, const FeatureFilter& filter, bool namedOnly) {
   std::vector<TileFeature> out;
   Lease lease(*this);
   if (!lease) return out;
-  sqlite3_stmt* stmt = (namedOnly ? lease->named : lease->features)->stmt;
+  Statement& stmt = namedOnly ? lease->named : lease->features;
   bindBox(stmt, degreesOf(rect));
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string_view kind = columnText(stmt, 1), cls = columnText(stmt, 2);
-    MapRect box = mapRectOfDegrees(sqlite3_column_double(stmt, 8), sqlite3_column_double(stmt, 9),
-                                   sqlite3_column_double(stmt, 10), sqlite3_column_double(stmt, 11));
-    if (!filter(kind, cls, box)) continue;
+  readRows(stmt, [&](const Statement& row) {
+    std::string_view kind = row.textView(1), cls = row.textView(2);
+    MapRect box = mapRectOfDegrees(row.real(8), row.real(9), row.real(10), row.real(11));
+    if (!filter(kind, cls, box)) return;
     TileFeature f;
-    f.id = sqlite3_column_int64(stmt, 0);
+    f.id = row.integer(0);
     f.kind = kind;
     f.cls = cls;
-    f.name = columnText(stmt, 3);
-    f.shape = sqlite3_column_int(stmt, 4);
-    f.layer = sqlite3_column_int(stmt, 5);
-    f.oneway = sqlite3_column_int(stmt, 6) != 0;
-    f.parts = parseGeometry(columnText(stmt, 7));
+    f.name = row.textView(3);
+    f.shape = static_cast<int>(row.integer(4));
+    f.layer = static_cast<int>(row.integer(5));
+    f.oneway = static_cast<int>(row.integer(6)) != 0;
+    f.parts = parseGeometry(row.textView(7));
     f.box = box;
     if (!f.parts.empty()) out.push_back(std::move(f));
-  }
-  sqlite3_reset(stmt);
+  });
   // The R*Tree's order is its own; drawing wants the same order on every tile.
   std::sort(out.begin(), out.end(), [](const TileFeature& a, const TileFeature& b) { return a.id < b.id; });
   return out;
@@ -236,20 +226,18 @@ std::vector<TileArea> TilePackage::areas(const MapRect& rect, int minLevel) {
   std::vector<TileArea> out;
   Lease lease(*this);
   if (!lease) return out;
-  sqlite3_stmt* stmt = lease->areas->stmt;
+  Statement& stmt = lease->areas;
   bindBox(stmt, degreesOf(rect));
-  sqlite3_bind_int(stmt, 5, minLevel);
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  stmt.bind(5, minLevel);
+  readRows(stmt, [&](const Statement& row) {
     TileArea a;
-    a.id = sqlite3_column_int64(stmt, 0);
-    a.level = sqlite3_column_int(stmt, 1);
-    a.name = columnText(stmt, 2);
-    a.rings = parseGeometry(columnText(stmt, 3));
-    a.box = mapRectOfDegrees(sqlite3_column_double(stmt, 4), sqlite3_column_double(stmt, 5),
-                             sqlite3_column_double(stmt, 6), sqlite3_column_double(stmt, 7));
+    a.id = row.integer(0);
+    a.level = static_cast<int>(row.integer(1));
+    a.name = row.textView(2);
+    a.rings = parseGeometry(row.textView(3));
+    a.box = mapRectOfDegrees(row.real(4), row.real(5), row.real(6), row.real(7));
     if (!a.rings.empty()) out.push_back(std::move(a));
-  }
-  sqlite3_reset(stmt);
+  });
   std::sort(out.begin(), out.end(), [](const TileArea& a, const TileArea& b) { return a.id < b.id; });
   return out;
 }

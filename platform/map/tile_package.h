@@ -15,9 +15,6 @@
 
 #include "platform/map/projection.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace platform::map {
 
 // A polyline or ring in map points; areas hold their rings, the outer one first.

@@ -16,20 +16,17 @@ using platform::base::Record;
 
 namespace {
 
-Record columnValue(sqlite3_stmt* statement, int i) {
-  switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_INTEGER:
-      return static_cast<int64_t>(sqlite3_column_int64(statement, i));
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(statement, i);
-    case SQLITE_TEXT: {
-      auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-      return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, i)));
-    }
-    case SQLITE_BLOB: {
-      auto bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, i));
-      int n = sqlite3_column_bytes(statement, i);
-      return Record::binary(Record::binary_t::container_type(bytes, bytes + n));
+Record columnValue(const Statement& statement, int i) {
+  switch (statement.type(i)) {
+    case Statement::Type::Integer:
+      return statement.integer(i);
+    case Statement::Type::Real:
+      return statement.real(i);
+    case Statement::Type::Text:
+      return statement.text(i);
+    case Statement::Type::Blob: {
+      auto bytes = statement.blob(i);
+      return Record::binary(Record::binary_t::container_type(bytes.begin(), bytes.end()));
     }
     default:
       return nullptr;
@@ -56,125 +53,109 @@ Record SqlRows::value(size_t i, std::string_view name) const {
 // ---- connection ----
 
 Connection::~Connection() {
-  finalizeAll();
+  // The statements go before the connection they belong to.
+  cache_.clear();
   sqlite3_close_v2(db_);
 }
 
-void Connection::finalizeAll() {
-  for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
-  cache_.clear();
-}
-
-sqlite3_stmt* Connection::prepare(std::string_view sql) {
+Statement* Connection::prepare(std::string_view sql) {
   std::string key(sql);
-  if (auto it = cache_.find(key); it != cache_.end()) {
-    sqlite3_reset(it->second);
-    sqlite3_clear_bindings(it->second);
-    return it->second;
-  }
-  sqlite3_stmt* statement = nullptr;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, &tail) !=
-          SQLITE_OK ||
-      !statement) {
-    platform::base::logWarning("database: cannot prepare statement: {}", sqlite3_errmsg(db_));
+  if (auto it = cache_.find(key); it != cache_.end()) return &it->second.reset();
+  try {
+    return &cache_.emplace(std::move(key), Statement(db_, sql, Statement::Use::Often)).first->second;
+  } catch (const SqlError& e) {
+    platform::base::logWarning("database: cannot prepare statement: {}", e.what());
     return nullptr;
   }
-  cache_.emplace(std::move(key), statement);
-  return statement;
 }
 
-bool Connection::bind(sqlite3_stmt* statement, const SqlValues& params) {
-  if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
-    platform::base::logWarning("database: statement wants {} parameters, got {}",
-                               sqlite3_bind_parameter_count(statement), params.size());
+bool Connection::bind(Statement& statement, const SqlValues& params) {
+  if (static_cast<int>(params.size()) != statement.parameterCount()) {
+    platform::base::logWarning("database: statement wants {} parameters, got {}", statement.parameterCount(),
+                               params.size());
     return false;
   }
-  for (int i = 0; i < static_cast<int>(params.size()); ++i) {
-    const Record& p = params[static_cast<size_t>(i)];
-    int rc = SQLITE_OK;
-    switch (p.type()) {
-      case Record::value_t::null:
-        rc = sqlite3_bind_null(statement, i + 1);
-        break;
-      case Record::value_t::boolean:
-        rc = sqlite3_bind_int(statement, i + 1, p.get<bool>() ? 1 : 0);
-        break;
-      case Record::value_t::number_integer:
-      case Record::value_t::number_unsigned:
-        rc = sqlite3_bind_int64(statement, i + 1, p.get<int64_t>());
-        break;
-      case Record::value_t::number_float:
-        rc = sqlite3_bind_double(statement, i + 1, p.get<double>());
-        break;
-      case Record::value_t::string: {
-        const auto& s = p.get_ref<const std::string&>();
-        rc = sqlite3_bind_text64(statement, i + 1, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-      }
-      case Record::value_t::binary: {
-        const auto& b = p.get_binary();
-        rc = sqlite3_bind_blob64(statement, i + 1, b.data(), b.size(), SQLITE_TRANSIENT);
-        break;
-      }
-      default: {
-        std::string s = p.dump(-1, ' ', false, Record::error_handler_t::replace);
-        rc = sqlite3_bind_text64(statement, i + 1, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
+  try {
+    for (int i = 0; i < static_cast<int>(params.size()); ++i) {
+      const Record& p = params[static_cast<size_t>(i)];
+      switch (p.type()) {
+        case Record::value_t::null:
+          statement.bindNull(i + 1);
+          break;
+        case Record::value_t::boolean:
+          statement.bind(i + 1, p.get<bool>());
+          break;
+        case Record::value_t::number_integer:
+        case Record::value_t::number_unsigned:
+          statement.bind(i + 1, p.get<int64_t>());
+          break;
+        case Record::value_t::number_float:
+          statement.bind(i + 1, p.get<double>());
+          break;
+        case Record::value_t::string:
+          statement.bind(i + 1, p.get_ref<const std::string&>());
+          break;
+        case Record::value_t::binary:
+          statement.bindBlob(i + 1, p.get_binary());
+          break;
+        default:
+          statement.bind(i + 1, p.dump(-1, ' ', false, Record::error_handler_t::replace));
+          break;
       }
     }
-    if (rc != SQLITE_OK) return false;
+  } catch (const SqlError&) {
+    return false;
   }
   return true;
 }
 
 bool Connection::exec(std::string_view sql) {
-  std::string text(sql);
-  char* message = nullptr;
-  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    platform::base::logWarning("database: {}", message ? message : "exec failed");
-    sqlite3_free(message);
+  try {
+    execute(db_, sql);
+    return true;
+  } catch (const SqlError& e) {
+    platform::base::logWarning("database: {}", e.what());
     return false;
   }
-  return true;
 }
 
 std::optional<SqlRows> Connection::query(std::string_view sql) { return query(sql, SqlValues{}); }
 
 std::optional<SqlRows> Connection::query(std::string_view sql, const SqlValues& params) {
-  sqlite3_stmt* statement = prepare(sql);
-  if (!statement || !bind(statement, params)) return std::nullopt;
+  Statement* statement = prepare(sql);
+  if (!statement || !bind(*statement, params)) return std::nullopt;
   SqlRows result;
-  int columns = sqlite3_column_count(statement);
-  for (int c = 0; c < columns; ++c) result.columns.emplace_back(sqlite3_column_name(statement, c));
-  int rc;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    SqlValues row;
-    row.reserve(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) row.push_back(columnValue(statement, c));
-    result.rows.push_back(std::move(row));
-  }
-  sqlite3_reset(statement);
-  if (rc != SQLITE_DONE) {
-    platform::base::logWarning("database: query failed: {}", sqlite3_errmsg(db_));
+  int columns = statement->columnCount();
+  for (int c = 0; c < columns; ++c) result.columns.push_back(statement->columnName(c));
+  try {
+    while (statement->step()) {
+      SqlValues row;
+      row.reserve(static_cast<size_t>(columns));
+      for (int c = 0; c < columns; ++c) row.push_back(columnValue(*statement, c));
+      result.rows.push_back(std::move(row));
+    }
+  } catch (const SqlError& e) {
+    statement->reset();
+    platform::base::logWarning("database: query failed: {}", e.what());
     return std::nullopt;
   }
+  statement->reset();
   return result;
 }
 
 bool Connection::run(std::string_view sql) { return run(sql, SqlValues{}); }
 
 bool Connection::run(std::string_view sql, const SqlValues& params) {
-  sqlite3_stmt* statement = prepare(sql);
-  if (!statement || !bind(statement, params)) return false;
-  int rc;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-  }
-  sqlite3_reset(statement);
-  if (rc != SQLITE_DONE) {
-    platform::base::logWarning("database: statement failed: {}", sqlite3_errmsg(db_));
+  Statement* statement = prepare(sql);
+  if (!statement || !bind(*statement, params)) return false;
+  try {
+    statement->run();
+  } catch (const SqlError& e) {
+    statement->reset();
+    platform::base::logWarning("database: statement failed: {}", e.what());
     return false;
   }
+  statement->reset();
   return true;
 }
 
@@ -263,10 +244,12 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file, Mode
 bool Database::transaction(const std::function<bool(Connection&)>& body) {
   std::lock_guard lock(mutex_);
   Connection& c = *connection_;
-  if (!c.exec("BEGIN")) return false;
-  if (body(c) && c.exec("COMMIT")) return true;
-  c.exec("ROLLBACK");
-  return false;
+  try {
+    return store::transaction(c.db_, [&] { return body(c); });
+  } catch (const SqlError& e) {
+    platform::base::logWarning("database: {}", e.what());
+    return false;
+  }
 }
 
 bool Database::exec(std::string_view sql) {

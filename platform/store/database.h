@@ -19,9 +19,7 @@
 #include <vector>
 
 #include "platform/base/record.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/store/statement.h"
 
 namespace platform::store {
 
@@ -72,13 +70,12 @@ class Connection {
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  sqlite3_stmt* prepare(std::string_view sql);
-  bool bind(sqlite3_stmt* statement, const SqlValues& params);
-  void finalizeAll();
+  Statement* prepare(std::string_view sql);
+  bool bind(Statement& statement, const SqlValues& params);
 
   sqlite3* db_;
   // Prepared statements kept by their text: the app runs the same few statements over and over.
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::string, Statement> cache_;
 };
 
 class Database {

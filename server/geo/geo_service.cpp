@@ -20,6 +20,7 @@
 namespace citysim::geo {
 
 using platform::base::Record;
+using platform::store::Statement;
 
 namespace {
 
@@ -95,11 +96,8 @@ void appendJsonNumber(std::string& out, double value) {
 // A place as a reply shows it, as JSON text, from a row of uid, name,
 // address, tel, type, category, city, district, lon, lat starting at column
 // `at`; the members in alphabetical order, as the service's records write them.
-std::string placeJson(sqlite3_stmt* stmt, int at, double distance) {
-  auto text = [stmt, at](int c) {
-    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, at + c));
-    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, at + c))) : std::string_view();
-  };
+std::string placeJson(const Statement& row, int at, double distance) {
+  auto text = [&row, at](int c) { return row.textView(at + c); };
   std::string out;
   out.reserve(320);
   auto member = [&](const char* name, std::string_view value) {
@@ -115,9 +113,9 @@ std::string placeJson(sqlite3_stmt* stmt, int at, double distance) {
   out += std::to_string(std::lround(distance));
   member("district", text(7));
   out += ",\"location\":{\"latitude\":";
-  appendJsonNumber(out, std::round(sqlite3_column_double(stmt, at + 9) * 1e6) / 1e6);
+  appendJsonNumber(out, std::round(row.real(at + 9) * 1e6) / 1e6);
   out += ",\"longitude\":";
-  appendJsonNumber(out, std::round(sqlite3_column_double(stmt, at + 8) * 1e6) / 1e6);
+  appendJsonNumber(out, std::round(row.real(at + 8) * 1e6) / 1e6);
   out += '}';
   member("name", text(1));
   member("tel", text(3));
@@ -129,11 +127,6 @@ std::string placeJson(sqlite3_stmt* stmt, int at, double distance) {
 
 constexpr const char* kPlaceColumns =
     "p.uid, p.name, p.address, p.tel, p.type, p.category, p.city, p.district, p.lon, p.lat";
-
-// Binds text for the statement's whole life (the caller keeps it alive) and resets what ran before.
-void bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
-  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-}
 
 // Distance from p to the segment a-b, in metres (flat projection: short distances only).
 double segmentMetres(LonLat p, LonLat a, LonLat b) {
@@ -251,32 +244,23 @@ std::string GeoService::poisJson(const PoiQuery& query) const {
   const std::size_t first = static_cast<std::size_t>(query.page - 1) * static_cast<std::size_t>(query.pageSize);
   const std::size_t last = first + static_cast<std::size_t>(query.pageSize);
   std::array<std::size_t, 4> bucketSizes{};
-  for (const auto& package : packages_) {
-    std::lock_guard lock(package->lock());
-    sqlite3_stmt* stmt = package->statement(sql);
-    if (!stmt) {
-      platform::base::logError("citysim: place search failed: {}", sqlite3_errmsg(package->db()));
-      continue;
-    }
+  // One package's hits, read as its statement steps.
+  auto searchIn = [&](Statement& stmt, int cityRank) {
     if (query.centre) {
       double dLat = query.radius / 111195.0,
              dLon = dLat / std::max(0.01, std::cos(query.centre->lat * 3.14159265358979 / 180));
-      sqlite3_bind_double(stmt, 1, query.centre->lon - dLon);
-      sqlite3_bind_double(stmt, 2, query.centre->lon + dLon);
-      sqlite3_bind_double(stmt, 3, query.centre->lat - dLat);
-      sqlite3_bind_double(stmt, 4, query.centre->lat + dLat);
+      stmt.bindAll(query.centre->lon - dLon, query.centre->lon + dLon, query.centre->lat - dLat,
+                   query.centre->lat + dLat);
     }
     if (trigram)
-      bindText(stmt, 5, match);
+      stmt.bind(5, match);
     else
-      for (std::size_t i = 0; i < kws.size(); ++i) bindText(stmt, static_cast<int>(6 + i), kws[i]);
-    const int cityRank = sameCity(package->name(), query.city) ? 0 : 1;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      LonLat at{sqlite3_column_double(stmt, 9), sqlite3_column_double(stmt, 10)};
+      for (std::size_t i = 0; i < kws.size(); ++i) stmt.bind(static_cast<int>(6 + i), kws[i]);
+    while (stmt.step()) {
+      LonLat at{stmt.real(9), stmt.real(10)};
       double distance = query.centre ? metres(*query.centre, at) : 0;
       if (query.centre && distance > query.radius) continue;
-      auto name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      std::string_view folded = name ? name : "";
+      std::string_view folded = stmt.textView(0);
       bool nameMatch = std::all_of(kws.begin(), kws.end(),
                                    [&](const std::string& w) { return folded.find(w) != std::string::npos; });
       // Without a centre a hit ranks by its bucket (city, then name or address) and within it by
@@ -290,8 +274,21 @@ std::string GeoService::poisJson(const PoiQuery& query) const {
       if (query.centre || ahead < last) place = placeJson(stmt, 1, distance);
       hits.push_back({std::move(place), distance, nameMatch, cityRank, order++});
     }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+  };
+  for (const auto& package : packages_) {
+    std::lock_guard lock(package->lock());
+    Statement* stmt = package->statement(sql);
+    if (!stmt) {
+      platform::base::logError("citysim: place search failed: {}", sqlite3_errmsg(package->db()));
+      continue;
+    }
+    try {
+      searchIn(*stmt, sameCity(package->name(), query.city) ? 0 : 1);
+    } catch (const platform::store::SqlError& e) {
+      // The hits read so far stay, as when the package's rows end.
+      platform::base::logError("citysim: place search failed: {}", e.what());
+    }
+    stmt->reset();
   }
   // The asked city first (it ranks, it does not filter); then nearest, or names before addresses.
   std::stable_sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
@@ -342,26 +339,19 @@ Record GeoService::regeocode(LonLat at) const {
     // The nearest place within 100 m names the building; on the street, its house number (or the
     // number its address gives before "号") is the street number.
     std::lock_guard lock(package->lock());
-    sqlite3_stmt* stmt = package->statement(
+    Statement* stmt = package->statement(
         "SELECT p.name, p.address, p.housenumber, p.lon, p.lat FROM places p JOIN places_rtree r ON r.id = p.id "
         "WHERE r.min_lon >= ?1 AND r.max_lon <= ?2 AND r.min_lat >= ?3 AND r.max_lat <= ?4");
     if (stmt) {
       double dLat = 100 / 111195.0, dLon = dLat / std::cos(at.lat * 3.14159265358979 / 180);
-      sqlite3_bind_double(stmt, 1, at.lon - dLon);
-      sqlite3_bind_double(stmt, 2, at.lon + dLon);
-      sqlite3_bind_double(stmt, 3, at.lat - dLat);
-      sqlite3_bind_double(stmt, 4, at.lat + dLat);
+      stmt->reset().bindAll(at.lon - dLon, at.lon + dLon, at.lat - dLat, at.lat + dLat);
       double best = 100;
-      auto col = [stmt](int c) {
-        auto p = sqlite3_column_text(stmt, c);
-        return std::string(p ? reinterpret_cast<const char*>(p) : "");
-      };
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        double d = metres(at, {sqlite3_column_double(stmt, 3), sqlite3_column_double(stmt, 4)});
+      while (stmt->step()) {
+        double d = metres(at, {stmt->real(3), stmt->real(4)});
         if (d > best) continue;
         best = d;
-        building = col(0);
-        std::string address = col(1), house = col(2);
+        building = stmt->text(0);
+        std::string address = stmt->text(1), house = stmt->text(2);
         auto s = street.empty() ? std::string::npos : address.find(street);
         auto hao = address.rfind("号");
         if (s == std::string::npos)
@@ -373,7 +363,7 @@ Record GeoService::regeocode(LonLat at) const {
         else
           number = "";
       }
-      sqlite3_reset(stmt);
+      stmt->reset();
     }
   }
   Record roadList = Record::array();
@@ -472,34 +462,26 @@ Record GeoService::traffic(LonLat min, LonLat max, int level) const {
     std::sort(simulated.begin(), simulated.end());
     // Other roads (unnamed, links, small streets) follow their class and the time alone.
     std::lock_guard lock(package->lock());
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql =
+    Statement* stmt = package->statement(
         "SELECT f.id, f.name, f.class, f.geometry FROM features f JOIN features_rtree r ON r.id = f.id "
         "WHERE f.kind = 'road' AND r.max_lon >= ?1 AND r.min_lon <= ?2 AND r.max_lat >= ?3 AND r.min_lat <= ?4 "
-        "ORDER BY f.id LIMIT 2000";
-    if (sqlite3_prepare_v2(package->db(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(stmt);
-      continue;
-    }
-    sqlite3_bind_double(stmt, 1, min.lon);
-    sqlite3_bind_double(stmt, 2, max.lon);
-    sqlite3_bind_double(stmt, 3, min.lat);
-    sqlite3_bind_double(stmt, 4, max.lat);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const std::int64_t id = sqlite3_column_int64(stmt, 0);
+        "ORDER BY f.id LIMIT 2000");
+    if (!stmt) continue;
+    stmt->reset().bindAll(min.lon, max.lon, min.lat, max.lat);
+    while (stmt->step()) {
+      const std::int64_t id = stmt->integer(0);
       if (std::binary_search(simulated.begin(), simulated.end(), id)) continue;
-      std::string cls = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+      std::string cls = stmt->text(2);
       int roadLevel = levelOf(cls);
       if (roadLevel > level) continue;
       int state = traffic::Simulation::baseLevel(cls, static_cast<std::uint64_t>(id) << 20, seed_, now);
-      auto name = sqlite3_column_text(stmt, 1);
-      roads.push_back({{"name", name ? reinterpret_cast<const char*>(name) : ""},
+      roads.push_back({{"name", stmt->text(1)},
                        {"class", cls},
                        {"status", state},
                        {"speed", speedOf(roadLevel, state)},
-                       {"polyline", reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))}});
+                       {"polyline", stmt->text(3)}});
     }
-    sqlite3_finalize(stmt);
+    stmt->reset();
   }
   return {{"status", 1}, {"time", fmt::format("{:02d}:{:02d}", minute / 60, minute % 60)}, {"roads", std::move(roads)}};
 }

@@ -3,38 +3,20 @@
 #include <fmt/core.h>
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/base/record_reader.h"
 #include "server/citydata/geo.h"
 
 namespace citysim::geo {
 
 namespace {
 
-struct Statement {
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-      throw std::runtime_error(fmt::format("not a city package ({})", sqlite3_errmsg(db)));
-  }
-  ~Statement() { sqlite3_finalize(stmt); }
-  bool step() { return sqlite3_step(stmt) == SQLITE_ROW; }
-  std::string text(int i) const {
-    auto p = sqlite3_column_text(stmt, i);
-    return p ? reinterpret_cast<const char*>(p) : "";
-  }
-  double real(int i) const { return sqlite3_column_double(stmt, i); }
-  int integer(int i) const { return sqlite3_column_int(stmt, i); }
-  // Ids and references: a damaged file may hold any 64-bit value, which
-  // integer() would cut to 32 bits.
-  std::int64_t integer64(int i) const { return sqlite3_column_int64(stmt, i); }
-  bool null(int i) const { return sqlite3_column_type(stmt, i) == SQLITE_NULL; }
-  sqlite3_stmt* stmt = nullptr;
-};
+using platform::store::Statement;
 
 bool inRing(const std::vector<LonLat>& ring, LonLat p) {
   bool inside = false;
@@ -51,17 +33,10 @@ bool inRing(const std::vector<LonLat>& ring, LonLat p) {
 double metres(LonLat a, LonLat b) { return citydata::metres(a.lon, a.lat, b.lon, b.lat); }
 
 std::optional<LonLat> parseLonLat(std::string_view text) {
-  auto number = [](std::string_view t) -> std::optional<double> {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    double v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-  };
+  using platform::base::read::numberIn;
   auto comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  auto lon = number(text.substr(0, comma)), lat = number(text.substr(comma + 1));
+  auto lon = numberIn(text.substr(0, comma)), lat = numberIn(text.substr(comma + 1));
   if (!lon || !lat || std::abs(*lon) > 180 || std::abs(*lat) > 90) return std::nullopt;
   return LonLat{*lon, *lat};
 }
@@ -128,16 +103,17 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
     min_ = {std::atof(meta["min_lon"].c_str()), std::atof(meta["min_lat"].c_str())};
     max_ = {std::atof(meta["max_lon"].c_str()), std::atof(meta["max_lat"].c_str())};
     // Every table of the format must be there, the searched ones included.
-    for (const char* table : {"features", "features_rtree", "places_fts", "places_rtree", "nodes_rtree", "stops_rtree",
-                              "line_stops", "areas_rtree"}) {
-      Statement q(db_, fmt::format("SELECT count(*) FROM {}", table).c_str());
-      q.step();
-    }
+    for (const char* sql :
+         {"SELECT count(*) FROM features", "SELECT count(*) FROM features_rtree", "SELECT count(*) FROM places_fts",
+          "SELECT count(*) FROM places_rtree", "SELECT count(*) FROM nodes_rtree", "SELECT count(*) FROM stops_rtree",
+          "SELECT count(*) FROM line_stops", "SELECT count(*) FROM areas_rtree"})
+      Statement(db_, sql).step();
     { Statement searched(db_, "SELECT housenumber, search_name, search_text FROM places LIMIT 0"); }
     {
       Statement q(db_, "SELECT id, lon, lat FROM nodes ORDER BY id");
       while (q.step()) {
-        if (q.integer(0) != static_cast<int>(nodes_.size()) + 1) throw std::runtime_error("node ids out of order");
+        if (q.integer(0) != static_cast<std::int64_t>(nodes_.size()) + 1)
+          throw std::runtime_error("node ids out of order");
         nodes_.push_back({q.real(1), q.real(2)});
       }
     }
@@ -147,7 +123,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
                   "ORDER BY id");
       while (q.step()) {
         const auto nodeCount = static_cast<std::int64_t>(nodes_.size());
-        const std::int64_t source = q.integer64(0), target = q.integer64(1);
+        const std::int64_t source = q.integer(0), target = q.integer(1);
         if (source < 1 || target < 1 || source > nodeCount || target > nodeCount)
           throw std::runtime_error("an edge names a missing node");
         const int s = static_cast<int>(source - 1), t = static_cast<int>(target - 1);
@@ -155,19 +131,19 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
                           q.integer(7) != 0, q.integer(8) != 0, q.integer(9) != 0});
       }
     }
-    std::map<int, int> stopIndex;
+    std::map<std::int64_t, int> stopIndex;
     {
       Statement q(db_, "SELECT id, uid, name, lon, lat, node FROM stops ORDER BY id");
       while (q.step()) {
         // A stop whose node is not in the package stands alone, as one with none.
-        const std::int64_t n = q.null(5) ? 0 : q.integer64(5);
+        const std::int64_t n = q.isNull(5) ? 0 : q.integer(5);
         const int node = n >= 1 && n <= static_cast<std::int64_t>(nodes_.size()) ? static_cast<int>(n - 1) : -1;
         stopIndex[q.integer(0)] = static_cast<int>(stops_.size());
         stops_.push_back({q.text(1), q.text(2), {q.real(3), q.real(4)}, node});
       }
     }
     {
-      std::map<int, int> lineIndex;
+      std::map<std::int64_t, int> lineIndex;
       Statement q(
           db_,
           "SELECT id, uid, name, ref, origin, terminal, headway, first_bus, last_bus, length, polyline FROM lines "
@@ -182,7 +158,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
                           q.text(7),
                           q.text(8),
                           q.text(10),
-                          std::max(60, q.integer(6)),
+                          std::max(60, static_cast<int>(q.integer(6))),
                           q.real(9),
                           {},
                           {}});
@@ -199,7 +175,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
     {
       Statement q(db_, "SELECT level, name, geometry FROM areas ORDER BY level, id");
       while (q.step()) {
-        Area area{q.integer(0), q.text(1), {}, {180, 90}, {-180, -90}};
+        Area area{static_cast<int>(q.integer(0)), q.text(1), {}, {180, 90}, {-180, -90}};
         // No geometry (NULL) reads as none, and the area is left out below.
         const std::string geometryText = q.text(2);
         std::string_view geometry = geometryText;
@@ -219,24 +195,28 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
   } catch (const std::exception& e) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    throw std::runtime_error(fmt::format("{}: {}", file.filename().string(), e.what()));
+    // What SQLite refuses in the file makes it no city package.
+    const std::string reason = dynamic_cast<const platform::store::SqlError*>(&e)
+                                   ? fmt::format("not a city package ({})", e.what())
+                                   : std::string(e.what());
+    throw std::runtime_error(fmt::format("{}: {}", file.filename().string(), reason));
   }
 }
 
 CityPackage::~CityPackage() {
-  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  // The statements go before the connection they belong to.
+  statements_.clear();
   sqlite3_close_v2(db_);
 }
 
-sqlite3_stmt* CityPackage::statement(const std::string& sql) const {
+Statement* CityPackage::statement(const std::string& sql) const {
   auto it = statements_.find(sql);
-  if (it != statements_.end()) return it->second;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
+  if (it != statements_.end()) return &it->second;
+  try {
+    return &statements_.emplace(sql, Statement(db_, sql, Statement::Use::Often)).first->second;
+  } catch (const platform::store::SqlError&) {
     return nullptr;
   }
-  return statements_.emplace(sql, stmt).first->second;
 }
 
 bool CityPackage::covers(LonLat p) const {

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "platform/base/record.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/store/statement.h"
 
 namespace citysim::geo {
 
@@ -89,13 +87,13 @@ class CityPackage {
   // A statement of the file prepared once and kept for the package's life
   // (nothing when the SQL does not prepare). Used under lock(); the caller
   // resets it when done.
-  sqlite3_stmt* statement(const std::string& sql) const;
+  platform::store::Statement* statement(const std::string& sql) const;
 
  private:
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   mutable std::mutex lock_;
-  mutable std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  mutable std::unordered_map<std::string, platform::store::Statement> statements_;
   std::string code_, name_, province_;
   int version_ = 0;
   LonLat min_, max_;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
@@ -21,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/store/statement.h"
 #include "server/citydata/geo.h"
 #include "server/citydata/search_text.h"
 
@@ -489,67 +491,19 @@ class Collector : public osmium::handler::Handler {
   }
 };
 
-class Database {
- public:
-  explicit Database(const std::filesystem::path& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-      // A failed open still hands back a connection, to be closed like any other.
-      std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close_v2(db_);
-      throw BuildError(fmt::format("cannot create {}: {}", path.string(), reason));
-    }
+using platform::store::Statement;
+
+// The package file, made for writing; closed when it goes.
+std::unique_ptr<sqlite3, int (*)(sqlite3*)> create(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // A failed open still hands back a connection, to be closed like any other.
+    std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    throw BuildError(fmt::format("cannot create {}: {}", path.string(), reason));
   }
-  ~Database() { sqlite3_close_v2(db_); }
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-
-  void exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string message = error ? error : "unknown error";
-      sqlite3_free(error);
-      throw BuildError("cannot write the package: " + message);
-    }
-  }
-
-  // A prepared statement, bound from the arguments and run once per call.
-  class Statement {
-   public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-      if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-        throw BuildError(std::string("cannot write the package: ") + sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    template <typename... Args>
-    void run(const Args&... args) {
-      sqlite3_reset(stmt_);
-      int i = 0;
-      (bind(++i, args), ...);
-      if (sqlite3_step(stmt_) != SQLITE_DONE)
-        throw BuildError(std::string("cannot write the package: ") + sqlite3_errmsg(db_));
-    }
-
-   private:
-    void bind(int i, double v) { sqlite3_bind_double(stmt_, i, v); }
-    void bind(int i, int v) { sqlite3_bind_int64(stmt_, i, v); }
-    void bind(int i, long v) { sqlite3_bind_int64(stmt_, i, v); }
-    void bind(int i, long long v) { sqlite3_bind_int64(stmt_, i, v); }
-    void bind(int i, const std::string& v) {
-      sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int i, std::nullptr_t) { sqlite3_bind_null(stmt_, i); }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-  };
-
-  Statement prepare(const char* sql) { return Statement(db_, sql); }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+  return {db, sqlite3_close_v2};
+}
 
 // The road graph: vertices are the nodes of routable ways.
 struct Graph {
@@ -651,46 +605,43 @@ void read(const std::filesystem::path& in, Collector& collector) {
 
 namespace {
 
-void write(const std::filesystem::path& path, const Collector& c, const PackageInfo& info, const std::string& source,
-           BuildStats& stats) {
-  Database db(path);
-  db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=4096;");
-  db.exec(kSchema);
-  db.exec("BEGIN");
-
+// Every table's rows, written inside the caller's one transaction.
+void fill(sqlite3* db, const Collector& c, const PackageInfo& info, const std::string& source, BuildStats& stats) {
   Graph graph;
   graph.build(c.roads_);
 
   Box all;
   {
-    auto feature = db.prepare("INSERT INTO features VALUES(?,?,?,?,?,?,?,?,?,?)");
-    auto box = db.prepare("INSERT INTO features_rtree VALUES(?,?,?,?,?)");
+    Statement feature(db, "INSERT INTO features VALUES(?,?,?,?,?,?,?,?,?,?)");
+    Statement box(db, "INSERT INTO features_rtree VALUES(?,?,?,?,?)");
     long id = 0;
     for (const auto& f : c.features_) {
       ++id;
-      feature.run(id, std::string(1, f.osmType), static_cast<long long>(f.osmId), f.kind, f.cls, f.name, f.shape,
-                  f.layer, f.oneway, f.geometry);
-      box.run(id, f.box.minLon, f.box.maxLon, f.box.minLat, f.box.maxLat);
+      feature.reset()
+          .bindAll(id, std::string(1, f.osmType), static_cast<long long>(f.osmId), f.kind, f.cls, f.name, f.shape,
+                   f.layer, f.oneway, f.geometry)
+          .run();
+      box.reset().bindAll(id, f.box.minLon, f.box.maxLon, f.box.minLat, f.box.maxLat).run();
       all.add({f.box.minLon, f.box.minLat}), all.add({f.box.maxLon, f.box.maxLat});
     }
     stats.features = id;
   }
   {
-    auto area = db.prepare("INSERT INTO areas VALUES(?,?,?,?,?)");
-    auto box = db.prepare("INSERT INTO areas_rtree VALUES(?,?,?,?,?)");
+    Statement area(db, "INSERT INTO areas VALUES(?,?,?,?,?)");
+    Statement box(db, "INSERT INTO areas_rtree VALUES(?,?,?,?,?)");
     long id = 0;
     for (const auto& a : c.areas_) {
       ++id;
-      area.run(id, static_cast<long long>(a.osmId), a.level, a.name, a.polygon.geometry());
-      box.run(id, a.box.minLon, a.box.maxLon, a.box.minLat, a.box.maxLat);
+      area.reset().bindAll(id, static_cast<long long>(a.osmId), a.level, a.name, a.polygon.geometry()).run();
+      box.reset().bindAll(id, a.box.minLon, a.box.maxLon, a.box.minLat, a.box.maxLat).run();
       // The package covers its city's areas, not the whole province around it.
       if (a.level >= 5) all.add({a.box.minLon, a.box.minLat}), all.add({a.box.maxLon, a.box.maxLat});
     }
     stats.areas = id;
   }
   {
-    auto place = db.prepare("INSERT INTO places VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    auto box = db.prepare("INSERT INTO places_rtree VALUES(?,?,?,?,?)");
+    Statement place(db, "INSERT INTO places VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Statement box(db, "INSERT INTO places_rtree VALUES(?,?,?,?,?)");
     long id = 0;
     for (const auto& p : c.places_) {
       // The district: the deepest administrative area below the city that holds the place.
@@ -702,37 +653,42 @@ void write(const std::filesystem::path& path, const Collector& c, const PackageI
       ++id;
       // What keyword searches look in, folded as the keywords will be: the name, and apart from
       // it the address and the type (a name match ranks first).
-      place.run(id, p.uid, p.name, p.address, p.tel, p.category, p.type, info.name, district, p.at.lon, p.at.lat,
-                p.housenumber, citydata::searchText(p.name), citydata::searchText(p.address + "\n" + p.type));
-      box.run(id, p.at.lon, p.at.lon, p.at.lat, p.at.lat);
+      place.reset()
+          .bindAll(id, p.uid, p.name, p.address, p.tel, p.category, p.type, info.name, district, p.at.lon, p.at.lat,
+                   p.housenumber, citydata::searchText(p.name), citydata::searchText(p.address + "\n" + p.type))
+          .run();
+      box.reset().bindAll(id, p.at.lon, p.at.lon, p.at.lat, p.at.lat).run();
       all.add(p.at);
     }
     stats.places = id;
-    db.exec("INSERT INTO places_fts(rowid, search_name, search_text) SELECT id, search_name, search_text FROM places");
+    platform::store::execute(
+        db, "INSERT INTO places_fts(rowid, search_name, search_text) SELECT id, search_name, search_text FROM places");
   }
   {
-    auto node = db.prepare("INSERT INTO nodes VALUES(?,?,?)");
-    auto box = db.prepare("INSERT INTO nodes_rtree VALUES(?,?,?,?,?)");
+    Statement node(db, "INSERT INTO nodes VALUES(?,?,?)");
+    Statement box(db, "INSERT INTO nodes_rtree VALUES(?,?,?,?,?)");
     for (std::size_t v = 0; v < graph.vertices.size(); ++v) {
       auto p = graph.vertices[v];
-      node.run(static_cast<long>(v + 1), p.lon, p.lat);
-      box.run(static_cast<long>(v + 1), p.lon, p.lon, p.lat, p.lat);
+      node.reset().bindAll(static_cast<long>(v + 1), p.lon, p.lat).run();
+      box.reset().bindAll(static_cast<long>(v + 1), p.lon, p.lon, p.lat, p.lat).run();
       all.add(p);
     }
-    auto edge = db.prepare("INSERT INTO edges VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    Statement edge(db, "INSERT INTO edges VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     for (std::size_t e = 0; e < graph.edges.size(); ++e) {
       const Edge& g = graph.edges[e];
-      edge.run(static_cast<long>(e + 1), g.source + 1, g.target + 1, g.name, g.cls, g.length, g.speed,
-               int(g.carForward), int(g.carBackward), int(g.foot), int(g.toll));
+      edge.reset()
+          .bindAll(static_cast<long>(e + 1), g.source + 1, g.target + 1, g.name, g.cls, g.length, g.speed,
+                   int(g.carForward), int(g.carBackward), int(g.foot), int(g.toll))
+          .run();
     }
     stats.nodes = static_cast<long>(graph.vertices.size());
     stats.edges = static_cast<long>(graph.edges.size());
   }
   {
-    auto stop = db.prepare("INSERT INTO stops VALUES(?,?,?,?,?,?)");
-    auto stopBox = db.prepare("INSERT INTO stops_rtree VALUES(?,?,?,?,?)");
-    auto line = db.prepare("INSERT INTO lines VALUES(?,?,?,?,?,?,?,?,?,?,?)");
-    auto lineStop = db.prepare("INSERT INTO line_stops VALUES(?,?,?,?)");
+    Statement stop(db, "INSERT INTO stops VALUES(?,?,?,?,?,?)");
+    Statement stopBox(db, "INSERT INTO stops_rtree VALUES(?,?,?,?,?)");
+    Statement line(db, "INSERT INTO lines VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    Statement lineStop(db, "INSERT INTO line_stops VALUES(?,?,?,?)");
     std::unordered_map<std::int64_t, long> stopIds;
     std::unordered_map<std::int64_t, int> stopVertex;
     long lineId = 0;
@@ -752,10 +708,10 @@ void write(const std::filesystem::path& path, const Collector& c, const PackageI
           std::string uid = fmt::format("n{}", osmId);
           std::string stopName = name == c.names_.end() ? std::string() : name->second;
           if (vertex >= 0)
-            stop.run(it->second, uid, stopName, at.lon, at.lat, static_cast<long>(vertex + 1));
+            stop.reset().bindAll(it->second, uid, stopName, at.lon, at.lat, static_cast<long>(vertex + 1)).run();
           else
-            stop.run(it->second, uid, stopName, at.lon, at.lat, nullptr);
-          stopBox.run(it->second, at.lon, at.lon, at.lat, at.lat);
+            stop.reset().bindAll(it->second, uid, stopName, at.lon, at.lat, nullptr).run();
+          stopBox.reset().bindAll(it->second, at.lon, at.lon, at.lat, at.lat).run();
         }
         ids.push_back(it->second);
       }
@@ -795,16 +751,19 @@ void write(const std::filesystem::path& path, const Collector& c, const PackageI
       std::string ref = l.ref.ends_with("路") || l.ref.empty() ? l.ref : l.ref + "路";
       bool named = l.name.find('(') != std::string::npos && l.name.find("--") != std::string::npos;
       std::string name = named || ref.empty() ? l.name : ref + "(" + origin + "--" + terminal + ")";
-      line.run(lineId, fmt::format("r{}", l.osmId), name, ref, origin, terminal, l.headway, l.firstBus, l.lastBus,
-               length, polyline);
-      for (std::size_t k = 0; k < ids.size(); ++k) lineStop.run(lineId, static_cast<long>(k), ids[k], along[k]);
+      line.reset()
+          .bindAll(lineId, fmt::format("r{}", l.osmId), name, ref, origin, terminal, l.headway, l.firstBus, l.lastBus,
+                   length, polyline)
+          .run();
+      for (std::size_t k = 0; k < ids.size(); ++k)
+        lineStop.reset().bindAll(lineId, static_cast<long>(k), ids[k], along[k]).run();
     }
     stats.stops = static_cast<long>(stopIds.size());
     stats.lines = lineId;
   }
   if (all.empty()) throw BuildError(fmt::format("{} holds no map data", source));
   {
-    auto meta = db.prepare("INSERT INTO metadata VALUES(?,?)");
+    Statement meta(db, "INSERT INTO metadata VALUES(?,?)");
     auto number = [](double v) { return fmt::format("{:.6f}", v); };
     std::pair<const char*, std::string> rows[] = {
         {"format", "1"},
@@ -820,10 +779,22 @@ void write(const std::filesystem::path& path, const Collector& c, const PackageI
         {"centre_lat", number((all.minLat + all.maxLat) / 2)},
         {"source", source},
     };
-    for (const auto& [k, v] : rows) meta.run(std::string(k), v);
+    for (const auto& [k, v] : rows) meta.reset().bindAll(std::string(k), v).run();
   }
-  db.exec("COMMIT");
-  db.exec("VACUUM");
+}
+
+void write(const std::filesystem::path& path, const Collector& c, const PackageInfo& info, const std::string& source,
+           BuildStats& stats) {
+  auto file = create(path);
+  sqlite3* db = file.get();
+  platform::store::execute(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=4096;");
+  platform::store::execute(db, kSchema);
+  // Without a journal a failed build is left half-written; the caller removes the file.
+  platform::store::transaction(db, [&] {
+    fill(db, c, info, source, stats);
+    return true;
+  });
+  platform::store::execute(db, "VACUUM");
 }
 
 }  // namespace

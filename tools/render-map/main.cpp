@@ -5,8 +5,6 @@
 // geographic service plans in-process (walking, driving or transit; A and B
 // as lon,lat) and the service's congestion over the view. The picture is at
 // two pixels a point, as on the phone.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -98,15 +96,14 @@ std::optional<geo::LonLat> packageCentre(const geo::CityPackage& package) {
   std::lock_guard lock(package.lock());
   double lon = 0, lat = 0;
   int found = 0;
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(package.db(), "SELECT key, value FROM metadata WHERE key IN ('centre_lon', 'centre_lat')", -1,
-                     &stmt, nullptr);
-  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string_view key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    (key == "centre_lon" ? lon : lat) = std::atof(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+  auto* stmt = package.statement("SELECT key, value FROM metadata WHERE key IN ('centre_lon', 'centre_lat')");
+  if (!stmt) return std::nullopt;
+  stmt->reset();
+  while (stmt->step()) {
+    (stmt->textView(0) == "centre_lon" ? lon : lat) = std::atof(stmt->text(1).c_str());
     ++found;
   }
-  sqlite3_finalize(stmt);
+  stmt->reset();
   if (found != 2) return std::nullopt;
   return geo::LonLat{lon, lat};
 }

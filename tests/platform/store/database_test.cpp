@@ -66,6 +66,11 @@ TEST_F(DatabaseTest, TransactionCommitsOnlyWhenTheBodySaysSo) {
     return false;
   }));
   EXPECT_FALSE(db->transaction([&](Connection& c) { return insert(c, "dropped too") && c.run("BAD SQL"); }));
+  EXPECT_THROW(db->transaction([&](Connection& c) -> bool {
+    insert(c, "thrown away");
+    throw std::runtime_error("the caller's own failure");
+  }),
+               std::runtime_error);
   auto rows = db->query("SELECT nameKey FROM kv ORDER BY nameKey");
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);
