@@ -203,8 +203,6 @@ void deliverAccountReply(const Response& response, const AccountCallback& callba
 
 bool Account::isSuccess(const Record& reply) { return platform::base::isTrueFlag(reply, "success"); }
 
-bool Account::isLoginLapsed(const Record& reply) { return platform::base::isTrueFlag(reply, "timeout"); }
-
 namespace {
 
 bool isDecimalDigits(std::string_view text) {
@@ -237,12 +235,6 @@ std::string Account::replyText(const Record& record, std::string_view key) {
 
 AlertText Account::loginFailureText(const Record& reply) {
   return AlertText::fromServer(replyText(reply, "message"), kNetworkFailureText);
-}
-
-bool Account::failureShowsAlert(const Error& error) { return !error.ok() && !error.cancelled(); }
-
-bool Account::emptyReplyShowsAlert(const Record& reply) {
-  return reply.is_null() || ((reply.is_object() || reply.is_array()) && reply.empty());
 }
 
 void Account::showNetworkAlert(NetworkAlert kind) {

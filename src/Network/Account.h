@@ -86,12 +86,8 @@ class Account {
 
   // `success` read as the number 1: true, 1 and "1" count.
   static bool isSuccess(const platform::base::Record& reply);
-  // A true `timeout`: the server no longer knows the login.
-  static bool isLoginLapsed(const platform::base::Record& reply);
-  // Screens that judge a failure by the error: any error but a cancellation shows the alert.
-  static bool failureShowsAlert(const platform::net::Error& error);
-  // Screens that judge a failure by the reply: an empty reply shows the alert (a cancelled one too).
-  static bool emptyReplyShowsAlert(const platform::base::Record& reply);
+  // The rest of a reply (cancelled, failed, empty, lapsed, refused) is
+  // judged once, by ReplyOutcome::of.
 
   // The user id a login reply logs in: `success` is 1 and its `result` is a
   // record whose `userId` is a whole number or a text of decimal digits.

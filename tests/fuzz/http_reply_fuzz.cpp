@@ -11,6 +11,7 @@
 #include "platform/net/http_client.h"
 #include "src/Network/Account.h"
 #include "src/Network/AccountReply.h"
+#include "src/Network/ReplyOutcome.h"
 
 namespace {
 
@@ -60,9 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(error.ok() == r.ok());
     check(error.ok() || isEmptyObject(reply));
     Account::isSuccess(reply);
-    Account::isLoginLapsed(reply);
-    Account::emptyReplyShowsAlert(reply);
-    Account::failureShowsAlert(error);
+    ReplyOutcome::of(reply, error);
+    ReplyOutcome::of(reply, error, "json");
     if (!reply.is_object()) return;
     for (const auto& [key, value] : reply.items()) {
       platform::base::textOf(reply, key, "");

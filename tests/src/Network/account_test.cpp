@@ -14,6 +14,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/ui/image_view.h"
 #include "src/Network/ApiClient.h"
+#include "src/Network/ReplyOutcome.h"
 #include "tests/src/Utility/Customm/core_test_env.h"
 #include "tests/support/fake_http_server.h"
 
@@ -176,8 +177,8 @@ TEST_F(AccountTest, CancelNetWorkCancelsUserRequestsOnly) {
     for (const auto* r : {&user1, &user2}) {
       EXPECT_EQ(r->error.code, -999);
       EXPECT_EQ(r->reply, Record::object());
-      EXPECT_FALSE(Account::failureShowsAlert(r->error)) << "a cancelled request shows nothing";
-      EXPECT_TRUE(Account::emptyReplyShowsAlert(r->reply)) << "screens judging by the reply show the alert";
+      EXPECT_EQ(ReplyOutcome::of(r->reply, r->error).kind, ReplyOutcome::Case::Cancelled)
+          << "a cancelled request shows nothing";
     }
     EXPECT_FALSE(map.called);
     server.releaseAll();
@@ -307,17 +308,20 @@ TEST_F(AccountTest, CookiesTravelBackAndNoSecretIsLogged) {
 }
 
 TEST_F(AccountTest, AlertRules) {
-  struct Case {
+  // Only a failure that was not a cancellation, or an empty reply, reaches the network alert.
+  using Case = ReplyOutcome::Case;
+  const struct {
     Error error;
-    bool alert;
-  } cases[] = {{Error{}, false},
-               {Error::make(-999, "cancelled"), false},
-               {Error::make(-1001, "timed out"), true},
-               {Error::make(-1011, "status 500", 500), true}};
-  for (const auto& c : cases) EXPECT_EQ(Account::failureShowsAlert(c.error), c.alert) << c.error.code;
-  EXPECT_TRUE(Account::emptyReplyShowsAlert(Record::object()));
-  EXPECT_TRUE(Account::emptyReplyShowsAlert(nullptr));
-  EXPECT_FALSE(Account::emptyReplyShowsAlert(Record{{"success", 0}}));
+    Record reply;
+    Case kind;
+  } cases[] = {{Error{}, Record{{"success", 1}}, Case::Ok},
+               {Error::make(-999, "cancelled"), Record::object(), Case::Cancelled},
+               {Error::make(-1001, "timed out"), Record::object(), Case::Failed},
+               {Error::make(-1011, "status 500", 500), Record::object(), Case::Failed},
+               {Error{}, Record::object(), Case::Empty},
+               {Error{}, nullptr, Case::Empty},
+               {Error{}, Record{{"success", 0}}, Case::Refused}};
+  for (const auto& c : cases) EXPECT_EQ(ReplyOutcome::of(c.reply, c.error).kind, c.kind) << c.error.code;
 
   Account::showNetworkAlert();
   Account::showNetworkAlert(Account::NetworkAlert::ConnectionLost);
