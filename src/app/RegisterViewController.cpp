@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/app/AccountInputRules.h"
+#include "src/roles/StoredKeys.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -239,7 +240,7 @@ void RegisterViewController::loginData() {
     return value && !platform::base::isMissingText(*value) ? *value : std::string();
   };
   Record parameters = {{"clientUserId", orEmpty(appKeyValues().get("CLIENT_USER_ID"))},
-                       {"channelId", orEmpty(appKeyValues().get("DEVICEIDTOKEN"))},
+                       {"channelId", orEmpty(appKeyValues().get(kDeviceTokenKey))},
                        {"deviceId", LocalCfg::getUUID_MD5()},
                        {"platType", "I"},
                        {"loginName", textOf(m_pUserNameText)},

@@ -30,6 +30,7 @@
 #include "src/Utility/Customm/Widgets/TouchTableView.h"
 #include "src/bus/DeleteBusItem.h"
 #include "src/roles/BusCollectionRole.h"
+#include "src/roles/StoredKeys.h"
 
 namespace platform::ui {
 class ActivityIndicator;
@@ -50,7 +51,7 @@ class BusCollectionViewController : public BasicViewController,
  public:
   static constexpr const char* kClassName = "BusCollectionViewController";
   static constexpr const char* kShowKey = "showBusData";
-  static constexpr const char* kExplanationKey = "busexplanation";
+  static constexpr const char* kExplanationKey = kBusExplanationKey;
   static constexpr double kPressSeconds = 1.0;
   // Scrolling asks live data for two rows per page of this many points.
   static constexpr double kPageLength = 200;

@@ -38,6 +38,7 @@
 #include "src/bus/BusRemindInstallViewController.h"
 #include "src/bus/BusServiceViewController.h"
 #include "src/roles/ShowInMapRole.h"
+#include "src/roles/StoredKeys.h"
 
 using platform::base::Color;
 using platform::base::isMissing;
@@ -52,13 +53,6 @@ namespace {
 
 constexpr const char* kPageName = "实时到站信息";
 constexpr const char* kHintKey = "stationRemindIntroAppear";
-constexpr const char* kRemindLat = "BUSREMIND_OFF_Lat";
-constexpr const char* kRemindLong = "BUSREMIND_OFF_Long";
-constexpr const char* kRemindStrank = "BUSREMIND_OFF_Strank";
-constexpr const char* kRemindFlag = "BUSREMIND_OFF_Flag";
-constexpr const char* kRemindLine = "BUSREMIND_OFF_LineID";
-constexpr const char* kRemindType = "BUS_REMIND_TYPE";
-constexpr const char* kRemindStations = "BUS_REMIND_STATIONS";
 
 // The integer value of a text as the screen reads it (leading digits; 0 for none).
 long long integerOf(std::string_view text) {
@@ -877,7 +871,7 @@ void RealBusTimeViewController::isHasRemindStation() {
 
 void RealBusTimeViewController::deleteOffbusJsonData() {
   auto keys = appKeyValues();
-  for (const char* key : {kRemindLat, kRemindLong, kRemindStrank, kRemindFlag, kRemindLine}) keys.remove(key);
+  for (const char* key : kRemindStopKeys) keys.remove(key);
   isHasRemindStation();
   if (resultTable) resultTable->reloadData();
 }
