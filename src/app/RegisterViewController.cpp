@@ -19,6 +19,7 @@
 #include "src/Utility/Customm/Widgets/CustomTextField.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/app/AccountInputRules.h"
 #include "src/roles/StoredKeys.h"
 
@@ -65,7 +66,7 @@ RegisterViewController::RegisterViewController() : ViewController("RegisterViewC
 
 void RegisterViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   usercenter::localizeTree(view());
   setTitle(localized("Register"));
   auto weak = weakAs<RegisterViewController>();

@@ -32,6 +32,7 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusArrivalText.h"
 #include "src/bus/BusFrame.h"
 #include "src/bus/BusRealCell.h"
@@ -137,7 +138,7 @@ void RealBusTimeViewController::initWithFavStationData(const Record& favourite, 
 
 void RealBusTimeViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   // The one-time reminder hint is due until a line with stops has shown it.
   if (!stored(kHintKey)) appKeyValues().set(kHintKey, "1");
   auto& center = platform::base::NotificationCenter::defaultCenter();

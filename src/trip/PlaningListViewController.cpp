@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/trip/PlaceRecordFields.h"
 #include "src/trip/PlanDetailsViewController.h"
 
@@ -75,7 +76,7 @@ const char* PlaningListViewController::strategyOf(int tab) {
 
 void PlaningListViewController::viewDidLoad() {
   PathPlanningOfMap::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   initNav();
   if (n_pLocationLab)
     n_pLocationLab->setText(fmt::format("  {} - {}", tripplaces::nameOf(*m_pStartPoi), tripplaces::nameOf(*m_pEndPoi)));
