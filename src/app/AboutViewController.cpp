@@ -31,7 +31,7 @@ void AboutViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
   initNav(localized("About Us"));
   initUI();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
 }
 
 void AboutViewController::viewWillAppear(bool animated) {

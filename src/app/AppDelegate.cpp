@@ -42,6 +42,7 @@
 #include "src/app/GuideViewController.h"
 #include "src/app/LodaingViewController.h"
 #include "src/app/PushJump.h"
+#include "src/roles/StoredKeys.h"
 
 using platform::base::isMissing;
 using platform::base::isMissingText;
@@ -50,14 +51,9 @@ using platform::base::textOf;
 
 namespace {
 
-constexpr const char* kKeyDeviceToken = "DEVICEIDTOKEN";
-constexpr const char* kKeyPushSwitch = "ISPUSHNOTICE";
 constexpr const char* kKeyBundleVersion = "SAVE_BUNDLE_VERSION";
 constexpr const char* kKeyDatabaseVersion = "DataBaseVersion";
 constexpr const char* kKeyTileCount = "MainPage_TotalNum";
-constexpr const char* kKeyStopLatitude = "BUSREMIND_OFF_Lat";
-constexpr const char* kKeyStopLongitude = "BUSREMIND_OFF_Long";
-constexpr const char* kKeyRemindType = "BUS_REMIND_TYPE";
 
 constexpr int kRingSound = 1007;
 
@@ -198,8 +194,8 @@ void AppDelegate::initCLLocation() {
   }
   makeLocationManager();
   // A get-off reminder set before the app last ended still waits for its stop.
-  auto latitude = keyValue(kKeyStopLatitude);
-  auto longitude = keyValue(kKeyStopLongitude);
+  auto latitude = keyValue(kRemindLat);
+  auto longitude = keyValue(kRemindLong);
   if (latitude && !isMissingText(*latitude) && longitude && !isMissingText(*longitude)) startCLLocationUpdating();
 }
 
@@ -214,9 +210,7 @@ void AppDelegate::makeLocationManager() {
 void AppDelegate::removeGetOffStop() const {
   if (!m_pClassFactory) return;
   const std::string table = m_pClassFactory->getLocalCfg()->getVersionMsgFile().value_or("");
-  for (const char* key :
-       {kKeyStopLatitude, kKeyStopLongitude, "BUSREMIND_OFF_Strank", "BUSREMIND_OFF_Flag", "BUSREMIND_OFF_LineID"})
-    m_pClassFactory->getReadSqliteData()->deleteMessage(table, key);
+  for (const char* key : kRemindStopKeys) m_pClassFactory->getReadSqliteData()->deleteMessage(table, key);
 }
 
 // ---- the loading-or-guide choice ----
@@ -255,11 +249,11 @@ void AppDelegate::updataVersionWithDataBase() {
 void AppDelegate::eraseKeyValueTable() {
   auto table = m_pClassFactory->getLocalCfg()->getVersionMsgFile().value_or("");
   auto store = m_pClassFactory->getReadSqliteData();
-  auto token = store->getFileData(table, kKeyDeviceToken, 0);
-  auto pushSwitch = store->getFileData(table, kKeyPushSwitch, 0);
+  auto token = store->getFileData(table, kDeviceTokenKey, 0);
+  auto pushSwitch = store->getFileData(table, kPushOffKey, 0);
   store->eraseTable(table);
-  if (token) store->insertVersionData(table, kKeyDeviceToken, *token);
-  if (pushSwitch) store->insertVersionData(table, kKeyPushSwitch, *pushSwitch);
+  if (token) store->insertVersionData(table, kDeviceTokenKey, *token);
+  if (pushSwitch) store->insertVersionData(table, kPushOffKey, *pushSwitch);
 }
 
 // ---- leaving the start pages ----
@@ -448,7 +442,7 @@ void AppDelegate::initPush(const Record& launchOptions) {
   push.setDelegate(std::static_pointer_cast<platform::device::PushServiceDelegate>(shared_from_this()));
   push.startWithAppKey(m_pClassFactory->getLocalCfg()->getPlatformAppKey().value_or(""), launchOptions);
   push.setAutoAlert(false);
-  auto pushOff = keyValue(kKeyPushSwitch);
+  auto pushOff = keyValue(kPushOffKey);
   if (pushOff && !isMissingText(*pushOff)) {
     push.setLogEnabled(true);
     return;
@@ -471,7 +465,7 @@ void AppDelegate::didRegisterForRemoteNotifications(const platform::device::Devi
   platform::device::PushService::shared().registerDeviceToken(token);
   std::string text = token.description();
   std::erase_if(text, [](char c) { return c == '<' || c == '>' || c == ' '; });
-  setKeyValue(kKeyDeviceToken, text);
+  setKeyValue(kDeviceTokenKey, text);
 }
 
 // ---- push: payloads and jumps ----
@@ -631,8 +625,8 @@ void AppDelegate::didUpdateLocations(platform::device::LocationManager&,
                                      const std::vector<platform::device::Location>& locations) {
   if (locations.empty()) return;
   const auto& here = locations.front();
-  auto longitude = keyValue(kKeyStopLongitude);
-  auto latitude = keyValue(kKeyStopLatitude);
+  auto longitude = keyValue(kRemindLong);
+  auto latitude = keyValue(kRemindLat);
   if (!longitude || isMissingText(*longitude) || !latitude || isMissingText(*latitude)) return;
   double meters = platform::device::distanceMeters(
       std::strtod(latitude->c_str(), nullptr), std::strtod(longitude->c_str(), nullptr), here.latitude, here.longitude);
@@ -645,7 +639,7 @@ void AppDelegate::didUpdateLocations(platform::device::LocationManager&,
 }
 
 void AppDelegate::pushNotification(const std::string& body, const std::string& info) {
-  auto type = keyValue(kKeyRemindType).value_or("");
+  auto type = keyValue(kRemindType).value_or("");
   if (type == "ling" || type == "lingandzhen") platform::device::playSystemSound(kRingSound);
   if (type == "zhen" || type == "lingandzhen") platform::device::playSystemSound(platform::device::kSystemSoundVibrate);
 

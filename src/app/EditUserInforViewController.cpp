@@ -16,6 +16,7 @@
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/app/AccountInputRules.h"
 
 using platform::base::Color;
@@ -44,7 +45,7 @@ EditUserInforViewController::EditUserInforViewController()
 
 void EditUserInforViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   makeValueViews();
   initNav("个人资料");
   auto weak = weakAs<EditUserInforViewController>();

@@ -11,6 +11,7 @@
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -55,7 +56,7 @@ FavoriteCell::FavoriteCell(Tab tab, const Record& favourite, bool unfolded, doub
     : TableViewCell(unfolded ? platform::ui::TableViewCellStyle::Default : platform::ui::TableViewCellStyle::Subtitle,
                     unfolded ? kUnfoldedIdentifier : kFoldedIdentifier),
       unfolded_(unfolded) {
-  const Color background = unfolded ? Color::rgba(244, 244, 244) : Color::clear();
+  const Color background = unfolded ? kPageGrey : Color::clear();
   setBackgroundColor(background);
   contentView()->setBackgroundColor(background);
   setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
@@ -75,7 +76,7 @@ FavoriteCell::FavoriteCell(Tab tab, const Record& favourite, bool unfolded, doub
 
   const double separatorY = !unfolded ? 58 : (tab == Tab::Places ? 103 : 119);
   auto separator = makeView<Label>(Rect{0, separatorY, W, 1});
-  separator->setBackgroundColor(Color::rgba(209, 209, 209));
+  separator->setBackgroundColor(kSeparatorGrey);
   content->addSubview(separator);
 
   switch (tab) {

@@ -68,7 +68,7 @@ FavoriteViewController::~FavoriteViewController() = default;
 
 void FavoriteViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   initNav();
   addSelectCtrl();
   initList();

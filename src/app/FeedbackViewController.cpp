@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/app/AccountInputRules.h"
 
 using platform::base::Color;
@@ -70,7 +71,7 @@ FeedbackViewController::FeedbackViewController() : ViewController("FeedbackViewC
 
 void FeedbackViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   usercenter::localizeTree(view());
   getFeedBackCategory();
   initNav();
@@ -110,7 +111,7 @@ void FeedbackViewController::createRadioButton() {
       scrollView ? std::static_pointer_cast<platform::ui::View>(scrollView) : view();
   auto caption = platform::ui::makeView<platform::ui::Label>({15, 10, 80, 30});
   caption->setText(localized("Type:"));
-  caption->setTextColor(Color::rgba(4, 64, 245));
+  caption->setTextColor(kAppBlue);
   caption->setBackgroundColor(Color::clear());
   area->addSubview(caption);
   for (unsigned index = 0; index < std::size(kTypes); ++index) {

@@ -21,6 +21,7 @@
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AdvertisementViewController.h"
 #include "src/app/BusCollectionOption.h"
+#include "src/roles/StoredKeys.h"
 
 namespace ui = platform::ui;
 using platform::base::Point;
@@ -42,7 +43,6 @@ int64_t toInteger(const std::optional<std::string>& text) {
 
 constexpr int64_t kPastEveryPage = std::numeric_limits<int32_t>::max();
 // Set in the key-value table once the strip's explanation has been shown.
-constexpr const char* kBusExplanationKey = "busexplanation";
 
 }  // namespace
 

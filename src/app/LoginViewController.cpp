@@ -26,6 +26,7 @@
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/AppDelegate.h"
+#include "src/roles/StoredKeys.h"
 
 using platform::base::Record;
 using platform::ui::localized;
@@ -34,7 +35,6 @@ namespace {
 
 // Key-value entries the page reads and writes.
 constexpr const char* kClientUserId = "CLIENT_USER_ID";
-constexpr const char* kDeviceToken = "DEVICEIDTOKEN";
 constexpr const char* kPushLogin = "Push_Login";
 constexpr const char* kTotalScore = "total_score";
 
@@ -182,7 +182,7 @@ void LoginViewController::resignFields() {
 Record LoginViewController::deviceParameters() const {
   return Record{
       {"clientUserId", keyValueOrEmpty(kClientUserId)},
-      {"channelId", keyValueOrEmpty(kDeviceToken)},
+      {"channelId", keyValueOrEmpty(kDeviceTokenKey)},
       {"deviceId", LocalCfg::getUUID_MD5()},
       {"platType", "I"},
       {"version", LocalCfg::getVersions().value_or("")},

@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/app/AccountInputRules.h"
 
 using platform::base::Record;
@@ -63,7 +64,7 @@ LostPasswordViewController::~LostPasswordViewController() {
 
 void LostPasswordViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(platform::base::Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   usercenter::localizeTree(view());
   initNav(localized("Forgot password?"));
   auto self = weakAs<LostPasswordViewController>();

@@ -55,7 +55,7 @@ MessageBoxViewController::~MessageBoxViewController() = default;
 
 void MessageBoxViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   initNav();
   initList();
   addLoading();

@@ -10,14 +10,15 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::ui::TableViewCell;
 
 PagedListMoreRow::PagedListMoreRow()
     : cell_(std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Default, kReuseIdentifier)) {
-  cell_->setBackgroundColor(Color::rgba(244, 244, 244));
-  cell_->contentView()->setBackgroundColor(Color::rgba(244, 244, 244));
+  cell_->setBackgroundColor(kPageGrey);
+  cell_->contentView()->setBackgroundColor(kPageGrey);
   cell_->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   auto label = cell_->textLabel();
   label->setFont(platform::render::Font::system(14));

@@ -19,7 +19,9 @@
 #include "src/Utility/Customm/Widgets/CustomTextField.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/app/AccountInputRules.h"
+#include "src/roles/StoredKeys.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -64,7 +66,7 @@ RegisterViewController::RegisterViewController() : ViewController("RegisterViewC
 
 void RegisterViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   usercenter::localizeTree(view());
   setTitle(localized("Register"));
   auto weak = weakAs<RegisterViewController>();
@@ -239,7 +241,7 @@ void RegisterViewController::loginData() {
     return value && !platform::base::isMissingText(*value) ? *value : std::string();
   };
   Record parameters = {{"clientUserId", orEmpty(appKeyValues().get("CLIENT_USER_ID"))},
-                       {"channelId", orEmpty(appKeyValues().get("DEVICEIDTOKEN"))},
+                       {"channelId", orEmpty(appKeyValues().get(kDeviceTokenKey))},
                        {"deviceId", LocalCfg::getUUID_MD5()},
                        {"platType", "I"},
                        {"loginName", textOf(m_pUserNameText)},

@@ -22,6 +22,7 @@
 #include "src/app/ConfigureSystem.h"
 #include "src/app/HomeScreens.h"
 #include "src/app/UICustommPagePush.h"
+#include "src/roles/StoredKeys.h"
 
 using platform::ui::localized;
 

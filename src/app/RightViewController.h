@@ -34,7 +34,6 @@ class RightViewController : public platform::ui::ViewController {
     kPushSwitch = 2223,
     kPushTitle = 2224,
   };
-  static constexpr const char* kPushOffKey = "ISPUSHNOTICE";
   static constexpr const char* kPageName = "更多";
   static constexpr const char* kShareImage = "icon";
 

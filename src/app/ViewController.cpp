@@ -30,6 +30,7 @@
 #include "src/app/DeckTouchRule.h"
 #include "src/app/HomeGridCell.h"
 #include "src/app/HomeScreens.h"
+#include "src/roles/StoredKeys.h"
 
 using platform::base::EdgeInsets;
 using platform::base::Record;

@@ -38,7 +38,6 @@ class ViewController : public BasicViewController,
   static constexpr const char* kPageName = "主页面";
   static constexpr const char* kHeaderCell = "headerCell";
   static constexpr const char* kTileCell = "cellID";
-  static constexpr const char* kBusExplanationKey = "busexplanation";
   static constexpr const char* kBusTileTag = "101";
   static constexpr const char* kLocationOffMessage =
       "您的定位服务已关闭，可能会影响悦程禾沙的正常使用，请在设置-隐私-定位服务中开启";

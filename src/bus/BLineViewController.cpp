@@ -22,6 +22,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusListRows.h"
 #include "src/bus/BusValues.h"
 #include "src/bus/RealBusTimeViewController.h"
@@ -57,7 +58,7 @@ BLineViewController::~BLineViewController() {
 
 void BLineViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   setTitle(localized("Bus"));
   std::weak_ptr<BLineViewController> weak = sharedAs<BLineViewController>();
   navigationItem().setLeftBarButtonItem(CustomView::backBarButtonWithTarget(weak, [weak] {

@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BusListRows.h"
 #include "src/bus/BusValues.h"
@@ -51,7 +52,7 @@ const Record& BStationViewController::historyEntries() const { return history_->
 
 void BStationViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   setTitle(localized("Bus"));
   std::weak_ptr<BStationViewController> weak = sharedAs<BStationViewController>();
   navigationItem().setLeftBarButtonItem(CustomView::backBarButtonWithTarget(weak, [weak] {

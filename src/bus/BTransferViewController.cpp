@@ -64,7 +64,7 @@ std::shared_ptr<DetailTextView> historyLabel(const Record& entry) {
   label->setVerticalAlignment(1);
   const auto font = platform::render::Font::system(17);
   label->setText(fmt::format("{} → {}", textOf(entry, "startname"), textOf(entry, "endname")), font, Color::black());
-  label->setTextFont({"→"}, platform::render::Font::boldSystem(17), Color::rgba(4, 64, 245));
+  label->setTextFont({"→"}, platform::render::Font::boldSystem(17), kAppBlue);
   label->setTextNumber();
   return label;
 }
@@ -107,7 +107,7 @@ BTransferViewController::~BTransferViewController() {
 void BTransferViewController::viewDidLoad() {
   BaseMapViewController::viewDidLoad();
   setTitle(localized("Bus"));
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   std::weak_ptr<BTransferViewController> weak = sharedAs<BTransferViewController>();
   navigationItem().setLeftBarButtonItem(CustomView::backBarButtonWithTarget(weak, [weak] {
     if (auto self = weak.lock()) self->backHome();

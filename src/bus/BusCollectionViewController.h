@@ -34,6 +34,7 @@
 #include "src/bus/BusValues.h"
 #include "src/bus/DeleteBusItem.h"
 #include "src/roles/BusCollectionRole.h"
+#include "src/roles/StoredKeys.h"
 
 namespace platform::ui {
 class ActivityIndicator;
@@ -54,7 +55,7 @@ class BusCollectionViewController : public BasicViewController,
  public:
   static constexpr const char* kClassName = "BusCollectionViewController";
   static constexpr const char* kShowKey = "showBusData";
-  static constexpr const char* kExplanationKey = "busexplanation";
+  static constexpr const char* kExplanationKey = kBusExplanationKey;
   static constexpr double kPressSeconds = 1.0;
   // Scrolling asks live data for two rows per page of this many points.
   static constexpr double kPageLength = 200;

@@ -22,7 +22,6 @@ using platform::ui::View;
 namespace {
 
 // The blue of the stop bars and the arrival texts.
-Color barBlue() { return Color::rgba(4, 64, 245); }
 
 std::shared_ptr<ImageView> makeImage(const Rect& frame, const std::string& name) {
   auto image = std::make_shared<ImageView>(imageNamed(name));
@@ -77,7 +76,7 @@ BusRealCell::BusRealCell(std::string reuseIdentifier)
   content->addSubview(makeImage({46, 20, 7, 12}, "bus_arrow"));
   auto bar = makeTitleBar(w, Color::white());
   titleView = bar.bar;
-  titleView->setBackgroundColor(barBlue());
+  titleView->setBackgroundColor(kAppBlue);
   stationLab = bar.name;
   busStateLab = bar.state;
   content->addSubview(titleView);
@@ -97,7 +96,7 @@ BusRealSecondCell::BusRealSecondCell(std::string reuseIdentifier)
   auto content = contentView();
   figureBtn = makeNumberButton();
   content->addSubview(figureBtn);
-  auto bar = makeTitleBar(w, barBlue());
+  auto bar = makeTitleBar(w, kAppBlue);
   titleView = bar.bar;
   titleView->setBackgroundColor(Color::clear());
   LocalCfg::changeCtrl(titleView, 1, 214 / 255.0f, 211 / 255.0f, 211 / 255.0f, 1);
@@ -110,18 +109,18 @@ BusRealSecondCell::BusRealSecondCell(std::string reuseIdentifier)
   busCountLab = makeLabel({w * 302 / 320, 15, 30, 30}, Font::system(17), Color::black());
   content->addSubview(busCountLab);
   content->addSubview(makeImage({60, 55, 22, 22}, "left_bus"));
-  nextTimeLab = makeLabel({155, 48, 105, 30}, Font::system(12), barBlue());
+  nextTimeLab = makeLabel({155, 48, 105, 30}, Font::system(12), kAppBlue);
   // The English texts run longer: the second line starts a little further left.
   const double secondX = platform::ui::currentLanguage().starts_with("en") ? 150 : 155;
-  nextnextTimeLab = makeLabel({secondX, 73, 105, 30}, Font::system(12), barBlue());
+  nextnextTimeLab = makeLabel({secondX, 73, 105, 30}, Font::system(12), kAppBlue);
   for (auto& label : {nextTimeLab, nextnextTimeLab}) {
     label->setTextAlignment(platform::render::TextAlignment::Left);
     content->addSubview(label);
   }
-  auto next = makeLabel({90, 48, 90, 30}, Font::system(12), barBlue());
+  auto next = makeLabel({90, 48, 90, 30}, Font::system(12), kAppBlue);
   next->setText(platform::ui::localized("Next bus"));
   content->addSubview(next);
-  auto another = makeLabel({90, 73, 90, 30}, Font::system(12), barBlue());
+  auto another = makeLabel({90, 73, 90, 30}, Font::system(12), kAppBlue);
   another->setText(platform::ui::localized("Another bus"));
   content->addSubview(another);
   favbtn = CustommButton::create();

@@ -19,6 +19,7 @@
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/bus/PopInstallRemindListViewController.h"
+#include "src/roles/StoredKeys.h"
 
 class BusRemindInstallViewController : public BasicViewController,
                                        public RemindSettingReceiver,
@@ -27,8 +28,8 @@ class BusRemindInstallViewController : public BasicViewController,
  public:
   static constexpr const char* kClassName = "BusRemindInstallViewController";
   static constexpr const char* kIntervalKey = "BUS_REMIND_INTERVAL";
-  static constexpr const char* kTypeKey = "BUS_REMIND_TYPE";
-  static constexpr const char* kStationsKey = "BUS_REMIND_STATIONS";
+  static constexpr const char* kTypeKey = kRemindType;
+  static constexpr const char* kStationsKey = kRemindStations;
   static constexpr int kValueTag = 1111;
   static constexpr int kDefaultRefreshSeconds = 10;
   enum Row { Interval = 0, Type = 1, Stations = 2 };

@@ -12,6 +12,7 @@
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::render::imageNamed;
@@ -41,7 +42,7 @@ BusRootViewController::BusRootViewController() : BasicViewController("") {}
 void BusRootViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
   view()->setFrame(platform::ui::Application::shared().screenBounds());
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   const bool modern = platform::ui::Application::shared().systemVersionAtLeast("7.0");
   std::vector<std::shared_ptr<platform::ui::ViewController>> tabs;
   for (const Tab& tab : kTabs) {
@@ -55,7 +56,7 @@ void BusRootViewController::viewDidLoad() {
     item.setTitle(platform::ui::localized(tab.title));
     item.setImage(imageNamed(tab.image));
     item.setSelectedImage(imageNamed(tab.selectedImage));
-    item.setSelectedTitleColor(Color::rgba(4, 64, 245));
+    item.setSelectedTitleColor(kAppBlue);
     tabs.push_back(nav);
   }
   tabBar_ = std::make_shared<platform::ui::TabBarController>();

@@ -32,12 +32,14 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusArrivalText.h"
 #include "src/bus/BusFrame.h"
 #include "src/bus/BusRealCell.h"
 #include "src/bus/BusRemindInstallViewController.h"
 #include "src/bus/BusServiceViewController.h"
 #include "src/roles/ShowInMapRole.h"
+#include "src/roles/StoredKeys.h"
 
 using platform::base::Color;
 using platform::base::isMissing;
@@ -52,13 +54,6 @@ namespace {
 
 constexpr const char* kPageName = "实时到站信息";
 constexpr const char* kHintKey = "stationRemindIntroAppear";
-constexpr const char* kRemindLat = "BUSREMIND_OFF_Lat";
-constexpr const char* kRemindLong = "BUSREMIND_OFF_Long";
-constexpr const char* kRemindStrank = "BUSREMIND_OFF_Strank";
-constexpr const char* kRemindFlag = "BUSREMIND_OFF_Flag";
-constexpr const char* kRemindLine = "BUSREMIND_OFF_LineID";
-constexpr const char* kRemindType = "BUS_REMIND_TYPE";
-constexpr const char* kRemindStations = "BUS_REMIND_STATIONS";
 
 // A value of the key-value table, or nothing when missing.
 std::optional<std::string> stored(std::string_view key) {
@@ -126,7 +121,7 @@ void RealBusTimeViewController::initWithFavStationData(const bus::StopFavourite&
 
 void RealBusTimeViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   // The one-time reminder hint is due until a line with stops has shown it.
   if (!stored(kHintKey)) appKeyValues().set(kHintKey, "1");
   auto& center = platform::base::NotificationCenter::defaultCenter();
@@ -830,7 +825,7 @@ void RealBusTimeViewController::isHasRemindStation() {
 
 void RealBusTimeViewController::deleteOffbusJsonData() {
   auto keys = appKeyValues();
-  for (const char* key : {kRemindLat, kRemindLong, kRemindStrank, kRemindFlag, kRemindLine}) keys.remove(key);
+  for (const char* key : kRemindStopKeys) keys.remove(key);
   isHasRemindStation();
   if (resultTable) resultTable->reloadData();
 }

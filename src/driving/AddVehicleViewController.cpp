@@ -68,7 +68,7 @@ void AddVehicleViewController::viewDidLoad() {
   for (const auto& field : {plateField_, chassisField_, identityField_})
     field->setDelegate(weakAs<AddVehicleViewController>());
 
-  typeLabel_ = makeLabel(Rect{50, 0, size.width - 90, 47}, platform::render::Font::system(20), Color::rgba(4, 64, 245),
+  typeLabel_ = makeLabel(Rect{50, 0, size.width - 90, 47}, platform::render::Font::system(20), kAppBlue,
                          localized("Please select vehicle type."));
   typeLabel_->setFont(platform::render::Font::named("Helvetica", 20));
 

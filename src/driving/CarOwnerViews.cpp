@@ -3,6 +3,7 @@
 #include "platform/render/font.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 namespace carowner {
 
@@ -22,7 +23,7 @@ std::shared_ptr<platform::ui::Button> makeBlueButton(const platform::base::Rect&
                                                      double cornerRadius) {
   auto button = platform::ui::Button::create();
   button->setFrame(frame);
-  button->setBackgroundColor(platform::base::Color::rgba(4, 64, 245));
+  button->setBackgroundColor(kAppBlue);
   button->setCornerRadius(cornerRadius);
   button->setFont(platform::render::Font::system(17));
   button->setTitle(title);

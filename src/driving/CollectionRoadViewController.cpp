@@ -29,7 +29,6 @@ using platform::ui::TableView;
 namespace {
 
 constexpr const char* kCellIdentifier = "CollectionRoadCell";
-const Color kChosenText = Color::rgba(4, 64, 245);
 
 std::string rowKey(int row) { return std::to_string(row); }
 
@@ -126,7 +125,7 @@ void CollectionRoadViewController::showChosen(platform::ui::TableViewCell& cell,
     check->setImage(chosen ? platform::render::imageNamed("rental_cellSelect") : nullptr);
     check->m_pMark = !chosen;
   }
-  cell.textLabel()->setTextColor(chosen ? kChosenText : Color::black());
+  cell.textLabel()->setTextColor(chosen ? kAppBlue : Color::black());
 }
 
 // ---- saving ----

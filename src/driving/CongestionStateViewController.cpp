@@ -16,6 +16,7 @@
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/POIAnnotation.h"
 
 using platform::base::Record;
@@ -36,7 +37,7 @@ CongestionStateViewController::~CongestionStateViewController() {
 
 void CongestionStateViewController::viewDidLoad() {
   BaseMapViewController::viewDidLoad();
-  view()->setBackgroundColor(platform::base::Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   setTitle(platform::ui::localized("Traffic Warning"));
   const auto bounds = view()->bounds();
   setMapFrame({0, kMapTop, bounds.width(), bounds.height() - kMapTop});

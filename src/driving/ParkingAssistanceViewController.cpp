@@ -66,8 +66,8 @@ void ParkingAssistanceViewController::viewDidLoad() {
   auto icon = platform::ui::makeView<platform::ui::ImageView>(Rect{12, 11, 24, 24});
   icon->setImage(platform::render::imageNamed("lllegalquerues_car"));
   sizeLine->addSubview(icon);
-  carTypeLabel = makeLabel(Rect{46, 0, size.width - 90, kLineHeight}, platform::render::Font::system(16),
-                           Color::rgba(4, 64, 245), localized("Please select vehicle type."));
+  carTypeLabel = makeLabel(Rect{46, 0, size.width - 90, kLineHeight}, platform::render::Font::system(16), kAppBlue,
+                           localized("Please select vehicle type."));
   sizeLine->addSubview(carTypeLabel);
   auto arrow = platform::ui::makeView<platform::ui::ImageView>(Rect{size.width - 30, 15, 16, 16});
   arrow->setImage(platform::render::imageNamed("customm_iconNormal"));

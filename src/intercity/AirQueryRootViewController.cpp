@@ -10,13 +10,14 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
 #include "src/intercity/FlightDynamicsViewController.h"
 
 void AirQueryRootViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
-  view()->setBackgroundColor(platform::base::Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   navigationItem().setTitle(platform::ui::localized("Flights Schedule"));
   std::weak_ptr<AirQueryRootViewController> weak = sharedAs<AirQueryRootViewController>();
   navigationItem().setLeftBarButtonItem(CustomView::backBarButtonWithTarget(weak, [weak] {

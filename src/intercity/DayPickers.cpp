@@ -21,7 +21,6 @@ using platform::ui::View;
 
 namespace {
 
-const Color kButtonBlue = Color::rgba(4, 64, 245);
 const Color kChosen = Color::rgba(0xe2, 0xa0, 0x42);
 const Color kSeparator = Color::rgba(32, 123, 25);
 
@@ -108,7 +107,7 @@ void NewDatePicker::initUI() {
     auto b = platform::ui::Button::create();
     b->setFrame(frame);
     b->setTitle(platform::ui::localized(key));
-    b->setTitleColor(kButtonBlue);
+    b->setTitleColor(kAppBlue);
     b->addTarget(
         weak,
         [weak, action](platform::ui::Control&, const platform::ui::Event*) {
@@ -181,7 +180,7 @@ void CustommSelectDate::viewDidLoad() {
 void CustommSelectDate::initList() {
   m_pDataTable = std::make_shared<platform::ui::CollectionView>(std::make_shared<DayStripLayout>());
   m_pDataTable->setFrame({0, 0, view()->frame().width(), kCellSize});
-  m_pDataTable->setBackgroundColor(Color::rgba(4, 64, 245));
+  m_pDataTable->setBackgroundColor(kAppBlue);
   m_pDataTable->setShowsHorizontalScrollIndicator(false);
   m_pDataTable->registerCellClass<platform::ui::CollectionViewCell>("day");
   m_pDataTable->setDataSource(weakAs<CustommSelectDate>());

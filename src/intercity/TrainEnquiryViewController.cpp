@@ -60,7 +60,7 @@ void TrainEnquiryViewController::viewDidLoad() {
 
   m_pSearchButton = platform::ui::Button::create();
   m_pSearchButton->setFrame({20, 250, width - 40, 45});
-  m_pSearchButton->setBackgroundColor(Color::rgba(4, 64, 245));
+  m_pSearchButton->setBackgroundColor(kAppBlue);
   m_pSearchButton->setCornerRadius(3);
   m_pSearchButton->setFont(platform::render::Font::system(20));
   m_pSearchButton->setTitle(platform::ui::localized("Search"));

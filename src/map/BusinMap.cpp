@@ -13,6 +13,7 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/POIAnnotation.h"
 
 using platform::base::Record;
@@ -29,7 +30,7 @@ void BusinMap::setM_pMapSearchMsgDic(const Record& request) {
 
 void BusinMap::viewDidLoad() {
   BaseMapViewController::viewDidLoad();
-  view()->setBackgroundColor(platform::base::Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   setMapFrame(view()->bounds());
   initNav();
   initWaitting();

@@ -25,6 +25,7 @@
 #include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/POIAnnotation.h"
 #include "src/map/PlaceForm.h"
 
@@ -74,7 +75,7 @@ void CommonMapViewController::getSettingPage(const Record& saved) {
 
 void CommonMapViewController::viewDidLoad() {
   BaseMapViewController::viewDidLoad();
-  view()->setBackgroundColor(platform::base::Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   observeSearchWords<CommonMapViewController>();
   initNav();
   initSearchText();

@@ -82,7 +82,7 @@ OfflineMapViewController::~OfflineMapViewController() = default;
 
 void OfflineMapViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   // The map is here only for the user's position.
   mapView_ = std::make_shared<platform::map::MapView>(view()->bounds());
   mapView_->setDelegate(std::static_pointer_cast<platform::map::MapViewDelegate>(sharedAs<OfflineMapViewController>()));

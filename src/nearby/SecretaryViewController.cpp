@@ -79,7 +79,7 @@ SecretaryViewController::~SecretaryViewController() = default;
 
 void SecretaryViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   initNav(platform::ui::localized("My Mate"));
   if (!m_pSecretaryTable) {
     platform::base::logWarning("SecretaryViewController: the interface file gave no table");

@@ -44,7 +44,7 @@ int ShareMessgaeViewController::numberOfSectionsInTableView(platform::ui::TableV
 
 void ShareMessgaeViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   initNav(platform::ui::localized("Tell My Friends"));
   const auto bounds = view()->bounds();
   m_pShareMsgTable = std::make_shared<platform::ui::TableView>(platform::ui::TableViewStyle::Grouped);

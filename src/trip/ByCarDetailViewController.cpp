@@ -78,7 +78,7 @@ std::string ByCarDetailViewController::kilometres(const Record& plan) {
 
 void ByCarDetailViewController::viewDidLoad() {
   PathPlanningOfMap::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   initNav();
   if (m_pByCarDetailTab) {
     ByCarDetailCell::registerWith(*m_pByCarDetailTab);

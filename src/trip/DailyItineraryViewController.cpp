@@ -120,7 +120,7 @@ DailyItineraryViewController::~DailyItineraryViewController() = default;
 
 void DailyItineraryViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   setTitle(localized("Daily schedule"));
   std::weak_ptr<DailyItineraryViewController> weak = sharedAs<DailyItineraryViewController>();
   navigationItem().setLeftBarButtonItem(CustomView::backBarButtonWithTarget(weak, [weak] {
@@ -270,7 +270,7 @@ std::shared_ptr<TableViewCell> DailyItineraryViewController::cellForRowAtIndexPa
   arrow->setUserInteractionEnabled(false);
   if (!unfolded) {
     auto line = platform::ui::makeView<platform::ui::View>({0, 58, width, 1});
-    line->setBackgroundColor(Color::rgba(209, 209, 209));
+    line->setBackgroundColor(kSeparatorGrey);
     content->addSubview(line);
     content->addSubview(imageView({10, 14, 30, 30}, kRowIcons[row], 1111));
     content->addSubview(

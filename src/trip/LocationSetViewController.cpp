@@ -427,7 +427,7 @@ std::shared_ptr<platform::ui::View> LocationSetViewController::viewForFooterInSe
   footer->setBackgroundColor(Color::clear());
   auto submit = platform::ui::Button::create(platform::ui::ButtonType::Custom);
   submit->setFrame({10, 40, width - 20, 40});
-  submit->setBackgroundColor(Color::rgba(4, 64, 245));
+  submit->setBackgroundColor(kAppBlue);
   submit->setCornerRadius(6);
   submit->setTitle(localized("Submit"));
   submit->setTitleColor(Color::white());
@@ -468,7 +468,7 @@ std::shared_ptr<TableViewCell> LocationSetViewController::cellForRowAtIndexPath(
       const Record& road = (*m_pRoadNameAry)[index];
       const bool ticked = isTicked(road);
       text->setText(nameOf(road));
-      text->setTextColor(ticked ? Color::rgba(4, 64, 245) : Color::rgba(124, 123, 124));
+      text->setTextColor(ticked ? kAppBlue : Color::rgba(124, 123, 124));
       if (ticked) check->setBackgroundImage(platform::render::imageNamed("rental_cellSelect"));
       check->m_pMark = !ticked;
     } else {

@@ -49,7 +49,6 @@ using platform::ui::TableViewCell;
 
 namespace {
 
-const Color kSeparatorGrey = Color::rgba(209, 209, 209);
 const Color kBicycleBlue = Color::rgba(101, 156, 212);
 const Color kLineGrey = Color::rgba(165, 165, 165);
 const Color kStopGrey = Color::rgba(132, 132, 132);

@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/TripValues.h"
 
@@ -66,7 +67,7 @@ const char* PlaningListViewController::strategyOf(int tab) {
 
 void PlaningListViewController::viewDidLoad() {
   PathPlanningOfMap::viewDidLoad();
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   initNav();
   if (n_pLocationLab)
     n_pLocationLab->setText(fmt::format("  {} - {}", trip::TripPlace::fromRecord(*m_pStartPoi).name,

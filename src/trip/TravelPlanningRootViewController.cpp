@@ -100,7 +100,7 @@ TravelPlanningRootViewController::~TravelPlanningRootViewController() {
 void TravelPlanningRootViewController::viewDidLoad() {
   BaseMapViewController::viewDidLoad();
   setTitle(platform::ui::localized("Journey Plan"));
-  view()->setBackgroundColor(Color::rgba(244, 244, 244));
+  view()->setBackgroundColor(kPageGrey);
   // The map only finds the user; the form covers the page.
   if (GMapView) GMapView->setHidden(true);
 

@@ -8,13 +8,10 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/Widgets/BottomSheet.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Rect;
-
-namespace {
-const Color kButtonBlue = Color::rgba(4, 64, 245);
-}  // namespace
 
 std::shared_ptr<CommonDataPicker> CommonDataPicker::create(const Rect& frame) {
   auto picker = std::make_shared<CommonDataPicker>();
@@ -45,7 +42,7 @@ void CommonDataPicker::build() {
     auto button = platform::ui::Button::create();
     button->setFrame(frame);
     button->setTitle(platform::ui::localized(key));
-    button->setTitleColor(kButtonBlue);
+    button->setTitleColor(kAppBlue);
     button->addTarget(
         weak, [this, sure](platform::ui::Control&, const platform::ui::Event*) { finish(sure); },
         platform::ui::ControlEvent::TouchUpInside);

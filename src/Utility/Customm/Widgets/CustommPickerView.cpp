@@ -11,6 +11,7 @@
 #include "platform/ui/localization.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/UICustommFile.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Rect;
@@ -18,8 +19,6 @@ using platform::base::Record;
 using platform::ui::PickerView;
 
 namespace {
-
-const Color kButtonBlue = Color::rgba(4, 64, 245);
 
 // The integer a key starts with, as the keys of the area list are compared
 // ("10" after "2"); a key without digits counts as 0.
@@ -84,7 +83,7 @@ void CustommPickerView::build() {
     auto button = platform::ui::Button::create();
     button->setFrame(frame);
     button->setTitle(platform::ui::localized(key));
-    button->setTitleColor(kButtonBlue);
+    button->setTitleColor(kAppBlue);
     button->addTarget(
         weak,
         [this, message](platform::ui::Control&, const platform::ui::Event*) {

@@ -10,14 +10,13 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::Rect;
 using platform::ui::PickerView;
 
 namespace {
-
-const Color kButtonBlue = Color::rgba(4, 64, 245);
 
 // The integer a text starts with, as a time part is read ("07" → 7, "x" → 0).
 long long leadingInteger(const std::string& text) {
@@ -63,7 +62,7 @@ void CustommTimePicker::build() {
     auto button = platform::ui::Button::create();
     button->setFrame(frame);
     button->setTitle(platform::ui::localized(key));
-    button->setTitleColor(kButtonBlue);
+    button->setTitleColor(kAppBlue);
     button->setContentHorizontalAlignment(alignment);
     button->addTarget(
         weak, [this, sure](platform::ui::Control&, const platform::ui::Event*) { finish(sure); },

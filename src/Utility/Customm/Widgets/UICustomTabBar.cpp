@@ -4,6 +4,7 @@
 
 #include "platform/render/image.h"
 #include "platform/ui/application.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
 using platform::base::EdgeInsets;
@@ -13,7 +14,6 @@ using platform::ui::ControlState;
 
 namespace {
 const Color kTitleGrey = Color::rgba(174, 174, 174);
-const Color kTitleBlue = Color::rgba(4, 64, 245);
 }  // namespace
 
 std::shared_ptr<UICustomTabBarItem> UICustomTabBarItem::initWithTitle(
@@ -108,7 +108,7 @@ void UICustomTabBar::makeButton(const UICustomTabBarItem& item, size_t position,
   button->setTitle(item.strTitle);
   button->setFont(platform::render::Font::system(11));
   button->setTitleColor(kTitleGrey, ControlState::Normal);
-  button->setTitleColor(kTitleBlue, ControlState::Selected);
+  button->setTitleColor(kAppBlue, ControlState::Selected);
   const double side = (screenWidth / 2 - 60) / 2;
   button->setImageEdgeInsets(EdgeInsets{0, side, 11, side});
   button->setTitleEdgeInsets(EdgeInsets{32, 0, 0, 28});
@@ -155,7 +155,7 @@ void UICustomTabBar::select(const std::shared_ptr<Button>& button) {
   selectItemIndex_ = button->tag();
   const auto name = tabImageName(button->tag() - 99, true);
   if (!name.empty()) button->setImage(platform::render::imageNamed(name), ControlState::Normal);
-  button->setTitleColor(kTitleBlue, ControlState::Normal);
+  button->setTitleColor(kAppBlue, ControlState::Normal);
   if (auto delegate = tabDelegate()) delegate->custTabBarDidSelectItemIndex(button->tag() - 100);
   lastBtn_ = button;
   if (tabbarBgImageView_) {
