@@ -8,6 +8,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/record_reader.h"
 #include "platform/device/usage_report.h"
 #include "platform/map/map_view.h"
 #include "platform/map/user_location.h"
@@ -54,14 +55,6 @@ long long integerValue(const Record& station, const char* key) {
 }
 
 // A number that fills the whole text.
-std::optional<double> numberOf(const std::string& text) {
-  if (isMissingText(text)) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return std::nullopt;
-  return value;
-}
-
 // The parts of `_location` split at ",", as many as there are.
 std::vector<std::string> locationParts(const Record& station) {
   std::vector<std::string> parts;
@@ -81,7 +74,7 @@ std::vector<std::string> locationParts(const Record& station) {
 std::optional<Coordinate> positionOf(const Record& station) {
   const auto parts = locationParts(station);
   if (parts.size() < 2) return std::nullopt;
-  const auto lon = numberOf(parts[0]), lat = numberOf(parts[1]);
+  const auto lon = platform::base::read::numberIn(parts[0]), lat = platform::base::read::numberIn(parts[1]);
   if (!lon || !lat) return std::nullopt;
   return Coordinate{*lat, *lon};
 }
