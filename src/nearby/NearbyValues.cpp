@@ -1,0 +1,67 @@
+#include "src/nearby/NearbyValues.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/record_reader.h"
+
+using platform::base::Record;
+namespace reader = platform::base::read;
+
+namespace nearby {
+namespace {
+
+std::string textAt(const Record& record, const char* key) {
+  std::string text = reader::text(record, key);
+  return platform::base::isMissingText(text) ? std::string() : text;
+}
+
+template <typename Read>
+auto readRecord(const Record& record, Read read) -> std::optional<decltype(read())> {
+  try {
+    if (!record.is_object()) return std::nullopt;
+    return read();
+  } catch (const reader::Malformed&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<Weather> Weather::fromRecord(const Record& r) {
+  return readRecord(r, [&] {
+    return Weather{.condition = textAt(r, "weather"),
+                   .trafficTool = textAt(r, "trafficTool"),
+                   .warn = textAt(r, "warn"),
+                   .cityTraffic = textAt(r, "cityTraffic")};
+  });
+}
+
+std::optional<Weather> Weather::ofReply(const Record& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  auto result = reply.find("result");
+  return result == reply.end() ? std::nullopt : fromRecord(*result);
+}
+
+std::optional<RoadCondition> RoadCondition::fromRecord(const Record& r) {
+  return readRecord(r, [&] { return RoadCondition{.name = textAt(r, "roadName"), .state = textAt(r, "state")}; });
+}
+
+std::vector<RoadCondition> RoadCondition::onPage(const Record& reply) {
+  std::vector<RoadCondition> roads;
+  if (!reply.is_object()) return roads;
+  auto grid = reply.find("dataGridData");
+  if (grid == reply.end() || !grid->is_object()) return roads;
+  auto rows = grid->find("rows");
+  if (rows == grid->end() || !rows->is_array()) return roads;
+  for (const Record& row : *rows)
+    if (auto road = fromRecord(row); road && !road->name.empty()) roads.push_back(std::move(*road));
+  return roads;
+}
+
+std::optional<RoadReport> RoadReport::fromRecord(const Record& r) {
+  return readRecord(r, [&] {
+    return RoadReport{.message = textAt(r, "MSG"), .time = textAt(r, "ACTION_TIME"), .road = textAt(r, "ROADNAME")};
+  });
+}
+
+}  // namespace nearby
