@@ -22,7 +22,6 @@
 using platform::base::Color;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 

@@ -27,7 +27,6 @@
 #include "src/map/MapPointAnnotations.h"
 
 using platform::base::Record;
-using platform::base::textOf;
 using platform::map::Coordinate;
 using platform::ui::localized;
 

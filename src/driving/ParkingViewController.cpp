@@ -35,11 +35,9 @@
 #include "src/map/POIAnnotation.h"
 #include "src/map/PlaceFavourite.h"
 
-using platform::base::isMissing;
 using platform::base::isMissingText;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::map::Coordinate;
 using platform::ui::localized;
 

@@ -22,7 +22,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::ui::Button;
 using platform::ui::IndexPath;

@@ -16,7 +16,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::render::TextAlignment;
 using platform::ui::IndexPath;

@@ -20,7 +20,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::ui::IndexPath;
 using platform::ui::TableView;

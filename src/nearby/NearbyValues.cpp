@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/record_reader.h"
+#include "src/Utility/Customm/BicycleRealData.h"
 
 using platform::base::Record;
 namespace reader = platform::base::read;
@@ -62,6 +63,25 @@ std::optional<RoadReport> RoadReport::fromRecord(const Record& r) {
   return readRecord(r, [&] {
     return RoadReport{.message = textAt(r, "MSG"), .time = textAt(r, "ACTION_TIME"), .road = textAt(r, "ROADNAME")};
   });
+}
+
+std::optional<BicycleStation> BicycleStation::fromRecord(const Record& r) {
+  return readRecord(r, [&] {
+    std::string address = textAt(r, "_address");
+    return BicycleStation{.name = textAt(r, "_name"),
+                          .address = address.empty() ? textAt(r, "address") : address,
+                          .location = textAt(r, "_location"),
+                          .code = bicycleFigure(r, "bike_site_code"),
+                          .total = bicycleFigure(r, "total_num"),
+                          .bikes = bicycleFigure(r, "realCount"),
+                          .favourite = bicycleFlag(r, "isExist"),
+                          .favouriteId = bicycleFigure(r, "coltServPosId")};
+  });
+}
+
+std::string BicycleStation::favouriteName() const {
+  if (!name.empty()) return name;
+  return address.empty() ? code : address;
 }
 
 }  // namespace nearby

@@ -1,7 +1,8 @@
 #pragma once
-// What the secretary's services answer, read once where a reply arrives: the
-// day's weather advice, the state of the user's favourite roads and the
-// shared reports about a road. A text the server leaves out, or writes as
+// What the nearby services answer, read as values where they are used: the
+// secretary's weather advice, the state of the user's favourite roads, the
+// shared reports about a road, and a public bicycle station as the map keeps
+// it. A text the server leaves out, or writes as
 // "(null)" and the like, reads as ""; a field of the wrong kind fails the
 // whole record.
 #include <optional>
@@ -39,6 +40,23 @@ struct RoadReport {
   std::string time;
   std::string road;
   static std::optional<RoadReport> fromRecord(const platform::base::Record& record);
+};
+
+// A public bicycle station as the bicycle map keeps it and hands it to its card.
+// The figures read as the bicycle service writes them (bicycleFigure,
+// bicycleFlag): a text as it is, a number as its text, a flag also as text.
+struct BicycleStation {
+  std::string name;
+  std::string address;   // `_address`, else `address`
+  std::string location;  // "lon,lat"
+  std::string code;
+  std::string total;
+  std::string bikes;  // "-1" when the live service gave no figure
+  bool favourite = false;
+  std::string favouriteId;
+  static std::optional<BicycleStation> fromRecord(const platform::base::Record& record);
+  // The name a favourite takes: the name, else the address, else the code.
+  std::string favouriteName() const;
 };
 
 }  // namespace nearby

@@ -27,7 +27,6 @@
 using platform::base::Color;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 
 namespace {
 

@@ -65,4 +65,42 @@ TEST(NearbyValues, APageListsTheNamedRoadsThatReadInOrder) {
     EXPECT_TRUE(RoadCondition::onPage(none).empty()) << none.dump();
 }
 
+TEST(NearbyValues, ABicycleStationReadsItsFiguresAsTheBicycleServiceWritesThem) {
+  struct Case {
+    Record record;
+    std::vector<std::string> texts;  // name, address, location, code, total, bikes, favourite id
+    bool favourite;
+    std::string favouriteName;
+  } cases[] = {
+      {{{"_name", "东站"},
+        {"_address", "中山路"},
+        {"address", "旧址"},
+        {"_location", "113.1,23.2"},
+        {"bike_site_code", 3007},
+        {"total_num", "20"},
+        {"realCount", -1},
+        {"isExist", "1"},
+        {"coltServPosId", 3013}},
+       {"东站", "中山路", "113.1,23.2", "3007", "20", "-1", "3013"},
+       true,
+       "东站"},
+      {{{"address", "旧址"}, {"bike_site_code", "B1"}, {"isExist", true}, {"total_num", Record::array()}},
+       {"", "旧址", "", "B1", "", "", ""},
+       true,
+       "旧址"},
+      {{{"_name", "(null)"}, {"bike_site_code", "B2"}, {"isExist", "0"}}, {"", "", "", "B2", "", "", ""}, false, "B2"},
+  };
+  for (const auto& c : cases) {
+    const auto s = nearby::BicycleStation::fromRecord(c.record);
+    ASSERT_TRUE(s) << c.record.dump();
+    EXPECT_EQ((std::vector<std::string>{s->name, s->address, s->location, s->code, s->total, s->bikes, s->favouriteId}),
+              c.texts)
+        << c.record.dump();
+    EXPECT_EQ(s->favourite, c.favourite) << c.record.dump();
+    EXPECT_EQ(s->favouriteName(), c.favouriteName) << c.record.dump();
+  }
+  for (const Record& malformed : {Record{{"_name", false}}, Record{{"_location", {{"a", 1}}}}, Record("东站")})
+    EXPECT_FALSE(nearby::BicycleStation::fromRecord(malformed)) << malformed.dump();
+}
+
 }  // namespace
