@@ -3,27 +3,13 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "platform/base/record_reader.h"
+#include "src/Utility/Customm/ValueReading.h"
 
 using platform::base::Record;
-namespace reader = platform::base::read;
+using valuereading::fromObject;
+using valuereading::textAt;
 
 namespace {
-
-std::string textAt(const Record& record, const char* key) {
-  std::string text = reader::text(record, key);
-  return platform::base::isMissingText(text) ? std::string() : text;
-}
-
-template <typename Read>
-auto readRecord(const Record& record, Read read) -> std::optional<decltype(read())> {
-  try {
-    if (!record.is_object()) return std::nullopt;
-    return read();
-  } catch (const reader::Malformed&) {
-    return std::nullopt;
-  }
-}
 
 // The list under key, or nothing when the reply holds none there.
 const Record* listAt(const Record& reply, const char* key) {
@@ -41,7 +27,7 @@ double leadingNumber(const std::string& text) { return std::strtod(text.c_str(),
 namespace parking {
 
 std::optional<CarPark> CarPark::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return CarPark{.name = textAt(r, "_name"),
                    .address = textAt(r, "_address"),
                    .location = textAt(r, "_location"),
@@ -71,7 +57,7 @@ Record liveList(const Record& reply) {
 namespace driving {
 
 std::optional<TrafficAlert> TrafficAlert::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return TrafficAlert{.type = textAt(r, "atcTypeName"),
                         .content = textAt(r, "atcContent"),
                         .updated = textAt(r, "updateDate"),
@@ -87,7 +73,7 @@ std::vector<TrafficAlert> alertsOnPage(const Record& reply) {
 }
 
 std::optional<TaxiPoint> TaxiPoint::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return TaxiPoint{.latitude = leadingNumber(textAt(r, "geoLat")),
                      .longitude = leadingNumber(textAt(r, "geoLon")),
                      .score = textAt(r, "score"),
@@ -104,7 +90,7 @@ std::vector<TaxiPoint> taxiPointsOf(const Record& reply) {
 }
 
 std::optional<CarRemoval> CarRemoval::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return CarRemoval{.plate = textAt(r, "carnum"), .time = textAt(r, "time"), .size = textAt(r, "carstyle")};
   });
 }
@@ -116,7 +102,7 @@ Record CarRemoval::toRecord() const { return {{"carnum", plate}, {"time", time},
 namespace carowner {
 
 std::optional<Vehicle> Vehicle::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return Vehicle{.typeName = textAt(r, "carname"),
                    .typeCode = textAt(r, "carstyle"),
                    .plate = textAt(r, "Licenseplatenum"),
@@ -137,7 +123,7 @@ Record Vehicle::toRecord() const {
 }
 
 std::optional<Violation> Violation::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return Violation{.time = textAt(r, "WFSJ"),
                      .address = textAt(r, "WFDZ"),
                      .reasons = textAt(r, "WFNR"),

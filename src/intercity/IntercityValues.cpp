@@ -2,33 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/base/record_reader.h"
+#include "src/Utility/Customm/ValueReading.h"
 
 using platform::base::Record;
-namespace reader = platform::base::read;
+using valuereading::fromObject;
+using valuereading::textAt;
 
 namespace intercity {
-namespace {
-
-std::string textAt(const Record& record, const char* key) {
-  std::string text = reader::text(record, key);
-  return platform::base::isMissingText(text) ? std::string() : text;
-}
-
-template <typename Read>
-auto readRecord(const Record& record, Read read) -> std::optional<decltype(read())> {
-  try {
-    if (!record.is_object()) return std::nullopt;
-    return read();
-  } catch (const reader::Malformed&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 std::optional<Flight> Flight::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return Flight{.number = textAt(r, "fightId"),
                   .airline = textAt(r, "airlineName"),
                   .startCity = textAt(r, "startCity"),
@@ -46,7 +29,7 @@ std::optional<Flight> Flight::fromRecord(const Record& r) {
 }
 
 std::optional<Train> Train::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return Train{.number = textAt(r, "trainNo"),
                  .startPlace = textAt(r, "stPlace"),
                  .endPlace = textAt(r, "edPlace"),
@@ -57,7 +40,7 @@ std::optional<Train> Train::fromRecord(const Record& r) {
 }
 
 std::optional<TrainSearch> TrainSearch::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     // The service spells the arrival station's key so.
     return TrainSearch{.queryDate = textAt(r, "queryDate"),
                        .fromStation = textAt(r, "fromStation"),
@@ -66,7 +49,7 @@ std::optional<TrainSearch> TrainSearch::fromRecord(const Record& r) {
 }
 
 std::optional<CoachLine> CoachLine::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return CoachLine{.name = textAt(r, "lineName"),
                      .firstStop = textAt(r, "startSta"),
                      .lastStop = textAt(r, "destSta"),
@@ -78,7 +61,7 @@ std::optional<CoachLine> CoachLine::fromRecord(const Record& r) {
 }
 
 std::optional<Coach> Coach::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return Coach{.departs = textAt(r, "startTime"),
                  .firstStation = textAt(r, "startStation"),
                  .lastStation = textAt(r, "endStation"),
@@ -89,7 +72,7 @@ std::optional<Coach> Coach::fromRecord(const Record& r) {
 }
 
 std::optional<City> City::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return City{.name = textAt(r, "CITY_NAME"), .code = textAt(r, "CITY_CODE"), .pinyin = textAt(r, "CITY_PINYIN")};
   });
 }

@@ -2,34 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/base/record_reader.h"
 #include "src/Utility/Customm/BicycleRealData.h"
+#include "src/Utility/Customm/ValueReading.h"
 
 using platform::base::Record;
-namespace reader = platform::base::read;
+using valuereading::fromObject;
+using valuereading::textAt;
 
 namespace nearby {
-namespace {
-
-std::string textAt(const Record& record, const char* key) {
-  std::string text = reader::text(record, key);
-  return platform::base::isMissingText(text) ? std::string() : text;
-}
-
-template <typename Read>
-auto readRecord(const Record& record, Read read) -> std::optional<decltype(read())> {
-  try {
-    if (!record.is_object()) return std::nullopt;
-    return read();
-  } catch (const reader::Malformed&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 std::optional<Weather> Weather::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return Weather{.condition = textAt(r, "weather"),
                    .trafficTool = textAt(r, "trafficTool"),
                    .warn = textAt(r, "warn"),
@@ -44,7 +27,7 @@ std::optional<Weather> Weather::ofReply(const Record& reply) {
 }
 
 std::optional<RoadCondition> RoadCondition::fromRecord(const Record& r) {
-  return readRecord(r, [&] { return RoadCondition{.name = textAt(r, "roadName"), .state = textAt(r, "state")}; });
+  return fromObject(r, [&] { return RoadCondition{.name = textAt(r, "roadName"), .state = textAt(r, "state")}; });
 }
 
 std::vector<RoadCondition> RoadCondition::onPage(const Record& reply) {
@@ -60,13 +43,13 @@ std::vector<RoadCondition> RoadCondition::onPage(const Record& reply) {
 }
 
 std::optional<RoadReport> RoadReport::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     return RoadReport{.message = textAt(r, "MSG"), .time = textAt(r, "ACTION_TIME"), .road = textAt(r, "ROADNAME")};
   });
 }
 
 std::optional<BicycleStation> BicycleStation::fromRecord(const Record& r) {
-  return readRecord(r, [&] {
+  return fromObject(r, [&] {
     std::string address = textAt(r, "_address");
     return BicycleStation{.name = textAt(r, "_name"),
                           .address = address.empty() ? textAt(r, "address") : address,
