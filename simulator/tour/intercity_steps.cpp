@@ -75,8 +75,8 @@ std::vector<TourStep> intercity() {
       {"855-arrival-open", false,
        [](T& t) {
          auto board = as<AirQueryViewController>(t.frontScreen());
-         if (!board || !board->m_pInAndOutboundsAry.is_array() || board->m_pInAndOutboundsAry.empty()) return false;
-         return t.tapText(platform::base::textOf(board->m_pInAndOutboundsAry.front(), "fightId"));
+         if (!board || board->m_pInAndOutboundsAry.empty()) return false;
+         return t.tapText(board->m_pInAndOutboundsAry.front().number);
        }},
       {"856-departures", false,
        [](T& t) {
@@ -123,10 +123,9 @@ std::vector<TourStep> intercity() {
        [](T& t) {
          auto list = as<TrainSearhResultViewController>(t.frontScreen());
          if (!list) return false;
-         // A failed reply leaves no list, or (a spoiled one) something else under its key.
-         const auto trains = list->m_pTrainListDataDic.find("dataList");
-         if (trains == list->m_pTrainListDataDic.end() || !trains->is_array() || trains->empty()) return false;
-         return t.tapText(platform::base::textOf(trains->front(), "trainNo")) && t.shows("TrainDetailViewController");
+         // A failed reply, or a spoiled one, leaves no trains.
+         if (list->trains_.empty()) return false;
+         return t.tapText(list->trainAt(0).number) && t.shows("TrainDetailViewController");
        }},
       {"862-city-search", true,
        [](T& t) {

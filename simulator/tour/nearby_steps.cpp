@@ -113,7 +113,7 @@ std::vector<TourStep> bicyclesAndSecretary() {
        [](T& t) {
          if (!t.openByClassName(SecretaryViewController::kClassName)) return false;
          auto page = as<SecretaryViewController>(t.frontScreen());
-         return page && t.settleUntil([&page] { return !page->weather().empty(); });
+         return page && t.settleUntil([&page] { return page->weather().has_value(); });
        }},
   };
 }

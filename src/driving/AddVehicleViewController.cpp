@@ -22,7 +22,6 @@
 using platform::base::Color;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 
@@ -93,14 +92,11 @@ void AddVehicleViewController::viewWillAppear(bool animated) {
   if (m_iPageMark != 1) return;
   m_pReadCarMsgAry = VehicleFile::read();
   if (m_pEditMark < 0 || size_t(m_pEditMark) >= m_pReadCarMsgAry.size()) return;
-  const Record& vehicle = m_pReadCarMsgAry[size_t(m_pEditMark)];
-  m_pCarMsgDic["carname"] = textOf(vehicle, "carname", "");
-  m_pCarMsgDic["carstyle"] = textOf(vehicle, "carstyle", "");
-  if (vehicle.contains("IDref")) m_pCarMsgDic["IDref"] = vehicle["IDref"];
-  typeLabel_->setText(textOf(vehicle, "carname", ""));
-  plateField_->setText(textOf(vehicle, "Licenseplatenum", ""));
-  chassisField_->setText(textOf(vehicle, "ChassisNum", ""));
-  identityField_->setText(textOf(vehicle, "IDnum", ""));
+  draft_ = carowner::Vehicle::fromRecord(m_pReadCarMsgAry[size_t(m_pEditMark)]).value_or(carowner::Vehicle{});
+  typeLabel_->setText(draft_->typeName);
+  plateField_->setText(draft_->plate);
+  chassisField_->setText(draft_->chassis);
+  identityField_->setText(draft_->identity);
 }
 
 // ---- the table ----
@@ -165,8 +161,9 @@ void AddVehicleViewController::endTyping() {
 }
 
 void AddVehicleViewController::surePickData() {
-  m_pCarMsgDic["carname"] = m_pCustommPickerView->returnSureData();
-  m_pCarMsgDic["carstyle"] = carowner::plateTypeCode(m_pCustommPickerView->returnCarMark());
+  if (!draft_) draft_ = carowner::Vehicle{};
+  draft_->typeName = m_pCustommPickerView->returnSureData();
+  draft_->typeCode = carowner::plateTypeCode(m_pCustommPickerView->returnCarMark());
   typeLabel_->setText(m_pCustommPickerView->returnSureData());
   hideSheet();
 }
@@ -183,7 +180,7 @@ bool AddVehicleViewController::textFieldShouldReturn(platform::ui::TextField& fi
 // ---- saving ----
 
 std::string AddVehicleViewController::failedCheck() const {
-  if (platform::base::isMissing(m_pCarMsgDic, "carname")) return "Please choose the type of vehicle.";
+  if (!draft_ || draft_->typeName.empty()) return "Please choose the type of vehicle.";
   if (platform::base::isMissingText(plateField_->text())) return "Please input registration number.";
   if (!carowner::isPlateText(plateField_->text())) return "Wrong registration number";
   if (platform::base::isMissingText(chassisField_->text())) return "Please input last 6 digits of chasis number.";
@@ -198,21 +195,21 @@ void AddVehicleViewController::saveCarMsg() {
     ExamplesOfobjects::showMessageAlert(AlertText::key(failed));
     return;
   }
-  Record vehicle = m_pCarMsgDic;
-  vehicle["IDnum"] = identityField_->text();
-  vehicle["Licenseplatenum"] = carowner::upperAscii(plateField_->text());
-  vehicle["ChassisNum"] = chassisField_->text();
-  vehicle["carname"] = typeLabel_->text();
-  if (!vehicle.contains("carstyle")) vehicle["carstyle"] = "01";
+  // The checks passed, so a type was picked or loaded.
+  carowner::Vehicle vehicle = *draft_;
+  vehicle.identity = identityField_->text();
+  vehicle.plate = carowner::upperAscii(plateField_->text());
+  vehicle.chassis = chassisField_->text();
+  vehicle.typeName = typeLabel_->text();
 
   Record vehicles = VehicleFile::read();
   const bool editing = m_iPageMark == 1 && m_pEditMark >= 0 && size_t(m_pEditMark) < vehicles.size();
   if (editing) {
-    vehicles[size_t(m_pEditMark)] = vehicle;
+    vehicles[size_t(m_pEditMark)] = vehicle.toRecord();
   } else {
     // A new vehicle, also when the edited one has gone meanwhile: nothing typed is lost.
-    vehicle.erase("IDref");
-    vehicles.push_back(vehicle);
+    vehicle.reference.clear();
+    vehicles.push_back(vehicle.toRecord());
   }
   if (!VehicleFile::write(vehicles)) {
     ExamplesOfobjects::showMessageAlert(AlertText::key("Could not save the vehicle."));

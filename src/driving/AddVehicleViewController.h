@@ -16,6 +16,7 @@
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/CustommPickerView.h"
+#include "src/driving/DrivingValues.h"
 
 namespace platform::ui {
 class Label;
@@ -47,7 +48,8 @@ class AddVehicleViewController : public BasicViewController,
   std::shared_ptr<platform::ui::TextField> identityField() const { return identityField_; }
   std::shared_ptr<CustommPickerView> plateTypeSheet() const { return m_pCustommPickerView; }
   std::shared_ptr<platform::ui::TableView> table() const { return m_pAddVehicleTable; }
-  const platform::base::Record& record() const { return m_pCarMsgDic; }
+  // The vehicle as far as the form knows it: nothing until a type is picked or a vehicle is loaded to edit.
+  const std::optional<carowner::Vehicle>& draft() const { return draft_; }
 
   int numberOfSectionsInTableView(platform::ui::TableView&) override { return 2; }
   int numberOfRowsInSection(platform::ui::TableView&, int section) override { return section == 0 ? 1 : 3; }
@@ -66,7 +68,7 @@ class AddVehicleViewController : public BasicViewController,
   // The first failed check's message key, or "" when all pass.
   std::string failedCheck() const;
 
-  platform::base::Record m_pCarMsgDic = platform::base::Record::object();
+  std::optional<carowner::Vehicle> draft_;
   int m_iPageMark = 0;
   int m_pEditMark = 0;
   platform::base::Record m_pReadCarMsgAry = platform::base::Record::array();

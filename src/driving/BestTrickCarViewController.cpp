@@ -23,10 +23,10 @@
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/driving/DrivingValues.h"
 #include "src/map/MapPointAnnotations.h"
 
 using platform::base::Record;
-using platform::base::textOf;
 using platform::map::Coordinate;
 using platform::ui::localized;
 
@@ -221,12 +221,7 @@ void BestTrickCarViewController::handleReply(long number, Coordinate asked, cons
   if (!showReply(outcome, nullptr, {.cancelled = failed, .failed = failed, .lapsed = refused, .refused = refused}))
     return;
   addPin(asked.latitude, asked.longitude, localized("Selected Position"), "", PinKind::Me);
-  const auto points = reply.find("result");
-  if (points == reply.end() || !points->is_array()) return;
-  for (const auto& point : *points) {
-    if (!point.is_object()) continue;
-    addPin(std::strtod(textOf(point, "geoLat").c_str(), nullptr), std::strtod(textOf(point, "geoLon").c_str(), nullptr),
-           localized("Taxi availability index") + textOf(point, "score"),
-           localized("Walking distance ") + textOf(point, "distance") + localized("meters"), PinKind::TaxiPoint);
-  }
+  for (const auto& point : driving::taxiPointsOf(reply))
+    addPin(point.latitude, point.longitude, localized("Taxi availability index") + point.score,
+           localized("Walking distance ") + point.distance + localized("meters"), PinKind::TaxiPoint);
 }

@@ -15,6 +15,7 @@
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/AddVehicleViewController.h"
 #include "src/driving/CarOwnerViews.h"
+#include "src/driving/DrivingValues.h"
 #include "src/driving/QueriesDetailsViewController.h"
 #include "src/driving/VehicleFile.h"
 
@@ -135,9 +136,9 @@ std::shared_ptr<platform::ui::TableViewCell> IllegalQueriesViewController::cellF
   auto icon = platform::ui::makeView<platform::ui::ImageView>(Rect{15, 14, 20, 20});
   icon->setImage(platform::render::imageNamed("fav_icon"));
   cell->contentView()->addSubview(icon);
-  cell->contentView()->addSubview(
-      makeLabel(Rect{45, 0, width - 110, 48}, platform::render::Font::system(17), Color::black(),
-                localized("EnglishBlank") + platform::base::textOf(vehicle, "Licenseplatenum", "")));
+  cell->contentView()->addSubview(makeLabel(
+      Rect{45, 0, width - 110, 48}, platform::render::Font::system(17), Color::black(),
+      localized("EnglishBlank") + carowner::Vehicle::fromRecord(vehicle).value_or(carowner::Vehicle{}).plate));
   auto edit = platform::ui::Button::create();
   edit->setFrame(Rect{width - 60, 4, 40, 40});
   edit->setImage(platform::render::imageNamed("illegal_edit"));

@@ -23,11 +23,11 @@
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/driving/CarOwnerRules.h"
 #include "src/driving/CarOwnerViews.h"
+#include "src/driving/DrivingValues.h"
 
 using platform::base::Color;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 
@@ -217,7 +217,7 @@ void ParkingAssistanceViewController::sendMessage() {
     ExamplesOfobjects::showMessageAlert(AlertText::key("This device cannot send text messages."));
     return;
   }
-  const Record entry = {{"carnum", plate}, {"time", carowner::historyTime(now)}, {"carstyle", carTypeLabel->text()}};
+  const Record entry = driving::CarRemoval{plate, carowner::historyTime(now), carTypeLabel->text()}.toRecord();
   platform::device::TextMessageDraft draft;
   draft.recipients = {*number};
   draft.body = carowner::removalBody(plate, m_iSelectStyle == Size::Large);
@@ -287,14 +287,15 @@ std::shared_ptr<platform::ui::TableViewCell> ParkingAssistanceViewController::ce
     return cell;
   }
   if (size_t(indexPath.row - 1) >= history_->entries().size()) return cell;
-  const Record& entry = history_->entries()[size_t(indexPath.row - 1)];
+  const auto entry =
+      driving::CarRemoval::fromRecord(history_->entries()[size_t(indexPath.row - 1)]).value_or(driving::CarRemoval{});
   auto icon = platform::ui::makeView<platform::ui::ImageView>(Rect{12, 20, 24, 24});
   icon->setImage(platform::render::imageNamed("parking_icon"));
   cell->contentView()->addSubview(icon);
   cell->contentView()->addSubview(makeLabel(Rect{46, 8, width - 56, 25}, platform::render::Font::system(17),
-                                            Color::black(), localized("EnglishBlank") + textOf(entry, "carnum", "")));
+                                            Color::black(), localized("EnglishBlank") + entry.plate));
   cell->contentView()->addSubview(makeLabel(Rect{46, 34, width - 56, 22}, platform::render::Font::system(15),
-                                            Color::darkGray(), localized("Delivery time") + textOf(entry, "time", "")));
+                                            Color::darkGray(), localized("Delivery time") + entry.time));
   return cell;
 }
 
@@ -309,9 +310,10 @@ void ParkingAssistanceViewController::didSelectRowAtIndexPath(platform::ui::Tabl
     return;
   }
   if (size_t(indexPath.row - 1) >= history_->entries().size()) return;
-  const Record& entry = history_->entries()[size_t(indexPath.row - 1)];
-  m_pCarNumText->setText(textOf(entry, "carnum", ""));
-  const std::string style = textOf(entry, "carstyle", "");
+  const auto entry =
+      driving::CarRemoval::fromRecord(history_->entries()[size_t(indexPath.row - 1)]).value_or(driving::CarRemoval{});
+  m_pCarNumText->setText(entry.plate);
+  const std::string& style = entry.size;
   if (style == sizeText(Size::Large))
     chooseSize(Size::Large);
   else if (style == sizeText(Size::Small))

@@ -35,11 +35,9 @@
 #include "src/map/POIAnnotation.h"
 #include "src/map/PlaceFavourite.h"
 
-using platform::base::isMissing;
 using platform::base::isMissingText;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::map::Coordinate;
 using platform::ui::localized;
 
@@ -321,20 +319,16 @@ void ParkingViewController::handleCloudReply(long number, Coordinate point, cons
   clearnMapAll();
   // Any reply is read: its count says whether there are car parks.
   if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer())) return;
-  const long count = reply.is_object() ? std::strtol(textOf(reply, "count", "0").c_str(), nullptr, 10) : 0;
-  if (count < 1) {
+  auto found = parking::CloudCarParks::ofReply(reply);
+  if (found.count < 1) {
     showParkList(point);
     return;
   }
   contentsAry.clear();
-  const auto rows = reply.find("datas");
-  if (rows != reply.end() && rows->is_array())
-    for (const auto& row : *rows) {
-      if (!row.is_object()) continue;
-      Record park = row;
-      park["parkdist"] = parking::distanceText(knownFix(), textOf(row, "_location"));
-      contentsAry.push_back(std::move(park));
-    }
+  for (auto& park : found.rows) {
+    park["parkdist"] = parking::distanceText(knownFix(), parking::CarPark::fromRecord(park)->location);
+    contentsAry.push_back(std::move(park));
+  }
   getAvailableSpaces(number);
 }
 
@@ -351,19 +345,19 @@ void ParkingViewController::handleLiveReply(long number, const Record& reply) {
   if (!carParkSearch_.isLatest(number)) return;
   hideWait();
   // A failed request has no list: every car park then has no live figure.
-  const auto list = reply.is_object() ? reply.find("parkInfoList") : reply.end();
-  parking::applyLiveFreeSpaces(contentsAry, list != reply.end() ? *list : Record());
+  parking::applyLiveFreeSpaces(contentsAry, parking::liveList(reply));
   removeCarParkPins();
   for (std::size_t i = 0; i < contentsAry.size(); ++i) setAnnotionsWithList(i, kFromCloud);
 }
 
 void ParkingViewController::setAnnotionsWithList(std::size_t index, int origin) {
   if (index >= contentsAry.size() || !GMapView) return;
-  const Record& park = contentsAry[index];
-  const auto at = parking::locationOf(textOf(park, "_location")).value_or(Coordinate{});
+  const Record& record = contentsAry[index];
+  const auto park = parking::CarPark::fromRecord(record).value_or(parking::CarPark{});
+  const auto at = parking::locationOf(park.location).value_or(Coordinate{});
   auto pin = std::make_shared<BasicMapAnnotation>(static_cast<float>(at.latitude), static_cast<float>(at.longitude));
-  pin->setTitle(textOf(park, "_name"));
-  pin->setSubtitle(parking::pinSubtitle(park, parking::distanceText(knownFix(), textOf(park, "_location"))));
+  pin->setTitle(park.name);
+  pin->setSubtitle(parking::pinSubtitle(record, parking::distanceText(knownFix(), park.location)));
   pin->setTag(static_cast<long>(index));
   if (origin == kFromList) controlMapLocation(pin->latitude(), pin->longitude());
   GMapView->addAnnotation(pin);
@@ -388,10 +382,11 @@ std::vector<std::shared_ptr<BasicMapAnnotation>> ParkingViewController::carParkP
   return pins;
 }
 
-const Record* ParkingViewController::recordOfPin(const platform::map::Annotation& annotation) const {
+std::optional<parking::CarPark> ParkingViewController::carParkOfPin(const platform::map::Annotation& annotation) const {
   auto* pin = dynamic_cast<const BasicMapAnnotation*>(&annotation);
-  if (!pin || pin == toConfirm.get() || pin->tag() < 0 || std::size_t(pin->tag()) >= contentsAry.size()) return nullptr;
-  return &contentsAry[std::size_t(pin->tag())];
+  if (!pin || pin == toConfirm.get() || pin->tag() < 0 || std::size_t(pin->tag()) >= contentsAry.size())
+    return std::nullopt;
+  return parking::CarPark::fromRecord(contentsAry[std::size_t(pin->tag())]);
 }
 
 // ---- fallback on the geographic service ----
@@ -593,8 +588,8 @@ std::shared_ptr<platform::map::AnnotationView> ParkingViewController::viewForAnn
     return pinView;
   }
   // A car park keeps its colour whatever the screen's mode.
-  if (const Record* park = recordOfPin(*annotation))
-    pinView->setImage(platform::render::imageNamed(parking::pinImage(textOf(*park, "avainum"))));
+  if (const auto park = carParkOfPin(*annotation))
+    pinView->setImage(platform::render::imageNamed(parking::pinImage(park->freeSpaces)));
   return pinView;
 }
 
@@ -614,17 +609,16 @@ void ParkingViewController::didSelectAnnotationView(platform::map::MapView&, pla
     return;
   }
   if (m_iClickOrSearch != 1 || !allowParkPin || !annotation) return;
-  const Record* park = recordOfPin(*annotation);
+  const auto park = carParkOfPin(*annotation);
   if (!park) return;
-  const std::string free = textOf(*park, "avainum");
-  const auto [latitude, longitude] = parking::pinDegrees(textOf(*park, "_location"));
-  annoHead1->setText(parking::cardText({textOf(*park, "_name"), textOf(*park, "_address"),
-                                        parking::distanceText(knownFix(), textOf(*park, "_location")),
-                                        textOf(*park, "total_num"), free}));
+  const std::string& free = park->freeSpaces;
+  const auto [latitude, longitude] = parking::pinDegrees(park->location);
+  annoHead1->setText(parking::cardText(
+      {park->name, park->address, parking::distanceText(knownFix(), park->location), park->total, free}));
   auto pressed = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed(parking::pressedImage(free)));
   pressed->setFrame({0, 0, view.bounds().width(), view.bounds().height()});
   view.addSubview(pressed);
-  favTitle = textOf(*park, "_name");
+  favTitle = park->name;
   favLati = latitude;
   favLongi = longitude;
   m_pMsgView->setHidden(false);

@@ -29,6 +29,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/Widgets/PopListViewController.h"
+#include "src/driving/DrivingValues.h"
 #include "src/driving/MapTap.h"
 #include "src/driving/ParkingRules.h"
 #include "src/map/BaseMapViewController.h"
@@ -145,7 +146,7 @@ class ParkingViewController : public BaseMapViewController,
   void searchPlaces(int type, platform::map::Coordinate point, int metres);
   void closeSuggestions();
   void layOverWindow(const std::shared_ptr<platform::ui::View>& view, const platform::base::Rect& frame);
-  const platform::base::Record* recordOfPin(const platform::map::Annotation& annotation) const;
+  std::optional<parking::CarPark> carParkOfPin(const platform::map::Annotation& annotation) const;
   std::optional<platform::map::Coordinate> knownFix() const;
 
   // Entry and modes.

@@ -16,7 +16,6 @@
 using platform::base::Color;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::localized;
 
@@ -44,11 +43,12 @@ void QueriesDetailListViewController::viewDidLoad() {
 // ---- the query ----
 
 Record QueriesDetailListViewController::queryFor(int page) const {
+  const auto vehicle = carowner::Vehicle::fromRecord(m_pCarMsgDic).value_or(carowner::Vehicle{});
   return Record{{"method", "RoadTrafficOffenseQry"},
                 {"SERVICE_NAME", "RoadtrafficlawinfoService"},
-                {"HPZL", textOf(m_pCarMsgDic, "carstyle", "")},
-                {"HPHM", "B" + textOf(m_pCarMsgDic, "Licenseplatenum", "")},
-                {"CLSBDM", textOf(m_pCarMsgDic, "ChassisNum", "")},
+                {"HPZL", vehicle.typeCode},
+                {"HPHM", "B" + vehicle.plate},
+                {"CLSBDM", vehicle.chassis},
                 {"PAGE_INDEX", std::to_string(page)},
                 {"PAGE_SIZE", PagedListMoreRow::kRowsPerPage},
                 {"DATE_START", startDateStr},
@@ -81,11 +81,9 @@ void QueriesDetailListViewController::replied(const Ticket& ticket, const Record
     return;
   }
   moreCell->settle(ticket);
-  const auto list = reply.find("DATALIST");
-  const bool rows = list != reply.end() && list->is_array() && !list->empty() &&
-                    !platform::base::isMissing((*list)[0]) && !(*list)[0].empty();
-  if (rows) {
-    m_pIllegalMsgAry = *list;
+  auto violations = carowner::violationsOf(reply);
+  if (!violations.empty()) {
+    m_pIllegalMsgAry = std::move(violations);
     totalNum = int(m_pIllegalMsgAry.size());
     m_pDetailsTable->reloadData();
     moreCell->setText(kIdleText);
@@ -93,7 +91,7 @@ void QueriesDetailListViewController::replied(const Ticket& ticket, const Record
     moreCell->noMoreRows(*this);
     moreCell->setText(kIdleText);
   } else {
-    m_pIllegalMsgAry = Record::array();
+    m_pIllegalMsgAry.clear();
     m_pDetailsTable->reloadData();
     ExamplesOfobjects::showMessageAlert(AlertText::key("No traffic violations."));
   }
@@ -112,7 +110,7 @@ double QueriesDetailListViewController::heightForRowAtIndexPath(platform::ui::Ta
 std::shared_ptr<platform::ui::TableViewCell> QueriesDetailListViewController::cellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& indexPath) {
   if (size_t(indexPath.section) >= m_pIllegalMsgAry.size()) return moreCell->cell();
-  const Record& violation = m_pIllegalMsgAry[size_t(indexPath.section)];
+  const carowner::Violation& violation = m_pIllegalMsgAry[size_t(indexPath.section)];
   auto cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "VIOLATION");
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   auto background = platform::ui::makeView<platform::ui::ImageView>(Rect{0, 0, table.bounds().size.width, 120});
@@ -125,10 +123,10 @@ std::shared_ptr<platform::ui::TableViewCell> QueriesDetailListViewController::ce
     label->setNumberOfLines(height > 25 ? 2 : 1);
     cell->contentView()->addSubview(label);
   };
-  line(8, 22, "Time: ", textOf(violation, "WFSJ", ""));
-  line(30, 22, "Address: ", textOf(violation, "WFDZ", ""));
-  line(52, 40, "Reasons: ", textOf(violation, "WFNR", ""));
-  if (!platform::base::isMissing(violation, "FKJE_DUT")) line(92, 22, "Penalty: ", textOf(violation, "FKJE_DUT", ""));
+  line(8, 22, "Time: ", violation.time);
+  line(30, 22, "Address: ", violation.address);
+  line(52, 40, "Reasons: ", violation.reasons);
+  if (!violation.penalty.empty()) line(92, 22, "Penalty: ", violation.penalty);
   return cell;
 }
 

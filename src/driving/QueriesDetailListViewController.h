@@ -15,6 +15,7 @@
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/app/PagedListMoreRow.h"
+#include "src/driving/DrivingValues.h"
 
 class WaitOverlay;
 
@@ -38,7 +39,7 @@ class QueriesDetailListViewController : public BasicViewController,
   void getIllegalListData();
   void loadMore();
 
-  const platform::base::Record& violations() const { return m_pIllegalMsgAry; }
+  const std::vector<carowner::Violation>& violations() const { return m_pIllegalMsgAry; }
   const PagedListMoreRow& moreRow() const { return *moreCell; }
   std::shared_ptr<platform::ui::TableView> table() const { return m_pDetailsTable; }
 
@@ -59,7 +60,7 @@ class QueriesDetailListViewController : public BasicViewController,
   platform::base::Record m_pCarMsgDic = platform::base::Record::object();
   std::string startDateStr;
   std::string endDateStr;
-  platform::base::Record m_pIllegalMsgAry = platform::base::Record::array();
+  std::vector<carowner::Violation> m_pIllegalMsgAry;
   int totalNum = 0;
   std::unique_ptr<PagedListMoreRow> moreCell;
   std::shared_ptr<platform::ui::TableView> m_pDetailsTable;

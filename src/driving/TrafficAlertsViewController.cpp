@@ -17,7 +17,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
 
@@ -66,8 +65,7 @@ std::shared_ptr<T> tagged(platform::ui::View& in, int tag) {
 
 // ---- creation and loading ----
 
-TrafficAlertsViewController::TrafficAlertsViewController()
-    : BasicViewController(kClassName), m_pGovernmentAry(std::make_unique<Record>(Record::array())) {
+TrafficAlertsViewController::TrafficAlertsViewController() : BasicViewController(kClassName) {
   outlets().bind("m_pMainTable", m_pMainTable);
 }
 
@@ -107,7 +105,7 @@ void TrafficAlertsViewController::refreshAlerts() {
   // A pull up that is out gives way: its reply will be dropped.
   if (footer_) footer_->endRefreshing();
   const auto page = paging_.refresh();
-  *m_pGovernmentAry = Record::array();
+  m_pGovernmentAry.clear();
   if (m_pMainTable) m_pMainTable->reloadData();
   request(page);
 }
@@ -141,8 +139,7 @@ void TrafficAlertsViewController::handleReply(const driving::AlertPaging::Reques
   const auto noMore = ReplyShow::toast(AlertText::key("No more."));
   if (showReply(ReplyOutcome::of(reply, error), sharedAs<platform::ui::ViewController>(),
                 {.cancelled = lost, .failed = lost, .empty = lost, .lapsed = noMore, .refused = noMore})) {
-    if (auto list = reply.find("dataList"); list != reply.end() && list->is_array())
-      for (const auto& alert : *list) m_pGovernmentAry->push_back(alert);
+    for (auto& alert : driving::alertsOnPage(reply)) m_pGovernmentAry.push_back(std::move(alert));
   } else {
     paging_.rollBack();
   }
@@ -157,15 +154,15 @@ void TrafficAlertsViewController::finishReply() {
 
 // ---- table ----
 
-int TrafficAlertsViewController::numberOfRowsInSection(TableView&, int) { return int(m_pGovernmentAry->size()); }
+int TrafficAlertsViewController::numberOfRowsInSection(TableView&, int) { return int(m_pGovernmentAry.size()); }
 
 double TrafficAlertsViewController::textHeight(const std::string& text) {
   return platform::render::measureText(text, textFont(), screenWidth() - 40).height;
 }
 
 double TrafficAlertsViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-  if (indexPath.row < 0 || size_t(indexPath.row) >= m_pGovernmentAry->size()) return 0;
-  return driving::alertRowHeight(textHeight(textOf((*m_pGovernmentAry)[size_t(indexPath.row)], "atcContent")));
+  if (indexPath.row < 0 || size_t(indexPath.row) >= m_pGovernmentAry.size()) return 0;
+  return driving::alertRowHeight(textHeight(m_pGovernmentAry[size_t(indexPath.row)].content));
 }
 
 double TrafficAlertsViewController::heightForHeaderInSection(TableView&, int) { return 10; }
@@ -181,21 +178,21 @@ std::shared_ptr<platform::ui::TableViewCell> TrafficAlertsViewController::cellFo
     TableView& table, const IndexPath& indexPath) {
   auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = makeCell();
-  if (indexPath.row < 0 || size_t(indexPath.row) >= m_pGovernmentAry->size()) return cell;
-  const Record& alert = (*m_pGovernmentAry)[size_t(indexPath.row)];
+  if (indexPath.row < 0 || size_t(indexPath.row) >= m_pGovernmentAry.size()) return cell;
+  const driving::TrafficAlert& alert = m_pGovernmentAry[size_t(indexPath.row)];
   const double width = screenWidth();
-  const std::string content = textOf(alert, "atcContent");
+  const std::string& content = alert.content;
   const double height = textHeight(content);
   auto card = cell->contentView()->viewWithTag(kCardTag);
   card->setFrame({10, 5, width - 20, height + 55});
   if (auto badge = tagged<platform::ui::Label>(*card, kBadgeTag)) {
     badge->setFrame({10, 10, 90, 30});
-    badge->setText(textOf(alert, "atcTypeName"));
+    badge->setText(alert.type);
     badge->setBackgroundColor(driving::alertBadgeColour(alert));
   }
   if (auto time = tagged<platform::ui::Label>(*card, kTimeTag)) {
     time->setFrame({100, 5, width - 140, 40});
-    time->setText(textOf(alert, "updateDate"));
+    time->setText(alert.updated);
   }
   if (auto text = tagged<platform::ui::Label>(*card, kTextTag)) {
     text->setFrame({10, 50, width - 40, height});

@@ -41,7 +41,7 @@ class TrafficAlertsViewController : public BasicViewController,
 
   // ---- what tests read ----
   std::shared_ptr<platform::ui::TableView> table() const { return m_pMainTable; }
-  const platform::base::Record& alerts() const { return *m_pGovernmentAry; }
+  const std::vector<driving::TrafficAlert>& alerts() const { return m_pGovernmentAry; }
   int pageNum() const { return paging_.pageNum(); }
   bool isLoading() const { return paging_.isLoading(); }
   const std::shared_ptr<PullRefreshView>& header() const { return header_; }
@@ -69,7 +69,7 @@ class TrafficAlertsViewController : public BasicViewController,
   void finishReply();
 
   std::shared_ptr<platform::ui::TableView> m_pMainTable;
-  std::unique_ptr<platform::base::Record> m_pGovernmentAry;
+  std::vector<driving::TrafficAlert> m_pGovernmentAry;
   driving::AlertPaging paging_;
   std::shared_ptr<PullRefreshView> header_;
   std::shared_ptr<PullRefreshView> footer_;

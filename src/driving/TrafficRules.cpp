@@ -20,9 +20,9 @@ bool AlertPaging::accept(const Request& request) {
   return true;
 }
 
-platform::base::Color alertBadgeColour(const Record& alert) {
-  if (platform::base::isMissing(alert, "fontCol")) return platform::base::Color::rgba(94, 94, 94);
-  return UICustomColor::hexStringToColor(platform::base::textOf(alert, "fontCol"), 1);
+platform::base::Color alertBadgeColour(const TrafficAlert& alert) {
+  if (alert.colour.empty()) return platform::base::Color::rgba(94, 94, 94);
+  return UICustomColor::hexStringToColor(alert.colour, 1);
 }
 
 double roadTableHeight(int rows) { return rows < 5 ? std::max(rows, 0) * 59.0 : 245.0; }

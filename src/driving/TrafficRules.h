@@ -11,6 +11,7 @@
 #include "platform/base/color.h"
 #include "platform/base/record.h"
 #include "src/Utility/Customm/Widgets/PageTickets.h"
+#include "src/driving/DrivingValues.h"
 
 namespace driving {
 
@@ -40,7 +41,7 @@ class AlertPaging {
 
 // The type badge's colour: fontCol as six hex digits (anything else black),
 // grey RGB(94, 94, 94) when fontCol is missing.
-platform::base::Color alertBadgeColour(const platform::base::Record& alert);
+platform::base::Color alertBadgeColour(const TrafficAlert& alert);
 // A row of the alerts list: the text's wrapped height plus the card's margins.
 inline double alertRowHeight(double textHeight) { return textHeight + 65; }
 

@@ -22,7 +22,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::ui::Button;
 using platform::ui::IndexPath;
@@ -128,7 +127,7 @@ void AirQueryViewController::getInAndOutFilterCityData(const std::string& direct
                              if (!self) return;
                              self->waitOverlay_->hide();
                              // Whatever comes back, the flights of another ask go.
-                             self->m_pInAndOutboundsAry = Record::array();
+                             self->m_pInAndOutboundsAry.clear();
                              self->selectIndex.reset();
                              // An empty reply leaves the list empty, without a word.
                              const auto noData = ReplyShow::alert(AlertText::key("No data for this city yet."));
@@ -137,8 +136,8 @@ void AirQueryViewController::getInAndOutFilterCityData(const std::string& direct
                                             .empty = ReplyShow::nothing(),
                                             .lapsed = noData,
                                             .refused = noData})) {
-                               auto list = reply.find("flightDynamicVoList");
-                               if (list != reply.end() && list->is_array()) self->m_pInAndOutboundsAry = *list;
+                               self->m_pInAndOutboundsAry =
+                                   intercity::listIn<intercity::Flight>(reply, "flightDynamicVoList");
                              }
                              if (self->m_pAirQueryTable) self->m_pAirQueryTable->reloadData();
                            });
@@ -219,32 +218,31 @@ std::shared_ptr<platform::ui::TableViewCell> AirQueryViewController::firstCell(T
 
 std::vector<std::string> AirQueryViewController::detailLines(int row) const {
   const size_t index = size_t(row - 1);
-  const Record flight =
-      row >= 1 && index < m_pInAndOutboundsAry.size() ? m_pInAndOutboundsAry[index] : Record::object();
+  const intercity::Flight flight =
+      row >= 1 && index < m_pInAndOutboundsAry.size() ? m_pInAndOutboundsAry[index] : intercity::Flight{};
   const bool arrivals = m_pMark == kArrivals;
-  auto line = [&](const char* key, const char* field) {
-    return platform::ui::localized(key) + textOf(flight, field, "");
-  };
-  return {arrivals ? line("From:  ", "startCity") : line("To:  ", "endCity"),
-          line(arrivals ? "Scheduled arrival: " : "Scheduled departure: ", "endTime"),
-          line(arrivals ? "Expected arrival: " : "Changed to: ", "realEndTime"),
-          line("Notes: ", "note"),
-          line("Reasons: ", "reason"),
-          line("Change at: ", "stopSta"),
-          line("Status: ", "status")};
+  auto line = [&](const char* key, const std::string& value) { return platform::ui::localized(key) + value; };
+  return {arrivals ? line("From:  ", flight.startCity) : line("To:  ", flight.endCity),
+          line(arrivals ? "Scheduled arrival: " : "Scheduled departure: ", flight.endTime),
+          line(arrivals ? "Expected arrival: " : "Changed to: ", flight.realEndTime),
+          line("Notes: ", flight.note),
+          line("Reasons: ", flight.reason),
+          line("Change at: ", flight.stopover),
+          line("Status: ", flight.status)};
 }
 
 std::shared_ptr<platform::ui::TableViewCell> AirQueryViewController::cellForRowAtIndexPath(TableView& table,
                                                                                            const IndexPath& ip) {
   if (ip.row == 0) return firstCell(table);
   const size_t index = size_t(ip.row - 1);
-  const Record flight = index < m_pInAndOutboundsAry.size() ? m_pInAndOutboundsAry[index] : Record::object();
+  const intercity::Flight flight =
+      index < m_pInAndOutboundsAry.size() ? m_pInAndOutboundsAry[index] : intercity::Flight{};
   if (!selectIndex || selectIndex->row != ip.row) {
     auto cell = std::dynamic_pointer_cast<AirQuerySectionCell>(
         table.dequeueReusableCellWithIdentifier(AirQuerySectionCell::kReuseIdentifier));
     if (!cell) return std::make_shared<platform::ui::TableViewCell>();
-    if (cell->n_pNumberLab) cell->n_pNumberLab->setText(textOf(flight, "fightId", ""));
-    if (cell->n_pNameLab) cell->n_pNameLab->setText(textOf(flight, "airlineName", ""));
+    if (cell->n_pNumberLab) cell->n_pNumberLab->setText(flight.number);
+    if (cell->n_pNameLab) cell->n_pNameLab->setText(flight.airline);
     return cell;
   }
   // The open flight: a new cell each time.
@@ -256,12 +254,12 @@ std::shared_ptr<platform::ui::TableViewCell> AirQueryViewController::cellForRowA
   content->addSubview(icon);
   auto number = intercity::lineLabel({35, 20, 100, 15}, Font::system(15), Color::black());
   number->setTag(kFlightNoTag);
-  number->setText(textOf(flight, "fightId", ""));
+  number->setText(flight.number);
   content->addSubview(number);
   auto airline = intercity::lineLabel({screenWidth() - 170, 20, 160, 15}, Font::system(15), Color::black(),
                                       platform::render::TextAlignment::Right);
   airline->setTag(kAirlineTag);
-  airline->setText(textOf(flight, "airlineName", ""));
+  airline->setText(flight.airline);
   content->addSubview(airline);
   static const int kLineTags[] = {kCityTag, kScheduledTag, kChangedTag, kNoteTag, kReasonTag, kStopTag, kStatusTag};
   const auto lines = detailLines(ip.row);

@@ -18,6 +18,7 @@
 #include "platform/ui/table_view_cell.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
+#include "src/intercity/IntercityValues.h"
 
 namespace platform::ui {
 class Button;
@@ -91,7 +92,7 @@ class AirQueryViewController : public BasicViewController,
 
   int m_pMark = kArrivals;
   std::vector<std::string> n_pSelectCityArr;
-  platform::base::Record m_pInAndOutboundsAry = platform::base::Record::array();
+  std::vector<intercity::Flight> m_pInAndOutboundsAry;
   std::optional<platform::ui::IndexPath> selectIndex;
   std::shared_ptr<CityListViewController> n_pCityListViewController;
   std::shared_ptr<platform::ui::TableView> m_pAirQueryTable;

@@ -16,7 +16,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::render::TextAlignment;
 using platform::ui::IndexPath;
@@ -41,21 +40,12 @@ AirSearcListViewController::~AirSearcListViewController() {
 void AirSearcListViewController::getAirListData(const Record& reply, const std::vector<std::string>& from,
                                                 const std::vector<std::string>& to) {
   if (!reply.is_object()) return;
-  m_pAirListDataDic = reply;
+  flights_ = intercity::listIn<intercity::Flight>(reply, "flightDynamicVoList");
   auto field = [](const std::vector<std::string>& city, size_t i) { return i < city.size() ? city[i] : ""; };
-  m_pBasicMsgDic = {{"TRAININFO", field(from, 0)},
-                    {"ED_PLACE", field(to, 0)},
-                    {"DEPART_CITY", field(from, 1)},
-                    {"ARRIVE_CITY", field(to, 1)}};
+  route_ = {field(from, 0), field(to, 0), field(from, 1), field(to, 1)};
 }
 
-const Record& AirSearcListViewController::flights() const {
-  static const Record kNone = Record::array();
-  auto list = m_pAirListDataDic.find("flightDynamicVoList");
-  return list != m_pAirListDataDic.end() && list->is_array() ? *list : kNone;
-}
-
-int AirSearcListViewController::flightCount() const { return int(flights().size()); }
+int AirSearcListViewController::flightCount() const { return int(flights_.size()); }
 
 void AirSearcListViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
@@ -92,7 +82,7 @@ void AirSearcListViewController::backToFatherView() { BasicViewController::backT
 // ---- the table ----
 
 std::string AirSearcListViewController::routeText() const {
-  return textOf(m_pBasicMsgDic, "TRAININFO", "") + "-" + textOf(m_pBasicMsgDic, "ED_PLACE", "") + std::string(21, ' ');
+  return route_.startPlace + "-" + route_.endPlace + std::string(21, ' ');
 }
 
 std::string AirSearcListViewController::countText() const {
@@ -133,15 +123,15 @@ std::shared_ptr<platform::ui::TableViewCell> AirSearcListViewController::cellFor
     add(kEndPlaceTag, {120, 60, width - 130, 15}, Font::system(15), grey, TextAlignment::Right);
   }
   const size_t index = size_t(ip.section - 1);
-  const Record flight = index < flights().size() ? flights()[index] : Record::object();
-  const std::pair<int, const char*> shown[] = {{kFlightNoTag, "fightId"},
-                                               {kStartTimeTag, "startTime"},
-                                               {kEndTimeTag, "endTime"},
-                                               {kStartPlaceTag, "startPlace"},
-                                               {kEndPlaceTag, "endPlace"}};
-  for (auto [tag, key] : shown)
+  const intercity::Flight flight = index < flights_.size() ? flights_[index] : intercity::Flight{};
+  const std::pair<int, const std::string*> shown[] = {{kFlightNoTag, &flight.number},
+                                                      {kStartTimeTag, &flight.startTime},
+                                                      {kEndTimeTag, &flight.endTime},
+                                                      {kStartPlaceTag, &flight.startPlace},
+                                                      {kEndPlaceTag, &flight.endPlace}};
+  for (auto [tag, value] : shown)
     if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(tag)))
-      label->setText(textOf(flight, key, ""));
+      label->setText(*value);
   return cell;
 }
 
@@ -150,8 +140,8 @@ std::shared_ptr<platform::ui::TableViewCell> AirSearcListViewController::cellFor
 void AirSearcListViewController::nextDayTicket(int offset) { searchFlightData(dayOffsetQueryText(offset)); }
 
 void AirSearcListViewController::searchFlightData(const std::string& date) {
-  const std::string from = textOf(m_pBasicMsgDic, "DEPART_CITY", "");
-  const std::string to = textOf(m_pBasicMsgDic, "ARRIVE_CITY", "");
+  const std::string& from = route_.departCity;
+  const std::string& to = route_.arriveCity;
   if (from.empty() || to.empty()) return;  // no route to ask for
   Record parameters = {{"startCity", from}, {"endCity", to}, {"date", date}};
   waitOverlay_->show(view());
@@ -163,9 +153,8 @@ void AirSearcListViewController::searchFlightData(const std::string& date) {
         self->waitOverlay_->hide();
         if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(intercity::connectionLost())))
           return;
-        auto list = reply.find("flightDynamicVoList");
-        const bool found = list != reply.end() && list->is_array() && !list->empty();
-        self->m_pAirListDataDic = found ? reply : Record::object();
+        self->flights_ = intercity::listIn<intercity::Flight>(reply, "flightDynamicVoList");
+        const bool found = !self->flights_.empty();
         if (self->m_pAirSearchListTable) self->m_pAirSearchListTable->reloadData();
         if (!found) intercity::showAlert("No flights data yet.");
       });

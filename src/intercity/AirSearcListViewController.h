@@ -16,6 +16,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/intercity/IntercityValues.h"
 
 namespace platform::ui {
 class Label;
@@ -72,15 +73,16 @@ class AirSearcListViewController : public BasicViewController,
   std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                      const platform::ui::IndexPath&) override;
 
-  platform::base::Record m_pAirListDataDic = platform::base::Record::object();
-  platform::base::Record m_pBasicMsgDic = platform::base::Record::object();
+  std::vector<intercity::Flight> flights_;
+  // The route as the search form gave it: places shown, cities' codes asked for.
+  struct Route {
+    std::string startPlace, endPlace, departCity, arriveCity;
+  } route_;
   int m_iSelectDay = 0;
   std::shared_ptr<platform::ui::TableView> m_pAirSearchListTable;
   std::shared_ptr<CustommSelectDate> m_pCustommSelectDate;
 
  private:
-  const platform::base::Record& flights() const;
-
   std::unique_ptr<WaitOverlay> waitOverlay_;
   std::optional<platform::base::ObserverToken> stripObserver_;
 };

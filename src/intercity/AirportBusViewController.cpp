@@ -20,7 +20,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -80,8 +79,7 @@ void AirportBusViewController::getAirportCoachData() {
                                              .lapsed = intercity::serverMessage(),
                                              .refused = intercity::serverMessage()}))
                                return;
-                             auto lines = reply.find("airportBusList");
-                             self->n_pCoachArray = lines != reply.end() && lines->is_array() ? *lines : Record::array();
+                             self->n_pCoachArray = intercity::recordsIn(reply, "airportBusList");
                              if (self->m_pMainButTable) self->m_pMainButTable->reloadData();
                            });
 }
@@ -97,9 +95,10 @@ std::shared_ptr<platform::ui::TableViewCell> AirportBusViewController::cellForRo
     cell->contentView()->addSubview(intercity::makeLine({0, 49, screenWidth(), 1}, Color::rgba(221, 223, 223)));
   }
   const size_t index = size_t(ip.row);
-  const Record line = index < n_pCoachArray.size() ? n_pCoachArray[index] : Record::object();
-  cell->textLabel()->setText(textOf(line, "lineName", ""));
-  cell->detailTextLabel()->setText(textOf(line, "startSta", "") + "--" + textOf(line, "destSta", ""));
+  const auto line = index < n_pCoachArray.size() ? intercity::valueOf<intercity::CoachLine>(n_pCoachArray[index])
+                                                 : intercity::CoachLine{};
+  cell->textLabel()->setText(line.name);
+  cell->detailTextLabel()->setText(line.firstStop + "--" + line.lastStop);
   return cell;
 }
 
@@ -118,15 +117,15 @@ struct DetailRow {
   const char* title;
   Color titleColor;
   const char* icon;
-  const char* key;
+  std::string intercity::CoachLine::*field;
 };
 const DetailRow kDetailRows[BusDetailsViewController::kRows] = {
-    {"始发站", Color::rgba(53, 155, 234), "start", "startSta"},
-    {"终点站", Color::rgba(237, 120, 59), "end", "destSta"},
-    {"票价", Color::black(), "money", "ticketPrice"},
-    {"发车时间", Color::black(), "time", "startTime"},
-    {"沿途停靠", Color::black(), "p", "stopSta"},
-    {"重要提示", Color::black(), "tips", "comments"},
+    {"始发站", Color::rgba(53, 155, 234), "start", &intercity::CoachLine::firstStop},
+    {"终点站", Color::rgba(237, 120, 59), "end", &intercity::CoachLine::lastStop},
+    {"票价", Color::black(), "money", &intercity::CoachLine::fare},
+    {"发车时间", Color::black(), "time", &intercity::CoachLine::departures},
+    {"沿途停靠", Color::black(), "p", &intercity::CoachLine::stops},
+    {"重要提示", Color::black(), "tips", &intercity::CoachLine::notes},
 };
 const Color kConnector = Color::rgba(168, 169, 171);
 const Color kSeparator = Color::rgba(230, 231, 232);
@@ -151,7 +150,7 @@ BusDetailsViewController::RowLayout BusDetailsViewController::layoutFor(const st
 
 std::string BusDetailsViewController::valueOf(int row) const {
   if (row < 0 || row >= kRows) return "";
-  const std::string value = textOf(n_pDetailDict, kDetailRows[row].key, "");
+  const std::string value = intercity::valueOf<intercity::CoachLine>(n_pDetailDict).*kDetailRows[row].field;
   if (row == 2) return value.empty() ? "" : value + "元";
   return value;
 }
@@ -171,7 +170,7 @@ void BusDetailsViewController::viewDidLoad() {
   auto header = intercity::makeLine({0, 0, width, 60}, Color::rgba(230, 231, 232));
   auto band = intercity::makeLine({0, 10, width, 49}, Color::white());
   auto name = intercity::lineLabel({10, 10, width - 20, 30}, Font::system(17), Color::black());
-  name->setText(textOf(n_pDetailDict, "lineName", ""));
+  name->setText(intercity::valueOf<intercity::CoachLine>(n_pDetailDict).name);
   band->addSubview(name);
   header->addSubview(band);
   m_pDetailTable->setTableHeaderView(header);

@@ -13,6 +13,7 @@
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
+#include "src/intercity/IntercityValues.h"
 
 class WaitOverlay;
 

@@ -14,6 +14,7 @@
 #include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/intercity/CityEntries.h"
+#include "src/intercity/IntercityValues.h"
 
 using platform::base::Record;
 using platform::ui::IndexPath;
@@ -119,16 +120,12 @@ void CityListViewController::readCityData() {
 }
 
 void CityListViewController::defaultSortDescriptors(const Record& rows) {
-  std::vector<const Record*> sorted;
-  for (const auto& row : rows) sorted.push_back(&row);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Record* a, const Record* b) {
-    return platform::base::textOf(*a, "CITY_PINYIN", "") < platform::base::textOf(*b, "CITY_PINYIN", "");
-  });
+  std::vector<intercity::City> sorted;
+  for (const auto& row : rows) sorted.push_back(intercity::valueOf<intercity::City>(row));
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const intercity::City& a, const intercity::City& b) { return a.pinyin < b.pinyin; });
   m_pFliterDataAry.clear();
-  for (const Record* row : sorted)
-    m_pFliterDataAry.push_back(platform::base::textOf(*row, "CITY_NAME") + "#" +
-                               platform::base::textOf(*row, "CITY_CODE") + "#" +
-                               platform::base::textOf(*row, "CITY_PINYIN"));
+  for (const auto& city : sorted) m_pFliterDataAry.push_back(city.name + "#" + city.code + "#" + city.pinyin);
   m_pTrainDataAry = m_pFliterDataAry;
   if (m_pCityTable) m_pCityTable->reloadData();
 }

@@ -78,14 +78,7 @@ void registerCellFile(platform::ui::TableView& table, const std::string& fileNam
     if (!cell) return nullptr;
     // The file's parts go into the content view, which would otherwise lie
     // over them and take their touches.
-    const auto parts = cell->subviews();
-    auto content = cell->contentView();
-    content->setFrame(cell->bounds());  // so the parts keep their places
-    for (const auto& part : parts) {
-      if (part == content) continue;
-      part->removeFromSuperview();
-      content->addSubview(part);
-    }
+    cell->movePartsIntoContentView();
     return cell;
   });
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/localization.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/intercity/IntercityCommon.h"
+#include "src/intercity/IntercityValues.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -53,7 +54,7 @@ void TrainDetailViewController::viewDidLoad() {
   view()->setBackgroundColor(*Color::fromHex("#E3E6E6"));
   m_pSeatMsgAry.clear();
   for (const auto& seat : kSeats) m_pSeatMsgAry.push_back(platform::ui::localized(seat.name));
-  initNav(textOf(m_pTrainDetailDic, "trainNo", ""));
+  initNav(intercity::valueOf<intercity::Train>(m_pTrainDetailDic).number);
   if (m_pTrainDetailTable) {
     m_pTrainDetailTable->setDataSource(weakAs<TrainDetailViewController>());
     m_pTrainDetailTable->setDelegate(weakAs<TrainDetailViewController>());
@@ -83,12 +84,12 @@ std::shared_ptr<platform::ui::TableViewCell> TrainDetailViewController::cellForR
     content->addSubview(label);
   };
   if (ip.section == 0) {
-    const Record& t = m_pTrainDetailDic;
-    add({30, 11, 100, 15}, textOf(t, "stPlace", "") + platform::ui::localized("Start1"));
-    add({141, 11, 90, 15}, textOf(t, "edPlace", "") + platform::ui::localized("End1"));
-    add({30, 32, 80, 15}, textOf(t, "stTime", ""));
-    add({141, 32, 90, 15}, textOf(t, "edTime", ""));
-    add({250, 21, 70, 15}, textOf(t, "dura", ""));
+    const auto train = intercity::valueOf<intercity::Train>(m_pTrainDetailDic);
+    add({30, 11, 100, 15}, train.startPlace + platform::ui::localized("Start1"));
+    add({141, 11, 90, 15}, train.endPlace + platform::ui::localized("End1"));
+    add({30, 32, 80, 15}, train.startTime);
+    add({141, 32, 90, 15}, train.endTime);
+    add({250, 21, 70, 15}, train.duration);
     return cell;
   }
   add({30, 8, 150, 17.5}, ip.row < int(m_pSeatMsgAry.size()) ? m_pSeatMsgAry[size_t(ip.row)] : "");

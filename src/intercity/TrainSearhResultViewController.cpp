@@ -15,7 +15,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
 
@@ -35,10 +34,7 @@ TrainSearhResultCell::TrainSearhResultCell()
 // ---- creation and loading ----
 
 TrainSearhResultViewController::TrainSearhResultViewController()
-    : BasicViewController(kClassName),
-      m_pTrainListDataDic(Record::object()),
-      m_pBasicMsgDic(Record::object()),
-      waitOverlay_(std::make_unique<WaitOverlay>()) {
+    : BasicViewController(kClassName), waitOverlay_(std::make_unique<WaitOverlay>()) {
   outlets().bind("m_pTrainDataTable", m_pTrainDataTable);
 }
 
@@ -53,23 +49,22 @@ void TrainSearhResultViewController::setFormStations(std::vector<std::string> fr
 
 void TrainSearhResultViewController::getTrainResult(const Record& reply) {
   if (!reply.is_object()) return;
-  m_pTrainListDataDic = reply;
+  trains_ = intercity::recordsIn(reply, "dataList");
   // The first reply fixes the route for the list's life; what it lacks comes
   // from the form, so that a day change never sends a missing code.
   auto field = [](const std::vector<std::string>& city, size_t i) { return i < city.size() ? city[i] : ""; };
-  const Record& list = trains();
-  const Record first = list.empty() ? Record::object() : list.front();
-  m_pBasicMsgDic = {{"queryDate", textOf(reply, "queryDate", "")},
-                    {"ST_PLACE", textOf(first, "stPlace", field(formFrom_, 0))},
-                    {"ED_PLACE", textOf(first, "edPlace", field(formTo_, 0))},
-                    {"FROMCITY", textOf(reply, "fromStation", field(formFrom_, 1))},
-                    {"TOCITY", textOf(reply, "toTtation", field(formTo_, 1))}};
+  auto or_ = [](const std::string& value, std::string fallback) { return value.empty() ? fallback : value; };
+  const intercity::Train first = trainAt(0);
+  const auto search = intercity::valueOf<intercity::TrainSearch>(reply);
+  route_ = {search.queryDate, or_(first.startPlace, field(formFrom_, 0)), or_(first.endPlace, field(formTo_, 0)),
+            or_(search.fromStation, field(formFrom_, 1)), or_(search.toStation, field(formTo_, 1))};
 }
 
-const Record& TrainSearhResultViewController::trains() const {
-  static const Record kNone = Record::array();
-  auto list = m_pTrainListDataDic.find("dataList");
-  return list != m_pTrainListDataDic.end() && list->is_array() ? *list : kNone;
+const Record& TrainSearhResultViewController::trains() const { return trains_; }
+
+intercity::Train TrainSearhResultViewController::trainAt(std::size_t index) const {
+  const Record& list = trains();
+  return index < list.size() ? intercity::valueOf<intercity::Train>(list[index]) : intercity::Train{};
 }
 
 void TrainSearhResultViewController::viewDidLoad() {
@@ -100,8 +95,8 @@ void TrainSearhResultViewController::viewDidLoad() {
 int TrainSearhResultViewController::numberOfSectionsInTableView(TableView&) { return 1 + int(trains().size()); }
 
 std::string TrainSearhResultViewController::summaryText() const {
-  return textOf(m_pBasicMsgDic, "ST_PLACE", "") + "-" + textOf(m_pBasicMsgDic, "ED_PLACE", "") + std::string(16, ' ') +
-         platform::ui::localized("Altogether ") + std::to_string(trains().size()) + "趟车次";
+  return route_.startPlace + "-" + route_.endPlace + std::string(16, ' ') + platform::ui::localized("Altogether ") +
+         std::to_string(trains().size()) + "趟车次";
 }
 
 std::shared_ptr<platform::ui::TableViewCell> TrainSearhResultViewController::cellForRowAtIndexPath(
@@ -121,16 +116,16 @@ std::shared_ptr<platform::ui::TableViewCell> TrainSearhResultViewController::cel
       table.dequeueReusableCellWithIdentifier(TrainSearhResultCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<TrainSearhResultCell>();
   const size_t index = size_t(ip.section - 1);
-  const Record train = index < trains().size() ? trains()[index] : Record::object();
+  const intercity::Train train = trainAt(index);
   auto show = [](const std::shared_ptr<platform::ui::Label>& label, const std::string& text) {
     if (label) label->setText(text);
   };
-  show(cell->n_pTrainLab, textOf(train, "trainNo", ""));
-  show(cell->n_pStartCityLab, textOf(train, "stPlace", "") + platform::ui::localized("Start1"));
-  show(cell->n_pEndCityLab, textOf(train, "edPlace", "") + platform::ui::localized("End1"));
-  show(cell->n_pTimeLab, textOf(train, "dura", ""));
-  show(cell->n_pStartTimeLab, textOf(train, "stTime", ""));
-  show(cell->n_pEndTimeLab, textOf(train, "edTime", ""));
+  show(cell->n_pTrainLab, train.number);
+  show(cell->n_pStartCityLab, train.startPlace + platform::ui::localized("Start1"));
+  show(cell->n_pEndCityLab, train.endPlace + platform::ui::localized("End1"));
+  show(cell->n_pTimeLab, train.duration);
+  show(cell->n_pStartTimeLab, train.startTime);
+  show(cell->n_pEndTimeLab, train.endTime);
   return cell;
 }
 
@@ -147,8 +142,8 @@ void TrainSearhResultViewController::didSelectRowAtIndexPath(TableView&, const I
 void TrainSearhResultViewController::nextDayTicket(int offset) { inquaryCityMessage(dayOffsetQueryText(offset)); }
 
 void TrainSearhResultViewController::inquaryCityMessage(const std::string& date) {
-  const std::string from = textOf(m_pBasicMsgDic, "FROMCITY", "");
-  const std::string to = textOf(m_pBasicMsgDic, "TOCITY", "");
+  const std::string& from = route_.fromCode;
+  const std::string& to = route_.toCode;
   if (from.empty() || to.empty()) return;  // no route to ask for
   Record parameters = {{"fromStation", from}, {"toStation", to}, {"queryDate", date}};
   waitOverlay_->show(view());
@@ -160,14 +155,14 @@ void TrainSearhResultViewController::inquaryCityMessage(const std::string& date)
         self->waitOverlay_->hide();
         // A refusal empties the list, then says why.
         const auto refused = ReplyShow::run([self](const ReplyOutcome& outcome) {
-          self->m_pTrainListDataDic = Record::object();
+          self->trains_ = Record::array();
           if (self->m_pTrainDataTable) self->m_pTrainDataTable->reloadData();
           intercity::serverMessage().show(outcome, nullptr);
         });
         if (!showReply(ReplyOutcome::of(reply, error), nullptr,
                        {.failed = intercity::connectionLost(), .lapsed = refused, .refused = refused}))
           return;
-        self->m_pTrainListDataDic = reply;
+        self->trains_ = intercity::recordsIn(reply, "dataList");
         if (self->m_pTrainDataTable) self->m_pTrainDataTable->reloadData();
       });
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/intercity/IntercityValues.h"
 
 namespace platform::ui {
 class Label;
@@ -70,8 +71,14 @@ class TrainSearhResultViewController : public BasicViewController,
                                                                      const platform::ui::IndexPath&) override;
   void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
 
-  platform::base::Record m_pTrainListDataDic;
-  platform::base::Record m_pBasicMsgDic;
+  // As they came: a train's record goes on to its details page.
+  platform::base::Record trains_ = platform::base::Record::array();
+  // The train of a row; an empty one past the end.
+  intercity::Train trainAt(std::size_t index) const;
+  // The route for the list's life: places shown, stations' codes asked for.
+  struct Route {
+    std::string queryDate, startPlace, endPlace, fromCode, toCode;
+  } route_;
   int m_iSelectDay = 0;
   std::shared_ptr<CustommSelectDate> m_pCustommSelectDate;
   std::shared_ptr<platform::ui::TableView> m_pTrainDataTable;

@@ -13,12 +13,12 @@
 #include "src/intercity/CityListViewController.h"
 #include "src/intercity/DayPickers.h"
 #include "src/intercity/IntercityCommon.h"
+#include "src/intercity/IntercityValues.h"
 #include "src/intercity/TrainDetailViewController.h"
 
 using platform::base::Color;
 using platform::base::isMissingText;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
 
@@ -134,9 +134,9 @@ void TravelResultViewController::readCityData() {
   if (auto rows = table ? CityListViewController::readCityRows(*table) : std::nullopt; rows && rows->is_array()) {
     // A later row of the same name replaces an earlier one.
     for (const auto& row : *rows) {
-      const std::string name = textOf(row, "CITY_NAME", "");
-      if (name == startCity) fromCode = textOf(row, "CITY_CODE", "");
-      if (name == endCity) toCode = textOf(row, "CITY_CODE", "");
+      const auto city = intercity::valueOf<intercity::City>(row);
+      if (city.name == startCity) fromCode = city.code;
+      if (city.name == endCity) toCode = city.code;
     }
   }
   if (isMissingText(startCity) || isMissingText(endCity) || isMissingText(fromCode) || isMissingText(toCode)) {
@@ -178,7 +178,7 @@ void TravelResultViewController::send(int tab, const Record& parameters, const s
 void TravelResultViewController::takeReply(int tab, long serial, const Record& reply,
                                            const platform::net::Error& error) {
   if (serial == serial_) waitOverlay_->hide();
-  static const char* kListKeys[] = {"dataList", "flightDynamicVoList", "longDistanceBusDTOList"};
+  static const char* const kListKeys[] = {"dataList", "flightDynamicVoList", "longDistanceBusDTOList"};
   // A cancel (a tab switch or leaving) says nothing, and the tab asks again when shown.
   ReplyShows shows{.failed = intercity::connectionLost(),
                    .lapsed = intercity::serverMessage(),
@@ -186,9 +186,7 @@ void TravelResultViewController::takeReply(int tab, long serial, const Record& r
   // Flights and coaches count an empty answer as a failure too.
   if (tab != kTrains) shows.empty = intercity::connectionLost();
   if (showReply(ReplyOutcome::of(reply, error), nullptr, shows)) {
-    auto list = reply.find(kListKeys[tab]);
-    if (list != reply.end() && list->is_array())
-      for (const auto& item : *list) mutableRecords(tab).push_back(item);
+    for (const auto& item : intercity::recordsIn(reply, kListKeys[tab])) mutableRecords(tab).push_back(item);
   }
   if (m_pListMethodTable) m_pListMethodTable->reloadData();
 }
@@ -268,39 +266,41 @@ std::shared_ptr<platform::ui::TableViewCell> TravelResultViewController::cellFor
   }
   const size_t index = size_t(m_iLineMark == kCoaches ? ip.section : ip.section - 1);
   const Record item = index < list.size() ? list[index] : Record::object();
-  auto text = [&item](const char* key) { return textOf(item, key, ""); };
   if (m_iLineMark == kTrains) {
+    const auto train = intercity::valueOf<intercity::Train>(item);
     auto cell = std::dynamic_pointer_cast<TrainRusultCell>(
         table.dequeueReusableCellWithIdentifier(TrainRusultCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<TrainRusultCell>();
-    show(cell->trainNoLab, text("trainNo"));
-    show(cell->stPlaceLab, text("stPlace"));
-    show(cell->stTimeLab, text("stTime"));
-    show(cell->edPlaceLab, text("edPlace"));
-    show(cell->edTimeLab, text("edTime"));
-    show(cell->duraLab, text("dura"));
+    show(cell->trainNoLab, train.number);
+    show(cell->stPlaceLab, train.startPlace);
+    show(cell->stTimeLab, train.startTime);
+    show(cell->edPlaceLab, train.endPlace);
+    show(cell->edTimeLab, train.endTime);
+    show(cell->duraLab, train.duration);
     return cell;
   }
   if (m_iLineMark == kFlights) {
+    const auto flight = intercity::valueOf<intercity::Flight>(item);
     auto cell = std::dynamic_pointer_cast<PlaneRusultCell>(
         table.dequeueReusableCellWithIdentifier(PlaneRusultCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<PlaneRusultCell>();
-    show(cell->fightIdLab, text("fightId"));
-    show(cell->startTimeLab, text("startTime"));
-    show(cell->startPlaceLab, text("startPlace"));
-    show(cell->endTimeLab, text("endTime"));
-    show(cell->endPlace, text("endPlace"));
+    show(cell->fightIdLab, flight.number);
+    show(cell->startTimeLab, flight.startTime);
+    show(cell->startPlaceLab, flight.startPlace);
+    show(cell->endTimeLab, flight.endTime);
+    show(cell->endPlace, flight.endPlace);
     return cell;
   }
   auto cell = std::dynamic_pointer_cast<BusRusultCell>(
       table.dequeueReusableCellWithIdentifier(BusRusultCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<BusRusultCell>();
-  show(cell->startTimeLab, text("startTime"));
-  show(cell->startStationLab, text("startStation"));
-  show(cell->endStationLab, text("endStation"));
-  show(cell->busTypeLab, text("busType"));
-  show(cell->busNoLab, text("busNo"));
-  show(cell->ticketPriceLab, "￥" + text("ticketPrice"));
+  const auto coach = intercity::valueOf<intercity::Coach>(item);
+  show(cell->startTimeLab, coach.departs);
+  show(cell->startStationLab, coach.firstStation);
+  show(cell->endStationLab, coach.lastStation);
+  show(cell->busTypeLab, coach.type);
+  show(cell->busNoLab, coach.number);
+  show(cell->ticketPriceLab, "￥" + coach.fare);
   return cell;
 }
 

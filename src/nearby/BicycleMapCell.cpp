@@ -34,12 +34,6 @@ constexpr const char* kDocksWord = "剩余车位数";
 constexpr const char* kNoFigure = "--";
 
 std::string totalText(const std::string& value) { return fmt::format("总车位数：{}个", value); }
-// The favourite's name: the station's name, else its address, else its code.
-std::string servPosName(const Record& station) {
-  for (const char* key : {"_name", "_address", "address"})
-    if (!platform::base::isMissing(station, key)) return textOf(station, key);
-  return bicycleFigure(station, "bike_site_code");
-}
 
 std::string countText(const char* word, const std::string& value) { return fmt::format("{}   {}", word, value); }
 
@@ -47,14 +41,12 @@ std::string countText(const char* word, const std::string& value) { return fmt::
 
 BicycleMapCell::BicycleMapCell() : BicycleMapCell(platform::base::Rect{}) {}
 
-BicycleMapCell::BicycleMapCell(const platform::base::Rect& frame)
-    : View(frame), m_pSearchDataDic(std::make_unique<Record>(Record::object())) {
-  setUserInteractionEnabled(true);
-}
+BicycleMapCell::BicycleMapCell(const platform::base::Rect& frame) : View(frame) { setUserInteractionEnabled(true); }
 
 void BicycleMapCell::getAnnotationData(const Record& record, const platform::base::Rect&) {
-  if (!record.is_object()) return;
-  *m_pSearchDataDic = record;
+  auto station = nearby::BicycleStation::fromRecord(record);
+  if (!station) return;
+  station_ = std::move(*station);
   initUI();
   askLiveFigures();
 }
@@ -77,7 +69,7 @@ void BicycleMapCell::initUI() {
   nameLab_->setBackgroundColor(Color::clear());
   nameLab_->setTextColor(Color::black());
   nameLab_->setFont(platform::render::Font::system(16));
-  nameLab_->setText(textOf(*m_pSearchDataDic, "_name", ""));
+  nameLab_->setText(station_.name);
   addSubview(nameLab_);
 
   m_pTotalNumLab = std::make_shared<platform::ui::Label>();
@@ -158,7 +150,7 @@ bool BicycleMapCell::isWaiting() const { return requestsRunning_ > 0; }
 
 void BicycleMapCell::askLiveFigures() {
   // No user or device identity goes with it: the server knows the favourite state by the session.
-  Record parameters = {{"bicyclePosCode", bicycleFigure(*m_pSearchDataDic, "bike_site_code")}};
+  Record parameters = {{"bicyclePosCode", station_.code}};
   beginRequest();
   // The card stays alive until its answer: a reply after the bubble has closed still shows its alert.
   Account::postRequestInfo(parameters, appConfig().getPublicBicycleRealData(),
@@ -179,15 +171,17 @@ void BicycleMapCell::handleLiveReply(const Record& reply, const platform::net::E
   const Record* entry = list && !list->empty() ? &(*list)[0] : nullptr;
   showFigures(entry);
   if (entry && !entry->empty() && bicycleFlag(reply, "success")) {
-    for (const char* key : {"isExist", "coltServPosId"})
-      if (entry->contains(key)) (*m_pSearchDataDic)[key] = (*entry)[key];
+    // What the entry says of the favourite replaces what the map knew.
+    const auto said = nearby::BicycleStation::fromRecord(*entry).value_or(nearby::BicycleStation{});
+    if (entry->contains("isExist")) station_.favourite = said.favourite;
+    if (entry->contains("coltServPosId")) station_.favouriteId = said.favouriteId;
   }
 }
 
 void BicycleMapCell::showFigures(const Record* entry) {
   setFavouriteImage(entry && bicycleFlag(*entry, "isExist"));
   const std::string berth = entry ? bicycleFigure(*entry, "berth") : "";
-  const std::string total = !berth.empty() && berth != "-1" ? berth : bicycleFigure(*m_pSearchDataDic, "total_num");
+  const std::string total = !berth.empty() && berth != "-1" ? berth : station_.total;
   if (total.empty())
     m_pTotalNumLab->setText(fmt::format("总车位数：{}", kNoFigure));
   else if (total != "-1")
@@ -210,24 +204,23 @@ void BicycleMapCell::favouriteAction() {
     ExamplesOfobjects::LoginPageMehtod(nullptr);
     return;
   }
-  if (bicycleFlag(*m_pSearchDataDic, "isExist"))
+  if (station_.favourite)
     removeFavourite();
   else
     addFavourite();
 }
 
 void BicycleMapCell::addFavourite() {
-  const Record& station = *m_pSearchDataDic;
-  const std::string location = textOf(station, "_location", "");
+  const std::string& location = station_.location;
   const auto comma = location.find(',');
   const std::string lon = location.substr(0, comma);
   std::string lat = comma == std::string::npos ? "" : location.substr(comma + 1);
   lat = lat.substr(0, lat.find(','));
   // No user id goes with it: the server knows the user by the session.
   Record parameters = {{"servPosType", "Z"},
-                       {"servPosCode", bicycleFigure(station, "bike_site_code")},
-                       {"address", textOf(station, "_address", textOf(station, "address", ""))},
-                       {"servPosName", servPosName(station)},
+                       {"servPosCode", station_.code},
+                       {"address", station_.address},
+                       {"servPosName", station_.favouriteName()},
                        {"appId", kAppId}};
   if (!isMissingText(lon)) parameters["geoLon"] = lon;
   if (!isMissingText(lat)) parameters["geoLat"] = lat;
@@ -245,8 +238,8 @@ void BicycleMapCell::handleAddReply(const Record& reply, const platform::net::Er
   switch (placefavourite::answer(reply, error, AlertText::key("Succeed to save as favourites."))) {
     case placefavourite::Outcome::Saved:
       setFavouriteImage(true);
-      (*m_pSearchDataDic)["isExist"] = true;
-      (*m_pSearchDataDic)["coltServPosId"] = textOf(reply, "result", "");
+      station_.favourite = true;
+      station_.favouriteId = textOf(reply, "result", "");
       break;
     case placefavourite::Outcome::LoginLapsed:
       if (auto delegate = bicycledelegate.lock()) delegate->noticeUserLoginOutState();
@@ -259,8 +252,8 @@ void BicycleMapCell::handleAddReply(const Record& reply, const platform::net::Er
 
 void BicycleMapCell::removeFavourite() {
   Record parameters = Record::object();
-  const std::string code = bicycleFigure(*m_pSearchDataDic, "bike_site_code");
-  const std::string id = bicycleFigure(*m_pSearchDataDic, "coltServPosId");
+  const std::string& code = station_.code;
+  const std::string& id = station_.favouriteId;
   if (!code.empty()) parameters["servPosCode"] = code;
   if (!id.empty()) parameters["coltServPosId"] = id;
   n_pFavBtn->setEnabled(false);
@@ -280,7 +273,7 @@ void BicycleMapCell::handleRemoveReply(const Record& reply, const platform::net:
     return;
   if (bicycleFlag(reply, "success")) {
     setFavouriteImage(false);
-    (*m_pSearchDataDic)["isExist"] = false;
+    station_.favourite = false;
     ExamplesOfobjects::showMessageAlert(AlertText::asIs(kRemovedText));
     return;
   }

@@ -5,7 +5,7 @@
 // one station and fills its lines from them; the favourite button adds the
 // station to the user's favourite places on the server, or removes it.
 //
-// The card keeps its own copy of the station record: the favourite state it
+// The card keeps its own copy of the station: the favourite state it
 // learns goes there, never into the map's list. The favourite button stays
 // disabled while its request runs, so a double tap sends once. Each request
 // keeps the card alive until it is answered, so a favourite saved after the
@@ -16,6 +16,7 @@
 
 #include "platform/base/record.h"
 #include "platform/ui/view.h"
+#include "src/nearby/NearbyValues.h"
 
 namespace platform::net {
 struct Error;
@@ -56,7 +57,7 @@ class BicycleMapCell : public platform::ui::View {
   void favouriteAction();
 
   // ---- what tests read ----
-  const platform::base::Record& record() const { return *m_pSearchDataDic; }
+  const nearby::BicycleStation& station() const { return station_; }
   const std::shared_ptr<platform::ui::Label>& nameLabel() const { return nameLab_; }
   const std::shared_ptr<platform::ui::Label>& totalLabel() const { return m_pTotalNumLab; }
   const std::shared_ptr<DetailTextView>& bikesLine() const { return n_pBikeNumLab; }
@@ -82,7 +83,7 @@ class BicycleMapCell : public platform::ui::View {
   void beginRequest();
   void endRequest();
 
-  std::unique_ptr<platform::base::Record> m_pSearchDataDic;
+  nearby::BicycleStation station_;
   std::shared_ptr<platform::ui::Label> nameLab_;
   std::shared_ptr<platform::ui::Label> m_pTotalNumLab;
   std::shared_ptr<DetailTextView> n_pBikeNumLab;

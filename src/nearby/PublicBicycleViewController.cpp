@@ -8,6 +8,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/record_reader.h"
 #include "platform/device/usage_report.h"
 #include "platform/map/map_view.h"
 #include "platform/map/user_location.h"
@@ -33,6 +34,7 @@
 #include "src/map/CallOutAnnotationVifew.h"
 #include "src/map/MapPointAnnotations.h"
 #include "src/map/POIAnnotation.h"
+#include "src/nearby/NearbyValues.h"
 
 using platform::base::isMissing;
 using platform::base::isMissingText;
@@ -54,18 +56,9 @@ long long integerValue(const Record& station, const char* key) {
 }
 
 // A number that fills the whole text.
-std::optional<double> numberOf(const std::string& text) {
-  if (isMissingText(text)) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return std::nullopt;
-  return value;
-}
-
 // The parts of `_location` split at ",", as many as there are.
-std::vector<std::string> locationParts(const Record& station) {
+std::vector<std::string> locationParts(const std::string& location) {
   std::vector<std::string> parts;
-  const std::string location = textOf(station, "_location", "");
   if (location.empty()) return parts;
   std::size_t start = 0;
   for (;;) {
@@ -78,10 +71,11 @@ std::vector<std::string> locationParts(const Record& station) {
 }
 
 // "lon,lat" as a coordinate, when it holds two numbers.
-std::optional<Coordinate> positionOf(const Record& station) {
-  const auto parts = locationParts(station);
+std::optional<Coordinate> positionOf(const Record& record) {
+  const auto parts =
+      locationParts(nearby::BicycleStation::fromRecord(record).value_or(nearby::BicycleStation{}).location);
   if (parts.size() < 2) return std::nullopt;
-  const auto lon = numberOf(parts[0]), lat = numberOf(parts[1]);
+  const auto lon = platform::base::read::numberIn(parts[0]), lat = platform::base::read::numberIn(parts[1]);
   if (!lon || !lat) return std::nullopt;
   return Coordinate{*lat, *lon};
 }
@@ -185,9 +179,8 @@ void PublicBicycleViewController::viewWillAppear(bool animated) {
   observeSearchWords();
   platform::device::UsageReport::beginLogPageView(kPageName);
   if (!waiting) {
-    const auto parts = locationParts(m_pBicycleDataAry.front());
     const auto position = positionOf(m_pBicycleDataAry.front());
-    if (parts.size() >= 2 && position)
+    if (position)
       controlMapLocation(position->latitude, position->longitude);
     else
       showToast(AlertText::asIs(kNotFoundStation));
@@ -422,10 +415,10 @@ std::shared_ptr<platform::map::AnnotationView> PublicBicycleViewController::view
     auto view = std::make_shared<platform::map::AnnotationView>(annotation, kPinIdentifier);
     // A pin whose station the list no longer holds shows nothing.
     if (!holdsIndex(pin->tag())) return view;
-    const Record& station = m_pBicycleDataAry[std::size_t(pin->tag())];
+    const auto station = nearby::BicycleStation::fromRecord(m_pBicycleDataAry[std::size_t(pin->tag())])
+                             .value_or(nearby::BicycleStation{});
     view->setCanShowCallout(false);
-    view->setImage(
-        platform::render::imageNamed(textOf(station, "realCount", "") == "-1" ? "bike_mapred" : "bike_mapgreen"));
+    view->setImage(platform::render::imageNamed(station.bikes == "-1" ? "bike_mapred" : "bike_mapgreen"));
     view->setCalloutOffset({0, -5});
     // The nearest station blinks.
     if (pin->tag() == 0) view->addAnimation(kBlinkKey, UICustomPush::opacityForever_Animation(0.5f));
@@ -498,7 +491,8 @@ void PublicBicycleViewController::userRoutePlanning() {
   const Record& station = m_pBicycleDataAry[std::size_t(m_iMarkAnnotation)];
   const auto destination = positionOf(station);
   if (!destination) return;
-  setM_pKeyWordsDic({{"method", textOf(station, "_name", "")}, {"keyWords", city}});
+  setM_pKeyWordsDic({{"method", nearby::BicycleStation::fromRecord(station).value_or(nearby::BicycleStation{}).name},
+                     {"keyWords", city}});
   setStartCoordinate(searchGPS);
   setDestinationCoordinate(*destination);
   clearRoute();

@@ -27,7 +27,6 @@
 using platform::base::Color;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 
 namespace {
 
@@ -69,9 +68,7 @@ std::shared_ptr<platform::ui::ImageView> icon(double y, const std::string& image
 
 SecretaryViewController::SecretaryViewController(std::string interfaceFile)
     // Openers that name no interface file get the screen's own.
-    : BasicViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)),
-      m_pWeatherDic(std::make_unique<Record>(Record::object())),
-      roads_(std::make_unique<Record>(Record::array())) {
+    : BasicViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)) {
   outlets().bind("m_pSecretaryTable", m_pSecretaryTable);
 }
 
@@ -122,16 +119,16 @@ void SecretaryViewController::getWeatherData() {
 
 void SecretaryViewController::handleReply(const Record& reply, const platform::net::Error& error) {
   if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) return;
-  const auto result = reply.find("result");
-  if (result == reply.end() || !result->is_object()) return;
-  *m_pWeatherDic = *result;
+  auto weather = nearby::Weather::ofReply(reply);
+  if (!weather) return;
+  weather_ = std::move(weather);
   if (m_pSecretaryTable) m_pSecretaryTable->reloadData();
 }
 
 void SecretaryViewController::getFavouriteRoads() {
   if (!ExamplesOfobjects::getUserLogin()) {
     // Someone else's roads must not stay on show after a logout.
-    *roads_ = Record::array();
+    roads_.clear();
     if (m_pSecretaryTable) m_pSecretaryTable->reloadData();
     return;
   }
@@ -146,31 +143,25 @@ void SecretaryViewController::getFavouriteRoads() {
 
 void SecretaryViewController::handleRoadsReply(const Record& reply, const platform::net::Error& error) {
   if (!showReply(ReplyOutcome::of(reply, error, "json"), nullptr, ReplyShows::quiet())) return;
-  Record rows = Record::array();
-  if (auto grid = reply.find("dataGridData"); grid != reply.end() && grid->is_object())
-    if (auto found = grid->find("rows"); found != grid->end() && found->is_array())
-      for (const auto& row : *found)
-        if (row.is_object() && !platform::base::isMissing(row, "roadName")) rows.push_back(row);
-  *roads_ = std::move(rows);
+  roads_ = nearby::RoadCondition::onPage(reply);
   if (m_pSecretaryTable) m_pSecretaryTable->reloadData();
 }
 
 // ---- the rules ----
 
-std::string SecretaryViewController::weatherImage(const Record& weather) {
+std::string SecretaryViewController::weatherImage(const nearby::Weather& weather) {
   static constexpr std::pair<const char*, const char*> kImages[] = {{"晴", "secretary_sun"},
                                                                     {"阴", "secretary_yin"},
                                                                     {"雷阵雨", "secretary_lei"},
                                                                     {"多云", "secretary_duoyun"},
                                                                     {"雨", "secretary_rain"}};
-  const std::string condition = textOf(weather, "weather", "");
   for (const auto& [text, image] : kImages)
-    if (condition == text) return image;
+    if (weather.condition == text) return image;
   return "secretary_sun";
 }
 
-std::string SecretaryViewController::trafficImage(const Record& weather) {
-  const std::string tool = textOf(weather, "trafficTool", "");
+std::string SecretaryViewController::trafficImage(const nearby::Weather& weather) {
+  const std::string& tool = weather.trafficTool;
   if (tool == "bus") return "secretary_bus";
   if (tool == "walk") return "secretary_walk";
   if (tool == "taxi") return "secretary_taxi";
@@ -182,19 +173,20 @@ std::string SecretaryViewController::greeting() {
   return platform::ui::localized("Dear ") + (name && !platform::base::isMissingText(*name) ? *name : "用户");
 }
 
-std::string SecretaryViewController::roadLine(const Record& road) {
-  const std::string name = textOf(road, "roadName", "");
-  const std::string state = ShareMessgaeViewController::conditionSentence(textOf(road, "state", ""));
+std::string SecretaryViewController::roadLine(const nearby::RoadCondition& road) {
+  const std::string& name = road.name;
+  const std::string state = ShareMessgaeViewController::conditionSentence(road.state);
   return state.empty() ? name : name + "：" + state;
 }
 
-SecretaryViewController::AdviceLayout SecretaryViewController::adviceLayout(const Record& weather, double width) {
+SecretaryViewController::AdviceLayout SecretaryViewController::adviceLayout(const nearby::Weather& weather,
+                                                                            double width) {
   AdviceLayout layout;
-  const double warnHeight = wrappedHeight(textOf(weather, "warn", ""), width - 90);
+  const double warnHeight = wrappedHeight(weather.warn, width - 90);
   layout.warn = {kTextX, kWarnY, width - 90, warnHeight};
   layout.warnIcon = {20, kWarnY, kIconSize, kIconSize};
   const double trafficY = layout.warn.maxY() + 15;
-  const double trafficHeight = wrappedHeight(textOf(weather, "cityTraffic", ""), kTrafficMaxWidth);
+  const double trafficHeight = wrappedHeight(weather.cityTraffic, kTrafficMaxWidth);
   layout.traffic = {kTextX, trafficY, kTrafficMaxWidth, trafficHeight};
   layout.trafficIcon = {20, trafficY, kIconSize, kIconSize};
   layout.height = layout.traffic.maxY() + 10;
@@ -209,16 +201,16 @@ std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::cellForRow
 }
 
 double SecretaryViewController::heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& path) {
-  if (path.section == 0) return adviceLayout(*m_pWeatherDic, screenWidth()).height;
-  if (roads_->empty()) return kRoadsRowHeight;
-  return 30 + double(roads_->size()) * kRoadLineHeight + 8;
+  if (path.section == 0) return adviceLayout(weather_.value_or(nearby::Weather{}), screenWidth()).height;
+  if (roads_.empty()) return kRoadsRowHeight;
+  return 30 + double(roads_.size()) * kRoadLineHeight + 8;
 }
 
 std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::adviceCell() {
   auto cell = std::make_shared<platform::ui::TableViewCell>();
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   auto content = cell->contentView();
-  const Record& weather = *m_pWeatherDic;
+  const nearby::Weather weather = weather_.value_or(nearby::Weather{});
   const double width = screenWidth();
 
   const std::string title = greeting();
@@ -229,9 +221,9 @@ std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::adviceCell
 
   const auto layout = adviceLayout(weather, width);
   content->addSubview(icon(layout.warnIcon.minY(), weatherImage(weather)));
-  content->addSubview(textLabel(layout.warn, textOf(weather, "warn", "")));
+  content->addSubview(textLabel(layout.warn, weather.warn));
   content->addSubview(icon(layout.trafficIcon.minY(), trafficImage(weather)));
-  content->addSubview(textLabel(layout.traffic, textOf(weather, "cityTraffic", "")));
+  content->addSubview(textLabel(layout.traffic, weather.cityTraffic));
   return cell;
 }
 
@@ -241,12 +233,12 @@ std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::roadsCell(
   auto content = cell->contentView();
   content->addSubview(titleButton({0, 5, 117, 20}, platform::ui::localized("Roads in Favourites")));
   const double width = screenWidth();
-  for (size_t i = 0; i < roads_->size(); ++i) {
-    auto line = textLabel({20, 30 + double(i) * kRoadLineHeight, width - 40, kRoadLineHeight}, roadLine((*roads_)[i]));
+  for (size_t i = 0; i < roads_.size(); ++i) {
+    auto line = textLabel({20, 30 + double(i) * kRoadLineHeight, width - 40, kRoadLineHeight}, roadLine(roads_[i]));
     line->setNumberOfLines(1);
     content->addSubview(line);
   }
-  if (!roads_->empty()) return cell;
+  if (!roads_.empty()) return cell;
   auto label = std::make_shared<platform::ui::Label>();
   label->setFrame({0, 30, screenWidth(), 22});  // room for the font's whole line
   label->setText(platform::ui::localized("No shared info about the road yet."));

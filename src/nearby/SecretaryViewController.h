@@ -15,6 +15,7 @@
 #include "platform/base/record.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/nearby/NearbyValues.h"
 
 namespace platform::net {
 struct Error;
@@ -52,22 +53,23 @@ class SecretaryViewController : public BasicViewController,
 
   // ---- the rules, for the cells and the tests ----
   // The weather icon: an exact match of one of five conditions, else the sun.
-  static std::string weatherImage(const platform::base::Record& weather);
+  static std::string weatherImage(const nearby::Weather& weather);
   // The travel icon: bus, walk or taxi, else the bicycle.
-  static std::string trafficImage(const platform::base::Record& weather);
+  static std::string trafficImage(const nearby::Weather& weather);
   // "Dear " and the login name, "用户" without one.
   static std::string greeting();
   // One favourite road's line: its name and what its state letter (A to E) says of it.
-  static std::string roadLine(const platform::base::Record& road);
+  static std::string roadLine(const nearby::RoadCondition& road);
 
   // Where the advice row puts its texts, and its height.
   struct AdviceLayout {
     platform::base::Rect warn, warnIcon, traffic, trafficIcon;
     double height = 0;
   };
-  static AdviceLayout adviceLayout(const platform::base::Record& weather, double screenWidth);
+  static AdviceLayout adviceLayout(const nearby::Weather& weather, double screenWidth);
 
-  const platform::base::Record& weather() const { return *m_pWeatherDic; }
+  // Nothing until a weather reply was answered.
+  const std::optional<nearby::Weather>& weather() const { return weather_; }
   const std::shared_ptr<platform::ui::TableView>& table() const { return m_pSecretaryTable; }
 
  private:
@@ -76,7 +78,7 @@ class SecretaryViewController : public BasicViewController,
   std::shared_ptr<platform::ui::TableViewCell> adviceCell();
   std::shared_ptr<platform::ui::TableViewCell> roadsCell();
 
-  std::unique_ptr<platform::base::Record> m_pWeatherDic;
-  std::unique_ptr<platform::base::Record> roads_;  // the rows of the last road list answered
+  std::optional<nearby::Weather> weather_;
+  std::vector<nearby::RoadCondition> roads_;  // the rows of the last road list answered
   std::shared_ptr<platform::ui::TableView> m_pSecretaryTable;
 };

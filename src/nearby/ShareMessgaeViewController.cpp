@@ -13,6 +13,7 @@
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
+#include "src/nearby/NearbyValues.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -91,17 +92,18 @@ std::shared_ptr<platform::ui::TableViewCell> ShareMessgaeViewController::cellFor
   if (path.section < 0 || std::size_t(path.section) >= m_pDetailDataAry.size()) return cell;
   const Record& report = m_pDetailDataAry[std::size_t(path.section)];
   auto content = cell->contentView();
-  const std::string sentence = conditionSentence(textOf(report, "MSG", ""));
+  const auto shown = nearby::RoadReport::fromRecord(report).value_or(nearby::RoadReport{});
+  const std::string sentence = conditionSentence(shown.message);
   if (!isExpanded(path.section)) {
     content->addSubview(makeLabel({11, 15, 300, 16}, platform::render::Font::system(16),
                                   UICustomColor::hexStringToColor("7f7f7f", 1), sentence));
     content->addSubview(makeLabel({11, 36, 280, 14}, platform::render::Font::system(14),
-                                  UICustomColor::hexStringToColor("4b4a4a", 1), textOf(report, "ACTION_TIME", "")));
+                                  UICustomColor::hexStringToColor("4b4a4a", 1), shown.time));
     content->addSubview(marker("customm_iconNormal"));
     return cell;
   }
   content->addSubview(makeLabel({11, 11, 300, 16}, platform::render::Font::system(16),
-                                UICustomColor::hexStringToColor("2161a2", 1), textOf(report, "ROADNAME", "")));
+                                UICustomColor::hexStringToColor("2161a2", 1), shown.road));
   content->addSubview(makeLabel({11, 35, 280, 15}, platform::render::Font::system(15),
                                 UICustomColor::hexStringToColor("4c4d4d", 1), sentence));
   content->addSubview(marker("customm_iconHigh"));

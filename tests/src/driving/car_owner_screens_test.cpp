@@ -101,14 +101,15 @@ TEST_F(CarOwnerTest, TheFormChecksInOrderAndKeepsTheIdentityNumberOutOfTheFile) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    if (c.typed && form->record().empty()) pickType(*form, 0);
+    if (c.typed && !form->draft()) pickType(*form, 0);
     fill(*form, c.plate, c.chassis, c.id);
     form->saveCarMsg();
     EXPECT_EQ(alertMessage(), c.message);
     dismissAlerts();
     EXPECT_EQ(topClass(), AddVehicleViewController::kClassName);
   }
-  EXPECT_EQ(form->record()["carstyle"], "01") << "an unmoved wheel takes the first type";
+  ASSERT_TRUE(form->draft());
+  EXPECT_EQ(form->draft()->typeCode, "01") << "an unmoved wheel takes the first type";
   fill(*form, "ab_12", "abc123", "11010119900101123x");
   form->saveCarMsg();
   drain();
@@ -124,9 +125,9 @@ TEST_F(CarOwnerTest, TheFormChecksInOrderAndKeepsTheIdentityNumberOutOfTheFile) 
 TEST_F(CarOwnerTest, PlateTypeCodesHaveTwoDigits) {
   auto form = openForm();
   pickType(*form, 4);
-  EXPECT_EQ(form->record()["carstyle"], "05");
+  EXPECT_EQ(form->draft()->typeCode, "05");
   pickType(*form, 23);
-  EXPECT_EQ(form->record()["carstyle"], "99");
+  EXPECT_EQ(form->draft()->typeCode, "99");
   EXPECT_TRUE(form->plateTypeSheet()->isHidden());
 }
 

@@ -87,9 +87,7 @@ class TrafficAlertsTest : public MapScreenTest {
     for (auto& r : sent()) out.push_back(r.formValue("pageIndex"));
     return out;
   }
-  std::string firstRow() {
-    return screen_->alerts().empty() ? "" : platform::base::textOf(screen_->alerts()[0], "atcContent");
-  }
+  std::string firstRow() { return screen_->alerts().empty() ? "" : screen_->alerts()[0].content; }
   bool toastShows(const std::string& text) {
     for (auto& hud : platform::ui::ProgressHUD::visibleHUDs(*nav_->view()))
       if (hud->labelText() == text) return true;
@@ -254,7 +252,9 @@ TEST_F(TrafficAlertsTest, TheBadgeTakesTheAlertsColourAndTheRowFitsItsText) {
     auto steps = [](Color c) {
       return std::tuple(std::lround(c.r * 255), std::lround(c.g * 255), std::lround(c.b * 255));
     };
-    EXPECT_EQ(steps(driving::alertBadgeColour(alert)), steps(colour)) << fontCol.dump();
+    const auto read = driving::TrafficAlert::fromRecord(alert);
+    ASSERT_TRUE(read) << fontCol.dump();
+    EXPECT_EQ(steps(driving::alertBadgeColour(*read)), steps(colour)) << fontCol.dump();
   }
 
   std::string longText;

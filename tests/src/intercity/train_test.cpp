@@ -104,8 +104,8 @@ TEST_F(TrainTest, SearchNeedsBothStationsAndKeepsThemThroughThePicker) {
   auto list = searchAndOpenList(*enquiry);
   ASSERT_TRUE(list);
   EXPECT_GE(list->m_pTrainDataTable->numberOfSections(), 4);
-  EXPECT_EQ(list->m_pBasicMsgDic["FROMCITY"], "HSQ");
-  EXPECT_EQ(list->m_pBasicMsgDic["TOCITY"], "SHH");
+  EXPECT_EQ(list->route_.fromCode, "HSQ");
+  EXPECT_EQ(list->route_.toCode, "SHH");
 }
 
 TEST_F(TrainTest, SaleDaysCountOnlyAsAWholeNumberFromOneToSixty) {

@@ -141,7 +141,7 @@ TEST_F(BicycleCardTest, AddingAFavouriteAndEachAnswerToIt) {
     EXPECT_EQ(card_->favouriteImage(), c.image);
     EXPECT_EQ(screen_->lapsed, c.lapsed);
     if (c.image == "bike_faved") {
-      EXPECT_EQ(platform::base::textOf(card_->record(), "coltServPosId"), "77");
+      EXPECT_EQ(card_->station().favouriteId, "77");
     }
     if (!c.alert.empty()) tapAlertButton(0);
     card_->removeFromSuperview();
@@ -251,7 +251,7 @@ TEST_F(BicycleCardTest, RemovingAFavouriteTheLiveFiguresNamed) {
   answerLive(R"({"realCount":3,"isExist":true})", "false");
   makeCard();
   EXPECT_EQ(card_->favouriteImage(), "bike_faved");
-  EXPECT_FALSE(card_->record().contains("isExist"));
+  EXPECT_FALSE(card_->station().favourite);
 }
 
 TEST_F(BicycleCardTest, LoggedOutTheLoginPageOpensAndNothingIsSent) {

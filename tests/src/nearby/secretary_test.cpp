@@ -78,8 +78,10 @@ TEST_F(SecretaryTest, TheIconsMatchTheWholeText) {
       {Record::object(), "secretary_sun", "secretary_bic"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SecretaryViewController::weatherImage(c.result), c.weather) << c.result;
-    EXPECT_EQ(SecretaryViewController::trafficImage(c.result), c.traffic) << c.result;
+    const auto weather = nearby::Weather::fromRecord(c.result);
+    ASSERT_TRUE(weather) << c.result;
+    EXPECT_EQ(SecretaryViewController::weatherImage(*weather), c.weather) << c.result;
+    EXPECT_EQ(SecretaryViewController::trafficImage(*weather), c.traffic) << c.result;
   }
 }
 
@@ -89,7 +91,7 @@ TEST_F(SecretaryTest, EveryAppearanceAsksAndOnlyASuccessChangesThePage) {
       ScreenRegistry::shared().create(SecretaryViewController::kClassName));
   ASSERT_TRUE(page);
   push(page);
-  ASSERT_TRUE(waitFor([&] { return !page->weather().empty(); }));
+  ASSERT_TRUE(waitFor([&] { return page->weather().has_value(); }));
   layout();
   EXPECT_TRUE(sees("今日有雨"));
   EXPECT_TRUE(sees(std::string("Dear ") + "用户")) << "nobody logged in";
@@ -103,14 +105,15 @@ TEST_F(SecretaryTest, EveryAppearanceAsksAndOnlyASuccessChangesThePage) {
     push(page);  // the kept instance is pushed again
     ASSERT_TRUE(waitFor([&] { return weatherAsks() == before + 1; }));
     settle();
-    EXPECT_EQ(page->weather()["warn"], "今日有雨") << refused;
+    ASSERT_TRUE(page->weather());
+    EXPECT_EQ(page->weather()->warn, "今日有雨") << refused;
   }
   for (const Record& success : {Record{{"success", true}, {"result", {{"warn", "明日晴"}}}},
                                 Record{{"success", "1"}, {"result", {{"warn", "后日阴"}}}}}) {
     answer(success);
     nav_->popViewControllerAnimated(false);
     push(page);
-    ASSERT_TRUE(waitFor([&] { return page->weather()["warn"] == success["result"]["warn"]; }));
+    ASSERT_TRUE(waitFor([&] { return page->weather() && page->weather()->warn == success["result"]["warn"]; }));
   }
 }
 
@@ -159,10 +162,13 @@ TEST_F(SecretaryTest, TheRoadSectionTellsHowTheUsersFavouriteRoadsAre) {
 
 TEST_F(SecretaryTest, ALongWarningPushesTheTrafficTextAndTheRowDown) {
   const double width = 320;
-  const auto shortRow = SecretaryViewController::adviceLayout({{"warn", "小雨"}, {"cityTraffic", "畅通"}}, width);
+  const auto shortRow = SecretaryViewController::adviceLayout(
+      {.condition = "", .trafficTool = "", .warn = "小雨", .cityTraffic = "畅通"}, width);
   const auto longRow = SecretaryViewController::adviceLayout(
-      {{"warn", "今日午后有雷阵雨，出行请带好雨具，骑车的朋友请注意路滑，尽量选择公共交通出行。"},
-       {"cityTraffic", "畅通"}},
+      {.condition = "",
+       .trafficTool = "",
+       .warn = "今日午后有雷阵雨，出行请带好雨具，骑车的朋友请注意路滑，尽量选择公共交通出行。",
+       .cityTraffic = "畅通"},
       width);
   const double line = platform::render::measureText("国", platform::render::Font::system(15)).height;
   EXPECT_NEAR(shortRow.warn.height(), line, 0.01);

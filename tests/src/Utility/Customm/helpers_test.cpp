@@ -14,6 +14,7 @@
 #include "src/Utility/Customm/SafeObjectForKey.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/UICustommMd5.h"
+#include "src/Utility/Customm/ValueReading.h"
 #include "tests/src/Utility/Customm/core_test_env.h"
 
 using platform::base::Record;
@@ -153,6 +154,20 @@ TEST(SafeObjectForKey, AlwaysAnswersText) {
                {"f", "2.5"}, {"b", "1"}, {"null", "(null)"}, {"l", "[1,2]"}};
   for (const auto& c : cases) EXPECT_EQ(safeObjectForKey(r, c.key), c.text) << c.key;
   EXPECT_EQ(safeObjectForKey(Record::array(), "s"), "");
+}
+
+TEST(ValueReading, MissingTextsReadEmptyAndAFieldOfTheWrongKindGivesNoValue) {
+  const Record r = {{"s", "禾沙"}, {"n", 12}, {"null", nullptr}, {"nullText", "(null)"}, {"b", true}, {"a", {1}}};
+  struct Case {
+    const char* key;
+    std::optional<std::string> text;  // nothing: the record gives no value
+  } cases[] = {{"s", "禾沙"}, {"n", "12"}, {"absent", ""}, {"null", ""}, {"nullText", ""}, {"b", {}}, {"a", {}}};
+  for (const auto& c : cases) {
+    const auto read = valuereading::fromObject(r, [&] { return valuereading::textAt(r, c.key); });
+    EXPECT_EQ(read, c.text) << c.key;
+  }
+  for (const Record& notObject : {Record("s"), Record::array({r}), Record()})
+    EXPECT_FALSE(valuereading::fromObject(notObject, [] { return 1; })) << notObject.dump();
 }
 
 }  // namespace
