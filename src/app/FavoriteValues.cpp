@@ -1,0 +1,78 @@
+#include "src/app/FavoriteValues.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/record_reader.h"
+
+namespace reader = platform::base::read;
+using platform::base::Record;
+
+namespace {
+
+// A text the server may leave out or write as "(null)": both read as "".
+std::string textAt(const Record& row, const char* key) {
+  std::string text = reader::text(row, key);
+  return platform::base::isMissingText(text) ? std::string() : text;
+}
+
+template <typename Make>
+auto readRow(const Record& row, Make make) -> std::optional<decltype(make())> {
+  try {
+    if (!row.is_object()) return std::nullopt;
+    return make();
+  } catch (const reader::Malformed&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<FavoriteStop> FavoriteStop::fromRecord(const Record& row) {
+  return readRow(row, [&] {
+    return FavoriteStop{.identity = textAt(row, kIdentityKey),
+                        .stopName = textAt(row, "busStaName"),
+                        .lineName = textAt(row, "busLineName"),
+                        .firstStop = textAt(row, "originStaName"),
+                        .lastStop = textAt(row, "teminalStaName")};
+  });
+}
+
+std::optional<FavoritePlace> FavoritePlace::fromRecord(const Record& row) {
+  return readRow(row, [&] {
+    return FavoritePlace{.identity = textAt(row, kIdentityKey),
+                         .name = textAt(row, "servPosName"),
+                         .appId = textAt(row, "appId"),
+                         .latitude = textAt(row, "geoLat"),
+                         .longitude = textAt(row, "geoLon"),
+                         .address = textAt(row, "address"),
+                         .code = textAt(row, "servPosCode"),
+                         .phone = textAt(row, "officePhone"),
+                         .type = textAt(row, "servPosType")};
+  });
+}
+
+std::optional<FavoriteRoad> FavoriteRoad::fromRecord(const Record& row) {
+  return readRow(row, [&] {
+    return FavoriteRoad{
+        .identity = textAt(row, kIdentityKey), .name = textAt(row, "roadName"), .state = textAt(row, "state")};
+  });
+}
+
+template <typename Favorite>
+std::vector<Favorite> favoritesOnPage(const Record& reply) {
+  std::vector<Favorite> favorites;
+  try {
+    const Record* grid = reader::member(reply, "dataGridData");
+    if (!grid || !grid->is_object()) return favorites;
+    reader::forEach(*grid, "rows", false, [&](const Record& row) {
+      if (auto favorite = Favorite::fromRecord(row)) favorites.push_back(std::move(*favorite));
+    });
+  } catch (const reader::Malformed&) {
+    // No list on the page: nothing to show.
+  }
+  return favorites;
+}
+
+template std::vector<FavoriteStop> favoritesOnPage<FavoriteStop>(const Record&);
+template std::vector<FavoritePlace> favoritesOnPage<FavoritePlace>(const Record&);
+template std::vector<FavoriteRoad> favoritesOnPage<FavoriteRoad>(const Record&);
