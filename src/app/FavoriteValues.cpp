@@ -3,32 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/record_reader.h"
+#include "src/app/ValueReading.h"
 
 namespace reader = platform::base::read;
 using platform::base::Record;
 
-namespace {
-
-// A text the server may leave out or write as "(null)": both read as "".
-std::string textAt(const Record& row, const char* key) {
-  std::string text = reader::text(row, key);
-  return platform::base::isMissingText(text) ? std::string() : text;
-}
-
-template <typename Make>
-auto readRow(const Record& row, Make make) -> std::optional<decltype(make())> {
-  try {
-    if (!row.is_object()) return std::nullopt;
-    return make();
-  } catch (const reader::Malformed&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
+using values::readObject;
+using values::textAt;
 
 std::optional<FavoriteStop> FavoriteStop::fromRecord(const Record& row) {
-  return readRow(row, [&] {
+  return readObject(row, [&] {
     return FavoriteStop{.identity = textAt(row, kIdentityKey),
                         .stopName = textAt(row, "busStaName"),
                         .lineName = textAt(row, "busLineName"),
@@ -38,7 +22,7 @@ std::optional<FavoriteStop> FavoriteStop::fromRecord(const Record& row) {
 }
 
 std::optional<FavoritePlace> FavoritePlace::fromRecord(const Record& row) {
-  return readRow(row, [&] {
+  return readObject(row, [&] {
     return FavoritePlace{.identity = textAt(row, kIdentityKey),
                          .name = textAt(row, "servPosName"),
                          .appId = textAt(row, "appId"),
@@ -52,7 +36,7 @@ std::optional<FavoritePlace> FavoritePlace::fromRecord(const Record& row) {
 }
 
 std::optional<FavoriteRoad> FavoriteRoad::fromRecord(const Record& row) {
-  return readRow(row, [&] {
+  return readObject(row, [&] {
     return FavoriteRoad{
         .identity = textAt(row, kIdentityKey), .name = textAt(row, "roadName"), .state = textAt(row, "state")};
   });

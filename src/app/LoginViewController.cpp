@@ -26,6 +26,7 @@
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/AppDelegate.h"
+#include "src/app/AppValues.h"
 
 using platform::base::Record;
 using platform::ui::localized;
@@ -215,8 +216,8 @@ void LoginViewController::getLoginData() {
                              if (!self) return;
                              self->hideProgress();
                              // Only a reply that names the account logs in; else the page keeps what was typed.
-                             if (auto userId = Account::loginUserId(reply)) {
-                               self->saveUserLoginMsg(*userId, reply.at("result"));
+                             if (auto user = SignedInUser::fromReply(reply)) {
+                               self->saveUserLoginMsg(*user);
                                self->backToFatherView();
                                platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
                                return;
@@ -226,10 +227,9 @@ void LoginViewController::getLoginData() {
                            });
 }
 
-void LoginViewController::saveUserLoginMsg(const std::string& userId, const Record& result) {
+void LoginViewController::saveUserLoginMsg(const SignedInUser& user) {
   std::string name = m_pUserNameText ? m_pUserNameText->text() : "";
-  LocalCfg::saveUserCode("", name, name, userId, Account::replyText(result, "phoneNumber"),
-                         Account::replyText(result, "email"));
+  LocalCfg::saveUserCode("", name, name, user.userId, user.phone, user.email);
   // The badges follow the user: the new one's count, not the last one's.
   ClassFactory::getInstance()->showNotReadNotice();
 }
@@ -247,15 +247,16 @@ void LoginViewController::snsOauthFailed() {
 }
 
 void LoginViewController::snsOauthSucceedData(const Record& account, int platformMark) {
+  const NetworkAccount network = NetworkAccount::fromRecord(account);
   Record parameters = deviceParameters();
-  parameters["oauthId"] = platform::base::textOf(account, "account_usid");
+  parameters["oauthId"] = network.id;
   parameters["oauthPlatType"] = oauthPlatType(platformMark);
   // The server believes the network's signed token, never the account id alone.
-  parameters["accessToken"] = platform::base::textOf(account, "account_accessToken");
+  parameters["accessToken"] = network.accessToken;
 
   showProgress();
   auto weak = weakSelf();
-  std::string networkUserName = platform::base::textOf(account, "account_userName");
+  std::string networkUserName = network.userName;
   Account::postRequestInfo(parameters, appConfig().getUserOauthLogin(),
                            [weak, networkUserName](const Record& reply, const platform::net::Error&) {
                              auto self = weak.lock();
@@ -266,19 +267,12 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
                              if (!showReply(ReplyOutcome::of(reply, {}), nullptr,
                                             {.empty = ReplyShow::networkAlert(), .lapsed = wrong, .refused = wrong}))
                                return;
-                             auto userId = Account::loginUserId(reply);
-                             if (!userId) {
+                             auto user = SignedInUser::fromReply(reply);
+                             if (!user) {
                                ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));
                                return;
                              }
-                             Record msg = Record::object();
-                             auto put = [&msg](const char* key, const std::string& value) {
-                               if (!platform::base::isMissingText(value)) msg[key] = value;
-                             };
-                             put("USERNAME", networkUserName);
-                             put("PUB_USER_ID", *userId);
-                             put("LOGIN_NAME", Account::replyText(reply.at("result"), "username"));
-                             self->saveOauthUserLoginMsg(msg);
+                             self->saveOauthUserLoginMsg(*user, networkUserName);
 
                              auto& center = platform::base::NotificationCenter::defaultCenter();
                              center.post(kLoginNotice);
@@ -287,10 +281,10 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
                            });
 }
 
-void LoginViewController::saveOauthUserLoginMsg(const Record& msg) {
-  LocalCfg::saveUserCode(platform::base::textOf(msg, "PASSWORD"), platform::base::textOf(msg, "LOGIN_NAME"),
-                         platform::base::textOf(msg, "USERNAME"), platform::base::textOf(msg, "PUB_USER_ID"),
-                         platform::base::textOf(msg, "TEL"), platform::base::textOf(msg, "E_MAIL"));
+void LoginViewController::saveOauthUserLoginMsg(const SignedInUser& user, const std::string& networkUserName) {
+  // No password, telephone or e-mail: the network keeps those.
+  auto known = [](const std::string& text) { return platform::base::isMissingText(text) ? std::string() : text; };
+  LocalCfg::saveUserCode("", known(user.loginName), known(networkUserName), user.userId, "", "");
   ClassFactory::getInstance()->showNotReadNotice();
 }
 
@@ -350,8 +344,7 @@ void LoginViewController::getTotalScore() {
       Account::showNetworkAlert();
       return;
     }
-    std::string score;
-    if (auto list = reply.find("DATALIST"); list != reply.end()) score = platform::base::textOf(*list, "TOTAL_SCORE");
+    const std::string score = totalScoreOf(reply);
     appKeyValues().set(kTotalScore, platform::base::isMissingText(score) ? "暂无数据" : score);
     self->backToFatherView();
   });
