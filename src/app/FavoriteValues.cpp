@@ -35,6 +35,27 @@ std::optional<FavoritePlace> FavoritePlace::fromRecord(const Record& row) {
   });
 }
 
+Record FavoritePlace::bicycleStation() const {
+  Record station = Record::object();
+  if (!address.empty()) station["address"] = address;
+  if (!name.empty()) station["_name"] = name;
+  if (!code.empty()) station["bike_site_code"] = code;
+  if (!identity.empty()) station[kIdentityKey] = identity;
+  station["_location"] = location();
+  return station;
+}
+
+Record FavoritePlace::mapPoints() const {
+  Record point = Record::object();
+  point["_location"] = location();
+  if (!name.empty()) point["_name"] = name;
+  if (!address.empty()) point["address"] = address;
+  if (!phone.empty()) point["tel"] = phone;
+  point["servPosType"] = type;
+  point["pass"] = "pass";
+  return Record::array({point});
+}
+
 std::optional<FavoriteRoad> FavoriteRoad::fromRecord(const Record& row) {
   return readObject(row, [&] {
     return FavoriteRoad{

@@ -37,6 +37,10 @@ struct FavoritePlace {
   std::string type;
   // "lon,lat", as the maps keep positions.
   std::string location() const { return longitude + "," + latitude; }
+  // The station record the bicycle map takes, and the one-point list the
+  // service-station and "Around Me" maps take.
+  platform::base::Record bicycleStation() const;
+  platform::base::Record mapPoints() const;
   static std::optional<FavoritePlace> fromRecord(const platform::base::Record& row);
 };
 

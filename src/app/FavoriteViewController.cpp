@@ -470,34 +470,13 @@ void FavoriteViewController::openPlaceFeature(const FavoritePlace& place) {
     pushToParkingView(place);
 }
 
-Record FavoriteViewController::resetBicycleData(const FavoritePlace& place) {
-  Record station = Record::object();
-  if (!place.address.empty()) station["address"] = place.address;
-  if (!place.name.empty()) station["_name"] = place.name;
-  if (!place.code.empty()) station["bike_site_code"] = place.code;
-  if (!place.identity.empty()) station["coltServPosId"] = place.identity;
-  station["_location"] = place.location();
-  return station;
-}
-
-Record FavoriteViewController::passData(const FavoritePlace& place) {
-  Record point = Record::object();
-  point["_location"] = place.location();
-  if (!place.name.empty()) point["_name"] = place.name;
-  if (!place.address.empty()) point["address"] = place.address;
-  if (!place.phone.empty()) point["tel"] = place.phone;
-  point["servPosType"] = place.type;
-  point["pass"] = "pass";
-  return Record::array({point});
-}
-
 void FavoriteViewController::pushToPublicBicycleView(const FavoritePlace& place) {
   auto screen = ScreenRegistry::shared().create("PublicBicycleViewController");
   if (!screen) return;
   if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) {
     target->setM_iComprehensive(1);
     target->setSearchGPS(std::atof(place.latitude.c_str()), std::atof(place.longitude.c_str()));
-    target->addBicycleStation(resetBicycleData(place));
+    target->addBicycleStation(place.bicycleStation());
   }
   pushFeature(screen, true);
 }
@@ -505,14 +484,14 @@ void FavoriteViewController::pushToPublicBicycleView(const FavoritePlace& place)
 void FavoriteViewController::pushToDriversTraining(const FavoritePlace& place) {
   auto screen = ScreenRegistry::shared().create("DriversTrainingViewController");
   if (!screen) return;
-  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(passData(place));
+  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(place.mapPoints());
   pushFeature(screen, false);
 }
 
 void FavoriteViewController::pushToConvenienceView(const FavoritePlace& place) {
   auto screen = ScreenRegistry::shared().create("ConvenienceViewController");
   if (!screen) return;
-  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(passData(place));
+  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(place.mapPoints());
   pushFeature(screen, false);
 }
 

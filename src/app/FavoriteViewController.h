@@ -77,10 +77,6 @@ class FavoriteViewController : public BasicViewController,
   void pushToDriversTraining(const FavoritePlace& place);
   void pushToConvenienceView(const FavoritePlace& place);
   void pushToParkingView(const FavoritePlace& place);
-  // The station record the bicycle map gets, and the one-point array of the
-  // service-station and "Around Me" maps.
-  static platform::base::Record resetBicycleData(const FavoritePlace& place);
-  static platform::base::Record passData(const FavoritePlace& place);
   void loadMore();
   void loadFinish(const std::string& key);
 

@@ -46,6 +46,15 @@ TEST(FavoriteValues, APageGivesItsFavouritesInOrderAndLeavesOutMalformedRows) {
                                       p.type, p.location()}),
             std::vector<std::string>({"3007", "湖滨停车场", "105", "30.274", "120.155", "湖滨路1号", "B012",
                                       "0571-1234", "J", "120.155,30.274"}));
+  // What the feature maps are handed; a field left out is not handed on.
+  EXPECT_EQ(p.bicycleStation(), (Record{{"address", "湖滨路1号"},
+                                        {"_name", "湖滨停车场"},
+                                        {"bike_site_code", "B012"},
+                                        {"coltServPosId", "3007"},
+                                        {"_location", "120.155,30.274"}}));
+  FavoritePlace bare;
+  bare.type = "J";
+  EXPECT_EQ(bare.mapPoints(), Record::array({{{"_location", ","}, {"servPosType", "J"}, {"pass", "pass"}}}));
 
   const auto roads = favoritesOnPage<FavoriteRoad>(
       page(Record::array({{{"coltRoadId", "4001"}, {"roadName", "延安路"}, {"state", "B"}}})));
