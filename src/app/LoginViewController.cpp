@@ -27,6 +27,7 @@
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/AppValues.h"
+#include "src/app/UserCenterForms.h"
 
 using platform::base::Record;
 using platform::ui::localized;
@@ -34,19 +35,12 @@ using platform::ui::localized;
 namespace {
 
 // Key-value entries the page reads and writes.
-constexpr const char* kClientUserId = "CLIENT_USER_ID";
-constexpr const char* kDeviceToken = "DEVICEIDTOKEN";
 constexpr const char* kPushLogin = "Push_Login";
 constexpr const char* kTotalScore = "total_score";
 
 // Push_Login values: a push jump waits for this login to open its page.
 constexpr int kPushLoginMessageBox = 2;
 constexpr int kPushLoginSecretary = 4;
-
-std::string keyValueOrEmpty(const std::string& key) {
-  auto value = appKeyValues().get(key);
-  return value && !platform::base::isMissingText(*value) ? *value : "";
-}
 
 // The leading integer of a stored text, as the platform's intValue reads it.
 int leadingInteger(const std::string& text) {
@@ -180,15 +174,7 @@ void LoginViewController::resignFields() {
 
 // ---- the account login ----
 
-Record LoginViewController::deviceParameters() const {
-  return Record{
-      {"clientUserId", keyValueOrEmpty(kClientUserId)},
-      {"channelId", keyValueOrEmpty(kDeviceToken)},
-      {"deviceId", LocalCfg::getUUID_MD5()},
-      {"platType", "I"},
-      {"version", LocalCfg::getVersions().value_or("")},
-  };
-}
+Record LoginViewController::deviceParameters() const { return usercenter::loginDeviceParameters(); }
 
 void LoginViewController::getLoginData() {
   resignFields();
