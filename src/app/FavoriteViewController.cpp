@@ -63,6 +63,19 @@ void eraseFirst(std::vector<Favorite>& list, const std::string& identity) {
 
 }  // namespace
 
+template <typename Self, typename Visit>
+decltype(auto) FavoriteViewController::onList(Self& self, Tab tab, Visit visit) {
+  switch (tab) {
+    case Tab::BusStops:
+      return visit(self.stops_);
+    case Tab::Places:
+      return visit(self.places_);
+    case Tab::Roads:
+      break;
+  }
+  return visit(self.roads_);
+}
+
 // ---- creation and loading ----
 
 FavoriteViewController::FavoriteViewController()
@@ -147,17 +160,7 @@ void FavoriteViewController::targetOptionEvent(const std::string& index) {
 }
 
 void FavoriteViewController::reloadShownTab() {
-  switch (shownTab()) {
-    case Tab::BusStops:
-      stops_.clear();
-      break;
-    case Tab::Places:
-      places_.clear();
-      break;
-    case Tab::Roads:
-      roads_.clear();
-      break;
-  }
+  onList(*this, shownTab(), [](auto& list) { list.clear(); });
   selectIndex.reset();
   totalNum = 0;
   moreRow_->reset();
@@ -232,18 +235,7 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
   if (actIndicator) actIndicator->stopAnimating();
   if (moreRow_->beginReply(ticket, reply, error, sharedAs<ViewController>()) == PagedListMoreRow::Reply::Arrived) {
     if (ReplyOutcome::of(reply, error, "json").ok()) {
-      std::size_t added = 0;
-      switch (tab) {
-        case Tab::BusStops:
-          added = appendPage(stops_, reply);
-          break;
-        case Tab::Places:
-          added = appendPage(places_, reply);
-          break;
-        case Tab::Roads:
-          added = appendPage(roads_, reply);
-          break;
-      }
+      const std::size_t added = onList(*this, tab, [&](auto& list) { return appendPage(list, reply); });
       if (added != 0) {
         totalNum = int(count(tab));
         loadFinish(PagedListMoreRow::kIdleText);
@@ -263,28 +255,11 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
 // ---- rows ----
 
 std::size_t FavoriteViewController::count(Tab tab) const {
-  switch (tab) {
-    case Tab::BusStops:
-      return stops_.size();
-    case Tab::Places:
-      return places_.size();
-    case Tab::Roads:
-      return roads_.size();
-  }
-  return 0;
+  return onList(*this, tab, [](const auto& list) { return list.size(); });
 }
 
 std::string FavoriteViewController::identityAt(Tab tab, std::size_t row) const {
-  if (row >= count(tab)) return {};
-  switch (tab) {
-    case Tab::BusStops:
-      return stops_[row].identity;
-    case Tab::Places:
-      return places_[row].identity;
-    case Tab::Roads:
-      return roads_[row].identity;
-  }
-  return {};
+  return onList(*this, tab, [row](const auto& list) { return row < list.size() ? list[row].identity : std::string(); });
 }
 
 int FavoriteViewController::numberOfRowsInSection(TableView&, int) {
@@ -298,18 +273,9 @@ std::shared_ptr<platform::ui::TableViewCell> FavoriteViewController::cellForRowA
   if (indexPath.row >= int(count(shownTab()))) return moreRow_->cell();
   const auto row = size_t(indexPath.row);
   const bool unfolded = selectIndex == indexPath.row;
-  std::shared_ptr<FavoriteCell> cell;
-  switch (shownTab()) {
-    case Tab::BusStops:
-      cell = std::make_shared<FavoriteCell>(stops_[row], unfolded, screenWidth());
-      break;
-    case Tab::Places:
-      cell = std::make_shared<FavoriteCell>(places_[row], unfolded, screenWidth());
-      break;
-    case Tab::Roads:
-      cell = std::make_shared<FavoriteCell>(roads_[row], unfolded, screenWidth());
-      break;
-  }
+  auto cell = onList(*this, shownTab(), [&](const auto& list) {
+    return std::make_shared<FavoriteCell>(list[row], unfolded, screenWidth());
+  });
   std::weak_ptr<FavoriteViewController> weak = sharedAs<FavoriteViewController>();
   for (const auto& button : cell->rowButtons()) {
     button->addTarget(
@@ -424,17 +390,7 @@ void FavoriteViewController::handleDeleteReply(Tab tab, const std::string& ident
                                             .lapsed = ReplyShow::alert(AlertText::key("Delete failed")),
                                             .refused = ReplyShow::alert(AlertText::key("Delete failed"))};
   if (showReply(ReplyOutcome::of(reply, {}), nullptr, shows)) {
-    switch (tab) {
-      case Tab::BusStops:
-        eraseFirst(stops_, identity);
-        break;
-      case Tab::Places:
-        eraseFirst(places_, identity);
-        break;
-      case Tab::Roads:
-        eraseFirst(roads_, identity);
-        break;
-    }
+    onList(*this, tab, [&](auto& list) { eraseFirst(list, identity); });
     if (tab == shownTab()) {
       selectIndex.reset();
       totalNum = int(count(tab));

@@ -108,6 +108,9 @@ class FavoriteViewController : public BasicViewController,
   void handleListReply(Tab tab, const Ticket& ticket, const platform::base::Record& reply,
                        const platform::net::Error& error);
   void unfoldRow(int row);
+  // visit(the tab's list), const with a const self.
+  template <typename Self, typename Visit>
+  static decltype(auto) onList(Self& self, Tab tab, Visit visit);
   // The identity of the tab's favourite at row ("" for none).
   std::string identityAt(Tab tab, std::size_t row) const;
   void sendDelete(Tab tab, const std::string& identity);
