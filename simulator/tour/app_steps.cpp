@@ -116,7 +116,7 @@ bool openFavouritesTab(TourDriver& t, int tab, const std::string& tabTitleKey, b
   auto wanted = FavoriteViewController::Tab(tab);
   // The tab's own rows, not the ones of the tab before.
   if (!t.settleUntil([&] {
-        return page->shownTab() == wanted && !page->list(wanted).empty() && page->table()->visibleCells().size() > 1;
+        return page->shownTab() == wanted && page->count(wanted) != 0 && page->table()->visibleCells().size() > 1;
       }))
     return false;
   if (!unfoldFirstRow) return true;

@@ -3,7 +3,6 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/render/image.h"
 #include "platform/ui/image_view.h"
@@ -14,9 +13,7 @@
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Color;
-using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::render::imageNamed;
 using platform::ui::ImageView;
@@ -52,7 +49,7 @@ FavoriteCell::RoadState FavoriteCell::roadStateFor(const std::string& state) {
   return {};
 }
 
-FavoriteCell::FavoriteCell(Tab tab, const Record& favourite, bool unfolded, double W)
+FavoriteCell::FavoriteCell(Tab tab, bool unfolded, double W)
     : TableViewCell(unfolded ? platform::ui::TableViewCellStyle::Default : platform::ui::TableViewCellStyle::Subtitle,
                     unfolded ? kUnfoldedIdentifier : kFoldedIdentifier),
       unfolded_(unfolded) {
@@ -78,38 +75,36 @@ FavoriteCell::FavoriteCell(Tab tab, const Record& favourite, bool unfolded, doub
   auto separator = makeView<Label>(Rect{0, separatorY, W, 1});
   separator->setBackgroundColor(kSeparatorGrey);
   content->addSubview(separator);
+}
 
-  switch (tab) {
-    case Tab::BusStops:
-      addLabel(content, Rect{30, 15, W - 120, 30}, textOf(favourite, "busStaName"));
-      if (unfolded) {
-        addLabel(content, Rect{11, 40, W - 50, 45},
-                 fmt::format("{}: {} → {}", textOf(favourite, "busLineName"), textOf(favourite, "originStaName"),
-                             textOf(favourite, "teminalStaName")),
-                 2);
-        addRowButton("Clear", kBusClearTag, 80, 83, W);
-      }
-      break;
-    case Tab::Places:
-      addLabel(content, Rect{30, unfolded ? 13.0 : 12.0, W * 0.75, 35}, textOf(favourite, "servPosName"), 2);
-      if (unfolded) {
-        addRowButton("Clear", kPlaceClearTag, 11, 62, W);
-        addRowButton("Details", kPlaceDetailsTag, 11 + W * 154 / 320, 62, W);
-      }
-      break;
-    case Tab::Roads:
-      addLabel(content, Rect{30, 15, unfolded ? W * 0.625 : W - 120, 30}, textOf(favourite, "roadName"));
-      if (unfolded) {
-        auto state = roadStateFor(textOf(favourite, "state"));
-        auto stateIcon = makeView<ImageView>(Rect{22, 50, 15, 15});
-        if (!state.icon.empty()) stateIcon->setImage(imageNamed(state.icon));
-        content->addSubview(stateIcon);
-        // Beside the icon, as high as it.
-        addLabel(content, Rect{42, 50, W - 70, 15}, state.text.empty() ? "" : platform::ui::localized(state.text));
-        addRowButton("Clear", kRoadClearTag, 80, 80, W);
-      }
-      break;
-  }
+FavoriteCell::FavoriteCell(const FavoriteStop& stop, bool unfolded, double W)
+    : FavoriteCell(Tab::BusStops, unfolded, W) {
+  addLabel(contentView(), Rect{30, 15, W - 120, 30}, stop.stopName);
+  if (!unfolded) return;
+  addLabel(contentView(), Rect{11, 40, W - 50, 45},
+           fmt::format("{}: {} → {}", stop.lineName, stop.firstStop, stop.lastStop), 2);
+  addRowButton("Clear", kBusClearTag, 80, 83, W);
+}
+
+FavoriteCell::FavoriteCell(const FavoritePlace& place, bool unfolded, double W)
+    : FavoriteCell(Tab::Places, unfolded, W) {
+  addLabel(contentView(), Rect{30, unfolded ? 13.0 : 12.0, W * 0.75, 35}, place.name, 2);
+  if (!unfolded) return;
+  addRowButton("Clear", kPlaceClearTag, 11, 62, W);
+  addRowButton("Details", kPlaceDetailsTag, 11 + W * 154 / 320, 62, W);
+}
+
+FavoriteCell::FavoriteCell(const FavoriteRoad& road, bool unfolded, double W) : FavoriteCell(Tab::Roads, unfolded, W) {
+  auto content = contentView();
+  addLabel(content, Rect{30, 15, unfolded ? W * 0.625 : W - 120, 30}, road.name);
+  if (!unfolded) return;
+  auto state = roadStateFor(road.state);
+  auto stateIcon = makeView<ImageView>(Rect{22, 50, 15, 15});
+  if (!state.icon.empty()) stateIcon->setImage(imageNamed(state.icon));
+  content->addSubview(stateIcon);
+  // Beside the icon, as high as it.
+  addLabel(content, Rect{42, 50, W - 70, 15}, state.text.empty() ? "" : platform::ui::localized(state.text));
+  addRowButton("Clear", kRoadClearTag, 80, 80, W);
 }
 
 std::shared_ptr<CustommButton> FavoriteCell::addRowButton(const std::string& titleKey, int tag, double x, double y,

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/record.h"
 #include "platform/ui/table_view_cell.h"
+#include "src/app/FavoriteValues.h"
 
 class CustommButton;
 
@@ -39,7 +39,9 @@ class FavoriteCell : public platform::ui::TableViewCell {
   };
   static RoadState roadStateFor(const std::string& state);
 
-  FavoriteCell(Tab tab, const platform::base::Record& favourite, bool unfolded, double screenWidth);
+  FavoriteCell(const FavoriteStop& stop, bool unfolded, double screenWidth);
+  FavoriteCell(const FavoritePlace& place, bool unfolded, double screenWidth);
+  FavoriteCell(const FavoriteRoad& road, bool unfolded, double screenWidth);
   std::string className() const override { return "FavoriteCell"; }
 
   bool isUnfolded() const { return unfolded_; }
@@ -47,6 +49,8 @@ class FavoriteCell : public platform::ui::TableViewCell {
   const std::vector<std::shared_ptr<CustommButton>>& rowButtons() const { return buttons_; }
 
  private:
+  // What every row has: the icon, the arrow and the separator.
+  FavoriteCell(Tab tab, bool unfolded, double screenWidth);
   std::shared_ptr<CustommButton> addRowButton(const std::string& titleKey, int tag, double x, double y,
                                               double screenWidth);
 

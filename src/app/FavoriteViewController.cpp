@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,6 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
 
@@ -38,21 +38,43 @@ namespace {
 const char* identityKey(FavoriteCell::Tab tab) {
   switch (tab) {
     case FavoriteCell::Tab::BusStops:
-      return "coltStaId";
+      return FavoriteStop::kIdentityKey;
     case FavoriteCell::Tab::Places:
-      return "coltServPosId";
+      return FavoritePlace::kIdentityKey;
     case FavoriteCell::Tab::Roads:
-      return "coltRoadId";
+      return FavoriteRoad::kIdentityKey;
   }
   return "";
 }
 
-// "lon,lat" of a place, as the maps keep positions.
-std::string locationOf(const Record& place) {
-  return fmt::format("{},{}", textOf(place, "geoLon"), textOf(place, "geoLat"));
+// Adds a page's favourites to the list; how many it added.
+template <typename Favorite>
+std::size_t appendPage(std::vector<Favorite>& list, const Record& reply) {
+  auto page = favoritesOnPage<Favorite>(reply);
+  list.insert(list.end(), page.begin(), page.end());
+  return page.size();
+}
+
+template <typename Favorite>
+void eraseFirst(std::vector<Favorite>& list, const std::string& identity) {
+  auto found = std::find_if(list.begin(), list.end(), [&](const Favorite& f) { return f.identity == identity; });
+  if (found != list.end()) list.erase(found);
 }
 
 }  // namespace
+
+template <typename Self, typename Visit>
+decltype(auto) FavoriteViewController::onList(Self& self, Tab tab, Visit visit) {
+  switch (tab) {
+    case Tab::BusStops:
+      return visit(self.stops_);
+    case Tab::Places:
+      return visit(self.places_);
+    case Tab::Roads:
+      break;
+  }
+  return visit(self.roads_);
+}
 
 // ---- creation and loading ----
 
@@ -60,7 +82,6 @@ FavoriteViewController::FavoriteViewController()
     : BasicViewController(kClassName),
       moreRow_(std::make_unique<PagedListMoreRow>()),
       waitOverlay_(std::make_unique<WaitOverlay>()) {
-  for (auto& list : lists_) list = std::make_unique<Record>(Record::array());
   outlets().bind("m_pFavoriteTable", m_pFavoriteTable);
 }
 
@@ -139,7 +160,7 @@ void FavoriteViewController::targetOptionEvent(const std::string& index) {
 }
 
 void FavoriteViewController::reloadShownTab() {
-  listOf(shownTab()) = Record::array();
+  onList(*this, shownTab(), [](auto& list) { list.clear(); });
   selectIndex.reset();
   totalNum = 0;
   moreRow_->reset();
@@ -212,21 +233,16 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
   // A reply for the list before a tab switch or a fresh start: that list is gone.
   if (!moreRow_->isCurrent(ticket)) return;
   if (actIndicator) actIndicator->stopAnimating();
-  auto& list = listOf(tab);
-
   if (moreRow_->beginReply(ticket, reply, error, sharedAs<ViewController>()) == PagedListMoreRow::Reply::Arrived) {
     if (ReplyOutcome::of(reply, error, "json").ok()) {
-      Record rows = Record::array();
-      if (auto grid = reply.find("dataGridData"); grid != reply.end() && grid->is_object())
-        if (auto found = grid->find("rows"); found != grid->end() && found->is_array()) rows = *found;
-      for (const auto& row : rows) list.push_back(row);
-      if (!rows.empty()) {
-        totalNum = int(list.size());
+      const std::size_t added = onList(*this, tab, [&](auto& list) { return appendPage(list, reply); });
+      if (added != 0) {
+        totalNum = int(count(tab));
         loadFinish(PagedListMoreRow::kIdleText);
       } else {
         moreRow_->noMoreRows(*this, tab == Tab::Roads ? kNoMoreFavourites : "");
       }
-    } else if (!list.empty()) {
+    } else if (count(tab) != 0) {
       moreRow_->noMoreRows(*this, kNoMoreFavourites);
     } else {
       moreRow_->rollBack(ticket);
@@ -238,18 +254,28 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
 
 // ---- rows ----
 
+std::size_t FavoriteViewController::count(Tab tab) const {
+  return onList(*this, tab, [](const auto& list) { return list.size(); });
+}
+
+std::string FavoriteViewController::identityAt(Tab tab, std::size_t row) const {
+  return onList(*this, tab, [row](const auto& list) { return row < list.size() ? list[row].identity : std::string(); });
+}
+
 int FavoriteViewController::numberOfRowsInSection(TableView&, int) {
-  const int count = int(list(shownTab()).size());
-  if (count == 0) return 0;
-  return count + (totalNum != 0 ? 1 : 0);
+  const int shown = int(count(shownTab()));
+  if (shown == 0) return 0;
+  return shown + (totalNum != 0 ? 1 : 0);
 }
 
 std::shared_ptr<platform::ui::TableViewCell> FavoriteViewController::cellForRowAtIndexPath(TableView&,
                                                                                            const IndexPath& indexPath) {
-  const auto& shown = list(shownTab());
-  if (indexPath.row >= int(shown.size())) return moreRow_->cell();
-  auto cell = std::make_shared<FavoriteCell>(shownTab(), shown[size_t(indexPath.row)], selectIndex == indexPath.row,
-                                             screenWidth());
+  if (indexPath.row >= int(count(shownTab()))) return moreRow_->cell();
+  const auto row = size_t(indexPath.row);
+  const bool unfolded = selectIndex == indexPath.row;
+  auto cell = onList(*this, shownTab(), [&](const auto& list) {
+    return std::make_shared<FavoriteCell>(list[row], unfolded, screenWidth());
+  });
   std::weak_ptr<FavoriteViewController> weak = sharedAs<FavoriteViewController>();
   for (const auto& button : cell->rowButtons()) {
     button->addTarget(
@@ -272,7 +298,7 @@ double FavoriteViewController::heightForRowAtIndexPath(TableView&, const IndexPa
 
 void FavoriteViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, false);
-  if (indexPath.row < int(list(shownTab()).size()))
+  if (indexPath.row < int(count(shownTab())))
     unfoldRow(indexPath.row);
   else
     loadMore();
@@ -292,12 +318,6 @@ void FavoriteViewController::unfoldRow(int row) {
                                            true);
 }
 
-const Record* FavoriteViewController::unfoldedRecord() const {
-  const auto& shown = list(shownTab());
-  if (!selectIndex || *selectIndex < 0 || *selectIndex >= int(shown.size())) return nullptr;
-  return &shown[size_t(*selectIndex)];
-}
-
 void FavoriteViewController::scrollViewDidEndDragging(platform::ui::ScrollView& scrollView, bool) {
   if (m_pFavoriteTable && m_pFavoriteTable->style() == platform::ui::TableViewStyle::Plain &&
       PagedListMoreRow::isPulledPastEnd(scrollView))
@@ -307,37 +327,36 @@ void FavoriteViewController::scrollViewDidEndDragging(platform::ui::ScrollView& 
 // ---- the unfolded row's buttons ----
 
 void FavoriteViewController::settingLocation(CustommButton& button) {
-  const Record* favourite = unfoldedRecord();
-  if (!favourite) return;
-  const Record record = *favourite;
+  if (!selectIndex || *selectIndex < 0 || size_t(*selectIndex) >= count(shownTab())) return;
+  const auto row = size_t(*selectIndex);
+  const std::string identity = identityAt(shownTab(), row);
   switch (shownTab()) {
     case Tab::BusStops:
-      deleteBusCollection(record);
+      deleteBusCollection(identity);
       break;
     case Tab::Places:
       if (button.tag() == FavoriteCell::kPlaceClearTag)
-        locationDelete(record);
+        locationDelete(identity);
       else
-        openPlaceFeature(record);
+        openPlaceFeature(FavoritePlace(places_[row]));
       break;
     case Tab::Roads:
-      if (button.tag() == FavoriteCell::kRoadClearTag) getFavRoadDelete(record);
+      if (button.tag() == FavoriteCell::kRoadClearTag) getFavRoadDelete(identity);
       break;
   }
 }
 
-void FavoriteViewController::deleteBusCollection(const Record& favourite) { sendDelete(Tab::BusStops, favourite); }
-void FavoriteViewController::locationDelete(const Record& favourite) { sendDelete(Tab::Places, favourite); }
-void FavoriteViewController::getFavRoadDelete(const Record& favourite) { sendDelete(Tab::Roads, favourite); }
+void FavoriteViewController::deleteBusCollection(const std::string& identity) { sendDelete(Tab::BusStops, identity); }
+void FavoriteViewController::locationDelete(const std::string& identity) { sendDelete(Tab::Places, identity); }
+void FavoriteViewController::getFavRoadDelete(const std::string& identity) { sendDelete(Tab::Roads, identity); }
 
-void FavoriteViewController::sendDelete(Tab tab, const Record& favourite) {
+void FavoriteViewController::sendDelete(Tab tab, const std::string& identity) {
   const char* key = identityKey(tab);
-  if (platform::base::isMissing(favourite, key)) {
+  if (identity.empty()) {
     // Nothing names the favourite: the server could only refuse, or worse, guess.
     ExamplesOfobjects::showMessageAlert(AlertText::key("Delete failed"));
     return;
   }
-  const std::string identity = textOf(favourite, key);
   auto& cfg = appConfig();
   std::optional<std::string> method;
   switch (tab) {
@@ -371,17 +390,10 @@ void FavoriteViewController::handleDeleteReply(Tab tab, const std::string& ident
                                             .lapsed = ReplyShow::alert(AlertText::key("Delete failed")),
                                             .refused = ReplyShow::alert(AlertText::key("Delete failed"))};
   if (showReply(ReplyOutcome::of(reply, {}), nullptr, shows)) {
-    auto& list = listOf(tab);
-    const char* key = identityKey(tab);
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (textOf(list[i], key) == identity) {
-        list.erase(i);
-        break;
-      }
-    }
+    onList(*this, tab, [&](auto& list) { eraseFirst(list, identity); });
     if (tab == shownTab()) {
       selectIndex.reset();
-      totalNum = int(list.size());
+      totalNum = int(count(tab));
       if (m_pFavoriteTable) m_pFavoriteTable->reloadData();
     }
     return;
@@ -390,10 +402,10 @@ void FavoriteViewController::handleDeleteReply(Tab tab, const std::string& ident
 
 // ---- opening a place's feature ----
 
-void FavoriteViewController::openPlaceFeature(const Record& place) {
+void FavoriteViewController::openPlaceFeature(const FavoritePlace& place) {
   // Coming back from the feature keeps the lists as they are.
   m_iMarkInitData = 2;
-  const std::string appId = textOf(place, "appId");
+  const std::string& appId = place.appId;
   if (appId != "103" && appId != "111" && appId != "115" && appId != "105") return;
   const auto state = appStore().getFileData(appConfig().getMainPageSqliteFile().value_or(""), appId, 1);
   if (state == "X") {
@@ -414,58 +426,36 @@ void FavoriteViewController::openPlaceFeature(const Record& place) {
     pushToParkingView(place);
 }
 
-Record FavoriteViewController::resetBicycleData(const Record& place) {
-  Record station = Record::object();
-  if (!platform::base::isMissing(place, "address")) station["address"] = textOf(place, "address");
-  if (!platform::base::isMissing(place, "servPosName")) station["_name"] = textOf(place, "servPosName");
-  if (!platform::base::isMissing(place, "servPosCode")) station["bike_site_code"] = textOf(place, "servPosCode");
-  if (!platform::base::isMissing(place, "coltServPosId")) station["coltServPosId"] = textOf(place, "coltServPosId");
-  station["_location"] = locationOf(place);
-  return station;
-}
-
-Record FavoriteViewController::passData(const Record& place) {
-  Record point = Record::object();
-  point["_location"] = locationOf(place);
-  if (!platform::base::isMissing(place, "servPosName")) point["_name"] = textOf(place, "servPosName");
-  if (!platform::base::isMissing(place, "address")) point["address"] = textOf(place, "address");
-  if (!platform::base::isMissing(place, "officePhone")) point["tel"] = textOf(place, "officePhone");
-  point["servPosType"] = textOf(place, "servPosType");
-  point["pass"] = "pass";
-  return Record::array({point});
-}
-
-void FavoriteViewController::pushToPublicBicycleView(const Record& place) {
+void FavoriteViewController::pushToPublicBicycleView(const FavoritePlace& place) {
   auto screen = ScreenRegistry::shared().create("PublicBicycleViewController");
   if (!screen) return;
   if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) {
     target->setM_iComprehensive(1);
-    target->setSearchGPS(std::atof(textOf(place, "geoLat").c_str()), std::atof(textOf(place, "geoLon").c_str()));
-    target->addBicycleStation(resetBicycleData(place));
+    target->setSearchGPS(std::atof(place.latitude.c_str()), std::atof(place.longitude.c_str()));
+    target->addBicycleStation(place.bicycleStation());
   }
   pushFeature(screen, true);
 }
 
-void FavoriteViewController::pushToDriversTraining(const Record& place) {
+void FavoriteViewController::pushToDriversTraining(const FavoritePlace& place) {
   auto screen = ScreenRegistry::shared().create("DriversTrainingViewController");
   if (!screen) return;
-  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(passData(place));
+  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(place.mapPoints());
   pushFeature(screen, false);
 }
 
-void FavoriteViewController::pushToConvenienceView(const Record& place) {
+void FavoriteViewController::pushToConvenienceView(const FavoritePlace& place) {
   auto screen = ScreenRegistry::shared().create("ConvenienceViewController");
   if (!screen) return;
-  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(passData(place));
+  if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get())) target->setM_pSearchDataAry(place.mapPoints());
   pushFeature(screen, false);
 }
 
-void FavoriteViewController::pushToParkingView(const Record& place) {
+void FavoriteViewController::pushToParkingView(const FavoritePlace& place) {
   auto screen = ScreenRegistry::shared().create("ParkingViewController");
   if (!screen) return;
   if (auto* target = dynamic_cast<FavoritePlaceTarget*>(screen.get()))
-    target->setM_pRecodeStr(fmt::format("fromParkingFav,{},{},{},", textOf(place, "geoLat"), textOf(place, "geoLon"),
-                                        textOf(place, "servPosName")));
+    target->setM_pRecodeStr(fmt::format("fromParkingFav,{},{},{},", place.latitude, place.longitude, place.name));
   pushFeature(screen, false);
 }
 

@@ -16,10 +16,11 @@
 //
 // The left menu makes a new instance for a logged-in user each time. Replies
 // reach a screen that is still alive only. Main thread only.
-#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/record.h"
 #include "platform/net/response.h"
@@ -68,24 +69,24 @@ class FavoriteViewController : public BasicViewController,
   void getFavRoadInquary();
   // The action of an unfolded row's buttons.
   void settingLocation(CustommButton& button);
-  void deleteBusCollection(const platform::base::Record& favourite);
-  void locationDelete(const platform::base::Record& favourite);
-  void getFavRoadDelete(const platform::base::Record& favourite);
+  void deleteBusCollection(const std::string& identity);
+  void locationDelete(const std::string& identity);
+  void getFavRoadDelete(const std::string& identity);
   // Opening a place's feature.
-  void pushToPublicBicycleView(const platform::base::Record& place);
-  void pushToDriversTraining(const platform::base::Record& place);
-  void pushToConvenienceView(const platform::base::Record& place);
-  void pushToParkingView(const platform::base::Record& place);
-  // The station record the bicycle map gets, and the one-point array of the
-  // service-station and "Around Me" maps.
-  static platform::base::Record resetBicycleData(const platform::base::Record& place);
-  static platform::base::Record passData(const platform::base::Record& place);
+  void pushToPublicBicycleView(const FavoritePlace& place);
+  void pushToDriversTraining(const FavoritePlace& place);
+  void pushToConvenienceView(const FavoritePlace& place);
+  void pushToParkingView(const FavoritePlace& place);
   void loadMore();
   void loadFinish(const std::string& key);
 
   // ---- what tests read ----
   Tab shownTab() const { return Tab(m_pTagMark); }
-  const platform::base::Record& list(Tab tab) const { return *lists_[size_t(tab)]; }
+  const std::vector<FavoriteStop>& stops() const { return stops_; }
+  const std::vector<FavoritePlace>& places() const { return places_; }
+  const std::vector<FavoriteRoad>& roads() const { return roads_; }
+  // How many favourites the tab's list holds.
+  std::size_t count(Tab tab) const;
   std::optional<int> unfoldedRow() const { return selectIndex; }
   const PagedListMoreRow& moreRow() const { return *moreRow_; }
   std::shared_ptr<platform::ui::TableView> table() const { return m_pFavoriteTable; }
@@ -101,24 +102,29 @@ class FavoriteViewController : public BasicViewController,
 
  private:
   using Ticket = PagedListMoreRow::Ticket;
-  platform::base::Record& listOf(Tab tab) { return *lists_[size_t(tab)]; }
   // Starts the shown tab afresh from its first page.
   void reloadShownTab();
   void requestPage(Tab tab, std::optional<Ticket> ticket);
   void handleListReply(Tab tab, const Ticket& ticket, const platform::base::Record& reply,
                        const platform::net::Error& error);
   void unfoldRow(int row);
-  const platform::base::Record* unfoldedRecord() const;
-  void sendDelete(Tab tab, const platform::base::Record& favourite);
+  // visit(the tab's list), const with a const self.
+  template <typename Self, typename Visit>
+  static decltype(auto) onList(Self& self, Tab tab, Visit visit);
+  // The identity of the tab's favourite at row ("" for none).
+  std::string identityAt(Tab tab, std::size_t row) const;
+  void sendDelete(Tab tab, const std::string& identity);
   void handleDeleteReply(Tab tab, const std::string& identity, const platform::base::Record& reply);
-  void openPlaceFeature(const platform::base::Record& place);
+  void openPlaceFeature(const FavoritePlace& place);
   void pushFeature(const std::shared_ptr<platform::ui::ViewController>& screen, bool onMainNavigation);
   void showProgress();
   void hideProgress();
 
   std::shared_ptr<platform::ui::TableView> m_pFavoriteTable;
   int m_pTagMark = 0;
-  std::array<std::unique_ptr<platform::base::Record>, 3> lists_;
+  std::vector<FavoriteStop> stops_;
+  std::vector<FavoritePlace> places_;
+  std::vector<FavoriteRoad> roads_;
   std::optional<int> selectIndex;
   int m_iMarkInitData = 0;
   std::shared_ptr<CommSelectOption> m_pCommSelectOption;

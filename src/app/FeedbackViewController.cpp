@@ -162,12 +162,8 @@ void FeedbackViewController::getFeedBackCategory() {
 
 void FeedbackViewController::categoriesReplied(const Record& reply) {
   m_bLoadingCategories = false;
-  if (showReply(ReplyOutcome::of(reply, {}), nullptr, ReplyShows::quiet()) && reply.contains("result") &&
-      reply["result"].is_array()) {
-    for (const auto& row : reply["result"])
-      m_pClassificationAry.push_back(
-          {platform::base::textOf(row, "topicType"), platform::base::textOf(row, "topicTypeName")});
-  }
+  if (showReply(ReplyOutcome::of(reply, {}), nullptr, ReplyShows::quiet()))
+    for (auto& category : FeedbackCategory::listOf(reply)) m_pClassificationAry.push_back(std::move(category));
   if (m_pClassificationTable) m_pClassificationTable->reloadData();
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/text_view.h"
 #include "platform/ui/view_controller.h"
 #include "src/Utility/Customm/Widgets/RadioButton.h"
+#include "src/app/AppValues.h"
 #include "src/app/UserCenterForms.h"
 
 namespace platform::ui {
@@ -63,11 +64,7 @@ class FeedbackViewController : public platform::ui::ViewController,
   // A short message over the navigation controller's view for about a second.
   void showTextOnly(const AlertText& text);
 
-  // A category the server offers: its code, sent with a comment, and its name, shown.
-  struct Category {
-    std::string topicType;
-    std::string topicTypeName;
-  };
+  using Category = FeedbackCategory;
 
   int markIndex() const { return m_iMarkIndex; }
   int selectedCategoryRow() const { return CurrentSelectRow; }

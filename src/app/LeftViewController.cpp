@@ -21,6 +21,7 @@
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AppDelegate.h"
+#include "src/app/AppValues.h"
 #include "src/app/ConfigureSystem.h"
 #include "src/app/HomeScreens.h"
 #include "src/app/UICustommPagePush.h"
@@ -39,13 +40,6 @@ namespace {
 constexpr const char* kRowPages[] = {"EditUserInforViewController", "MessageBoxViewController",
                                      "FavoriteViewController", "DailyItineraryViewController"};
 constexpr int kMessagesRow = 1;
-
-// Why the server refused: its RESULT's message, else the reply's own message.
-std::string refusalMessage(const Record& reply) {
-  if (auto result = reply.find("RESULT"); result != reply.end() && result->is_object())
-    if (!platform::base::isMissing(*result, "message")) return platform::base::textOf(*result, "message");
-  return platform::base::textOf(reply, "message");
-}
 
 }  // namespace
 
@@ -214,7 +208,7 @@ void LeftViewController::loginOut() {
 void LeftViewController::didLogOut(const Record& reply) {
   m_pProgressHUD().hide();
   const auto refused =
-      ReplyShow::run([&reply] { ExamplesOfobjects::showMessageAlert(AlertText::fromServer(refusalMessage(reply))); });
+      ReplyShow::run([&reply] { ExamplesOfobjects::showMessageAlert(AlertText::fromServer(logoutRefusalOf(reply))); });
   if (!showReply(ReplyOutcome::of(reply, {}), nullptr,
                  {.empty = ReplyShow::networkAlert(), .lapsed = refused, .refused = refused}))
     return;

@@ -105,33 +105,23 @@ void LodaingViewController::handleReply(const Record& reply, const platform::net
   if (!showReply(ReplyOutcome::of(reply, error), nullptr,
                  {.cancelled = noAnswer, .failed = noAnswer, .lapsed = nothingNewer, .refused = nothingNewer}))
     return;
-  if (!reply.contains("result") || !reply["result"].is_object()) {
+  const auto newest = AppVersion::fromReply(reply);
+  if (!newest || compareVersions(LocalCfg::getVersions().value_or(""), newest->number) >= 0) {
     leaveAfter(kLeaveDelay);
     return;
   }
-  const Record& result = reply["result"];
-  if (platform::base::isMissing(result, "versionNbr")) {
-    leaveAfter(kLeaveDelay);
-    return;
-  }
-  std::string newest = platform::base::textOf(result, "versionNbr");
-  if (compareVersions(LocalCfg::getVersions().value_or(""), newest) >= 0) {
-    leaveAfter(kLeaveDelay);
-    return;
-  }
-  promptForUpdate(result, newest);
+  promptForUpdate(*newest);
 }
 
-void LodaingViewController::promptForUpdate(const Record& result, const std::string& versionNumber) {
-  if (!platform::base::isMissing(result, "appPath")) m_pDownUrlStr = platform::base::textOf(result, "appPath");
+void LodaingViewController::promptForUpdate(const AppVersion& version) {
+  if (!version.downloadAddress.empty()) m_pDownUrlStr = version.downloadAddress;
   std::vector<std::string> notes;
-  if (!platform::base::isMissing(result, "versionContent"))
-    notes = split(platform::base::textOf(result, "versionContent"), '%');
-  updateText_ = updateText(versionNumber, notes);
+  if (!version.notes.empty()) notes = split(version.notes, '%');
+  updateText_ = updateText(version.number, notes);
   auto keyValues = appKeyValues();
   keyValues.set("VERSION_UPDATE_CONTEN", updateText_);
 
-  if (platform::base::isTrueFlag(result, "isForce")) {
+  if (version.forced) {
     showForcedPrompt();
     return;
   }

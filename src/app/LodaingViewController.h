@@ -24,6 +24,7 @@
 #include "platform/base/record.h"
 #include "platform/net/response.h"
 #include "platform/ui/view_controller.h"
+#include "src/app/AppValues.h"
 
 namespace platform::ui {
 class ImageView;
@@ -71,7 +72,7 @@ class LodaingViewController : public platform::ui::ViewController {
 
  private:
   void handleReply(const platform::base::Record& reply, const platform::net::Error& error);
-  void promptForUpdate(const platform::base::Record& result, const std::string& versionNumber);
+  void promptForUpdate(const AppVersion& version);
   void showForcedPrompt();
   void leaveAfter(double seconds);
   void bindOutlets();

@@ -26,6 +26,8 @@
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/app/AppDelegate.h"
+#include "src/app/AppValues.h"
+#include "src/app/UserCenterForms.h"
 #include "src/roles/StoredKeys.h"
 
 using platform::base::Record;
@@ -34,18 +36,12 @@ using platform::ui::localized;
 namespace {
 
 // Key-value entries the page reads and writes.
-constexpr const char* kClientUserId = "CLIENT_USER_ID";
 constexpr const char* kPushLogin = "Push_Login";
 constexpr const char* kTotalScore = "total_score";
 
 // Push_Login values: a push jump waits for this login to open its page.
 constexpr int kPushLoginMessageBox = 2;
 constexpr int kPushLoginSecretary = 4;
-
-std::string keyValueOrEmpty(const std::string& key) {
-  auto value = appKeyValues().get(key);
-  return value && !platform::base::isMissingText(*value) ? *value : "";
-}
 
 // The leading integer of a stored text, as the platform's intValue reads it.
 int leadingInteger(const std::string& text) {
@@ -179,15 +175,7 @@ void LoginViewController::resignFields() {
 
 // ---- the account login ----
 
-Record LoginViewController::deviceParameters() const {
-  return Record{
-      {"clientUserId", keyValueOrEmpty(kClientUserId)},
-      {"channelId", keyValueOrEmpty(kDeviceTokenKey)},
-      {"deviceId", LocalCfg::getUUID_MD5()},
-      {"platType", "I"},
-      {"version", LocalCfg::getVersions().value_or("")},
-  };
-}
+Record LoginViewController::deviceParameters() const { return usercenter::loginDeviceParameters(); }
 
 void LoginViewController::getLoginData() {
   resignFields();
@@ -215,8 +203,8 @@ void LoginViewController::getLoginData() {
                              if (!self) return;
                              self->hideProgress();
                              // Only a reply that names the account logs in; else the page keeps what was typed.
-                             if (auto userId = Account::loginUserId(reply)) {
-                               self->saveUserLoginMsg(*userId, reply.at("result"));
+                             if (auto user = SignedInUser::fromReply(reply)) {
+                               self->saveUserLoginMsg(*user);
                                self->backToFatherView();
                                platform::base::NotificationCenter::defaultCenter().post(kNoticeLoginSuccess);
                                return;
@@ -226,10 +214,9 @@ void LoginViewController::getLoginData() {
                            });
 }
 
-void LoginViewController::saveUserLoginMsg(const std::string& userId, const Record& result) {
+void LoginViewController::saveUserLoginMsg(const SignedInUser& user) {
   std::string name = m_pUserNameText ? m_pUserNameText->text() : "";
-  LocalCfg::saveUserCode("", name, name, userId, Account::replyText(result, "phoneNumber"),
-                         Account::replyText(result, "email"));
+  LocalCfg::saveUserCode("", name, name, user.userId, user.phone, user.email);
   // The badges follow the user: the new one's count, not the last one's.
   ClassFactory::getInstance()->showNotReadNotice();
 }
@@ -247,15 +234,16 @@ void LoginViewController::snsOauthFailed() {
 }
 
 void LoginViewController::snsOauthSucceedData(const Record& account, int platformMark) {
+  const NetworkAccount network = NetworkAccount::fromRecord(account);
   Record parameters = deviceParameters();
-  parameters["oauthId"] = platform::base::textOf(account, "account_usid");
+  parameters["oauthId"] = network.id;
   parameters["oauthPlatType"] = oauthPlatType(platformMark);
   // The server believes the network's signed token, never the account id alone.
-  parameters["accessToken"] = platform::base::textOf(account, "account_accessToken");
+  parameters["accessToken"] = network.accessToken;
 
   showProgress();
   auto weak = weakSelf();
-  std::string networkUserName = platform::base::textOf(account, "account_userName");
+  std::string networkUserName = network.userName;
   Account::postRequestInfo(parameters, appConfig().getUserOauthLogin(),
                            [weak, networkUserName](const Record& reply, const platform::net::Error&) {
                              auto self = weak.lock();
@@ -266,19 +254,12 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
                              if (!showReply(ReplyOutcome::of(reply, {}), nullptr,
                                             {.empty = ReplyShow::networkAlert(), .lapsed = wrong, .refused = wrong}))
                                return;
-                             auto userId = Account::loginUserId(reply);
-                             if (!userId) {
+                             auto user = SignedInUser::fromReply(reply);
+                             if (!user) {
                                ExamplesOfobjects::showMessageAlert(Account::loginFailureText(reply));
                                return;
                              }
-                             Record msg = Record::object();
-                             auto put = [&msg](const char* key, const std::string& value) {
-                               if (!platform::base::isMissingText(value)) msg[key] = value;
-                             };
-                             put("USERNAME", networkUserName);
-                             put("PUB_USER_ID", *userId);
-                             put("LOGIN_NAME", Account::replyText(reply.at("result"), "username"));
-                             self->saveOauthUserLoginMsg(msg);
+                             self->saveOauthUserLoginMsg(*user, networkUserName);
 
                              auto& center = platform::base::NotificationCenter::defaultCenter();
                              center.post(kLoginNotice);
@@ -287,10 +268,10 @@ void LoginViewController::snsOauthSucceedData(const Record& account, int platfor
                            });
 }
 
-void LoginViewController::saveOauthUserLoginMsg(const Record& msg) {
-  LocalCfg::saveUserCode(platform::base::textOf(msg, "PASSWORD"), platform::base::textOf(msg, "LOGIN_NAME"),
-                         platform::base::textOf(msg, "USERNAME"), platform::base::textOf(msg, "PUB_USER_ID"),
-                         platform::base::textOf(msg, "TEL"), platform::base::textOf(msg, "E_MAIL"));
+void LoginViewController::saveOauthUserLoginMsg(const SignedInUser& user, const std::string& networkUserName) {
+  // No password, telephone or e-mail: the network keeps those.
+  auto known = [](const std::string& text) { return platform::base::isMissingText(text) ? std::string() : text; };
+  LocalCfg::saveUserCode("", known(user.loginName), known(networkUserName), user.userId, "", "");
   ClassFactory::getInstance()->showNotReadNotice();
 }
 
@@ -350,8 +331,7 @@ void LoginViewController::getTotalScore() {
       Account::showNetworkAlert();
       return;
     }
-    std::string score;
-    if (auto list = reply.find("DATALIST"); list != reply.end()) score = platform::base::textOf(*list, "TOTAL_SCORE");
+    const std::string score = totalScoreOf(reply);
     appKeyValues().set(kTotalScore, platform::base::isMissingText(score) ? "暂无数据" : score);
     self->backToFatherView();
   });

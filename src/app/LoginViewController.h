@@ -29,6 +29,7 @@ namespace platform::ui {
 class Button;
 class Label;
 }  // namespace platform::ui
+struct SignedInUser;
 
 // Every successful login on this page posts kNoticeLoginSuccess (src/roles/Notices.h).
 
@@ -95,8 +96,8 @@ class LoginViewController : public BasicViewController, public RegisterDelegate,
   // The parameters both logins send: device, platform, version and push channel.
   platform::base::Record deviceParameters() const;
   void getUserName();
-  void saveUserLoginMsg(const std::string& userId, const platform::base::Record& result);
-  void saveOauthUserLoginMsg(const platform::base::Record& msg);
+  void saveUserLoginMsg(const SignedInUser& user);
+  void saveOauthUserLoginMsg(const SignedInUser& user, const std::string& networkUserName);
   void showProgress();
   void hideProgress();
   void resignFields();

@@ -11,9 +11,7 @@
 #include "platform/ui/label.h"
 
 using platform::base::Color;
-using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 using platform::render::Font;
 using platform::render::LineBreak;
 using platform::render::TextLayout;
@@ -46,20 +44,15 @@ Wrapped wrap(const std::string& text, const Font& font, double width, double max
 
 }  // namespace
 
-bool MessageBoxCell::isUnread(const Record& message) {
-  const std::string state = textOf(message, "msgState", "0");
-  return std::atoi(state.c_str()) == 0;
-}
-
-MessageBoxCell::Layout MessageBoxCell::layoutFor(const Record& message, double screenWidth) {
+MessageBoxCell::Layout MessageBoxCell::layoutFor(const StoredMessage& message, double screenWidth) {
   Layout layout;
-  const std::string title = textOf(message, "msgTitle");
+  const std::string& title = message.title;
   auto titleWrap = wrap(title, kTitleFont, screenWidth - 55, kTitleMaxHeight);
-  const double titleX = isUnread(message) ? 30 : 10;
+  const double titleX = message.unread ? 30 : 10;
   layout.titleLines = titleWrap.lines;
   layout.title = Rect{titleX, 10, screenWidth - 55, title.empty() ? 0.0 : titleWrap.height};
 
-  auto contentWrap = wrap(textOf(message, "msgContent"), kContentFont, screenWidth - 40, kContentMaxHeight);
+  auto contentWrap = wrap(message.content, kContentFont, screenWidth - 40, kContentMaxHeight);
   layout.contentLines = contentWrap.lines;
   layout.content = Rect{10, layout.title.maxY() + 5, screenWidth - 40, contentWrap.height};
   layout.separator = Rect{0, layout.content.maxY() + 9, screenWidth, 1};
@@ -96,20 +89,20 @@ MessageBoxCell::MessageBoxCell() : TableViewCell(platform::ui::TableViewCellStyl
   content->addSubview(line);
 }
 
-void MessageBoxCell::showMessage(const Record& message, double screenWidth) {
+void MessageBoxCell::showMessage(const StoredMessage& message, double screenWidth) {
   const Layout layout = layoutFor(message, screenWidth);
   auto content = contentView();
   if (auto title = std::dynamic_pointer_cast<platform::ui::Label>(content->viewWithTag(kTitleTag))) {
-    title->setText(textOf(message, "msgTitle"));
+    title->setText(message.title);
     title->setNumberOfLines(std::max(layout.titleLines, 1));
     title->setFrame(layout.title);
   }
   if (auto text = std::dynamic_pointer_cast<platform::ui::Label>(content->viewWithTag(kContentTag))) {
-    text->setText(textOf(message, "msgContent"));
+    text->setText(message.content);
     text->setNumberOfLines(std::max(layout.contentLines, 1));
     text->setFrame(layout.content);
   }
   if (auto mark = std::dynamic_pointer_cast<platform::ui::ImageView>(content->viewWithTag(kUnreadMarkTag)))
-    mark->setImage(isUnread(message) ? platform::render::imageNamed("msgbox_notread") : nullptr);
+    mark->setImage(message.unread ? platform::render::imageNamed("msgbox_notread") : nullptr);
   if (auto line = content->viewWithTag(kSeparatorTag)) line->setFrame(layout.separator);
 }

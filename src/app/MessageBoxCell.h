@@ -12,6 +12,7 @@
 #include "platform/base/geometry.h"
 #include "platform/base/record.h"
 #include "platform/ui/table_view_cell.h"
+#include "src/app/AppValues.h"
 
 class MessageBoxCell : public platform::ui::TableViewCell {
  public:
@@ -30,13 +31,11 @@ class MessageBoxCell : public platform::ui::TableViewCell {
     platform::base::Rect separator;
     double height = 0;
   };
-  static Layout layoutFor(const platform::base::Record& message, double screenWidth);
-  // Whether the stored record is unread (msgState read as an integer is 0).
-  static bool isUnread(const platform::base::Record& message);
+  static Layout layoutFor(const StoredMessage& message, double screenWidth);
 
   MessageBoxCell();
   std::string className() const override { return "MessageBoxCell"; }
 
-  // Shows a stored message (a record of the message table).
-  void showMessage(const platform::base::Record& message, double screenWidth);
+  // Shows a stored message.
+  void showMessage(const StoredMessage& message, double screenWidth);
 };

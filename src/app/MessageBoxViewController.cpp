@@ -30,22 +30,13 @@
 
 using platform::base::Color;
 using platform::base::Record;
-using platform::base::textOf;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
-
-namespace {
-
-// A reply value as the message table keeps it: missing values as "".
-std::string stored(const Record& item, std::string_view key) { return textOf(item, key, ""); }
-
-}  // namespace
 
 // ---- creation and loading ----
 
 MessageBoxViewController::MessageBoxViewController()
     : BasicViewController(kClassName),
-      m_pMessageBoxAry(std::make_unique<Record>(Record::array())),
       moreRow_(std::make_unique<PagedListMoreRow>()),
       waitOverlay_(std::make_unique<WaitOverlay>()) {
   outlets().bind("m_pMsgBoxTable", m_pMsgBoxTable);
@@ -149,10 +140,9 @@ void MessageBoxViewController::handleReply(const Ticket& ticket, const Record& r
   if (moreRow_->beginReply(ticket, reply, error, sharedAs<ViewController>()) != PagedListMoreRow::Reply::Arrived)
     return;
 
-  const auto list = reply.find("MSGLIST");
-  const bool delivered = list != reply.end() && list->is_array() && !list->empty();
-  if (delivered) {
-    storeNewMessages(*list);
+  const MessagePage page = MessagePage::fromReply(reply);
+  if (!page.notices.empty()) {
+    storeNewMessages(page.notices);
     reloadList();
     loadFinish();
   } else if (moreRow_->page() < 2) {
@@ -161,63 +151,57 @@ void MessageBoxViewController::handleReply(const Ticket& ticket, const Record& r
     moreRow_->noMoreRows(*this);
   }
 
-  if (!platform::base::isMissing(reply, "timeStamp"))
-    appKeyValues().set("timeStamp_" + ExamplesOfobjects::getUserVQJUserID(), textOf(reply, "timeStamp"));
+  if (!page.timeStamp.empty()) appKeyValues().set("timeStamp_" + ExamplesOfobjects::getUserVQJUserID(), page.timeStamp);
 
   totalNum = listedCount();
   if (totalNum > 0) isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
 }
 
-void MessageBoxViewController::storeNewMessages(const Record& list) {
+void MessageBoxViewController::storeNewMessages(const std::vector<MessageNotice>& notices) {
   // A message the user already has keeps its read state: a pull that brings
   // it again must not make it unread (and the badge grow) once more.
   std::set<std::string> known;
-  if (auto rows = appStore().readSqliteFile(messageTable(), 0); rows && rows->is_array())
-    for (const auto& row : *rows) known.insert(textOf(row, "msgNoticeIdID", ""));
+  for (const auto& message : StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0)))
+    known.insert(message.noticeId);
   const std::string userId = ExamplesOfobjects::getUserVQJUserID();
-  for (const auto& item : list) {
-    const std::string noticeId = stored(item, "noticeId");
-    if (!known.insert(noticeId).second) continue;
-    appStore().insertMsgData(messageTable(), stored(item, "title"), stored(item, "content"), stored(item, "jumpId"),
-                             stored(item, "jumpValue"), stored(item, "createDate"), stored(item, "type"),
-                             stored(item, "appType"), noticeId, stored(item, "msgParam"), stored(item, "deviceId"), "0",
-                             userId);
+  for (const auto& notice : notices) {
+    if (!known.insert(notice.noticeId).second) continue;
+    appStore().insertMsgData(messageTable(), notice.title, notice.content, notice.jumpId, notice.jumpValue,
+                             notice.createDate, notice.type, notice.appType, notice.noticeId, notice.param,
+                             notice.deviceId, "0", userId);
   }
 }
 
 void MessageBoxViewController::reloadList() {
-  *m_pMessageBoxAry = Record::array();
-  if (auto rows = appStore().readSqliteFile(messageTable(), 0); rows && rows->is_array()) *m_pMessageBoxAry = *rows;
+  messages_ = StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0));
   // Newest first by the message's own date, then by notice id: pages arrive
   // in any order (a later page holds older messages), the list does not.
-  auto& rows = m_pMessageBoxAry->get_ref<Record::array_t&>();
-  std::stable_sort(rows.begin(), rows.end(), [](const Record& a, const Record& b) { return isNewer(a, b); });
+  std::stable_sort(messages_.begin(), messages_.end(), isNewer);
   totalNum = listedCount();
 }
 
-bool MessageBoxViewController::isNewer(const Record& a, const Record& b) {
-  const std::string dateA = textOf(a, "msgCreatDate", ""), dateB = textOf(b, "msgCreatDate", "");
-  if (dateA != dateB) return dateA > dateB;
-  const std::string idA = textOf(a, "msgNoticeIdID", ""), idB = textOf(b, "msgNoticeIdID", "");
+bool MessageBoxViewController::isNewer(const StoredMessage& a, const StoredMessage& b) {
+  if (a.createDate != b.createDate) return a.createDate > b.createDate;
+  const std::string &idA = a.noticeId, &idB = b.noticeId;
   // Ids are numbers as text: the longer number is the larger one.
   if (idA.size() != idB.size()) return idA.size() > idB.size();
   return idA > idB;
 }
 
-int MessageBoxViewController::listedCount() const { return int(m_pMessageBoxAry->size()); }
+int MessageBoxViewController::listedCount() const { return int(messages_.size()); }
 
-const Record* MessageBoxViewController::recordAtRow(int row) const {
+const StoredMessage* MessageBoxViewController::messageAtRow(int row) const {
   if (row < 0 || row >= listedCount()) return nullptr;
-  return &(*m_pMessageBoxAry)[size_t(row)];
+  return &messages_[size_t(row)];
 }
 
 // ---- the unread count ----
 
 void MessageBoxViewController::isDataRead() {
   int unread = 0;
-  for (const auto& message : *m_pMessageBoxAry)
-    if (MessageBoxCell::isUnread(message)) ++unread;
+  for (const auto& message : messages_)
+    if (message.unread) ++unread;
   storeUnreadCount(unread);
 }
 
@@ -233,10 +217,10 @@ void MessageBoxViewController::storeUnreadCount(int count) {
 // ---- opening a message ----
 
 void MessageBoxViewController::updateReadData(int row) {
-  const Record* message = recordAtRow(row);
+  const StoredMessage* message = messageAtRow(row);
   if (!message) return;
   // The store marks the notice of the current user only.
-  appStore().insertVersionData(messageTable(), textOf(*message, "msgNoticeIdID"), "1");
+  appStore().insertVersionData(messageTable(), message->noticeId, "1");
   reloadList();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
 }
@@ -244,11 +228,11 @@ void MessageBoxViewController::updateReadData(int row) {
 void MessageBoxViewController::openMessage(int row) {
   updateReadData(row);
   isDataRead();
-  if (const Record* message = recordAtRow(row)) followJump(*message);
+  if (const StoredMessage* message = messageAtRow(row)) followJump(*message);
 }
 
-void MessageBoxViewController::followJump(const Record& message) {
-  switch (PushJump::codeOf(message, "msgJumpId")) {
+void MessageBoxViewController::followJump(const StoredMessage& message) {
+  switch (message.jumpCode) {
     case PushJump::kMessageBox:
       if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
       break;
@@ -266,7 +250,7 @@ void MessageBoxViewController::followJump(const Record& message) {
       break;
     case PushJump::kWebAddress:
       // The address came from the server: the one outside-address rule decides.
-      LocalCfg::goDownLoadPage(textOf(message, "msgJumpValue"));
+      LocalCfg::goDownLoadPage(message.jumpValue);
       break;
     default:
       break;
@@ -283,11 +267,10 @@ int MessageBoxViewController::isNoFunBus(const std::string& serverId) {
 // ---- deleting and clearing ----
 
 void MessageBoxViewController::deleteReadMsg(int row) {
-  const Record* message = recordAtRow(row);
+  const StoredMessage* message = messageAtRow(row);
   if (!message) return;
-  const std::string noticeId = textOf(*message, "msgNoticeIdID");
-  appStore().deleteMessage(messageTable(), noticeId);
-  m_pMessageBoxAry->erase(size_t(row));
+  appStore().deleteMessage(messageTable(), message->noticeId);
+  messages_.erase(messages_.begin() + row);
   totalNum = listedCount();
   isDataRead();
 }
@@ -295,9 +278,8 @@ void MessageBoxViewController::deleteReadMsg(int row) {
 void MessageBoxViewController::clearnAllMsg() {
   // Only the current user's messages go: other accounts on this device keep theirs.
   auto& store = appStore();
-  auto rows = store.readSqliteFile(messageTable(), 0);
-  if (rows && rows->is_array())
-    for (const auto& message : *rows) store.deleteMessage(messageTable(), textOf(message, "msgNoticeIdID"));
+  for (const auto& message : StoredMessage::listOf(store.readSqliteFile(messageTable(), 0)))
+    store.deleteMessage(messageTable(), message.noticeId);
   reloadList();
   isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
@@ -312,7 +294,7 @@ int MessageBoxViewController::numberOfRowsInSection(TableView&, int) {
 
 std::shared_ptr<platform::ui::TableViewCell> MessageBoxViewController::cellForRowAtIndexPath(
     TableView& table, const IndexPath& indexPath) {
-  const Record* message = recordAtRow(indexPath.row);
+  const StoredMessage* message = messageAtRow(indexPath.row);
   if (!message) return moreRow_->cell();
   auto cell = std::dynamic_pointer_cast<MessageBoxCell>(
       table.dequeueReusableCellWithIdentifier(MessageBoxCell::kReuseIdentifier));
@@ -322,13 +304,13 @@ std::shared_ptr<platform::ui::TableViewCell> MessageBoxViewController::cellForRo
 }
 
 double MessageBoxViewController::heightForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
-  const Record* message = recordAtRow(indexPath.row);
+  const StoredMessage* message = messageAtRow(indexPath.row);
   if (!message) return table.rowHeight();
   return MessageBoxCell::layoutFor(*message, screenWidth()).height;
 }
 
 bool MessageBoxViewController::canEditRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-  return recordAtRow(indexPath.row) != nullptr;
+  return messageAtRow(indexPath.row) != nullptr;
 }
 
 std::string MessageBoxViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&) {
@@ -337,7 +319,7 @@ std::string MessageBoxViewController::titleForDeleteConfirmationButtonForRowAtIn
 
 void MessageBoxViewController::commitEditingStyle(TableView& table, platform::ui::TableViewCellEditingStyle style,
                                                   const IndexPath& indexPath) {
-  if (style != platform::ui::TableViewCellEditingStyle::Delete || !recordAtRow(indexPath.row)) return;
+  if (style != platform::ui::TableViewCellEditingStyle::Delete || !messageAtRow(indexPath.row)) return;
   deleteReadMsg(indexPath.row);
   // The last message takes the more row with it: the table then has no rows.
   if (listedCount() == 0)

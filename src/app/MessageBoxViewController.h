@@ -28,6 +28,7 @@
 #include "platform/net/response.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/app/AppValues.h"
 #include "src/app/PagedListMoreRow.h"
 
 class WaitOverlay;
@@ -74,7 +75,7 @@ class MessageBoxViewController : public BasicViewController,
   // ---- what tests and the app read ----
   std::shared_ptr<platform::ui::TableView> table() const { return m_pMsgBoxTable; }
   // The current user's stored messages as listed, newest first.
-  const platform::base::Record& messages() const { return *m_pMessageBoxAry; }
+  const std::vector<StoredMessage>& messages() const { return messages_; }
   const PagedListMoreRow& moreRow() const { return *moreRow_; }
 
   // ---- table ----
@@ -94,22 +95,22 @@ class MessageBoxViewController : public BasicViewController,
   using Ticket = PagedListMoreRow::Ticket;
   void pull(std::optional<Ticket> ticket);
   void handleReply(const Ticket& ticket, const platform::base::Record& reply, const platform::net::Error& error);
-  void storeNewMessages(const platform::base::Record& list);
+  void storeNewMessages(const std::vector<MessageNotice>& notices);
   void reloadList();
   // The list's order: a message's date, then its notice id, newest first.
-  static bool isNewer(const platform::base::Record& a, const platform::base::Record& b);
+  static bool isNewer(const StoredMessage& a, const StoredMessage& b);
   int listedCount() const;
-  // The record shown in a row, or null past the list.
-  const platform::base::Record* recordAtRow(int row) const;
+  // The message shown in a row, or null past the list.
+  const StoredMessage* messageAtRow(int row) const;
   void openMessage(int row);
-  void followJump(const platform::base::Record& message);
+  void followJump(const StoredMessage& message);
   void storeUnreadCount(int count);
   void showProgress();
   void hideProgress();
   std::string messageTable() const;
 
   std::shared_ptr<platform::ui::TableView> m_pMsgBoxTable;
-  std::unique_ptr<platform::base::Record> m_pMessageBoxAry;
+  std::vector<StoredMessage> messages_;
   std::unique_ptr<PagedListMoreRow> moreRow_;
   std::unique_ptr<WaitOverlay> waitOverlay_;
   int totalNum = 0;

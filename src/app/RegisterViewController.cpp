@@ -237,16 +237,9 @@ void RegisterViewController::registerReplied(const Record& reply) {
 }
 
 void RegisterViewController::loginData() {
-  auto orEmpty = [](const std::optional<std::string>& value) {
-    return value && !platform::base::isMissingText(*value) ? *value : std::string();
-  };
-  Record parameters = {{"clientUserId", orEmpty(appKeyValues().get("CLIENT_USER_ID"))},
-                       {"channelId", orEmpty(appKeyValues().get(kDeviceTokenKey))},
-                       {"deviceId", LocalCfg::getUUID_MD5()},
-                       {"platType", "I"},
-                       {"loginName", textOf(m_pUserNameText)},
-                       {"password", UICustommMd5::md5(textOf(m_pUserCodeText))},
-                       {"version", orEmpty(LocalCfg::getVersions())}};
+  Record parameters = usercenter::loginDeviceParameters();
+  parameters["loginName"] = textOf(m_pUserNameText);
+  parameters["password"] = UICustommMd5::md5(textOf(m_pUserCodeText));
   m_pProgressHUD.show(view());
   auto weak = weakAs<RegisterViewController>();
   Account::postRequestInfo(parameters, appConfig().getUserLogin(),

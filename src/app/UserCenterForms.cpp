@@ -1,5 +1,7 @@
 #include "src/app/UserCenterForms.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -8,12 +10,14 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "src/Network/LocalCfg.h"
+#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
 #include "src/app/EditUserInforViewController.h"
 #include "src/app/FeedbackViewController.h"
 #include "src/app/LostPasswordViewController.h"
 #include "src/app/RegisterViewController.h"
+#include "src/roles/StoredKeys.h"
 
 namespace {
 
@@ -50,6 +54,21 @@ void localizeTree(const std::shared_ptr<platform::ui::View>& root) {
     if (!field->placeholder().empty()) field->setPlaceholder(localized(field->placeholder()));
   }
   for (const auto& child : root->subviews()) localizeTree(child);
+}
+
+platform::base::Record loginDeviceParameters() {
+  auto keyValue = [](const char* key) {
+    auto value = appKeyValues().get(key);
+    return value && !platform::base::isMissingText(*value) ? *value : std::string();
+  };
+  const auto version = LocalCfg::getVersions();
+  return {
+      {"clientUserId", keyValue("CLIENT_USER_ID")},
+      {"channelId", keyValue(kDeviceTokenKey)},
+      {"deviceId", LocalCfg::getUUID_MD5()},
+      {"platType", "I"},
+      {"version", version && !platform::base::isMissingText(*version) ? *version : std::string()},
+  };
 }
 
 }  // namespace usercenter

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/record.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 
 namespace platform::ui {
@@ -27,6 +28,10 @@ void registerFormViewClasses();
 // Interface files write their texts as localisation keys: this translates
 // the labels, button titles (normal state) and field placeholders of a tree.
 void localizeTree(const std::shared_ptr<platform::ui::View>& root);
+
+// What every login request says of this device (its push channel, id,
+// platform and version), for the login page and the login after registering.
+platform::base::Record loginDeviceParameters();
 
 // The forms' "Please wait..." overlay is the one every screen uses.
 using WaitOverlay = ::WaitOverlay;

@@ -13,6 +13,7 @@
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/map/MapValues.h"
 #include "src/map/NaviRoute.h"
 
 using platform::base::Rect;
@@ -176,26 +177,10 @@ platform::base::Record bundleInfo() {
 
 }  // namespace
 
-std::string BaseMapViewController::getApplicationName() {
-  const auto info = bundleInfo();
-  if (!platform::base::isMissing(info, "CFBundleDisplayName"))
-    return platform::base::textOf(info, "CFBundleDisplayName");
-  return platform::base::textOf(info, "CFBundleName", "");
-}
+std::string BaseMapViewController::getApplicationName() { return AppBundleInfo::fromRecord(bundleInfo()).name; }
 
 std::optional<std::string> BaseMapViewController::getApplicationScheme() {
-  const auto info = bundleInfo();
-  const std::string identifier = platform::base::textOf(info, "CFBundleIdentifier", "");
-  const auto types = info.find("CFBundleURLTypes");
-  if (identifier.empty() || types == info.end() || !types->is_array()) return std::nullopt;
-  for (const auto& type : *types) {
-    if (!type.is_object() || platform::base::textOf(type, "CFBundleURLName", "") != identifier) continue;
-    const auto schemes = type.find("CFBundleURLSchemes");
-    if (schemes == type.end() || !schemes->is_array() || schemes->empty() || !schemes->front().is_string())
-      return std::nullopt;
-    return schemes->front().get<std::string>();
-  }
-  return std::nullopt;
+  return AppBundleInfo::fromRecord(bundleInfo()).scheme;
 }
 
 // ---- appearing ----

@@ -29,17 +29,15 @@
 #include "src/map/POIAnnotation.h"
 #include "src/map/PlaceForm.h"
 
-using platform::base::isMissing;
 using platform::base::isMissingText;
 using platform::base::Record;
 using platform::base::Rect;
-using platform::base::textOf;
 
 namespace {
 
-// The record's millionths back as "%f" degrees; the integer part of the text counts.
-std::string degreesText(const Record& record, const char* key) {
-  return fmt::format("{:f}", placeform::degreesOfMicro(textOf(record, key, "0")));
+// Millionths of a degree back as "%f" degrees; the integer part of the text counts.
+std::string degreesText(const std::optional<std::string>& micro) {
+  return fmt::format("{:f}", placeform::degreesOfMicro(PickedAddress::isKnown(micro) ? *micro : "0"));
 }
 
 void replaceAll(std::string& text, const std::string& needle) {
@@ -52,7 +50,6 @@ void replaceAll(std::string& text, const std::string& needle) {
 CommonMapViewController::CommonMapViewController(std::string interfaceFile)
     // Openers that name no interface file get the picker's own.
     : BaseMapViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)),
-      m_pCityMsgDic(std::make_unique<Record>(Record::object())),
       m_pMyLocationDataDic(std::make_unique<Record>(Record::object())) {
   outlets().bind("m_pAddressSearchText", m_pAddressSearchText);
   outlets().bind("m_pSearchBtn", m_pSearchBtn);
@@ -66,6 +63,8 @@ CommonMapViewController::CommonMapViewController(std::string interfaceFile)
 CommonMapViewController::~CommonMapViewController() {
   platform::base::NotificationCenter::defaultCenter().removeObserver(this);
 }
+
+Record CommonMapViewController::addressRecord() const { return m_pCityMsgDic.toRecord(); }
 
 void CommonMapViewController::getSettingPage(const Record& saved) {
   *m_pMyLocationDataDic = saved.is_object() ? saved : Record::object();
@@ -214,9 +213,7 @@ void CommonMapViewController::lookedUp() {
   if (m_pSureBtn) m_pSureBtn->setHidden(!hasPlace());
 }
 
-bool CommonMapViewController::hasPlace() const {
-  return !isMissing(*m_pCityMsgDic, "lat") && !isMissing(*m_pCityMsgDic, "long");
-}
+bool CommonMapViewController::hasPlace() const { return m_pCityMsgDic.hasPoint(); }
 
 // ---- moving the map ----
 
@@ -239,20 +236,20 @@ void CommonMapViewController::didUpdateUserLocation(platform::map::MapView&, pla
 bool CommonMapViewController::initPin() {
   if (m_iMarkPage != kHome && m_iMarkPage != kOffice) return false;
   const char* key = m_iMarkPage == kHome ? "A" : "B";
-  const auto saved = m_pMyLocationDataDic->find(key);
-  if (saved == m_pMyLocationDataDic->end() || !saved->is_object()) return false;
-  const double lat = std::strtod(textOf(*saved, "geoLat", "0").c_str(), nullptr);
-  const double lon = std::strtod(textOf(*saved, "geoLon", "0").c_str(), nullptr);
+  const auto entry = m_pMyLocationDataDic->find(key);
+  if (entry == m_pMyLocationDataDic->end()) return false;
+  const auto saved = SavedAddress::fromRecord(*entry);
+  if (!saved) return false;
   m_iMarkregion = kOwnMove;
-  if (GMapView) GMapView->setCenterCoordinate({lat, lon}, false);
-  auto& record = *m_pCityMsgDic;
-  record["lat"] = fmt::format("{:f}", lat * 1e6);
-  record["long"] = fmt::format("{:f}", lon * 1e6);
-  record["city"] = textOf(*saved, "cityName");
-  record["province"] = textOf(*saved, "provinceName");
-  record["district"] = textOf(*saved, "districtName");
-  record["streetName"] = textOf(*saved, "roadName");
-  const std::string text = textOf(*saved, "provinceName") + textOf(*saved, "cityName") + textOf(*saved, "roadName");
+  if (GMapView) GMapView->setCenterCoordinate({saved->latitude, saved->longitude}, false);
+  auto& address = m_pCityMsgDic;
+  address.latitude = fmt::format("{:f}", saved->latitude * 1e6);
+  address.longitude = fmt::format("{:f}", saved->longitude * 1e6);
+  address.city = saved->city;
+  address.province = saved->province;
+  address.district = saved->district;
+  address.streetName = saved->road;
+  const std::string text = saved->province + saved->city + saved->road;
   showMsg(text.size(), text);
   return true;
 }
@@ -291,31 +288,32 @@ void CommonMapViewController::takeAnswer(const platform::map::ReGeocodeRequest& 
   if (!response.regeocode) return;
   const auto& answer = *response.regeocode;
   const auto& component = answer.addressComponent;
-  auto& record = *m_pCityMsgDic;
+  auto& address = m_pCityMsgDic;
   if (isMissingText(component.city)) {
-    record["city"] = kDefaultCity;
+    address.city = kDefaultCity;
   } else {
-    record["province"] = component.province;
-    record["city"] = component.city;
-    record["district"] = component.district;
+    address.province = component.province;
+    address.city = component.city;
+    address.district = component.district;
     std::string street = answer.formattedAddress;
     replaceAll(street, component.province);
     replaceAll(street, component.city);
     replaceAll(street, component.district);
-    record["streetName"] = street;
+    address.streetName = street;
   }
   if (isMissingText(answer.formattedAddress)) return;
   showMsg(answer.formattedAddress.size(), answer.formattedAddress);
   const std::string searchText = m_pAddressSearchText ? m_pAddressSearchText->text() : "";
   if (m_iMarkPage == kPickWithText && !isMissingText(searchText)) {
-    record["addr"] = textOf(record, "district") + component.streetNumber.street + "(" + searchText + ")";
+    address.addr = PickedAddress::textOf(address.district) + component.streetNumber.street + "(" + searchText + ")";
   } else if (m_iMarkPage == kPickWithText) {
-    record["addr"] = textOf(record, "city") + textOf(record, "district") + component.streetNumber.street;
+    address.addr =
+        PickedAddress::textOf(address.city) + PickedAddress::textOf(address.district) + component.streetNumber.street;
   } else {
-    record["addr"] = answer.formattedAddress;
+    address.addr = answer.formattedAddress;
   }
-  record["long"] = placeform::microDegrees(request.location.longitude);
-  record["lat"] = placeform::microDegrees(request.location.latitude);
+  address.longitude = placeform::microDegrees(request.location.longitude);
+  address.latitude = placeform::microDegrees(request.location.latitude);
 }
 
 void CommonMapViewController::showMsg(std::size_t, const std::string& text) {
@@ -341,8 +339,8 @@ bool CommonMapViewController::textFieldShouldReturn(platform::ui::TextField& fie
 
 void CommonMapViewController::mapKeyWordSearch() {
   Record parameters = Record::object();
-  if (!isMissing(*m_pCityMsgDic, "city"))
-    parameters = {{"cityName", textOf(*m_pCityMsgDic, "city")},
+  if (PickedAddress::isKnown(m_pCityMsgDic.city))
+    parameters = {{"cityName", *m_pCityMsgDic.city},
                   {"keyWords", m_pAddressSearchText ? m_pAddressSearchText->text() : ""}};
   setM_pKeyWordsDic(parameters);
   searchPoiWithType(1);
@@ -375,7 +373,7 @@ void CommonMapViewController::searchByInput() {
   const char* failure = nullptr;
   if (!m_pAddressSearchText || isMissingText(m_pAddressSearchText->text()))
     failure = "Please input what to search";
-  else if (isMissing(*m_pCityMsgDic, "city"))
+  else if (!PickedAddress::isKnown(m_pCityMsgDic.city))
     failure = "Not locate the current city information";
   else if (m_pSearchKeyWordAry.empty())
     failure = "Sorry, but the network is not to force, we have not address";
@@ -390,7 +388,10 @@ void CommonMapViewController::searchByInput() {
 
 void CommonMapViewController::getSettingLocationData() {
   if (m_iMarkPage == kPick || m_iMarkPage == kPickWithText) {
-    if (mapdelegate) mapdelegate->getSearchAddredd(*m_pCityMsgDic);
+    if (mapdelegate) {
+      Record address = m_pCityMsgDic.toRecord();
+      mapdelegate->getSearchAddredd(address);
+    }
     backToFatherView();
     return;
   }
@@ -406,17 +407,17 @@ void CommonMapViewController::submmitAddress() {
     ExamplesOfobjects::LoginPageMehtod(sharedAs<platform::ui::ViewController>());
     return;
   }
-  const auto& record = *m_pCityMsgDic;
+  const auto& address = m_pCityMsgDic;
   // No user id goes with it: the server knows the user by the session.
   Record parameters = {{"roadType", m_iMarkPage == kHome ? "A" : "B"},
-                       {"cityName", textOf(record, "city")},
-                       {"districtName", textOf(record, "district")},
-                       {"roadName", textOf(record, "streetName")},
+                       {"cityName", PickedAddress::textOf(address.city)},
+                       {"districtName", PickedAddress::textOf(address.district)},
+                       {"roadName", PickedAddress::textOf(address.streetName)},
                        {"editType", isMissingText(m_pHomeOrOfficeRoadIDStr) ? "add" : "update"},
-                       {"geoLat", degreesText(record, "lat")},
-                       {"geoLon", degreesText(record, "long")}};
+                       {"geoLat", degreesText(address.latitude)},
+                       {"geoLon", degreesText(address.longitude)}};
   if (!isMissingText(m_pHomeOrOfficeRoadIDStr)) parameters["coltRoadId"] = m_pHomeOrOfficeRoadIDStr;
-  if (!isMissing(record, "province")) parameters["provinceName"] = textOf(record, "province");
+  if (PickedAddress::isKnown(address.province)) parameters["provinceName"] = *address.province;
   m_pProgressHUD->show(view());
   std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
   Account::postRequestInfo(parameters, appConfig().getDailyAddOrDelete(),

@@ -4,7 +4,7 @@
 // above it. Confirming hands the address record to the opener (modes 3, 4) or
 // saves it as the user's home (1) or office (2) on the server.
 //
-// The address record (m_pCityMsgDic), all texts: province, city, district,
+// The address (a PickedAddress), all texts: province, city, district,
 // streetName, addr, and lat / long as degrees x 1,000,000 ("%d" from a look-up,
 // "%f" from a saved home or office); readers take their integer value.
 //
@@ -26,6 +26,7 @@
 #include "platform/ui/text_field.h"
 #include "src/map/BaseMapViewController.h"
 #include "src/map/CustommKeyWord.h"
+#include "src/map/MapValues.h"
 
 namespace platform::ui {
 class ActivityIndicator;
@@ -121,7 +122,7 @@ class CommonMapViewController : public BaseMapViewController,
   bool textFieldShouldReturn(platform::ui::TextField& field) override;
 
   // ---- what tests read ----
-  const platform::base::Record& addressRecord() const { return *m_pCityMsgDic; }
+  platform::base::Record addressRecord() const;
   std::int64_t mode() const { return m_iMarkPage; }
   int moveState() const { return m_iMarkregion; }
   const std::shared_ptr<MYTextField>& searchField() const { return m_pAddressSearchText; }
@@ -144,7 +145,7 @@ class CommonMapViewController : public BaseMapViewController,
 
   std::shared_ptr<CommonMapDelegate> mapdelegate;
   std::shared_ptr<CustommKeyWord> m_pCustommKeyWord;
-  std::unique_ptr<platform::base::Record> m_pCityMsgDic;
+  PickedAddress m_pCityMsgDic;
   std::vector<std::shared_ptr<POIAnnotation>> m_pSearchKeyWordAry;
   std::shared_ptr<platform::ui::Button> m_pSureBtn;
   std::shared_ptr<platform::ui::ImageView> m_pDetailsImg;

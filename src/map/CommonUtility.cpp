@@ -1,9 +1,9 @@
 #include "src/map/CommonUtility.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/base/log.h"
+#include "platform/base/record_reader.h"
 #include "platform/map/annotation.h"
 #include "platform/map/overlay.h"
 #include "src/map/NaviRoute.h"
@@ -15,11 +15,8 @@ using platform::map::Polyline;
 
 namespace {
 
-double numberOf(const std::string& part) {
-  char* end = nullptr;
-  double value = std::strtod(part.c_str(), &end);
-  return end == part.c_str() || !std::isfinite(value) ? 0 : value;
-}
+// A part that is no number counts as 0.
+double degreesIn(const std::string& part) { return platform::base::read::numberIn(part).value_or(0); }
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -58,7 +55,8 @@ std::optional<CommonUtility::Coordinates> CommonUtility::coordinatesForString(co
   }
   const auto parts = split(source, ',');
   Coordinates points(parts.size() / 2);
-  for (size_t i = 0; i < points.size(); ++i) points[i] = Coordinate{numberOf(parts[2 * i + 1]), numberOf(parts[2 * i])};
+  for (size_t i = 0; i < points.size(); ++i)
+    points[i] = Coordinate{degreesIn(parts[2 * i + 1]), degreesIn(parts[2 * i])};
   return points;
 }
 

@@ -10,26 +10,17 @@
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
+#include "src/map/MapValues.h"
 #include "src/map/PlaceFavourite.h"
 #include "src/map/WrappedLabelHeight.h"
 
 using platform::base::isMissingText;
 using platform::base::Record;
-using platform::base::textOf;
 
 namespace {
 
 constexpr double kNameWidth = 170;
 constexpr double kNameMaxHeight = 80;
-
-// "lon,lat": its first two parts; a missing part is sent as "".
-std::pair<std::string, std::string> lonLatOf(const Record& record) {
-  const std::string location = textOf(record, "_location", "");
-  const auto comma = location.find(',');
-  if (comma == std::string::npos) return {location, ""};
-  const std::string rest = location.substr(comma + 1);
-  return {location.substr(0, comma), rest.substr(0, rest.find(','))};
-}
 
 }  // namespace
 
@@ -57,7 +48,7 @@ void CustommMapCell::getAnnotationData(const Record& record, const platform::bas
 }
 
 void CustommMapCell::initUI(const platform::base::Rect&) {
-  n_pStaString = textOf(*m_pSearchDataDic, "_name", "");
+  n_pStaString = MapPoint::fromRecord(*m_pSearchDataDic).name;
   const auto font = platform::render::Font::system(15);
   if (!nameLabel_) {
     nameLabel_ = std::make_shared<platform::ui::Label>();
@@ -154,17 +145,19 @@ void CustommMapCell::receiveLoginSuccessNotice() {
 }
 
 void CustommMapCell::favoriteTargetAction() {
-  const auto [lon, lat] = lonLatOf(*m_pSearchDataDic);
+  const MapPoint point = MapPoint::fromRecord(*m_pSearchDataDic);
+  // "lon,lat": its first two parts; a missing part is sent as "".
+  const auto [lon, lat] = point.lonLat();
   // No user id goes with it: the server knows the user by the session.
   // The server refuses a favourite without a name: a point without one is filed under its address.
-  const std::string name = isMissingText(n_pStaString) ? textOf(*m_pSearchDataDic, "_address", "") : n_pStaString;
+  const std::string name = isMissingText(n_pStaString) ? point.address : n_pStaString;
   Record parameters = {{"servPosName", name},
                        {"appId", m_iMarkPage == kAroundMe ? "115" : "111"},
                        {"servPosType", judgeImageName(m_iMarkPage, m_iMarkAfterCtrl)},
                        {"geoLon", lon},
                        {"geoLat", lat},
-                       {"address", textOf(*m_pSearchDataDic, "_address", "")},
-                       {"officePhone", textOf(*m_pSearchDataDic, "tel", "")}};
+                       {"address", point.address},
+                       {"officePhone", point.phone}};
   if (!m_pProgressHUD) m_pProgressHUD = std::make_unique<WaitOverlay>();
   m_pProgressHUD->show(sharedAs<View>());
   std::weak_ptr<CustommMapCell> weak = sharedAs<CustommMapCell>();

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <any>
-#include <charconv>
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/base/record_reader.h"
 #include "platform/device/usage_report.h"
 #include "platform/map/map_view.h"
 #include "platform/map/user_location.h"
@@ -47,26 +46,12 @@ using platform::map::Coordinate;
 
 namespace service_points {
 
-namespace {
-
-std::optional<double> number(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
 std::optional<Coordinate> locationOf(const Record& record) {
   const std::string text = textOf(record, "_location");
   const auto comma = text.find(',');
   if (comma == std::string::npos) return std::nullopt;
-  auto lon = number(std::string_view(text).substr(0, comma));
-  auto lat = number(std::string_view(text).substr(comma + 1));
+  auto lon = platform::base::read::numberIn(std::string_view(text).substr(0, comma));
+  auto lat = platform::base::read::numberIn(std::string_view(text).substr(comma + 1));
   if (!lon || !lat) return std::nullopt;
   return Coordinate{*lat, *lon};
 }

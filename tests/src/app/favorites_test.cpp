@@ -191,7 +191,7 @@ TEST_F(FavoritesTest, AFailedPageRollsBackAndATabSwitchDropsTheOldList) {
   settle(screen);
   EXPECT_FALSE(screen->indicator()->isAnimating());
   EXPECT_EQ(screen->shownTab(), Tab::BusStops);
-  EXPECT_EQ(screen->list(Tab::BusStops).size(), 1u);
+  EXPECT_EQ(screen->stops().size(), 1u);
   EXPECT_EQ(rows(*screen), 2);
   EXPECT_EQ(screen->moreRow().page(), 1);
 }
@@ -353,7 +353,7 @@ TEST_F(FavoritesTest, EachTabStartsAtItsTopAndARoadsStateSitsBesideItsIcon) {
   table.setContentOffset({0, 300}, false);
   showTab(screen, "地点");
   EXPECT_EQ(table.contentOffset().y, 0);
-  EXPECT_EQ(textOf(screen->list(Tab::Places)[0], "servPosName"), "地点1");
+  EXPECT_EQ(screen->places()[0].name, "地点1");
 
   showTab(screen, "路段");
   tapRow(table, 0);
@@ -370,27 +370,26 @@ TEST_F(FavoritesTest, ADeleteOnTheStandInServerIsGoneForGood) {
   signIn("hesha", "hesha2024");
   auto screen = openFavourites();
   ASSERT_EQ(rows(*screen), 11);
-  const std::string deleted = textOf(screen->list(Tab::BusStops)[0], "coltStaId");
+  const std::string deleted = screen->stops()[0].identity;
   tapRow(*screen->table(), 0);
   press(*screen, FavoriteCell::kBusClearTag);
-  ASSERT_TRUE(waitFor([&] { return screen->list(Tab::BusStops).size() == 9; }));
+  ASSERT_TRUE(waitFor([&] { return screen->stops().size() == 9; }));
   nav_->popToRootViewControllerAnimated(false);
 
   screen = openFavourites();
-  ASSERT_EQ(screen->list(Tab::BusStops).size(), 10u);
+  ASSERT_EQ(screen->stops().size(), 10u);
   tapRow(*screen->table(), 10);
   settle(screen);
-  ASSERT_EQ(screen->list(Tab::BusStops).size(), 10u);
-  for (const auto& stop : screen->list(Tab::BusStops)) EXPECT_NE(textOf(stop, "coltStaId"), deleted);
+  ASSERT_EQ(screen->stops().size(), 10u);
+  for (const auto& stop : screen->stops()) EXPECT_NE(stop.identity, deleted);
 }
 
 TEST_F(FavoritesTest, ATapUnfoldsOneRowAtATime) {
   signIn("hesha", "hesha2024");
   auto screen = openFavourites();
   auto& table = *screen->table();
-  const Record first = screen->list(Tab::BusStops)[0];
-  const std::string line =
-      textOf(first, "busLineName") + ": " + textOf(first, "originStaName") + " → " + textOf(first, "teminalStaName");
+  const FavoriteStop first = screen->stops()[0];
+  const std::string line = first.lineName + ": " + first.firstStop + " → " + first.lastStop;
   EXPECT_FALSE(sees(line));
 
   tapRow(table, 0);
@@ -412,7 +411,7 @@ TEST_F(FavoritesTest, ATapUnfoldsOneRowAtATime) {
 
   // A road section unfolded shows its traffic state; a place row is 104 high.
   showTab(screen, "路段");
-  const std::string state = textOf(screen->list(Tab::Roads)[0], "state");
+  const std::string state = screen->roads()[0].state;
   tapRow(table, 0);
   EXPECT_TRUE(sees(platform::ui::localized(FavoriteCell::roadStateFor(state).text)));
   showTab(screen, "地点");
@@ -508,7 +507,7 @@ TEST_F(FavoritesTest, DetailsOpensAPlacesFeatureWhileItsTileIsOn) {
       drain();
     }
     EXPECT_EQ(fake.requestCount(), asked);
-    EXPECT_EQ(screen->list(Tab::Places).size(), 1u);
+    EXPECT_EQ(screen->places().size(), 1u);
   }
 }
 

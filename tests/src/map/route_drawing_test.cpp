@@ -43,6 +43,8 @@ TEST(CoordinateTexts, ParseInPairsOfLongitudeAndLatitude) {
   ASSERT_EQ(odd->size(), 1u);  // the trailing value is dropped
   EXPECT_FALSE(CommonUtility::coordinatesForString(std::nullopt));
   EXPECT_EQ(CommonUtility::coordinatesForString("x,1")->front(), (map::Coordinate{1, 0}));
+  // Blanks around a value are no part of it; a value that is no finite number counts as 0.
+  EXPECT_EQ(CommonUtility::coordinatesForString(" 12.5 ,inf")->front(), (map::Coordinate{0, 12.5}));
 
   EXPECT_FALSE(CommonUtility::polylineForCoordinateString(""));
   // No complete point: counts as missing.

@@ -7,6 +7,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
+#include "src/Utility/Customm/Widgets/PopListRow.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 
 using platform::base::Color;
@@ -67,19 +68,19 @@ int PopListViewController::numberOfRowsInSection(TableView&, int) { return int(r
 std::shared_ptr<TableViewCell> PopListViewController::cellForRowAtIndexPath(TableView&, const IndexPath& path) {
   // Rows are few: each is made anew rather than reused.
   auto cell = std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Subtitle, "MessageBox");
-  const Record& row = rows_[size_t(path.row)];
+  const auto row = PopListRow::fromRecord(rows_[size_t(path.row)], mark_ == 1);
   auto title = cell->textLabel();
   if (mark_ == 1) {
     auto video = platform::ui::makeView<platform::ui::ImageView>(Rect{11, 12, 30, 30});
     video->setImage(platform::render::imageNamed("trafficeye_video.png"));
     video->setTag(kVideoTag);
     cell->contentView()->addSubview(video);
-    title->setText("       " + platform::base::textOf(row, "name"));
+    title->setText("       " + row.title);
   } else {
-    title->setText(platform::base::textOf(row, "_name"));
-    if (!platform::base::isMissing(row, "_address")) {
+    title->setText(row.title);
+    if (!row.detail.empty()) {
       auto detail = cell->detailTextLabel();
-      detail->setText(platform::base::textOf(row, "_address"));
+      detail->setText(row.detail);
       detail->setTextColor(UICustomColor::hexStringToColor("2d6cb1", 1));
       detail->setFont(Font::system(13));
       detail->setNumberOfLines(2);

@@ -5,6 +5,7 @@
 
 #include "platform/ui/label.h"
 #include "platform/ui/progress_hud.h"
+#include "src/Utility/Customm/Widgets/PopListRow.h"
 #include "src/Utility/Customm/Widgets/PopListViewController.h"
 #include "tests/platform/ui/ui_test.h"
 
@@ -107,6 +108,27 @@ TEST_F(PopListTest, TouchBesideTheListClosesItWithoutAChoice) {
   EXPECT_EQ(list->m_pOptionalTable()->numberOfRowsInSection(0), 0);
   finger->tap({300, 30});
   EXPECT_FALSE(list->view()->superview());
+}
+
+TEST(PopListRows, ACameraShowsItsNameAndAPlaceItsNameOverItsAddress) {
+  struct Case {
+    Record row;
+    bool camera;
+    std::string title;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {{{"name", "延安路口"}, {"_name", "x"}, {"_address", "y"}}, true, "延安路口", ""},
+      {{{"_name", "禾沙站"}, {"_address", "火车站广场"}, {"name", "x"}}, false, "禾沙站", "火车站广场"},
+      {{{"_name", 12}, {"_address", "(null)"}}, false, "12", ""},
+      {Record::array(), false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.dump());
+    const auto row = PopListRow::fromRecord(c.row, c.camera);
+    EXPECT_EQ(row.title, c.title);
+    EXPECT_EQ(row.detail, c.detail);
+  }
 }
 
 }  // namespace
