@@ -4,14 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include "src/Network/Account.h"
+#include "src/Utility/Customm/ValueReading.h"
 #include "src/app/PushJump.h"
-#include "src/app/ValueReading.h"
 
 namespace reader = platform::base::read;
 using platform::base::Record;
 using platform::base::textOf;
-using values::readObject;
-using values::textAt;
+using valuereading::fromObject;
+using valuereading::textAt;
 
 std::optional<SignedInUser> SignedInUser::fromReply(const Record& reply) {
   auto userId = Account::loginUserId(reply);
@@ -34,7 +34,7 @@ std::optional<AppVersion> AppVersion::fromReply(const Record& reply) {
   if (!reply.is_object()) return std::nullopt;
   const auto result = reply.find("result");
   if (result == reply.end()) return std::nullopt;
-  auto version = readObject(*result, [&] {
+  auto version = fromObject(*result, [&] {
     return AppVersion{.number = textAt(*result, "versionNbr"),
                       .downloadAddress = textAt(*result, "appPath"),
                       .notes = textAt(*result, "versionContent"),
@@ -50,7 +50,7 @@ std::vector<FeedbackCategory> FeedbackCategory::listOf(const Record& reply) {
   const auto result = reply.find("result");
   if (result == reply.end() || !result->is_array()) return categories;
   for (const auto& row : *result)
-    if (auto category = readObject(row, [&] {
+    if (auto category = fromObject(row, [&] {
           return FeedbackCategory{.topicType = textAt(row, "topicType"), .topicTypeName = textAt(row, "topicTypeName")};
         }))
       categories.push_back(std::move(*category));
@@ -71,7 +71,7 @@ std::string logoutRefusalOf(const Record& reply) {
 }
 
 std::optional<MessageNotice> MessageNotice::fromRecord(const Record& item) {
-  return readObject(item, [&] {
+  return fromObject(item, [&] {
     return MessageNotice{.noticeId = textAt(item, "noticeId"),
                          .title = textAt(item, "title"),
                          .content = textAt(item, "content"),

@@ -3,16 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/record_reader.h"
-#include "src/app/ValueReading.h"
+#include "src/Utility/Customm/ValueReading.h"
 
 namespace reader = platform::base::read;
 using platform::base::Record;
 
-using values::readObject;
-using values::textAt;
+using valuereading::fromObject;
+using valuereading::textAt;
 
 std::optional<FavoriteStop> FavoriteStop::fromRecord(const Record& row) {
-  return readObject(row, [&] {
+  return fromObject(row, [&] {
     return FavoriteStop{.identity = textAt(row, kIdentityKey),
                         .stopName = textAt(row, "busStaName"),
                         .lineName = textAt(row, "busLineName"),
@@ -22,7 +22,7 @@ std::optional<FavoriteStop> FavoriteStop::fromRecord(const Record& row) {
 }
 
 std::optional<FavoritePlace> FavoritePlace::fromRecord(const Record& row) {
-  return readObject(row, [&] {
+  return fromObject(row, [&] {
     return FavoritePlace{.identity = textAt(row, kIdentityKey),
                          .name = textAt(row, "servPosName"),
                          .appId = textAt(row, "appId"),
@@ -57,7 +57,7 @@ Record FavoritePlace::mapPoints() const {
 }
 
 std::optional<FavoriteRoad> FavoriteRoad::fromRecord(const Record& row) {
-  return readObject(row, [&] {
+  return fromObject(row, [&] {
     return FavoriteRoad{
         .identity = textAt(row, kIdentityKey), .name = textAt(row, "roadName"), .state = textAt(row, "state")};
   });
