@@ -35,6 +35,7 @@
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusListRows.h"
 #include "src/map/CommonMapViewController.h"
+#include "src/map/MapValues.h"
 #include "src/map/POIAnnotation.h"
 #include "src/roles/PlanListRole.h"
 
@@ -335,12 +336,13 @@ void BTransferViewController::pushPicker(const std::shared_ptr<CommonMapViewCont
   if (auto nav = navigationController()) nav->pushViewController(picker, true);
 }
 
-void BTransferViewController::getSearchAddredd(const Record& address) {
-  const std::string name = textOf(address, "streetName");
+void BTransferViewController::getSearchAddredd(const Record& record) {
+  const auto address = PickedAddress::fromRecord(record);
+  const std::string name = PickedAddress::textOf(address.streetName);
   if (auto field = activeField()) field->setText(name);
-  writeActivePlace(name, {placeform::degreesOfMicro(textOf(address, "lat", "0")),
-                          placeform::degreesOfMicro(textOf(address, "long", "0"))});
-  CITY1 = textOf(address, "city");
+  writeActivePlace(name, {placeform::degreesOfMicro(PickedAddress::textOr(address.latitude, "0")),
+                          placeform::degreesOfMicro(PickedAddress::textOr(address.longitude, "0"))});
+  CITY1 = PickedAddress::textOf(address.city);
 }
 
 // ---- suggestions ----

@@ -37,6 +37,23 @@ Record PickedAddress::toRecord() const {
   return record;
 }
 
+PickedAddress PickedAddress::fromRecord(const Record& record) {
+  PickedAddress address;
+  if (!record.is_object()) return address;
+  auto take = [&](const char* key, std::optional<std::string>& part) {
+    auto it = record.find(key);
+    if (it != record.end() && (it->is_string() || it->is_number())) part = platform::base::valueText(*it);
+  };
+  take("province", address.province);
+  take("city", address.city);
+  take("district", address.district);
+  take("streetName", address.streetName);
+  take("addr", address.addr);
+  take("lat", address.latitude);
+  take("long", address.longitude);
+  return address;
+}
+
 MapPoint MapPoint::fromRecord(const Record& record) {
   using platform::base::textOf;
   return {.name = textOf(record, "_name"),

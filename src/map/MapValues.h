@@ -4,6 +4,7 @@
 // a map shows in its card, and the app's own name and link scheme.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/base/record.h"
@@ -40,6 +41,13 @@ struct PickedAddress {
   // Whether it holds a point to confirm.
   bool hasPoint() const { return isKnown(latitude) && isKnown(longitude); }
   platform::base::Record toRecord() const;
+  // What an opener is handed back: the parts the record has (texts or numbers).
+  static PickedAddress fromRecord(const platform::base::Record& record);
+  // A part's text, or fallback when it says nothing.
+  static std::string textOr(const std::optional<std::string>& part, std::string_view fallback) {
+    const std::string text = textOf(part);
+    return text.empty() ? std::string(fallback) : text;
+  }
 };
 
 // A point a map shows in its card: {_name, _address, _location ("lon,lat"), tel}.

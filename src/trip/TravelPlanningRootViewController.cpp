@@ -33,6 +33,7 @@
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/map/CommonMapViewController.h"
+#include "src/map/MapValues.h"
 #include "src/map/POIAnnotation.h"
 #include "src/roles/ByCarDetailRole.h"
 #include "src/roles/PlanListRole.h"
@@ -503,26 +504,29 @@ void TravelPlanningRootViewController::pushToCommonMapView(int mode) {
   push(picker);
 }
 
-void TravelPlanningRootViewController::getSearchAddredd(const Record& address) {
+void TravelPlanningRootViewController::getSearchAddredd(const Record& record) {
+  const auto address = PickedAddress::fromRecord(record);
   // A point without a street cannot be named in the field: it is not taken.
-  if (isMissing(address, "streetName")) {
+  if (!PickedAddress::isKnown(address.streetName)) {
     showTextOnly(AlertText::key(kNoNameText));
     return;
   }
   if (m_iDownMark != kStartSource && m_iDownMark != kEndSource) return;
-  const std::string lat = textOf(address, "lat", "0"), lon = textOf(address, "long", "0");
+  const std::string lat = PickedAddress::textOr(address.latitude, "0");
+  const std::string lon = PickedAddress::textOr(address.longitude, "0");
+  const std::string name = PickedAddress::textOf(address.streetName);
+  const std::string city = PickedAddress::textOf(address.city);
   Record kept = Record::object();
-  if (!isMissing(address, "province")) kept["provinceName"] = textOf(address, "province");
-  kept["cityName"] = textOf(address, "city");
-  kept["roadName"] = textOf(address, "streetName");
-  kept["districtName"] = textOf(address, "district");
+  if (PickedAddress::isKnown(address.province)) kept["provinceName"] = PickedAddress::textOf(address.province);
+  kept["cityName"] = city;
+  kept["roadName"] = name;
+  kept["districtName"] = PickedAddress::textOf(address.district);
   kept["geoLat"] = fmt::format("{:f}", placeform::degreesOfMicro(lat));
   kept["geoLon"] = fmt::format("{:f}", placeform::degreesOfMicro(lon));
 
-  const std::string name = textOf(address, "streetName");
   const Coordinate at{placeform::degreesOfMicro(lat), placeform::degreesOfMicro(lon)};
   const auto side = *sideOfMark(m_iDownMark);
-  form_.show(side, name, form_.place(side).withPlace(name, textOf(address, "city"), at));
+  form_.show(side, name, form_.place(side).withPlace(name, city, at));
   if (auto field = form_.field(side)) (*mapAddressDic)[field->text()] = Record::array({kept}).dump();
 }
 

@@ -44,6 +44,17 @@ TEST(MapValues, APickedAddressHandsOnTheKeysOfItsSetPartsOnly) {
             (Record{{"city", "禾沙市"}, {"addr", "某处"}, {"lat", "30274100"}, {"long", "120155100"}}));
   EXPECT_EQ(PickedAddress::textOf(address.province), "");
   EXPECT_EQ(PickedAddress::textOf(std::string("NULL")), "");
+
+  // The record an opener is handed reads back as the same parts; numbers read
+  // as their text, other kinds and absent keys as unset.
+  const auto back = PickedAddress::fromRecord(address.toRecord());
+  EXPECT_EQ(back.toRecord(), address.toRecord());
+  const auto mixed = PickedAddress::fromRecord(Record{{"lat", 30274100}, {"long", true}, {"streetName", nullptr}});
+  EXPECT_EQ(mixed.latitude, "30274100");
+  EXPECT_FALSE(mixed.longitude);
+  EXPECT_EQ(PickedAddress::textOr(mixed.longitude, "0"), "0");
+  EXPECT_FALSE(PickedAddress::isKnown(mixed.streetName));
+  EXPECT_FALSE(PickedAddress::fromRecord(Record::array()).city);
 }
 
 TEST(MapValues, AMapPointSplitsItsLocationIntoLongitudeAndLatitude) {
