@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusCollectionItem.h"
 #include "src/bus/BusFrame.h"
 #include "src/bus/RealBusTimeViewController.h"
@@ -77,8 +78,7 @@ std::weak_ptr<BusCollectionViewController> BusCollectionViewController::weakSelf
 void BusCollectionViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
   auto root = view();
-  const double screenWidth = platform::ui::Application::shared().screenSize().width;
-  root->setFrame({0, 0, screenWidth * 152 / 320, 80});
+  root->setFrame({0, 0, screenWidth() * 152 / 320, 80});
   root->setBackgroundColor(Color::clear());
   ExamplesOfobjects::isDesKey();
 
