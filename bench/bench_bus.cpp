@@ -25,6 +25,7 @@
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/bus/BusValues.h"
 #include "src/bus/RealBusTimeViewController.h"
 
 namespace {
@@ -168,9 +169,10 @@ void BM_VehicleReplyToLaidOutTable(benchmark::State& state) {
     for (auto _ : state) {
       const Record reply = Record::parse(vehicleBody());
       // The shown direction's vehicles, as the screen splits a reply.
-      Record shown = Record::array();
-      for (const auto& vehicle : reply["vehiclePos"])
-        if (platform::base::textOf(vehicle, "flag") == std::to_string(screen.direction())) shown.push_back(vehicle);
+      std::vector<bus::Vehicle> shown;
+      if (const auto vehicles = bus::vehiclesIn(reply))
+        for (const auto& vehicle : *vehicles)
+          if (vehicle.direction == screen.direction()) shown.push_back(vehicle);
       screen.refreshDirection(shown);
       layoutTree(window);
     }
