@@ -26,19 +26,9 @@ std::optional<Weather> Weather::ofReply(const Record& reply) {
   return result == reply.end() ? std::nullopt : fromRecord(*result);
 }
 
-std::optional<RoadCondition> RoadCondition::fromRecord(const Record& r) {
-  return fromObject(r, [&] { return RoadCondition{.name = textAt(r, "roadName"), .state = textAt(r, "state")}; });
-}
-
-std::vector<RoadCondition> RoadCondition::onPage(const Record& reply) {
-  std::vector<RoadCondition> roads;
-  if (!reply.is_object()) return roads;
-  auto grid = reply.find("dataGridData");
-  if (grid == reply.end() || !grid->is_object()) return roads;
-  auto rows = grid->find("rows");
-  if (rows == grid->end() || !rows->is_array()) return roads;
-  for (const Record& row : *rows)
-    if (auto road = fromRecord(row); road && !road->name.empty()) roads.push_back(std::move(*road));
+std::vector<FavoriteRoad> namedRoadsOnPage(const Record& reply) {
+  std::vector<FavoriteRoad> roads = favoritesOnPage<FavoriteRoad>(reply);
+  std::erase_if(roads, [](const FavoriteRoad& road) { return road.name.empty(); });
   return roads;
 }
 

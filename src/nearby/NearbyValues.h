@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/record.h"
+#include "src/app/FavoriteValues.h"
 
 namespace nearby {
 
@@ -24,15 +25,10 @@ struct Weather {
   static std::optional<Weather> ofReply(const platform::base::Record& reply);
 };
 
-// A favourite road and its traffic state ("A" to "E").
-struct RoadCondition {
-  std::string name;
-  std::string state;
-  static std::optional<RoadCondition> fromRecord(const platform::base::Record& record);
-  // The roads of a list page ({"dataGridData": {"rows": [...]}}) that have a
-  // name, in order; a row that does not read is left out.
-  static std::vector<RoadCondition> onPage(const platform::base::Record& reply);
-};
+// The user's favourite roads of a list page ({"dataGridData": {"rows": [...]}})
+// that have a name, in order, each with its traffic state ("A" to "E"); a row
+// that does not read is left out.
+std::vector<FavoriteRoad> namedRoadsOnPage(const platform::base::Record& reply);
 
 // A shared report about a road.
 struct RoadReport {

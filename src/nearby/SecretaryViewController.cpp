@@ -143,7 +143,7 @@ void SecretaryViewController::getFavouriteRoads() {
 
 void SecretaryViewController::handleRoadsReply(const Record& reply, const platform::net::Error& error) {
   if (!showReply(ReplyOutcome::of(reply, error, "json"), nullptr, ReplyShows::quiet())) return;
-  roads_ = nearby::RoadCondition::onPage(reply);
+  roads_ = nearby::namedRoadsOnPage(reply);
   if (m_pSecretaryTable) m_pSecretaryTable->reloadData();
 }
 
@@ -173,7 +173,7 @@ std::string SecretaryViewController::greeting() {
   return platform::ui::localized("Dear ") + (name && !platform::base::isMissingText(*name) ? *name : "用户");
 }
 
-std::string SecretaryViewController::roadLine(const nearby::RoadCondition& road) {
+std::string SecretaryViewController::roadLine(const FavoriteRoad& road) {
   const std::string& name = road.name;
   const std::string state = ShareMessgaeViewController::conditionSentence(road.state);
   return state.empty() ? name : name + "：" + state;

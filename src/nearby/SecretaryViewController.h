@@ -59,7 +59,7 @@ class SecretaryViewController : public BasicViewController,
   // "Dear " and the login name, "用户" without one.
   static std::string greeting();
   // One favourite road's line: its name and what its state letter (A to E) says of it.
-  static std::string roadLine(const nearby::RoadCondition& road);
+  static std::string roadLine(const FavoriteRoad& road);
 
   // Where the advice row puts its texts, and its height.
   struct AdviceLayout {
@@ -79,6 +79,6 @@ class SecretaryViewController : public BasicViewController,
   std::shared_ptr<platform::ui::TableViewCell> roadsCell();
 
   std::optional<nearby::Weather> weather_;
-  std::vector<nearby::RoadCondition> roads_;  // the rows of the last road list answered
+  std::vector<FavoriteRoad> roads_;  // the rows of the last road list answered
   std::shared_ptr<platform::ui::TableView> m_pSecretaryTable;
 };

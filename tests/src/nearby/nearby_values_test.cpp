@@ -9,7 +9,6 @@
 
 namespace {
 
-using nearby::RoadCondition;
 using nearby::RoadReport;
 using nearby::Weather;
 using platform::base::Record;
@@ -30,7 +29,7 @@ TEST(NearbyValues, RecordsReadFieldByFieldAndAFieldOfTheWrongKindFailsTheRecord)
   for (const Record& malformed : {Record{{"weather", true}}, Record{{"warn", Record::array()}}, Record("雨"), Record()})
     EXPECT_FALSE(Weather::fromRecord(malformed)) << malformed.dump();
   EXPECT_FALSE(RoadReport::fromRecord({{"MSG", {{"a", 1}}}}));
-  EXPECT_FALSE(RoadCondition::fromRecord({{"state", false}}));
+  EXPECT_FALSE(FavoriteRoad::fromRecord({{"state", false}}));
 }
 
 TEST(NearbyValues, TheWeatherOfAReplyIsItsResult) {
@@ -58,11 +57,11 @@ TEST(NearbyValues, APageListsTheNamedRoadsThatReadInOrder) {
                             {{"roadName", "解放路"}, {"state", true}},
                             {{"roadName", "新华路"}}}}}}};
   std::vector<std::pair<std::string, std::string>> roads;
-  for (const auto& road : RoadCondition::onPage(reply)) roads.emplace_back(road.name, road.state);
+  for (const auto& road : nearby::namedRoadsOnPage(reply)) roads.emplace_back(road.name, road.state);
   EXPECT_EQ(roads, (std::vector<std::pair<std::string, std::string>>{{"中山路", "A"}, {"新华路", ""}}));
   for (const Record& none : {Record{{"dataGridData", {{"rows", "x"}}}}, Record{{"dataGridData", Record::array()}},
                              Record{{"rows", Record::array({{{"roadName", "中山路"}}})}}, Record()})
-    EXPECT_TRUE(RoadCondition::onPage(none).empty()) << none.dump();
+    EXPECT_TRUE(nearby::namedRoadsOnPage(none).empty()) << none.dump();
 }
 
 TEST(NearbyValues, ABicycleStationReadsItsFiguresAsTheBicycleServiceWritesThem) {
