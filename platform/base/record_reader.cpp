@@ -19,6 +19,17 @@ std::optional<double> numberIn(std::string_view text) {
   return value;
 }
 
+long long leadingWhole(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 1'000'000'000; ++i)
+    value = value * 10 + (text[i] - '0');
+  return negative ? -value : value;
+}
+
 const Record* member(const Record& object, std::string_view key) {
   if (!object.is_object()) throw Malformed(fmt::format("an object was expected around \"{}\"", key));
   auto it = object.find(key);

@@ -29,6 +29,10 @@ struct LatLong {
 // The number a whole text writes (spaces around it and a leading "+" allowed),
 // or nothing when the text is anything else or the number is not finite.
 std::optional<double> numberIn(std::string_view text);
+// The whole number a text starts with, as stored values and some reply fields
+// are read: leading blanks, a sign, then digits (reading stops past 10^9);
+// 0 when the text starts with none.
+long long leadingWhole(std::string_view text);
 
 // The value under key, or nothing when absent or null; Malformed when object is no record.
 const Record* member(const Record& object, std::string_view key);

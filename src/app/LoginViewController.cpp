@@ -4,6 +4,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/record_reader.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bar_button_item.h"
@@ -42,18 +43,6 @@ constexpr const char* kTotalScore = "total_score";
 // Push_Login values: a push jump waits for this login to open its page.
 constexpr int kPushLoginMessageBox = 2;
 constexpr int kPushLoginSecretary = 4;
-
-// The leading integer of a stored text, as the platform's intValue reads it.
-int leadingInteger(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 1'000'000'000; ++i)
-    value = value * 10 + (text[i] - '0');
-  return static_cast<int>(negative ? -value : value);
-}
 
 // Social-network buttons to the share wrapper's platform indexes.
 int platformIndexForTag(int tag) {
@@ -302,7 +291,8 @@ void LoginViewController::backToFatherView() {
 void LoginViewController::viewDidDisappear(bool animated) {
   BasicViewController::viewDidDisappear(animated);
   auto pushLogin = appKeyValues().get(kPushLogin);
-  int waiting = pushLogin ? leadingInteger(*pushLogin) : 0;
+  // The leading integer of the stored text, as the platform's intValue reads it.
+  int waiting = pushLogin ? static_cast<int>(platform::base::read::leadingWhole(*pushLogin)) : 0;
   if (waiting != kPushLoginMessageBox && waiting != kPushLoginSecretary) return;
   appKeyValues().set(kPushLogin, "0");
   auto delegate = ExamplesOfobjects::getMainDelegate();

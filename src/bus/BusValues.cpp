@@ -52,13 +52,6 @@ std::optional<T> readValue(const Record& record, Read readFields) {
 
 }  // namespace
 
-long long leadingInteger(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  long long value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 std::optional<NamedLine> NamedLine::fromRecord(const Record& record) {
   return readValue<NamedLine>(record, [&] {
     return NamedLine{field(record, "busLineName"), field(record, "busLineId")};

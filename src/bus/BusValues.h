@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "platform/base/record.h"
+#include "platform/base/record_reader.h"
 
 namespace bus {
 
 // The whole number a text starts with, as the screens read stop numbers,
-// directions and seconds: leading blanks and digits; 0 for none.
-long long leadingInteger(std::string_view text);
+// directions and seconds: leading blanks, a sign and digits; 0 for none.
+inline long long leadingInteger(std::string_view text) { return platform::base::read::leadingWhole(text); }
 
 // A line as the screens that open the real-time screen name it: {busLineName, busLineId}.
 struct NamedLine {

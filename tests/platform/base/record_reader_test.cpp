@@ -63,6 +63,13 @@ TEST(RecordReaderTest, ANumberInTextIsTheWholeTextOrNothing) {
   }
 }
 
+TEST(RecordReaderTest, ALeadingWholeNumberIsWhatTheTextStartsWith) {
+  const std::pair<const char*, long long> rows[] = {
+      {"12", 12}, {" \t3", 3}, {"2x", 2},  {"-5", -5}, {"+7", 7},
+      {"", 0},    {"x", 0},    {"1.9", 1}, {"- 4", 0}, {"99999999999", 9'999'999'999}};
+  for (const auto& [text, value] : rows) EXPECT_EQ(reader::leadingWhole(text), value) << text;
+}
+
 TEST(RecordReaderTest, PointsAndListsMayBeRequired) {
   const Record r = parseRecord(R"({"at": {"latitude": "30.5", "longitude": 120.25}, "far": {"latitude": 91,
     "longitude": 0}, "stops": [{"n": 1}, {"n": 2}], "one": {"n": 1}})");
