@@ -1,10 +1,10 @@
 #include "src/bus/BusValues.h"
 
 #include <charconv>
-#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/record_reader.h"
+#include "src/Utility/Customm/ValueReading.h"
 
 using platform::base::Record;
 namespace reader = platform::base::read;
@@ -13,11 +13,11 @@ namespace bus {
 
 namespace {
 
+using valuereading::fromObject;
+using valuereading::valuesIn;
+
 // A text as the screens show it: a missing-value text is no text.
-std::string field(const Record& record, std::string_view key) {
-  std::string value = reader::text(record, key);
-  return platform::base::isMissingText(value) ? std::string() : value;
-}
+std::string field(const Record& record, std::string_view key) { return valuereading::textAt(record, key); }
 
 // The same, told apart from no value at all.
 std::optional<std::string> presentField(const Record& record, std::string_view key) {
@@ -26,40 +26,14 @@ std::optional<std::string> presentField(const Record& record, std::string_view k
   return value;
 }
 
-// The values of a list that can be read; a list that is none holds nothing.
-template <class T>
-std::vector<T> valuesIn(const Record& reply, std::string_view key,
-                        const std::function<std::optional<T>(const Record&)>& readEntry) {
-  std::vector<T> values;
-  if (!reply.is_object()) return values;
-  const auto list = reply.find(key);
-  if (list == reply.end() || !list->is_array()) return values;
-  for (const auto& entry : *list)
-    if (auto value = readEntry(entry)) values.push_back(std::move(*value));
-  return values;
-}
-
-// Reads a value of a record, or nothing when the record is none or malformed.
-template <class T, class Read>
-std::optional<T> readValue(const Record& record, Read readFields) {
-  if (!record.is_object()) return std::nullopt;
-  try {
-    return readFields();
-  } catch (const reader::Malformed&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::optional<NamedLine> NamedLine::fromRecord(const Record& record) {
-  return readValue<NamedLine>(record, [&] {
-    return NamedLine{field(record, "busLineName"), field(record, "busLineId")};
-  });
+  return fromObject(record, [&] { return NamedLine{field(record, "busLineName"), field(record, "busLineId")}; });
 }
 
 std::optional<NamedStop> NamedStop::fromRecord(const Record& record) {
-  return readValue<NamedStop>(record, [&] { return NamedStop{field(record, "stationName")}; });
+  return fromObject(record, [&] { return NamedStop{field(record, "stationName")}; });
 }
 
 Record arrivalRequest(const std::string& lineId, const std::string& lineName, const std::string& direction,
@@ -69,20 +43,20 @@ Record arrivalRequest(const std::string& lineId, const std::string& lineName, co
 }
 
 std::optional<Arrival> Arrival::fromRecord(const Record& record) {
-  return readValue<Arrival>(record, [&] {
+  return fromObject(record, [&] {
     return Arrival{presentField(record, "dura"), presentField(record, "stations"), presentField(record, "distance"),
                    platform::base::isTrueFlag(record, "isReal")};
   });
 }
 
 std::vector<Arrival> arrivalsIn(const Record& reply) {
-  auto arrivals = valuesIn<Arrival>(reply, "duras", &Arrival::fromRecord);
+  auto arrivals = valuesIn(reply, "duras", &Arrival::fromRecord);
   while (arrivals.size() < 2) arrivals.emplace_back();
   return arrivals;
 }
 
 std::optional<Stop> Stop::fromRecord(const Record& record) {
-  return readValue<Stop>(record, [&] {
+  return fromObject(record, [&] {
     Stop stop{field(record, "stationId"), field(record, "stationName"), field(record, "strank"),
               field(record, "geoLat"),    field(record, "geoLon"),      std::nullopt};
     if (const Record* advert = reader::member(record, "ADV")) {
@@ -95,11 +69,11 @@ std::optional<Stop> Stop::fromRecord(const Record& record) {
 }
 
 std::optional<Line> Line::fromRecord(const Record& record) {
-  return readValue<Line>(record, [&] {
+  return fromObject(record, [&] {
     return Line{field(record, "busLineId"),  field(record, "busLineName"),
                 field(record, "flag"),       field(record, "startStation"),
                 field(record, "endStation"), field(record, "startTime"),
-                field(record, "endTime"),    valuesIn<Stop>(record, "stations", &Stop::fromRecord)};
+                field(record, "endTime"),    valuesIn(record, "stations", &Stop::fromRecord)};
   });
 }
 
@@ -111,7 +85,7 @@ std::optional<Line> lineIn(const Record& reply) {
 }
 
 std::optional<Vehicle> Vehicle::fromRecord(const Record& record) {
-  return readValue<Vehicle>(record, [&] {
+  return fromObject(record, [&] {
     return Vehicle{leadingInteger(field(record, "flag")), field(record, "strank"),
                    leadingInteger(field(record, "position"))};
   });
@@ -121,11 +95,11 @@ std::optional<std::vector<Vehicle>> vehiclesIn(const Record& reply) {
   if (!reply.is_object()) return std::nullopt;
   const auto list = reply.find("vehiclePos");
   if (list == reply.end() || !list->is_array() || list->empty()) return std::nullopt;
-  return valuesIn<Vehicle>(reply, "vehiclePos", &Vehicle::fromRecord);
+  return valuesIn(reply, "vehiclePos", &Vehicle::fromRecord);
 }
 
 std::optional<StopFavourite> StopFavourite::fromRecord(const Record& record) {
-  return readValue<StopFavourite>(record, [&] {
+  return fromObject(record, [&] {
     return StopFavourite{field(record, "coltStaId"),   field(record, "pubUserId"), field(record, "busLineId"),
                          field(record, "busLineName"), field(record, "flag"),      field(record, "stationId"),
                          field(record, "busStaName"),  field(record, "strank")};
@@ -133,11 +107,11 @@ std::optional<StopFavourite> StopFavourite::fromRecord(const Record& record) {
 }
 
 std::vector<StopFavourite> stopFavouritesIn(const Record& reply, std::string_view key) {
-  return valuesIn<StopFavourite>(reply, key, &StopFavourite::fromRecord);
+  return valuesIn(reply, key, &StopFavourite::fromRecord);
 }
 
 std::optional<PassingLine> PassingLine::fromRecord(const Record& record) {
-  return readValue<PassingLine>(record, [&]() -> std::optional<PassingLine> {
+  return fromObject(record, [&]() -> std::optional<PassingLine> {
     PassingLine line{
         field(record, "busLineId"), field(record, "busLineName"),  field(record, "stationName"), field(record, "flag"),
         field(record, "strank"),    field(record, "startStation"), field(record, "endStation"),  {}};
@@ -152,7 +126,7 @@ std::optional<PassingLine> PassingLine::fromRecord(const Record& record) {
 
 Record recordsIn(const Record& reply, std::string_view key) {
   Record records = Record::array();
-  for (auto& record : valuesIn<Record>(reply, key, [](const Record& entry) {
+  for (auto& record : valuesIn(reply, key, [](const Record& entry) {
          return entry.is_object() ? std::optional<Record>(entry) : std::nullopt;
        }))
     records.push_back(std::move(record));
@@ -160,11 +134,11 @@ Record recordsIn(const Record& reply, std::string_view key) {
 }
 
 std::vector<PassingLine> passingLinesIn(const Record& reply) {
-  return valuesIn<PassingLine>(reply, "stations", &PassingLine::fromRecord);
+  return valuesIn(reply, "stations", &PassingLine::fromRecord);
 }
 
 std::optional<HomeOrOffice> HomeOrOffice::fromRecord(const Record& record) {
-  return readValue<HomeOrOffice>(record, [&] {
+  return fromObject(record, [&] {
     auto degrees = [&](std::string_view key) { return reader::numberIn(field(record, key)).value_or(0); };
     return HomeOrOffice{field(record, "roadType"), degrees("geoLat"), degrees("geoLon"), field(record, "cityName")};
   });
@@ -178,14 +152,14 @@ std::optional<HomeOrOffice> firstHomeOrOffice(const Record& reply) {
 }
 
 std::optional<BicycleFavourite> BicycleFavourite::fromRecord(const Record& record) {
-  return readValue<BicycleFavourite>(record, [&] {
+  return fromObject(record, [&] {
     return BicycleFavourite{field(record, "coltServPosId"), field(record, "servPosCode"), field(record, "servPosName"),
                             field(record, "address"),       field(record, "geoLat"),      field(record, "geoLon")};
   });
 }
 
 std::vector<BicycleFavourite> bicycleFavouritesIn(const Record& reply, std::string_view key) {
-  return valuesIn<BicycleFavourite>(reply, key, &BicycleFavourite::fromRecord);
+  return valuesIn(reply, key, &BicycleFavourite::fromRecord);
 }
 
 }  // namespace bus

@@ -7,16 +7,10 @@
 
 using platform::base::Record;
 using valuereading::fromObject;
+using valuereading::listAt;
 using valuereading::textAt;
 
 namespace {
-
-// The list under key, or nothing when the reply holds none there.
-const Record* listAt(const Record& reply, const char* key) {
-  if (!reply.is_object()) return nullptr;
-  auto list = reply.find(key);
-  return list != reply.end() && list->is_array() ? &*list : nullptr;
-}
 
 // The leading number of a text, 0 without one: the services write some
 // figures with units or stray characters after them.

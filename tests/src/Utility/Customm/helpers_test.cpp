@@ -170,4 +170,33 @@ TEST(ValueReading, MissingTextsReadEmptyAndAFieldOfTheWrongKindGivesNoValue) {
     EXPECT_FALSE(valuereading::fromObject(notObject, [] { return 1; })) << notObject.dump();
 }
 
+TEST(ValueReading, AListKeepsTheEntriesThatReadAndNoListReadsEmpty) {
+  // An entry reads when it is an object with a name; a reader that declines
+  // gives one optional, not one inside another.
+  auto named = [](const Record& entry) {
+    return valuereading::fromObject(entry, [&]() -> std::optional<std::string> {
+      std::string name = valuereading::textAt(entry, "name");
+      if (name.empty()) return std::nullopt;
+      return name;
+    });
+  };
+  static_assert(std::is_same_v<decltype(named(Record())), std::optional<std::string>>);
+  struct Case {
+    Record reply;
+    std::vector<std::string> names;
+  } cases[] = {
+      {{{"list", {{{"name", "甲"}}, {{"name", ""}}, "text", {{"name", true}}, {{"name", "乙"}}}}}, {"甲", "乙"}},
+      {{{"list", Record::array()}}, {}},
+      {{{"list", {{"name", "甲"}}}}, {}},  // an object, no list
+      {{{"other", {{{"name", "甲"}}}}}, {}},
+      {Record::array({{{"name", "甲"}}}), {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(valuereading::valuesIn(c.reply, "list", named), c.names) << c.reply.dump();
+    EXPECT_EQ(valuereading::listAt(c.reply, "list") != nullptr,
+              c.reply.is_object() && c.reply.contains("list") && c.reply["list"].is_array())
+        << c.reply.dump();
+  }
+}
+
 }  // namespace
