@@ -344,7 +344,20 @@ bool TourDriver::openByClassName(const std::string& screenClass, bool fullWindow
   else
     nav->pushViewController(screen, true);
   settle(0.8);
-  return shows(screenClass);
+  // A home of tabs is never in front itself: the page of its chosen tab is, and counts as it.
+  const bool ok = settleUntil(
+      [&] {
+        for (auto front = frontScreen(); front; front = front->parentViewController())
+          if (front == screen) return true;
+        return false;
+      },
+      5);
+  if (!ok) {
+    auto front = frontScreen();
+    std::fprintf(stderr, "hesha-sim: %s does not show (in front: %s)\n", screenClass.c_str(),
+                 front ? front->className().c_str() : "nothing");
+  }
+  return ok;
 }
 
 void TourDriver::answerAlerts() {

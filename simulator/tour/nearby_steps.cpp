@@ -47,7 +47,8 @@ bool tilesDrawn(const std::shared_ptr<platform::ui::ViewController>& front) {
 
 // A page of the courier site (relative to its folder), once its title shows.
 bool parcelPage(TourDriver& t, const std::string& page, const std::string& title) {
-  if (!t.shows(ExpressWebViewController::kClassName) && !t.openByClassName(ExpressWebViewController::kClassName))
+  // The second page is asked of the site already open; the first opens it.
+  if (!as<ExpressWebViewController>(t.frontScreen()) && !t.openByClassName(ExpressWebViewController::kClassName))
     return false;
   auto parcel = as<ExpressWebViewController>(t.frontScreen());
   if (!parcel) return false;

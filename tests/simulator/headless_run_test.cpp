@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,14 @@ double inkShare(const platform::render::Image& image) {
 TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
   hesha::test::TempDir out, sandbox;
   std::string command = std::string("\"") + HESHA_SIM_PROGRAM + "\" --headless --out \"" + out.path().string() +
-                        "\" --sandbox \"" + sandbox.path().string() + "\"";
+                        "\" --sandbox \"" + sandbox.path().string() + "\" 2> \"" +
+                        (sandbox.path() / "run.log").string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // A tour that reaches every screen has nothing to complain of on the way.
+  std::ifstream log(sandbox.path() / "run.log");
+  for (std::string line; std::getline(log, line);)
+    for (const char* complaint : {"does not show", "no screen", "no button", "nothing shows", "did not reach"})
+      EXPECT_EQ(line.find(complaint), std::string::npos) << line;
 
   // Every screen the tour reaches, in name order: 2NN the frame and the user center, 3NN map, 4NN the bus, 5NN trips,
   // 8NN intercity.
