@@ -22,6 +22,12 @@ class ClassRegistry {
   void add(const std::string& className) {
     add(className, [] { return std::make_shared<T>(); });
   }
+  // Registers T unless the name is taken: the first class registered under a
+  // name stays, so every folder whose files name a shared class may register it.
+  template <class T>
+  void addIfMissing(const std::string& className) {
+    if (!contains(className)) add<T>(className);
+  }
   bool contains(const std::string& className) const { return factories_.count(className) != 0; }
   // A new view of the class, or null for a class nobody registered.
   std::shared_ptr<View> create(const std::string& className) const;

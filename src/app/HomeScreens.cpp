@@ -14,18 +14,9 @@
 #include "src/app/RightViewController.h"
 #include "src/app/ViewController.h"
 
-namespace {
-
-template <class T>
-void addView(const char* name) {
-  auto& views = platform::ui::ClassRegistry::shared();
-  if (!views.contains(name)) views.add<T>(name);
-}
-
-}  // namespace
-
 void registerHomeViewClasses() {
-  addView<HomeGridCell>("HomeGridCell");
+  auto& views = platform::ui::ClassRegistry::shared();
+  views.addIfMissing<HomeGridCell>("HomeGridCell");
   registerSharedWidgetClasses();
 }
 

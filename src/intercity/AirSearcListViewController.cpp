@@ -1,17 +1,12 @@
 #include "src/intercity/AirSearcListViewController.h"
 
-#include <any>
-
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
-#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
-#include "src/intercity/DayPickers.h"
 #include "src/intercity/IntercityCommon.h"
 
 using platform::base::Color;
@@ -31,11 +26,7 @@ AirSearcSectonCell::AirSearcSectonCell() : TableViewCell(platform::ui::TableView
 
 // ---- creation and loading ----
 
-AirSearcListViewController::AirSearcListViewController() : waitOverlay_(std::make_unique<WaitOverlay>()) {}
-
-AirSearcListViewController::~AirSearcListViewController() {
-  if (stripObserver_) platform::base::NotificationCenter::defaultCenter().removeObserver(*stripObserver_);
-}
+AirSearcListViewController::AirSearcListViewController() = default;
 
 void AirSearcListViewController::getAirListData(const Record& reply, const std::vector<std::string>& from,
                                                 const std::vector<std::string>& to) {
@@ -63,19 +54,8 @@ void AirSearcListViewController::viewDidLoad() {
   m_pAirSearchListTable->setDelegate(weakAs<AirSearcListViewController>());
   view()->addSubview(m_pAirSearchListTable);
 
-  m_pCustommSelectDate = makeDayStrip(kDays, m_iSelectDay);
-  std::weak_ptr<AirSearcListViewController> weak = sharedAs<AirSearcListViewController>();
-  stripObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
-      kUpdateDayNotice,
-      [weak](const platform::base::Notification& n) {
-        auto self = weak.lock();
-        if (const auto* day = std::any_cast<IndexPath>(&n.object); self && day) self->nextDayTicket(day->row);
-      },
-      weak);
-  view()->addSubview(m_pCustommSelectDate->view());
+  addDayStrip(kDays);
 }
-
-bool AirSearcListViewController::isWaiting() const { return waitOverlay_->isShowing(); }
 
 void AirSearcListViewController::backToFatherView() { BasicViewController::backToFatherView(); }
 
@@ -137,25 +117,17 @@ std::shared_ptr<platform::ui::TableViewCell> AirSearcListViewController::cellFor
 
 // ---- another day ----
 
-void AirSearcListViewController::nextDayTicket(int offset) { searchFlightData(dayOffsetQueryText(offset)); }
-
-void AirSearcListViewController::searchFlightData(const std::string& date) {
+void AirSearcListViewController::searchDay(const std::string& date) {
   const std::string& from = route_.departCity;
   const std::string& to = route_.arriveCity;
   if (from.empty() || to.empty()) return;  // no route to ask for
-  Record parameters = {{"startCity", from}, {"endCity", to}, {"date", date}};
-  waitOverlay_->show(view());
-  std::weak_ptr<AirSearcListViewController> weak = sharedAs<AirSearcListViewController>();
-  Account::postRequestInfo(
-      parameters, appConfig().getAirQueryFlightQuery(), [weak](const Record& reply, const platform::net::Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->waitOverlay_->hide();
-        if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(intercity::connectionLost())))
-          return;
-        self->flights_ = intercity::listIn<intercity::Flight>(reply, "flightDynamicVoList");
-        const bool found = !self->flights_.empty();
-        if (self->m_pAirSearchListTable) self->m_pAirSearchListTable->reloadData();
-        if (!found) intercity::showAlert("No flights data yet.");
-      });
+  postDayQuery({{"startCity", from}, {"endCity", to}, {"date", date}}, appConfig().getAirQueryFlightQuery(),
+               &AirSearcListViewController::showDay);
+}
+
+void AirSearcListViewController::showDay(const Record& reply, const platform::net::Error& error) {
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer(intercity::connectionLost()))) return;
+  flights_ = intercity::listIn<intercity::Flight>(reply, "flightDynamicVoList");
+  if (m_pAirSearchListTable) m_pAirSearchListTable->reloadData();
+  if (flights_.empty()) intercity::showAlert("No flights data yet.");
 }

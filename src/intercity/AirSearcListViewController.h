@@ -6,23 +6,22 @@
 // do nothing once the list has gone.
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/base/notification_center.h"
 #include "platform/base/record.h"
 #include "platform/ui/nib.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
-#include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/intercity/DayListViewController.h"
 #include "src/intercity/IntercityValues.h"
 
+namespace platform::net {
+struct Error;
+}
 namespace platform::ui {
 class Label;
 }
-class CustommSelectDate;
-class WaitOverlay;
 
 // The list's first row (interface file "AirSearcSectonCell"): the route in
 // its text label and the count in _airCount.
@@ -34,7 +33,7 @@ class AirSearcSectonCell : public platform::ui::TableViewCell, public platform::
   std::shared_ptr<platform::ui::Label> _airCount;
 };
 
-class AirSearcListViewController : public BasicViewController,
+class AirSearcListViewController : public DayListViewController,
                                    public platform::ui::TableViewDataSource,
                                    public platform::ui::TableViewDelegate {
  public:
@@ -48,16 +47,13 @@ class AirSearcListViewController : public BasicViewController,
   };
 
   AirSearcListViewController();
-  ~AirSearcListViewController() override;
   std::string className() const override { return kClassName; }
 
   // The reply of the form's search and the form's two cities [name, code, ...].
   void getAirListData(const platform::base::Record& reply, const std::vector<std::string>& from,
                       const std::vector<std::string>& to);
   void viewDidLoad() override;
-  bool isWaiting() const;
-  void nextDayTicket(int offset);
-  void searchFlightData(const std::string& date);
+  void searchDay(const std::string& date) override;
   void backToFatherView() override;
   int flightCount() const;
   // The header row's texts: the route and the count.
@@ -78,11 +74,8 @@ class AirSearcListViewController : public BasicViewController,
   struct Route {
     std::string startPlace, endPlace, departCity, arriveCity;
   } route_;
-  int m_iSelectDay = 0;
   std::shared_ptr<platform::ui::TableView> m_pAirSearchListTable;
-  std::shared_ptr<CustommSelectDate> m_pCustommSelectDate;
 
  private:
-  std::unique_ptr<WaitOverlay> waitOverlay_;
-  std::optional<platform::base::ObserverToken> stripObserver_;
+  void showDay(const platform::base::Record& reply, const platform::net::Error& error);
 };

@@ -1,6 +1,9 @@
 #include "src/intercity/DayPickers.h"
 
+#include <any>
+
 #include "platform/base/notification_center.h"
+#include "platform/base/record_reader.h"
 #include "platform/render/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -165,6 +168,27 @@ void NewDatePicker::cancelDataPicker() {
 }
 
 void NewDatePicker::sureDataPicker() { view()->setHidden(true); }
+
+// ---- a form's wheel
+
+FormDayWheel::~FormDayWheel() {
+  if (observer_) platform::base::NotificationCenter::defaultCenter().removeObserver(*observer_);
+}
+
+void FormDayWheel::open(View& over, int days, int currentOffset, std::function<void(int offset)> take) {
+  if (!picker_) {
+    picker_ = std::make_shared<NewDatePicker>();
+    picker_->view()->setFrame(over.bounds());
+    picker_->m_iDateDay = days;
+    observer_ = platform::base::NotificationCenter::defaultCenter().addObserver(
+        kSelectDateNotice, [take = std::move(take)](const platform::base::Notification& n) {
+          if (const auto* offset = std::any_cast<std::string>(&n.object))
+            take(int(platform::base::read::leadingWhole(*offset)));
+        });
+    over.addSubview(picker_->view());
+  }
+  picker_->openWith(currentOffset);
+}
 
 // ---- the day strip
 

@@ -10,10 +10,12 @@
 // Texts are worked out from the clock whenever a row or cell is drawn, so a
 // screen left open past midnight moves on with the day. Main thread only.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/base/notification_center.h"
 #include "platform/text/dates.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/index_path.h"
@@ -70,6 +72,37 @@ class NewDatePicker : public BasicViewController,
  private:
   std::shared_ptr<platform::ui::Button> cancel_;
   std::shared_ptr<platform::ui::Button> ok_;
+};
+
+// The next-days wheel as a form holds it: laid over the form's view (below
+// its bar: what the user sees of it) on the first tap on the date row, with
+// the rows counted then, and opened at the form's day on every tap. Each day
+// the wheel reports (the settled row, or the entry day on Cancel) reaches the
+// form as an offset; the form's wheel stops listening when the form goes.
+class FormDayWheel {
+ public:
+  FormDayWheel() = default;
+  ~FormDayWheel();
+  FormDayWheel(const FormDayWheel&) = delete;
+  FormDayWheel& operator=(const FormDayWheel&) = delete;
+
+  // A tap on form's date row; the first tap's take(offset) is the one that
+  // runs, on the form, while it lives.
+  template <class Form>
+  void open(Form& form, int days, int currentOffset, void (Form::*take)(int offset)) {
+    std::weak_ptr<Form> weak = form.template sharedAs<Form>();
+    open(*form.view(), days, currentOffset, [weak, take](int offset) {
+      if (auto self = weak.lock()) ((*self).*take)(offset);
+    });
+  }
+  // The same over a view, take running for as long as this wheel lives.
+  void open(platform::ui::View& over, int days, int currentOffset, std::function<void(int offset)> take);
+  // Null until the first tap.
+  const std::shared_ptr<NewDatePicker>& picker() const { return picker_; }
+
+ private:
+  std::shared_ptr<NewDatePicker> picker_;
+  std::optional<platform::base::ObserverToken> observer_;
 };
 
 class CustommSelectDate : public platform::ui::ViewController,

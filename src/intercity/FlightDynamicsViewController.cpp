@@ -1,7 +1,6 @@
 #include "src/intercity/FlightDynamicsViewController.h"
 
 #include <algorithm>
-#include <any>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -69,9 +68,7 @@ FlightDynamicsViewController::FlightDynamicsViewController()
   actions().add("searchFlightData", [this](platform::ui::Object&) { searchFlightData(); });
 }
 
-FlightDynamicsViewController::~FlightDynamicsViewController() {
-  if (wheelObserver_) platform::base::NotificationCenter::defaultCenter().removeObserver(*wheelObserver_);
-}
+FlightDynamicsViewController::~FlightDynamicsViewController() = default;
 
 void FlightDynamicsViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
@@ -174,29 +171,12 @@ void FlightDynamicsViewController::goToTrainEnquiryPage(const IndexPath&) {
 
 // ---- the wheel ----
 
-void FlightDynamicsViewController::initDatePicker() {
-  m_pNewDatePicker = std::make_shared<NewDatePicker>();
-  // Over this screen's view, below its bar: what the user sees of it.
-  m_pNewDatePicker->view()->setFrame(view()->bounds());
-  m_pNewDatePicker->m_iDateDay = kDays;
-  std::weak_ptr<FlightDynamicsViewController> weak = sharedAs<FlightDynamicsViewController>();
-  wheelObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
-      kSelectDateNotice,
-      [weak](const platform::base::Notification& n) {
-        auto self = weak.lock();
-        if (const auto* offset = std::any_cast<std::string>(&n.object); self && offset) self->getSureDate(*offset);
-      },
-      weak);
-  view()->addSubview(m_pNewDatePicker->view());
-}
-
 void FlightDynamicsViewController::timeClick() {
-  if (!m_pNewDatePicker) initDatePicker();
-  m_pNewDatePicker->openWith(m_iSelectRow);
+  dayWheel_.open(*this, kDays, m_iSelectRow, &FlightDynamicsViewController::getSureDate);
 }
 
-void FlightDynamicsViewController::getSureDate(const std::string& offset) {
-  m_iSelectRow = int(intercity::integerOf(Record{{"n", offset}}, "n", 0));
+void FlightDynamicsViewController::getSureDate(int offset) {
+  m_iSelectRow = offset;
   m_pSelectDateStr = dayOffsetQueryText(m_iSelectRow);
   dayPicked_ = true;
   if (m_pAirTimeTable) m_pAirTimeTable->reloadData();

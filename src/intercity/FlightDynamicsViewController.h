@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/notification_center.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/intercity/AirQueryRootViewController.h"
+#include "src/intercity/DayPickers.h"
 
 class CityListViewController;
-class NewDatePicker;
 class WaitOverlay;
 
 class FlightDynamicsViewController : public BasicViewController,
@@ -40,9 +39,10 @@ class FlightDynamicsViewController : public BasicViewController,
 
   void searchFlightData();
   void goToTrainEnquiryPage(const platform::ui::IndexPath& row);
-  void initDatePicker();
   void timeClick();
-  void getSureDate(const std::string& offset);
+  // The day wheel; null until the date row is first tapped.
+  const std::shared_ptr<NewDatePicker>& datePicker() const { return dayWheel_.picker(); }
+  void getSureDate(int offset);
   // Sets the query date to the server's date; answers its display text.
   std::string getSystemTime();
   void backHome();
@@ -62,12 +62,11 @@ class FlightDynamicsViewController : public BasicViewController,
   std::string m_pSelectDateStr;
   std::optional<platform::ui::IndexPath> selectIndex;
   std::shared_ptr<CityListViewController> m_pCityListViewController;
-  std::shared_ptr<NewDatePicker> m_pNewDatePicker;
   std::shared_ptr<platform::ui::TableView> m_pAirTimeTable;
   FlightHomeRef delegate;
 
  private:
   std::unique_ptr<WaitOverlay> waitOverlay_;
-  std::optional<platform::base::ObserverToken> wheelObserver_;
+  FormDayWheel dayWheel_;
   bool dayPicked_ = false;
 };

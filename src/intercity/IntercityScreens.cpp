@@ -14,25 +14,16 @@
 #include "src/intercity/TrainSearhResultViewController.h"
 #include "src/intercity/TravelResultViewController.h"
 
-namespace {
-
-template <class T>
-void addView(const char* name) {
-  auto& views = platform::ui::ClassRegistry::shared();
-  if (!views.contains(name)) views.add<T>(name);
-}
-
-}  // namespace
-
 void registerIntercityViewClasses() {
   registerSharedWidgetClasses();  // the intercity results' tab buttons
-  addView<TrainSearhResultCell>("TrainSearhResultCell");
-  addView<AirSearcSectonCell>("AirSearcSectonCell");
-  addView<AirQueryFirstCell>("AirQueryFirstCell");
-  addView<AirQuerySectionCell>("AirQuerySectionCell");
-  addView<TrainRusultCell>("TrainRusultCell");
-  addView<PlaneRusultCell>("PlaneRusultCell");
-  addView<BusRusultCell>("BusRusultCell");
+  auto& views = platform::ui::ClassRegistry::shared();
+  views.addIfMissing<TrainSearhResultCell>("TrainSearhResultCell");
+  views.addIfMissing<AirSearcSectonCell>("AirSearcSectonCell");
+  views.addIfMissing<AirQueryFirstCell>("AirQueryFirstCell");
+  views.addIfMissing<AirQuerySectionCell>("AirQuerySectionCell");
+  views.addIfMissing<TrainRusultCell>("TrainRusultCell");
+  views.addIfMissing<PlaneRusultCell>("PlaneRusultCell");
+  views.addIfMissing<BusRusultCell>("BusRusultCell");
 }
 
 void registerIntercityScreens() {

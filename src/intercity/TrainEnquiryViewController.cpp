@@ -1,7 +1,6 @@
 #include "src/intercity/TrainEnquiryViewController.h"
 
 #include <algorithm>
-#include <any>
 
 #include "platform/device/usage_report.h"
 #include "platform/render/image.h"
@@ -39,9 +38,7 @@ const Color kPlaceholder = Color::rgba(160, 160, 160);
 
 TrainEnquiryViewController::TrainEnquiryViewController() : waitOverlay_(std::make_unique<WaitOverlay>()) {}
 
-TrainEnquiryViewController::~TrainEnquiryViewController() {
-  if (wheelObserver_) platform::base::NotificationCenter::defaultCenter().removeObserver(*wheelObserver_);
-}
+TrainEnquiryViewController::~TrainEnquiryViewController() = default;
 
 void TrainEnquiryViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
@@ -211,29 +208,12 @@ void TrainEnquiryViewController::goToTrainEnquiryPage(const IndexPath& row) {
 
 // ---- the wheel ----
 
-void TrainEnquiryViewController::initDatePicker() {
-  m_pNewDatePicker = std::make_shared<NewDatePicker>();
-  // Over this screen's view, below its bar: what the user sees of it.
-  m_pNewDatePicker->view()->setFrame(view()->bounds());
-  m_pNewDatePicker->m_iDateDay = appConfig().getTrainDay();
-  std::weak_ptr<TrainEnquiryViewController> weak = sharedAs<TrainEnquiryViewController>();
-  wheelObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
-      kSelectDateNotice,
-      [weak](const platform::base::Notification& n) {
-        auto self = weak.lock();
-        if (const auto* offset = std::any_cast<std::string>(&n.object); self && offset) self->getSureDate(*offset);
-      },
-      weak);
-  view()->addSubview(m_pNewDatePicker->view());
-}
-
 void TrainEnquiryViewController::timeClick() {
-  if (!m_pNewDatePicker) initDatePicker();
-  m_pNewDatePicker->openWith(m_iSelectRow);
+  dayWheel_.open(*this, appConfig().getTrainDay(), m_iSelectRow, &TrainEnquiryViewController::getSureDate);
 }
 
-void TrainEnquiryViewController::getSureDate(const std::string& offset) {
-  m_iSelectRow = int(intercity::integerOf(Record{{"n", offset}}, "n", 0));
+void TrainEnquiryViewController::getSureDate(int offset) {
+  m_iSelectRow = offset;
   m_pSelectDateStr = dayOffsetQueryText(m_iSelectRow);
   pickedDateText_ = dayOffsetDisplayText(m_iSelectRow);
   if (m_pDateButton) m_pDateButton->setTitle(*pickedDateText_);

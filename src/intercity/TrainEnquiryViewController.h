@@ -15,16 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/notification_center.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/table_view.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/intercity/DayPickers.h"
 
 namespace platform::ui {
 class Button;
 }
 class CityListViewController;
-class NewDatePicker;
 class WaitOverlay;
 
 class TrainEnquiryViewController : public BasicViewController,
@@ -51,9 +50,10 @@ class TrainEnquiryViewController : public BasicViewController,
   // The query date until a day is picked: the server's date.
   void getSystemTime();
   void goToTrainEnquiryPage(const platform::ui::IndexPath& row);
-  void initDatePicker();
   void timeClick();
-  void getSureDate(const std::string& offset);
+  // The day wheel; null until the date row is first tapped.
+  const std::shared_ptr<NewDatePicker>& datePicker() const { return dayWheel_.picker(); }
+  void getSureDate(int offset);
   void inquaryCityMessage();
   void pushToEnquiryPage(const platform::base::Record& reply);
 
@@ -73,7 +73,6 @@ class TrainEnquiryViewController : public BasicViewController,
   int m_iSelectRow = 0;
   std::string m_pSelectDateStr;
   std::shared_ptr<CityListViewController> n_pCityListViewController;
-  std::shared_ptr<NewDatePicker> m_pNewDatePicker;
   std::shared_ptr<platform::ui::TableView> m_pTrainEnquiryTable;
   std::shared_ptr<platform::ui::Button> m_pSearchButton;
   std::shared_ptr<platform::ui::Button> m_pDateButton;
@@ -82,7 +81,7 @@ class TrainEnquiryViewController : public BasicViewController,
   std::string dateRowText();
 
   std::unique_ptr<WaitOverlay> waitOverlay_;
-  std::optional<platform::base::ObserverToken> wheelObserver_;
+  FormDayWheel dayWheel_;
   // Set once a day is picked on the wheel: from then on the row shows it.
   std::optional<std::string> pickedDateText_;
 };

@@ -1,15 +1,10 @@
 #include "src/intercity/TrainSearhResultViewController.h"
 
-#include <any>
-
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
-#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
-#include "src/intercity/DayPickers.h"
 #include "src/intercity/IntercityCommon.h"
 #include "src/intercity/TrainDetailViewController.h"
 
@@ -33,13 +28,8 @@ TrainSearhResultCell::TrainSearhResultCell()
 
 // ---- creation and loading ----
 
-TrainSearhResultViewController::TrainSearhResultViewController()
-    : BasicViewController(kClassName), waitOverlay_(std::make_unique<WaitOverlay>()) {
+TrainSearhResultViewController::TrainSearhResultViewController() : DayListViewController(kClassName) {
   outlets().bind("m_pTrainDataTable", m_pTrainDataTable);
-}
-
-TrainSearhResultViewController::~TrainSearhResultViewController() {
-  if (stripObserver_) platform::base::NotificationCenter::defaultCenter().removeObserver(*stripObserver_);
 }
 
 void TrainSearhResultViewController::setFormStations(std::vector<std::string> from, std::vector<std::string> to) {
@@ -72,16 +62,7 @@ void TrainSearhResultViewController::viewDidLoad() {
   view()->setBackgroundColor(*Color::fromHex("#E3E6E6"));
   initNav(platform::ui::localized("List of Trains"));
 
-  m_pCustommSelectDate = makeDayStrip(appConfig().getTrainDay(), m_iSelectDay);
-  std::weak_ptr<TrainSearhResultViewController> weak = sharedAs<TrainSearhResultViewController>();
-  stripObserver_ = platform::base::NotificationCenter::defaultCenter().addObserver(
-      kUpdateDayNotice,
-      [weak](const platform::base::Notification& n) {
-        auto self = weak.lock();
-        if (const auto* day = std::any_cast<IndexPath>(&n.object); self && day) self->nextDayTicket(day->row);
-      },
-      weak);
-  view()->addSubview(m_pCustommSelectDate->view());
+  addDayStrip(appConfig().getTrainDay());
 
   if (m_pTrainDataTable) {
     intercity::registerCellFile(*m_pTrainDataTable, "TrainSearhResultCell", TrainSearhResultCell::kReuseIdentifier);
@@ -139,32 +120,24 @@ void TrainSearhResultViewController::didSelectRowAtIndexPath(TableView&, const I
 
 // ---- another day ----
 
-void TrainSearhResultViewController::nextDayTicket(int offset) { inquaryCityMessage(dayOffsetQueryText(offset)); }
-
-void TrainSearhResultViewController::inquaryCityMessage(const std::string& date) {
+void TrainSearhResultViewController::searchDay(const std::string& date) {
   const std::string& from = route_.fromCode;
   const std::string& to = route_.toCode;
   if (from.empty() || to.empty()) return;  // no route to ask for
-  Record parameters = {{"fromStation", from}, {"toStation", to}, {"queryDate", date}};
-  waitOverlay_->show(view());
-  std::weak_ptr<TrainSearhResultViewController> weak = sharedAs<TrainSearhResultViewController>();
-  Account::postRequestInfo(
-      parameters, appConfig().getTrainTicketQuery(), [weak](const Record& reply, const platform::net::Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->waitOverlay_->hide();
-        // A refusal empties the list, then says why.
-        const auto refused = ReplyShow::run([self](const ReplyOutcome& outcome) {
-          self->trains_ = Record::array();
-          if (self->m_pTrainDataTable) self->m_pTrainDataTable->reloadData();
-          intercity::serverMessage().show(outcome, nullptr);
-        });
-        if (!showReply(ReplyOutcome::of(reply, error), nullptr,
-                       {.failed = intercity::connectionLost(), .lapsed = refused, .refused = refused}))
-          return;
-        self->trains_ = intercity::recordsIn(reply, "dataList");
-        if (self->m_pTrainDataTable) self->m_pTrainDataTable->reloadData();
-      });
+  postDayQuery({{"fromStation", from}, {"toStation", to}, {"queryDate", date}}, appConfig().getTrainTicketQuery(),
+               &TrainSearhResultViewController::showDay);
 }
 
-bool TrainSearhResultViewController::isWaiting() const { return waitOverlay_->isShowing(); }
+void TrainSearhResultViewController::showDay(const Record& reply, const platform::net::Error& error) {
+  // A refusal empties the list, then says why.
+  const auto refused = ReplyShow::run([this](const ReplyOutcome& outcome) {
+    trains_ = Record::array();
+    if (m_pTrainDataTable) m_pTrainDataTable->reloadData();
+    intercity::serverMessage().show(outcome, nullptr);
+  });
+  if (!showReply(ReplyOutcome::of(reply, error), nullptr,
+                 {.failed = intercity::connectionLost(), .lapsed = refused, .refused = refused}))
+    return;
+  trains_ = intercity::recordsIn(reply, "dataList");
+  if (m_pTrainDataTable) m_pTrainDataTable->reloadData();
+}

@@ -7,23 +7,22 @@
 // its details. Main thread only; replies do nothing once the list has gone.
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/base/notification_center.h"
 #include "platform/base/record.h"
 #include "platform/ui/nib.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
-#include "src/Utility/Customm/Widgets/BasicViewController.h"
+#include "src/intercity/DayListViewController.h"
 #include "src/intercity/IntercityValues.h"
 
+namespace platform::net {
+struct Error;
+}
 namespace platform::ui {
 class Label;
 }
-class CustommSelectDate;
-class WaitOverlay;
 
 // One train of the list (interface file "TrainSearhResultCell").
 class TrainSearhResultCell : public platform::ui::TableViewCell, public platform::ui::NibOwner {
@@ -36,14 +35,13 @@ class TrainSearhResultCell : public platform::ui::TableViewCell, public platform
       n_pTimeLab, lineLab;
 };
 
-class TrainSearhResultViewController : public BasicViewController,
+class TrainSearhResultViewController : public DayListViewController,
                                        public platform::ui::TableViewDataSource,
                                        public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kClassName = "TrainSearhResultViewController";
 
   TrainSearhResultViewController();
-  ~TrainSearhResultViewController() override;
   std::string className() const override { return kClassName; }
 
   void setM_iSelectDay(int offset) { m_iSelectDay = offset; }
@@ -53,10 +51,7 @@ class TrainSearhResultViewController : public BasicViewController,
   void getTrainResult(const platform::base::Record& reply);
 
   void viewDidLoad() override;
-  // A request of this screen is on its way (the wait overlay shows).
-  bool isWaiting() const;
-  void nextDayTicket(int offset);
-  void inquaryCityMessage(const std::string& date);
+  void searchDay(const std::string& date) override;
   // The summary row's text.
   std::string summaryText() const;
 
@@ -79,14 +74,11 @@ class TrainSearhResultViewController : public BasicViewController,
   struct Route {
     std::string queryDate, startPlace, endPlace, fromCode, toCode;
   } route_;
-  int m_iSelectDay = 0;
-  std::shared_ptr<CustommSelectDate> m_pCustommSelectDate;
   std::shared_ptr<platform::ui::TableView> m_pTrainDataTable;
 
  private:
   const platform::base::Record& trains() const;
+  void showDay(const platform::base::Record& reply, const platform::net::Error& error);
 
   std::vector<std::string> formFrom_, formTo_;
-  std::unique_ptr<WaitOverlay> waitOverlay_;
-  std::optional<platform::base::ObserverToken> stripObserver_;
 };

@@ -20,5 +20,5 @@ void registerPlanScreens() {
   screens.add<WalkMapViewController>(WalkMapViewController::kClassName);
   screens.add<ByCarDetailViewController>(ByCarDetailViewController::kClassName);
   auto& views = platform::ui::ClassRegistry::shared();
-  if (!views.contains("UsualAddressCell")) views.add<UsualAddressCell>("UsualAddressCell");
+  views.addIfMissing<UsualAddressCell>("UsualAddressCell");
 }

@@ -169,3 +169,23 @@ TEST_F(NibTest, ScreensLoadTheirFileFromTheBundleAndRegisteredClassesResolve) {
   EXPECT_EQ(custom.nib->root()->className(), "FancyView");
   setResourcesPath(hesha::test::resourcesDir());
 }
+
+// Folders that share a view class each register it before loading their
+// files; whichever registers first keeps the name, the others change nothing.
+TEST(ClassRegistryTest, AddIfMissingKeepsTheFirstClassOfAName) {
+  struct First : View {
+    std::string className() const override { return "First"; }
+  };
+  struct Second : View {
+    std::string className() const override { return "Second"; }
+  };
+  auto& registry = ClassRegistry::shared();
+  const std::string name = "SharedByTwoFolders";
+  EXPECT_FALSE(registry.contains(name));
+  registry.addIfMissing<First>(name);
+  registry.addIfMissing<Second>(name);
+  ASSERT_NE(registry.create(name), nullptr);
+  EXPECT_EQ(registry.create(name)->className(), "First");
+  registry.addIfMissing<Second>("Label");
+  EXPECT_NE(std::dynamic_pointer_cast<Label>(registry.create("Label")), nullptr) << "the toolkit's own class stays";
+}

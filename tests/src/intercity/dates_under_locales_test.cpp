@@ -133,8 +133,8 @@ TEST_F(DatesUnderLocalesTest, ScreensShowTheAppsLanguageAndSendAsciiGregorianDat
     EXPECT_TRUE(sees(day(0)));
     form->m_pGetCityDic["1"] = {"北京", "BJS", "bj"};
     ASSERT_TRUE(tapText(day(0)));
-    ASSERT_TRUE(form->m_pNewDatePicker);
-    auto wheel = form->m_pNewDatePicker;
+    ASSERT_TRUE(form->datePicker());
+    auto wheel = form->datePicker();
     auto row = std::dynamic_pointer_cast<Label>(wheel->m_pDatePicker->viewForRow(2, 0));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->text(), day(2));
@@ -164,9 +164,9 @@ TEST_F(DatesUnderLocalesTest, ScreensShowTheAppsLanguageAndSendAsciiGregorianDat
     EXPECT_EQ(enquiry->m_pDateButton->currentTitle(), day(0));
     enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"上海", "SHH", "sh"}}};
     finger().tap(*enquiry->m_pDateButton);
-    ASSERT_TRUE(enquiry->m_pNewDatePicker);
-    enquiry->m_pNewDatePicker->didSelectRow(*enquiry->m_pNewDatePicker->m_pDatePicker, 1, 0);
-    finger().tap(*enquiry->m_pNewDatePicker->okButton());
+    ASSERT_TRUE(enquiry->datePicker());
+    enquiry->datePicker()->didSelectRow(*enquiry->datePicker()->m_pDatePicker, 1, 0);
+    finger().tap(*enquiry->datePicker()->okButton());
     EXPECT_EQ(enquiry->m_pDateButton->currentTitle(), day(1));
     finger().tap(*enquiry->m_pSearchButton);
     settle(*enquiry);

@@ -170,4 +170,39 @@ TEST_F(DayPickersTest, StripHighlightsTheChosenDayAndPostsEveryTap) {
   EXPECT_EQ(empty->m_pDataTable->numberOfItemsInSection(0), 0);
 }
 
+// A form's wheel: built once over the form with the rows counted then,
+// reopened at the form's day, each reported day handed on as an offset, and
+// nothing reaching the form once its wheel has gone.
+TEST_F(DayPickersTest, AFormsWheelIsBuiltOnceAndHandsOnItsDaysUntilItGoes) {
+  auto form = std::make_shared<platform::ui::View>();
+  form->setFrame({0, 64, 320, 455});
+  window()->addSubview(form);
+  std::vector<int> taken;
+  auto take = [&taken](int offset) { taken.push_back(offset); };
+  {
+    FormDayWheel wheel;
+    wheel.open(*form, 12, 2, take);
+    auto picker = wheel.picker();
+    ASSERT_TRUE(picker);
+    layout();
+    EXPECT_EQ(picker->view()->superview(), form);
+    EXPECT_EQ(picker->view()->frame(), form->bounds());
+    EXPECT_EQ(picker->m_pDatePicker->numberOfRowsInComponent(0), 12);
+    picker->didSelectRow(*picker->m_pDatePicker, 5, 0);
+    ASSERT_TRUE(finger().tap(*picker->cancelButton()));
+    EXPECT_EQ(taken, (std::vector<int>{5, 2})) << "the settled row, then the entry day";
+
+    wheel.open(*form, 20, 5, take);
+    layout();
+    EXPECT_EQ(wheel.picker(), picker);
+    EXPECT_FALSE(picker->view()->isHidden());
+    EXPECT_EQ(picker->m_pDatePicker->numberOfRowsInComponent(0), 12);
+    ASSERT_TRUE(finger().tap(*picker->cancelButton()));
+    EXPECT_EQ(taken.back(), 5);
+  }
+  const size_t before = taken.size();
+  NotificationCenter::defaultCenter().post(kSelectDateNotice, std::string("7"));
+  EXPECT_EQ(taken.size(), before);
+}
+
 }  // namespace

@@ -161,8 +161,8 @@ TEST_F(FlightTest, TheScheduleSendsTheFormsCitiesAndTheServerDateAndOpensTheList
   // A picked day is shown and sent.
   nav_->popViewControllerAnimated(false);
   form->timeClick();
-  form->m_pNewDatePicker->didSelectRow(*form->m_pNewDatePicker->m_pDatePicker, 4, 0);
-  form->m_pNewDatePicker->sureDataPicker();
+  form->datePicker()->didSelectRow(*form->datePicker()->m_pDatePicker, 4, 0);
+  form->datePicker()->sureDataPicker();
   layout();
   EXPECT_TRUE(sees("2026-03-14 星期六"));
   tapText("查询");

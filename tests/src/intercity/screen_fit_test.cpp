@@ -59,9 +59,9 @@ TEST_F(ScreenFitTest, TheDayWheelLiesWhollyOnTheScreenOverItsOpener) {
   auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
   settle(*enquiry);
   finger().tap(*enquiry->m_pDateButton);
-  ASSERT_TRUE(enquiry->m_pNewDatePicker);
-  expectWheelShown(*enquiry->m_pNewDatePicker, *enquiry->view());
-  finger().tap(*enquiry->m_pNewDatePicker->okButton());
+  ASSERT_TRUE(enquiry->datePicker());
+  expectWheelShown(*enquiry->datePicker(), *enquiry->view());
+  finger().tap(*enquiry->datePicker()->okButton());
   nav_->popToRootViewControllerAnimated(false);
 
   // The flight schedule, between its tab's bar and the tab bar.
@@ -71,9 +71,9 @@ TEST_F(ScreenFitTest, TheDayWheelLiesWhollyOnTheScreenOverItsOpener) {
   auto schedule = std::dynamic_pointer_cast<FlightDynamicsViewController>(tab->topViewController());
   ASSERT_TRUE(schedule);
   ASSERT_TRUE(tapText("2026-03-10 星期二"));
-  ASSERT_TRUE(schedule->m_pNewDatePicker);
-  expectWheelShown(*schedule->m_pNewDatePicker, *schedule->view());
-  EXPECT_LE(inWindow(*schedule->m_pNewDatePicker->pickerBgView).maxY(), inWindow(*home->tabBar()).minY() + 0.5)
+  ASSERT_TRUE(schedule->datePicker());
+  expectWheelShown(*schedule->datePicker(), *schedule->view());
+  EXPECT_LE(inWindow(*schedule->datePicker()->pickerBgView).maxY(), inWindow(*home->tabBar()).minY() + 0.5)
       << "above the tab bar";
 }
 
@@ -85,9 +85,9 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
     // The flight form with Wednesday, the longest day name, picked.
     auto form = push(std::make_shared<FlightDynamicsViewController>());
     ASSERT_TRUE(tapText(dayOffsetDisplayText(0)));
-    ASSERT_TRUE(form->m_pNewDatePicker);
-    form->m_pNewDatePicker->didSelectRow(*form->m_pNewDatePicker->m_pDatePicker, 1, 0);
-    finger().tap(*form->m_pNewDatePicker->okButton());
+    ASSERT_TRUE(form->datePicker());
+    form->datePicker()->didSelectRow(*form->datePicker()->m_pDatePicker, 1, 0);
+    finger().tap(*form->datePicker()->okButton());
     layout();
     for (int section : {0, 1})
       for (int row = 0; row < form->m_pAirTimeTable->numberOfRowsInSection(section); ++row) {

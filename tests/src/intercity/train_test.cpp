@@ -129,8 +129,8 @@ TEST_F(TrainTest, SaleDaysCountOnlyAsAWholeNumberFromOneToSixty) {
   }
   auto enquiry = openEnquiry();
   finger().tap(*enquiry->m_pDateButton);
-  ASSERT_TRUE(enquiry->m_pNewDatePicker);
-  EXPECT_EQ(enquiry->m_pNewDatePicker->m_pDatePicker->numberOfRowsInComponent(0), 12);
+  ASSERT_TRUE(enquiry->datePicker());
+  EXPECT_EQ(enquiry->datePicker()->m_pDatePicker->numberOfRowsInComponent(0), 12);
 }
 
 TEST_F(TrainTest, TheServerDateIsSentUntilADayIsPickedThenThePickedDay) {
@@ -149,7 +149,7 @@ TEST_F(TrainTest, TheServerDateIsSentUntilADayIsPickedThenThePickedDay) {
   layout();
 
   finger().tap(*enquiry->m_pDateButton);
-  auto wheel = enquiry->m_pNewDatePicker;
+  auto wheel = enquiry->datePicker();
   wheel->didSelectRow(*wheel->m_pDatePicker, 3, 0);  // the wheel settles on row 3
   finger().tap(*wheel->okButton());
   EXPECT_EQ(enquiry->m_pDateButton->currentTitle(), "2026-03-13 星期五");

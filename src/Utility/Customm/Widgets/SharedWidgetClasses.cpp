@@ -10,23 +10,14 @@
 #include "src/Utility/Customm/Widgets/VerticallyAlignedLabel.h"
 #include "src/Utility/Customm/Widgets/myUILabel.h"
 
-namespace {
-
-template <class T>
-void add(const char* name) {
-  auto& registry = platform::ui::ClassRegistry::shared();
-  if (!registry.contains(name)) registry.add<T>(name);
-}
-
-}  // namespace
-
 void registerSharedWidgetClasses() {
-  add<CustommButton>("CustommButton");
-  add<DetailButton>("DetailButton");
-  add<DetailTextView>("DetailTextView");
-  add<VerticallyAlignedLabel>("VerticallyAlignedLabel");
-  add<myUILabel>("myUILabel");
-  add<MYTextField>("MYTextField");
-  add<CustomTextField>("CustomTextField");
-  add<UICustomProgressView>("UICustomProgressView");
+  auto& views = platform::ui::ClassRegistry::shared();
+  views.addIfMissing<CustommButton>("CustommButton");
+  views.addIfMissing<DetailButton>("DetailButton");
+  views.addIfMissing<DetailTextView>("DetailTextView");
+  views.addIfMissing<VerticallyAlignedLabel>("VerticallyAlignedLabel");
+  views.addIfMissing<myUILabel>("myUILabel");
+  views.addIfMissing<MYTextField>("MYTextField");
+  views.addIfMissing<CustomTextField>("CustomTextField");
+  views.addIfMissing<UICustomProgressView>("UICustomProgressView");
 }

@@ -6,8 +6,8 @@
 #include "src/Utility/Customm/Widgets/WebPageView.h"
 
 void registerWidgetClasses() {
-  auto& registry = platform::ui::ClassRegistry::shared();
-  if (!registry.contains("TouchTableView")) registry.add<TouchTableView>("TouchTableView");
-  if (!registry.contains("TelescopicOptions")) registry.add<TelescopicOptions>("TelescopicOptions");
-  if (!registry.contains("WebPageView")) registry.add<WebPageView>("WebPageView");
+  auto& views = platform::ui::ClassRegistry::shared();
+  views.addIfMissing<TouchTableView>("TouchTableView");
+  views.addIfMissing<TelescopicOptions>("TelescopicOptions");
+  views.addIfMissing<WebPageView>("WebPageView");
 }
