@@ -13,7 +13,7 @@ BLineCell::BLineCell() : TableViewCell(platform::ui::TableViewCellStyle::Default
 
 void BLineCell::registerClass() {
   auto& classes = platform::ui::ClassRegistry::shared();
-  if (!classes.contains(kReuseIdentifier)) classes.add<BLineCell>(kReuseIdentifier);
+  classes.addIfMissing<BLineCell>(kReuseIdentifier);
 }
 
 std::shared_ptr<BLineCell> BLineCell::create() {

@@ -83,7 +83,7 @@ WeatherSecretary::WeatherSecretary(std::string interfaceFile)
     : ViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)) {
   // The card's interface file names its message label's class.
   auto& classes = platform::ui::ClassRegistry::shared();
-  if (!classes.contains(MessageLinesLabel::kClassName)) classes.add<MessageLinesLabel>(MessageLinesLabel::kClassName);
+  classes.addIfMissing<MessageLinesLabel>(MessageLinesLabel::kClassName);
   outlets().bind("n_pWeatherLab", n_pWeatherLab);
   outlets().bind("n_pWeatherImg", n_pWeatherImg);
   outlets().bind("n_pStateLab", n_pStateLab);

@@ -14,7 +14,7 @@ ByCarDetailCell::ByCarDetailCell() : TableViewCell(platform::ui::TableViewCellSt
 
 void ByCarDetailCell::registerWith(platform::ui::TableView& table) {
   auto& classes = platform::ui::ClassRegistry::shared();
-  if (!classes.contains(kReuseIdentifier)) classes.add<ByCarDetailCell>(kReuseIdentifier);
+  classes.addIfMissing<ByCarDetailCell>(kReuseIdentifier);
   platform::ui::NibOwner nobody;
   auto loaded = platform::ui::Nib::load(kReuseIdentifier, nobody);
   if (!loaded.ok()) {

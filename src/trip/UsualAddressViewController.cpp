@@ -39,7 +39,7 @@ constexpr int kDeleteButtonTagBase = 7000;
 std::shared_ptr<const platform::ui::Nib> hotSpotRowFile() {
   static std::shared_ptr<const platform::ui::Nib> file = [] {
     auto& views = platform::ui::ClassRegistry::shared();
-    if (!views.contains("UsualAddressCell")) views.add<UsualAddressCell>("UsualAddressCell");
+    views.addIfMissing<UsualAddressCell>("UsualAddressCell");
     platform::ui::NibOwner nobody;
     auto loaded = platform::ui::Nib::load("UsualAddressCell", nobody);
     if (!loaded.ok()) platform::base::logError("UsualAddressCell: {}", loaded.error);
