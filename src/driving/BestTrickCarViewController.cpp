@@ -159,20 +159,11 @@ std::shared_ptr<platform::map::AnnotationView> BestTrickCarViewController::viewF
       pinView->setImage(platform::render::imageNamed(*kind == PinKind::Me ? "pin_red" : "taxipoint"));
       pinView->setCenterOffset({0, 20});
       break;
-    case PinKind::ToConfirm: {
-      pinView->setImage(platform::render::imageNamed("pickPosition"));
-      pinView->setCenterOffset({0, -24});
-      auto label = std::make_shared<platform::ui::Label>();
-      label->setFrame({3, 0, 111, 33});
-      label->setBackgroundColor(platform::base::Color::clear());
-      label->setTextAlignment(platform::render::TextAlignment::Center);
-      label->setFont(platform::render::Font::system(12));
-      label->setText(localized("Click to use this location"));
-      pinView->addSubview(label);
+    case PinKind::ToConfirm:
+      dressPickPin(*pinView);
       // Usable only while it is the confirm pin now on the map.
       if (annotation == toConfirm) confirmNotAdded = false;
       break;
-    }
   }
   return pinView;
 }

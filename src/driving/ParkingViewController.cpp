@@ -575,15 +575,7 @@ std::shared_ptr<platform::map::AnnotationView> ParkingViewController::viewForAnn
   auto pinView = std::make_shared<platform::map::AnnotationView>(annotation, kPinIdentifier);
   pinView->setCanShowCallout(false);
   if (annotation == toConfirm) {
-    pinView->setImage(platform::render::imageNamed("pickPosition"));
-    pinView->setCenterOffset({0, -24});
-    auto label = std::make_shared<platform::ui::Label>();
-    label->setFrame({3, 0, 111, 33});
-    label->setBackgroundColor(platform::base::Color::clear());
-    label->setTextAlignment(platform::render::TextAlignment::Center);
-    label->setFont(platform::render::Font::system(12));
-    label->setText(localized("Click to use this location"));
-    pinView->addSubview(label);
+    dressPickPin(*pinView);
     confirmNotAdded = false;
     return pinView;
   }
