@@ -675,18 +675,9 @@ void ParkingViewController::handleFavouriteReply(long number, const Record& repl
 // ---- the car-park list ----
 
 void ParkingViewController::pushToPopListPage() {
-  if (contentsAry.empty()) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Please search and select a location."));
-    return;
-  }
-  if (!m_pPopListViewController) {
-    m_pPopListViewController = std::make_shared<PopListViewController>();
-    m_pPopListViewController->setPopDelegate(
-        std::static_pointer_cast<PopListDelegate>(sharedAs<ParkingViewController>()));
-  }
-  m_pPopListViewController->getPopListData(contentsAry);
-  const auto screen = platform::ui::Application::shared().screenSize();
-  layOverWindow(m_pPopListViewController->view(), {0, 0, screen.width, screen.height});
+  PopListViewController::open(m_pPopListViewController,
+                              std::static_pointer_cast<PopListDelegate>(sharedAs<ParkingViewController>()), contentsAry,
+                              "Please search and select a location.", *view());
 }
 
 void ParkingViewController::returnBackSelectAdd(long row) {
