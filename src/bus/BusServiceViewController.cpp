@@ -99,10 +99,5 @@ void BusServiceViewController::webViewDidStartLoad(WebPageView&) { m_pProgressHU
 void BusServiceViewController::webViewDidFinishLoad(WebPageView&) { m_pProgressHUD->hide(); }
 
 void BusServiceViewController::webViewDidFailLoadWithError(WebPageView&, const platform::net::Error& error) {
-  const std::string message = DUIWebViewController::failureMessage(error);
-  if (message.empty()) return;
-  AlertRequest alert;
-  alert.message = AlertText::asIs(message);
-  alert.buttons = {"OK"};
-  screenServices()->showAlert(std::move(alert));
+  DUIWebViewController::showFailureAlert(error);
 }

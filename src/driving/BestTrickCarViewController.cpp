@@ -8,11 +8,8 @@
 #include "platform/device/usage_report.h"
 #include "platform/map/map_view.h"
 #include "platform/map/user_location.h"
-#include "platform/render/font.h"
 #include "platform/render/image.h"
-#include "platform/render/text_layout.h"
 #include "platform/ui/application.h"
-#include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tap_gesture_recognizer.h"
@@ -159,20 +156,11 @@ std::shared_ptr<platform::map::AnnotationView> BestTrickCarViewController::viewF
       pinView->setImage(platform::render::imageNamed(*kind == PinKind::Me ? "pin_red" : "taxipoint"));
       pinView->setCenterOffset({0, 20});
       break;
-    case PinKind::ToConfirm: {
-      pinView->setImage(platform::render::imageNamed("pickPosition"));
-      pinView->setCenterOffset({0, -24});
-      auto label = std::make_shared<platform::ui::Label>();
-      label->setFrame({3, 0, 111, 33});
-      label->setBackgroundColor(platform::base::Color::clear());
-      label->setTextAlignment(platform::render::TextAlignment::Center);
-      label->setFont(platform::render::Font::system(12));
-      label->setText(localized("Click to use this location"));
-      pinView->addSubview(label);
+    case PinKind::ToConfirm:
+      dressPickPin(*pinView);
       // Usable only while it is the confirm pin now on the map.
       if (annotation == toConfirm) confirmNotAdded = false;
       break;
-    }
   }
   return pinView;
 }

@@ -62,10 +62,5 @@ void DriverPeiViewController::webViewDidFailLoadWithError(WebPageView&, const pl
   m_pProgressHUD->hide();
   // A load that gave way to another (-999) is no failure the user needs to hear of.
   if (error.cancelled()) return;
-  const std::string message = DUIWebViewController::failureMessage(error);
-  if (message.empty()) return;
-  AlertRequest alert;
-  alert.message = AlertText::asIs(message);
-  alert.buttons = {"OK"};
-  screenServices()->showAlert(std::move(alert));
+  DUIWebViewController::showFailureAlert(error);
 }

@@ -2,7 +2,12 @@
 
 #include "platform/map/annotation.h"
 #include "platform/map/map_view.h"
+#include "platform/render/font.h"
+#include "platform/render/image.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/control.h"
+#include "platform/ui/label.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 
 namespace {
@@ -39,4 +44,16 @@ std::shared_ptr<platform::ui::TapGestureRecognizer> addMapTap(const std::shared_
   });
   map->addGestureRecognizer(tap);
   return tap;
+}
+
+void dressPickPin(platform::map::AnnotationView& pin) {
+  pin.setImage(platform::render::imageNamed("pickPosition"));
+  pin.setCenterOffset({0, -24});
+  auto label = std::make_shared<platform::ui::Label>();
+  label->setFrame({3, 0, 111, 33});
+  label->setBackgroundColor(platform::base::Color::clear());
+  label->setTextAlignment(platform::render::TextAlignment::Center);
+  label->setFont(platform::render::Font::system(12));
+  label->setText(platform::ui::localized("Click to use this location"));
+  pin.addSubview(label);
 }

@@ -10,14 +10,19 @@
 #include "platform/map/projection.h"
 
 namespace platform::map {
+class AnnotationView;
 class MapView;
-}
+}  // namespace platform::map
 namespace platform::ui {
 class TapGestureRecognizer;
 }
 
 std::shared_ptr<platform::ui::TapGestureRecognizer> addMapTap(const std::shared_ptr<platform::map::MapView>& map,
                                                               std::function<void(platform::map::Coordinate)> onTap);
+
+// Dresses a pin as the picked point: the pick image above the point with the
+// label "Click to use this location" on it.
+void dressPickPin(platform::map::AnnotationView& pin);
 
 // The numbers of a screen's searches: each search takes a new number, and a
 // reply that does not carry the newest one is dropped. Leaving the screen

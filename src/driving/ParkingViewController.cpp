@@ -575,15 +575,7 @@ std::shared_ptr<platform::map::AnnotationView> ParkingViewController::viewForAnn
   auto pinView = std::make_shared<platform::map::AnnotationView>(annotation, kPinIdentifier);
   pinView->setCanShowCallout(false);
   if (annotation == toConfirm) {
-    pinView->setImage(platform::render::imageNamed("pickPosition"));
-    pinView->setCenterOffset({0, -24});
-    auto label = std::make_shared<platform::ui::Label>();
-    label->setFrame({3, 0, 111, 33});
-    label->setBackgroundColor(platform::base::Color::clear());
-    label->setTextAlignment(platform::render::TextAlignment::Center);
-    label->setFont(platform::render::Font::system(12));
-    label->setText(localized("Click to use this location"));
-    pinView->addSubview(label);
+    dressPickPin(*pinView);
     confirmNotAdded = false;
     return pinView;
   }
@@ -683,18 +675,9 @@ void ParkingViewController::handleFavouriteReply(long number, const Record& repl
 // ---- the car-park list ----
 
 void ParkingViewController::pushToPopListPage() {
-  if (contentsAry.empty()) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Please search and select a location."));
-    return;
-  }
-  if (!m_pPopListViewController) {
-    m_pPopListViewController = std::make_shared<PopListViewController>();
-    m_pPopListViewController->setPopDelegate(
-        std::static_pointer_cast<PopListDelegate>(sharedAs<ParkingViewController>()));
-  }
-  m_pPopListViewController->getPopListData(contentsAry);
-  const auto screen = platform::ui::Application::shared().screenSize();
-  layOverWindow(m_pPopListViewController->view(), {0, 0, screen.width, screen.height});
+  PopListViewController::open(m_pPopListViewController,
+                              std::static_pointer_cast<PopListDelegate>(sharedAs<ParkingViewController>()), contentsAry,
+                              "Please search and select a location.", *view());
 }
 
 void ParkingViewController::returnBackSelectAdd(long row) {

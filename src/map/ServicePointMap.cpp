@@ -612,22 +612,9 @@ void ServicePointMapViewController::noticeUserLoginOutState() {
 // ---- the result list ----
 
 void ServicePointMapViewController::pushToPopListPage() {
-  if (m_pSearchDataAry.empty()) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key("Please search and select a location."));
-    return;
-  }
-  if (!n_pPopListViewController) {
-    n_pPopListViewController = std::make_shared<PopListViewController>();
-    n_pPopListViewController->setPopDelegate(
-        std::static_pointer_cast<PopListDelegate>(sharedAs<ServicePointMapViewController>()));
-  }
-  auto window = view()->window();
-  if (!window) return;
-  const auto screen = platform::ui::Application::shared().screenSize();
-  auto page = n_pPopListViewController->view();
-  n_pPopListViewController->getPopListData(m_pSearchDataAry);
-  page->setFrame({0, 0, screen.width, screen.height});
-  window->addSubview(page);
+  PopListViewController::open(n_pPopListViewController,
+                              std::static_pointer_cast<PopListDelegate>(sharedAs<ServicePointMapViewController>()),
+                              m_pSearchDataAry, "Please search and select a location.", *view());
 }
 
 void ServicePointMapViewController::returnBackSelectAdd(long row) {

@@ -558,16 +558,8 @@ void PublicBicycleViewController::searchAction() {
 // ---- the list and the locate button ----
 
 void PublicBicycleViewController::rightListAction() {
-  if (m_pBicycleDataAry.empty()) {
-    ExamplesOfobjects::showMessageAlert(AlertText::key(kNoStationText));
-    return;
-  }
-  m_pPopListViewController->getPopListData(m_pBicycleDataAry);
-  auto window = view()->window();
-  if (!window) return;
-  auto page = m_pPopListViewController->view();
-  page->setFrame(window->bounds());
-  window->addSubview(page);
+  PopListViewController::open(m_pPopListViewController, std::static_pointer_cast<PopListDelegate>(self()),
+                              m_pBicycleDataAry, kNoStationText, *view());
 }
 
 void PublicBicycleViewController::returnBackSelectAdd(long row) {

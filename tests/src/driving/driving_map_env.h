@@ -12,6 +12,7 @@
 #include "platform/map/annotation.h"
 #include "platform/map/map_view.h"
 #include "platform/net/http_client.h"
+#include "platform/ui/label.h"
 #include "platform/ui/window.h"
 #include "src/Network/ApiClient.h"
 #include "src/driving/DrivingRegistration.h"
@@ -85,6 +86,14 @@ class DrivingMapTest : public MapScreenTest {
   std::string pinImage(const platform::map::MapView& map, const platform::map::Annotation* pin) {
     auto view = map.viewForAnnotation(pin);
     return view ? imageName(view->image()) : "";
+  }
+  // The words drawn on a pin ("" for none).
+  std::string pinText(const platform::map::MapView& map, const platform::map::Annotation* pin) {
+    auto view = map.viewForAnnotation(pin);
+    if (!view) return "";
+    for (const auto& sub : view->subviews())
+      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(sub)) return label->text();
+    return "";
   }
 
   std::unique_ptr<FakeHttpServer> fake_;

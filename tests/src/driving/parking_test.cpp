@@ -169,6 +169,7 @@ TEST_F(ParkingTest, ATappedPointIsSearchedOnceItsPickPinIsSelected) {
   ASSERT_TRUE(pick);
   EXPECT_TRUE(screen->pickMode());
   EXPECT_EQ(pinImage(*screen->GMapView, pick.get()), "pickPosition");
+  EXPECT_EQ(pinText(*screen->GMapView, pick.get()), platform::ui::localized("Click to use this location"));
   // The car parks stay, and one drawn again keeps its colour; in pick mode it opens no card.
   screen->GMapView->removeAnnotation(green);
   screen->GMapView->addAnnotation(green);

@@ -79,6 +79,7 @@ TEST_F(TaxiTest, OnlyTheConfirmPinOfTheLastTapQueriesAndOnlyOnce) {
   auto confirm = screen->confirmPin();
   ASSERT_TRUE(confirm);
   EXPECT_EQ(pinImage(*screen->GMapView, confirm.get()), "pickPosition");
+  EXPECT_EQ(pinText(*screen->GMapView, confirm.get()), platform::ui::localized("Click to use this location"));
   select(*screen, confirm);
   select(*screen, confirm);
   settle();

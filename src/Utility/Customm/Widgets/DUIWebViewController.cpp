@@ -92,6 +92,15 @@ std::string DUIWebViewController::failureMessage(const platform::net::Error& err
   return localized(describe(error));
 }
 
+void DUIWebViewController::showFailureAlert(const platform::net::Error& error) {
+  const std::string message = failureMessage(error);
+  if (message.empty()) return;
+  AlertRequest alert;
+  alert.message = AlertText::asIs(message);
+  alert.buttons = {"OK"};
+  screenServices()->showAlert(std::move(alert));
+}
+
 void DUIWebViewController::webViewDidFailLoadWithError(WebPageView&, const platform::net::Error& error) {
   waitOverlay_.hide();
   auto message = failureMessage(error);

@@ -38,6 +38,9 @@ class DUIWebViewController : public BasicViewController, public WebPageViewDeleg
 
   // What a failed load shows the user: the alert's message, or "" for nothing.
   static std::string failureMessage(const platform::net::Error& error);
+  // The failed load's alert of the pages that show it untitled: that message
+  // with the one button "OK", or nothing when there is nothing to say.
+  static void showFailureAlert(const platform::net::Error& error);
 
  private:
   void initWebView(const std::string& address);

@@ -7,6 +7,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/window.h"
+#include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/PopListRow.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 
@@ -59,6 +61,24 @@ void PopListViewController::getPopListData(const std::vector<Record>& rows) {
   view();  // the table exists from here on
   table_->setContentOffset(table_->minContentOffset(), true);
   table_->reloadData();
+}
+
+void PopListViewController::open(std::shared_ptr<PopListViewController>& list,
+                                 const std::weak_ptr<PopListDelegate>& delegate, const std::vector<Record>& rows,
+                                 const std::string& emptyKey, const platform::ui::View& over) {
+  if (rows.empty()) {
+    ExamplesOfobjects::showMessageAlert(AlertText::key(emptyKey));
+    return;
+  }
+  if (!list) {
+    list = std::make_shared<PopListViewController>();
+    list->setPopDelegate(delegate);
+  }
+  list->getPopListData(rows);
+  auto window = over.window();
+  if (!window) return;
+  list->view()->setFrame(window->bounds());
+  window->addSubview(list->view());
 }
 
 // ---- rows ----

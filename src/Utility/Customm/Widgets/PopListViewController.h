@@ -2,9 +2,9 @@
 // A list of map points that a point map lays over the whole window. A tap on
 // a row tells the map the row's number (from 0, in the order the map handed
 // the rows over) and closes the list; a touch beside the list closes it
-// without a choice. The map makes the list once and keeps it; it hands over
-// the rows before each showing (getPopListData) and puts the list's view
-// over the window. Closing takes the view out of the window.
+// without a choice. The map makes the list once and keeps it, and shows it
+// through open: the rows are handed over before each showing and the list's
+// view is put over the window. Closing takes the view out of the window.
 //
 // A row is a record: "_name" (the title), "_address" (the second line, left
 // out when missing) and, for the second look (mark 1, which no map picks),
@@ -41,6 +41,12 @@ class PopListViewController : public BasicViewController,
 
   // Replaces the rows, scrolls to the top (animated) and reloads.
   void getPopListData(const std::vector<platform::base::Record>& rows);
+  // What a point map's list button does: with no rows, the alert with
+  // emptyKey and nothing else; else the list, made on first use for
+  // delegate, takes the rows and lies over the whole of the window over is in.
+  static void open(std::shared_ptr<PopListViewController>& list, const std::weak_ptr<PopListDelegate>& delegate,
+                   const std::vector<platform::base::Record>& rows, const std::string& emptyKey,
+                   const platform::ui::View& over);
   // The look of the rows: 1 the second look, anything else the first.
   void getMark(int mark) { mark_ = mark; }
 

@@ -108,6 +108,13 @@ TEST_F(WebScreenTest, EachFailureShowsWhatItShould) {
     EXPECT_EQ(alertMessages(), c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
     EXPECT_FALSE(screen->m_pProgressHUD().isShowing());
     for (auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+    // The pages that show a failed load untitled say the same, untitled.
+    DUIWebViewController::showFailureAlert(c.error);
+    EXPECT_EQ(alertMessages(), c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
+    for (auto& alert : AlertView::visibleAlerts()) {
+      EXPECT_EQ(alert->titleLabel()->text(), "");
+      alert->dismissWithClickedButtonIndex(0, false);
+    }
   }
   // Gone before the server lets its held reply go.
   nav->popViewControllerAnimated(false);

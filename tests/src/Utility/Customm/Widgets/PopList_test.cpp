@@ -3,10 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/alert_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/progress_hud.h"
 #include "src/Utility/Customm/Widgets/PopListRow.h"
 #include "src/Utility/Customm/Widgets/PopListViewController.h"
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
@@ -108,6 +111,44 @@ TEST_F(PopListTest, TouchBesideTheListClosesItWithoutAChoice) {
   EXPECT_EQ(list->m_pOptionalTable()->numberOfRowsInSection(0), 0);
   finger->tap({300, 30});
   EXPECT_FALSE(list->view()->superview());
+}
+
+TEST_F(PopListTest, AMapsListButtonAsksForRowsThenLaysOneListOverTheWindow) {
+  installToolkitScreenServices();
+  auto mapView = std::make_shared<View>();
+  window->addSubview(mapView);
+  const std::string emptyKey = "Please search and select a location.";
+  std::shared_ptr<PopListViewController> opened;
+
+  PopListViewController::open(opened, map, {}, emptyKey, *mapView);
+  EXPECT_FALSE(opened) << "no rows, no list";
+  ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(AlertView::visibleAlerts()[0]->messageLabel()->text(), localized(emptyKey));
+  AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+
+  PopListViewController::open(opened, map, points(3), emptyKey, *mapView);
+  ASSERT_TRUE(opened);
+  const auto first = opened;
+  EXPECT_EQ(opened->view()->superview(), window);
+  EXPECT_EQ(opened->view()->frame(), window->bounds());
+  EXPECT_EQ(opened->m_pOptionalTable()->numberOfRowsInSection(0), 3);
+  opened->backToFatherView();
+
+  // The same list again, with the new rows; a choice goes to the map.
+  PopListViewController::open(opened, map, points(5), emptyKey, *mapView);
+  EXPECT_EQ(opened, first);
+  EXPECT_EQ(opened->m_pOptionalTable()->numberOfRowsInSection(0), 5);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(finger->tap(*opened->m_pOptionalTable()->cellForRowAtIndexPath({0, 4})));
+  EXPECT_EQ(map->chosen, std::vector<long>{4});
+
+  // A map out of the window shows no list.
+  mapView->removeFromSuperview();
+  PopListViewController::open(opened, map, points(2), emptyKey, *mapView);
+  EXPECT_FALSE(opened->view()->superview());
+  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+  clock().advance(1);
+  setScreenServices(nullptr);
 }
 
 TEST(PopListRows, ACameraShowsItsNameAndAPlaceItsNameOverItsAddress) {
