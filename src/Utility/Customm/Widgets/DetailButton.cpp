@@ -4,7 +4,7 @@ using platform::base::Color;
 using platform::base::Rect;
 using platform::render::Font;
 
-DetailButton::DetailButton() : Button(platform::ui::ButtonType::Custom) {}
+DetailButton::DetailButton() : DetailTextDrawn(platform::ui::ButtonType::Custom) {}
 
 void DetailButton::setText(const std::string& text, const Font& font, const Color& color) {
   setTitle(text);
@@ -22,22 +22,6 @@ void DetailButton::setKeyWordTextArray(const std::vector<std::string>& keywords,
   setNeedsDisplay();
 }
 
-void DetailButton::setTextFont(const std::vector<std::string>& keywords, const Font& font, const Color& color) {
-  attributed_.colorKeywords(keywords, color, font);
-  setNeedsDisplay();
-}
-
-void DetailButton::setStyle(int32_t style, int64_t index, int64_t length) {
-  if (!attributed_.underline(style, index, length)) return;
-  markLine_ = false;
-  setNeedsDisplay();
-}
-
-void DetailButton::setVerticalAlignment(int32_t alignment) {
-  verticalAlignment_ = alignment;
-  setNeedsDisplay();
-}
-
 // The title label keeps the plain text for readers; the button draws the text itself.
 void DetailButton::layoutSubviews() {
   Button::layoutSubviews();
@@ -46,5 +30,5 @@ void DetailButton::layoutSubviews() {
 
 void DetailButton::draw(platform::render::Canvas& canvas, const Rect& dirty) {
   Button::draw(canvas, dirty);
-  attributed_.draw(canvas, bounds().size, verticalAlignment_);
+  drawText(canvas);
 }

@@ -10,7 +10,7 @@
 #include "platform/ui/button.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
 
-class DetailButton : public platform::ui::Button {
+class DetailButton : public DetailTextDrawn<platform::ui::Button> {
  public:
   DetailButton();
   static std::shared_ptr<DetailButton> create() { return std::make_shared<DetailButton>(); }
@@ -22,22 +22,7 @@ class DetailButton : public platform::ui::Button {
   // keep the text's font.
   void setKeyWordTextArray(const std::vector<std::string>& keywords, const platform::render::Font& font,
                            const platform::base::Color& color);
-  // Colours the first occurrence of each keyword and sets its font.
-  void setTextFont(const std::vector<std::string>& keywords, const platform::render::Font& font,
-                   const platform::base::Color& color);
-  // Underlines characters [index, index + length); a range outside the text changes nothing.
-  void setStyle(int32_t style, int64_t index, int64_t length);
-  int32_t verticalAlignment() const { return verticalAlignment_; }
-  void setVerticalAlignment(int32_t alignment);
-
-  bool markLine() const { return markLine_; }
-  const DetailAttributedText& resultAttributedString() const { return attributed_; }
 
   void layoutSubviews() override;
   void draw(platform::render::Canvas& canvas, const platform::base::Rect& dirty) override;
-
- private:
-  DetailAttributedText attributed_;
-  bool markLine_ = true;
-  int32_t verticalAlignment_ = 1;
 };

@@ -123,22 +123,6 @@ void DetailTextView::setKeyWordTextArray(const std::vector<std::string>& keyword
   setNeedsDisplay();
 }
 
-void DetailTextView::setTextFont(const std::vector<std::string>& keywords, const Font& font, const Color& color) {
-  attributed_.colorKeywords(keywords, color, font);
-  setNeedsDisplay();
-}
-
-void DetailTextView::setStyle(int32_t style, int64_t index, int64_t length) {
-  if (!attributed_.underline(style, index, length)) return;
-  markLine_ = false;
-  setNeedsDisplay();
-}
-
-void DetailTextView::setVerticalAlignment(int32_t alignment) {
-  verticalAlignment_ = alignment;
-  setNeedsDisplay();
-}
-
 void DetailTextView::setTextNumber() {
   setNumberOfLines(0);
   setLineBreakMode(platform::render::LineBreak::WordWrap);
@@ -148,6 +132,4 @@ void DetailTextView::setTextNumber() {
   setFont(Font::system(14));
 }
 
-void DetailTextView::draw(platform::render::Canvas& canvas, const Rect&) {
-  attributed_.draw(canvas, bounds().size, verticalAlignment_);
-}
+void DetailTextView::draw(platform::render::Canvas& canvas, const Rect&) { drawText(canvas); }

@@ -61,7 +61,52 @@ class DetailAttributedText {
   std::vector<platform::render::TextSpan> spans_;
 };
 
-class DetailTextView : public platform::ui::Label {
+// What the label and the button that draw a DetailAttributedText share: the
+// text's keyword fonts, its underlines, where it sits and the drawing. Base is
+// the widget (a label, a button); each keeps its own setText and keyword rule.
+template <class Base>
+class DetailTextDrawn : public Base {
+ public:
+  using Base::Base;
+
+  // Colours the first occurrence of each keyword and sets its font.
+  void setTextFont(const std::vector<std::string>& keywords, const platform::render::Font& font,
+                   const platform::base::Color& color) {
+    attributed_.colorKeywords(keywords, color, font);
+    this->setNeedsDisplay();
+  }
+  // Underlines characters [index, index + length) with a style (1: single);
+  // a range that does not lie within the text changes nothing.
+  void setStyle(int32_t style, int64_t index, int64_t length) {
+    if (!attributed_.underline(style, index, length)) return;
+    markLine_ = false;
+    this->setNeedsDisplay();
+  }
+  // 0 top, 1 middle (at creation: the text starts 10 pt in and 12 pt down), 2 bottom.
+  int32_t verticalAlignment() const { return verticalAlignment_; }
+  void setVerticalAlignment(int32_t alignment) {
+    verticalAlignment_ = alignment;
+    this->setNeedsDisplay();
+  }
+
+  // False once an underline has been added.
+  bool markLine() const { return markLine_; }
+  const DetailAttributedText& resultAttributedString() const { return attributed_; }
+
+ protected:
+  // Draws the text over whatever the widget drew beneath it.
+  void drawText(platform::render::Canvas& canvas) const {
+    attributed_.draw(canvas, this->bounds().size, verticalAlignment_);
+  }
+
+  DetailAttributedText attributed_;
+
+ private:
+  bool markLine_ = true;
+  int32_t verticalAlignment_ = 1;
+};
+
+class DetailTextView : public DetailTextDrawn<platform::ui::Label> {
  public:
   DetailTextView();
   std::string className() const override { return "DetailTextView"; }
@@ -75,27 +120,9 @@ class DetailTextView : public platform::ui::Label {
   // keywords keep the text's font.
   void setKeyWordTextArray(const std::vector<std::string>& keywords, const platform::render::Font& font,
                            const platform::base::Color& color);
-  // Colours the first occurrence of each keyword and sets its font.
-  void setTextFont(const std::vector<std::string>& keywords, const platform::render::Font& font,
-                   const platform::base::Color& color);
-  // Underlines characters [index, index + length) with a style (1: single);
-  // a range that does not lie within the text changes nothing.
-  void setStyle(int32_t style, int64_t index, int64_t length);
-  // 0 top, 1 middle (at creation: the text starts 10 pt in and 12 pt down), 2 bottom.
-  int32_t verticalAlignment() const { return verticalAlignment_; }
-  void setVerticalAlignment(int32_t alignment);
   // Wraps at words and grows or shrinks the view to the text's measured
   // height at its width plus 35 pt; then the label's font becomes the system font of 14 pt.
   void setTextNumber();
 
-  // False once an underline has been added.
-  bool markLine() const { return markLine_; }
-  const DetailAttributedText& resultAttributedString() const { return attributed_; }
-
   void draw(platform::render::Canvas& canvas, const platform::base::Rect& dirty) override;
-
- private:
-  DetailAttributedText attributed_;
-  bool markLine_ = true;
-  int32_t verticalAlignment_ = 1;
 };
