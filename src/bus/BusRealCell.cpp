@@ -66,48 +66,40 @@ TitleBar makeTitleBar(double width, const Color& nameColor) {
 
 }  // namespace
 
-BusRealCell::BusRealCell(std::string reuseIdentifier)
+BusStopCell::BusStopCell(std::string reuseIdentifier, const Look& look)
     : TableViewCell(platform::ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {
   const double w = screenWidth();
   setBackgroundColor(Color::clear());
   auto content = contentView();
   figureBtn = makeNumberButton();
   content->addSubview(figureBtn);
-  content->addSubview(makeImage({46, 20, 7, 12}, "bus_arrow"));
-  auto bar = makeTitleBar(w, Color::white());
+  auto bar = makeTitleBar(w, look.nameColor);
   titleView = bar.bar;
-  titleView->setBackgroundColor(kAppBlue);
   stationLab = bar.name;
   busStateLab = bar.state;
   content->addSubview(titleView);
-  auto line = std::make_shared<View>(Rect{w * 285.5 / 320, 0, 2, 70});
-  line->setBackgroundColor(Color::white());
-  content->addSubview(line);
-  rightImgView = makeImage({w * 272 / 320, 15, 30, 30}, "graybus");
+  content->addSubview(makeImage({look.arrowX, 20, 7, 12}, look.arrowImage));
+  rightImgView = makeImage({w * 272 / 320, 15, 30, 30}, look.markImage);
   content->addSubview(rightImgView);
   busCountLab = makeLabel({w * 302 / 320, 15, 30, 30}, Font::system(17), Color::black());
   content->addSubview(busCountLab);
 }
 
+BusRealCell::BusRealCell(std::string reuseIdentifier)
+    : BusStopCell(std::move(reuseIdentifier), {Color::white(), 46, "bus_arrow", "graybus"}) {
+  titleView->setBackgroundColor(kAppBlue);
+  // The divider runs under the vehicle mark.
+  auto line = std::make_shared<View>(Rect{screenWidth() * 285.5 / 320, 0, 2, 70});
+  line->setBackgroundColor(Color::white());
+  contentView()->insertSubviewBelow(line, rightImgView.get());
+}
+
 BusRealSecondCell::BusRealSecondCell(std::string reuseIdentifier)
-    : TableViewCell(platform::ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {
+    : BusStopCell(std::move(reuseIdentifier), {kAppBlue, 46.5, "white_bus_arrow", "bus_station"}) {
   const double w = screenWidth();
-  setBackgroundColor(Color::clear());
-  auto content = contentView();
-  figureBtn = makeNumberButton();
-  content->addSubview(figureBtn);
-  auto bar = makeTitleBar(w, kAppBlue);
-  titleView = bar.bar;
   titleView->setBackgroundColor(Color::clear());
   LocalCfg::changeCtrl(titleView, 1, 214 / 255.0f, 211 / 255.0f, 211 / 255.0f, 1);
-  stationLab = bar.name;
-  busStateLab = bar.state;
-  content->addSubview(titleView);
-  content->addSubview(makeImage({46.5, 20, 7, 12}, "white_bus_arrow"));
-  rightImgView = makeImage({w * 272 / 320, 15, 30, 30}, "bus_station");
-  content->addSubview(rightImgView);
-  busCountLab = makeLabel({w * 302 / 320, 15, 30, 30}, Font::system(17), Color::black());
-  content->addSubview(busCountLab);
+  auto content = contentView();
   content->addSubview(makeImage({60, 55, 22, 22}, "left_bus"));
   nextTimeLab = makeLabel({155, 48, 105, 30}, Font::system(12), kAppBlue);
   // The English texts run longer: the second line starts a little further left.

@@ -19,22 +19,38 @@ class View;
 
 class CustommButton;
 
-class BusRealCell : public platform::ui::TableViewCell {
+// What both rows hold, built in drawing order: the stop's number, the bar
+// with its name and state, the arrow between the two, the vehicle mark at the
+// right and the count beside it.
+class BusStopCell : public platform::ui::TableViewCell {
  public:
-  static constexpr const char* kReuseIdentifier = "cellID";
-  static constexpr double kHeight = 70;
-  explicit BusRealCell(std::string reuseIdentifier = kReuseIdentifier);
-  std::string className() const override { return "BusRealCell"; }
-
   std::shared_ptr<CustommButton> figureBtn;
   std::shared_ptr<platform::ui::Label> stationLab;
   std::shared_ptr<platform::ui::Label> busCountLab;
   std::shared_ptr<platform::ui::View> titleView;
   std::shared_ptr<platform::ui::Label> busStateLab;
   std::shared_ptr<platform::ui::ImageView> rightImgView;
+
+ protected:
+  // What the two rows draw differently in those parts.
+  struct Look {
+    platform::base::Color nameColor;
+    double arrowX;
+    std::string arrowImage;
+    std::string markImage;
+  };
+  BusStopCell(std::string reuseIdentifier, const Look& look);
 };
 
-class BusRealSecondCell : public platform::ui::TableViewCell {
+class BusRealCell : public BusStopCell {
+ public:
+  static constexpr const char* kReuseIdentifier = "cellID";
+  static constexpr double kHeight = 70;
+  explicit BusRealCell(std::string reuseIdentifier = kReuseIdentifier);
+  std::string className() const override { return "BusRealCell"; }
+};
+
+class BusRealSecondCell : public BusStopCell {
  public:
   static constexpr const char* kReuseIdentifier = "secondCell";
   static constexpr double kHeight = 105;
@@ -42,12 +58,6 @@ class BusRealSecondCell : public platform::ui::TableViewCell {
   explicit BusRealSecondCell(std::string reuseIdentifier = kReuseIdentifier);
   std::string className() const override { return "BusRealSecondCell"; }
 
-  std::shared_ptr<CustommButton> figureBtn;
-  std::shared_ptr<platform::ui::Label> stationLab;
-  std::shared_ptr<platform::ui::Label> busCountLab;
-  std::shared_ptr<platform::ui::View> titleView;
-  std::shared_ptr<platform::ui::Label> busStateLab;
-  std::shared_ptr<platform::ui::ImageView> rightImgView;
   std::shared_ptr<platform::ui::Label> nextTimeLab;
   std::shared_ptr<platform::ui::Label> nextnextTimeLab;
   std::shared_ptr<CustommButton> favbtn;

@@ -32,9 +32,12 @@ TEST_F(BusRealCellTest, BarsFollowTheScreenWidth) {
     EXPECT_DOUBLE_EQ(row.titleView->frame().width(), c.bar);
     EXPECT_DOUBLE_EQ(row.busStateLab->frame().x(), c.state);
     EXPECT_DOUBLE_EQ(row.rightImgView->frame().x(), c.right);
+    // The white line is drawn under the vehicle mark it crosses.
     bool whiteLine = false;
-    for (auto& view : row.contentView()->subviews())
+    for (auto& view : row.contentView()->subviews()) {
+      if (view == row.rightImgView) break;
       if (view->frame().x() == c.line && view->frame().width() == 2) whiteLine = true;
+    }
     EXPECT_TRUE(whiteLine);
 
     BusRealSecondCell expanded;
