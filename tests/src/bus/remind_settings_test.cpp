@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/bus/BusFrame.h"
@@ -180,7 +181,13 @@ TEST_F(RemindSettingsTest, TheRealTimeScreenOpensItAndTheChosenStopsAheadCount) 
   useFake();
   auto line = openLine();
   ASSERT_TRUE(waitForStops(*line));
-  for (int i = 0; i < 5; ++i) drain();
+  // The first poll finds no vehicles and says so in a note that holds the
+  // touches under it for a second: a finger waits for the note to come and go.
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& note : platform::ui::ProgressHUD::visibleHUDs(*nav_->view()))
+      if (note->labelText() == localized("No real-time information for this route.")) return true;
+    return false;
+  }));
   dismissAlerts();  // the one-time hint
   clock().advance(1.5);
   drain();
