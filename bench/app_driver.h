@@ -58,8 +58,11 @@ class AppDriver {
       stages_.push_back({name, std::chrono::duration<double>(now - mark).count()});
       mark = now;
     };
-    app_ = std::make_unique<sim::SimApp>(
-        sim::SimOptions{.resources = HESHA_RESOURCES_DIR, .sandbox = sandbox_, .serverPort = serverPort_});
+    sim::SimOptions options;
+    options.resources = HESHA_RESOURCES_DIR;
+    options.sandbox = sandbox_;
+    options.serverPort = serverPort_;
+    app_ = std::make_unique<sim::SimApp>(options);
     if (!app_->start()) return false;
     stage(serverPort_ ? "launch" : "server and launch");
     finger_ = std::make_unique<platform::ui::TouchDriver>(app_->window());
