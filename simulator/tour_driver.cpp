@@ -209,16 +209,21 @@ TourDriver::ScreenPtr TourDriver::frontScreen() {
 }
 
 bool TourDriver::shows(const std::string& screenClass) {
-  bool ok = settleUntil(
+  return frontBecomes(screenClass,
+                      [&screenClass](const ScreenPtr& front) { return front->className() == screenClass; });
+}
+
+bool TourDriver::frontBecomes(const std::string& screenClass, const std::function<bool(const ScreenPtr&)>& isIt) {
+  const bool ok = settleUntil(
       [&] {
-        auto screen = frontScreen();
-        return screen && screen->className() == screenClass;
+        auto front = frontScreen();
+        return front && isIt(front);
       },
       5);
   if (!ok) {
-    auto screen = frontScreen();
+    auto front = frontScreen();
     std::fprintf(stderr, "hesha-sim: %s does not show (in front: %s)\n", screenClass.c_str(),
-                 screen ? screen->className().c_str() : "nothing");
+                 front ? front->className().c_str() : "nothing");
   }
   return ok;
 }
@@ -345,19 +350,11 @@ bool TourDriver::openByClassName(const std::string& screenClass, bool fullWindow
     nav->pushViewController(screen, true);
   settle(0.8);
   // A home of tabs is never in front itself: the page of its chosen tab is, and counts as it.
-  const bool ok = settleUntil(
-      [&] {
-        for (auto front = frontScreen(); front; front = front->parentViewController())
-          if (front == screen) return true;
-        return false;
-      },
-      5);
-  if (!ok) {
-    auto front = frontScreen();
-    std::fprintf(stderr, "hesha-sim: %s does not show (in front: %s)\n", screenClass.c_str(),
-                 front ? front->className().c_str() : "nothing");
-  }
-  return ok;
+  return frontBecomes(screenClass, [&screen](const ScreenPtr& front) {
+    for (auto shown = front; shown; shown = shown->parentViewController())
+      if (shown == screen) return true;
+    return false;
+  });
 }
 
 void TourDriver::answerAlerts() {

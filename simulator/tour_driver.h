@@ -137,6 +137,10 @@ class TourDriver {
   ScreenPtr takeOverWindow() { return std::move(overWindow_); }
 
  private:
+  // Settles until the front screen is the one isIt knows, for a few seconds;
+  // says on the error stream when it never comes.
+  bool frontBecomes(const std::string& screenClass, const std::function<bool(const ScreenPtr&)>& isIt);
+
   SimApp* app_ = nullptr;
   std::filesystem::path out_;
   std::shared_ptr<platform::base::VirtualClock> clock_;
