@@ -14,14 +14,13 @@ namespace bus {
 namespace {
 
 using valuereading::fromObject;
+using valuereading::textAt;
 using valuereading::valuesIn;
 
-// A text as the screens show it: a missing-value text is no text.
-std::string field(const Record& record, std::string_view key) { return valuereading::textAt(record, key); }
-
-// The same, told apart from no value at all.
+// A text as the screens show it (a missing-value text is no text), told
+// apart from no value at all.
 std::optional<std::string> presentField(const Record& record, std::string_view key) {
-  std::string value = field(record, key);
+  std::string value = textAt(record, key);
   if (value.empty()) return std::nullopt;
   return value;
 }
@@ -29,11 +28,11 @@ std::optional<std::string> presentField(const Record& record, std::string_view k
 }  // namespace
 
 std::optional<NamedLine> NamedLine::fromRecord(const Record& record) {
-  return fromObject(record, [&] { return NamedLine{field(record, "busLineName"), field(record, "busLineId")}; });
+  return fromObject(record, [&] { return NamedLine{textAt(record, "busLineName"), textAt(record, "busLineId")}; });
 }
 
 std::optional<NamedStop> NamedStop::fromRecord(const Record& record) {
-  return fromObject(record, [&] { return NamedStop{field(record, "stationName")}; });
+  return fromObject(record, [&] { return NamedStop{textAt(record, "stationName")}; });
 }
 
 Record arrivalRequest(const std::string& lineId, const std::string& lineName, const std::string& direction,
@@ -57,12 +56,12 @@ std::vector<Arrival> arrivalsIn(const Record& reply) {
 
 std::optional<Stop> Stop::fromRecord(const Record& record) {
   return fromObject(record, [&] {
-    Stop stop{field(record, "stationId"), field(record, "stationName"), field(record, "strank"),
-              field(record, "geoLat"),    field(record, "geoLon"),      std::nullopt};
+    Stop stop{textAt(record, "stationId"), textAt(record, "stationName"), textAt(record, "strank"),
+              textAt(record, "geoLat"),    textAt(record, "geoLon"),      std::nullopt};
     if (const Record* advert = reader::member(record, "ADV")) {
       // Any advert makes the row taller; only a record of one says what it is.
       stop.advert = StopAdvert{};
-      if (advert->is_object()) stop.advert = StopAdvert{field(*advert, "ADVERT_ID"), field(*advert, "POPU_URL")};
+      if (advert->is_object()) stop.advert = StopAdvert{textAt(*advert, "ADVERT_ID"), textAt(*advert, "POPU_URL")};
     }
     return stop;
   });
@@ -70,10 +69,10 @@ std::optional<Stop> Stop::fromRecord(const Record& record) {
 
 std::optional<Line> Line::fromRecord(const Record& record) {
   return fromObject(record, [&] {
-    return Line{field(record, "busLineId"),  field(record, "busLineName"),
-                field(record, "flag"),       field(record, "startStation"),
-                field(record, "endStation"), field(record, "startTime"),
-                field(record, "endTime"),    valuesIn(record, "stations", &Stop::fromRecord)};
+    return Line{textAt(record, "busLineId"),  textAt(record, "busLineName"),
+                textAt(record, "flag"),       textAt(record, "startStation"),
+                textAt(record, "endStation"), textAt(record, "startTime"),
+                textAt(record, "endTime"),    valuesIn(record, "stations", &Stop::fromRecord)};
   });
 }
 
@@ -86,8 +85,8 @@ std::optional<Line> lineIn(const Record& reply) {
 
 std::optional<Vehicle> Vehicle::fromRecord(const Record& record) {
   return fromObject(record, [&] {
-    return Vehicle{leadingInteger(field(record, "flag")), field(record, "strank"),
-                   leadingInteger(field(record, "position"))};
+    return Vehicle{leadingInteger(textAt(record, "flag")), textAt(record, "strank"),
+                   leadingInteger(textAt(record, "position"))};
   });
 }
 
@@ -100,9 +99,9 @@ std::optional<std::vector<Vehicle>> vehiclesIn(const Record& reply) {
 
 std::optional<StopFavourite> StopFavourite::fromRecord(const Record& record) {
   return fromObject(record, [&] {
-    return StopFavourite{field(record, "coltStaId"),   field(record, "pubUserId"), field(record, "busLineId"),
-                         field(record, "busLineName"), field(record, "flag"),      field(record, "stationId"),
-                         field(record, "busStaName"),  field(record, "strank")};
+    return StopFavourite{textAt(record, "coltStaId"),   textAt(record, "pubUserId"), textAt(record, "busLineId"),
+                         textAt(record, "busLineName"), textAt(record, "flag"),      textAt(record, "stationId"),
+                         textAt(record, "busStaName"),  textAt(record, "strank")};
   });
 }
 
@@ -112,9 +111,10 @@ std::vector<StopFavourite> stopFavouritesIn(const Record& reply, std::string_vie
 
 std::optional<PassingLine> PassingLine::fromRecord(const Record& record) {
   return fromObject(record, [&]() -> std::optional<PassingLine> {
-    PassingLine line{
-        field(record, "busLineId"), field(record, "busLineName"),  field(record, "stationName"), field(record, "flag"),
-        field(record, "strank"),    field(record, "startStation"), field(record, "endStation"),  {}};
+    PassingLine line{textAt(record, "busLineId"),   textAt(record, "busLineName"),
+                     textAt(record, "stationName"), textAt(record, "flag"),
+                     textAt(record, "strank"),      textAt(record, "startStation"),
+                     textAt(record, "endStation"),  {}};
     // An entry that names no line cannot be grouped or opened.
     if (line.lineId.empty() || line.lineName.empty()) return std::nullopt;
     auto next = Arrival::fromRecord(record);
@@ -139,8 +139,8 @@ std::vector<PassingLine> passingLinesIn(const Record& reply) {
 
 std::optional<HomeOrOffice> HomeOrOffice::fromRecord(const Record& record) {
   return fromObject(record, [&] {
-    auto degrees = [&](std::string_view key) { return reader::numberIn(field(record, key)).value_or(0); };
-    return HomeOrOffice{field(record, "roadType"), degrees("geoLat"), degrees("geoLon"), field(record, "cityName")};
+    auto degrees = [&](std::string_view key) { return reader::numberIn(textAt(record, key)).value_or(0); };
+    return HomeOrOffice{textAt(record, "roadType"), degrees("geoLat"), degrees("geoLon"), textAt(record, "cityName")};
   });
 }
 
@@ -153,8 +153,9 @@ std::optional<HomeOrOffice> firstHomeOrOffice(const Record& reply) {
 
 std::optional<BicycleFavourite> BicycleFavourite::fromRecord(const Record& record) {
   return fromObject(record, [&] {
-    return BicycleFavourite{field(record, "coltServPosId"), field(record, "servPosCode"), field(record, "servPosName"),
-                            field(record, "address"),       field(record, "geoLat"),      field(record, "geoLon")};
+    return BicycleFavourite{textAt(record, "coltServPosId"), textAt(record, "servPosCode"),
+                            textAt(record, "servPosName"),   textAt(record, "address"),
+                            textAt(record, "geoLat"),        textAt(record, "geoLon")};
   });
 }
 

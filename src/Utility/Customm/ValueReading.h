@@ -53,10 +53,10 @@ inline const platform::base::Record* listAt(const platform::base::Record& record
 
 // The entries of the list under key that readEntry can read; entries it
 // declines are left out, and no list reads as an empty one.
-template <typename ReadEntry>
-auto valuesIn(const platform::base::Record& record, std::string_view key, ReadEntry readEntry)
-    -> std::vector<typename decltype(readEntry(std::declval<const platform::base::Record&>()))::value_type> {
-  std::vector<typename decltype(readEntry(std::declval<const platform::base::Record&>()))::value_type> values;
+template <typename ReadEntry,
+          typename T = typename std::invoke_result_t<ReadEntry&, const platform::base::Record&>::value_type>
+std::vector<T> valuesIn(const platform::base::Record& record, std::string_view key, ReadEntry readEntry) {
+  std::vector<T> values;
   if (const platform::base::Record* list = listAt(record, key))
     for (const auto& entry : *list)
       if (auto value = readEntry(entry)) values.push_back(std::move(*value));
