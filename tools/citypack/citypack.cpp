@@ -628,12 +628,12 @@ void resolveStops(Collector& c, PlaceOf placeOf) {
   };
 
   std::map<std::string, std::string> positionOf;  // platform key -> its stop position's key
-  std::vector<std::string> positions;
+  std::set<std::string> positions;
   for (const auto& line : c.lines_) {
     const auto& ms = line.members;
     for (std::size_t k = 0; k < ms.size(); ++k) {
       if (!places.count(ms[k].key())) continue;
-      if (!ms[k].platform) positions.push_back(ms[k].key());
+      if (!ms[k].platform) positions.insert(ms[k].key());
       if (k + 1 == ms.size() || ms[k].platform == ms[k + 1].platform || !places.count(ms[k + 1].key())) continue;
       const auto& platform = ms[k].platform ? ms[k] : ms[k + 1];
       const auto& position = ms[k].platform ? ms[k + 1] : ms[k];
@@ -888,6 +888,8 @@ BuildStats buildPackage(const std::filesystem::path& in, const std::filesystem::
   if (info.code.empty() || info.name.empty() || info.province.empty() || info.version < 1)
     throw BuildError("a package needs a code, a name, a province and a version from 1");
   std::error_code ec;
+  if (std::filesystem::is_directory(in, ec))
+    throw BuildError(fmt::format("cannot read {}: it is a directory, not an OpenStreetMap file", in.string()));
   if (!std::filesystem::is_regular_file(in, ec))
     throw BuildError(fmt::format("cannot read {}: no such file", in.string()));
 
