@@ -92,19 +92,18 @@ struct CitySim::Impl {
     addSystemMethods(router, store);
     addMapSearch(router, store, city);
     addAccountMethods(router, {store, sessions, mailbox, now, shareIssuerSecret});
-    auto traffic =
-        loadTraffic((options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir) / "hesha.citypack", options.seed);
+    const std::filesystem::path mapsDir = options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir;
+    auto traffic = loadTraffic(mapsDir / "hesha.citypack", options.seed);
     const RoadLookup roads = roadLookupOf(traffic, now);
     addInboxMethods(router, store, now, roads.state);
     addFrameMethods(router, store, options.seed, now);
     addIntercityMethods(router, options.seed, now);
-    addGeoMethods(router, config, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now);
-    addBusMethods(
-        router, {store, city, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now, desIv});
+    addGeoMethods(router, config, mapsDir, options.seed, now);
+    addBusMethods(router, {store, city, mapsDir, options.seed, now, desIv});
     addTrafficMethods(router, {store, traffic, options.seed, now});
     addTripPlanningMethods(router, {store, now, roads});
     addCourierSite(router, platform::base::textOf(config, "ExpressSiteAddr"));
-    addParkingMethods(router, {city, options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir, options.seed, now});
+    addParkingMethods(router, {city, mapsDir, options.seed, now});
   }
 
   ~Impl() {

@@ -1,11 +1,12 @@
 // hesha-citysim: runs the stand-in city server until SIGINT or SIGTERM.
-//   hesha-citysim [--port N] [--config LocalCfg.plist] [--server-config F] [--data DIR] [--seed N]
+//   hesha-citysim [--port N] [--config LocalCfg.plist] [--server-config F] [--data DIR] [--maps DIR] [--seed N]
 // --port 0 takes a free port; the bound port is printed as
 // "listening on 127.0.0.1:PORT" so that a runner can read it.
 #include <signal.h>
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,13 +18,17 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: hesha-citysim [--port N] [--config LocalCfg.plist] [--server-config F] [--data DIR] [--seed N]\n"
+  std::cerr << "usage: hesha-citysim [--port N] [--config LocalCfg.plist] [--server-config F] [--data DIR] [--maps DIR]\n"
+               "                     [--seed N]\n"
                "  --port N     port on 127.0.0.1 (default 8787; 0 takes a free port)\n"
                "  --config F   the app's configuration (default " HESHA_DEFAULT_CONFIG
                ")\n"
                "  --server-config F  the server's own settings (a property list; SHARE_ISSUER_SECRET signs\n"
                "               social-network tokens; without it a random secret for this run)\n"
                "  --data DIR   folder of the server's state (default a temporary folder)\n"
+               "  --maps DIR   folder of the city packages (*.citypack) it serves: the offline catalogue and\n"
+               "               downloads, places, addresses, bus lines and routes (default the build's,\n"
+               "               " HESHA_DEFAULT_MAPS "); 禾沙's buses, traffic and taxi points read its hesha.citypack\n"
                "  --seed N     sample city seed (default 1)\n";
   return 2;
 }
@@ -54,6 +59,8 @@ int main(int argc, char** argv) {
       serverConfigPath = value;
     } else if (arg == "--data") {
       options.dataDir = value;
+    } else if (arg == "--maps") {
+      options.mapsDir = value;
     } else if (arg == "--seed") {
       if (!parse(value, seed)) return usage();
     } else {
@@ -75,6 +82,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     options.shareIssuerSecret = platform::base::textOf(*own, "SHARE_ISSUER_SECRET");
+  }
+
+  if (!options.mapsDir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.mapsDir, ec)) {
+      std::cerr << "hesha-citysim: no folder of city packages at " << options.mapsDir.string() << "\n";
+      return 1;
+    }
   }
 
   // The worker threads inherit this mask, so only sigwait below sees the signals.

@@ -259,4 +259,36 @@ inline const std::string kLatinOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?
 </osm>
 )osm";
 
+// 六站市: one street, 长街, with six stops 一站 … 六站 about 950 m apart, each
+// with its stop position on the street and its platform 20 m north of it
+// (五站's platform is a way). Five lines list the same six stops in each form
+// route relations use: 1路 by position only, 2路 by platform only, 3路 by
+// both (三站's platform before its position), 4路 mixed, 5路 with empty roles.
+inline const std::string kStopFormsOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="32.00" lon="123.000"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/><tag k="name" v="一站"/></node>
+  <node id="2" lat="32.00" lon="123.010"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/><tag k="name" v="二站"/></node>
+  <node id="3" lat="32.00" lon="123.020"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/><tag k="name" v="三站"/></node>
+  <node id="4" lat="32.00" lon="123.030"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/><tag k="name" v="四站"/></node>
+  <node id="5" lat="32.00" lon="123.040"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/><tag k="name" v="五站"/></node>
+  <node id="6" lat="32.00" lon="123.050"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/><tag k="name" v="六站"/></node>
+  <node id="11" lat="32.00018" lon="123.000"><tag k="highway" v="bus_stop"/><tag k="public_transport" v="platform"/><tag k="name" v="一站"/></node>
+  <node id="12" lat="32.00018" lon="123.010"><tag k="highway" v="bus_stop"/><tag k="public_transport" v="platform"/><tag k="name" v="二站"/></node>
+  <node id="13" lat="32.00018" lon="123.020"><tag k="highway" v="bus_stop"/><tag k="public_transport" v="platform"/><tag k="name" v="三站"/></node>
+  <node id="14" lat="32.00018" lon="123.030"><tag k="highway" v="bus_stop"/><tag k="public_transport" v="platform"/><tag k="name" v="四站"/></node>
+  <node id="16" lat="32.00018" lon="123.050"><tag k="highway" v="bus_stop"/><tag k="public_transport" v="platform"/><tag k="name" v="六站"/></node>
+  <node id="21" lat="32.00015" lon="123.0399"/>
+  <node id="22" lat="32.00015" lon="123.0401"/>
+  <node id="23" lat="32.00025" lon="123.0401"/>
+  <node id="24" lat="32.00025" lon="123.0399"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><tag k="highway" v="secondary"/><tag k="name" v="长街"/></way>
+  <way id="102"><nd ref="21"/><nd ref="22"/><nd ref="23"/><nd ref="24"/><nd ref="21"/><tag k="public_transport" v="platform"/><tag k="highway" v="platform"/><tag k="name" v="五站"/></way>
+  <relation id="501"><member type="node" ref="1" role="stop_entry_only"/><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="6" role="stop_exit_only"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1"/></relation>
+  <relation id="502"><member type="node" ref="11" role="platform_entry_only"/><member type="node" ref="12" role="platform"/><member type="node" ref="13" role="platform"/><member type="node" ref="14" role="platform"/><member type="way" ref="102" role="platform"/><member type="node" ref="16" role="platform_exit_only"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="2"/></relation>
+  <relation id="503"><member type="node" ref="1" role="stop_entry_only"/><member type="node" ref="11" role="platform_entry_only"/><member type="node" ref="2" role="stop"/><member type="node" ref="12" role="platform"/><member type="node" ref="13" role="platform"/><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="node" ref="14" role="platform"/><member type="node" ref="5" role="stop"/><member type="way" ref="102" role="platform"/><member type="node" ref="6" role="stop_exit_only"/><member type="node" ref="16" role="platform_exit_only"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="3"/></relation>
+  <relation id="504"><member type="node" ref="1" role="stop_entry_only"/><member type="node" ref="2" role="stop"/><member type="node" ref="13" role="platform"/><member type="node" ref="4" role="stop"/><member type="node" ref="14" role="platform"/><member type="way" ref="102" role="platform"/><member type="node" ref="6" role="stop_exit_only"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="4"/></relation>
+  <relation id="505"><member type="node" ref="1" role=""/><member type="node" ref="11" role=""/><member type="node" ref="12" role=""/><member type="node" ref="3" role=""/><member type="node" ref="4" role=""/><member type="node" ref="14" role=""/><member type="way" ref="102" role=""/><member type="node" ref="6" role=""/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="5"/></relation>
+</osm>
+)osm";
+
 }  // namespace hesha::test::geo

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <set>
 
 #include "platform/store/plist.h"
@@ -835,6 +836,39 @@ TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
                      "l.stop ORDER BY l.seq)"),
               "人民广场,火车东站")
         << c.label;
+  }
+}
+
+// A line keeps each of its stops once, in order, whether its relation names
+// a stop by its stop position, its platform (a node or a way), both, a mix of
+// them or members without roles; a platform and its position are one stop.
+TEST(CityPackTest, EveryFormOfStopMemberGivesTheSameStops) {
+  struct Case {
+    const char* label;
+    std::string osm;
+  } cases[] = {
+      {"platforms named as their positions", hesha::test::geo::kStopFormsOsm},
+      {"a platform named apart from its position",
+       std::regex_replace(hesha::test::geo::kStopFormsOsm, std::regex(R"((id="14"[^\n]*v=")四站)"), "$1四站北侧")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    hesha::test::TempDir dir;
+    writeFile(dir.path() / "forms.osm", c.osm);
+    auto stats =
+        citypack::buildPackage(dir.path() / "forms.osm", dir.path() / "forms.citypack", {"liu", "六站市", "测试省", 1});
+    fs::path p = dir.path() / "forms.citypack";
+    EXPECT_EQ(stats.lines, 5);
+    for (const char* line : {"r501", "r502", "r503", "r504", "r505"})
+      EXPECT_EQ(scalar(p, fmt::format("SELECT group_concat(name, ',') FROM (SELECT s.name FROM line_stops ls JOIN "
+                                      "lines l ON l.id = ls.line JOIN stops s ON s.id = ls.stop WHERE l.uid = '{}' "
+                                      "ORDER BY ls.seq)",
+                                      line)),
+                "一站,二站,三站,四站,五站,六站")
+          << line;
+    // One stop each, at its position on the street.
+    EXPECT_EQ(scalar(p, "SELECT count(*) || ' ' || count(DISTINCT name) FROM stops"), "6 6");
+    EXPECT_EQ(scalar(p, "SELECT count(*) FROM stops WHERE lat <> 32.0 OR node IS NULL"), "0");
   }
 }
 

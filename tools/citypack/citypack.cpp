@@ -125,17 +125,29 @@ struct Edge {
   bool carForward, carBackward, foot, toll;
 };
 
-struct StopRow {
-  std::int64_t osmId;
+// A stop as a route relation names it: by its stop position (a node on the
+// road) or by its platform (a node or a way beside the road).
+struct StopMember {
+  char type;  // 'n' or 'w'
+  std::int64_t id;
+  bool platform;
+  std::string key() const { return fmt::format("{}{}", type, id); }
+};
+
+// A stop of the package: where it is, what it is called, and the node on the
+// road it stands at when the relation gave its stop position.
+struct StopPlace {
   std::string name;
   Point at;
+  std::int64_t node;  // kMissing for a platform
 };
 
 struct LineRow {
   std::int64_t osmId;
   std::string name, ref, origin, terminal, firstBus, lastBus;
   int headway;
-  std::vector<std::int64_t> stops;  // osm node ids
+  std::vector<StopMember> members;  // in the relation's order
+  std::vector<std::string> stops;   // the line's stops once, in order (keys of Collector::stopPlaces_)
 };
 
 constexpr std::int64_t kMissing = std::numeric_limits<std::int64_t>::min();
@@ -272,6 +284,12 @@ Point centroid(const Ring& ring) {
   return {lon / static_cast<double>(n), lat / static_cast<double>(n)};
 }
 
+Point mean(const Ring& points) {
+  double lon = 0, lat = 0;
+  for (auto p : points) lon += p.lon, lat += p.lat;
+  return {lon / static_cast<double>(points.size()), lat / static_cast<double>(points.size())};
+}
+
 using LocationIndex = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
 
 class Collector : public osmium::handler::Handler {
@@ -304,8 +322,10 @@ class Collector : public osmium::handler::Handler {
       line.push_back(p);
       box.add(p);
     }
-    if (line.size() < 2) return;
     std::string_view highway = tagOf(tags, "highway");
+    if (!line.empty() && (std::string_view(tagOf(tags, "public_transport")) == "platform" || highway == "platform"))
+      platformWays_[way.id()] = {tagOf(tags, "name"), way.is_closed() ? centroid(line) : mean(line), kMissing};
+    if (line.size() < 2) return;
     int layer = parseInt(tagOf(tags, "layer"), 0);
     if (const RoadClass* rc = roadClass(highway)) {
       addRoad(way, *rc);
@@ -384,20 +404,25 @@ class Collector : public osmium::handler::Handler {
     if (std::string_view(tagOf(tags, "type")) != "route" || (route != "bus" && route != "trolleybus")) return;
     LineRow line;
     line.osmId = relation.id();
-    std::vector<std::int64_t> stops, platforms;
     for (const auto& m : relation.members()) {
-      if (m.type() != osmium::item_type::node) continue;
-      // Many exports leave the role empty: a node tagged as a stop or a
-      // platform is one whatever its role says.
+      // Roles are stop, platform, their _entry_only and _exit_only forms, or
+      // empty, as many exports leave them: then a node tagged as a stop
+      // position or a platform (a bus_stop counts as one), or a way tagged as
+      // a platform, is one whatever its role says.
       std::string_view role = m.role();
-      auto tagged = stopKinds_.find(m.ref());
-      if (role.starts_with("stop") || (role.empty() && tagged != stopKinds_.end() && tagged->second == StopKind::Stop))
-        stops.push_back(m.ref());
-      else if (role.starts_with("platform") || (role.empty() && tagged != stopKinds_.end()))
-        platforms.push_back(m.ref());
+      if (m.type() == osmium::item_type::node) {
+        auto tagged = stopKinds_.find(m.ref());
+        if (role.starts_with("stop") ||
+            (role.empty() && tagged != stopKinds_.end() && tagged->second == StopKind::Stop))
+          line.members.push_back({'n', m.ref(), false});
+        else if (role.starts_with("platform") || (role.empty() && tagged != stopKinds_.end()))
+          line.members.push_back({'n', m.ref(), true});
+      } else if (m.type() == osmium::item_type::way && platformWays_.count(m.ref()) &&
+                 (role.starts_with("platform") || role.empty())) {
+        line.members.push_back({'w', m.ref(), true});
+      }
     }
-    line.stops = stops.size() >= 2 ? stops : platforms;
-    if (line.stops.size() < 2) return;
+    if (line.members.size() < 2) return;
     line.name = tagOf(tags, "name");
     line.ref = tagOf(tags, "ref");
     if (line.ref.empty()) line.ref = line.name.substr(0, line.name.find('('));
@@ -434,7 +459,10 @@ class Collector : public osmium::handler::Handler {
   std::vector<RoadWay> roads_;
   std::vector<LineRow> lines_;
   std::unordered_map<std::int64_t, std::string> names_;
-  std::unordered_map<std::int64_t, Point> stopPositions_;
+  // Ways tagged as platforms, each at the middle of its nodes.
+  std::unordered_map<std::int64_t, StopPlace> platformWays_;
+  // Every stop a line keeps, by key: a position's or an unpaired platform's.
+  std::unordered_map<std::string, StopPlace> stopPlaces_;
   std::set<std::string> uids_;
   // Nodes tagged as a stop position or as a platform (a bus_stop counts as one).
   enum class StopKind { Stop, Platform };
@@ -580,6 +608,66 @@ struct Graph {
   }
 };
 
+// A platform and its stop position beside it are one stop: paired where a
+// relation lists them one after the other, or, where no relation does, by
+// the same name close by. A line then keeps each stop once, in its
+// relation's order, whichever form each member takes (a loop may end where
+// it began).
+constexpr double kPlatformReach = 60;  // metres from a platform to its stop position
+
+template <typename PlaceOf>
+void resolveStops(Collector& c, PlaceOf placeOf) {
+  std::map<std::string, StopPlace> places;  // every located member, by key
+  for (const auto& line : c.lines_)
+    for (const auto& m : line.members)
+      if (!places.count(m.key()))
+        if (auto place = placeOf(m)) places.emplace(m.key(), std::move(*place));
+  auto near = [&](const std::string& a, const std::string& b) {
+    const Point p = places.at(a).at, q = places.at(b).at;
+    return metres(p.lon, p.lat, q.lon, q.lat) <= kPlatformReach;
+  };
+
+  std::map<std::string, std::string> positionOf;  // platform key -> its stop position's key
+  std::set<std::string> positions;
+  for (const auto& line : c.lines_) {
+    const auto& ms = line.members;
+    for (std::size_t k = 0; k < ms.size(); ++k) {
+      if (!places.count(ms[k].key())) continue;
+      if (!ms[k].platform) positions.insert(ms[k].key());
+      if (k + 1 == ms.size() || ms[k].platform == ms[k + 1].platform || !places.count(ms[k + 1].key())) continue;
+      const auto& platform = ms[k].platform ? ms[k] : ms[k + 1];
+      const auto& position = ms[k].platform ? ms[k + 1] : ms[k];
+      if (!positionOf.count(platform.key()) && near(platform.key(), position.key()))
+        positionOf[platform.key()] = position.key(), ++k;
+    }
+  }
+  for (const auto& [key, place] : places) {
+    if (place.node != kMissing || place.name.empty() || positionOf.count(key)) continue;
+    for (const auto& position : positions)
+      if (places.at(position).name == place.name && near(key, position)) {
+        positionOf[key] = position;
+        break;
+      }
+  }
+  // A position without a name takes its platform's.
+  for (const auto& [platform, position] : positionOf)
+    if (places.at(position).name.empty()) places.at(position).name = places.at(platform).name;
+
+  for (auto& line : c.lines_) {
+    std::set<std::string> seen;
+    for (std::size_t k = 0; k < line.members.size(); ++k) {
+      std::string key = line.members[k].key();
+      if (!places.count(key)) continue;
+      if (auto paired = positionOf.find(key); paired != positionOf.end()) key = paired->second;
+      bool closesLoop = k + 1 == line.members.size() && !line.stops.empty() && key == line.stops.front() &&
+                        line.stops.size() > 2;
+      if (!seen.insert(key).second && !closesLoop) continue;
+      c.stopPlaces_.try_emplace(key, places.at(key));
+      line.stops.push_back(key);
+    }
+  }
+}
+
 void read(const std::filesystem::path& in, Collector& collector) {
   osmium::io::File file(in.string());
   osmium::area::Assembler::config_type config;
@@ -593,12 +681,16 @@ void read(const std::filesystem::path& in, Collector& collector) {
   osmium::apply(reader, locations, collector,
                 areas.handler([&collector](osmium::memory::Buffer&& buffer) { osmium::apply(buffer, collector); }));
   reader.close();
-  // The stops' positions, while the index is still there.
-  for (const auto& line : collector.lines_)
-    for (auto id : line.stops) {
-      auto location = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(id));
-      if (location.valid()) collector.stopPositions_[id] = {location.lon(), location.lat()};
-    }
+  // The stops' places, while the index is still there.
+  resolveStops(collector, [&](const StopMember& m) -> std::optional<StopPlace> {
+    if (m.type == 'w') return collector.platformWays_.at(m.id);
+    auto location = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(m.id));
+    if (!location.valid()) return std::nullopt;  // beyond the export's edge
+    auto name = collector.names_.find(m.id);
+    return StopPlace{name == collector.names_.end() ? std::string() : name->second,
+                     {location.lon(), location.lat()},
+                     m.platform ? kMissing : m.id};
+  });
 }
 
 }  // namespace
@@ -689,28 +781,24 @@ void fill(sqlite3* db, const Collector& c, const PackageInfo& info, const std::s
     Statement stopBox(db, "INSERT INTO stops_rtree VALUES(?,?,?,?,?)");
     Statement line(db, "INSERT INTO lines VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     Statement lineStop(db, "INSERT INTO line_stops VALUES(?,?,?,?)");
-    std::unordered_map<std::int64_t, long> stopIds;
-    std::unordered_map<std::int64_t, int> stopVertex;
+    std::unordered_map<std::string, long> stopIds;
+    std::unordered_map<std::string, int> stopVertex;
     long lineId = 0;
     for (const auto& l : c.lines_) {
-      std::vector<std::int64_t> located;
-      for (auto osmId : l.stops)
-        if (c.stopPositions_.count(osmId)) located.push_back(osmId);
+      const auto& located = l.stops;
       if (located.size() < 2) continue;
       std::vector<long> ids;
-      for (auto osmId : located) {
-        auto [it, added] = stopIds.emplace(osmId, static_cast<long>(stopIds.size() + 1));
+      for (const auto& key : located) {
+        auto [it, added] = stopIds.emplace(key, static_cast<long>(stopIds.size() + 1));
         if (added) {
-          Point at = c.stopPositions_.at(osmId);
-          auto name = c.names_.find(osmId);
-          int vertex = graph.vertexOf.count(osmId) ? graph.vertexOf.at(osmId) : graph.nearest(at, 500, true);
-          stopVertex[osmId] = vertex;
-          std::string uid = fmt::format("n{}", osmId);
-          std::string stopName = name == c.names_.end() ? std::string() : name->second;
+          const StopPlace& place = c.stopPlaces_.at(key);
+          const Point at = place.at;
+          int vertex = graph.vertexOf.count(place.node) ? graph.vertexOf.at(place.node) : graph.nearest(at, 500, true);
+          stopVertex[key] = vertex;
           if (vertex >= 0)
-            stop.reset().bindAll(it->second, uid, stopName, at.lon, at.lat, static_cast<long>(vertex + 1)).run();
+            stop.reset().bindAll(it->second, key, place.name, at.lon, at.lat, static_cast<long>(vertex + 1)).run();
           else
-            stop.reset().bindAll(it->second, uid, stopName, at.lon, at.lat, nullptr).run();
+            stop.reset().bindAll(it->second, key, place.name, at.lon, at.lat, nullptr).run();
           stopBox.reset().bindAll(it->second, at.lon, at.lon, at.lat, at.lat).run();
         }
         ids.push_back(it->second);
@@ -719,7 +807,7 @@ void fill(sqlite3* db, const Collector& c, const PackageInfo& info, const std::s
       std::string polyline;
       std::vector<double> along{0};
       double length = 0;
-      Point last = c.stopPositions_.at(located.front());
+      Point last = c.stopPlaces_.at(located.front()).at;
       appendPoint(polyline, last.lon, last.lat);
       for (std::size_t k = 1; k < located.size(); ++k) {
         int a = stopVertex[located[k - 1]], b = stopVertex[located[k]];
@@ -730,7 +818,7 @@ void fill(sqlite3* db, const Collector& c, const PackageInfo& info, const std::s
         }
         std::vector<Point> points;
         for (int v : path) points.push_back(graph.vertices[v]);
-        points.push_back(c.stopPositions_.at(located[k]));
+        points.push_back(c.stopPlaces_.at(located[k]).at);
         for (auto p : points) {
           double d = metres(last.lon, last.lat, p.lon, p.lat);
           if (d < 0.01) continue;
@@ -741,10 +829,7 @@ void fill(sqlite3* db, const Collector& c, const PackageInfo& info, const std::s
         along.push_back(length);
       }
       ++lineId;
-      auto nameOf = [&](std::int64_t osmId) {
-        auto n = c.names_.find(osmId);
-        return n == c.names_.end() ? std::string() : n->second;
-      };
+      auto nameOf = [&](const std::string& key) { return c.stopPlaces_.at(key).name; };
       std::string origin = l.origin.empty() ? nameOf(located.front()) : l.origin;
       std::string terminal = l.terminal.empty() ? nameOf(located.back()) : l.terminal;
       // Names in the form the app reads: "12路(火车站--大学城)".
@@ -803,6 +888,8 @@ BuildStats buildPackage(const std::filesystem::path& in, const std::filesystem::
   if (info.code.empty() || info.name.empty() || info.province.empty() || info.version < 1)
     throw BuildError("a package needs a code, a name, a province and a version from 1");
   std::error_code ec;
+  if (std::filesystem::is_directory(in, ec))
+    throw BuildError(fmt::format("cannot read {}: it is a directory, not an OpenStreetMap file", in.string()));
   if (!std::filesystem::is_regular_file(in, ec))
     throw BuildError(fmt::format("cannot read {}: no such file", in.string()));
 
