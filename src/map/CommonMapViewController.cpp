@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -196,6 +197,7 @@ void CommonMapViewController::viewWillDisappear(bool animated) {
 }
 
 void CommonMapViewController::lookingUp() {
+  placeUnderPin_ = false;
   if (m_pActIndicator) {
     m_pActIndicator->setHidden(false);
     m_pActIndicator->startAnimating();
@@ -208,12 +210,16 @@ void CommonMapViewController::lookedUp() {
     m_pActIndicator->stopAnimating();
     m_pActIndicator->setHidden(true);
   }
-  // Until a look-up has named a place the record holds no point: confirming
-  // it would save a home at 0°, 0° or hand the opener an empty address.
-  if (m_pSureBtn) m_pSureBtn->setHidden(!hasPlace());
+  // Until a look-up has named the place under the pin the record holds some
+  // other place, or none: confirming would save or hand on that one.
+  if (m_pSureBtn) m_pSureBtn->setHidden(!placeUnderPin_);
 }
 
-bool CommonMapViewController::hasPlace() const { return m_pCityMsgDic.hasPoint(); }
+void CommonMapViewController::namedNothing() {
+  placeUnderPin_ = false;
+  showMsg(0, platform::ui::localized(kNoAddressText));
+  lookedUp();
+}
 
 // ---- moving the map ----
 
@@ -227,6 +233,7 @@ void CommonMapViewController::didUpdateUserLocation(platform::map::MapView&, pla
     m_iMarkregion = kOwnMove;
     // Unanimated: the map reports the move at once, while it is still ours.
     if (GMapView) GMapView->setCenterCoordinate(coordinate, false);
+    pinLookUp_ = coordinate;
     searchReGeocodeWithCoordinate(coordinate);
   }
   m_iMarkregion = kUserMove;
@@ -251,6 +258,9 @@ bool CommonMapViewController::initPin() {
   address.streetName = saved->road;
   const std::string text = saved->province + saved->city + saved->road;
   showMsg(text.size(), text);
+  // The saved place is the one under the pin until the user moves it.
+  pinLookUp_.reset();
+  placeUnderPin_ = true;
   return true;
 }
 
@@ -263,45 +273,50 @@ void CommonMapViewController::startLocation() {
 void CommonMapViewController::regionDidChange(platform::map::MapView& mapView, bool) {
   if (m_iMarkregion != kUserMove) return;
   lookingUp();
-  searchReGeocodeWithCoordinate(mapView.centerCoordinate());
+  pinLookUp_ = mapView.centerCoordinate();
+  searchReGeocodeWithCoordinate(*pinLookUp_);
 }
 
 void CommonMapViewController::searchRequestDidFail(const platform::map::SearchRequest& request,
                                                    const platform::net::Error& error) {
-  if (dynamic_cast<const platform::map::ReGeocodeRequest*>(&request)) {
-    // The look-up is over: the indicator stops, and the place under the pin
-    // is still unnamed, so nothing can be confirmed until a later move names it.
-    lookedUp();
-    if (m_pSureBtn) m_pSureBtn->setHidden(true);
+  if (auto* lookUp = dynamic_cast<const platform::map::ReGeocodeRequest*>(&request)) {
+    // The pin's look-up is over: the place under it stays unnamed until a later move names it.
+    if (pinLookUp_ && lookUp->location == *pinLookUp_) {
+      pinLookUp_.reset();
+      namedNothing();
+    }
   }
   BaseMapViewController::searchRequestDidFail(request, error);
 }
 
 void CommonMapViewController::onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                                                     const platform::map::ReGeocodeResponse& response) {
+  // An answer to a point the pin has since left says nothing of where it stands.
+  if (!pinLookUp_ || request.location != *pinLookUp_) return;
+  pinLookUp_.reset();
+  if (!response.regeocode || isMissingText(response.regeocode->formattedAddress)) return namedNothing();
   takeAnswer(request, response);
+  placeUnderPin_ = true;
   lookedUp();
 }
 
+// Every part comes from this answer, so the record never joins this point to
+// an earlier place's street.
 void CommonMapViewController::takeAnswer(const platform::map::ReGeocodeRequest& request,
                                          const platform::map::ReGeocodeResponse& response) {
-  if (!response.regeocode) return;
   const auto& answer = *response.regeocode;
   const auto& component = answer.addressComponent;
   auto& address = m_pCityMsgDic;
-  if (isMissingText(component.city)) {
-    address.city = kDefaultCity;
-  } else {
-    address.province = component.province;
-    address.city = component.city;
-    address.district = component.district;
-    std::string street = answer.formattedAddress;
-    replaceAll(street, component.province);
-    replaceAll(street, component.city);
-    replaceAll(street, component.district);
-    address.streetName = street;
-  }
-  if (isMissingText(answer.formattedAddress)) return;
+  auto partOf = [](const std::string& text) {
+    return isMissingText(text) ? std::nullopt : std::optional<std::string>(text);
+  };
+  address.province = partOf(component.province);
+  address.city = isMissingText(component.city) ? std::string(kDefaultCity) : component.city;
+  address.district = partOf(component.district);
+  std::string street = answer.formattedAddress;
+  for (const auto& part : {address.province, partOf(component.city), address.district})
+    if (part) replaceAll(street, *part);
+  address.streetName = street;
   showMsg(answer.formattedAddress.size(), answer.formattedAddress);
   const std::string searchText = m_pAddressSearchText ? m_pAddressSearchText->text() : "";
   if (m_iMarkPage == kPickWithText && !isMissingText(searchText)) {
@@ -316,16 +331,23 @@ void CommonMapViewController::takeAnswer(const platform::map::ReGeocodeRequest& 
   address.latitude = placeform::microDegrees(request.location.latitude);
 }
 
-void CommonMapViewController::showMsg(std::size_t, const std::string& text) {
-  const double w = platform::render::measureText(text, platform::render::Font::named("Arial", 12), 280).width;
-  n_pAddressLab->setFrame({0, 0, w, 31});
-  const double buttonWidth = 23;
-  m_pSureBtn->setFrame({w, (31 - buttonWidth) / 2, buttonWidth, buttonWidth});
-  // The bubble keeps the height it was set up at, just above the arrow.
-  auto bubble = m_pDetailsImg->frame();
-  m_pDetailsImg->setFrame({(view()->bounds().width() - w - buttonWidth) / 2, bubble.origin.y, w + buttonWidth + 5, 31});
-  m_pActIndicator->setCenter({w + 13, 16});
+void CommonMapViewController::showMsg(std::size_t, const std::string& text) { layoutBubble(text); }
+
+void CommonMapViewController::layoutBubble(const std::string& text) {
+  // Measured as the label draws it: an address of two lines makes the bubble
+  // two lines high rather than spilling over its edges.
   n_pAddressLab->setText(text);
+  const auto size = n_pAddressLab->sizeThatFits({280, 0});
+  const double w = size.width;
+  const double h = std::max(31.0, size.height + 6);
+  n_pAddressLab->setFrame({0, 0, w, h});
+  const double buttonWidth = 23;
+  m_pSureBtn->setFrame({w, (h - buttonWidth) / 2, buttonWidth, buttonWidth});
+  // The bubble keeps its foot where it was set up, just above the arrow, and grows upwards.
+  const auto bubble = m_pDetailsImg->frame();
+  m_pDetailsImg->setFrame(
+      {(view()->bounds().width() - w - buttonWidth) / 2, bubble.maxY() - h, w + buttonWidth + 5, h});
+  m_pActIndicator->setCenter({w + 13, h / 2});
 }
 
 // ---- keyword search ----
@@ -387,6 +409,7 @@ void CommonMapViewController::searchByInput() {
 // ---- confirming ----
 
 void CommonMapViewController::getSettingLocationData() {
+  if (!placeUnderPin_) return;
   if (m_iMarkPage == kPick || m_iMarkPage == kPickWithText) {
     if (mapdelegate) {
       Record address = m_pCityMsgDic.toRecord();

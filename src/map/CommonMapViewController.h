@@ -8,9 +8,13 @@
 // streetName, addr, and lat / long as degrees x 1,000,000 ("%d" from a look-up,
 // "%f" from a saved home or office); readers take their integer value.
 //
-// A failed look-up stops the indicator and keeps the confirm button hidden
-// until a later move brings an answer: the place under the pin is not the one
-// the record holds. The button shows only once the record holds a point.
+// The confirm button shows only while the record holds the place under the
+// pin: a move of the pin hides it, and only the answer to that move's own
+// look-up can bring it back, when it names a place (a formatted address).
+// An answer to an earlier point is dropped; an answer naming nothing (land
+// outside every city) or a failed look-up says so in the bubble and leaves
+// nothing to confirm. What is saved or handed on is that place, all of its
+// parts from the one answer.
 //
 // The map moves the screen makes itself (centring on the user or on a saved
 // place) are not looked up: the map reports them synchronously while
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,8 @@ class CommonMapViewController : public BaseMapViewController,
   static constexpr double kSearchBarHeight = 55;
   // Shown when a refused save says nothing.
   static constexpr const char* kSaveFailedText = "The address could not be saved.";
+  // The bubble's text where the look-up under the pin named no place.
+  static constexpr const char* kNoAddressText = "No address found here";
 
   explicit CommonMapViewController(std::string interfaceFile = kClassName);
   ~CommonMapViewController() override;
@@ -139,8 +146,10 @@ class CommonMapViewController : public BaseMapViewController,
   void lookedUp();
   // What a look-up's answer writes into the address record and the bubble.
   void takeAnswer(const platform::map::ReGeocodeRequest& request, const platform::map::ReGeocodeResponse& response);
-  // Whether the address record holds a point to confirm.
-  bool hasPlace() const;
+  // The answer to the pin's latest look-up names nothing: the bubble says so.
+  void namedNothing();
+  // Lays the bubble out for text, as tall as its lines need, its foot kept above the arrow.
+  void layoutBubble(const std::string& text);
   void handleSaveReply(const platform::base::Record& reply, const platform::net::Error& error);
 
   std::shared_ptr<CommonMapDelegate> mapdelegate;
@@ -160,4 +169,8 @@ class CommonMapViewController : public BaseMapViewController,
   std::string m_pHomeOrOfficeRoadIDStr;
   std::shared_ptr<MYTextField> m_pAddressSearchText;
   std::shared_ptr<platform::ui::Button> m_pSearchBtn;
+  // The point under the pin while its look-up runs; answers to other points are stale.
+  std::optional<platform::map::Coordinate> pinLookUp_;
+  // The record holds the place under the pin.
+  bool placeUnderPin_ = false;
 };

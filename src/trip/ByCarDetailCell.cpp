@@ -26,6 +26,7 @@ void ByCarDetailCell::registerWith(platform::ui::TableView& table) {
   table.registerCellFactory(kReuseIdentifier, [file]() -> std::shared_ptr<platform::ui::TableViewCell> {
     auto cell = std::dynamic_pointer_cast<ByCarDetailCell>(file->instantiatePrototype(kReuseIdentifier).view);
     if (!cell) return nullptr;
+    if (cell->_iconImg) cell->foldedIcon = cell->_iconImg->image();
     cell->movePartsIntoContentView();
     return cell;
   });

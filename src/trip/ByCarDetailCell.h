@@ -6,6 +6,9 @@
 #include "platform/ui/nib.h"
 #include "platform/ui/table_view_cell.h"
 
+namespace platform::render {
+class Image;
+}
 namespace platform::ui {
 class ImageView;
 class Label;
@@ -24,4 +27,6 @@ class ByCarDetailCell : public platform::ui::TableViewCell, public platform::ui:
   std::shared_ptr<platform::ui::Label> _PlanNameLab;
   std::shared_ptr<platform::ui::Label> _detailsLab;
   std::shared_ptr<platform::ui::ImageView> _iconImg;
+  // The icon the interface file gives the folded header; a reused cell gets it back when it folds.
+  std::shared_ptr<platform::render::Image> foldedIcon;
 };

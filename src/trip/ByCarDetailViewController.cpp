@@ -290,7 +290,7 @@ std::shared_ptr<TableViewCell> ByCarDetailViewController::cellForRowAtIndexPath(
   }
   const bool open = selectIndex && *selectIndex == indexPath.section;
   if (cell->_iconImg)
-    cell->_iconImg->setImage(platform::render::imageNamed(open ? "customm_iconHigh" : "customm_iconNormal"));
+    cell->_iconImg->setImage(open ? platform::render::imageNamed("customm_iconHigh") : cell->foldedIcon);
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
   return cell;
 }

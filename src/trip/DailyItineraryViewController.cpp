@@ -8,6 +8,7 @@
 #include "platform/device/usage_report.h"
 #include "platform/render/font.h"
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -285,13 +286,21 @@ std::shared_ptr<TableViewCell> DailyItineraryViewController::cellForRowAtIndexPa
   strip->setBackgroundColor(Color::rgba(214, 216, 216));
   content->addSubview(strip);
   content->addSubview(imageView({10, 14, 30, 30}, kRowIcons[row], 11111));
-  const platform::base::Rect titleFrame =
-      isTripRow(row) ? platform::base::Rect{50, 14, 240, 30} : platform::base::Rect{50, 15, 100, 15};
-  content->addSubview(label(titleFrame, localized(kRowTitles[row]), platform::render::Font::boldSystem(17), 22222));
+  const auto titleFont = platform::render::Font::boldSystem(17);
   const Record* record = recordOfRow(row);
-  if (!isTripRow(row))
-    content->addSubview(label({50, 37, width - 120, 10}, record ? trip::SavedPlace::fromRecord(*record).address() : "",
-                              platform::render::Font::system(10), 3333));
+  if (isTripRow(row)) {
+    content->addSubview(label({50, 14, 240, 30}, localized(kRowTitles[row]), titleFont, 22222));
+  } else {
+    // The title and the address under it each one whole line high, the pair
+    // centred on the icon, both above the buttons' strip.
+    const auto addressFont = platform::render::Font::system(10);
+    const double titleHeight = platform::render::measureText(" ", titleFont).height;
+    const double addressHeight = platform::render::measureText(" ", addressFont).height;
+    const double top = std::max(0.0, 29 - (titleHeight + 2 + addressHeight) / 2);
+    content->addSubview(label({50, top, 100, titleHeight}, localized(kRowTitles[row]), titleFont, 22222));
+    content->addSubview(label({50, top + titleHeight + 2, width - 120, addressHeight},
+                              record ? trip::SavedPlace::fromRecord(*record).address() : "", addressFont, 3333));
+  }
   arrow->setFrame({width - 40, 14, 20, 20});
   arrow->setBackgroundImage(platform::render::imageNamed("customm_iconNormal"));
   content->addSubview(arrow);

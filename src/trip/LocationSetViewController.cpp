@@ -66,6 +66,25 @@ const Record* recordsOf(const Notification& n) {
   return nullptr;
 }
 
+// A settings row whose title keeps its whole width: a long detail (the roads
+// of the way, many weekdays) gives way instead, shortened with an ellipsis.
+class SettingCell : public TableViewCell {
+ public:
+  using TableViewCell::TableViewCell;
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    auto title = textLabel();
+    auto detail = detailTextLabel();
+    const auto t = title->frame();
+    const double right = detail->frame().maxX();
+    const double titleWidth = std::min(title->sizeThatFits({0, 0}).width, std::max(0.0, right - t.minX()));
+    if (titleWidth <= t.width()) return;
+    title->setFrame({t.minX(), t.minY(), titleWidth, t.height()});
+    const double detailX = t.minX() + titleWidth + 8;
+    detail->setFrame({detailX, detail->frame().minY(), std::max(0.0, right - detailX), detail->frame().height()});
+  }
+};
+
 // A place of the trip from the key-value table, as the plan list takes it.
 Record placeFromKeyValues(const char* name, const std::string& roadType) {
   auto keys = DailyItineraryViewController::placeKeysOf(roadType);
@@ -481,7 +500,7 @@ std::shared_ptr<TableViewCell> LocationSetViewController::cellForRowAtIndexPath(
 
   auto cell = table.dequeueReusableCellWithIdentifier("MessageBox");
   if (!cell) {
-    cell = std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Value1, "MessageBox");
+    cell = std::make_shared<SettingCell>(platform::ui::TableViewCellStyle::Value1, "MessageBox");
     cell->contentView()->addSubview(hairline(-1, width));
     cell->contentView()->addSubview(hairline(49.5, width));
   }

@@ -238,7 +238,7 @@ void PlanDetailsViewController::layoutSummary(TableViewCell& cell, double& h) {
   summary->setTag(kSummaryTag);
   summary->setBackgroundColor(Color::clear());
   summary->setVerticalAlignment(1);
-  summary->setText(plan_.title + second, Font::system(17), Color::black());
+  summary->setText(planparts::transitTitle(plan_.title) + second, Font::system(17), Color::black());
   summary->setTextFont({second}, Font::system(15), kSummaryGrey);
   summary->setTextNumber();
   cell.contentView()->addSubview(summary);
@@ -319,7 +319,9 @@ void PlanDetailsViewController::layoutBus(TableViewCell& cell, int row, const tr
   button->setFrame({45, 47, width * 200 / 320, 25});
   button->setTag(kLineButtonBase + row);
   button->setBackgroundColor(Color::clear());
-  button->setVerticalAlignment(1);
+  // Drawn from its frame's top-left: the middle alignment's 12-pt drop put the
+  // line over the first stop (open) or the arrival stop (closed) below it.
+  button->setVerticalAlignment(0);
   button->setText(fmt::format("{}  {}站", lineName, stops), Font::system(13), kLineGrey);
   button->setKeyWordTextArray({lineName}, Font::system(13), Color::red());
   std::weak_ptr<PlanDetailsViewController> weak = sharedAs<PlanDetailsViewController>();

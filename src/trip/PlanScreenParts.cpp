@@ -45,4 +45,6 @@ bool showRoadPicker(std::shared_ptr<platform::ui::ViewController>& kept, const p
   return true;
 }
 
+std::string transitTitle(const std::string& lines) { return lines.empty() ? platform::ui::localized("Walk") : lines; }
+
 }  // namespace planparts

@@ -1,10 +1,11 @@
 #pragma once
-// What the plan details and the driving details do alike: the "Plan in
-// Details" bar with its "Map" item, the show-in-map screen for one plan, and
-// the favourite-road picker over the window. The other screens are made by
+// What the plan screens do alike: the "Plan in Details" bar with its "Map"
+// item, the show-in-map screen for one plan, the favourite-road picker over
+// the window, and a transit plan's title. The other screens are made by
 // class name; one that is not built opens nothing. Main thread only.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/base/record.h"
 #include "platform/map/projection.h"
@@ -28,5 +29,9 @@ bool openShowInMap(platform::ui::ViewController& from, const platform::base::Rec
 // kept) and lays its view over the window; false when it is not built.
 bool showRoadPicker(std::shared_ptr<platform::ui::ViewController>& kept, const platform::base::Record& points,
                     int mode);
+
+// The title a transit plan shows: its lines, or, for a plan that rides no
+// bus (one walk all the way), "Walk".
+std::string transitTitle(const std::string& lines);
 
 }  // namespace planparts

@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/trip/PlanDetailsViewController.h"
+#include "src/trip/PlanScreenParts.h"
 #include "src/trip/TripValues.h"
 
 using platform::base::Color;
@@ -192,7 +193,7 @@ double PlaningListViewController::layoutRow(platform::ui::TableViewCell* cell, i
     const auto plans = trip::TransitPlanSet::fromRecord(*record);
     if (auto it = plans.summaries.find(plan); it != plans.summaries.end()) {
       const auto& summary = it->second;
-      title = summary.title;
+      title = planparts::transitTitle(summary.title);
       detail = fmt::format("{}{}{}{}{}{}", localized("About "), summary.distance, localized("km"), " | ", summary.stops,
                            localized(" stops"));
     }

@@ -231,9 +231,25 @@ bool TravelPlanningRootViewController::textFieldShouldReturn(platform::ui::TextF
 void TravelPlanningRootViewController::textFieldChanged(platform::ui::TextField& field) {
   // The place behind a field is the one it names: typing away from it forgets it.
   if (auto side = sideOfMark(field.tag())) form_.edited(*side);
+  // The hits shown were found for the earlier text: a tap on one would pick a place the field no longer names.
+  keywordsAsked_ = field.text();
+  if (!isHistory) {
+    searchDicCopy.clear();
+    isHistory = true;
+    reloadTable();
+  }
   if (field.text().empty()) return;
   setM_pKeyWordsDic({{"cityName", m_pCityNameStr}, {"keyWords", field.text()}});
   searchPoiWithType(1);
+}
+
+void TravelPlanningRootViewController::onPOISearchDone(const platform::map::SearchRequest& request,
+                                                       const platform::map::PoiSearchResponse& response) {
+  // An answer for a text the user has typed on from is not posted: its hits would name other places.
+  if (auto* asked = dynamic_cast<const platform::map::PoiKeywordsRequest*>(&request);
+      asked && asked->keywords != keywordsAsked_)
+    return;
+  BaseMapViewController::onPOISearchDone(request, response);
 }
 
 void TravelPlanningRootViewController::receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* hits) {

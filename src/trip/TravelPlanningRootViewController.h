@@ -15,6 +15,8 @@
 // its place's name forgets the place, so a search never goes to a place the
 // field no longer shows. Keyword hits are taken only while the page is in
 // front: those another screen's search posts over it are not the page's.
+// They are the hits of the text as it stands: an edit puts the earlier hits
+// away (the history shows again), and hits for an earlier text are dropped.
 //
 // Main thread only. Replies and the pickers' answers hold the page weakly;
 // the location-source pop-up lies over the window while it is open.
@@ -107,6 +109,8 @@ class TravelPlanningRootViewController : public BaseMapViewController,
                              bool updatingLocation) override;
   void onReGeocodeSearchDone(const platform::map::ReGeocodeRequest& request,
                              const platform::map::ReGeocodeResponse& response) override;
+  void onPOISearchDone(const platform::map::SearchRequest& request,
+                       const platform::map::PoiSearchResponse& response) override;
 
   // ---- text fields ----
   void textFieldDidBeginEditing(platform::ui::TextField& field) override;
@@ -167,6 +171,8 @@ class TravelPlanningRootViewController : public BaseMapViewController,
   bool isHistory = true;
   std::vector<std::shared_ptr<POIAnnotation>> searchDic, searchDicCopy;
   bool hitsArrived_ = false;
+  // The text of the latest keyword search: only its hits are shown.
+  std::string keywordsAsked_;
   // Between viewWillAppear and viewWillDisappear: keyword hits are taken only then.
   bool inFront_ = false;
   std::unique_ptr<history::Store> historyArr_Bus, historyArr_Car;

@@ -244,6 +244,24 @@ TEST_F(OfflineMapsTest, ListsPartitionByStatusForTheUsersCity) {
   EXPECT_EQ(rowButton(1, 0)->currentTitle(), "删除");
 }
 
+TEST_F(OfflineMapsTest, TheFirstSectionsHeaderSpeaksOfTheUpdatesItLists) {
+  makeUpdatable("hedong");
+  open();
+  screen_->getOfflineCity(component("禾沙市", "禾江省"));
+  ASSERT_EQ(names(screen_->downloadList()), (std::vector<std::string>{"hesha", "hedong"}));
+  ASSERT_EQ(rowButton(0, 1)->currentTitle(), "更新");
+  for (const auto& [language, update] :
+       std::vector<std::pair<const char*, const char*>>{{"zh-Hans", "更新"}, {"en", "update"}}) {
+    platform::ui::setLanguage(language);
+    screen_->table()->reloadData();
+    layout();
+    // Not "downloading" over a row that updates: the header names both kinds of row.
+    EXPECT_NE(screen_->titleForHeaderInSection(*screen_->table(), 0).find(update), std::string::npos) << language;
+    EXPECT_TRUE(sees(screen_->titleForHeaderInSection(*screen_->table(), 0))) << language;
+  }
+  platform::ui::setLanguage("zh-Hans");
+}
+
 TEST_F(OfflineMapsTest, OnlyAFixAboveZeroStartsTheLookUp) {
   install("hesha");
   struct Fix {

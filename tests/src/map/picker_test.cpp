@@ -21,6 +21,8 @@
 #include "src/map/CommonMapViewController.h"
 #include "src/map/MapScreens.h"
 #include "src/map/POIAnnotation.h"
+#include "src/map/PlaceForm.h"
+#include "tests/src/map/drawn_text.h"
 #include "tests/src/map/map_test_env.h"
 
 namespace hesha::test {
@@ -39,21 +41,6 @@ std::string regeocodeAnswer(const std::string& formatted) {
                       {"streetNumber", {{"street", "中山路"}, {"number", "1号"}}}};
   return Record({{"status", 1}, {"regeocode", {{"formattedAddress", formatted}, {"addressComponent", component}}}})
       .dump();
-}
-
-map::ReGeocodeResponse lookUp(std::string formatted, std::string province, std::string city, std::string district) {
-  auto result = std::make_shared<map::ReGeocode>();
-  result->formattedAddress = std::move(formatted);
-  result->addressComponent.province = std::move(province);
-  result->addressComponent.city = std::move(city);
-  result->addressComponent.district = std::move(district);
-  return {result};
-}
-
-map::ReGeocodeRequest at(map::Coordinate c) {
-  map::ReGeocodeRequest r;
-  r.location = c;
-  return r;
 }
 
 class Opener : public CommonMapDelegate {
@@ -249,40 +236,89 @@ TEST_F(PickerTest, WithoutALoginNothingIsSentAndTheLoginPageOpens) {
 TEST_F(PickerTest, NothingCanBeConfirmedUntilALookUpNamesThePlaceUnderThePin) {
   logIn();
   struct Case {
-    std::int64_t mode;
+    std::string what;
     FakeReply reply;
   };
-  const Case cases[] = {
-      {CommonMapViewController::kHome, FakeReply::json("{}", 500)},
-      {CommonMapViewController::kHome, FakeReply::json(R"({"status":1})")},
-      {CommonMapViewController::kPick, FakeReply::json("{}", 500)},
-      {CommonMapViewController::kPick, FakeReply::json(R"({"status":1})")},
+  const Case answers[] = {
+      {"outside every city", FakeReply::json(R"({"status":1,"regeocode":null})")},
+      {"no result", FakeReply::json(R"({"status":1})")},
+      {"no formatted address", FakeReply::json(R"({"status":1,"regeocode":{"formattedAddress":"",)"
+                                               R"("addressComponent":{"city":"禾沙市","district":"禾中区"}}})")},
+      {"a failed look-up", FakeReply::json("{}", 500)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.mode) + " " + c.reply.body);
-    geo_.on("/geo/regeocode", c.reply);
-    open(c.mode, Record(), false);
-    EXPECT_TRUE(screen_->sureButton()->isHidden()) << "nothing named: nothing to confirm";
+  for (const std::int64_t mode : {CommonMapViewController::kHome, CommonMapViewController::kPick})
+    for (const auto& c : answers) {
+      SCOPED_TRACE(std::to_string(mode) + " " + c.what);
+      geo_.on("/geo/regeocode", c.reply);
+      open(mode, Record(), false);
+      EXPECT_TRUE(screen_->sureButton()->isHidden()) << "nothing named: nothing to confirm";
+      EXPECT_EQ(screen_->addressLabel()->text(), "No address found here");
+      clock().advance(2);  // a failure's short message goes from over the map
+      drain();
 
-    // A move that brings an answer makes the place confirmable; a later move that fails does not keep it so.
-    geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(kFormatted)));
-    screen_->GMapView->setCenterCoordinate({30.28, 120.16}, false);
-    settleSearches();
-    EXPECT_FALSE(screen_->sureButton()->isHidden());
-    geo_.on("/geo/regeocode", FakeReply::json("{}", 500));
-    screen_->GMapView->setCenterCoordinate({30.29, 120.17}, false);
-    settleSearches();
-    EXPECT_TRUE(screen_->sureButton()->isHidden()) << "the pin has left the named place";
-    EXPECT_FALSE(screen_->indicator()->isAnimating()) << "the failed look-up is over";
-    EXPECT_EQ(saves(), 0u);
-    EXPECT_TRUE(opener_->received.empty());
-    nav_->popToRootViewControllerAnimated(false);
-    drain();
-    clock().advance(2);  // the failures' short messages go
-  }
+      // A drag whose look-up names a place makes it confirmable ...
+      geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(kFormatted)));
+      layout();
+      finger().slowDrag({200, 420}, {140, 380});
+      settleSearches();
+      EXPECT_FALSE(screen_->sureButton()->isHidden());
+      EXPECT_EQ(screen_->addressLabel()->text(), kFormatted);
+
+      // ... and a drag onward whose look-up names nothing leaves nothing to confirm, nor the earlier address.
+      geo_.on("/geo/regeocode", c.reply);
+      finger().slowDrag({140, 380}, {240, 450});
+      settleSearches();
+      EXPECT_TRUE(screen_->sureButton()->isHidden()) << "the pin has left the named place";
+      EXPECT_EQ(screen_->addressLabel()->text(), "No address found here");
+      EXPECT_FALSE(screen_->indicator()->isAnimating()) << "the look-up is over";
+      EXPECT_FALSE(finger().tap(*screen_->sureButton()));
+      drain();
+      EXPECT_EQ(saves(), 0u);
+      EXPECT_TRUE(opener_->received.empty());
+      EXPECT_EQ(nav_->topViewController(), screen_);
+      nav_->popToRootViewControllerAnimated(false);
+      drain();
+      clock().advance(2);  // the failures' short messages go
+    }
 }
 
-TEST_F(PickerTest, ALookUpFillsTheRecordAndAnAnswerWithoutACityKeepsTheOtherKeys) {
+TEST_F(PickerTest, AnAnswerToAPointThePinHasLeftIsDropped) {
+  open(CommonMapViewController::kPick);
+  layout();
+  // The first drag's look-up is slow; the second drag's answers first.
+  auto slow = FakeReply::json(regeocodeAnswer("禾江省禾沙市禾中区旧路1号"));
+  slow.hold = true;
+  geo_.on("/geo/regeocode", slow);
+  finger().slowDrag({200, 420}, {140, 380});
+  ASSERT_TRUE(geo_.waitForHeld(1));
+  EXPECT_TRUE(screen_->sureButton()->isHidden());
+  auto later = FakeReply::json(regeocodeAnswer(kFormatted));
+  later.hold = true;
+  geo_.on("/geo/regeocode", later);
+  finger().slowDrag({140, 380}, {240, 450});
+  ASSERT_TRUE(geo_.waitForHeld(2));
+  const auto pin = screen_->GMapView->centerCoordinate();
+
+  // The earlier point's answer names a place the pin has left.
+  geo_.releaseOldest();
+  drain();
+  drain();
+  EXPECT_TRUE(screen_->sureButton()->isHidden());
+  EXPECT_NE(screen_->addressLabel()->text(), "禾江省禾沙市禾中区旧路1号");
+  geo_.releaseNewest();
+  settleSearches();
+  ASSERT_FALSE(screen_->sureButton()->isHidden());
+  EXPECT_EQ(screen_->addressLabel()->text(), kFormatted);
+
+  confirm();
+  ASSERT_EQ(opener_->received.size(), 1u);
+  const auto handed = PickedAddress::fromRecord(opener_->received[0]);
+  EXPECT_EQ(handed.streetName, "中山路1号");
+  EXPECT_EQ(handed.latitude, placeform::microDegrees(pin.latitude)) << "the place under the pin";
+  EXPECT_EQ(handed.longitude, placeform::microDegrees(pin.longitude));
+}
+
+TEST_F(PickerTest, ALookUpFillsTheRecordFromItsOwnAnswerAlone) {
   open(CommonMapViewController::kPick);
   // The first fix was looked up at the device's position.
   EXPECT_EQ(lookUps(), 1u);
@@ -293,35 +329,58 @@ TEST_F(PickerTest, ALookUpFillsTheRecordAndAnAnswerWithoutACityKeepsTheOtherKeys
   EXPECT_EQ(record["lat"], "30274100");
   EXPECT_EQ(record["long"], "120155100");
 
-  screen_->onReGeocodeSearchDone(at({-0.0000015, 120.1234567}), lookUp("别处大街", "别省", "", "别区"));
+  // An answer without a city: the default city, and the rest of this place, not of the earlier one.
+  geo_.on("/geo/regeocode", FakeReply::json(R"({"status":1,"regeocode":{"formattedAddress":"别省别区别处大街",)"
+                                            R"("addressComponent":{"province":"别省","city":"","district":"别区"}}})"));
+  screen_->GMapView->setCenterCoordinate({-0.0000015, 120.1234567}, false);
+  settleSearches();
   record = screen_->addressRecord();
   EXPECT_EQ(record["city"], "禾沙市");
-  EXPECT_EQ(record["province"], "禾江省");
-  EXPECT_EQ(record["district"], "禾中区");
-  EXPECT_EQ(record["streetName"], "中山路1号");
+  EXPECT_EQ(record["province"], "别省");
+  EXPECT_EQ(record["district"], "别区");
+  EXPECT_EQ(record["streetName"], "别处大街");
   EXPECT_EQ(record["lat"], "-1") << "truncated toward zero";
   EXPECT_EQ(record["long"], "120123456");
-
-  // No formatted address: the place stays the earlier one, but the button shows again.
-  screen_->startLocation();
-  EXPECT_TRUE(screen_->sureButton()->isHidden());
-  screen_->onReGeocodeSearchDone(at({31, 121}), lookUp("", "禾江省", "禾沙市", "禾中区"));
-  EXPECT_FALSE(screen_->sureButton()->isHidden());
-  EXPECT_FALSE(screen_->indicator()->isAnimating());
-  EXPECT_EQ(screen_->addressRecord()["lat"], "-1");
 
   // The record goes to the opener, and the picker closes.
   confirm();
   ASSERT_EQ(opener_->received.size(), 1u);
-  EXPECT_EQ(opener_->received[0]["city"], "禾沙市");
+  EXPECT_EQ(opener_->received[0], record);
   EXPECT_EQ(nav_->topViewController(), home_);
 }
 
-TEST_F(PickerTest, AFirstAnswerWithoutACityGivesTheDefaultCityAlone) {
+TEST_F(PickerTest, AFirstAnswerWithoutACityGivesTheDefaultCity) {
   geo_.on("/geo/regeocode", FakeReply::json(R"({"status":1,"regeocode":{"formattedAddress":"某处"}})"));
   open(CommonMapViewController::kPick);
-  EXPECT_EQ(screen_->addressRecord(),
-            (Record{{"city", "禾沙市"}, {"addr", "某处"}, {"lat", "30274100"}, {"long", "120155100"}}));
+  EXPECT_EQ(
+      screen_->addressRecord(),
+      (Record{
+          {"city", "禾沙市"}, {"streetName", "某处"}, {"addr", "某处"}, {"lat", "30274100"}, {"long", "120155100"}}));
+}
+
+TEST_F(PickerTest, TheAddressShowsWholeInItsBubbleAboveThePin) {
+  for (const std::string& address : {std::string("禾江省禾沙市"), std::string(kFormatted),
+                                     std::string("禾江省禾沙市西湖区古荡街道文三路与古荡路交叉口古荡路79号")}) {
+    SCOPED_TRACE(address);
+    geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(address)));
+    open(CommonMapViewController::kPick);
+    layout();
+    const auto& label = *screen_->addressLabel();
+    ASSERT_EQ(label.text(), address);
+    EXPECT_TRUE(showsWhole(label)) << "every line of the address inside the label";
+    const auto bubble = screen_->bubble()->frame();
+    EXPECT_LE(label.frame().maxY(), bubble.height() + 0.5) << "the label inside its bubble";
+    EXPECT_LE(screen_->sureButton()->frame().maxX(), bubble.width() + 0.5);
+    EXPECT_LE(screen_->sureButton()->frame().maxY(), bubble.height() + 0.5);
+    EXPECT_GE(bubble.minX(), 0);
+    EXPECT_LE(bubble.maxX(), screen_->view()->bounds().width());
+    // The pin's tip stands on the map's centre; the bubble ends above the pin's head.
+    const double pinTop = screen_->GMapView->frame().midY() - 30;
+    EXPECT_LE(bubble.maxY(), pinTop + 0.5);
+    EXPECT_GE(bubble.minY(), screen_->GMapView->frame().minY()) << "below the search bar";
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(PickerTest, OnlyTheUsersMovesAreLookedUp) {

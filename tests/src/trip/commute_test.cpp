@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/ui/keyboard.h"
+#include "platform/ui/label.h"
 #include "platform/ui/shown_messages.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -26,6 +27,7 @@
 #include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/PlaningListViewController.h"
 #include "src/trip/TripScreens.h"
+#include "tests/src/map/drawn_text.h"
 #include "tests/src/map/map_test_env.h"
 
 namespace hesha::test {
@@ -207,6 +209,30 @@ TEST_F(CommuteTest, TheScheduleShowsTheUsersPlacesAndKeepsThemUnderSwappedKeys) 
   EXPECT_EQ(detailOf(setup, 2), "07:45");
   EXPECT_EQ(setup->dateMask(), "1111100");
   EXPECT_EQ(namesOf(setup->roads()), (std::vector<std::string>{"站前路+", "秋涛路+"}));
+}
+
+TEST_F(CommuteTest, AnUnfoldedPlaceShowsItsTitleAndAddressWholeAboveItsButtons) {
+  signIn("hesha", "hesha2024");
+  auto page = openSchedule();
+  settle(page);
+  for (const char* language : {"zh-Hans", "en"}) {
+    platform::ui::setLanguage(language);
+    for (int row : {2, 3}) {
+      SCOPED_TRACE(std::string(language) + " row " + std::to_string(row));
+      tapRow(*page->table(), row);
+      auto cell = page->table()->cellForRowAtIndexPath({0, row});
+      ASSERT_TRUE(cell);
+      auto title = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(22222));
+      auto address = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(3333));
+      ASSERT_TRUE(title && address);
+      EXPECT_FALSE(address->text().empty());
+      EXPECT_TRUE(showsWhole(*title));
+      EXPECT_TRUE(drawnInside(*address));
+      EXPECT_LE(title->frame().maxY(), address->frame().minY() + 0.5) << "the title above the address";
+      EXPECT_LE(address->frame().maxY(), 59.5) << "both above the buttons' strip";
+    }
+    tapRow(*page->table(), 3);  // folds
+  }
 }
 
 TEST_F(CommuteTest, MissingPlacesAskToSetThemUpInTheRightMode) {
@@ -402,6 +428,34 @@ TEST_F(CommuteTest, TheSetupShowsItsTripTimeAndWorkdays) {
   EXPECT_EQ(detailOf(setup, 2), "08:00");
   setup->getSureTime("07:30");
   EXPECT_EQ(detailOf(setup, 2), "07:30");
+}
+
+TEST_F(CommuteTest, ARowsTitleShowsWholeBesideALongDetail) {
+  storeHomeAndOffice();
+  const Record kept = {{"tripType", "A"},
+                       {"tripSche", "1111110"},
+                       {"startTime", "07:45"},
+                       {"coltroads", Record::array({road("文一西路", "1"), road("古荡路", "1"), road("解放路", "1"),
+                                                    road("中山北路", "1")})}};
+  auto setup = openSetup(0, bothPlaces(), &kept);
+  for (const char* language : {"zh-Hans", "en"}) {
+    platform::ui::setLanguage(language);
+    setup->table()->reloadData();
+    layout();
+    // The roads on the way (four of them) and the workdays (six).
+    for (int section : {3, 1}) {
+      SCOPED_TRACE(std::string(language) + " section " + std::to_string(section));
+      auto cell = setup->table()->cellForRowAtIndexPath({section, 0});
+      ASSERT_TRUE(cell);
+      cell->layoutIfNeeded();
+      const auto& title = *cell->textLabel();
+      const auto& detail = *cell->detailTextLabel();
+      EXPECT_TRUE(showsWhole(title));
+      EXPECT_TRUE(drawnInside(detail));
+      EXPECT_LE(title.frame().maxX(), detail.frame().minX() + 0.5) << "side by side";
+    }
+  }
+  EXPECT_EQ(detailOf(setup, 3), "文一西路,古荡路,解放路,中山北路") << "the detail keeps its text, drawn shortened";
 }
 
 TEST_F(CommuteTest, TheChooserPostsItsMaskOnEveryPop) {

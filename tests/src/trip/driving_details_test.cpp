@@ -4,7 +4,11 @@
 // (nothing while no plan shows).
 #include <gtest/gtest.h>
 
+#include "platform/render/image.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/table_view.h"
+#include "src/trip/ByCarDetailCell.h"
 #include "src/trip/ByCarDetailViewController.h"
 #include "tests/src/trip/trip_plans_env.h"
 
@@ -122,6 +126,33 @@ TEST_F(DrivingDetailsTest, AFoldedOpenPlanListsStartInstructionsAndEnd) {
             (std::vector<std::string>{"起点古荡路", "1） 路段1", "2） 路段2", "3） Reach the end", "终点建国路"}));
   screen->targetOptionEvent("1");
   EXPECT_FALSE(screen->selectIndex);
+}
+
+TEST_F(DrivingDetailsTest, AFoldedPlanDoesNotPointUpAndLooksUnlikeTheOpenOne) {
+  answer("driving", drivingRoute());
+  auto screen = open();
+  auto& table = *screen->table();
+  auto iconOf = [&](int plan) {
+    layout();
+    auto header = std::dynamic_pointer_cast<ByCarDetailCell>(table.cellForRowAtIndexPath({plan, 0}));
+    return header && header->_iconImg ? header->_iconImg->image() : nullptr;
+  };
+  const auto upChevron = platform::render::imageNamed("customm_iconNormal");
+  const auto folded = iconOf(0);
+  ASSERT_TRUE(folded);
+  EXPECT_NE(folded, upChevron) << "a folded plan opens downwards";
+  EXPECT_EQ(iconOf(1), folded);
+
+  // Opened, folded again (its cell reused): each plan shows its state.
+  for (int tap = 0; tap < 2; ++tap) {
+    layout();
+    ASSERT_TRUE(finger().tap(*table.cellForRowAtIndexPath({1, 0})));
+    drain();
+    const bool open = tap == 0;
+    EXPECT_EQ(iconOf(1) == folded, !open) << tap;
+    EXPECT_NE(iconOf(1), upChevron);
+    EXPECT_EQ(iconOf(0), folded);
+  }
 }
 
 TEST_F(DrivingDetailsTest, MapFavouriteAndParkingGetThePlanOrNothing) {

@@ -7,6 +7,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "src/Utility/Customm/Widgets/DetailButton.h"
 #include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/WalkMapViewController.h"
 #include "tests/src/trip/trip_plans_env.h"
@@ -98,6 +99,36 @@ TEST_F(PlanDetailsTest, ABusLegOpensOnItsStopsOneAtATime) {
   screen->didSelectRowAtIndexPath(table, {1, 2});
   EXPECT_EQ(heightOf(*screen, 2), 115);
   EXPECT_FALSE(screen->selectIndex);
+}
+
+TEST_F(PlanDetailsTest, ALegsLineNameStandsClearOfTheStopsAboveAndBelowIt) {
+  auto screen = open(handOff(transitRoute()));
+  using platform::base::Rect;
+  // Where a label draws its text, in the row.
+  auto textRect = [](const platform::ui::Label& label) {
+    const Rect inLabel = label.textRectForBounds(label.bounds(), label.numberOfLines());
+    return Rect{label.frame().minX() + inLabel.minX(), label.frame().minY() + inLabel.minY(), inLabel.width(),
+                inLabel.height()};
+  };
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    if (open) screen->didSelectRowAtIndexPath(*screen->table(), {1, 4});
+    auto cell = screen->buildCell({1, 4});
+    auto line = std::dynamic_pointer_cast<DetailButton>(
+        cell->contentView()->viewWithTag(PlanDetailsViewController::kLineButtonBase + 4));
+    ASSERT_TRUE(line);
+    // The line's text as the button draws it: from its top-left, or 10 right and 12 down in the middle alignment.
+    const bool middle = line->verticalAlignment() == 1;
+    const auto size = line->resultAttributedString().layout(line->frame().width()).size();
+    const Rect lineText{line->frame().minX() + (middle ? 10 : 0), line->frame().minY() + (middle ? 12 : 0), size.width,
+                        size.height};
+    std::vector<std::shared_ptr<platform::ui::Label>> stops;
+    for (const auto& view : cell->contentView()->subviews())
+      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && !label->text().empty())
+        if (label->text() != "上车" && label->text() != "下车") stops.push_back(label);
+    ASSERT_EQ(stops.size(), open ? 5u : 2u) << "boarding, arrival and the stops between";
+    for (const auto& stop : stops) EXPECT_FALSE(lineText.intersects(textRect(*stop))) << stop->text();
+  }
 }
 
 TEST_F(PlanDetailsTest, ALegOfTheOtherKindShowsItsTextWhole) {

@@ -3,6 +3,7 @@
 // plan hands its details.
 #include <gtest/gtest.h>
 
+#include "platform/ui/label.h"
 #include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/PlaningListViewController.h"
 #include "tests/src/trip/trip_plans_env.h"
@@ -136,6 +137,34 @@ TEST_F(PlanListTest, APlanHandsItsDetailsTheKeysTheyRead) {
   ASSERT_TRUE(details);
   EXPECT_EQ(details->plan(), plan);
   EXPECT_EQ(details->totalRows(), 7);
+}
+
+TEST_F(PlanListTest, APlanThatIsOneWalkListsAndOpensAsAWalk) {
+  // Where walking beats every bus the answer may be a plan of one walking segment.
+  const auto end = north(home_, 400);
+  map::Route route;
+  route.origin = home_;
+  route.destination = end;
+  route.transits.push_back(transit({segment(walk({step({home_, end}, 400, "向北步行400米")}, home_, end))}));
+  answer("transit", route);
+  auto screen = open();
+  ASSERT_EQ(screen->table()->numberOfSections(), 1);
+  layout();
+  EXPECT_TRUE(sees("Walk")) << "a title, not an empty line";
+  EXPECT_TRUE(sees("About 0.4km | 0 stops"));
+
+  ASSERT_TRUE(tapText("Walk"));
+  drain();
+  auto details = std::dynamic_pointer_cast<PlanDetailsViewController>(top());
+  ASSERT_TRUE(details);
+  layout();
+  EXPECT_EQ(details->totalRows(), 3) << "Start, the walk, End";
+  EXPECT_TRUE(sees("步行400米"));
+  EXPECT_TRUE(sees(PlanDetailsViewController::kWalkTitle));
+  auto summary = details->buildCell({0, 0})->contentView()->viewWithTag(PlanDetailsViewController::kSummaryTag);
+  auto summaryLabel = std::dynamic_pointer_cast<platform::ui::Label>(summary);
+  ASSERT_TRUE(summaryLabel);
+  EXPECT_EQ(summaryLabel->text().rfind("Walk\n", 0), 0u) << summaryLabel->text();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/store/plist.h"
 #include "platform/ui/button.h"
@@ -300,6 +301,61 @@ TEST_F(TripStartTest, EditingAFieldAwayFromItsPlaceForgetsThePlace) {
   EXPECT_EQ(page_->endPlace().city, "");
   tapSearch();
   EXPECT_FALSE(opened_) << "the search does not go to a place the field no longer names";
+}
+
+TEST_F(TripStartTest, TheHitsShownAreThoseOfTheTextAsItStands) {
+  const std::string oldHit = "甲站 -甲站路1号";
+  open();
+  struct Case {
+    std::string what;
+    std::function<void()> edit;
+  };
+  const std::vector<Case> cases = {
+      // The new text finds nothing: no hit of the old one stays to be picked.
+      {"an edit that finds nothing",
+       [&] {
+         geo_.on("/geo/poi/keyword", FakeReply::json(hits({})));
+         ASSERT_TRUE(finger().type("x"));
+         settleSearches();
+       }},
+      // Emptied, the field asks nothing: the history shows again.
+      {"the field emptied",
+       [&] {
+         ASSERT_TRUE(finger().backspace());
+         settleSearches();
+       }},
+      // The answer for the text before the edit comes last.
+      {"a late answer for the earlier text",
+       [&] {
+         ASSERT_TRUE(finger().backspace());
+         auto slow = FakeReply::json(hits({poi("甲站", "禾沙市")}));
+         slow.hold = true;
+         geo_.on("/geo/poi/keyword", slow);
+         ASSERT_TRUE(finger().type("甲"));
+         ASSERT_TRUE(geo_.waitForHeld(1));
+         geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("丙站", "禾沙市")})));
+         ASSERT_TRUE(finger().type("丙"));
+         ASSERT_TRUE(waitFor([&] { return sees("丙站 -丙站路1号"); }));
+         geo_.releaseAll();
+         settleSearches();
+         EXPECT_TRUE(sees("丙站 -丙站路1号"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    geo_.on("/geo/poi/keyword", FakeReply::json(hits({poi("甲站", "禾沙市")})));
+    page_->endField()->setText("");
+    typeInto(page_->endField(), "甲");
+    ASSERT_TRUE(sees(oldHit));
+    c.edit();
+    layout();
+    EXPECT_FALSE(sees(oldHit));
+    EXPECT_FALSE(tapText(oldHit));
+    EXPECT_NE(page_->endField()->text(), "甲站");
+    EXPECT_EQ(page_->endPlace().name, "") << "no place the field does not name";
+    clock().advance(2);  // the "not found" notice goes
+    drain();
+  }
 }
 
 TEST_F(TripStartTest, AHitWithoutANameFillsNothing) {
