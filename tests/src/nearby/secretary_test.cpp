@@ -10,6 +10,7 @@
 #include "platform/render/text_layout.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
 #include "src/Network/ApiClient.h"
@@ -158,6 +159,51 @@ TEST_F(SecretaryTest, TheRoadSectionTellsHowTheUsersFavouriteRoadsAre) {
     EXPECT_TRUE(sees("No shared info about the road yet."));
     EXPECT_FALSE(sees("新华路"));
   }
+}
+
+// The two section tags stand out from the left edge of the screen: each tag
+// starts square at the edge, and its title shows whole inside it, in either
+// language.
+TEST_F(SecretaryTest, TheSectionTagsShowTheirTitlesWholeFromTheLeftEdge) {
+  answer(weather({{"warn", "今日有雨"}}));
+  logIn();
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+    auto page = std::dynamic_pointer_cast<SecretaryViewController>(
+        ScreenRegistry::shared().create(SecretaryViewController::kClassName));
+    ASSERT_TRUE(page);
+    push(page);
+    ASSERT_TRUE(waitFor([&] { return page->weather().has_value(); }));
+    settle();
+    layout();
+    const auto picture = platform::ui::snapshot(*window(), 2);
+    for (const std::string& title : {SecretaryViewController::greeting(),
+                                     platform::ui::localized("Roads in Favourites")}) {
+      SCOPED_TRACE(title);
+      auto label = findText(title);
+      ASSERT_TRUE(label);
+      auto tag = label->superview();
+      ASSERT_TRUE(tag);
+      const auto size = platform::render::measureText(label->text(), label->effectiveFont(label->bounds().width()));
+      EXPECT_LE(size.width, label->bounds().width() + 0.5);
+      EXPECT_LE(size.height, label->bounds().height() + 0.5);
+      const auto labelFrame = label->convert(label->bounds(), nullptr);
+      const auto tagFrame = tag->convert(tag->bounds(), nullptr);
+      EXPECT_GE(labelFrame.minX(), tagFrame.minX() - 0.5);
+      EXPECT_LE(labelFrame.maxX(), tagFrame.maxX() + 0.5);
+      EXPECT_GE(labelFrame.minY(), tagFrame.minY() - 0.5);
+      EXPECT_LE(labelFrame.maxY(), tagFrame.maxY() + 0.5);
+      EXPECT_EQ(tagFrame.minX(), 0);
+      // The tag's corners at the screen's edge are its own colour, as its middle is.
+      const auto middle = picture->pixel(2, int(tagFrame.midY() * 2));
+      for (double y : {tagFrame.minY() + 0.5, tagFrame.maxY() - 0.5})
+        EXPECT_EQ(picture->pixel(0, int(y * 2)), middle) << "corner at " << y;
+    }
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
+  platform::ui::setLanguage("zh-Hans");
 }
 
 TEST_F(SecretaryTest, ALongWarningPushesTheTrafficTextAndTheRowDown) {
