@@ -39,6 +39,17 @@ class ScreenFitTest : public hesha::test::IntercityTest {
     IntercityTest::TearDown();
   }
   Rect inWindow(const platform::ui::View& view) { return view.convert(view.bounds(), window().get()); }
+  // The train list the enquiry opens for a search from 禾沙 to that station, laid out.
+  std::shared_ptr<TrainSearhResultViewController> searchTrains(const platform::base::Record& to) {
+    auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
+    settle(*enquiry);
+    enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", to}};
+    finger().tap(*enquiry->m_pSearchButton);
+    settle(*enquiry);
+    clock().advance(1);
+    layout();
+    return std::dynamic_pointer_cast<TrainSearhResultViewController>(nav_->topViewController());
+  }
   // The wheel's panel, its buttons and its rows lie on the screen, over the
   // part of it that the opener's view takes (not under a bar).
   void expectWheelShown(NewDatePicker& wheel, platform::ui::View& opener) {
@@ -122,15 +133,8 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
     strip->view()->removeFromSuperview();
 
     // Train rows as the stand-in server answers them.
-    auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
-    settle(*enquiry);
-    enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"哈尔滨", "HBB", "heb"}}};
-    finger().tap(*enquiry->m_pSearchButton);
-    settle(*enquiry);
-    clock().advance(1);
-    auto list = std::dynamic_pointer_cast<TrainSearhResultViewController>(nav_->topViewController());
+    auto list = searchTrains({"哈尔滨", "HBB", "heb"});
     ASSERT_TRUE(list);
-    layout();
     const int sections = list->m_pTrainDataTable->numberOfSections();
     ASSERT_GT(sections, 1);
     for (int section = 1; section < sections; ++section) {
@@ -180,15 +184,8 @@ TEST_F(ScreenFitTest, ResultRowsCaptionTheirDurationsAndShowCoachStationsWhole) 
     platform::ui::setLanguage(language);
 
     // The train list of a search.
-    auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
-    settle(*enquiry);
-    enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"上海", "SHH", "sh"}}};
-    finger().tap(*enquiry->m_pSearchButton);
-    settle(*enquiry);
-    clock().advance(1);
-    auto list = std::dynamic_pointer_cast<TrainSearhResultViewController>(nav_->topViewController());
+    auto list = searchTrains({"上海", "SHH", "sh"});
     ASSERT_TRUE(list);
-    layout();
     ASSERT_GT(list->m_pTrainDataTable->numberOfSections(), 1);
     for (int section = 1; section < list->m_pTrainDataTable->numberOfSections(); ++section) {
       auto cell = std::dynamic_pointer_cast<TrainSearhResultCell>(

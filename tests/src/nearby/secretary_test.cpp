@@ -55,6 +55,16 @@ class SecretaryTest : public BicycleTest {
     settle();
     return made;
   }
+  // A new page pushed as its tile opens it, once its weather has come; none if it never comes.
+  std::shared_ptr<SecretaryViewController> openPage() {
+    auto page = std::dynamic_pointer_cast<SecretaryViewController>(
+        ScreenRegistry::shared().create(SecretaryViewController::kClassName));
+    if (!page) return nullptr;
+    push(page);
+    if (!waitFor([&] { return page->weather().has_value(); })) return nullptr;
+    layout();
+    return page;
+  }
   // Every reply of the user server handed to its screen.
   void settle() {
     auto client = ApiClient::sharedClient();
@@ -88,12 +98,8 @@ TEST_F(SecretaryTest, TheIconsMatchTheWholeText) {
 
 TEST_F(SecretaryTest, EveryAppearanceAsksAndOnlyASuccessChangesThePage) {
   answer(weather({{"warn", "今日有雨"}, {"weather", "雨"}, {"cityTraffic", "畅通"}}));
-  auto page = std::dynamic_pointer_cast<SecretaryViewController>(
-      ScreenRegistry::shared().create(SecretaryViewController::kClassName));
+  auto page = openPage();
   ASSERT_TRUE(page);
-  push(page);
-  ASSERT_TRUE(waitFor([&] { return page->weather().has_value(); }));
-  layout();
   EXPECT_TRUE(sees("今日有雨"));
   EXPECT_TRUE(sees(std::string("Dear ") + "用户")) << "nobody logged in";
 
@@ -170,11 +176,8 @@ TEST_F(SecretaryTest, TheSectionTagsShowTheirTitlesWholeFromTheLeftEdge) {
   for (const char* language : {"zh-Hans", "en"}) {
     SCOPED_TRACE(language);
     platform::ui::setLanguage(language);
-    auto page = std::dynamic_pointer_cast<SecretaryViewController>(
-        ScreenRegistry::shared().create(SecretaryViewController::kClassName));
+    auto page = openPage();
     ASSERT_TRUE(page);
-    push(page);
-    ASSERT_TRUE(waitFor([&] { return page->weather().has_value(); }));
     settle();
     layout();
     const auto picture = platform::ui::snapshot(*window(), 2);
