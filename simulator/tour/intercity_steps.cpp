@@ -1,6 +1,8 @@
 #include "simulator/tour/intercity_steps.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -8,6 +10,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/touch_driver.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -35,8 +38,11 @@ bool intercityTabShown(TourDriver& t, int tab) {
 }
 
 // The end of the trip the tour plans to another city, and the city it lies in.
-constexpr const char* kOtherCityPlace = "沙洲火车站";
+constexpr std::string_view kOtherCityPlace = "沙洲火车站";
 constexpr const char* kOtherCity = "沙洲市";
+// The place's last key, typed again when its hits are to be asked for anew.
+constexpr std::string_view kLastKey = "站";
+static_assert(kOtherCityPlace.ends_with(kLastKey));
 
 // From the home screen: the trip start page with the first fix as the start,
 // a place in another city picked from the end field's hits, and a transit
@@ -46,19 +52,25 @@ bool tripToAnotherCity(TourDriver& t) {
   auto page = as<TravelPlanningRootViewController>(t.frontScreen());
   if (!page || !t.settleUntil([page] { return page->startField()->text() == localized("My location"); }))
     return false;
-  if (!t.typeInto(page->endField(), kOtherCityPlace)) return false;
+  if (!t.typeInto(page->endField(), std::string(kOtherCityPlace))) return false;
   // A hit row reads "name -address".
   auto hit = [&t, page] {
     return t.find(
         [](const platform::ui::View& v) {
           auto label = dynamic_cast<const platform::ui::Label*>(&v);
-          return label && label->text().rfind(std::string(kOtherCityPlace) + " -", 0) == 0;
+          return label && label->text().starts_with(std::string(kOtherCityPlace) + " -");
         },
         page->table());
   };
-  // The answers to the shorter words typed on the way may still come in and
-  // refill the hits: the place is picked once it is listed.
+  // The answers to the shorter words typed on the way may come in last and
+  // leave their hits listed: the last key is typed again, as a user would,
+  // until the place is listed and picked.
   for (int tries = 0; tries < 3 && page->endPlace().city != kOtherCity; ++tries) {
+    if (tries > 0) {
+      t.act();
+      t.finger().backspace();
+      t.finger().type(kLastKey);
+    }
     if (!t.settleUntil([&] { return !page->showsHistory() && hit(); })) continue;
     t.settle(0.5);
     if (auto row = hit()) t.tap(row);
