@@ -1,13 +1,16 @@
 #include "simulator/tour/intercity_steps.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/text_field.h"
-#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "platform/ui/touch_driver.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -15,6 +18,7 @@
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
 #include "src/intercity/TravelResultViewController.h"
+#include "src/trip/TravelPlanningRootViewController.h"
 
 namespace hesha::sim::tour {
 
@@ -31,6 +35,50 @@ bool intercityTabShown(TourDriver& t, int tab) {
       !t.tap(results->btnBgView->viewWithTag(TravelResultViewController::kFirstTabTag + tab)))
     return false;
   return t.settleUntil([&results, tab] { return !results->isWaiting() && !results->records(tab).empty(); });
+}
+
+// The end of the trip the tour plans to another city, and the city it lies in.
+constexpr std::string_view kOtherCityPlace = "沙洲火车站";
+constexpr const char* kOtherCity = "沙洲市";
+// The place's last key, typed again when its hits are to be asked for anew.
+constexpr std::string_view kLastKey = "站";
+static_assert(kOtherCityPlace.ends_with(kLastKey));
+
+// From the home screen: the trip start page with the first fix as the start,
+// a place in another city picked from the end field's hits, and a transit
+// search; true once the intercity results are in front.
+bool tripToAnotherCity(TourDriver& t) {
+  if (!t.tapText(localized("Journey Plan")) || !t.shows(TravelPlanningRootViewController::kClassName)) return false;
+  auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+  if (!page || !t.settleUntil([page] { return page->startField()->text() == localized("My location"); }))
+    return false;
+  if (!t.typeInto(page->endField(), std::string(kOtherCityPlace))) return false;
+  // A hit row reads "name -address".
+  auto hit = [&t, page] {
+    return t.find(
+        [](const platform::ui::View& v) {
+          auto label = dynamic_cast<const platform::ui::Label*>(&v);
+          return label && label->text().starts_with(std::string(kOtherCityPlace) + " -");
+        },
+        page->table());
+  };
+  // The answers to the shorter words typed on the way may come in last and
+  // leave their hits listed: the last key is typed again, as a user would,
+  // until the place is listed and picked.
+  for (int tries = 0; tries < 3 && page->endPlace().city != kOtherCity; ++tries) {
+    if (tries > 0) {
+      t.act();
+      t.finger().backspace();
+      t.finger().type(kLastKey);
+    }
+    if (!t.settleUntil([&] { return !page->showsHistory() && hit(); })) continue;
+    t.settle(0.5);
+    if (auto row = hit()) t.tap(row);
+    t.settle(0.3);
+  }
+  if (page->endPlace().city != kOtherCity) return false;
+  return t.tap(page->tabs()->buttons().at(0)) && t.tap(t.button("Search")) &&
+         t.shows(TravelResultViewController::kClassName);
 }
 
 // Taps a tab of the flight home in front; true once it is selected.
@@ -133,21 +181,9 @@ std::vector<TourStep> intercity() {
                 t.tapText(localized("Select departure city")) && t.shows("CityListViewController") &&
                 t.typeInto(t.field("Enter city name or pinyin"), "sh");
        }},
-      // The intercity results, as the trip start page opens them for a trip from 禾沙 to 上海: each tab once
-      // its reply is in.
-      {"863-intercity-trains", true,
-       [](T& t) {
-         auto screen = ScreenRegistry::shared().create(TravelResultTarget::kClassName);
-         auto target = std::dynamic_pointer_cast<TravelResultTarget>(screen);
-         auto nav = t.mainNav();
-         if (!target || !nav) return false;
-         target->setStartCity("禾沙市");
-         target->setEndCity("上海市");
-         t.act();
-         nav->pushViewController(screen, true);
-         return t.shows(TravelResultViewController::kClassName) &&
-                intercityTabShown(t, TravelResultViewController::kTrains);
-       }},
+      // The intercity results, as the trip start page opens them: from "My location" in 禾沙 to 沙洲's railway
+      // station on the transit tab; each tab once its reply is in.
+      {"863-intercity-trains", true, [](T& t) { return tripToAnotherCity(t) && intercityTabShown(t, TravelResultViewController::kTrains); }},
       {"864-intercity-flights", false, [](T& t) { return intercityTabShown(t, TravelResultViewController::kFlights); }},
       {"865-intercity-coaches", false, [](T& t) { return intercityTabShown(t, TravelResultViewController::kCoaches); }},
   };

@@ -29,7 +29,10 @@ constexpr const char* kPageName = "违章查询";
 constexpr int kEditButtonTag = 301;
 }  // namespace
 
-IllegalQueriesViewController::IllegalQueriesViewController() = default;
+IllegalQueriesViewController::IllegalQueriesViewController() {
+  // Below the navigation bar, as the screens on the screen base are: the first row is not under it.
+  setEdgesForExtendedLayout(platform::ui::RectEdge::None);
+}
 
 void IllegalQueriesViewController::viewDidLoad() {
   ViewController::viewDidLoad();
@@ -49,6 +52,8 @@ void IllegalQueriesViewController::viewDidLoad() {
   const auto size = view()->bounds().size;
   m_pIllegalQueriesTable = std::make_shared<platform::ui::TableView>(platform::ui::TableViewStyle::Grouped);
   m_pIllegalQueriesTable->setFrame(Rect{0, 0, size.width, size.height});
+  m_pIllegalQueriesTable->setAutoresizingMask(platform::ui::Autoresizing::FlexibleWidth |
+                                              platform::ui::Autoresizing::FlexibleHeight);
   m_pIllegalQueriesTable->setBackgroundColor(carowner::pageColor());
   m_pIllegalQueriesTable->setDataSource(weakAs<IllegalQueriesViewController>());
   m_pIllegalQueriesTable->setDelegate(weakAs<IllegalQueriesViewController>());

@@ -29,6 +29,8 @@ constexpr Row kRows[] = {
 ParkingNotes::ParkingNotes(std::string interfaceFile)
     : platform::ui::ViewController(interfaceFile.empty() ? std::string(kClassName) : std::move(interfaceFile)) {
   outlets().bind("resultTable", resultTable);
+  // Below the navigation bar, as the screens on the screen base are: the first row is not under it.
+  setEdgesForExtendedLayout(platform::ui::RectEdge::None);
 }
 
 void ParkingNotes::viewDidLoad() {

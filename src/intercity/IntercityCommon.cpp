@@ -1,5 +1,6 @@
 #include "src/intercity/IntercityCommon.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -88,6 +89,19 @@ std::shared_ptr<platform::ui::Label> lineLabel(platform::base::Rect frame, const
   const double line = platform::render::measureText("禾", font).height;
   if (frame.height() < line) frame = {frame.x(), frame.midY() - line / 2, frame.width(), line};
   return makeLabel(frame, font, color, "", alignment);
+}
+
+void captionDuration(const std::shared_ptr<platform::ui::Label>& caption,
+                     const std::shared_ptr<platform::ui::Label>& duration) {
+  if (!caption || !duration) return;
+  caption->setHidden(duration->text().empty());
+  caption->setText(platform::ui::localized("Duration"));
+  constexpr double kGap = 4;
+  const auto at = duration->frame();
+  const double textWidth =
+      std::min(at.width(), platform::render::measureText(duration->text(), duration->font()).width);
+  const double width = platform::render::measureText(caption->text(), caption->font()).width;
+  caption->setFrame({at.maxX() - textWidth - kGap - width, at.y(), width, at.height()});
 }
 
 std::shared_ptr<platform::ui::View> makeLine(platform::base::Rect frame, platform::base::Color color) {

@@ -64,6 +64,10 @@ void registerCellFile(platform::ui::TableView& table, const std::string& fileNam
 std::shared_ptr<platform::ui::Label> lineLabel(
     platform::base::Rect frame, const platform::render::Font& font, platform::base::Color color,
     platform::render::TextAlignment alignment = platform::render::TextAlignment::Left);
+// Shows "Duration" in caption on duration's line, ending just before the
+// duration's right-aligned text; hidden while there is no duration.
+void captionDuration(const std::shared_ptr<platform::ui::Label>& caption,
+                     const std::shared_ptr<platform::ui::Label>& duration);
 // A plain coloured view: lines, bands and separators.
 std::shared_ptr<platform::ui::View> makeLine(platform::base::Rect frame, platform::base::Color color);
 

@@ -23,6 +23,7 @@ TrainSearhResultCell::TrainSearhResultCell()
   outlets().bind("n_pStartTimeLab", n_pStartTimeLab);
   outlets().bind("n_pEndTimeLab", n_pEndTimeLab);
   outlets().bind("n_pTimeLab", n_pTimeLab);
+  outlets().bind("n_pTimeCaptionLab", n_pTimeCaptionLab);
   outlets().bind("lineLab", lineLab);
 }
 
@@ -105,6 +106,7 @@ std::shared_ptr<platform::ui::TableViewCell> TrainSearhResultViewController::cel
   show(cell->n_pStartCityLab, train.startPlace + platform::ui::localized("Start1"));
   show(cell->n_pEndCityLab, train.endPlace + platform::ui::localized("End1"));
   show(cell->n_pTimeLab, train.duration);
+  intercity::captionDuration(cell->n_pTimeCaptionLab, cell->n_pTimeLab);
   show(cell->n_pStartTimeLab, train.startTime);
   show(cell->n_pEndTimeLab, train.endTime);
   return cell;

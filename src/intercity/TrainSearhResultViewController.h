@@ -33,6 +33,8 @@ class TrainSearhResultCell : public platform::ui::TableViewCell, public platform
 
   std::shared_ptr<platform::ui::Label> n_pTrainLab, n_pStartCityLab, n_pEndCityLab, n_pStartTimeLab, n_pEndTimeLab,
       n_pTimeLab, lineLab;
+  // "历时" before the duration, so that it does not read as a time of day.
+  std::shared_ptr<platform::ui::Label> n_pTimeCaptionLab;
 };
 
 class TrainSearhResultViewController : public DayListViewController,

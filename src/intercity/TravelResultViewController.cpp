@@ -31,6 +31,7 @@ TrainRusultCell::TrainRusultCell() : TableViewCell(platform::ui::TableViewCellSt
   outlets().bind("edPlaceLab", edPlaceLab);
   outlets().bind("edTimeLab", edTimeLab);
   outlets().bind("duraLab", duraLab);
+  outlets().bind("duraCaptionLab", duraCaptionLab);
 }
 
 PlaneRusultCell::PlaneRusultCell() : TableViewCell(platform::ui::TableViewCellStyle::Default, kReuseIdentifier) {
@@ -48,6 +49,8 @@ BusRusultCell::BusRusultCell() : TableViewCell(platform::ui::TableViewCellStyle:
   outlets().bind("busTypeLab", busTypeLab);
   outlets().bind("busNoLab", busNoLab);
   outlets().bind("ticketPriceLab", ticketPriceLab);
+  outlets().bind("fromCaptionLab", fromCaptionLab);
+  outlets().bind("toCaptionLab", toCaptionLab);
 }
 
 // ---- creation and loading ----
@@ -277,6 +280,7 @@ std::shared_ptr<platform::ui::TableViewCell> TravelResultViewController::cellFor
     show(cell->edPlaceLab, train.endPlace);
     show(cell->edTimeLab, train.endTime);
     show(cell->duraLab, train.duration);
+    intercity::captionDuration(cell->duraCaptionLab, cell->duraLab);
     return cell;
   }
   if (m_iLineMark == kFlights) {
@@ -301,6 +305,8 @@ std::shared_ptr<platform::ui::TableViewCell> TravelResultViewController::cellFor
   show(cell->busTypeLab, coach.type);
   show(cell->busNoLab, coach.number);
   show(cell->ticketPriceLab, "￥" + coach.fare);
+  show(cell->fromCaptionLab, platform::ui::localized("Coach from"));
+  show(cell->toCaptionLab, platform::ui::localized("Coach to"));
   return cell;
 }
 

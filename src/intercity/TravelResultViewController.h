@@ -36,6 +36,8 @@ class TrainRusultCell : public platform::ui::TableViewCell, public platform::ui:
   TrainRusultCell();
   std::string className() const override { return "TrainRusultCell"; }
   std::shared_ptr<platform::ui::Label> trainNoLab, stPlaceLab, stTimeLab, edPlaceLab, edTimeLab, duraLab;
+  // "历时" before the duration, so that it does not read as a time of day.
+  std::shared_ptr<platform::ui::Label> duraCaptionLab;
 };
 
 // One flight (interface file "PlaneRusultCell").
@@ -55,6 +57,8 @@ class BusRusultCell : public platform::ui::TableViewCell, public platform::ui::N
   std::string className() const override { return "BusRusultCell"; }
   std::shared_ptr<platform::ui::Label> startTimeLab, startStationLab, endStationLab, busTypeLab, busNoLab,
       ticketPriceLab;
+  // Which of the two stations, one above the other, is the first and which the last.
+  std::shared_ptr<platform::ui::Label> fromCaptionLab, toCaptionLab;
 };
 
 class TravelResultViewController : public BaseMapViewController,

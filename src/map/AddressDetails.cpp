@@ -24,6 +24,7 @@ namespace {
 constexpr double kPanelX = 30, kPanelY = 130, kPanelHeight = 160;
 constexpr double kMargin = 11;
 constexpr double kLabelMaxHeight = 80;
+constexpr double kPhoneFontSize = 15;
 const Color kGrey = Color::rgba(140, 140, 140);
 
 std::shared_ptr<Label> greyLabel(const std::string& text, double size) {
@@ -93,18 +94,22 @@ void AddressDetails::initUI() {
 
   double contentBottom = blockTop;
   if (!platform::base::isMissing(*m_pDetailDataDic, "tel")) {
-    phone_ = greyLabel(platform::ui::localized("Phone"), 15);
-    phone_->setFrame({kMargin, blockTop + 5, 100, 15});
+    phone_ = greyLabel(platform::ui::localized("Phone"), kPhoneFontSize);
+    // The label and the numbers are one line of their font high (15 points
+    // would cut the line); the numbers stay 25 points apart.
+    const double lineHeight =
+        std::max(15.0, platform::render::measureText("0", platform::render::Font::boldSystem(kPhoneFontSize)).height);
+    phone_->setFrame({kMargin, blockTop + 5, 100, lineHeight});
     panel_->addSubview(phone_);
     const double labelTextWidth =
         std::min(100.0, platform::render::measureText(phone_->text(), phone_->font(), 100, 1).width);
     std::weak_ptr<AddressDetails> weak = sharedAs<AddressDetails>();
     for (const auto& number : numbersOf(platform::base::textOf(*m_pDetailDataDic, "tel"))) {
       auto button = platform::ui::Button::create();
-      button->setFrame({labelTextWidth + 13, blockTop + 25 * double(phones_.size()) + 5, 200, 15});
+      button->setFrame({labelTextWidth + 13, blockTop + 25 * double(phones_.size()) + 5, 200, lineHeight});
       button->setTitle(number);
       button->setTitleColor(Color::blue());
-      button->setFont(platform::render::Font::boldSystem(15));
+      button->setFont(platform::render::Font::boldSystem(kPhoneFontSize));
       button->setContentHorizontalAlignment(platform::ui::ContentHorizontalAlignment::Left);
       button->addTarget(
           weak,

@@ -80,8 +80,14 @@ void ExpressWebViewController::showBar(bool shown) {
 bool ExpressWebViewController::shouldStartLoadWithRequest(WebPageView&, const std::string& address,
                                                           WebNavigationType type, const std::string& shownTitle) {
   // Only the courier's own pages load here: no other host, no other scheme.
+  // A link the user taps out of the site goes where it would on the phone:
+  // a number to the dialler, another site's page to the browser (the phone
+  // opens nothing else). A page's script or a redirect sends nobody away.
   const std::string host = platform::net::webPageHost(siteAddress_);
-  if (host.empty() || platform::net::webPageHost(address) != host) return false;
+  if (host.empty() || platform::net::webPageHost(address) != host) {
+    if (type == WebNavigationType::LinkClicked) screenServices()->openURL(address);
+    return false;
+  }
   const bool tall = isTallScreen();
   const double width = 320;
   if (type == WebNavigationType::Other) {

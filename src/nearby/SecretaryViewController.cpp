@@ -35,6 +35,8 @@ constexpr double kTextX = 65;
 constexpr double kWarnY = 32;
 constexpr double kTrafficMaxWidth = 240;
 const platform::render::Font kTextFont = platform::render::Font::system(15);
+// The section tags are 20 points high: their titles take a font whose whole line fits.
+const platform::render::Font kTagFont = platform::render::Font::system(13);
 
 // A wrapped text's height as whole lines of the font.
 double wrappedHeight(const std::string& text, double width) {
@@ -54,6 +56,7 @@ std::shared_ptr<platform::ui::Button> titleButton(const Rect& frame, const std::
   auto button = platform::ui::Button::create();
   button->setFrame(frame);
   button->setBackgroundImage(platform::render::imageNamed("secretary_title"));
+  button->setFont(kTagFont);
   button->setTitle(title);
   return button;
 }
@@ -215,7 +218,7 @@ std::shared_ptr<platform::ui::TableViewCell> SecretaryViewController::adviceCell
 
   const std::string title = greeting();
   auto button = titleButton({0, 5, 0, 20}, title);
-  const double titleWidth = platform::render::measureText(title, button->titleLabel()->font(), width - 20, 1).width;
+  const double titleWidth = platform::render::measureText(title, kTagFont, width - 20, 1).width;
   button->setFrame({0, 5, titleWidth + 10, 20});
   content->addSubview(button);
 

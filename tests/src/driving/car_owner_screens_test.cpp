@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/device/open_url.h"
 #include "platform/device/text_messages.h"
@@ -12,7 +13,10 @@
 #include "platform/text/dates.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/app/SettingHomePageViewController.h"
 #include "src/driving/AddVehicleViewController.h"
@@ -20,6 +24,7 @@
 #include "src/driving/DrivingRegistration.h"
 #include "src/driving/IllegalQueriesViewController.h"
 #include "src/driving/ParkingAssistanceViewController.h"
+#include "src/driving/ParkingNotes.h"
 #include "src/driving/QueriesDetailListViewController.h"
 #include "src/driving/QueriesDetailsViewController.h"
 #include "src/driving/VehicleFile.h"
@@ -180,6 +185,37 @@ TEST_F(CarOwnerTest, DeletingTheOnlyVehicleEndsEditing) {
   auto file = platform::store::readPlist(UICustommFile::dataFilePath(VehicleFile::kFileName));
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->empty());
+}
+
+// The plain screens (not on the screen base) lay their tables out below the
+// navigation bar: the first row is in sight, not under the bar.
+TEST_F(CarOwnerTest, PlainScreensShowTheirFirstRowBelowTheBar) {
+  ASSERT_TRUE(VehicleFile::write(Record::array({vehicle("AAAAA")})));
+  struct Case {
+    const char* name;
+    std::shared_ptr<platform::ui::ViewController> screen;
+    std::function<std::shared_ptr<platform::ui::TableView>()> table;
+  };
+  auto legend = std::make_shared<ParkingNotes>();
+  auto vehicles = std::make_shared<IllegalQueriesViewController>();
+  const Case cases[] = {{"parking legend", legend, [&] { return legend->table(); }},
+                        {"vehicle list", vehicles, [&] { return vehicles->table(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nav_->pushViewController(c.screen, false);
+    drain();
+    layout();
+    auto table = c.table();
+    ASSERT_TRUE(table);
+    auto cell = table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(cell && cell->window());
+    const double barBottom = nav_->navigationBar()->convert(nav_->navigationBar()->bounds(), nullptr).maxY();
+    EXPECT_GE(cell->convert(cell->bounds(), nullptr).minY(), barBottom - 0.5);
+    EXPECT_LE(table->convert(table->bounds(), nullptr).maxY(), window()->bounds().maxY() + 0.5)
+        << "the last rows can be scrolled into sight";
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(CarOwnerTest, TheQueryFormOpensTheListWhenLoggedIn) {

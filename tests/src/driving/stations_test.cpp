@@ -9,7 +9,11 @@
 #include "src/Utility/Customm/Widgets/PopListViewController.h"
 #include "src/driving/DriversTrainingViewController.h"
 #include "src/driving/DrivingRegistration.h"
+#include "src/map/AddressDetails.h"
 #include "src/map/CustommMapCell.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "tests/src/map/service_point_env.h"
 
 namespace hesha::test {
@@ -237,6 +241,43 @@ TEST_F(StationsTest, OneCalloutFollowsTheSelectedPinAndTheListPinsRowR) {
   drain();
   layout();
   EXPECT_TRUE(seesPart("乙路"));
+}
+
+// The details a card opens show the telephone label and every number whole,
+// each number a line of its own.
+TEST_F(StationsTest, TheDetailsShowTheTelephoneNumbersWhole) {
+  useFakeCloud();
+  answerCloud(rows({row("禾沙汽修中心", 120.150, 30.270, "中山路12号", "0570-87030012/0570-87030013")}));
+  openAtCentre();
+  ASSERT_TRUE(tapCategory(100));
+  ASSERT_TRUE(searched());
+  ASSERT_EQ(pins().size(), 1u);
+  select(pins()[0]);
+  ASSERT_TRUE(card());
+  screen_->addDetailPage();
+  drain();
+  layout();
+  std::shared_ptr<AddressDetails> details;
+  for (const auto& view : window()->subviews())
+    if (auto layer = std::dynamic_pointer_cast<AddressDetails>(view)) details = layer;
+  ASSERT_TRUE(details);
+  auto wholeIn = [](const platform::ui::Label& label, const platform::ui::View& within) {
+    const auto size = platform::render::measureText(label.text(), label.effectiveFont(label.bounds().width()));
+    const auto frame = label.convert(label.bounds(), &within);
+    return size.width <= label.bounds().width() + 0.5 && size.height <= label.bounds().height() + 0.5 &&
+           frame.minY() >= -0.5 && frame.maxY() <= within.bounds().height() + 0.5;
+  };
+  ASSERT_TRUE(details->phoneLabel());
+  EXPECT_TRUE(wholeIn(*details->phoneLabel(), *details->panel()));
+  ASSERT_EQ(details->phoneButtons().size(), 2u);
+  for (const auto& number : details->phoneButtons()) {
+    SCOPED_TRACE(number->currentTitle());
+    EXPECT_TRUE(wholeIn(*number->titleLabel(), *number)) << "in its button";
+    EXPECT_TRUE(wholeIn(*number->titleLabel(), *details->panel())) << "in the panel";
+  }
+  EXPECT_LE(details->phoneButtons()[0]->frame().maxY(), details->phoneButtons()[1]->frame().minY())
+      << "one number a line";
+  details->removeFromSuperview();
 }
 
 TEST_F(StationsTest, TheListButtonWithoutResultsAsksForASearch) {

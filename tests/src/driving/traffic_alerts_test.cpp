@@ -276,5 +276,19 @@ TEST_F(TrafficAlertsTest, TheBadgeTakesTheAlertsColourAndTheRowFitsItsText) {
   EXPECT_EQ(badge->backgroundColor(), Color::rgba(94, 94, 94));
 }
 
+TEST_F(TrafficAlertsTest, TheFirstPageRestsWithThePullHeaderOutOfSight) {
+  // The first page answers while the header is still sliding into view to show
+  // it is loading; once everything has settled, no pull is left on show.
+  script(page("a", 10));
+  open();
+  clock().advance(2);
+  layout();
+  auto table = screen_->table();
+  EXPECT_EQ(table->contentOffset().y, table->minContentOffset().y) << "the first card at the top";
+  EXPECT_FALSE(sees(platform::ui::localized("Pull down to refresh")));
+  EXPECT_FALSE(sees(platform::ui::localized("Loading...")));
+  EXPECT_TRUE(sees("a-0"));
+}
+
 }  // namespace
 }  // namespace hesha::test

@@ -16,6 +16,9 @@
 #include "src/intercity/FlightDynamicsViewController.h"
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
+#include "src/intercity/TravelResultViewController.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "platform/ui/table_view_cell.h"
 #include "tests/src/intercity/intercity_test_env.h"
 
 namespace {
@@ -36,6 +39,17 @@ class ScreenFitTest : public hesha::test::IntercityTest {
     IntercityTest::TearDown();
   }
   Rect inWindow(const platform::ui::View& view) { return view.convert(view.bounds(), window().get()); }
+  // The train list the enquiry opens for a search from 禾沙 to that station, laid out.
+  std::shared_ptr<TrainSearhResultViewController> searchTrains(const platform::base::Record& to) {
+    auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
+    settle(*enquiry);
+    enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", to}};
+    finger().tap(*enquiry->m_pSearchButton);
+    settle(*enquiry);
+    clock().advance(1);
+    layout();
+    return std::dynamic_pointer_cast<TrainSearhResultViewController>(nav_->topViewController());
+  }
   // The wheel's panel, its buttons and its rows lie on the screen, over the
   // part of it that the opener's view takes (not under a bar).
   void expectWheelShown(NewDatePicker& wheel, platform::ui::View& opener) {
@@ -119,15 +133,8 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
     strip->view()->removeFromSuperview();
 
     // Train rows as the stand-in server answers them.
-    auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
-    settle(*enquiry);
-    enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"哈尔滨", "HBB", "heb"}}};
-    finger().tap(*enquiry->m_pSearchButton);
-    settle(*enquiry);
-    clock().advance(1);
-    auto list = std::dynamic_pointer_cast<TrainSearhResultViewController>(nav_->topViewController());
+    auto list = searchTrains({"哈尔滨", "HBB", "heb"});
     ASSERT_TRUE(list);
-    layout();
     const int sections = list->m_pTrainDataTable->numberOfSections();
     ASSERT_GT(sections, 1);
     for (int section = 1; section < sections; ++section) {
@@ -140,6 +147,96 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
         EXPECT_TRUE(fitsAsDrawn(*label)) << section;
       }
     }
+    nav_->popToRootViewControllerAnimated(false);
+  }
+}
+
+// The label of the cell that shows this text, or none.
+std::shared_ptr<Label> labelShowing(const platform::ui::View& view, const std::string& text) {
+  for (const auto& sub : view.subviews()) {
+    if (auto label = std::dynamic_pointer_cast<Label>(sub); label && label->text() == text && !label->isHidden())
+      return label;
+    if (auto found = labelShowing(*sub, text)) return found;
+  }
+  return nullptr;
+}
+
+// A duration reads as one: its caption stands whole on its line, just before its text.
+void expectCaptionedDuration(const platform::ui::TableViewCell& cell, const Label& duration) {
+  SCOPED_TRACE(duration.text());
+  auto caption = labelShowing(*cell.contentView(), platform::ui::localized("Duration"));
+  ASSERT_TRUE(caption);
+  EXPECT_TRUE(fitsAsDrawn(*caption));
+  const Rect value = duration.convert(duration.bounds(), cell.contentView().get());
+  const Rect shown = caption->convert(caption->bounds(), cell.contentView().get());
+  const double textStart =
+      value.maxX() - platform::render::measureText(duration.text(), duration.effectiveFont(value.width())).width;
+  EXPECT_LE(shown.maxX(), textStart + 0.5);
+  EXPECT_GE(shown.maxX(), textStart - 12) << "next to the duration";
+  EXPECT_NEAR(shown.midY(), value.midY(), 0.5) << "on its line";
+  EXPECT_GE(shown.minX(), 0);
+}
+
+TEST_F(ScreenFitTest, ResultRowsCaptionTheirDurationsAndShowCoachStationsWhole) {
+  registerIntercityScreens();
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+
+    // The train list of a search.
+    auto list = searchTrains({"上海", "SHH", "sh"});
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->m_pTrainDataTable->numberOfSections(), 1);
+    for (int section = 1; section < list->m_pTrainDataTable->numberOfSections(); ++section) {
+      auto cell = std::dynamic_pointer_cast<TrainSearhResultCell>(
+          list->cellForRowAtIndexPath(*list->m_pTrainDataTable, {section, 0}));
+      ASSERT_TRUE(cell && cell->n_pTimeLab);
+      cell->layoutIfNeeded();
+      expectCaptionedDuration(*cell, *cell->n_pTimeLab);
+    }
+    nav_->popToRootViewControllerAnimated(false);
+
+    // The intercity results of a trip from 禾沙 to 上海: the trains, then the coaches.
+    auto results = std::dynamic_pointer_cast<TravelResultViewController>(
+        ScreenRegistry::shared().create(TravelResultTarget::kClassName));
+    ASSERT_TRUE(results);
+    TravelResultTarget& trip = *results;
+    trip.setStartCity("禾沙市");
+    trip.setEndCity("上海市");
+    push(results);
+    settle(*results);
+    auto table = results->m_pListMethodTable;
+    ASSERT_GT(table->numberOfSections(), 1);
+    for (int section = 1; section < table->numberOfSections(); ++section) {
+      auto cell = std::dynamic_pointer_cast<TrainRusultCell>(results->cellForRowAtIndexPath(*table, {section, 0}));
+      ASSERT_TRUE(cell && cell->duraLab);
+      cell->layoutIfNeeded();
+      expectCaptionedDuration(*cell, *cell->duraLab);
+    }
+    finger().tap(*results->btnBgView->viewWithTag(TravelResultViewController::kFirstTabTag +
+                                                  TravelResultViewController::kCoaches));
+    drain();
+    settle(*results);
+    ASSERT_GT(table->numberOfSections(), 0);
+    bool longestName = false;
+    for (int section = 0; section < table->numberOfSections(); ++section) {
+      auto cell = std::dynamic_pointer_cast<BusRusultCell>(results->cellForRowAtIndexPath(*table, {section, 0}));
+      ASSERT_TRUE(cell);
+      cell->layoutIfNeeded();
+      longestName = longestName || cell->startStationLab->text() == "禾沙汽车客运中心";
+      std::vector<std::shared_ptr<Label>> shown;
+      for (const auto& sub : cell->contentView()->subviews())
+        if (auto label = std::dynamic_pointer_cast<Label>(sub); label && !label->text().empty()) shown.push_back(label);
+      ASSERT_GE(shown.size(), 6u);
+      for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(fitsAsDrawn(*shown[i])) << section;
+        EXPECT_TRUE(contains(cell->contentView()->bounds(), shown[i]->frame())) << shown[i]->text();
+        for (size_t j = i + 1; j < shown.size(); ++j)
+          EXPECT_FALSE(shown[i]->frame().intersects(shown[j]->frame()))
+              << shown[i]->text() << " over " << shown[j]->text();
+      }
+    }
+    EXPECT_TRUE(longestName) << "a coach from the longest station name was shown";
     nav_->popToRootViewControllerAnimated(false);
   }
 }

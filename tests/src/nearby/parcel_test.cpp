@@ -2,6 +2,7 @@
 // the page area, on a tall and a short screen; and the courier site end to end.
 #include <gtest/gtest.h>
 
+#include "platform/device/open_url.h"
 #include "platform/ui/application.h"
 #include "src/nearby/ExpressWebViewController.h"
 #include "src/nearby/NearbyScreens.h"
@@ -47,6 +48,7 @@ TEST_F(ParcelTest, EachRequestSetsTheBarAndThePageArea) {
     bool allowed;
     bool barHidden;
     Rect container;
+    std::string opened = "";  // what a tapped link out of the site hands to the phone
   };
   for (bool tall : {true, false}) {
     SCOPED_TRACE(tall ? "tall" : "short");
@@ -89,15 +91,31 @@ TEST_F(ParcelTest, EachRequestSetsTheBarAndThePageArea) {
          true,
          false,
          {0, 0, 320, full - 64}},
-        {"another scheme",
+        {"a telephone link: the dialler",
          "!tel:0570-87000000",
          WebNavigationType::LinkClicked,
          "",
          false,
          false,
-         {0, 0, 320, full - 64}},
-        {"another host",
+         {0, 0, 320, full - 64},
+         "tel:0570-87000000"},
+        {"a link to another site: the browser",
          "!https://www.hesha-post.cn/",
+         WebNavigationType::LinkClicked,
+         "",
+         false,
+         false,
+         {0, 0, 320, full - 64},
+         "https://www.hesha-post.cn/"},
+        {"another site by a redirect: nowhere",
+         "!https://www.hesha-post.cn/",
+         WebNavigationType::Other,
+         "",
+         false,
+         false,
+         {0, 0, 320, full - 64}},
+        {"a script link: nowhere",
+         "!javascript:alert(1)",
          WebNavigationType::LinkClicked,
          "",
          false,
@@ -108,7 +126,10 @@ TEST_F(ParcelTest, EachRequestSetsTheBarAndThePageArea) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.why);
       const std::string address = c.path[0] == '!' ? c.path.substr(1) : origin() + c.path;
+      platform::device::URLOpener::reset();
       EXPECT_EQ(page->shouldStartLoadWithRequest(*page->webView(), address, c.type, c.title), c.allowed);
+      EXPECT_EQ(platform::device::URLOpener::opened(),
+                c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
       EXPECT_EQ(nav_->isNavigationBarHidden(), c.barHidden);
       EXPECT_EQ(page->container()->frame(), c.container);
       if (c.barHidden) {

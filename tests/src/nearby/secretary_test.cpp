@@ -10,6 +10,7 @@
 #include "platform/render/text_layout.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
 #include "src/Network/ApiClient.h"
@@ -54,6 +55,16 @@ class SecretaryTest : public BicycleTest {
     settle();
     return made;
   }
+  // A new page pushed as its tile opens it, once its weather has come; none if it never comes.
+  std::shared_ptr<SecretaryViewController> openPage() {
+    auto page = std::dynamic_pointer_cast<SecretaryViewController>(
+        ScreenRegistry::shared().create(SecretaryViewController::kClassName));
+    if (!page) return nullptr;
+    push(page);
+    if (!waitFor([&] { return page->weather().has_value(); })) return nullptr;
+    layout();
+    return page;
+  }
   // Every reply of the user server handed to its screen.
   void settle() {
     auto client = ApiClient::sharedClient();
@@ -87,12 +98,8 @@ TEST_F(SecretaryTest, TheIconsMatchTheWholeText) {
 
 TEST_F(SecretaryTest, EveryAppearanceAsksAndOnlyASuccessChangesThePage) {
   answer(weather({{"warn", "今日有雨"}, {"weather", "雨"}, {"cityTraffic", "畅通"}}));
-  auto page = std::dynamic_pointer_cast<SecretaryViewController>(
-      ScreenRegistry::shared().create(SecretaryViewController::kClassName));
+  auto page = openPage();
   ASSERT_TRUE(page);
-  push(page);
-  ASSERT_TRUE(waitFor([&] { return page->weather().has_value(); }));
-  layout();
   EXPECT_TRUE(sees("今日有雨"));
   EXPECT_TRUE(sees(std::string("Dear ") + "用户")) << "nobody logged in";
 
@@ -158,6 +165,48 @@ TEST_F(SecretaryTest, TheRoadSectionTellsHowTheUsersFavouriteRoadsAre) {
     EXPECT_TRUE(sees("No shared info about the road yet."));
     EXPECT_FALSE(sees("新华路"));
   }
+}
+
+// The two section tags stand out from the left edge of the screen: each tag
+// starts square at the edge, and its title shows whole inside it, in either
+// language.
+TEST_F(SecretaryTest, TheSectionTagsShowTheirTitlesWholeFromTheLeftEdge) {
+  answer(weather({{"warn", "今日有雨"}}));
+  logIn();
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+    auto page = openPage();
+    ASSERT_TRUE(page);
+    settle();
+    layout();
+    const auto picture = platform::ui::snapshot(*window(), 2);
+    for (const std::string& title : {SecretaryViewController::greeting(),
+                                     platform::ui::localized("Roads in Favourites")}) {
+      SCOPED_TRACE(title);
+      auto label = findText(title);
+      ASSERT_TRUE(label);
+      auto tag = label->superview();
+      ASSERT_TRUE(tag);
+      const auto size = platform::render::measureText(label->text(), label->effectiveFont(label->bounds().width()));
+      EXPECT_LE(size.width, label->bounds().width() + 0.5);
+      EXPECT_LE(size.height, label->bounds().height() + 0.5);
+      const auto labelFrame = label->convert(label->bounds(), nullptr);
+      const auto tagFrame = tag->convert(tag->bounds(), nullptr);
+      EXPECT_GE(labelFrame.minX(), tagFrame.minX() - 0.5);
+      EXPECT_LE(labelFrame.maxX(), tagFrame.maxX() + 0.5);
+      EXPECT_GE(labelFrame.minY(), tagFrame.minY() - 0.5);
+      EXPECT_LE(labelFrame.maxY(), tagFrame.maxY() + 0.5);
+      EXPECT_EQ(tagFrame.minX(), 0);
+      // The tag's corners at the screen's edge are its own colour, as its middle is.
+      const auto middle = picture->pixel(2, int(tagFrame.midY() * 2));
+      for (double y : {tagFrame.minY() + 0.5, tagFrame.maxY() - 0.5})
+        EXPECT_EQ(picture->pixel(0, int(y * 2)), middle) << "corner at " << y;
+    }
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
+  platform::ui::setLanguage("zh-Hans");
 }
 
 TEST_F(SecretaryTest, ALongWarningPushesTheTrafficTextAndTheRowDown) {

@@ -109,10 +109,12 @@ void PullRefreshView::endRefreshing() {
   setAddedInset(0);
   auto scrollView = scrollView_.lock();
   if (!scrollView || scrollView->isDragging()) return;
-  // Settle inside the range the content rests in now.
+  // Settle inside the range the content rests in now. The header's own slide
+  // into view may still be on its way when the reply comes: setting the
+  // offset ends it here, else it would come to rest with the header shown.
   const auto offset = scrollView->contentOffset();
   const double y = std::clamp(offset.y, scrollView->minContentOffset().y, scrollView->maxContentOffset().y);
-  if (y != offset.y) scrollView->setContentOffset({offset.x, y}, true);
+  if (y != offset.y || edge_ == Edge::Top) scrollView->setContentOffset({offset.x, y}, true);
   place(*scrollView);
 }
 
