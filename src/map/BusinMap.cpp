@@ -18,6 +18,12 @@
 
 using platform::base::Record;
 
+namespace {
+
+constexpr const char* kStopImage = "bus";
+
+}  // namespace
+
 BusinMap::BusinMap() : request_(std::make_unique<Record>(Record::object())) {}
 
 BusinMap::~BusinMap() = default;
@@ -98,7 +104,15 @@ std::shared_ptr<platform::map::AnnotationView> BusinMap::viewForAnnotation(
   if (std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) return RestmapView(mapView, annotation);
   if (!std::dynamic_pointer_cast<BusStopAnnotation>(annotation)) return nullptr;
   auto view = routePinView(mapView, annotation);
-  view->setImage(platform::render::imageNamed("bus"));
+  view->setImage(platform::render::imageNamed(kStopImage));
   view->setCanShowCallout(true);
   return view;
+}
+
+std::optional<platform::base::EdgeInsets> BusinMap::pinReach(const platform::map::Annotation& annotation) {
+  if (auto reach = BaseMapViewController::pinReach(annotation)) return reach;
+  auto image = dynamic_cast<const BusStopAnnotation*>(&annotation) ? platform::render::imageNamed(kStopImage) : nullptr;
+  if (!image) return std::nullopt;
+  const auto size = image->size();
+  return platform::base::EdgeInsets{size.height / 2, size.width / 2, size.height / 2, size.width / 2};
 }
