@@ -236,6 +236,8 @@ std::vector<TourStep> serviceStations() {
          t.settle(0.5);
          return list->view()->window() == nullptr;
        }},
+      // The one point left, its card, and the walk to it under the card.
+      {"623-stations-route", false, [](T& t) { return servicePointRoute(t); }},
   };
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/map/map_view.h"
+#include "platform/ui/button.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/touch_driver.h"
@@ -80,6 +81,7 @@ std::vector<TourStep> aroundMe() {
          map->GMapView->waitForTiles();
          return platform::base::textOf(map->points().front(), "_name").find("医院") != std::string::npos;
        }},
+      {"704-around-me-route", false, [](T& t) { return servicePointRoute(t); }},
   };
 }
 
@@ -108,6 +110,19 @@ std::vector<TourStep> bicyclesAndSecretary() {
          t.finger().slowDrag({from.x, from.y + 60}, {from.x, from.y - 60});
          t.settle(PublicBicycleViewController::kSearchDelay + 0.2);
          return t.settleUntil([&t] { return bicycleMapReady(t.frontScreen()); }) && tilesDrawn(map);
+       }},
+      // The nearest station's card again, and the walk to it.
+      {"723-bicycle-route", false,
+       [](T& t) {
+         auto map = as<PublicBicycleViewController>(t.frontScreen());
+         if (!map) return false;
+         t.window()->layoutIfNeeded();
+         if (!t.tap(nearestBicyclePin(*map))) return false;
+         if (!t.settleUntil([&map] { return map->openCard() && !map->openCard()->isWaiting(); })) return false;
+         t.act();
+         if (!t.tap(map->openCard()->routeButton())) return false;
+         return t.settleUntil([&map] { return !map->GMapView->overlays().empty(); }) && (t.settle(0.5), true) &&
+                tilesDrawn(map);
        }},
       // The travel secretary, as the weather card's tile opens it.
       {"730-secretary", true,
