@@ -32,13 +32,19 @@ bool bicycleMapReady(const std::shared_ptr<platform::ui::ViewController>& front)
   return false;
 }
 
-// The view of the nearest station's pin (tag 0).
-std::shared_ptr<platform::ui::View> nearestBicyclePin(PublicBicycleViewController& map) {
+// The nearest station's pin (tag 0).
+std::shared_ptr<BasicMapAnnotation> nearestStation(PublicBicycleViewController& map) {
   for (const auto& annotation : map.GMapView->annotations()) {
     auto pin = std::dynamic_pointer_cast<BasicMapAnnotation>(annotation);
-    if (pin && pin->tag() == 0) return map.GMapView->viewForAnnotation(pin.get());
+    if (pin && pin->tag() == 0) return pin;
   }
   return nullptr;
+}
+
+// Its view.
+std::shared_ptr<platform::ui::View> nearestBicyclePin(PublicBicycleViewController& map) {
+  auto pin = nearestStation(map);
+  return pin ? map.GMapView->viewForAnnotation(pin.get()) : nullptr;
 }
 
 bool tilesDrawn(const std::shared_ptr<platform::ui::ViewController>& front) {
@@ -115,9 +121,11 @@ std::vector<TourStep> bicyclesAndSecretary() {
       {"723-bicycle-route", false,
        [](T& t) {
          auto map = as<PublicBicycleViewController>(t.frontScreen());
-         if (!map) return false;
-         t.window()->layoutIfNeeded();
-         if (!t.tap(nearestBicyclePin(*map))) return false;
+         auto pin = map ? nearestStation(*map) : nullptr;
+         if (!pin) return false;
+         // Selected as a finger's tap selects it: the pin blinks, and a tap while it has faded goes to the map.
+         t.act();
+         map->GMapView->selectAnnotation(pin, true);
          if (!t.settleUntil([&map] { return map->openCard() && !map->openCard()->isWaiting(); })) return false;
          t.act();
          if (!t.tap(map->openCard()->routeButton())) return false;
