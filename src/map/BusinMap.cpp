@@ -18,12 +18,6 @@
 
 using platform::base::Record;
 
-namespace {
-
-constexpr const char* kStopImage = "bus";
-
-}  // namespace
-
 BusinMap::BusinMap() : request_(std::make_unique<Record>(Record::object())) {}
 
 BusinMap::~BusinMap() = default;
@@ -104,15 +98,7 @@ std::shared_ptr<platform::map::AnnotationView> BusinMap::viewForAnnotation(
   if (std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) return RestmapView(mapView, annotation);
   if (!std::dynamic_pointer_cast<BusStopAnnotation>(annotation)) return nullptr;
   auto view = routePinView(mapView, annotation);
-  view->setImage(platform::render::imageNamed(kStopImage));
+  view->setImage(platform::render::imageNamed("bus"));
   view->setCanShowCallout(true);
   return view;
-}
-
-std::optional<platform::base::EdgeInsets> BusinMap::pinReach(const platform::map::Annotation& annotation) {
-  if (auto reach = BaseMapViewController::pinReach(annotation)) return reach;
-  auto image = dynamic_cast<const BusStopAnnotation*>(&annotation) ? platform::render::imageNamed(kStopImage) : nullptr;
-  if (!image) return std::nullopt;
-  const auto size = image->size();
-  return platform::base::EdgeInsets{size.height / 2, size.width / 2, size.height / 2, size.width / 2};
 }

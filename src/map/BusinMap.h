@@ -46,8 +46,6 @@ class BusinMap : public BaseMapViewController, public ShowInMapRole {
 
   std::shared_ptr<platform::map::AnnotationView> viewForAnnotation(
       platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation) override;
-  // A stop's pin is its picture, centred on the stop.
-  std::optional<platform::base::EdgeInsets> pinReach(const platform::map::Annotation& annotation) override;
 
  private:
   std::unique_ptr<platform::base::Record> request_;

@@ -334,22 +334,29 @@ TEST_F(RouteMapsTest, EveryRouteOpensWithItsLinesAndBothEndsWhereNothingCoversTh
   struct Case {
     const char* screen;
     std::function<std::shared_ptr<BaseMapViewController>()> open;
+    bool fromCard;  // asked for on a point's card, which stays open over the route
   };
   const Case cases[] = {
-      {"transit plan map", [this] { return transitPlanMap(); }},
-      {"walk-leg map", [this] { return walkLegMap(); }},
-      {"drive map", [this] { return driveMap(); }},
-      {"bus line map", [this] { return busLineMap(); }},
-      {"parking route", [this] { return parkingRoute(); }},
-      {"service-station route", [this] { return servicePointRoute("DriversTrainingViewController", 100); }},
-      {"Around Me route", [this] { return servicePointRoute("ConvenienceViewController", 102); }},
-      {"bicycle walk", [this] { return bicycleWalk(); }},
+      {"transit plan map", [this] { return transitPlanMap(); }, false},
+      {"walk-leg map", [this] { return walkLegMap(); }, false},
+      {"drive map", [this] { return driveMap(); }, false},
+      {"bus line map", [this] { return busLineMap(); }, false},
+      {"parking route", [this] { return parkingRoute(); }, false},
+      {"service-station route", [this] { return servicePointRoute("DriversTrainingViewController", 100); }, true},
+      {"Around Me route", [this] { return servicePointRoute("ConvenienceViewController", 102); }, true},
+      {"bicycle walk", [this] { return bicycleWalk(); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
     auto screen = c.open();
     if (screen) check(*screen);
     EXPECT_TRUE(screen) << "reached";
+    if (screen)
+      EXPECT_EQ(
+          std::count_if(screen->GMapView->annotations().begin(), screen->GMapView->annotations().end(),
+                        [](const auto& a) { return std::dynamic_pointer_cast<CalloutMapAnnotation>(a) != nullptr; }),
+          c.fromCard ? 1 : 0)
+          << "the card";
     nav_->popToRootViewControllerAnimated(false);
     settle(0.5);
   }
