@@ -103,14 +103,19 @@ class RouteMapsTest : public MapScreenTest {
   }
   // The first transit plan from a bank on 中山路 to 文三路, opened from the plan list: its first walk is long
   // enough for a bicycle.
-  std::shared_ptr<PlanDetailsViewController> planDetails() {
-    auto list = std::dynamic_pointer_cast<PlaningListViewController>(
-        ScreenRegistry::shared().create("PlaningListViewController"));
-    if (!list) return nullptr;
-    list->setPlaces(place("禾沙银行中山支行", bank_), place("文三路", wensan_));
-    push(list);
+  // A plan screen opened for the trip as the trip start page opens it.
+  template <class Screen>
+  std::shared_ptr<Screen> plansOfTheTrip(const char* className) {
+    auto plans = std::dynamic_pointer_cast<Screen>(ScreenRegistry::shared().create(className));
+    if (!plans) return nullptr;
+    plans->setPlaces(place("禾沙银行中山支行", bank_), place("文三路", wensan_));
+    push(plans);
     settle();
-    if (!list->table() || list->table()->numberOfSections() == 0) return nullptr;
+    return plans;
+  }
+  std::shared_ptr<PlanDetailsViewController> planDetails() {
+    auto list = plansOfTheTrip<PlaningListViewController>("PlaningListViewController");
+    if (!list || !list->table() || list->table()->numberOfSections() == 0) return nullptr;
     auto row = list->table()->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
     if (!tapView(row)) return nullptr;
     settle();
@@ -133,13 +138,7 @@ class RouteMapsTest : public MapScreenTest {
     return walk;
   }
   std::shared_ptr<BaseMapViewController> driveMap() {
-    auto details = std::dynamic_pointer_cast<ByCarDetailViewController>(
-        ScreenRegistry::shared().create("ByCarDetailViewController"));
-    if (!details) return nullptr;
-    details->setPlaces(place("禾沙银行中山支行", bank_), place("文三路", wensan_));
-    push(details);
-    settle();
-    if (!tapText("Map")) return nullptr;
+    if (!plansOfTheTrip<ByCarDetailViewController>("ByCarDetailViewController") || !tapText("Map")) return nullptr;
     settle();
     return front<BaseMapViewController>();
   }
