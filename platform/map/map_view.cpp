@@ -307,6 +307,45 @@ MapRect MapView::mapRectThatFits(const MapRect& rect, const EdgeInsets& padding)
   return {{cx - w / 2, cy - h / 2}, {w, h}};
 }
 
+MapRect MapView::mapRectThatFits(const std::vector<PointReach>& points, const EdgeInsets& padding) const {
+  auto b = bounds();
+  if (points.empty() || b.isEmpty()) return visibleMapRect();
+  const double availW = std::max(1.0, b.width() - padding.left - padding.right);
+  const double availH = std::max(1.0, b.height() - padding.top - padding.bottom);
+  // What the points and their reaches take up along each axis at a zoom, in view points.
+  struct Span {
+    double left, top, right, bottom;
+  };
+  auto spanAt = [&](double zoom) {
+    const double scale = 1 / mapPointsPerPoint(zoom);
+    Span s{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const auto& p : points) {
+      s.left = std::min(s.left, p.point.x * scale - p.reach.left);
+      s.top = std::min(s.top, p.point.y * scale - p.reach.top);
+      s.right = std::max(s.right, p.point.x * scale + p.reach.right);
+      s.bottom = std::max(s.bottom, p.point.y * scale + p.reach.bottom);
+    }
+    return s;
+  };
+  auto overflow = [&](const Span& s) { return std::max(s.right - s.left - availW, s.bottom - s.top - availH); };
+  // Down from the closest zoom in small steps: reaches that face each other
+  // overlap less as the points spread, so what the points take up need not
+  // grow steadily with the zoom.
+  constexpr double kStep = 1.0 / 32;
+  double zoom = kMaxZoomLevel, nearest = HUGE_VAL;
+  for (double z = kMaxZoomLevel; z >= kMinZoomLevel; z -= kStep) {
+    const double over = overflow(spanAt(z));
+    if (over < nearest) nearest = over, zoom = z;
+    if (over <= 0) break;
+  }
+  const Span s = spanAt(zoom);
+  const double mpp = mapPointsPerPoint(zoom);
+  // The middle of what they take up goes to the middle of the padded area.
+  const double left = (s.left + s.right) / 2 - padding.left - availW / 2;
+  const double top = (s.top + s.bottom) / 2 - padding.top - availH / 2;
+  return {{left * mpp, top * mpp}, {b.width() * mpp, b.height() * mpp}};
+}
+
 void MapView::setVisibleMapRect(const MapRect& rect, const EdgeInsets& padding, bool animated) {
   endFollowing();
   MapRect fit = mapRectThatFits(rect, padding);
@@ -663,7 +702,11 @@ void MapView::selectAnnotation(const std::shared_ptr<Annotation>& annotation, bo
   if (!annotation || std::find(annotations_.begin(), annotations_.end(), annotation) == annotations_.end()) return;
   auto current = selected_.lock();
   if (current == annotation) return;
-  if (current) deselectAnnotation(current, animated);
+  if (current) {
+    deselectAnnotation(current, animated);
+    // The delegate may have taken it off the map on hearing of the other's deselection.
+    if (std::find(annotations_.begin(), annotations_.end(), annotation) == annotations_.end()) return;
+  }
   auto view = viewForAnnotation(annotation.get());
   if (!view) view = makeAnnotationView(annotation);
   selected_ = annotation;

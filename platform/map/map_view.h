@@ -45,6 +45,13 @@ class TileCache;
 
 enum class UserTrackingMode { None, Follow };
 
+// A map point and how far what stands on it (a pin, a callout) reaches out
+// from it, in view points.
+struct PointReach {
+  MapPoint point;
+  platform::base::EdgeInsets reach;
+};
+
 // Every operation is optional.
 class MapViewDelegate {
  public:
@@ -113,6 +120,11 @@ class MapView : public platform::ui::View {
   void setVisibleMapRect(const MapRect& rect, const platform::base::EdgeInsets& padding, bool animated);
   // The map rect that setVisibleMapRect would show for rect and padding.
   MapRect mapRectThatFits(const MapRect& rect, const platform::base::EdgeInsets& padding = {}) const;
+  // The map rect, of this view's shape, that shows every point with all it
+  // reaches inside this view's bounds less the padding, at the highest zoom
+  // that does so (when none does, at the one that comes nearest); no point:
+  // the visible map rect.
+  MapRect mapRectThatFits(const std::vector<PointReach>& points, const platform::base::EdgeInsets& padding) const;
   // Rotation is never done; the flags are kept for screens that set them.
   bool isRotateEnabled() const { return rotateEnabled_; }
   void setRotateEnabled(bool enabled) { rotateEnabled_ = enabled; }

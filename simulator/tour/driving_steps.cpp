@@ -236,6 +236,8 @@ std::vector<TourStep> serviceStations() {
          t.settle(0.5);
          return list->view()->window() == nullptr;
        }},
+      // The one point left, its card, and the walk to it under the card.
+      {"623-stations-route", false, [](T& t) { return servicePointRoute(t); }},
   };
 }
 
@@ -348,6 +350,22 @@ std::vector<TourStep> parkingAndTaxi() {
          t.settle(0.5);
          map->GMapView->waitForTiles();
          return true;
+       }},
+      {"612-taxi-callout", false,
+       [](T& t) {
+         // The point furthest to the right, its callout whole on the map.
+         auto map = as<BestTrickCarViewController>(t.frontScreen());
+         if (!map) return false;
+         std::shared_ptr<platform::map::AnnotationView> rightmost;
+         for (const auto& a : map->GMapView->annotations()) {
+           auto view = map->GMapView->viewForAnnotation(a.get());
+           if (map->kindOf(*a) != BestTrickCarViewController::PinKind::TaxiPoint || !view || !view->window()) continue;
+           if (!rightmost || view->frame().maxX() > rightmost->frame().maxX()) rightmost = view;
+         }
+         if (!t.tap(rightmost)) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return rightmost->calloutView() != nullptr;
        }},
   };
 }

@@ -12,7 +12,9 @@
 #include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/map/BusinMap.h"
+#include "src/map/CallOutAnnotationVifew.h"
 #include "src/map/CommonMapViewController.h"
+#include "src/map/CustommMapCell.h"
 #include "src/map/MapPointAnnotations.h"
 #include "src/map/OfflineMapViewController.h"
 #include "src/map/ServicePointMap.h"
@@ -102,6 +104,22 @@ bool firstServicePointCard(TourDriver& t) {
   auto map = as<ServicePointMapViewController>(t.frontScreen());
   t.act();
   if (!map || !selectFirstServicePoint(*map)) return false;
+  t.settle(0.5);
+  map->GMapView->waitForTiles();
+  return true;
+}
+
+bool servicePointRoute(TourDriver& t) {
+  auto map = as<ServicePointMapViewController>(t.frontScreen());
+  if (!map || (!map->callout() && !selectFirstServicePoint(*map))) return false;
+  t.settle(0.5);
+  auto bubble =
+      std::dynamic_pointer_cast<CallOutAnnotationVifew>(map->GMapView->viewForAnnotation(map->callout().get()));
+  if (!bubble || !bubble->contentView() || bubble->contentView()->subviews().empty()) return false;
+  auto card = std::dynamic_pointer_cast<CustommMapCell>(bubble->contentView()->subviews().front());
+  t.act();
+  if (!card || !t.tap(card->routeButton())) return false;
+  if (!t.settleUntil([&map] { return !map->GMapView->overlays().empty(); })) return false;
   t.settle(0.5);
   map->GMapView->waitForTiles();
   return true;

@@ -20,6 +20,8 @@ std::vector<TourStep> mapFramework();
 bool servicePointsOf(TourDriver& t, const std::string& screenClass, int categoryTag);
 // Its first point's card.
 bool firstServicePointCard(TourDriver& t);
+// The walk from the position to the point whose card is open (else the first point's).
+bool servicePointRoute(TourDriver& t);
 // A search's pins are on the map and its overlay has gone.
 bool servicePointsShown(ServicePointMapViewController& map);
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/map/map_view.h"
+#include "platform/ui/button.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/touch_driver.h"
@@ -31,13 +32,19 @@ bool bicycleMapReady(const std::shared_ptr<platform::ui::ViewController>& front)
   return false;
 }
 
-// The view of the nearest station's pin (tag 0).
-std::shared_ptr<platform::ui::View> nearestBicyclePin(PublicBicycleViewController& map) {
+// The nearest station's pin (tag 0).
+std::shared_ptr<BasicMapAnnotation> nearestStation(PublicBicycleViewController& map) {
   for (const auto& annotation : map.GMapView->annotations()) {
     auto pin = std::dynamic_pointer_cast<BasicMapAnnotation>(annotation);
-    if (pin && pin->tag() == 0) return map.GMapView->viewForAnnotation(pin.get());
+    if (pin && pin->tag() == 0) return pin;
   }
   return nullptr;
+}
+
+// Its view.
+std::shared_ptr<platform::ui::View> nearestBicyclePin(PublicBicycleViewController& map) {
+  auto pin = nearestStation(map);
+  return pin ? map.GMapView->viewForAnnotation(pin.get()) : nullptr;
 }
 
 bool tilesDrawn(const std::shared_ptr<platform::ui::ViewController>& front) {
@@ -80,6 +87,7 @@ std::vector<TourStep> aroundMe() {
          map->GMapView->waitForTiles();
          return platform::base::textOf(map->points().front(), "_name").find("医院") != std::string::npos;
        }},
+      {"704-around-me-route", false, [](T& t) { return servicePointRoute(t); }},
   };
 }
 
@@ -108,6 +116,21 @@ std::vector<TourStep> bicyclesAndSecretary() {
          t.finger().slowDrag({from.x, from.y + 60}, {from.x, from.y - 60});
          t.settle(PublicBicycleViewController::kSearchDelay + 0.2);
          return t.settleUntil([&t] { return bicycleMapReady(t.frontScreen()); }) && tilesDrawn(map);
+       }},
+      // The nearest station's card again, and the walk to it.
+      {"723-bicycle-route", false,
+       [](T& t) {
+         auto map = as<PublicBicycleViewController>(t.frontScreen());
+         auto pin = map ? nearestStation(*map) : nullptr;
+         if (!pin) return false;
+         // Selected as a finger's tap selects it: the pin blinks, and a tap while it has faded goes to the map.
+         t.act();
+         map->GMapView->selectAnnotation(pin, true);
+         if (!t.settleUntil([&map] { return map->openCard() && !map->openCard()->isWaiting(); })) return false;
+         t.act();
+         if (!t.tap(map->openCard()->routeButton())) return false;
+         return t.settleUntil([&map] { return !map->GMapView->overlays().empty(); }) && (t.settle(0.5), true) &&
+                tilesDrawn(map);
        }},
       // The travel secretary, as the weather card's tile opens it.
       {"730-secretary", true,

@@ -166,8 +166,11 @@ std::shared_ptr<platform::map::AnnotationView> BestTrickCarViewController::viewF
 }
 
 void BestTrickCarViewController::didSelectAnnotationView(platform::map::MapView&, platform::map::AnnotationView& view) {
-  // Only the confirm pin starts a query, once; any other pin just shows its callout.
-  if (confirmNotAdded || !toConfirm || view.annotation() != toConfirm) return;
+  // Only the confirm pin starts a query, once; any other pin just shows its callout, whole.
+  if (confirmNotAdded || !toConfirm || view.annotation() != toConfirm) {
+    revealCallout(view);
+    return;
+  }
   clearing_ = true;
   if (GMapView) GMapView->removeAnnotation(toConfirm);
   clearing_ = false;

@@ -6,17 +6,60 @@
 #include "platform/render/image.h"
 #include "platform/store/plist.h"
 #include "platform/ui/application.h"
+#include "platform/ui/control.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/progress_hud.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/map/MapValues.h"
 #include "src/map/NaviRoute.h"
 
+using platform::base::EdgeInsets;
+using platform::base::Point;
 using platform::base::Rect;
+
+namespace {
+
+// The room left between what a route fit shows and the edges of the part of the map seen.
+constexpr double kFitMargin = 8;
+// How far the widest route line (a connector) reaches out from its points.
+constexpr double kLineReach = 4;
+// The Start and End flags are drops whose tip, this far above the image's
+// lower edge, marks the point; the other route pins are round and centred on it.
+constexpr double kDropTipAboveBottom = 3.7;
+
+// Where a route pin of this image stands from its point.
+Point routePinOffset(const std::string& image, double height) {
+  if (image == "startPoint" || image == "endPoint") return {0, kDropTipAboveBottom - height / 2};
+  return {0, 0};
+}
+
+// How far a pin view of this size reaches out from its point, its centre standing off the point by offset.
+EdgeInsets reachOf(platform::base::Size size, Point offset) {
+  return {size.height / 2 - offset.y, size.width / 2 - offset.x, size.height / 2 + offset.y, size.width / 2 + offset.x};
+}
+
+// The parts of a view drawn over what lies below it, in window points: the
+// whole view when it has a background of its own or is a control, a text or
+// a picture, else the drawn parts of its subviews. The "Please wait..."
+// overlay passes and counts for nothing.
+void drawnParts(const platform::ui::View& view, std::vector<Rect>& parts) {
+  if (view.isHidden() || view.alpha() <= 0.01 || view.isKindOf<platform::ui::ProgressHUD>()) return;
+  const bool opaque = !view.backgroundColor().isClear() || view.isKindOf<platform::ui::Control>() ||
+                      view.isKindOf<platform::ui::Label>() || view.isKindOf<platform::ui::ImageView>();
+  if (opaque) {
+    parts.push_back(view.convert(view.bounds(), nullptr));
+    return;
+  }
+  for (const auto& sub : view.subviews()) drawnParts(*sub, parts);
+}
+
+}  // namespace
 
 BaseMapViewController::BaseMapViewController(std::string interfaceFile) : PathPlanningOfMap(std::move(interfaceFile)) {}
 
@@ -68,7 +111,6 @@ std::shared_ptr<platform::ui::Button> BaseMapViewController::addLocateButton(std
       weak_from_this(), [action = std::move(action)](platform::ui::Control&, const platform::ui::Event*) { action(); },
       platform::ui::ControlEvent::TouchUpInside);
   view()->addSubview(button);
-  mapControls_.push_back(button);
   return button;
 }
 
@@ -87,7 +129,6 @@ void BaseMapViewController::zoomMapBtn() {
         },
         platform::ui::ControlEvent::TouchUpInside);
     view()->addSubview(b);
-    mapControls_.push_back(b);
     return b;
   };
   auto zoomIn =
@@ -130,10 +171,14 @@ Rect BaseMapViewController::visibleMapArea() {
   if (!isViewLoaded()) return seen;
   // A map laid out before the screen took its place below the bars reaches past its view.
   seen = seen.intersection(GMapView->convertFrom(view()->bounds(), view().get()));
-  for (const auto& weak : mapControls_) {
-    auto control = weak.lock();
-    if (!control || control->isHidden() || control->alpha() <= 0 || control->superview() != view()) continue;
-    const Rect covered = GMapView->convertFrom(control->bounds(), control.get()).intersection(seen);
+  std::vector<Rect> covers;
+  bool aboveMap = false;
+  for (const auto& sub : view()->subviews()) {
+    if (aboveMap) drawnParts(*sub, covers);
+    aboveMap = aboveMap || sub == GMapView;
+  }
+  for (const Rect& cover : covers) {
+    const Rect covered = GMapView->convertFrom(cover, nullptr).intersection(seen);
     if (covered.isEmpty()) continue;
     const double fromLeft = covered.maxX() - seen.minX(), fromRight = seen.maxX() - covered.minX();
     const double fromTop = covered.maxY() - seen.minY(), fromBottom = seen.maxY() - covered.minY();
@@ -153,16 +198,65 @@ Rect BaseMapViewController::visibleMapArea() {
   return seen;
 }
 
-platform::base::EdgeInsets BaseMapViewController::routeFitPadding() {
-  auto padding = PathPlanningOfMap::routeFitPadding();
-  if (!GMapView) return padding;
+void BaseMapViewController::fitRoute(const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
+                                     const std::vector<std::shared_ptr<platform::map::Annotation>>& pins) {
+  if (!GMapView) return;
+  std::vector<platform::map::PointReach> points;
+  const EdgeInsets lineReach{kLineReach, kLineReach, kLineReach, kLineReach};
+  for (const auto& line : lines) {
+    if (!line) continue;
+    const auto r = line->boundingMapRect();
+    for (const platform::map::MapPoint corner :
+         {r.origin, platform::map::MapPoint{r.maxX(), r.minY()}, platform::map::MapPoint{r.minX(), r.maxY()},
+          platform::map::MapPoint{r.maxX(), r.maxY()}})
+      points.push_back({corner, lineReach});
+  }
+  auto shown = pins;
+  if (auto card = routeCallout()) shown.push_back(card);
+  for (const auto& pin : shown)
+    if (auto reach = pin ? pinReach(*pin) : std::nullopt)
+      points.push_back({platform::map::mapPointForCoordinate(pin->coordinate()), *reach});
+  if (points.empty()) return;
   const Rect map = GMapView->bounds(), seen = visibleMapArea();
-  if (seen.isEmpty()) return padding;
-  padding.top += seen.minY() - map.minY();
-  padding.left += seen.minX() - map.minX();
-  padding.bottom += map.maxY() - seen.maxY();
-  padding.right += map.maxX() - seen.maxX();
-  return padding;
+  EdgeInsets padding{kFitMargin, kFitMargin, kFitMargin, kFitMargin};
+  if (!seen.isEmpty()) {
+    padding.top += seen.minY() - map.minY();
+    padding.left += seen.minX() - map.minX();
+    padding.bottom += map.maxY() - seen.maxY();
+    padding.right += map.maxX() - seen.maxX();
+  }
+  GMapView->setVisibleMapRect(GMapView->mapRectThatFits(points, padding), {}, true);
+}
+
+std::optional<EdgeInsets> BaseMapViewController::pinReach(const platform::map::Annotation& annotation) {
+  // The map stands a view with its centre at the point moved by the view's centre offset.
+  if (auto view = GMapView ? GMapView->viewForAnnotation(&annotation) : nullptr)
+    return reachOf(view->bounds().size, view->centerOffset());
+  const char* name = routePinImage(annotation);
+  auto image = name ? platform::render::imageNamed(name) : nullptr;
+  if (!image) return std::nullopt;
+  return reachOf(image->size(), routePinOffset(name, image->size().height));
+}
+
+void BaseMapViewController::revealCallout(platform::map::AnnotationView& view) {
+  const auto callout = view.calloutView();
+  if (!GMapView || !callout) return;
+  const Rect pin = view.convert(view.bounds(), GMapView.get());
+  const Rect bubble = callout->convert(callout->bounds(), GMapView.get());
+  const double left = std::min(pin.minX(), bubble.minX()), right = std::max(pin.maxX(), bubble.maxX());
+  const double top = std::min(pin.minY(), bubble.minY()), bottom = std::max(pin.maxY(), bubble.maxY());
+  const Rect seen = visibleMapArea().insetBy(kFitMargin, kFitMargin);
+  // The least move that brings both edges in; the left and top ones win when it is larger than the part seen.
+  auto shift = [](double low, double high, double from, double to) {
+    double by = high > to ? high - to : 0;
+    if (low - by < from) by = low - from;
+    return by;
+  };
+  const double dx = shift(left, right, seen.minX(), seen.maxX());
+  const double dy = shift(top, bottom, seen.minY(), seen.maxY());
+  if (dx == 0 && dy == 0) return;
+  const auto bounds = GMapView->bounds();
+  GMapView->setCenterCoordinate(GMapView->convertPoint({bounds.midX() + dx, bounds.midY() + dy}, GMapView.get()), true);
 }
 
 // ---- the app's name and scheme ----
@@ -250,11 +344,27 @@ std::shared_ptr<platform::map::OverlayView> BaseMapViewController::viewForOverla
 std::shared_ptr<platform::map::AnnotationView> BaseMapViewController::routePinView(
     platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation) {
   auto view = mapView.dequeueReusableAnnotationView(kRoutePinIdentifier);
-  if (view)
+  if (view) {
     view->setAnnotation(annotation);
-  else
+    // Centred until its maker says otherwise: it may have been a flag.
+    view->setCenterOffset({0, 0});
+  } else {
     view = std::make_shared<platform::map::AnnotationView>(annotation, kRoutePinIdentifier);
+  }
   return view;
+}
+
+const char* BaseMapViewController::routePinImage(const platform::map::Annotation& annotation) {
+  if (auto step = dynamic_cast<const NaviAnnotation*>(&annotation)) {
+    static constexpr const char* kStepImages[] = {"car", "man", "bus", "T_walkbike"};
+    return step->type >= 0 && step->type <= 3 ? kStepImages[step->type] : nullptr;
+  }
+  if (auto end = dynamic_cast<const OriginAnnotation*>(&annotation)) {
+    if (end->type == 3) return "T_walkbike";
+    if (end->title() == platform::ui::localized("Start")) return "startPoint";
+    if (end->title() == platform::ui::localized("End")) return "endPoint";
+  }
+  return nullptr;
 }
 
 std::shared_ptr<platform::map::AnnotationView> BaseMapViewController::RestmapView(
@@ -262,18 +372,10 @@ std::shared_ptr<platform::map::AnnotationView> BaseMapViewController::RestmapVie
   if (!std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) return nullptr;
   auto view = routePinView(mapView, annotation);
   view->setCanShowCallout(true);
-  const char* image = nullptr;
-  if (auto step = std::dynamic_pointer_cast<NaviAnnotation>(annotation)) {
-    static constexpr const char* kStepImages[] = {"car", "man", "bus", "T_walkbike"};
-    if (step->type >= 0 && step->type <= 3) image = kStepImages[step->type];
-  } else if (auto end = std::dynamic_pointer_cast<OriginAnnotation>(annotation)) {
-    if (end->type == 3)
-      image = "T_walkbike";
-    else if (end->title() == platform::ui::localized("Start"))
-      image = "startPoint";
-    else if (end->title() == platform::ui::localized("End"))
-      image = "endPoint";
+  if (const char* name = routePinImage(*annotation)) {
+    auto image = platform::render::imageNamed(name);
+    view->setImage(image);
+    view->setCenterOffset(routePinOffset(name, image ? image->size().height : 0));
   }
-  if (image) view->setImage(platform::render::imageNamed(image));
   return view;
 }

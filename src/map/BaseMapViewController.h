@@ -69,18 +69,34 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   std::shared_ptr<platform::map::AnnotationView> RestmapView(
       platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation);
 
+  // The image of a route pin (Start, End, a step): null for other annotations
+  // and for steps of a type without one.
+  static const char* routePinImage(const platform::map::Annotation& annotation);
+
   // A view from the reuse queue under kRoutePinIdentifier bound to the annotation, or a new one.
   static std::shared_ptr<platform::map::AnnotationView> routePinView(
       platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation);
 
   // The part of the map view the user sees, in the map view's points: within
   // the screen's view (a map laid out at load from the whole screen reaches
-  // below it once the screen sits under the bars) and clear of the zoom and
-  // locate-me buttons laid over the map. Each button takes a strip off the
-  // edge of the part where it costs the least area.
+  // below it) and clear of what the screen lays over its map (bands, panels,
+  // buttons; not the passing "Please wait..." overlay). Each covering view
+  // takes a strip off the edge of the part where it costs the least area.
   platform::base::Rect visibleMapArea();
-  // The margin of the base, counted from the edges of the part the user sees.
-  platform::base::EdgeInsets routeFitPadding() override;
+  // Fits the lines, the pins and the card left open over the route
+  // (routeCallout), as far as each one's drawing reaches, into the part of
+  // the map the user sees.
+  void fitRoute(const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
+                const std::vector<std::shared_ptr<platform::map::Annotation>>& pins) override;
+  // How far the drawing of a pin reaches out from its point: the view the map
+  // shows for it now, else the route pin's image; nothing when not known.
+  virtual std::optional<platform::base::EdgeInsets> pinReach(const platform::map::Annotation& annotation);
+  // The anchor of a callout card that stays open over a route drawn after it
+  // (none here).
+  virtual std::shared_ptr<platform::map::Annotation> routeCallout() const { return nullptr; }
+  // Moves the map, animated, just so far that the view's callout and the pin
+  // show whole in the part of the map the user sees.
+  void revealCallout(platform::map::AnnotationView& view);
 
   // ---- map delegate ----
   std::shared_ptr<platform::map::OverlayView> viewForOverlay(
@@ -90,8 +106,4 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   void setIsFirstAppear(bool value) { isFirstAppear = value; }
   std::shared_ptr<platform::map::MapView> GMapView;
   double zoomLevel = kInitialZoomLevel;
-
- private:
-  // The buttons this class has laid over the map.
-  std::vector<std::weak_ptr<platform::ui::View>> mapControls_;
 };

@@ -21,12 +21,6 @@ using platform::base::NotificationCenter;
 using platform::base::Record;
 using platform::map::Coordinate;
 
-namespace {
-
-constexpr double kFitPadding = 20;
-
-}  // namespace
-
 PathPlanningOfMap::PathPlanningOfMap(std::string interfaceFile)
     : BasicViewController(std::move(interfaceFile)),
       m_pProgressHUD(std::make_unique<WaitOverlay>()),
@@ -271,44 +265,35 @@ void PathPlanningOfMap::searchRequestDidFail(const platform::map::SearchRequest&
 
 // ---- drawing ----
 
-void PathPlanningOfMap::addDefaultAnnotations() {
+std::vector<std::shared_ptr<platform::map::Annotation>> PathPlanningOfMap::addDefaultAnnotations() {
   const int type = routePlanningType == kWalkBikeDrawn ? 3 : 0;
   auto start = std::make_shared<OriginAnnotation>(startCoordinate, platform::ui::localized("Start"));
   auto end = std::make_shared<OriginAnnotation>(destinationCoordinate, platform::ui::localized("End"));
   start->type = end->type = type;
   if (PathGMapView) PathGMapView->addAnnotations({start, end});
+  return {start, end};
 }
 
 bool PathPlanningOfMap::presentCurrentCourse() {
   if (!route || currentCourse < 0) return false;
   const size_t index = size_t(currentCourse);
+  std::vector<std::shared_ptr<platform::map::Annotation>> pins;
   if (routePlanningType == kTransitPlans) {
     if (index >= route->transits.size()) return false;
-    addDefaultAnnotations();
+    pins = addDefaultAnnotations();
     naviRoute = NaviRoute::naviRouteForTransit(route->transits[index].get());
   } else {
     if (index >= route->paths.size()) return false;
     static constexpr int kStepTypeOfRoute[] = {0, 1, 0, 0, 3};
     const int type = routePlanningType >= 0 && routePlanningType <= 4 ? kStepTypeOfRoute[routePlanningType] : 0;
-    addDefaultAnnotations();
+    pins = addDefaultAnnotations();
     naviRoute = NaviRoute::naviRouteForPath(route->paths[index].get(), type);
   }
   if (!PathGMapView) return true;
   naviRoute->addToMapView(PathGMapView);
-  platform::map::MapRect rect;
-  if (!naviRoute->routePolylines.empty()) {
-    rect = CommonUtility::mapRectForOverlays(naviRoute->routePolylines);
-  } else {
-    // Nothing to fit but the two ends.
-    rect = CommonUtility::minMapRectForMapPoints({platform::map::mapPointForCoordinate(startCoordinate),
-                                                  platform::map::mapPointForCoordinate(destinationCoordinate)});
-  }
-  if (rect.size.width > 0 || rect.size.height > 0) PathGMapView->setVisibleMapRect(rect, routeFitPadding(), true);
+  pins.insert(pins.end(), naviRoute->naviAnnotations.begin(), naviRoute->naviAnnotations.end());
+  fitRoute({naviRoute->routePolylines.begin(), naviRoute->routePolylines.end()}, pins);
   return true;
-}
-
-platform::base::EdgeInsets PathPlanningOfMap::routeFitPadding() {
-  return {kFitPadding, kFitPadding, kFitPadding, kFitPadding};
 }
 
 void PathPlanningOfMap::clearRoute() {
@@ -335,5 +320,5 @@ void PathPlanningOfMap::presentCurrentBusLine(const platform::map::BusLines& lin
   auto polyline = CommonUtility::polylineForBusLine(&line);
   if (!polyline) return;
   PathGMapView->addOverlay(polyline);
-  PathGMapView->setVisibleMapRect(polyline->boundingMapRect(), routeFitPadding(), true);
+  fitRoute({polyline}, {stops.begin(), stops.end()});
 }

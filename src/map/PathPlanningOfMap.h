@@ -40,8 +40,10 @@
 #include "src/roles/Notices.h"
 
 namespace platform::map {
+class Annotation;
 class MapView;
-}
+class Overlay;
+}  // namespace platform::map
 class NaviRoute;
 class POIAnnotation;
 
@@ -85,13 +87,15 @@ class PathPlanningOfMap : public BasicViewController, public platform::map::Sear
   // Draws transit or path currentCourse of route with Start and End pins and
   // fits the map to it; false (and nothing drawn) when route has no such element.
   bool presentCurrentCourse();
-  void addDefaultAnnotations();
+  // The Start and End pins, as added.
+  std::vector<std::shared_ptr<platform::map::Annotation>> addDefaultAnnotations();
   // Forgets the route and takes its overlays and its Start and End pins off the map.
   void clearRoute();
-  // How far in from the map view's edges a drawn route or bus line is fitted:
-  // a margin that holds the Start and End pins (a map screen adds what covers
-  // its map).
-  virtual platform::base::EdgeInsets routeFitPadding();
+  // Moves the map, animated, to show whole what a drawing has just put on it:
+  // the lines and the pins. A screen without a map shows nothing; the map
+  // screen base fits them into the part of its map that nothing covers.
+  virtual void fitRoute(const std::vector<std::shared_ptr<platform::map::Overlay>>& /*lines*/,
+                        const std::vector<std::shared_ptr<platform::map::Annotation>>& /*pins*/) {}
   // Draws the first line with its stops; earlier pins and overlays stay.
   void presentCurrentBusLine(const platform::map::BusLines& lines);
 

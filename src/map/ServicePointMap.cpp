@@ -595,7 +595,12 @@ void ServicePointMapViewController::userRoutePlanning() {
   setDestinationCoordinate(*destination);
   clearRoute();
   searchTypeAction(kWalkDrawn);
-  if (_calloutAnnotation && GMapView) GMapView->selectAnnotation(_calloutAnnotation, false);
+  // The card stays open over the route: its pin stays selected. Selecting
+  // the card's anchor instead would deselect the pin, which closes the card.
+}
+
+std::shared_ptr<platform::map::Annotation> ServicePointMapViewController::routeCallout() const {
+  return _calloutAnnotation;
 }
 
 void ServicePointMapViewController::userLogin() {

@@ -131,6 +131,7 @@ class ServicePointMapViewController : public BaseMapViewController,
   void noticeUserLoginOutState() override;
   void pushToPopListPage();
   void returnBackSelectAdd(long row) override;
+  std::shared_ptr<platform::map::Annotation> routeCallout() const override;
 
   // ---- map, field and tap callbacks ----
   std::shared_ptr<platform::map::AnnotationView> viewForAnnotation(

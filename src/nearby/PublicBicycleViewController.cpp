@@ -501,6 +501,10 @@ void PublicBicycleViewController::userRoutePlanning() {
   // which closes the card.
 }
 
+std::shared_ptr<platform::map::Annotation> PublicBicycleViewController::routeCallout() const {
+  return _calloutAnnotation;
+}
+
 void PublicBicycleViewController::noticeUserLoginOutState() {
   ExamplesOfobjects::userLoginOutPromtState(sharedAs<platform::ui::ViewController>());
 }

@@ -84,6 +84,7 @@ class PublicBicycleViewController : public BaseMapViewController,
   // ---- delegates ----
   void userRoutePlanning() override;
   void noticeUserLoginOutState() override;
+  std::shared_ptr<platform::map::Annotation> routeCallout() const override;
   void returnSelectData(int row) override;
   void returnBackSelectAdd(long row) override;
   bool textFieldShouldReturn(platform::ui::TextField& field) override;

@@ -77,6 +77,7 @@ void WalkMapViewController::showWalks() {
     setStartCoordinate(search.walk->origin);
     setDestinationCoordinate(search.walk->destination);
     clearRoute();
+    forgetLegs();
     searchTypeAction(kWalkDrawn);
     return;
   }
@@ -95,6 +96,7 @@ void WalkMapViewController::showWalks() {
       setStartCoordinate(ride.start);
       setDestinationCoordinate(ride.startBicycle);
       clearRoute();
+      forgetLegs();
       m_iMarkBicycle = 1;
       searchTypeAction(kWalkDrawn);
       break;
@@ -113,6 +115,18 @@ void WalkMapViewController::showWalks() {
       searchTypeAction(kWalkDrawn);
       break;
   }
+}
+
+void WalkMapViewController::forgetLegs() {
+  legLines_.clear();
+  legPins_.clear();
+}
+
+void WalkMapViewController::fitRoute(const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
+                                     const std::vector<std::shared_ptr<platform::map::Annotation>>& pins) {
+  legLines_.insert(legLines_.end(), lines.begin(), lines.end());
+  legPins_.insert(legPins_.end(), pins.begin(), pins.end());
+  BaseMapViewController::fitRoute(legLines_, legPins_);
 }
 
 // ---- the user's position ----

@@ -20,6 +20,7 @@
 
 using namespace platform::map;
 using platform::base::Color;
+using platform::base::EdgeInsets;
 using platform::base::Point;
 using platform::base::Rect;
 using platform::device::LocationSimulator;
@@ -226,6 +227,45 @@ TEST_F(MapViewTest, CameraConversionsRegionsAndPadding) {
   }
 }
 
+TEST_F(MapViewTest, PointsAreFittedWithAllTheirPinsReachInsideThePadding) {
+  const MapPoint a = mapPointForCoordinate({30.27, 120.15}), b = mapPointForCoordinate({30.28, 120.16});
+  const EdgeInsets flag{35, 15, 4, 15}, card{180, 120, 0, 120}, none{};
+  const EdgeInsets padding{60, 8, 120, 40};
+  struct Case {
+    const char* what;
+    std::vector<PointReach> points;
+  } cases[] = {
+      {"two bare points", {{a, none}, {b, none}}},
+      {"two flags", {{a, flag}, {b, flag}}},
+      {"a flag and a wide card over the other", {{a, flag}, {b, card}}},
+      {"one flag alone", {{a, flag}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    map->setVisibleMapRect(map->mapRectThatFits(c.points, padding), {}, false);
+    for (const auto& p : c.points) {
+      const Point v = map->pointForMapPoint(p.point);
+      EXPECT_GE(v.x - p.reach.left, padding.left - 0.01);
+      EXPECT_LE(v.x + p.reach.right, 320 - padding.right + 0.01);
+      EXPECT_GE(v.y - p.reach.top, padding.top - 0.01);
+      EXPECT_LE(v.y + p.reach.bottom, 568 - padding.bottom + 0.01);
+    }
+    // As close as that allows: a step further in no longer holds them (a lone point is shown at the closest zoom).
+    if (map->zoomLevel() < MapView::kMaxZoomLevel) {
+      const double fitted = map->zoomLevel();
+      map->setZoomLevel(fitted + 0.1);
+      bool outside = false;
+      for (const auto& p : c.points) {
+        const Point v = map->pointForMapPoint(p.point);
+        outside = outside || v.x - p.reach.left < padding.left || v.x + p.reach.right > 320 - padding.right ||
+                  v.y - p.reach.top < padding.top || v.y + p.reach.bottom > 568 - padding.bottom;
+      }
+      EXPECT_TRUE(outside) << "fitted at " << fitted;
+    }
+  }
+  EXPECT_EQ(map->mapRectThatFits(std::vector<PointReach>{}, padding), map->visibleMapRect());
+}
+
 TEST_F(MapViewTest, FollowModeEndsOnAPanAndOnCentringByCode) {
   map->setUserTrackingMode(UserTrackingMode::Follow);
   platform::base::RunLoop::main().runUntilIdle();
@@ -330,6 +370,28 @@ TEST_F(MapViewTest, TappingAPinSelectsItAndTappingTheBareMapDeselects) {
   map->selectAnnotation(second, false);
   EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<Annotation>>{second}));
   EXPECT_FALSE(view->isSelected());
+}
+
+TEST_F(MapViewTest, APinTakenOffTheMapWhileTheOtherIsDeselectedIsNotSelected) {
+  // The delegate takes the second pin off when the first is deselected (a card that closes with its pin).
+  struct Closer : MapViewDelegate {
+    std::shared_ptr<Annotation> card;
+    void didDeselectAnnotationView(MapView& map, AnnotationView&) override { map.removeAnnotation(card); }
+  };
+  auto closer = std::make_shared<Closer>();
+  map->setDelegate(closer);
+  auto pin = std::make_shared<PointAnnotation>(kCentre, "pin");
+  closer->card = std::make_shared<PointAnnotation>(kCentre, "card");
+  map->addAnnotations({pin, closer->card});
+  map->selectAnnotation(pin, false);
+  map->selectAnnotation(closer->card, false);
+  EXPECT_TRUE(map->selectedAnnotations().empty());
+  EXPECT_FALSE(map->viewForAnnotation(closer->card.get())) << "no view stays behind for it";
+  for (const auto& layer : map->subviews())
+    for (const auto& shown : layer->subviews()) {
+      auto view = std::dynamic_pointer_cast<AnnotationView>(shown);
+      EXPECT_TRUE(!view || view->annotation() == pin);
+    }
 }
 
 TEST_F(MapViewTest, AScreensSingleTapWaitsOutTheDoubleTap) {

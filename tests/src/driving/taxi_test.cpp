@@ -5,6 +5,7 @@
 
 #include "platform/device/location.h"
 #include "platform/map/user_location.h"
+#include "platform/ui/button.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/driving/BestTrickCarViewController.h"
 #include "tests/src/driving/driving_map_env.h"
@@ -59,6 +60,45 @@ TEST_F(TaxiTest, TheFirstFixShowsTheBestPointsAroundTheUserOnce) {
   settle();
   EXPECT_EQ(screen->searchPosition(),
             (map::Coordinate{LocationSimulator::kCityCentreLatitude, LocationSimulator::kCityCentreLongitude}));
+}
+
+TEST_F(TaxiTest, EachPointsCalloutShowsWholeWhereNothingCoversTheMap) {
+  auto screen = open();
+  tapAlertButton(0);
+  settle();
+  layout();
+  const auto& map = *screen->GMapView;
+  const auto seen =
+      map.convert(map.bounds(), nullptr).intersection(screen->view()->convert(screen->view()->bounds(), nullptr));
+  std::vector<platform::base::Rect> buttons;
+  for (const auto& v : screen->view()->subviews())
+    if (v->isKindOf<platform::ui::Button>() && !v->isHidden()) buttons.push_back(v->convert(v->bounds(), nullptr));
+  const auto centre = map.centerCoordinate();
+  size_t shown = 0;
+  for (const auto& pin : std::vector(map.annotations())) {
+    if (screen->kindOf(*pin) != Kind::TaxiPoint) continue;
+    SCOPED_TRACE(pin->title());
+    // Each as the first fix showed the map.
+    screen->GMapView->setCenterCoordinate(centre, false);
+    layout();
+    auto view = map.viewForAnnotation(pin.get());
+    if (!view || !view->window()) continue;  // not in sight to be tapped
+    ASSERT_TRUE(finger().tap(*view));
+    clock().advance(0.5);  // past a double tap, and the map's move
+    drain();
+    layout();
+    auto callout = view->calloutView();
+    ASSERT_TRUE(callout);
+    const auto at = callout->convert(callout->bounds(), nullptr);
+    EXPECT_GE(at.minX(), seen.minX());
+    EXPECT_LE(at.maxX(), seen.maxX());
+    EXPECT_GE(at.minY(), seen.minY());
+    EXPECT_LE(at.maxY(), seen.maxY());
+    for (const auto& button : buttons) EXPECT_FALSE(at.intersects(button)) << "under a button";
+    screen->GMapView->deselectAnnotation(pin, false);
+    ++shown;
+  }
+  EXPECT_GE(shown, 2u);
 }
 
 TEST_F(TaxiTest, OnlyTheConfirmPinOfTheLastTapQueriesAndOnlyOnce) {

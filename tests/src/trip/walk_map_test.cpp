@@ -2,6 +2,10 @@
 // drawn route; a leg without a route ends the chain; leaving ends it too.
 #include <gtest/gtest.h>
 
+#include "platform/map/map_view.h"
+#include "platform/render/image.h"
+#include "platform/ui/snapshot.h"
+#include "src/map/NaviRoute.h"
 #include "src/trip/WalkMapViewController.h"
 #include "tests/src/trip/trip_plans_env.h"
 
@@ -51,6 +55,36 @@ TEST_F(WalkMapTest, ALegWithoutBicycleIsOneWalk) {
   ASSERT_EQ(legsAsked().size(), 1u);
   EXPECT_EQ(routeRequests("walking")[0].queryValue("origin"), "120.102500,30.241500");
   EXPECT_FALSE(screen->GMapView->overlays().empty());
+}
+
+TEST_F(WalkMapTest, TheWalkEndsAtTheTipsOfItsStartAndEndFlags) {
+  auto screen = open({{"MapRoute", segment()}});
+  settleSearches();
+  clock().advance(1);  // the move to the route
+  drain();
+  layout();
+  const auto& map = *screen->GMapView;
+  ASSERT_EQ(map.overlays().size(), 1u);
+  const auto line = std::dynamic_pointer_cast<NaviPolyline>(map.overlays()[0])->polyline->coordinates();
+  const std::pair<const char*, map::Coordinate> ends[] = {{"Start", line.front()}, {"End", line.back()}};
+  for (const auto& [title, at] : ends) {
+    SCOPED_TRACE(title);
+    std::shared_ptr<platform::map::AnnotationView> flag;
+    for (const auto& a : map.annotations())
+      if (std::dynamic_pointer_cast<OriginAnnotation>(a) && a->title() == title) flag = map.viewForAnnotation(a.get());
+    ASSERT_TRUE(flag && flag->window());
+    // The flag's tip: the lowest point it paints in its middle.
+    auto picture = platform::ui::snapshot(*flag, 1);
+    const int middle = int(flag->bounds().width() / 2);
+    int tip = -1;
+    for (int y = 0; y < int(flag->bounds().height()); ++y)
+      if (picture->pixel(middle, y).a > 0.5) tip = y;
+    ASSERT_GE(tip, 0);
+    const auto tipInWindow = flag->convert(platform::base::Point{double(middle), tip + 0.5}, nullptr);
+    const auto end = map.convertCoordinate(at, nullptr);
+    EXPECT_NEAR(tipInWindow.x, end.x, 1.5);
+    EXPECT_NEAR(tipInWindow.y, end.y, 1.5);
+  }
 }
 
 TEST_F(WalkMapTest, NothingIsSearchedWithoutTheWalkingSegment) {
