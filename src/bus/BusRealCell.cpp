@@ -30,10 +30,19 @@ std::shared_ptr<ImageView> makeImage(const Rect& frame, const std::string& name)
 }
 
 // The stop's number on its round mark. The toolkit lays a title beside its
-// image; here the number stands in the middle of the circle, however many
-// digits it has, and the circle stays where the insets put it.
+// image; here the number stands in the middle of the circle, and the circle
+// stays where the insets put it. A number wider than the ring's inside, with
+// a little air, takes a smaller font.
 class StopNumberButton : public CustommButton {
  public:
+  // The ring and the air on either side of the number.
+  static constexpr double kRingMargin = 4;
+
+  StopNumberButton() {
+    titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    titleLabel()->setMinimumScaleFactor(0.6);
+  }
+
   void layoutSubviews() override {
     CustommButton::layoutSubviews();
     const Rect circle = bounds().inset(imageEdgeInsets());
@@ -44,7 +53,7 @@ class StopNumberButton : public CustommButton {
     auto title = titleLabel();
     if (currentTitle().empty()) return;
     const auto size = platform::render::measureText(currentTitle(), title->font());
-    const double width = std::min(size.width, circle.width());
+    const double width = std::min(size.width, circle.width() - 2 * kRingMargin);
     title->setFrame({circle.midX() - width / 2, circle.midY() - size.height / 2, width, size.height});
   }
 };

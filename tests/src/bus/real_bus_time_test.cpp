@@ -814,12 +814,12 @@ TEST_F(RealBusTimeTest, StopNumbersStandInsideTheirCircles) {
     const auto circle = number.imageView()->frame();
     const auto& title = *number.titleLabel();
     EXPECT_EQ(circle.size.width, 27);
-    EXPECT_GE(title.frame().minX(), circle.minX());
-    EXPECT_LE(title.frame().maxX(), circle.maxX());
+    // Inside the ring (1.8 points), with some air.
+    EXPECT_GE(title.frame().minX(), circle.minX() + 3);
+    EXPECT_LE(title.frame().maxX(), circle.maxX() - 3);
     EXPECT_NEAR(title.frame().midX(), circle.midX(), 0.5);
     EXPECT_NEAR(title.frame().midY(), circle.midY(), 0.5);
-    EXPECT_LE(platform::render::measureText(title.text(), title.font()).width, title.frame().width())
-        << "the whole number shows";
+    EXPECT_LE(title.makeLayout(title.frame().width()).size().width, title.frame().width()) << "the whole number shows";
   }
 }
 
