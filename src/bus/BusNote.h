@@ -14,7 +14,8 @@ class ViewController;
 
 namespace bus {
 
-// Shows the note centred on area, given in the screen's view.
+// Shows the note at the height of area's middle (area in the screen's view),
+// across the middle of the screen.
 void showNoteOver(platform::ui::ViewController& screen, const AlertText& text, const platform::base::Rect& area);
 
 }  // namespace bus

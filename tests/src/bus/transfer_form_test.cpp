@@ -460,23 +460,26 @@ TEST_F(TransferFormTest, OnTheBusHomeNotesAndTheSourceSheetStandClearOfTheListAn
   ASSERT_TRUE(form_);
   const auto at = [this](const platform::ui::View& view) { return view.convert(view.bounds(), window().get()); };
 
-  // The first fix names the trip's city in a note.
-  const std::string located = platform::ui::localized("Location city") + "：禾沙市";
-  ASSERT_TRUE(waitFor([&] { return noteBox(*nav->view(), *window(), located).has_value(); }));
-  layout();
-  const auto note = *noteBox(*nav->view(), *window(), located);
-  std::vector<std::shared_ptr<platform::ui::Label>> labels;
-  labelsUnder(*form_->table(), labels);
-  auto band = std::find_if(labels.begin(), labels.end(), [](auto& l) { return l->text() == Form::kHistoryTitle; });
-  ASSERT_NE(band, labels.end());
-  EXPECT_FALSE(at(**band).intersects(note)) << "the band of past trips";
-  auto trip = form_->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
-  ASSERT_TRUE(trip);
-  EXPECT_FALSE(at(*trip).intersects(note)) << "the past trip";
-  EXPECT_TRUE(at(*form_->view()).contains(note.origin) &&
-              at(*form_->view()).contains({note.maxX() - 1, note.maxY() - 1}))
-      << "within the form, above the tab bar";
-  clock().advance(2);  // the note goes
+  // The form waits for the first fix, which then names the trip's city: both in notes.
+  for (const std::string note : {platform::ui::localized("Searching... Please wait..."),
+                                 platform::ui::localized("Location city") + "：禾沙市"}) {
+    SCOPED_TRACE(note);
+    ASSERT_TRUE(waitFor([&] { return noteBox(*nav->view(), *window(), note).has_value(); }));
+    layout();
+    const auto box = *noteBox(*nav->view(), *window(), note);
+    std::vector<std::shared_ptr<platform::ui::Label>> labels;
+    labelsUnder(*form_->table(), labels);
+    auto band = std::find_if(labels.begin(), labels.end(), [](auto& l) { return l->text() == Form::kHistoryTitle; });
+    ASSERT_NE(band, labels.end());
+    EXPECT_FALSE(at(**band).intersects(box)) << "the band of past trips";
+    auto trip = form_->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(trip);
+    EXPECT_FALSE(at(*trip).intersects(box)) << "the past trip";
+    EXPECT_TRUE(at(*form_->view()).contains(box.origin) &&
+                at(*form_->view()).contains({box.maxX() - 1, box.maxY() - 1}))
+        << "within the form, above the tab bar";
+  }
+  clock().advance(2);  // the notes go
   drain();
 
   // The end's sources: the whole sheet takes the finger, none of it lies under the tab bar.
