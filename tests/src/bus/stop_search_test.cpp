@@ -42,6 +42,26 @@ class StopSearchTest : public BusScreenTest {
     idle();
     return details;
   }
+  // Each line of the cards shows whole (the titles; the next bus and, under
+  // it, the direction's end stops), over no other line and no divider.
+  void expectEveryLineWhole(BSDetailViewController& details, size_t lines) {
+    std::vector<std::shared_ptr<platform::ui::Label>> labels;
+    labelsUnder(*details.cards(), labels);
+    EXPECT_EQ(labels.size(), lines);
+    // The dividers: the one-point lines across a card.
+    std::vector<platform::base::Rect> dividers;
+    for (auto& view : details.cards()->subviews())
+      if (view->frame().height() == 1) dividers.push_back(view->frame());
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const auto& label = *labels[i];
+      SCOPED_TRACE(label.text());
+      EXPECT_TRUE(isWhole(label)) << label.frame().height() << " points for a line of "
+                                  << label.makeLayout(label.frame().width()).size().height;
+      for (size_t j = i + 1; j < labels.size(); ++j)
+        EXPECT_FALSE(label.frame().intersects(labels[j]->frame())) << labels[j]->text();
+      for (const auto& divider : dividers) EXPECT_FALSE(label.frame().intersects(divider));
+    }
+  }
   // Card views of the scroll view: the white ones with a border.
   std::vector<double> cardHeights(BSDetailViewController& details) {
     std::vector<double> heights;
@@ -103,6 +123,7 @@ TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
   EXPECT_TRUE(sees("剩余2站，约3分钟后到达"));
   EXPECT_TRUE(sees("未发车"));
   EXPECT_TRUE(sees("No data"));
+  expectEveryLineWhole(*details, 2 + 3 * 2);
 
   // Coming back draws the cards once more, without leftovers.
   details->viewWillAppear(false);
@@ -116,36 +137,6 @@ TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
   auto realTime = std::dynamic_pointer_cast<RealBusTimeViewController>(nav_->topViewController());
   ASSERT_TRUE(realTime);
   EXPECT_EQ(realTime->direction(), 2);
-}
-
-// Each line of a card shows whole: the next bus and, under it, the
-// direction's end stops, neither over the other nor over a divider.
-TEST_F(StopSearchTest, EveryLineOfACardIsWhole) {
-  auto details = openDetails(R"({"success":true,"stations":[
-      {"busLineId":"2","busLineName":"2路","stationName":"市民中心","flag":"1","dura":"150","stations":1,
-       "startStation":"中山路南环路口","endStation":"中山路北环路口","strank":"4"},
-      {"busLineId":"2","busLineName":"2路","stationName":"市民中心","flag":"2","dura":"300","stations":2,
-       "startStation":"中山路北环路口","endStation":"中山路南环路口","strank":"9"},
-      {"busLineId":"5","busLineName":"5路","stationName":"市民中心","flag":"1","dura":"420","stations":3,
-       "startStation":"文苑路湖滨路口","endStation":"石桥路体育场路口东侧","strank":"2"}]})");
-  ASSERT_EQ(cardHeights(*details), (std::vector<double>{130, 86}));
-  EXPECT_TRUE(sees("中山路南环路口 - 中山路北环路口"));
-  std::vector<std::shared_ptr<platform::ui::Label>> labels;
-  labelsUnder(*details->cards(), labels);
-  ASSERT_EQ(labels.size(), 2u + 3 * 2) << "two titles, two lines a direction";
-  // The dividers: the one-point lines across a card.
-  std::vector<platform::base::Rect> dividers;
-  for (auto& view : details->cards()->subviews())
-    if (view->frame().height() == 1) dividers.push_back(view->frame());
-  for (size_t i = 0; i < labels.size(); ++i) {
-    const auto& label = *labels[i];
-    SCOPED_TRACE(label.text());
-    EXPECT_TRUE(isWhole(label)) << label.frame().height() << " points for a line of "
-                                << label.makeLayout(label.frame().width()).size().height;
-    for (size_t j = i + 1; j < labels.size(); ++j)
-      EXPECT_FALSE(label.frame().intersects(labels[j]->frame())) << labels[j]->text();
-    for (const auto& divider : dividers) EXPECT_FALSE(label.frame().intersects(divider));
-  }
 }
 
 TEST_F(StopSearchTest, AFailedRefreshTellsTheUserAndKeepsTheCards) {
