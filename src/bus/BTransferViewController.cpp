@@ -54,8 +54,8 @@ constexpr const char* kPageName = "公交换乘";
 constexpr const char* kWaitText = "Searching... Please wait...";
 constexpr double kSuggestionRowHeight = 60;
 constexpr double kHistoryHeaderHeight = 35;
-// The part at the foot of the form that its short notes are centred on.
-constexpr double kNoteFoot = 60;
+// How far above the form's foot its short notes stand (their middle).
+constexpr double kNoteAboveFoot = 30;
 const Color kLineColor = Color::rgba(214, 211, 211);
 const Color kIdleBorder = Color::rgba(225, 225, 225);
 const Color kEditingBorder = Color::rgba(232, 163, 0);
@@ -174,8 +174,7 @@ void BTransferViewController::observeSuggestions() { observeSearchWords<BTransfe
 
 void BTransferViewController::showTextOnly(const AlertText& text) {
   // At the foot of the list: higher up a note hides the band of past trips or the fields.
-  const auto bounds = view()->bounds();
-  bus::showNoteOver(*this, text, {0, bounds.maxY() - kNoteFoot, bounds.width(), kNoteFoot});
+  bus::showNoteAtFoot(*this, text, kNoteAboveFoot);
 }
 
 void BTransferViewController::backHome() {

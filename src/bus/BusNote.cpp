@@ -1,47 +1,54 @@
 #include "src/bus/BusNote.h"
 
-#include <string>
+#include <memory>
 
-#include "platform/base/run_loop.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/view_controller.h"
-#include "platform/ui/window.h"
 
 namespace bus {
 
 namespace {
 
-void place(platform::ui::ViewController& screen, const std::string& text, const platform::base::Rect& area) {
-  auto nav = screen.navigationController();
-  auto view = screen.view();
-  auto host = nav ? nav->view() : view;
-  if (!host) return;
-  auto note = platform::ui::ProgressHUD::showText(host, text);
-  // A view in no window (a screen not shown) is taken to end where its host does.
-  const auto hostBounds = host->bounds();
-  const double centre = view->window() && view->window() == host->window()
-                            ? view->convert(area.center(), host.get()).y
-                            : hostBounds.maxY() - (view->bounds().maxY() - area.midY());
-  // The note's box stands at the middle of its host, moved down or up by the offset.
-  note->setYOffset(centre - hostBounds.midY());
-}
+// A note whose box stays aboveFoot points above its host's foot while the
+// host takes its size: a note shown as the screen is about to appear comes
+// before the screen's views have their places.
+class FootNote : public platform::ui::ProgressHUD {
+ public:
+  explicit FootNote(double aboveFoot) : aboveFoot_(aboveFoot) {}
+
+  void layoutSubviews() override {
+    // The box stands at the middle of the overlay, moved down by the offset.
+    const double offset = bounds().height() / 2 - aboveFoot_;
+    if (offset != yOffset()) setYOffset(offset);
+    ProgressHUD::layoutSubviews();
+  }
+
+ private:
+  double aboveFoot_;
+};
 
 }  // namespace
 
-void showNoteOver(platform::ui::ViewController& screen, const AlertText& text, const platform::base::Rect& area) {
+void showNoteAtFoot(platform::ui::ViewController& screen, const AlertText& text, double aboveFoot) {
   if (text.text.empty()) return;
-  const std::string shown = text.isKey ? platform::ui::localized(text.text) : text.text;
-  if (screen.view()->window()) {
-    place(screen, shown, area);
-    return;
-  }
-  // Asked for as the screen is about to appear: the note waits a turn, for
-  // the screen's view and its host to take their places.
-  platform::base::postMain([weak = screen.weakAs<platform::ui::ViewController>(), shown, area] {
-    if (auto later = weak.lock()) place(*later, shown, area);
-  });
+  auto nav = screen.navigationController();
+  auto host = nav ? nav->view() : screen.view();
+  if (!host) return;
+  // A newer note takes the place of one still showing there.
+  for (const auto& shown : platform::ui::ProgressHUD::visibleHUDs(*host))
+    if (std::dynamic_pointer_cast<FootNote>(shown)) shown->hide(false);
+  // As the toolkit's short message, at the foot.
+  auto note = std::make_shared<FootNote>(aboveFoot);
+  note->setFrame(host->bounds());
+  host->addSubview(note);
+  note->setMode(platform::ui::ProgressHUDMode::Text);
+  note->setLabelText(text.isKey ? platform::ui::localized(text.text) : text.text);
+  note->setMargin(10);
+  note->setRemoveFromSuperViewOnHide(true);
+  note->show(true);
+  note->hide(true, 1.0);
 }
 
 }  // namespace bus

@@ -463,10 +463,8 @@ void RealBusTimeViewController::toast(const std::string& key) {
   // Over the bottom buttons: anywhere above them the note would hide a stop.
   auto buttons = view()->viewWithTag(kRemindTag);
   auto bar = buttons ? buttons->superview() : nullptr;
-  const auto bounds = view()->bounds();
-  bus::showNoteOver(*this, AlertText::key(key),
-                    bar ? bar->convert(bar->bounds(), view().get())
-                        : platform::base::Rect{0, bounds.maxY() - 44, bounds.width(), 44});
+  const double aboveFoot = bar ? view()->bounds().maxY() - bar->convert(bar->bounds(), view().get()).midY() : 22;
+  bus::showNoteAtFoot(*this, AlertText::key(key), aboveFoot);
 }
 
 // ---- the table ----

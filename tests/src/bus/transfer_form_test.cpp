@@ -12,6 +12,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/picker_view.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
@@ -446,6 +447,9 @@ TEST_F(TransferFormTest, PastTripsKeepTheirTextsMoveUpWhenSearchedAndGoOneByOne)
 // above the home's tab bar.
 TEST_F(TransferFormTest, OnTheBusHomeNotesAndTheSourceSheetStandClearOfTheListAndTheTabBar) {
   writeHistoryFile(Record::array({trip("甲站", "乙站")}));
+  FakeReply located = FakeReply::json(regeocode("禾沙市"));
+  located.hold = true;  // until the first note has been read
+  geo_.on("/geo/regeocode", located);
   auto home =
       std::dynamic_pointer_cast<BusRootViewController>(ScreenRegistry::shared().create("BusRootViewController"));
   ASSERT_TRUE(home);
@@ -460,12 +464,13 @@ TEST_F(TransferFormTest, OnTheBusHomeNotesAndTheSourceSheetStandClearOfTheListAn
   ASSERT_TRUE(form_);
   const auto at = [this](const platform::ui::View& view) { return view.convert(view.bounds(), window().get()); };
 
-  // The form waits for the first fix, which then names the trip's city: both in notes.
-  for (const std::string note : {platform::ui::localized("Searching... Please wait..."),
-                                 platform::ui::localized("Location city") + "：禾沙市"}) {
+  // The form waits for the first fix, which then names the trip's city: both
+  // in notes, the second in place of the first.
+  auto checkNote = [&](const std::string& note) {
     SCOPED_TRACE(note);
     ASSERT_TRUE(waitFor([&] { return noteBox(*nav->view(), *window(), note).has_value(); }));
     layout();
+    EXPECT_EQ(platform::ui::ProgressHUD::visibleHUDs(*nav->view()).size(), 1u) << "one note at a time";
     const auto box = *noteBox(*nav->view(), *window(), note);
     std::vector<std::shared_ptr<platform::ui::Label>> labels;
     labelsUnder(*form_->table(), labels);
@@ -478,7 +483,11 @@ TEST_F(TransferFormTest, OnTheBusHomeNotesAndTheSourceSheetStandClearOfTheListAn
     EXPECT_TRUE(at(*form_->view()).contains(box.origin) &&
                 at(*form_->view()).contains({box.maxX() - 1, box.maxY() - 1}))
         << "within the form, above the tab bar";
-  }
+  };
+  checkNote(platform::ui::localized("Searching... Please wait..."));
+  ASSERT_TRUE(geo_.waitForHeld(1));
+  geo_.releaseAll();
+  checkNote(platform::ui::localized("Location city") + "：禾沙市");
   clock().advance(2);  // the notes go
   drain();
 
