@@ -36,7 +36,7 @@ std::shared_ptr<ImageView> makeImage(const Rect& frame, const std::string& name)
 class StopNumberButton : public CustommButton {
  public:
   // The ring and the air on either side of the number.
-  static constexpr double kRingMargin = 4;
+  static constexpr double kRingMargin = 5;
 
   StopNumberButton() {
     titleLabel()->setAdjustsFontSizeToFitWidth(true);
