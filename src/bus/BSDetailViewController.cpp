@@ -2,9 +2,11 @@
 
 #include <fmt/core.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -146,10 +148,17 @@ void BSDetailViewController::addToRightCell(const bus::PassingLine& line, bool r
       platform::render::imageNamed(right ? "bus_arrive_right" : "bus_arrive_left"));
   arrow->setFrame({20, y + 22, 24, 24});
   _scrolleView->addSubview(arrow);
+  // The next bus over the direction's end stops, each label as high as its
+  // line, the pair centred on the arrow as the 20- and 15-point boxes at
+  // y + 17 and y + 37 were: a lower box cuts the line's lower half away.
+  const Font arrivalFont = Font::system(15), endsFont = Font::system(14);
+  const double arrivalHeight = std::ceil(platform::render::fontMetrics(arrivalFont).height);
+  const double endsHeight = std::ceil(platform::render::fontMetrics(endsFont).height);
+  const double top = y + 34.5 - (arrivalHeight + endsHeight) / 2;
   _scrolleView->addSubview(
-      makeLabel({60, y + 17, w - 110, 20}, Font::system(15), Color::black(), bus::stopDetailsText(line.next)));
-  _scrolleView->addSubview(makeLabel({60, y + 37, w - 110, 15}, Font::system(14), Color::rgba(108, 108, 108),
-                                     line.startStop + " - " + line.endStop));
+      makeLabel({60, top, w - 110, arrivalHeight}, arrivalFont, Color::black(), bus::stopDetailsText(line.next)));
+  _scrolleView->addSubview(makeLabel({60, top + arrivalHeight, w - 110, endsHeight}, endsFont,
+                                     Color::rgba(108, 108, 108), line.startStop + " - " + line.endStop));
   auto more = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("Customm_arrow"));
   more->setFrame({w - 50, y + 19, 28, 28});
   _scrolleView->addSubview(more);

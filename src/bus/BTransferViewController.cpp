@@ -20,6 +20,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/table_view_cell.h"
+#include "platform/ui/window.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Network/ReplyOutcome.h"
@@ -29,11 +30,11 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
 #include "src/Utility/Customm/Widgets/ReplyShows.h"
-#include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusListRows.h"
+#include "src/bus/BusNote.h"
 #include "src/map/CommonMapViewController.h"
 #include "src/map/MapValues.h"
 #include "src/map/POIAnnotation.h"
@@ -53,6 +54,8 @@ constexpr const char* kPageName = "公交换乘";
 constexpr const char* kWaitText = "Searching... Please wait...";
 constexpr double kSuggestionRowHeight = 60;
 constexpr double kHistoryHeaderHeight = 35;
+// How far above the form's foot its short notes stand (their middle).
+constexpr double kNoteAboveFoot = 30;
 const Color kLineColor = Color::rgba(214, 211, 211);
 const Color kIdleBorder = Color::rgba(225, 225, 225);
 const Color kEditingBorder = Color::rgba(232, 163, 0);
@@ -103,6 +106,7 @@ BTransferViewController::BTransferViewController(std::string interfaceFile)
 
 BTransferViewController::~BTransferViewController() {
   platform::base::NotificationCenter::defaultCenter().removeObserver(this);
+  if (m_pCustommPickerView) m_pCustommPickerView->removeFromSuperview();
 }
 
 void BTransferViewController::viewDidLoad() {
@@ -160,13 +164,18 @@ void BTransferViewController::viewWillAppear(bool animated) {
 
 void BTransferViewController::viewWillDisappear(bool animated) {
   BaseMapViewController::viewWillDisappear(animated);
+  // The sheet lies on the window: it goes with the form.
+  if (m_pCustommPickerView) m_pCustommPickerView->removeFromSuperview();
   platform::base::NotificationCenter::defaultCenter().removeObserver(this);
   platform::device::UsageReport::endLogPageView(kPageName);
 }
 
 void BTransferViewController::observeSuggestions() { observeSearchWords<BTransferViewController>(); }
 
-void BTransferViewController::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }
+void BTransferViewController::showTextOnly(const AlertText& text) {
+  // At the foot of the list: higher up a note hides the band of past trips or the fields.
+  bus::showNoteAtFoot(*this, text, kNoteAboveFoot);
+}
 
 void BTransferViewController::backHome() {
   endEditing();
@@ -235,12 +244,16 @@ void BTransferViewController::selectCompany(int senderTag) {
   if (!m_pCustommPickerView) {
     m_pCustommPickerView = CustommPickerView::create();
     m_pCustommPickerView->getTravePlanningMethod(CustommPickerView::LocationSource);
-    m_pCustommPickerView->setFrame(view()->bounds());
     m_pCustommPickerView->setDelegate(weakAs<BTransferViewController>());
-    view()->addSubview(m_pCustommPickerView);
   }
+  // The sheet is drawn for the whole screen: laid on the window it stands
+  // above the bus home's tab bar, which in the form's view hides its lower half.
+  std::shared_ptr<platform::ui::View> host = view()->window();
+  if (!host) host = view();
+  m_pCustommPickerView->setFrame(host->bounds());
+  if (m_pCustommPickerView->superview() != host) host->addSubview(m_pCustommPickerView);
   m_pCustommPickerView->selectMark(4);
-  view()->bringSubviewToFront(m_pCustommPickerView.get());
+  host->bringSubviewToFront(m_pCustommPickerView.get());
   m_pCustommPickerView->setHidden(false);
   UICustomPush::pushPageUp(m_pCustommPickerView);
   whichSuggestion = senderTag == kStartDropTag ? 0 : 1;

@@ -13,7 +13,9 @@
 // Suggestions answer the field that asked for them, whichever is active when
 // they come, and only while it still shows the text they were asked about.
 // A search needs two places only: a position fix matters to "My location"
-// alone. Main thread only; replies and the pickers hold the screen weakly.
+// alone. The place sources' sheet lies on the window, over the bus home's
+// tab bar, while it shows. Main thread only; replies and the pickers hold
+// the screen weakly.
 #include <array>
 #include <memory>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "src/bus/BusRealCell.h"
 
+#include <algorithm>
+
 #include "platform/render/image.h"
 #include "platform/render/text_layout.h"
 #include "platform/ui/animation.h"
@@ -21,21 +23,47 @@ using platform::ui::View;
 
 namespace {
 
-// The blue of the stop bars and the arrival texts.
-
 std::shared_ptr<ImageView> makeImage(const Rect& frame, const std::string& name) {
   auto image = std::make_shared<ImageView>(imageNamed(name));
   image->setFrame(frame);
   return image;
 }
 
+// The stop's number on its round mark. The toolkit lays a title beside its
+// image; here the number stands in the middle of the circle, and the circle
+// stays where the insets put it. A number wider than the ring's inside, with
+// a little air, takes a smaller font.
+class StopNumberButton : public CustommButton {
+ public:
+  // The ring and the air on either side of the number.
+  static constexpr double kRingMargin = 5;
+
+  StopNumberButton() {
+    titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    titleLabel()->setMinimumScaleFactor(0.6);
+  }
+
+  void layoutSubviews() override {
+    CustommButton::layoutSubviews();
+    const Rect circle = bounds().inset(imageEdgeInsets());
+    auto image = imageView();
+    const auto imageSize = image->frame().size;
+    image->setFrame(
+        {circle.midX() - imageSize.width / 2, circle.midY() - imageSize.height / 2, imageSize.width, imageSize.height});
+    auto title = titleLabel();
+    if (currentTitle().empty()) return;
+    const auto size = platform::render::measureText(currentTitle(), title->font());
+    const double width = std::min(size.width, circle.width() - 2 * kRingMargin);
+    title->setFrame({circle.midX() - width / 2, circle.midY() - size.height / 2, width, size.height});
+  }
+};
+
 std::shared_ptr<CustommButton> makeNumberButton() {
-  auto button = CustommButton::create();
+  auto button = std::make_shared<StopNumberButton>();
   button->setFrame({10, 8, 37, 37});
   button->setBackgroundColor(Color::clear());
   button->setImage(imageNamed("quan"));
   button->setImageEdgeInsets({5, 5, 5, 5});
-  button->setTitleEdgeInsets({-5, -28, -5, 0});
   button->setTitleColor(Color::black());
   button->setFont(Font::system(17));
   return button;

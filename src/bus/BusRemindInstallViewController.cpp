@@ -132,7 +132,9 @@ void BusRemindInstallViewController::didSelectRowAtIndexPath(TableView&, const I
   const auto screen = platform::ui::Application::shared().screenSize();
   // Sized before it loads, so that the list is laid out for the whole window.
   installListVC->view()->setFrame(Rect{0, 0, screen.width, screen.height});
-  installListVC->initWithListArray(_popInstalListArr[size_t(path.row)], _leftItemArr[size_t(path.row)]);
+  const auto& values = _popInstalListArr[size_t(path.row)];
+  const auto chosen = indexOf(values, shownValue(path.row));
+  installListVC->initWithListArray(values, _leftItemArr[size_t(path.row)], chosen ? int(*chosen) : -1);
   busFrame().addHomePage(installListVC->view(), Rect{0, 0, screen.width, screen.height});
 }
 

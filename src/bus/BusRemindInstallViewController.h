@@ -6,9 +6,9 @@
 // (BUS_REMIND_TYPE "ling"/"zhen"/"lingandzhen"/"noremind", read by the get-off
 // alarm) and how many stops ahead of the chosen stop the alarm watches
 // (BUS_REMIND_STATIONS "1"-"3", read when a reminder is set). A tap on a row
-// lays the setting's values over the window; a choice is stored at once.
-// A stored value this page would not write shows the setting's first value
-// (the interval: the 10 s the poll then waits).
+// lays the setting's values over the window, the one shown ticked; a choice
+// is stored at once. A stored value this page would not write shows the
+// setting's first value (the interval: the 10 s the poll then waits).
 // Opened by the real-time arrivals. Main thread only.
 #include <array>
 #include <memory>

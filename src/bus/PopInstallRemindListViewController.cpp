@@ -48,9 +48,10 @@ void PopInstallRemindListViewController::viewDidLoad() {
 }
 
 void PopInstallRemindListViewController::initWithListArray(const std::vector<std::string>& items,
-                                                           const std::string& title) {
+                                                           const std::string& title, int chosen) {
   _itemArr = items;
   _listTitle = title;
+  chosen_ = chosen;
   view();  // the list exists from here on
   _tableView->reloadData();
 }
@@ -85,6 +86,7 @@ std::shared_ptr<platform::ui::TableViewCell> PopInstallRemindListViewController:
   auto label = cell->textLabel();
   label->setFont(Font::system(18));
   if (path.row >= 0 && path.row < int(_itemArr.size())) label->setText(localized(_itemArr[size_t(path.row)]));
+  if (path.row == chosen_) cell->setAccessoryType(platform::ui::TableViewCellAccessoryType::Checkmark);
   return cell;
 }
 

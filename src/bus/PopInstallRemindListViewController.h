@@ -1,9 +1,10 @@
 #pragma once
 // The values of one reminder setting, laid over the whole window by the
-// reminder settings page. A tap on a value hands its index to the page (the
-// setting is the one the list was titled with) and closes the list; a touch
-// on the dimmed area around it closes it without a choice. The page makes
-// the list once and fills it before each showing. Main thread only.
+// reminder settings page, the one chosen now ticked. A tap on a value hands
+// its index to the page (the setting is the one the list was titled with)
+// and closes the list; a touch on the dimmed area around it closes it
+// without a choice. The page makes the list once and fills it before each
+// showing. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,9 @@ class PopInstallRemindListViewController : public platform::ui::ViewController,
   PopInstallRemindListViewController();
   std::string className() const override { return kClassName; }
 
-  // The value texts and the setting's title; reloads the list.
-  void initWithListArray(const std::vector<std::string>& items, const std::string& title);
+  // The value texts, the setting's title and the index of the value chosen
+  // now, whose row shows a tick (none when out of the list); reloads the list.
+  void initWithListArray(const std::vector<std::string>& items, const std::string& title, int chosen = -1);
   void setRemindDelegate(std::weak_ptr<RemindSettingReceiver> receiver) { remindDelegate = std::move(receiver); }
   // Hands the index to the setting the title names, then closes.
   void selectOption(int index);
@@ -64,5 +66,6 @@ class PopInstallRemindListViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::TableView> _tableView;
   std::vector<std::string> _itemArr;
   std::string _listTitle;
+  int chosen_ = -1;
   std::weak_ptr<RemindSettingReceiver> remindDelegate;
 };

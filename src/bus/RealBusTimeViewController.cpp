@@ -35,6 +35,7 @@
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/bus/BusArrivalText.h"
 #include "src/bus/BusFrame.h"
+#include "src/bus/BusNote.h"
 #include "src/bus/BusRealCell.h"
 #include "src/bus/BusRemindInstallViewController.h"
 #include "src/bus/BusServiceViewController.h"
@@ -459,7 +460,11 @@ void RealBusTimeViewController::bottomBtnClick(int tag) {
 
 void RealBusTimeViewController::toast(const std::string& key) {
   if (!isViewLoaded()) return;
-  showTextOnly(*this, AlertText::key(key));
+  // Over the bottom buttons: anywhere above them the note would hide a stop.
+  auto buttons = view()->viewWithTag(kRemindTag);
+  auto bar = buttons ? buttons->superview() : nullptr;
+  const double aboveFoot = bar ? view()->bounds().maxY() - bar->convert(bar->bounds(), view().get()).midY() : 22;
+  bus::showNoteAtFoot(*this, AlertText::key(key), aboveFoot);
 }
 
 // ---- the table ----

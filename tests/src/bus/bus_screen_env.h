@@ -11,6 +11,7 @@
 #include "src/bus/BusScreens.h"
 #include "src/bus/RealBusTimeViewController.h"
 #include "tests/src/app/user_center_lists_env.h"
+#include "tests/src/bus/screen_reads.h"
 
 namespace hesha::test {
 
@@ -40,13 +41,14 @@ class BusScreenTest : public UserCenterListTest {
   }
   size_t countOf(const std::string& key) const { return requestsTo(key).size(); }
 
-  // A line of four stops, A站 to D站, each with coordinates.
-  static std::string lineReply(const std::string& flag = "1") {
+  // A line of four stops, A站 to D站, each with coordinates; a longer one
+  // goes on with 第5站, 第6站, ….
+  static std::string lineReply(const std::string& flag = "1", int count = 4) {
     platform::base::Record stops = platform::base::Record::array();
     const char* names[] = {"A站", "B站", "C站", "D站"};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < count; ++i)
       stops.push_back({{"stationId", "S" + std::to_string(i)},
-                       {"stationName", names[i]},
+                       {"stationName", i < 4 ? std::string(names[i]) : "第" + std::to_string(i + 1) + "站"},
                        {"strank", std::to_string(i)},
                        {"geoLat", std::to_string(30.1 + i * 0.01)},
                        {"geoLon", "120.1"}});

@@ -1,14 +1,18 @@
 // The real-time arrivals screen against a scripted server: the poll loop
 // and its interval, the vehicle marks, the details replies, the arrivals of
-// an opened stop, the get-off reminder, the favourites of the shown line and
-// the stop advert.
+// an opened stop, the get-off reminder, the favourites of the shown line, the
+// stop advert, and what the header, the stop numbers and the notes draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/base/notification_center.h"
 #include "platform/base/run_loop.h"
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/Utility/Customm/Widgets/DUIWebViewController.h"
@@ -706,6 +710,156 @@ TEST_F(ReminderTest, AReminderOfAnotherLineMarksNothing) {
   setKeyValue("BUSREMIND_OFF_LineID", "L12");
   screen->isHasRemindStation();
   EXPECT_TRUE(screen->hasReminder());
+}
+
+// ---- what the screen draws ----
+
+// The end an arrow picture points to: the one whose outermost painted
+// columns spread furthest up and down (the head, against the shaft's end).
+enum class Head { Left, Right };
+Head arrowHead(const platform::render::Image& picture) {
+  const int width = picture.pixelWidth(), height = picture.pixelHeight();
+  std::vector<int> painted;
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y)
+      if (picture.pixel(x, y).a > 0.5) {
+        painted.push_back(x);
+        break;
+      }
+  auto spread = [&](int from, int step) {
+    int top = height, bottom = -1;
+    for (int x = from; x != from + 4 * step; x += step)
+      for (int y = 0; y < height; ++y)
+        if (picture.pixel(x, y).a > 0.5) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    return bottom - top;
+  };
+  if (painted.empty()) return Head::Left;
+  return spread(painted.back(), -1) > spread(painted.front(), 1) ? Head::Right : Head::Left;
+}
+
+// The header above the list reads as the list does: the first stop, the arrow
+// pointing on, the last stop. The server names the line's ends as direction 1
+// has them; direction 2 lists the stops the other way round.
+TEST_F(RealBusTimeTest, TheHeaderReadsFromTheListsFirstStopToItsLast) {
+  auto returnLine = Record::parse(lineReply("2"));
+  auto& stops = returnLine["busLine"]["stations"];
+  std::reverse(stops.begin(), stops.end());
+  for (size_t i = 0; i < stops.size(); ++i) stops[i]["strank"] = std::to_string(i);
+  useFake();
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen));
+  quiet();
+  dismissAlerts();
+  struct Case {
+    int direction;
+    const char* first;
+    const char* last;
+  };
+  for (const Case c : {Case{1, "A站", "D站"}, Case{2, "D站", "A站"}}) {
+    SCOPED_TRACE(c.direction);
+    if (c.direction == 2) {
+      onMethod("Hesha_BusLine_DetailsQuery", FakeReply::json(returnLine.dump()));
+      ASSERT_TRUE(tapText("返程"));
+      ASSERT_TRUE(waitFor([&] { return screen->line() && screen->line()->direction == "2"; }));
+      quiet();
+    }
+    ASSERT_EQ(collapsed(*screen, 0)->stationLab->text(), std::string("  ") + c.first);
+    ASSERT_EQ(collapsed(*screen, 3)->stationLab->text(), std::string("  ") + c.last);
+    // The header is what lies above the list.
+    std::vector<std::shared_ptr<platform::ui::Label>> labels;
+    std::shared_ptr<platform::ui::Button> arrow;
+    for (const auto& part : screen->view()->subviews()) {
+      if (part == screen->table()) continue;
+      labelsUnder(*part, labels);
+      for (const auto& sub : part->subviews())
+        if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(sub); button && button->currentImage())
+          arrow = button;
+    }
+    auto labelOf = [&](const std::string& text) -> std::shared_ptr<platform::ui::Label> {
+      for (const auto& label : labels)
+        if (label->text() == text) return label;
+      return nullptr;
+    };
+    auto first = labelOf(c.first), last = labelOf(c.last);
+    ASSERT_TRUE(first && last && arrow);
+    const auto at = [this](const platform::ui::View& view) { return view.convert(view.bounds(), window().get()); };
+    EXPECT_LE(at(*first).maxX(), at(*arrow).minX());
+    EXPECT_GE(at(*last).minX(), at(*arrow).maxX());
+    EXPECT_EQ(arrowHead(*arrow->currentImage()), Head::Right) << "the arrow points to the last stop";
+  }
+}
+
+// Numbers of one digit and of two stand in the middle of their circles, whole,
+// on the rows and on the opened stop.
+TEST_F(RealBusTimeTest, StopNumbersStandInsideTheirCircles) {
+  useFake();
+  onMethod("Hesha_BusLine_DetailsQuery", FakeReply::json(lineReply("1", 12)));
+  auto screen = openLine();
+  ASSERT_TRUE(waitForStops(*screen, 12));
+  quiet();
+  dismissAlerts();
+  tapRow(*screen->table(), 10);
+  settle();
+  ASSERT_EQ(screen->expandedRow(), 10);
+  for (int row : {0, 8, 9, 10, 11}) {
+    SCOPED_TRACE(row);
+    auto cell = std::dynamic_pointer_cast<BusStopCell>(rowCell(*screen->table(), row));
+    ASSERT_TRUE(cell);
+    auto& number = *cell->figureBtn;
+    number.layoutIfNeeded();
+    EXPECT_EQ(number.currentTitle(), std::to_string(row + 1));
+    const auto circle = number.imageView()->frame();
+    const auto& title = *number.titleLabel();
+    EXPECT_EQ(circle.size.width, 27);
+    // Inside the ring (1.8 points), with some air.
+    EXPECT_GE(title.frame().minX(), circle.minX() + 3);
+    EXPECT_LE(title.frame().maxX(), circle.maxX() - 3);
+    EXPECT_NEAR(title.frame().midX(), circle.midX(), 0.5);
+    EXPECT_NEAR(title.frame().midY(), circle.midY(), 0.5);
+    EXPECT_LE(title.makeLayout(title.frame().width()).size().width, title.frame().width()) << "the whole number shows";
+  }
+}
+
+// The screen's short notes stand over its bottom buttons, not over a stop.
+TEST_F(RealBusTimeTest, NotesStandOverTheBottomButtonsNotOverAStop) {
+  struct Case {
+    const char* why;
+    std::string vehicles;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"vehicles: the poll's interval", vehicles(R"([{"flag":"1","position":2,"strank":"1"}])"),
+       "Will refresh every 10 seconds."},
+      {"none", vehicles("[]"), "No real-time information for this route."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    useFake();
+    onMethod("Hesha_BusLineRealData_Query", FakeReply::json(c.vehicles));
+    auto screen = openLine();
+    ASSERT_TRUE(waitForStops(*screen));
+    const std::string text = platform::ui::localized(c.note);
+    ASSERT_TRUE(waitFor([&] { return noteBox(*nav_->view(), *window(), text).has_value(); }));
+    layout();
+    const auto box = *noteBox(*nav_->view(), *window(), text);
+    auto& table = *screen->table();
+    const auto inSight = table.convert(table.bounds(), window().get());
+    for (int row = 0; row < table.numberOfRowsInSection(0); ++row) {
+      auto cell = table.cellForRowAtIndexPath(platform::ui::IndexPath::forRow(row, 0));
+      if (!cell) continue;
+      EXPECT_FALSE(cell->convert(cell->bounds(), window().get()).intersection(inSight).intersects(box))
+          << "stop " << row + 1;
+    }
+    auto buttons = screen->view()->viewWithTag(RealBusTimeViewController::kRemindTag)->superview();
+    EXPECT_TRUE(buttons->convert(buttons->bounds(), window().get()).contains(box.center()));
+    dismissAlerts();
+    nav_->popViewControllerAnimated(false);
+    clock().advance(2);
+    drain();
+  }
 }
 
 }  // namespace

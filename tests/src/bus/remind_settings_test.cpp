@@ -153,6 +153,41 @@ TEST_F(RemindSettingsTest, AChosenValueIsStoredShownAndKept) {
   }
 }
 
+// The list of a setting's values ticks the one the page shows now, and only it.
+TEST_F(RemindSettingsTest, TheListTicksTheValueShownNow) {
+  struct Case {
+    int row;
+    const char* stored;  // nullptr: nothing stored
+    int ticked;
+  };
+  const Case cases[] = {
+      {0, nullptr, 1}, {0, "30", 2}, {1, nullptr, 0}, {1, "noremind", 3}, {1, "bell", 0}, {2, "2", 1}, {2, "3", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + (c.stored ? c.stored : "-"));
+    if (c.stored)
+      setKeyValue(kKeys[c.row], c.stored);
+    else
+      removeKeyValue(kKeys[c.row]);
+    openPage_ = openSettings();
+    ASSERT_TRUE(finger().tap(*rowCell(*openPage_->table(), c.row)));
+    drain();
+    layout();
+    ASSERT_TRUE(listShows());
+    auto& list = *openPage_->valueList()->table();
+    for (int value = 0; value < list.numberOfRowsInSection(0); ++value) {
+      auto cell = rowCell(list, value);
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(cell->accessoryType() == platform::ui::TableViewCellAccessoryType::Checkmark, value == c.ticked)
+          << cell->textLabel()->text();
+    }
+    finger().tap({10, 40});  // beside the list: it closes
+    drain();
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
+}
+
 TEST_F(RemindSettingsTest, ATouchBesideTheListClosesItWithoutAChoice) {
   openPage_ = openSettings();
   ASSERT_TRUE(finger().tap(*rowCell(*openPage_->table(), 1)));

@@ -6,6 +6,7 @@
 
 #include "platform/base/run_loop.h"
 #include "platform/store/plist.h"
+#include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "src/Utility/Customm/HistoryStore.h"
@@ -40,6 +41,26 @@ class StopSearchTest : public BusScreenTest {
     EXPECT_TRUE(waitForCount("Hesha_BusStation_DetailsQuery", before + 1));
     idle();
     return details;
+  }
+  // Each line of the cards shows whole (the titles; the next bus and, under
+  // it, the direction's end stops), over no other line and no divider.
+  void expectEveryLineWhole(BSDetailViewController& details, size_t lines) {
+    std::vector<std::shared_ptr<platform::ui::Label>> labels;
+    labelsUnder(*details.cards(), labels);
+    EXPECT_EQ(labels.size(), lines);
+    // The dividers: the one-point lines across a card.
+    std::vector<platform::base::Rect> dividers;
+    for (auto& view : details.cards()->subviews())
+      if (view->frame().height() == 1) dividers.push_back(view->frame());
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const auto& label = *labels[i];
+      SCOPED_TRACE(label.text());
+      EXPECT_TRUE(isWhole(label)) << label.frame().height() << " points for a line of "
+                                  << label.makeLayout(label.frame().width()).size().height;
+      for (size_t j = i + 1; j < labels.size(); ++j)
+        EXPECT_FALSE(label.frame().intersects(labels[j]->frame())) << labels[j]->text();
+      for (const auto& divider : dividers) EXPECT_FALSE(label.frame().intersects(divider));
+    }
   }
   // Card views of the scroll view: the white ones with a border.
   std::vector<double> cardHeights(BSDetailViewController& details) {
@@ -102,6 +123,7 @@ TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
   EXPECT_TRUE(sees("剩余2站，约3分钟后到达"));
   EXPECT_TRUE(sees("未发车"));
   EXPECT_TRUE(sees("No data"));
+  expectEveryLineWhole(*details, 2 + 3 * 2);
 
   // Coming back draws the cards once more, without leftovers.
   details->viewWillAppear(false);

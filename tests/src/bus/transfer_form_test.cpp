@@ -4,17 +4,28 @@
 // list, and the past trips with their file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "platform/store/plist.h"
 #include "platform/ui/button.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/picker_view.h"
+#include "platform/ui/progress_hud.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/window.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/BTransferViewController.h"
+#include "src/bus/BusRootViewController.h"
 #include "src/bus/BusScreens.h"
+#include "tests/src/bus/screen_reads.h"
 #include "tests/src/trip/trip_env.h"
 
 namespace hesha::test {
@@ -427,6 +438,87 @@ TEST_F(TransferFormTest, PastTripsKeepTheirTextsMoveUpWhenSearchedAndGoOneByOne)
     EXPECT_EQ(storedHistory().size(), left - 1);
   }
   EXPECT_EQ(form_->table()->numberOfRowsInSection(0), 0);
+}
+
+// ---- on the bus home's third tab ----
+
+// The form as the bus home shows it: its notes stand clear of the band of
+// past trips and of the trips, and the place sources' sheet stands whole
+// above the home's tab bar.
+TEST_F(TransferFormTest, OnTheBusHomeNotesAndTheSourceSheetStandClearOfTheListAndTheTabBar) {
+  writeHistoryFile(Record::array({trip("甲站", "乙站")}));
+  FakeReply located = FakeReply::json(regeocode("禾沙市"));
+  located.hold = true;  // until the first note has been read
+  geo_.on("/geo/regeocode", located);
+  auto home =
+      std::dynamic_pointer_cast<BusRootViewController>(ScreenRegistry::shared().create("BusRootViewController"));
+  ASSERT_TRUE(home);
+  push(home);
+  auto tabBar = home->tabBar()->tabBar();
+  ASSERT_EQ(tabBar->buttons().size(), 3u);
+  ASSERT_TRUE(finger().tap(*tabBar->buttons()[2]));
+  drain();
+  auto nav = std::dynamic_pointer_cast<platform::ui::NavigationController>(home->tabBar()->selectedViewController());
+  ASSERT_TRUE(nav);
+  form_ = std::dynamic_pointer_cast<Form>(nav->topViewController());
+  ASSERT_TRUE(form_);
+  const auto at = [this](const platform::ui::View& view) { return view.convert(view.bounds(), window().get()); };
+
+  // The form waits for the first fix, which then names the trip's city: both
+  // in notes, the second in place of the first.
+  auto checkNote = [&](const std::string& note) {
+    SCOPED_TRACE(note);
+    ASSERT_TRUE(waitFor([&] { return noteBox(*nav->view(), *window(), note).has_value(); }));
+    layout();
+    EXPECT_EQ(platform::ui::ProgressHUD::visibleHUDs(*nav->view()).size(), 1u) << "one note at a time";
+    const auto box = *noteBox(*nav->view(), *window(), note);
+    std::vector<std::shared_ptr<platform::ui::Label>> labels;
+    labelsUnder(*form_->table(), labels);
+    auto band = std::find_if(labels.begin(), labels.end(), [](auto& l) { return l->text() == Form::kHistoryTitle; });
+    ASSERT_NE(band, labels.end());
+    EXPECT_FALSE(at(**band).intersects(box)) << "the band of past trips";
+    auto trip = form_->table()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(trip);
+    EXPECT_FALSE(at(*trip).intersects(box)) << "the past trip";
+    EXPECT_TRUE(at(*form_->view()).contains(box.origin) &&
+                at(*form_->view()).contains({box.maxX() - 1, box.maxY() - 1}))
+        << "within the form, above the tab bar";
+  };
+  checkNote(platform::ui::localized("Searching... Please wait..."));
+  ASSERT_TRUE(geo_.waitForHeld(1));
+  geo_.releaseAll();
+  checkNote(platform::ui::localized("Location city") + "：禾沙市");
+  clock().advance(2);  // the notes go
+  drain();
+
+  // The end's sources: the whole sheet takes the finger, none of it lies under the tab bar.
+  layout();
+  ASSERT_TRUE(finger().tap(*form_->view()->viewWithTag(Form::kStartDropTag + 1)));
+  drain();
+  clock().advance(1);  // the sheet has slid in
+  drain();
+  layout();
+  auto sheet = form_->sourcePicker();
+  ASSERT_TRUE(sheet && !sheet->isHidden());
+  const auto wheel = at(*sheet->picker());
+  const auto screen = window()->bounds();
+  for (const auto& [what, point] : std::vector<std::pair<const char*, platform::base::Point>>{
+           {"OK", at(*sheet->okButton()).center()},
+           {"Cancel", at(*sheet->cancelButton()).center()},
+           {"the wheel's middle", wheel.center()},
+           {"the wheel's foot", {wheel.midX(), wheel.maxY() - 2}}}) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(screen.contains(point));
+    auto touched = window()->hitTest(point);
+    EXPECT_TRUE(touched && touched->isDescendantOf(sheet.get()));
+  }
+  // A turn of the wheel brings the last source up, then OK.
+  sheet->picker()->selectRow(3, 0, false);
+  sheet->didSelectRow(*sheet->picker(), 3, 0);
+  EXPECT_EQ(sheet->returnSureData(), platform::ui::localized("Click on the map"));
+  ASSERT_TRUE(finger().tap(*sheet->cancelButton()));
+  drain();
+  EXPECT_TRUE(sheet->isHidden());
 }
 
 }  // namespace
