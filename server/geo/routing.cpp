@@ -95,6 +95,9 @@ struct StepOut {
   double distance = 0, duration = 0;
   bool toll = false;
   std::vector<LonLat> points;
+  // Points at either end that join an asked end to the street rather than follow the street:
+  // the step's heading is the street's.
+  std::size_t joinFirst = 0, joinLast = 0;
 };
 
 // A transit journey as the search finds it: its rides, and what ranks it.
@@ -867,8 +870,8 @@ struct Routing::Impl {
   }
 
   // The steps of a path between two snapped points; origin and destination are the ends asked
-  // for, whose straight way to the graph counts in the first and the last step (the polyline
-  // keeps to the graph).
+  // for: the straight way from each to where it joins the graph belongs to the first and the last
+  // step, in its length and its line, so that a drawn route meets both ends.
   std::vector<StepOut> steps(const PathResult& path, const Snap& from, const Snap& to, LonLat origin,
                              LonLat destination, bool walking) const {
     std::vector<StepOut> out;
@@ -893,6 +896,12 @@ struct Routing::Impl {
       step->distance += d;
       step->duration += d / (walking ? kWalkSpeed : kJoinSpeed);
     }
+    // A hair off the graph is on it: no point of its own.
+    constexpr double kJoinedMetres = 0.01;
+    if (metres(origin, out.front().points.front()) > kJoinedMetres)
+      out.front().points.insert(out.front().points.begin(), origin), out.front().joinFirst = 1;
+    if (metres(destination, out.back().points.back()) > kJoinedMetres)
+      out.back().points.push_back(destination), out.back().joinLast = 1;
     return out;
   }
 
@@ -900,7 +909,9 @@ struct Routing::Impl {
     Record list = Record::array();
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const StepOut& s = steps[i];
-      double heading = bearing(s.points.front(), s.points.back());
+      const std::size_t last = s.points.size() - 1;
+      double heading = s.joinFirst + s.joinLast < last ? bearing(s.points[s.joinFirst], s.points[last - s.joinLast])
+                                                       : bearing(s.points.front(), s.points.back());
       std::string action;
       if (i + 1 < steps.size() && steps[i + 1].points.size() >= 2 && s.points.size() >= 2) {
         double out = bearing(s.points[s.points.size() - 2], s.points.back());
