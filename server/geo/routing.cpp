@@ -100,11 +100,9 @@ struct StepOut {
   std::size_t joinFirst = 0, joinLast = 0;
 };
 
-// A transit journey as the search finds it: its rides, and what ranks it.
+// A transit journey as the search finds it: its rides.
 struct Journey {
   std::vector<Ride> rides;
-  double duration = 0;  // seconds door to door: walks, half a headway at each boarding, rides
-  double walking = 0;   // straight metres walked, times the detour
 };
 
 // A walk of a transit journey along the streets, or straight where they give no way.
@@ -113,19 +111,21 @@ struct Walk {
   std::vector<StepOut> steps;
 };
 
-// One ride of a chosen journey: the walk to the stop (none when the rider is there already), the
-// line ridden, and the other lines between the same two stops a rider may take instead.
+// One ride of a plan: the walk to the stop (none when the rider is there already), the line
+// ridden, and the other lines between the same two stops a rider may take instead.
 struct TransitLeg {
-  std::optional<Walk> walk;
+  const Walk* walk;
   Ride ride;
   std::vector<Ride> others;
 };
 
-// A chosen journey, as the reply tells it.
+// A plan as the reply tells it, with its figures as the reply gives them: the seconds of its walks,
+// of a wait of half a headway at each boarding and of its rides, and the metres of its walks. A
+// plan without legs walks all the way.
 struct TransitJourney {
   std::vector<TransitLeg> legs;
-  std::optional<Walk> walkToEnd;  // none when the last stop is the end
-  double duration = 0;
+  const Walk* walkToEnd = nullptr;  // none when the last stop is the end
+  long duration = 0, walking = 0;
 };
 
 // The graph one way of travelling sees: an arc for each direction of each
@@ -1093,9 +1093,8 @@ struct Routing::Impl {
   }
 
   // The journeys between two points: candidates from several weighings, and with the best
-  // journey's lines left out in turn, each between the same stops once, with their real figures.
+  // journey's lines left out in turn, each between the same stops once.
   std::vector<Journey> journeys(LonLat from, LonLat to, const std::vector<bool>& running) const {
-    const auto& stops = package.stops();
     const auto& lines = package.lines();
     std::vector<Journey> pool;
     std::set<std::vector<int>> seen;
@@ -1120,39 +1119,58 @@ struct Routing::Impl {
     candidates(accessWithin(from, to, kAccessMetres));
     // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
     if (pool.empty()) candidates(accessWithin(from, to, kFarAccessMetres));
-    // Real figures of each candidate: walking metres and the time door to door.
-    for (auto& j : pool) {
-      LonLat at = from;
-      j.duration = 0, j.walking = 0;
-      for (const auto& r : j.rides) {
-        const Line& line = lines[r.line];
-        double w = metres(at, stops[line.stops[r.board]].at) * kDetour;
-        j.walking += w;
-        j.duration += w / kWalkSpeed + line.headway / 2.0 + rideTime[r.line][r.alight] - rideTime[r.line][r.board];
-        at = stops[line.stops[r.alight]].at;
-      }
-      double w = metres(at, to) * kDetour;
-      j.walking += w;
-      j.duration += w / kWalkSpeed;
-    }
     return pool;
   }
 
-  // A chosen journey as a rider takes it: the walks along the streets, and beside each ride the
-  // other lines between its two stops. A line the ride before offered is not offered again: a
-  // rider on it stays on rather than boarding it anew.
-  TransitJourney legsOf(const Journey& j, LonLat from, LonLat to, const std::vector<bool>& running) const {
+  // The walks of one request, each worked out once: plans share their first and last walks, and
+  // walks between the same stops.
+  static constexpr int kStart = -1, kEnd = -2;
+  struct Walks {
+    LonLat from, to;
+    std::map<std::pair<int, int>, Walk> known;  // by their ends: stops, kStart or kEnd
+  };
+  const Walk& walkOf(Walks& walks, int from, int to) const {
+    auto pointOf = [&](int end) {
+      return end == kStart ? walks.from : end == kEnd ? walks.to : package.stops()[static_cast<std::size_t>(end)].at;
+    };
+    auto [at, added] = walks.known.try_emplace({from, to});
+    if (added) at->second = walk(pointOf(from), pointOf(to));
+    return at->second;
+  }
+
+  // A walk's metres and seconds as the reply gives them.
+  static std::pair<long, long> figuresOf(const Walk& w) {
+    double distance = 0, duration = 0;
+    for (const auto& s : w.steps) distance += s.distance, duration += s.duration;
+    return {std::lround(distance), std::lround(duration)};
+  }
+
+  // The seconds of a ride as the reply gives them.
+  long rideSeconds(const Ride& r) const { return std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board]); }
+
+  // A journey as a rider takes it: the walks along the streets, and beside each ride the other
+  // lines between its two stops, with the figures of what the reply tells. A line the ride before
+  // offered is not offered again: a rider on it stays on rather than boarding it anew.
+  TransitJourney legsOf(const Journey& j, Walks& walks, const std::vector<bool>& running) const {
     const auto& stops = package.stops();
     const auto& lines = package.lines();
     TransitJourney out;
-    out.duration = j.duration;
-    LonLat at = from;
+    double seconds = 0;
+    int at = kStart;
+    LonLat atPoint = walks.from;
+    auto walkTo = [&](int end, LonLat endPoint) -> const Walk* {
+      if (metres(atPoint, endPoint) < 1) return nullptr;
+      const Walk& w = walkOf(walks, at, end);
+      auto [distance, duration] = figuresOf(w);
+      out.walking += distance, seconds += static_cast<double>(duration);
+      return &w;
+    };
     std::set<std::string> before;  // the refs of the lines the ride before offered
     for (const auto& r : j.rides) {
       const Line& line = lines[r.line];
       int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
-      TransitLeg leg{std::nullopt, r, {}};
-      if (metres(at, stops[boardStop].at) >= 1) leg.walk = walk(at, stops[boardStop].at);
+      TransitLeg leg{walkTo(boardStop, stops[boardStop].at), r, {}};
+      seconds += line.headway / 2.0 + static_cast<double>(rideSeconds(r));
       std::set<std::string> offered{refOf(r.line)};
       for (const Ride& other : serving(boardStop, alightStop, running)) {
         if (other.line == r.line || before.count(refOf(other.line))) continue;
@@ -1160,22 +1178,23 @@ struct Routing::Impl {
         offered.insert(refOf(other.line));
       }
       out.legs.push_back(std::move(leg));
-      at = stops[alightStop].at;
+      at = alightStop, atPoint = stops[alightStop].at;
       before = std::move(offered);
     }
-    if (metres(at, to) >= 1) out.walkToEnd = walk(at, to);
+    out.walkToEnd = walkTo(kEnd, walks.to);
+    // Half a headway makes half seconds: the plan never claims less than its legs.
+    out.duration = std::lround(std::ceil(seconds));
     return out;
   }
 
   // The reply's transit plan for a journey.
 
   Record walkRecord(const Walk& w) const {
-    double distance = 0, duration = 0;
-    for (const auto& s : w.steps) distance += s.distance, duration += s.duration;
+    auto [distance, duration] = figuresOf(w);
     return {{"origin", pointRecord(w.from)},
             {"destination", pointRecord(w.to)},
-            {"distance", std::lround(distance)},
-            {"duration", std::lround(duration)},
+            {"distance", distance},
+            {"duration", duration},
             {"steps", stepsRecord(w.steps, true, nullptr)}};
   }
 
@@ -1205,7 +1224,7 @@ struct Routing::Impl {
                   {"viaBusStops", std::move(via)},
                   {"viaNum", r.alight - r.board - 1},
                   {"distance", std::round((d1 - d0) * 10) / 10},
-                  {"duration", std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board])},
+                  {"duration", rideSeconds(r)},
                   {"headway", line.headway},
                   {"polyline", polylineOf(part)}};
   }
@@ -1213,15 +1232,10 @@ struct Routing::Impl {
   Record transitRecord(const TransitJourney& j) const {
     const auto& lines = package.lines();
     Record segments = Record::array();
-    double rideDistance = 0, walked = 0;
-    auto walking = [&](const Walk& w) {
-      Record record = walkRecord(w);
-      walked += record["distance"].get<double>();
-      return record;
-    };
+    double rideDistance = 0;
     for (const auto& leg : j.legs) {
       Record segment = Record::object();
-      if (leg.walk) segment["walking"] = walking(*leg.walk);
+      if (leg.walk) segment["walking"] = walkRecord(*leg.walk);
       Record buslines = Record::array();
       buslines.push_back(lineRecord(leg.ride));
       for (const Ride& other : leg.others) buslines.push_back(lineRecord(other));
@@ -1230,12 +1244,61 @@ struct Routing::Impl {
       rideDistance += line.distances[leg.ride.alight] - line.distances[leg.ride.board];
       segments.push_back(std::move(segment));
     }
-    if (j.walkToEnd) segments.push_back({{"walking", walking(*j.walkToEnd)}, {"buslines", Record::array()}});
-    return {{"duration", std::lround(j.duration)},
-            {"walkingDistance", std::lround(walked)},
-            {"distance", std::lround(rideDistance + walked)},
-            {"changes", static_cast<int>(j.legs.size()) - 1},
+    if (j.walkToEnd) segments.push_back({{"walking", walkRecord(*j.walkToEnd)}, {"buslines", Record::array()}});
+    return {{"duration", j.duration},
+            {"walkingDistance", j.walking},
+            {"distance", std::lround(rideDistance + static_cast<double>(j.walking))},
+            {"changes", std::max(0, static_cast<int>(j.legs.size()) - 1)},
             {"segments", std::move(segments)}};
+  }
+
+  // The plans between two points at a minute of the city's day, the best first by the strategy.
+  std::vector<TransitJourney> plans(Walks& walks, int strategy, int minuteOfDay) const {
+    const std::vector<bool> running = runningAt(minuteOfDay);
+    std::vector<Journey> pool = journeys(walks.from, walks.to, running);
+    std::vector<TransitJourney> found;
+    for (const auto& j : pool) found.push_back(legsOf(j, walks, running));
+
+    // A plan that walks further than walking there and arrives later is no plan; walking there is
+    // one when it arrives no later than every plan (or, with no plan at all, when it is no longer
+    // than the planner would walk to a stop). The walk is worked out only when it may matter.
+    // (No street walk is shorter than the straight line, give or take the rounding.)
+    long latest = 0;
+    for (const auto& j : found) latest = std::max(latest, j.duration);
+    const double straight = metres(walks.from, walks.to);
+    if (found.empty() ? straight <= kFarAccessMetres
+                      : static_cast<double>(latest) + 1 >= 0.99 * straight / kWalkSpeed) {
+      const Walk& direct = walkOf(walks, kStart, kEnd);
+      auto [distance, duration] = figuresOf(direct);
+      std::erase_if(found, [&](const TransitJourney& j) { return j.walking > distance && j.duration > duration; });
+      const bool quickest =
+          std::all_of(found.begin(), found.end(), [&](const TransitJourney& j) { return duration <= j.duration; });
+      if (quickest && (!pool.empty() || distance <= kFarAccessMetres))
+        found.push_back({{}, &direct, duration, distance});
+    }
+
+    // Fewest changes and least walking choose among the plans not much slower than the quickest;
+    // the slower ones follow, quickest first.
+    long quickest = std::numeric_limits<long>::max();
+    for (const auto& j : found) quickest = std::min(quickest, j.duration);
+    const double bound = std::max(static_cast<double>(quickest) * 1.5, static_cast<double>(quickest) + 600);
+    std::stable_sort(found.begin(), found.end(), [strategy, bound](const TransitJourney& a, const TransitJourney& b) {
+      bool aFits = strategy == 0 || static_cast<double>(a.duration) <= bound,
+           bFits = strategy == 0 || static_cast<double>(b.duration) <= bound;
+      if (aFits != bFits) return aFits;
+      if (aFits && strategy == 2 && a.legs.size() != b.legs.size()) return a.legs.size() < b.legs.size();
+      if (aFits && strategy == 3 && a.walking != b.walking) return a.walking < b.walking;
+      return a.duration < b.duration;
+    });
+    // Plans riding the same lines in the same order are one plan to a rider: the best of them stays.
+    std::set<std::vector<std::string>> riddenBefore;
+    std::vector<TransitJourney> out;
+    for (auto& j : found) {
+      std::vector<std::string> refs;
+      for (const auto& leg : j.legs) refs.push_back(refOf(leg.ride.line));
+      if (riddenBefore.insert(std::move(refs)).second && out.size() < 5) out.push_back(std::move(j));
+    }
+    return out;
   }
 };
 
@@ -1277,33 +1340,11 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
 }
 
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
-  const Impl& m = *impl_;
-  const std::vector<bool> running = m.runningAt(minuteOfDay);
-  std::vector<Journey> pool = m.journeys(from, to, running);
-  // Fewest changes and least walking choose among the plans not much slower
-  // than the quickest; the slower ones follow, quickest first.
-  double quickest = kInf;
-  for (const auto& j : pool) quickest = std::min(quickest, j.duration);
-  const double bound = std::max(quickest * 1.5, quickest + 600);
-  std::stable_sort(pool.begin(), pool.end(), [strategy, bound](const Journey& a, const Journey& b) {
-    bool aFits = strategy == 0 || a.duration <= bound, bFits = strategy == 0 || b.duration <= bound;
-    if (aFits != bFits) return aFits;
-    if (aFits && strategy == 2 && a.rides.size() != b.rides.size()) return a.rides.size() < b.rides.size();
-    if (aFits && strategy == 3 && std::lround(a.walking) != std::lround(b.walking)) return a.walking < b.walking;
-    return a.duration < b.duration;
-  });
-  // Plans riding the same lines in the same order are one plan to a rider: the best of them stays.
-  std::set<std::vector<std::string>> riddenBefore;
-  std::vector<Journey> plans;
-  for (auto& j : pool) {
-    std::vector<std::string> refs;
-    for (const auto& r : j.rides) refs.push_back(m.refOf(r.line));
-    if (riddenBefore.insert(std::move(refs)).second && plans.size() < 5) plans.push_back(std::move(j));
-  }
-
+  Impl::Walks walks{from, to, {}};
+  auto plans = impl_->plans(walks, strategy, minuteOfDay);
   Record route = routeShell(from, to);
   route["transits"] = Record::array();
-  for (const auto& j : plans) route["transits"].push_back(m.transitRecord(m.legsOf(j, from, to, running)));
+  for (const auto& j : plans) route["transits"].push_back(impl_->transitRecord(j));
   return route;
 }
 

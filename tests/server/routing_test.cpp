@@ -1,15 +1,20 @@
-// Routes as a rider and a driver take them on 禾沙: every route meets the
-// places asked for.
+// Routes as a rider and a driver take them, on 禾沙 and on a larger city
+// grown from it: every route meets the places asked for, and every transit
+// plan adds up and beats walking there in time or in walking.
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "server/citydata/city.h"
 #include "server/geo/geo_service.h"
 #include "server/methods.h"
 #include "tests/support/test_env.h"
+#include "tools/citypack/citypack.h"
 
 using platform::base::Record;
+namespace fs = std::filesystem;
 namespace geo = citysim::geo;
 
 namespace {
@@ -29,6 +34,11 @@ double lengthOf(const std::vector<geo::LonLat>& points) {
   double metres = 0;
   for (std::size_t i = 1; i < points.size(); ++i) metres += geo::metres(points[i - 1], points[i]);
   return metres;
+}
+
+std::string shortName(const Record& line) {
+  std::string name = line["name"];
+  return name.substr(0, name.find('('));
 }
 
 // The sample city's packages.
@@ -72,6 +82,109 @@ TEST_F(HeshaRouteTest, RoutesMeetTheAskedPlaces) {
       }
     }
   EXPECT_GT(routes, 60);
+}
+
+// The properties of every transit plan of one answer.
+void expectHonestPlans(const Record& route, const Record& direct, int strategy, const std::string& label) {
+  const long directMetres = direct["distance"], directSeconds = direct["duration"];
+  long previous = 0;
+  for (const auto& plan : route["transits"]) {
+    double legs = 0;
+    long walked = 0;
+    std::vector<std::string> ridden;
+    std::string text;
+    for (const auto& segment : plan["segments"]) {
+      if (segment.contains("walking")) {
+        legs += segment["walking"]["duration"].get<double>();
+        walked += segment["walking"]["distance"].get<long>();
+        text += fmt::format("walk {} m, ", segment["walking"]["distance"].get<long>());
+      }
+      if (segment["buslines"].empty()) continue;
+      const Record& line = segment["buslines"][0];
+      legs += line["duration"].get<double>() + line["headway"].get<double>() / 2;
+      ridden.push_back(shortName(line));
+      text += fmt::format("{} {} stops, ", ridden.back(), line["viaNum"].get<int>() + 1);
+    }
+    const std::string what = fmt::format("{} (strategy {}): {}", label, strategy, text);
+    const long duration = plan["duration"];
+    EXPECT_GE(static_cast<double>(duration), legs) << what;
+    EXPECT_LE(static_cast<double>(duration), legs + 1) << what;
+    EXPECT_EQ(plan["walkingDistance"], walked) << what;
+    EXPECT_FALSE(walked > directMetres && duration > directSeconds)
+        << what << "walks further than the direct " << directMetres << " m and arrives later";
+    for (std::size_t i = 1; i < ridden.size(); ++i) EXPECT_NE(ridden[i - 1], ridden[i]) << what << "rides back";
+    if (strategy == 0) {
+      EXPECT_GE(duration, previous) << what << "ranked quickest first";
+    }
+    previous = duration;
+  }
+}
+
+struct Pair {
+  const char* label;
+  geo::LonLat from, to;
+};
+
+// The pairs' plans, each of them honest.
+void expectHonestPlans(const geo::GeoService& service, const std::vector<Pair>& pairs) {
+  for (const auto& pair : pairs) {
+    Record direct = service.walking({pair.from, pair.to, 0, "禾沙市", -1})["route"]["paths"][0];
+    for (int strategy : {0, 2, 3}) {
+      Record route = service.transit({pair.from, pair.to, strategy, "禾沙市", -1})["route"];
+      EXPECT_FALSE(route["transits"].empty()) << pair.label;
+      expectHonestPlans(route, direct, strategy, pair.label);
+    }
+  }
+}
+
+TEST_F(HeshaRouteTest, TransitPlansAreHonest) {
+  const auto station = placeNamed(service_, "禾沙火车站"), stationParking = placeNamed(service_, "禾沙火车站停车场");
+  const std::vector<Pair> pairs = {
+      {"station to its car park", station, stationParking},
+      {"home to office", {120.1025, 30.2415}, {120.1800, 30.2890}},
+      {"office to home", {120.1800, 30.2890}, {120.1025, 30.2415}},
+      {"across the city", {120.115, 30.229}, {120.205, 30.314}},
+      {"centre to the station", placeNamed(service_, "市民中心停车场"), station},
+      {"lake to the park", placeNamed(service_, "湖滨自行车站"), placeNamed(service_, "中山公园自行车站")},
+      {"west to the north-east", placeNamed(service_, "文三路公共停车场"), placeNamed(service_, "禾沙丰田4S店")},
+      {"stadium to the south", placeNamed(service_, "体育馆停车场"), placeNamed(service_, "机动车尾气监测点")},
+      // Near enough to walk: a ride there walks further and arrives later.
+      {"lake station to the lake car park", placeNamed(service_, "湖滨自行车站"),
+       placeNamed(service_, "湖滨商场停车场")},
+      {"stadium to the repair centre", placeNamed(service_, "体育馆停车场"), placeNamed(service_, "禾沙汽车维修中心")},
+      {"centre to the garage", placeNamed(service_, "市民中心停车场"), placeNamed(service_, "中山路地下停车库")},
+  };
+  expectHonestPlans(service_, pairs);
+  // A few hundred metres apart, walking there is the quickest plan.
+  Record walk = service_.walking({station, stationParking, 0, "禾沙市", -1})["route"]["paths"][0];
+  Record plan = service_.transit({station, stationParking, 0, "禾沙市", -1})["route"]["transits"][0];
+  ASSERT_EQ(plan["segments"].size(), 1u);
+  EXPECT_TRUE(plan["segments"][0]["buslines"].empty());
+  EXPECT_EQ(plan["changes"], 0);
+  EXPECT_EQ(plan["walkingDistance"], walk["distance"]);
+  EXPECT_EQ(plan["duration"], walk["duration"]);
+}
+
+// 禾沙 grown to a few thousand graph nodes: its lines and pairs reaching into the new streets.
+TEST(GrownCityRouteTest, TransitPlansAreHonest) {
+  hesha::test::TempDir dir;
+  {
+    std::ofstream osm(dir.path() / "grown.osm", std::ios::binary);
+    osm << citydata::toOsmXml(citydata::generateCity(citydata::CityCode::Hesha, 1, 4000));
+  }
+  fs::create_directories(dir.path() / "maps");
+  auto stats = citypack::buildPackage(dir.path() / "grown.osm", dir.path() / "maps" / "grown.citypack",
+                                      {"grown", "禾沙市", "禾江省", 1});
+  ASSERT_GE(stats.nodes, 4000);
+  geo::GeoService service(dir.path() / "maps", 1, [] { return kMorning; });
+  const std::vector<Pair> pairs = {
+      {"home to office", {120.1025, 30.2415}, {120.1800, 30.2890}},
+      {"across the city", {120.115, 30.229}, {120.205, 30.314}},
+      {"into the new east", {120.1600, 30.2700}, {120.2350, 30.2800}},
+      {"from the new north", {120.1500, 30.3350}, {120.1200, 30.2400}},
+      {"along the old east edge", {120.2200, 30.2200}, {120.2200, 30.3200}},
+  };
+  expectHonestPlans(service, pairs);
 }
 
 }  // namespace
