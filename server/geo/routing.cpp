@@ -299,6 +299,7 @@ struct Routing::Impl {
   std::vector<std::vector<double>> rideTime;              // per line: seconds from stop 0 to stop i
   std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
   std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
+  std::vector<int> routeOf;                               // per line: its route (the first line of it)
 
   explicit Impl(const CityPackage& p) : package(p) {
     const auto& nodes = package.nodes();
@@ -360,6 +361,71 @@ struct Routing::Impl {
         double d = metres(stops[a].at, stops[b].at);
         if (d <= kChangeMetres) near[a].push_back({static_cast<int>(b), d});
       }
+    routeOf = routes();
+  }
+
+  // The lines of one route: those of one ref, and a line that runs another's way back under a
+  // ref of its own (exports may number a route's two directions differently, "6" one way and
+  // "C.A.M. 6" the other): at least two thirds of the shorter one's stops are the other's, in
+  // the reverse order. One direction's stop may stand across the street from the other's.
+  std::vector<int> routes() const {
+    constexpr double kAcrossMetres = 100, kSameNameMetres = 500;
+    const auto& lines = package.lines();
+    const auto& stops = package.stops();
+    std::vector<int> group(lines.size());
+    for (std::size_t l = 0; l < lines.size(); ++l) group[l] = static_cast<int>(l);
+    auto find = [&](int l) {
+      while (group[l] != l) l = group[l] = group[group[l]];
+      return l;
+    };
+    auto unite = [&](int a, int b) {
+      a = find(a), b = find(b);
+      group[std::max(a, b)] = std::min(a, b);
+    };
+    std::map<std::string, int> byRef;
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      if (auto [at, added] = byRef.try_emplace(refOf(static_cast<int>(l)), static_cast<int>(l)); !added)
+        unite(at->second, static_cast<int>(l));
+    std::vector<XY> at(stops.size());
+    for (std::size_t s = 0; s < stops.size(); ++s) at[s] = toPlane(stops[s].at);
+    auto same = [&](int s, int t) {
+      if (s == t) return true;
+      const double d = planeMetres(at[s], at[t]);
+      return d <= kAcrossMetres || (d <= kSameNameMetres && stops[s].name == stops[t].name);
+    };
+    std::vector<std::pair<XY, XY>> box(lines.size(), {{kInf, kInf}, {-kInf, -kInf}});
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      for (int s : lines[l].stops)
+        box[l] = {{std::min(box[l].first.x, at[s].x), std::min(box[l].first.y, at[s].y)},
+                  {std::max(box[l].second.x, at[s].x), std::max(box[l].second.y, at[s].y)}};
+    std::vector<int> common;  // the longest run of stops in common so far, by position along the other line
+    for (std::size_t a = 0; a < lines.size(); ++a)
+      for (std::size_t b = a + 1; b < lines.size(); ++b) {
+        if (find(static_cast<int>(a)) == find(static_cast<int>(b))) continue;
+        const auto& ba = box[a];
+        const auto& bb = box[b];
+        if (ba.first.x > bb.second.x + kSameNameMetres || bb.first.x > ba.second.x + kSameNameMetres ||
+            ba.first.y > bb.second.y + kSameNameMetres || bb.first.y > ba.second.y + kSameNameMetres)
+          continue;
+        // The longest common subsequence of a's stops and b's read backwards.
+        const auto& one = lines[a].stops;
+        const auto& other = lines[b].stops;
+        const std::size_t n = other.size();
+        common.assign(n + 1, 0);
+        for (int s : one) {
+          int diagonal = 0;
+          for (std::size_t k = 1; k <= n; ++k) {
+            const int above = common[k];
+            common[k] = same(s, other[n - k]) ? diagonal + 1 : std::max(common[k], common[k - 1]);
+            diagonal = above;
+          }
+        }
+        const std::size_t shorter = std::min(one.size(), n);
+        if (common[n] >= 2 && 3 * static_cast<std::size_t>(common[n]) >= 2 * shorter)
+          unite(static_cast<int>(a), static_cast<int>(b));
+      }
+    for (std::size_t l = 0; l < lines.size(); ++l) group[l] = find(static_cast<int>(l));
+    return group;
   }
 
   // The running lines that call at one stop and later at another, each from its first call there.
@@ -1062,7 +1128,8 @@ struct Routing::Impl {
   // A change is no change when the line just left goes on to where the next
   // ride ends (the rider stays on), or when the next line already called at
   // the stop where the first ride began (the rider boards it there). What is
-  // left must not board the line just left again, its other direction included.
+  // left must not board the line just left again, its other direction included: a line is known by
+  // its route.
   bool settle(Journey& j, const std::vector<bool>& running) const {
     const auto& lines = package.lines();
     for (std::size_t i = 0; i + 1 < j.rides.size();) {
@@ -1087,7 +1154,7 @@ struct Routing::Impl {
       const Ride& a = j.rides[i];
       const auto& seq = lines[a.line].stops;
       for (const Ride& other : serving(seq[a.board], seq[a.alight], running))
-        if (refOf(other.line) == refOf(j.rides[i + 1].line)) return false;
+        if (routeOf[other.line] == routeOf[j.rides[i + 1].line]) return false;
     }
     return true;
   }
@@ -1149,8 +1216,8 @@ struct Routing::Impl {
   long rideSeconds(const Ride& r) const { return std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board]); }
 
   // A journey as a rider takes it: the walks along the streets, and beside each ride the other
-  // lines between its two stops, with the figures of what the reply tells. A line the ride before
-  // offered is not offered again: a rider on it stays on rather than boarding it anew.
+  // lines between its two stops, with the figures of what the reply tells. A line of a route the
+  // ride before offered is not offered again: a rider on it stays on rather than boarding it anew.
   TransitJourney legsOf(const Journey& j, Walks& walks, const std::vector<bool>& running) const {
     const auto& stops = package.stops();
     const auto& lines = package.lines();
@@ -1165,17 +1232,17 @@ struct Routing::Impl {
       out.walking += distance, seconds += static_cast<double>(duration);
       return &w;
     };
-    std::set<std::string> before;  // the refs of the lines the ride before offered
+    std::set<int> before;  // the routes of the lines the ride before offered
     for (const auto& r : j.rides) {
       const Line& line = lines[r.line];
       int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
       TransitLeg leg{walkTo(boardStop, stops[boardStop].at), r, {}};
       seconds += line.headway / 2.0 + static_cast<double>(rideSeconds(r));
-      std::set<std::string> offered{refOf(r.line)};
+      std::set<int> offered{routeOf[r.line]};
       for (const Ride& other : serving(boardStop, alightStop, running)) {
-        if (other.line == r.line || before.count(refOf(other.line))) continue;
+        if (other.line == r.line || before.count(routeOf[other.line])) continue;
         leg.others.push_back(other);
-        offered.insert(refOf(other.line));
+        offered.insert(routeOf[other.line]);
       }
       out.legs.push_back(std::move(leg));
       at = alightStop, atPoint = stops[alightStop].at;

@@ -1,6 +1,7 @@
 // Routes as a rider and a driver take them, on 禾沙 and on a larger city
 // grown from it: every route meets the places asked for, and every transit
-// plan adds up and beats walking there in time or in walking.
+// plan adds up, beats walking there in time or in walking and never rides a
+// line back.
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
@@ -185,6 +186,55 @@ TEST(GrownCityRouteTest, TransitPlansAreHonest) {
       {"along the old east edge", {120.2200, 30.2200}, {120.2200, 30.3200}},
   };
   expectHonestPlans(service, pairs);
+}
+
+// 往返市: 往返路 runs east from 西站 (124.000) by 甲站 (124.020), 乙站,
+// 丙站 and 丁站, 0.005 degrees apart. Its line is numbered "6" eastbound,
+// every 2 minutes, and "C.A.M. 6" westbound, every 10 minutes, calling at
+// every stop but 乙站. A path 300 m north bounds the map.
+const std::string kReturnOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="33.0" lon="124.000"><tag k="public_transport" v="stop_position"/><tag k="name" v="西站"/></node>
+  <node id="2" lat="33.0" lon="124.010"/>
+  <node id="3" lat="33.0" lon="124.020"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="4" lat="33.0" lon="124.025"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="5" lat="33.0" lon="124.030"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="6" lat="33.0" lon="124.035"><tag k="public_transport" v="stop_position"/><tag k="name" v="丁站"/></node>
+  <node id="7" lat="33.003" lon="124.000"/>
+  <node id="8" lat="33.003" lon="124.035"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><tag k="highway" v="primary"/><tag k="name" v="往返路"/></way>
+  <way id="102"><nd ref="7"/><nd ref="8"/><tag k="highway" v="footway"/><tag k="name" v="北坡道"/></way>
+  <relation id="201"><member type="node" ref="1" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="6" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="6"/><tag k="interval" v="2"/></relation>
+  <relation id="202"><member type="node" ref="6" role="stop"/><member type="node" ref="5" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="1" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="C.A.M. 6"/><tag k="interval" v="10"/></relation>
+</osm>
+)osm";
+
+// From beside 乙站 to 西站 the quickest way would ride "6" one stop east to
+// board "C.A.M. 6" back west past the start: the same line, ridden back.
+TEST(ReturnLineTest, ALineIsNotRiddenBackUnderItsOtherNumber) {
+  hesha::test::TempDir dir;
+  {
+    std::ofstream osm(dir.path() / "return.osm", std::ios::binary);
+    osm << kReturnOsm;
+  }
+  fs::create_directories(dir.path() / "maps");
+  citypack::buildPackage(dir.path() / "return.osm", dir.path() / "maps" / "return.citypack",
+                         {"wangfan", "往返市", "测试省", 1});
+  geo::GeoService service(dir.path() / "maps", 1, [] { return kMorning; });
+  const geo::LonLat besideB{124.025, 33.0003}, west{124.0, 33.0003};
+  for (int strategy : {0, 2, 3}) {
+    Record transits = service.transit({besideB, west, strategy, "", -1})["route"]["transits"];
+    ASSERT_FALSE(transits.empty()) << strategy;
+    for (const auto& plan : transits) {
+      std::vector<std::string> ridden;
+      for (const auto& segment : plan["segments"])
+        if (!segment["buslines"].empty()) ridden.push_back(shortName(segment["buslines"][0]));
+      EXPECT_NE(ridden, (std::vector<std::string>{"6路", "C.A.M. 6路"})) << "strategy " << strategy;
+    }
+    Record first = transits[0]["segments"][0];
+    EXPECT_EQ(first["buslines"][0]["departureStop"]["name"], "甲站") << strategy;
+    EXPECT_EQ(shortName(first["buslines"][0]), "C.A.M. 6路") << strategy;
+  }
 }
 
 }  // namespace
