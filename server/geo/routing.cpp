@@ -1029,14 +1029,31 @@ struct Routing::Impl {
 
   // Transit
 
-  // The lines running at a minute of the city's day.
+  static int minutesOf(const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); }
+
+  // The lines running at a minute of the city's day; a last bus before the first runs past midnight.
   std::vector<bool> runningAt(int minuteOfDay) const {
     const auto& lines = package.lines();
-    auto minutesOf = [](const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); };
     std::vector<bool> running(lines.size());
-    for (std::size_t l = 0; l < lines.size(); ++l)
-      running[l] = minuteOfDay >= minutesOf(lines[l].firstBus) && minuteOfDay <= minutesOf(lines[l].lastBus);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      const int first = minutesOf(lines[l].firstBus), last = minutesOf(lines[l].lastBus);
+      running[l] =
+          last >= first ? minuteOfDay >= first && minuteOfDay <= last : minuteOfDay >= first || minuteOfDay <= last;
+    }
     return running;
+  }
+
+  // The minutes after the given one at which lines begin to run, soonest first, a day round.
+  std::vector<int> startsAfter(int minuteOfDay) const {
+    constexpr int kDay = 24 * 60;
+    std::set<std::pair<int, int>> starts;  // (minutes to wait, minute of the day)
+    for (const auto& line : package.lines()) {
+      const int first = minutesOf(line.firstBus);
+      starts.insert({((first - minuteOfDay) % kDay + kDay) % kDay, first});
+    }
+    std::vector<int> out;
+    for (auto [wait, minute] : starts) out.push_back(minute);
+    return out;
   }
 
   // Lines of one ref are one line to a rider, whichever way they run.
@@ -1319,10 +1336,33 @@ struct Routing::Impl {
             {"segments", std::move(segments)}};
   }
 
-  // The plans between two points at a minute of the city's day, the best first by the strategy.
-  std::vector<TransitJourney> plans(Walks& walks, int strategy, int minuteOfDay) const {
-    const std::vector<bool> running = runningAt(minuteOfDay);
+  // The plans between two points at a minute of the city's day, the best first by the strategy,
+  // and the minute they are for: when no line takes the rider there at that minute, the first
+  // plans of the next service.
+  std::pair<std::vector<TransitJourney>, int> plans(Walks& walks, int strategy, int minuteOfDay) const {
+    int minute = minuteOfDay;
+    std::vector<bool> running = runningAt(minute);
     std::vector<Journey> pool = journeys(walks.from, walks.to, running);
+    if (pool.empty()) {
+      // Each time more lines begin to run, until plans are found; a time that runs no line the
+      // times before did not run finds nothing new.
+      std::vector<std::vector<bool>> tried{running};
+      auto within = [](const std::vector<bool>& some, const std::vector<bool>& all) {
+        for (std::size_t l = 0; l < some.size(); ++l)
+          if (some[l] && !all[l]) return false;
+        return true;
+      };
+      for (int start : startsAfter(minuteOfDay)) {
+        std::vector<bool> then = runningAt(start);
+        if (std::any_of(tried.begin(), tried.end(), [&](const auto& t) { return within(then, t); })) continue;
+        pool = journeys(walks.from, walks.to, then);
+        tried.push_back(then);
+        if (!pool.empty()) {
+          minute = start, running = std::move(then);
+          break;
+        }
+      }
+    }
     std::vector<TransitJourney> found;
     for (const auto& j : pool) found.push_back(legsOf(j, walks, running));
 
@@ -1365,7 +1405,7 @@ struct Routing::Impl {
       for (const auto& leg : j.legs) refs.push_back(refOf(leg.ride.line));
       if (riddenBefore.insert(std::move(refs)).second && out.size() < 5) out.push_back(std::move(j));
     }
-    return out;
+    return {std::move(out), minute};
   }
 };
 
@@ -1408,8 +1448,9 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
 
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
   Impl::Walks walks{from, to, {}};
-  auto plans = impl_->plans(walks, strategy, minuteOfDay);
+  auto [plans, minute] = impl_->plans(walks, strategy, minuteOfDay);
   Record route = routeShell(from, to);
+  route["time"] = fmt::format("{:02d}:{:02d}", minute / 60, minute % 60);
   route["transits"] = Record::array();
   for (const auto& j : plans) route["transits"].push_back(impl_->transitRecord(j));
   return route;

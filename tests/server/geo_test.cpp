@@ -315,13 +315,16 @@ TEST_F(GeoTest, TransitSegmentsWalkRideAndEndOnFoot) {
   EXPECT_TRUE(segments[2]["buslines"].empty());
   EXPECT_EQ(segments[2]["walking"]["distance"], 556);
   EXPECT_EQ(segments[2]["walking"]["steps"][0]["instruction"], "沿支路向北步行556米");
-  // Buses keep their hours: at 21:30 only 4路 has stopped, past 22:00 nothing runs.
-  auto at = [](int minute) {
-    return service().transit({kTransitFrom, kTransitTo, 3, "", minute})["route"]["transits"];
-  };
-  for (const auto& t : at(21 * 60 + 30))
+  // Buses keep their hours: at 21:30 only 4路 has stopped; past 22:00 nothing runs, and the plans
+  // are those of the first buses.
+  auto at = [](int minute) { return service().transit({kTransitFrom, kTransitTo, 3, "", minute})["route"]; };
+  Record evening = at(21 * 60 + 30);
+  for (const auto& t : evening["transits"])
     for (const auto& line : ridden(t)) EXPECT_EQ(line.find("4路"), std::string::npos);
-  EXPECT_TRUE(at(23 * 60).empty());
+  EXPECT_EQ(evening["time"], "21:30");
+  Record night = at(23 * 60);
+  EXPECT_EQ(night["time"], "06:00");
+  EXPECT_FALSE(night["transits"].empty());
 }
 
 // Every plan between stops of 换乘市, by every strategy: none leaves a line to

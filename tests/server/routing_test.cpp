@@ -1,10 +1,11 @@
 // Routes as a rider and a driver take them, on 禾沙 and on a larger city
 // grown from it: every route meets the places asked for, and every transit
-// plan adds up, beats walking there in time or in walking and never rides a
-// line back.
+// plan adds up, beats walking there in time or in walking, never rides a
+// line back, and is found at any hour.
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -20,8 +21,8 @@ namespace geo = citysim::geo;
 
 namespace {
 
-// Monday 2026-12-14 08:20, city time.
-constexpr std::int64_t kMorning = 1797206400 + 20 * 60;
+// Monday 2026-12-14 08:20 and 23:50, city time.
+constexpr std::int64_t kMorning = 1797206400 + 20 * 60, kNight = 1797206400 + (15 * 60 + 50) * 60;
 
 std::vector<geo::LonLat> pointsOf(const Record& path) {
   std::vector<geo::LonLat> points;
@@ -42,7 +43,7 @@ std::string shortName(const Record& line) {
   return name.substr(0, name.find('('));
 }
 
-// The sample city's packages.
+// The sample city's packages on a clock the test sets.
 class HeshaRouteTest : public ::testing::Test {
  protected:
   static geo::LonLat placeNamed(const geo::GeoService& service, const char* name) {
@@ -52,7 +53,8 @@ class HeshaRouteTest : public ::testing::Test {
     ADD_FAILURE() << "no place named " << name;
     return {};
   }
-  geo::GeoService service_{citysim::defaultMapsDir(), 1, [] { return kMorning; }};
+  std::atomic<std::int64_t> now_{kMorning};
+  geo::GeoService service_{citysim::defaultMapsDir(), 1, [this] { return now_.load(); }};
 };
 
 // Places that lie inside blocks, off the streets: every walk and drive between
@@ -126,19 +128,25 @@ struct Pair {
   geo::LonLat from, to;
 };
 
-// The pairs' plans, each of them honest.
-void expectHonestPlans(const geo::GeoService& service, const std::vector<Pair>& pairs) {
+// The same pairs in the morning and at night: plans both times, and each of them honest.
+void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64_t>& now,
+                          const std::vector<Pair>& pairs) {
   for (const auto& pair : pairs) {
     Record direct = service.walking({pair.from, pair.to, 0, "禾沙市", -1})["route"]["paths"][0];
-    for (int strategy : {0, 2, 3}) {
-      Record route = service.transit({pair.from, pair.to, strategy, "禾沙市", -1})["route"];
-      EXPECT_FALSE(route["transits"].empty()) << pair.label;
-      expectHonestPlans(route, direct, strategy, pair.label);
+    for (std::int64_t at : {kMorning, kNight}) {
+      now = at;
+      for (int strategy : {0, 2, 3}) {
+        const std::string label = fmt::format("{} at {}", pair.label, at == kMorning ? "08:20" : "23:50");
+        Record route = service.transit({pair.from, pair.to, strategy, "禾沙市", -1})["route"];
+        EXPECT_FALSE(route["transits"].empty()) << label;
+        EXPECT_EQ(route["time"], at == kMorning ? "08:20" : "06:00") << label;
+        expectHonestPlans(route, direct, strategy, label);
+      }
     }
   }
 }
 
-TEST_F(HeshaRouteTest, TransitPlansAreHonest) {
+TEST_F(HeshaRouteTest, TransitPlansAreHonestAtAnyHour) {
   const auto station = placeNamed(service_, "禾沙火车站"), stationParking = placeNamed(service_, "禾沙火车站停车场");
   const std::vector<Pair> pairs = {
       {"station to its car park", station, stationParking},
@@ -155,8 +163,9 @@ TEST_F(HeshaRouteTest, TransitPlansAreHonest) {
       {"stadium to the repair centre", placeNamed(service_, "体育馆停车场"), placeNamed(service_, "禾沙汽车维修中心")},
       {"centre to the garage", placeNamed(service_, "市民中心停车场"), placeNamed(service_, "中山路地下停车库")},
   };
-  expectHonestPlans(service_, pairs);
+  expectPlansAtAnyHour(service_, now_, pairs);
   // A few hundred metres apart, walking there is the quickest plan.
+  now_ = kMorning;
   Record walk = service_.walking({station, stationParking, 0, "禾沙市", -1})["route"]["paths"][0];
   Record plan = service_.transit({station, stationParking, 0, "禾沙市", -1})["route"]["transits"][0];
   ASSERT_EQ(plan["segments"].size(), 1u);
@@ -167,7 +176,7 @@ TEST_F(HeshaRouteTest, TransitPlansAreHonest) {
 }
 
 // 禾沙 grown to a few thousand graph nodes: its lines and pairs reaching into the new streets.
-TEST(GrownCityRouteTest, TransitPlansAreHonest) {
+TEST(GrownCityRouteTest, TransitPlansAreHonestAtAnyHour) {
   hesha::test::TempDir dir;
   {
     std::ofstream osm(dir.path() / "grown.osm", std::ios::binary);
@@ -177,7 +186,8 @@ TEST(GrownCityRouteTest, TransitPlansAreHonest) {
   auto stats = citypack::buildPackage(dir.path() / "grown.osm", dir.path() / "maps" / "grown.citypack",
                                       {"grown", "禾沙市", "禾江省", 1});
   ASSERT_GE(stats.nodes, 4000);
-  geo::GeoService service(dir.path() / "maps", 1, [] { return kMorning; });
+  std::atomic<std::int64_t> now{kMorning};
+  geo::GeoService service(dir.path() / "maps", 1, [&now] { return now.load(); });
   const std::vector<Pair> pairs = {
       {"home to office", {120.1025, 30.2415}, {120.1800, 30.2890}},
       {"across the city", {120.115, 30.229}, {120.205, 30.314}},
@@ -185,7 +195,7 @@ TEST(GrownCityRouteTest, TransitPlansAreHonest) {
       {"from the new north", {120.1500, 30.3350}, {120.1200, 30.2400}},
       {"along the old east edge", {120.2200, 30.2200}, {120.2200, 30.3200}},
   };
-  expectHonestPlans(service, pairs);
+  expectPlansAtAnyHour(service, now, pairs);
 }
 
 // 往返市: 往返路 runs east from 西站 (124.000) by 甲站 (124.020), 乙站,
