@@ -398,7 +398,7 @@ struct Routing::Impl {
       for (int s : lines[l].stops)
         box[l] = {{std::min(box[l].first.x, at[s].x), std::min(box[l].first.y, at[s].y)},
                   {std::max(box[l].second.x, at[s].x), std::max(box[l].second.y, at[s].y)}};
-    std::vector<int> common;  // the longest run of stops in common so far, by position along the other line
+    std::vector<int> common;  // per stop of the other line: the most stops in common up to it
     for (std::size_t a = 0; a < lines.size(); ++a)
       for (std::size_t b = a + 1; b < lines.size(); ++b) {
         if (find(static_cast<int>(a)) == find(static_cast<int>(b))) continue;

@@ -32,6 +32,8 @@ std::vector<geo::LonLat> pointsOf(const Record& path) {
   return points;
 }
 
+geo::LonLat pointOf(const Record& point) { return {point["longitude"], point["latitude"]}; }
+
 double lengthOf(const std::vector<geo::LonLat>& points) {
   double metres = 0;
   for (std::size_t i = 1; i < points.size(); ++i) metres += geo::metres(points[i - 1], points[i]);
@@ -98,6 +100,18 @@ void expectHonestPlans(const Record& route, const Record& direct, int strategy, 
     std::string text;
     for (const auto& segment : plan["segments"]) {
       if (segment.contains("walking")) {
+        // A walk's line meets its ends, the first the route's origin, the last its destination.
+        const Record& walk = segment["walking"];
+        const auto points = pointsOf(walk);
+        ASSERT_GE(points.size(), 2u) << label;
+        EXPECT_LT(geo::metres(points.front(), pointOf(walk["origin"])), 1) << label;
+        EXPECT_LT(geo::metres(points.back(), pointOf(walk["destination"])), 1) << label;
+        if (&segment == &plan["segments"].front()) {
+          EXPECT_LT(geo::metres(points.front(), pointOf(route["origin"])), 1) << label;
+        }
+        if (&segment == &plan["segments"].back() && segment["buslines"].empty()) {
+          EXPECT_LT(geo::metres(points.back(), pointOf(route["destination"])), 1) << label;
+        }
         legs += segment["walking"]["duration"].get<double>();
         walked += segment["walking"]["distance"].get<long>();
         text += fmt::format("walk {} m, ", segment["walking"]["distance"].get<long>());
