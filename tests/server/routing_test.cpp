@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "server/citydata/city.h"
@@ -233,19 +234,33 @@ const std::string kReturnOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )osm";
 
+const geo::LonLat kBesideB{124.025, 33.0003}, kWest{124.0, 33.0003};
+
+// 往返市's package in a folder of its own, its lines with the given hours ("" the builder's default).
+class ReturnLineTest : public ::testing::Test {
+ protected:
+  void build(const std::string& hours) {
+    std::string osm = kReturnOsm;
+    const std::string tag = fmt::format(R"(<tag k="opening_hours" v="{}"/>)", hours);
+    for (auto at = osm.find("<tag k=\"interval\""); !hours.empty() && at != std::string::npos;
+         at = osm.find("<tag k=\"interval\"", at + tag.size() + 1))
+      osm.insert(at, tag);
+    std::ofstream(dir_.path() / "return.osm", std::ios::binary) << osm;
+    fs::create_directories(dir_.path() / "maps");
+    citypack::buildPackage(dir_.path() / "return.osm", dir_.path() / "maps" / "return.citypack",
+                           {"wangfan", "往返市", "测试省", 1});
+    service_ = std::make_unique<geo::GeoService>(dir_.path() / "maps", 1, [] { return kMorning; });
+  }
+  hesha::test::TempDir dir_;
+  std::unique_ptr<geo::GeoService> service_;
+};
+
 // From beside 乙站 to 西站 the quickest way would ride "6" one stop east to
 // board "C.A.M. 6" back west past the start: the same line, ridden back.
-TEST(ReturnLineTest, ALineIsNotRiddenBackUnderItsOtherNumber) {
-  hesha::test::TempDir dir;
-  {
-    std::ofstream osm(dir.path() / "return.osm", std::ios::binary);
-    osm << kReturnOsm;
-  }
-  fs::create_directories(dir.path() / "maps");
-  citypack::buildPackage(dir.path() / "return.osm", dir.path() / "maps" / "return.citypack",
-                         {"wangfan", "往返市", "测试省", 1});
-  geo::GeoService service(dir.path() / "maps", 1, [] { return kMorning; });
-  const geo::LonLat besideB{124.025, 33.0003}, west{124.0, 33.0003};
+TEST_F(ReturnLineTest, ALineIsNotRiddenBackUnderItsOtherNumber) {
+  build("");
+  const geo::GeoService& service = *service_;
+  const geo::LonLat besideB = kBesideB, west = kWest;
   for (int strategy : {0, 2, 3}) {
     Record transits = service.transit({besideB, west, strategy, "", -1})["route"]["transits"];
     ASSERT_FALSE(transits.empty()) << strategy;
@@ -258,6 +273,21 @@ TEST(ReturnLineTest, ALineIsNotRiddenBackUnderItsOtherNumber) {
     Record first = transits[0]["segments"][0];
     EXPECT_EQ(first["buslines"][0]["departureStop"]["name"], "甲站") << strategy;
     EXPECT_EQ(shortName(first["buslines"][0]), "C.A.M. 6路") << strategy;
+  }
+}
+
+// Lines from 18:00 to 01:00 run past midnight; between their last and first
+// buses the plans are those of 18:00.
+TEST_F(ReturnLineTest, LinesRunPastMidnight) {
+  build("18:00-01:00");
+  struct Case {
+    int minute;
+    const char* time;  // the time the plans are for
+  } cases[] = {{23 * 60 + 30, "23:30"}, {30, "00:30"}, {3 * 60, "18:00"}, {17 * 60 + 59, "18:00"}, {18 * 60, "18:00"}};
+  for (const auto& c : cases) {
+    Record route = service_->transit({kBesideB, kWest, 0, "", c.minute})["route"];
+    EXPECT_EQ(route["time"], c.time) << c.minute;
+    EXPECT_FALSE(route["transits"].empty()) << c.minute;
   }
 }
 
