@@ -95,13 +95,14 @@ struct StepOut {
   double distance = 0, duration = 0;
   bool toll = false;
   std::vector<LonLat> points;
+  // Points at either end that join an asked end to the street rather than follow the street:
+  // the step's heading is the street's.
+  std::size_t joinFirst = 0, joinLast = 0;
 };
 
-// A transit journey as the search finds it: its rides, and what ranks it.
+// A transit journey as the search finds it: its rides.
 struct Journey {
   std::vector<Ride> rides;
-  double duration = 0;  // seconds door to door: walks, half a headway at each boarding, rides
-  double walking = 0;   // straight metres walked, times the detour
 };
 
 // A walk of a transit journey along the streets, or straight where they give no way.
@@ -110,19 +111,21 @@ struct Walk {
   std::vector<StepOut> steps;
 };
 
-// One ride of a chosen journey: the walk to the stop (none when the rider is there already), the
-// line ridden, and the other lines between the same two stops a rider may take instead.
+// One ride of a plan: the walk to the stop (none when the rider is there already), the line
+// ridden, and the other lines between the same two stops a rider may take instead.
 struct TransitLeg {
-  std::optional<Walk> walk;
+  const Walk* walk;
   Ride ride;
   std::vector<Ride> others;
 };
 
-// A chosen journey, as the reply tells it.
+// A plan as the reply tells it, with its figures as the reply gives them: the seconds of its walks,
+// of a wait of half a headway at each boarding and of its rides, and the metres of its walks. A
+// plan without legs walks all the way.
 struct TransitJourney {
   std::vector<TransitLeg> legs;
-  std::optional<Walk> walkToEnd;  // none when the last stop is the end
-  double duration = 0;
+  const Walk* walkToEnd = nullptr;  // none when the last stop is the end
+  long duration = 0, walking = 0;
 };
 
 // The graph one way of travelling sees: an arc for each direction of each
@@ -296,6 +299,7 @@ struct Routing::Impl {
   std::vector<std::vector<double>> rideTime;              // per line: seconds from stop 0 to stop i
   std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
   std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
+  std::vector<int> routeOf;                               // per line: its route (the first line of it)
 
   explicit Impl(const CityPackage& p) : package(p) {
     const auto& nodes = package.nodes();
@@ -357,6 +361,71 @@ struct Routing::Impl {
         double d = metres(stops[a].at, stops[b].at);
         if (d <= kChangeMetres) near[a].push_back({static_cast<int>(b), d});
       }
+    routeOf = routes();
+  }
+
+  // The lines of one route: those of one ref, and a line that runs another's way back under a
+  // ref of its own (exports may number a route's two directions differently, "6" one way and
+  // "C.A.M. 6" the other): at least two thirds of the shorter one's stops are the other's, in
+  // the reverse order. One direction's stop may stand across the street from the other's.
+  std::vector<int> routes() const {
+    constexpr double kAcrossMetres = 100, kSameNameMetres = 500;
+    const auto& lines = package.lines();
+    const auto& stops = package.stops();
+    std::vector<int> group(lines.size());
+    for (std::size_t l = 0; l < lines.size(); ++l) group[l] = static_cast<int>(l);
+    auto find = [&](int l) {
+      while (group[l] != l) l = group[l] = group[group[l]];
+      return l;
+    };
+    auto unite = [&](int a, int b) {
+      a = find(a), b = find(b);
+      group[std::max(a, b)] = std::min(a, b);
+    };
+    std::map<std::string, int> byRef;
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      if (auto [at, added] = byRef.try_emplace(refOf(static_cast<int>(l)), static_cast<int>(l)); !added)
+        unite(at->second, static_cast<int>(l));
+    std::vector<XY> at(stops.size());
+    for (std::size_t s = 0; s < stops.size(); ++s) at[s] = toPlane(stops[s].at);
+    auto same = [&](int s, int t) {
+      if (s == t) return true;
+      const double d = planeMetres(at[s], at[t]);
+      return d <= kAcrossMetres || (d <= kSameNameMetres && stops[s].name == stops[t].name);
+    };
+    std::vector<std::pair<XY, XY>> box(lines.size(), {{kInf, kInf}, {-kInf, -kInf}});
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      for (int s : lines[l].stops)
+        box[l] = {{std::min(box[l].first.x, at[s].x), std::min(box[l].first.y, at[s].y)},
+                  {std::max(box[l].second.x, at[s].x), std::max(box[l].second.y, at[s].y)}};
+    std::vector<int> common;  // per stop of the other line: the most stops in common up to it
+    for (std::size_t a = 0; a < lines.size(); ++a)
+      for (std::size_t b = a + 1; b < lines.size(); ++b) {
+        if (find(static_cast<int>(a)) == find(static_cast<int>(b))) continue;
+        const auto& ba = box[a];
+        const auto& bb = box[b];
+        if (ba.first.x > bb.second.x + kSameNameMetres || bb.first.x > ba.second.x + kSameNameMetres ||
+            ba.first.y > bb.second.y + kSameNameMetres || bb.first.y > ba.second.y + kSameNameMetres)
+          continue;
+        // The longest common subsequence of a's stops and b's read backwards.
+        const auto& one = lines[a].stops;
+        const auto& other = lines[b].stops;
+        const std::size_t n = other.size();
+        common.assign(n + 1, 0);
+        for (int s : one) {
+          int diagonal = 0;
+          for (std::size_t k = 1; k <= n; ++k) {
+            const int above = common[k];
+            common[k] = same(s, other[n - k]) ? diagonal + 1 : std::max(common[k], common[k - 1]);
+            diagonal = above;
+          }
+        }
+        const std::size_t shorter = std::min(one.size(), n);
+        if (common[n] >= 2 && 3 * static_cast<std::size_t>(common[n]) >= 2 * shorter)
+          unite(static_cast<int>(a), static_cast<int>(b));
+      }
+    for (std::size_t l = 0; l < lines.size(); ++l) group[l] = find(static_cast<int>(l));
+    return group;
   }
 
   // The running lines that call at one stop and later at another, each from its first call there.
@@ -867,8 +936,8 @@ struct Routing::Impl {
   }
 
   // The steps of a path between two snapped points; origin and destination are the ends asked
-  // for, whose straight way to the graph counts in the first and the last step (the polyline
-  // keeps to the graph).
+  // for: the straight way from each to where it joins the graph belongs to the first and the last
+  // step, in its length and its line, so that a drawn route meets both ends.
   std::vector<StepOut> steps(const PathResult& path, const Snap& from, const Snap& to, LonLat origin,
                              LonLat destination, bool walking) const {
     std::vector<StepOut> out;
@@ -893,6 +962,12 @@ struct Routing::Impl {
       step->distance += d;
       step->duration += d / (walking ? kWalkSpeed : kJoinSpeed);
     }
+    // A hair off the graph is on it: no point of its own.
+    constexpr double kJoinedMetres = 0.01;
+    if (metres(origin, out.front().points.front()) > kJoinedMetres)
+      out.front().points.insert(out.front().points.begin(), origin), out.front().joinFirst = 1;
+    if (metres(destination, out.back().points.back()) > kJoinedMetres)
+      out.back().points.push_back(destination), out.back().joinLast = 1;
     return out;
   }
 
@@ -900,7 +975,9 @@ struct Routing::Impl {
     Record list = Record::array();
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const StepOut& s = steps[i];
-      double heading = bearing(s.points.front(), s.points.back());
+      const std::size_t last = s.points.size() - 1;
+      double heading = s.joinFirst + s.joinLast < last ? bearing(s.points[s.joinFirst], s.points[last - s.joinLast])
+                                                       : bearing(s.points.front(), s.points.back());
       std::string action;
       if (i + 1 < steps.size() && steps[i + 1].points.size() >= 2 && s.points.size() >= 2) {
         double out = bearing(s.points[s.points.size() - 2], s.points.back());
@@ -952,14 +1029,31 @@ struct Routing::Impl {
 
   // Transit
 
-  // The lines running at a minute of the city's day.
+  static int minutesOf(const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); }
+
+  // The lines running at a minute of the city's day; a last bus before the first runs past midnight.
   std::vector<bool> runningAt(int minuteOfDay) const {
     const auto& lines = package.lines();
-    auto minutesOf = [](const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); };
     std::vector<bool> running(lines.size());
-    for (std::size_t l = 0; l < lines.size(); ++l)
-      running[l] = minuteOfDay >= minutesOf(lines[l].firstBus) && minuteOfDay <= minutesOf(lines[l].lastBus);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      const int first = minutesOf(lines[l].firstBus), last = minutesOf(lines[l].lastBus);
+      running[l] =
+          last >= first ? minuteOfDay >= first && minuteOfDay <= last : minuteOfDay >= first || minuteOfDay <= last;
+    }
     return running;
+  }
+
+  // The minutes after the given one at which lines begin to run, soonest first, a day round.
+  std::vector<int> startsAfter(int minuteOfDay) const {
+    constexpr int kDay = 24 * 60;
+    std::set<std::pair<int, int>> starts;  // (minutes to wait, minute of the day)
+    for (const auto& line : package.lines()) {
+      const int first = minutesOf(line.firstBus);
+      starts.insert({((first - minuteOfDay) % kDay + kDay) % kDay, first});
+    }
+    std::vector<int> out;
+    for (auto [wait, minute] : starts) out.push_back(minute);
+    return out;
   }
 
   // Lines of one ref are one line to a rider, whichever way they run.
@@ -1051,7 +1145,8 @@ struct Routing::Impl {
   // A change is no change when the line just left goes on to where the next
   // ride ends (the rider stays on), or when the next line already called at
   // the stop where the first ride began (the rider boards it there). What is
-  // left must not board the line just left again, its other direction included.
+  // left must not board the line just left again, its other direction included: a line is known by
+  // its route.
   bool settle(Journey& j, const std::vector<bool>& running) const {
     const auto& lines = package.lines();
     for (std::size_t i = 0; i + 1 < j.rides.size();) {
@@ -1076,15 +1171,14 @@ struct Routing::Impl {
       const Ride& a = j.rides[i];
       const auto& seq = lines[a.line].stops;
       for (const Ride& other : serving(seq[a.board], seq[a.alight], running))
-        if (refOf(other.line) == refOf(j.rides[i + 1].line)) return false;
+        if (routeOf[other.line] == routeOf[j.rides[i + 1].line]) return false;
     }
     return true;
   }
 
   // The journeys between two points: candidates from several weighings, and with the best
-  // journey's lines left out in turn, each between the same stops once, with their real figures.
+  // journey's lines left out in turn, each between the same stops once.
   std::vector<Journey> journeys(LonLat from, LonLat to, const std::vector<bool>& running) const {
-    const auto& stops = package.stops();
     const auto& lines = package.lines();
     std::vector<Journey> pool;
     std::set<std::vector<int>> seen;
@@ -1109,62 +1203,82 @@ struct Routing::Impl {
     candidates(accessWithin(from, to, kAccessMetres));
     // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
     if (pool.empty()) candidates(accessWithin(from, to, kFarAccessMetres));
-    // Real figures of each candidate: walking metres and the time door to door.
-    for (auto& j : pool) {
-      LonLat at = from;
-      j.duration = 0, j.walking = 0;
-      for (const auto& r : j.rides) {
-        const Line& line = lines[r.line];
-        double w = metres(at, stops[line.stops[r.board]].at) * kDetour;
-        j.walking += w;
-        j.duration += w / kWalkSpeed + line.headway / 2.0 + rideTime[r.line][r.alight] - rideTime[r.line][r.board];
-        at = stops[line.stops[r.alight]].at;
-      }
-      double w = metres(at, to) * kDetour;
-      j.walking += w;
-      j.duration += w / kWalkSpeed;
-    }
     return pool;
   }
 
-  // A chosen journey as a rider takes it: the walks along the streets, and beside each ride the
-  // other lines between its two stops. A line the ride before offered is not offered again: a
-  // rider on it stays on rather than boarding it anew.
-  TransitJourney legsOf(const Journey& j, LonLat from, LonLat to, const std::vector<bool>& running) const {
+  // The walks of one request, each worked out once: plans share their first and last walks, and
+  // walks between the same stops.
+  static constexpr int kStart = -1, kEnd = -2;
+  struct Walks {
+    LonLat from, to;
+    std::map<std::pair<int, int>, Walk> known;  // by their ends: stops, kStart or kEnd
+  };
+  const Walk& walkOf(Walks& walks, int from, int to) const {
+    auto pointOf = [&](int end) {
+      return end == kStart ? walks.from : end == kEnd ? walks.to : package.stops()[static_cast<std::size_t>(end)].at;
+    };
+    auto [at, added] = walks.known.try_emplace({from, to});
+    if (added) at->second = walk(pointOf(from), pointOf(to));
+    return at->second;
+  }
+
+  // A walk's metres and seconds as the reply gives them.
+  static std::pair<long, long> figuresOf(const Walk& w) {
+    double distance = 0, duration = 0;
+    for (const auto& s : w.steps) distance += s.distance, duration += s.duration;
+    return {std::lround(distance), std::lround(duration)};
+  }
+
+  // The seconds of a ride as the reply gives them.
+  long rideSeconds(const Ride& r) const { return std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board]); }
+
+  // A journey as a rider takes it: the walks along the streets, and beside each ride the other
+  // lines between its two stops, with the figures of what the reply tells. A line of a route the
+  // ride before offered is not offered again: a rider on it stays on rather than boarding it anew.
+  TransitJourney legsOf(const Journey& j, Walks& walks, const std::vector<bool>& running) const {
     const auto& stops = package.stops();
     const auto& lines = package.lines();
     TransitJourney out;
-    out.duration = j.duration;
-    LonLat at = from;
-    std::set<std::string> before;  // the refs of the lines the ride before offered
+    double seconds = 0;
+    int at = kStart;
+    LonLat atPoint = walks.from;
+    auto walkTo = [&](int end, LonLat endPoint) -> const Walk* {
+      if (metres(atPoint, endPoint) < 1) return nullptr;
+      const Walk& w = walkOf(walks, at, end);
+      auto [distance, duration] = figuresOf(w);
+      out.walking += distance, seconds += static_cast<double>(duration);
+      return &w;
+    };
+    std::set<int> before;  // the routes of the lines the ride before offered
     for (const auto& r : j.rides) {
       const Line& line = lines[r.line];
       int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
-      TransitLeg leg{std::nullopt, r, {}};
-      if (metres(at, stops[boardStop].at) >= 1) leg.walk = walk(at, stops[boardStop].at);
-      std::set<std::string> offered{refOf(r.line)};
+      TransitLeg leg{walkTo(boardStop, stops[boardStop].at), r, {}};
+      seconds += line.headway / 2.0 + static_cast<double>(rideSeconds(r));
+      std::set<int> offered{routeOf[r.line]};
       for (const Ride& other : serving(boardStop, alightStop, running)) {
-        if (other.line == r.line || before.count(refOf(other.line))) continue;
+        if (other.line == r.line || before.count(routeOf[other.line])) continue;
         leg.others.push_back(other);
-        offered.insert(refOf(other.line));
+        offered.insert(routeOf[other.line]);
       }
       out.legs.push_back(std::move(leg));
-      at = stops[alightStop].at;
+      at = alightStop, atPoint = stops[alightStop].at;
       before = std::move(offered);
     }
-    if (metres(at, to) >= 1) out.walkToEnd = walk(at, to);
+    out.walkToEnd = walkTo(kEnd, walks.to);
+    // Half a headway makes half seconds: the plan never claims less than its legs.
+    out.duration = std::lround(std::ceil(seconds));
     return out;
   }
 
   // The reply's transit plan for a journey.
 
   Record walkRecord(const Walk& w) const {
-    double distance = 0, duration = 0;
-    for (const auto& s : w.steps) distance += s.distance, duration += s.duration;
+    auto [distance, duration] = figuresOf(w);
     return {{"origin", pointRecord(w.from)},
             {"destination", pointRecord(w.to)},
-            {"distance", std::lround(distance)},
-            {"duration", std::lround(duration)},
+            {"distance", distance},
+            {"duration", duration},
             {"steps", stepsRecord(w.steps, true, nullptr)}};
   }
 
@@ -1194,7 +1308,7 @@ struct Routing::Impl {
                   {"viaBusStops", std::move(via)},
                   {"viaNum", r.alight - r.board - 1},
                   {"distance", std::round((d1 - d0) * 10) / 10},
-                  {"duration", std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board])},
+                  {"duration", rideSeconds(r)},
                   {"headway", line.headway},
                   {"polyline", polylineOf(part)}};
   }
@@ -1202,15 +1316,10 @@ struct Routing::Impl {
   Record transitRecord(const TransitJourney& j) const {
     const auto& lines = package.lines();
     Record segments = Record::array();
-    double rideDistance = 0, walked = 0;
-    auto walking = [&](const Walk& w) {
-      Record record = walkRecord(w);
-      walked += record["distance"].get<double>();
-      return record;
-    };
+    double rideDistance = 0;
     for (const auto& leg : j.legs) {
       Record segment = Record::object();
-      if (leg.walk) segment["walking"] = walking(*leg.walk);
+      if (leg.walk) segment["walking"] = walkRecord(*leg.walk);
       Record buslines = Record::array();
       buslines.push_back(lineRecord(leg.ride));
       for (const Ride& other : leg.others) buslines.push_back(lineRecord(other));
@@ -1219,12 +1328,84 @@ struct Routing::Impl {
       rideDistance += line.distances[leg.ride.alight] - line.distances[leg.ride.board];
       segments.push_back(std::move(segment));
     }
-    if (j.walkToEnd) segments.push_back({{"walking", walking(*j.walkToEnd)}, {"buslines", Record::array()}});
-    return {{"duration", std::lround(j.duration)},
-            {"walkingDistance", std::lround(walked)},
-            {"distance", std::lround(rideDistance + walked)},
-            {"changes", static_cast<int>(j.legs.size()) - 1},
+    if (j.walkToEnd) segments.push_back({{"walking", walkRecord(*j.walkToEnd)}, {"buslines", Record::array()}});
+    return {{"duration", j.duration},
+            {"walkingDistance", j.walking},
+            {"distance", std::lround(rideDistance + static_cast<double>(j.walking))},
+            {"changes", std::max(0, static_cast<int>(j.legs.size()) - 1)},
             {"segments", std::move(segments)}};
+  }
+
+  // The plans between two points at a minute of the city's day, the best first by the strategy,
+  // and the minute they are for: when no line takes the rider there at that minute, the first
+  // plans of the next service.
+  std::pair<std::vector<TransitJourney>, int> plans(Walks& walks, int strategy, int minuteOfDay) const {
+    int minute = minuteOfDay;
+    std::vector<bool> running = runningAt(minute);
+    std::vector<Journey> pool = journeys(walks.from, walks.to, running);
+    if (pool.empty()) {
+      // Each time more lines begin to run, until plans are found; a time that runs no line the
+      // times before did not run finds nothing new.
+      std::vector<std::vector<bool>> tried{running};
+      auto within = [](const std::vector<bool>& some, const std::vector<bool>& all) {
+        for (std::size_t l = 0; l < some.size(); ++l)
+          if (some[l] && !all[l]) return false;
+        return true;
+      };
+      for (int start : startsAfter(minuteOfDay)) {
+        std::vector<bool> then = runningAt(start);
+        if (std::any_of(tried.begin(), tried.end(), [&](const auto& t) { return within(then, t); })) continue;
+        pool = journeys(walks.from, walks.to, then);
+        tried.push_back(then);
+        if (!pool.empty()) {
+          minute = start, running = std::move(then);
+          break;
+        }
+      }
+    }
+    std::vector<TransitJourney> found;
+    for (const auto& j : pool) found.push_back(legsOf(j, walks, running));
+
+    // A plan that walks further than walking there and arrives later is no plan; walking there is
+    // one when it arrives no later than every plan (or, with no plan at all, when it is no longer
+    // than the planner would walk to a stop). The walk is worked out only when it may matter.
+    // (No street walk is shorter than the straight line, give or take the rounding.)
+    long latest = 0;
+    for (const auto& j : found) latest = std::max(latest, j.duration);
+    const double straight = metres(walks.from, walks.to);
+    if (found.empty() ? straight <= kFarAccessMetres
+                      : static_cast<double>(latest) + 1 >= 0.99 * straight / kWalkSpeed) {
+      const Walk& direct = walkOf(walks, kStart, kEnd);
+      auto [distance, duration] = figuresOf(direct);
+      std::erase_if(found, [&](const TransitJourney& j) { return j.walking > distance && j.duration > duration; });
+      const bool quickest =
+          std::all_of(found.begin(), found.end(), [&](const TransitJourney& j) { return duration <= j.duration; });
+      if (quickest && (!pool.empty() || distance <= kFarAccessMetres))
+        found.push_back({{}, &direct, duration, distance});
+    }
+
+    // Fewest changes and least walking choose among the plans not much slower than the quickest;
+    // the slower ones follow, quickest first.
+    long quickest = std::numeric_limits<long>::max();
+    for (const auto& j : found) quickest = std::min(quickest, j.duration);
+    const double bound = std::max(static_cast<double>(quickest) * 1.5, static_cast<double>(quickest) + 600);
+    std::stable_sort(found.begin(), found.end(), [strategy, bound](const TransitJourney& a, const TransitJourney& b) {
+      bool aFits = strategy == 0 || static_cast<double>(a.duration) <= bound,
+           bFits = strategy == 0 || static_cast<double>(b.duration) <= bound;
+      if (aFits != bFits) return aFits;
+      if (aFits && strategy == 2 && a.legs.size() != b.legs.size()) return a.legs.size() < b.legs.size();
+      if (aFits && strategy == 3 && a.walking != b.walking) return a.walking < b.walking;
+      return a.duration < b.duration;
+    });
+    // Plans riding the same lines in the same order are one plan to a rider: the best of them stays.
+    std::set<std::vector<std::string>> riddenBefore;
+    std::vector<TransitJourney> out;
+    for (auto& j : found) {
+      std::vector<std::string> refs;
+      for (const auto& leg : j.legs) refs.push_back(refOf(leg.ride.line));
+      if (riddenBefore.insert(std::move(refs)).second && out.size() < 5) out.push_back(std::move(j));
+    }
+    return {std::move(out), minute};
   }
 };
 
@@ -1266,33 +1447,12 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
 }
 
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
-  const Impl& m = *impl_;
-  const std::vector<bool> running = m.runningAt(minuteOfDay);
-  std::vector<Journey> pool = m.journeys(from, to, running);
-  // Fewest changes and least walking choose among the plans not much slower
-  // than the quickest; the slower ones follow, quickest first.
-  double quickest = kInf;
-  for (const auto& j : pool) quickest = std::min(quickest, j.duration);
-  const double bound = std::max(quickest * 1.5, quickest + 600);
-  std::stable_sort(pool.begin(), pool.end(), [strategy, bound](const Journey& a, const Journey& b) {
-    bool aFits = strategy == 0 || a.duration <= bound, bFits = strategy == 0 || b.duration <= bound;
-    if (aFits != bFits) return aFits;
-    if (aFits && strategy == 2 && a.rides.size() != b.rides.size()) return a.rides.size() < b.rides.size();
-    if (aFits && strategy == 3 && std::lround(a.walking) != std::lround(b.walking)) return a.walking < b.walking;
-    return a.duration < b.duration;
-  });
-  // Plans riding the same lines in the same order are one plan to a rider: the best of them stays.
-  std::set<std::vector<std::string>> riddenBefore;
-  std::vector<Journey> plans;
-  for (auto& j : pool) {
-    std::vector<std::string> refs;
-    for (const auto& r : j.rides) refs.push_back(m.refOf(r.line));
-    if (riddenBefore.insert(std::move(refs)).second && plans.size() < 5) plans.push_back(std::move(j));
-  }
-
+  Impl::Walks walks{from, to, {}};
+  auto [plans, minute] = impl_->plans(walks, strategy, minuteOfDay);
   Record route = routeShell(from, to);
+  route["time"] = fmt::format("{:02d}:{:02d}", minute / 60, minute % 60);
   route["transits"] = Record::array();
-  for (const auto& j : plans) route["transits"].push_back(m.transitRecord(m.legsOf(j, from, to, running)));
+  for (const auto& j : plans) route["transits"].push_back(impl_->transitRecord(j));
   return route;
 }
 

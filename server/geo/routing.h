@@ -21,7 +21,8 @@ class Routing {
   platform::base::Record walking(LonLat from, LonLat to, int most = 3) const;
   // strategy: 0 fastest, 1 cheapest (no toll roads when there is a way around them), 2 shortest.
   platform::base::Record driving(LonLat from, LonLat to, int strategy, int most = 3) const;
-  // strategy: 0 quickest, 2 fewest changes, 3 least walking; minuteOfDay: city time.
+  // strategy: 0 quickest, 2 fewest changes, 3 least walking; minuteOfDay: city time (when no line
+  // takes the rider there then, the plans of the next service; the route's `time` says which).
   platform::base::Record transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const;
 
  private:

@@ -188,12 +188,13 @@ TEST_F(GeoTest, WalkingTakesFootpathsAndAvoidsMotorways) {
 }
 
 // An end joins the nearest point of the connected streets, on the street
-// itself: not a lane that leads nowhere, not the crossing at the block's end.
+// itself: not a lane that leads nowhere, not the crossing at the block's end;
+// the route's line runs from the end to that point.
 TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
   struct Case {
     const char* label;
     geo::LonLat from, to;
-    const char* first;  // the first and last points of the route's polyline
+    const char* first;  // where the ends join the streets: the second and the last but one points of the polyline
     const char* last;
     double along;  // metres along the streets
   } cases[] = {
@@ -220,8 +221,14 @@ TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
       std::string polyline;
       for (const auto& step : paths[0]["steps"])
         polyline += (polyline.empty() ? "" : ";") + step["polyline"].get<std::string>();
-      EXPECT_EQ(polyline.substr(0, polyline.find(';')), c.first) << c.label;
-      EXPECT_EQ(polyline.substr(polyline.rfind(';') + 1), c.last) << c.label;
+      std::vector<std::string> points;
+      for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 1)
+        points.push_back(polyline.substr(at, (end = polyline.find(';', at)) - at));
+      ASSERT_GE(points.size(), 4u) << c.label;
+      EXPECT_EQ(points.front(), fmt::format("{:.6f},{:.6f}", c.from.lon, c.from.lat)) << c.label;
+      EXPECT_EQ(points[1], c.first) << c.label;
+      EXPECT_EQ(points[points.size() - 2], c.last) << c.label;
+      EXPECT_EQ(points.back(), fmt::format("{:.6f},{:.6f}", c.to.lon, c.to.lat)) << c.label;
       // Along the streets, and straight from each end to where it joins them.
       const double joins =
           geo::metres(c.from, *geo::parseLonLat(c.first)) + geo::metres(*geo::parseLonLat(c.last), c.to);
@@ -308,13 +315,16 @@ TEST_F(GeoTest, TransitSegmentsWalkRideAndEndOnFoot) {
   EXPECT_TRUE(segments[2]["buslines"].empty());
   EXPECT_EQ(segments[2]["walking"]["distance"], 556);
   EXPECT_EQ(segments[2]["walking"]["steps"][0]["instruction"], "沿支路向北步行556米");
-  // Buses keep their hours: at 21:30 only 4路 has stopped, past 22:00 nothing runs.
-  auto at = [](int minute) {
-    return service().transit({kTransitFrom, kTransitTo, 3, "", minute})["route"]["transits"];
-  };
-  for (const auto& t : at(21 * 60 + 30))
+  // Buses keep their hours: at 21:30 only 4路 has stopped; past 22:00 nothing runs, and the plans
+  // are those of the first buses.
+  auto at = [](int minute) { return service().transit({kTransitFrom, kTransitTo, 3, "", minute})["route"]; };
+  Record evening = at(21 * 60 + 30);
+  for (const auto& t : evening["transits"])
     for (const auto& line : ridden(t)) EXPECT_EQ(line.find("4路"), std::string::npos);
-  EXPECT_TRUE(at(23 * 60).empty());
+  EXPECT_EQ(evening["time"], "21:30");
+  Record night = at(23 * 60);
+  EXPECT_EQ(night["time"], "06:00");
+  EXPECT_FALSE(night["transits"].empty());
 }
 
 // Every plan between stops of 换乘市, by every strategy: none leaves a line to
