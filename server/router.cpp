@@ -1,5 +1,6 @@
 #include "server/router.h"
 
+#include <unicode/utf.h>
 #include <unicode/utf8.h>
 
 #include <exception>
@@ -14,13 +15,15 @@ using platform::base::Record;
 
 namespace {
 
-// Well-formed UTF-8 without a NUL: what a text field of the app can send.
+// Well-formed UTF-8 without a NUL or a noncharacter (U+FFFF and its kind,
+// which are not for exchange and which some programs take for an end
+// mark): what a text field of the app can send.
 bool isText(std::string_view text) {
   const auto size = static_cast<std::int32_t>(text.size());
   for (std::int32_t i = 0; i < size;) {
     UChar32 c;
     U8_NEXT(text.data(), i, size, c);
-    if (c <= 0) return false;
+    if (c <= 0 || U_IS_UNICODE_NONCHAR(c)) return false;
   }
   return true;
 }

@@ -188,6 +188,10 @@ TEST_F(UserCenterTest, RegistrationChecksInputRefusesDuplicatesAndLogsIn) {
       {"newbie", password, "13600000001", "new-at-hesha"},
       {"HESHA", password, "13600000001", "new@hesha-city.cn"},       // login name taken, in other case
       {"newbie", password, "13600000001", "Citizen@Hesha-City.cn"},  // address taken
+      // Noncharacters are no text, like bytes that are no UTF-8.
+      {"newbie\uFFFF", password, "13600000001", "new@hesha-city.cn"},
+      {"\uFDD0newbie", password, "13600000001", "new@hesha-city.cn"},
+      {"newbie", password, "13600000001", "new\uFFFE@hesha-city.cn"},
   };
   const std::int64_t accounts = scalar("SELECT count(*) FROM accounts");
   for (const auto& c : refused) {
