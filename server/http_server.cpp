@@ -162,7 +162,11 @@ namespace {
 // answered before the next is read.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, HttpServer::Impl& server) : stream_(std::move(socket)), server_(server) {}
+  Connection(tcp::socket socket, HttpServer::Impl& server) : stream_(std::move(socket)), server_(server) {
+    beast::error_code ec;
+    auto from = stream_.socket().remote_endpoint(ec);
+    if (!ec) peer_ = from.address().to_string();
+  }
 
   void start() {
     asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&Connection::readRequest, shared_from_this()));
@@ -231,7 +235,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
                    std::string(request[http::field::content_type]),
                    std::move(request.body()),
                    std::string(request[http::field::cookie]),
-                   std::string(request[http::field::host])};
+                   std::string(request[http::field::host]),
+                   peer_};
     headOnly_ = request.method() == http::verb::head;
     if (headOnly_) raw.httpMethod = "GET";
     keepAlive_ = request.keep_alive();
@@ -320,6 +325,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   beast::tcp_stream stream_;
   HttpServer::Impl& server_;
+  std::string peer_;
   beast::flat_buffer buffer_{kMaxRequestHead + kMaxRequestBody + 4096};
   std::optional<http::request_parser<http::string_body>> parser_;
   asio::steady_timer timer_{stream_.get_executor()};

@@ -35,6 +35,7 @@ struct Request {
   // from a parameter that a client sends.
   std::optional<std::int64_t> user;
   std::string host;  // the Host header: "127.0.0.1:8787"
+  std::string peer;  // the address the request came from ("127.0.0.1"); empty in-process
 
   std::string param(std::string_view name, std::string_view fallback = {}) const;
   bool has(std::string_view name) const { return params.find(name) != params.end(); }
