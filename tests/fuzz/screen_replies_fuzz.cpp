@@ -117,7 +117,8 @@ class ReplyServer {
     for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
     for (const auto& [name, value] : reply.headers) out.set_header(name.c_str(), value);
     const bool json = reply.contentType.empty();
-    out.set_content(reply.body, json ? std::string(citysim::kJsonContentType).c_str() : reply.contentType.c_str());
+    out.set_content(reply.file ? reply.file->readAll() : reply.body,
+                    json ? std::string(citysim::kJsonContentType).c_str() : reply.contentType.c_str());
     lock.lock();
     record(in);
     if (json && reply.body.size() <= kLargestSeed && reply.body.size() > replies_[in.path].size())
