@@ -185,19 +185,23 @@ void closeAll(std::vector<int>& fds) {
   fds.clear();
 }
 
-// Clients that ask for the package and never read it, then hang up.
-void BM_UnreadPackageDownloads(benchmark::State& state) {
+// Opens range(0) connections that send `ask` (idle ones: nothing) and read
+// nothing, then hangs them all up: the server's memory before, while they
+// are open, and after.
+void connectionsMemory(benchmark::State& state, const std::string& ask) {
   Server& s = server();
   raiseFileLimit();
-  const std::string ask = "GET " + s.package + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   for (auto _ : state) {
     const double before = residentMB();
     std::vector<int> fds;
     for (int i = 0; i < state.range(0); ++i)
       if (int fd = connectTo(s.sim->port(), ask); fd >= 0) fds.push_back(fd);
-    waitReadable(fds, 60);
+    if (ask.empty())  // accepted, or refused past the bound
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+    else
+      waitReadable(fds, 60);
     const double during = residentMB();
-    state.counters["answered"] = answeredOk(fds);
+    if (!ask.empty()) state.counters["answered"] = answeredOk(fds);
     closeAll(fds);
     // The server drops each connection as it meets the hang-up.
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -206,27 +210,15 @@ void BM_UnreadPackageDownloads(benchmark::State& state) {
     state.counters["rss_after"] = residentMB();
   }
 }
+
+// Clients that ask for the package and never read it.
+void BM_UnreadPackageDownloads(benchmark::State& state) {
+  connectionsMemory(state, "GET " + server().package + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+}
 BENCHMARK(BM_UnreadPackageDownloads)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Connections that never send a request.
-void BM_IdleConnections(benchmark::State& state) {
-  Server& s = server();
-  raiseFileLimit();
-  for (auto _ : state) {
-    const double before = residentMB();
-    std::vector<int> fds;
-    for (int i = 0; i < state.range(0); ++i)
-      if (int fd = connectTo(s.sim->port(), {}); fd >= 0) fds.push_back(fd);
-    // Accepted, or refused past the bound.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double during = residentMB();
-    closeAll(fds);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    state.counters["rss_before"] = before;
-    state.counters["rss_during"] = during;
-    state.counters["rss_after"] = residentMB();
-  }
-}
+void BM_IdleConnections(benchmark::State& state) { connectionsMemory(state, {}); }
 BENCHMARK(BM_IdleConnections)->Arg(9000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
