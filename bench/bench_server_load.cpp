@@ -6,13 +6,30 @@
 // figure on a machine with several cores, and the catalogue should not wait
 // for the routes.
 //
+// Then what connections cost the server: its resident memory (this process's,
+// the clients being bare sockets) while 2,000 clients have asked for the
+// 禾沙 package and read none of it, and after they have hung up; and while
+// 9,000 connections sit idle. Counters in MB: rss_before, rss_during,
+// rss_after; answered: the clients the server took on (the rest were refused
+// past its bound). Their time is no figure.
+//
 //   bench_server_load [benchmark flags]
+//   bench_server_load --benchmark_filter='Unread|Idle'   the memory figures alone
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,6 +47,7 @@ struct Server {
   std::unique_ptr<citysim::CitySim> sim;
   std::vector<std::string> routes;  // paths with their queries
   std::string catalogue;
+  std::string package;  // 禾沙's offline package
 };
 
 Server& server() {
@@ -53,6 +71,7 @@ Server& server() {
     out.routes = {base + "route/walking?" + walk + "&" + key, base + "route/driving?" + across + "&" + key,
                   base + "route/transit?" + across + "&time=08:00&" + key};
     out.catalogue = base + "offline/catalogue?" + key;
+    out.package = base + "offline/package?code=hesha&" + key;
     // The packages open at the first question: not part of any figure.
     httplib::Client warm("127.0.0.1", out.sim->port());
     for (const auto& path : out.routes) warm.Get(path.c_str());
@@ -104,6 +123,103 @@ void BM_CatalogueBesideRoutes(benchmark::State& state) {
   for (auto& t : clients) t.join();
 }
 BENCHMARK(BM_CatalogueBesideRoutes)->Arg(0)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// This process's resident memory in MB.
+double residentMB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return 0;
+}
+
+// Connections are files: as many as the hard limit allows.
+void raiseFileLimit() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+}
+
+// A bare connection to the server, with `request` sent on it; -1 when it cannot be made.
+int connectTo(int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+// Waits until every connection has something to read (none of it is read), or the seconds have passed.
+void waitReadable(const std::vector<int>& fds, double seconds) {
+  std::vector<pollfd> waiting;
+  for (int fd : fds) waiting.push_back({fd, POLLIN, 0});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!waiting.empty() && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+    std::erase_if(waiting, [](const pollfd& p) { return p.revents != 0; });
+    for (auto& p : waiting) p.revents = 0;
+  }
+}
+
+// Connections whose reply so far starts with a 200 (looked at, not read).
+int answeredOk(const std::vector<int>& fds) {
+  int ok = 0;
+  for (int fd : fds) {
+    char head[12];
+    ok += ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT) == sizeof head &&
+          std::memcmp(head, "HTTP/1.1 200", sizeof head) == 0;
+  }
+  return ok;
+}
+
+void closeAll(std::vector<int>& fds) {
+  for (int fd : fds) ::close(fd);
+  fds.clear();
+}
+
+// Opens range(0) connections that send `ask` (idle ones: nothing) and read
+// nothing, then hangs them all up: the server's memory before, while they
+// are open, and after.
+void connectionsMemory(benchmark::State& state, const std::string& ask) {
+  Server& s = server();
+  raiseFileLimit();
+  for (auto _ : state) {
+    const double before = residentMB();
+    std::vector<int> fds;
+    for (int i = 0; i < state.range(0); ++i)
+      if (int fd = connectTo(s.sim->port(), ask); fd >= 0) fds.push_back(fd);
+    if (ask.empty())  // accepted, or refused past the bound
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+    else
+      waitReadable(fds, 60);
+    const double during = residentMB();
+    if (!ask.empty()) state.counters["answered"] = answeredOk(fds);
+    closeAll(fds);
+    // The server drops each connection as it meets the hang-up.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    state.counters["rss_before"] = before;
+    state.counters["rss_during"] = during;
+    state.counters["rss_after"] = residentMB();
+  }
+}
+
+// Clients that ask for the package and never read it.
+void BM_UnreadPackageDownloads(benchmark::State& state) {
+  connectionsMemory(state, "GET " + server().package + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+}
+BENCHMARK(BM_UnreadPackageDownloads)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Connections that never send a request.
+void BM_IdleConnections(benchmark::State& state) { connectionsMemory(state, {}); }
+BENCHMARK(BM_IdleConnections)->Arg(9000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -31,36 +31,42 @@ constexpr std::string_view kBadMail = "请输入正确的邮箱地址";
 constexpr std::string_view kBadPhone = "手机号码有误";
 constexpr std::string_view kBadPassword = "密码为6~16位字母、数字或下划线";
 
-// Repeated wrong passwords for one account slow its logins down: after
-// kFreeMisses misses, each further one locks the account's password logins
-// for a while, twice as long each time, up to an hour. Misses are forgotten
-// after a successful login or kMissMemory seconds without one. On the
-// server's clock; only accounts that exist are counted, so the record stays
-// as small as the account table.
+// Wrong passwords slow the guesser down, not the owner: misses are counted
+// per login name and per address they come from, so that a guesser
+// elsewhere never locks the owner out. After kFreeMisses misses, each within
+// kMissMemory of the one before, that name's password logins from that
+// address are refused unheard for a minute, each further miss twice as long
+// up to kLongestLock. A login forgets the misses. Names that no account has
+// are counted alike, so no refusal tells whether an account exists. On the
+// server's clock. At most kMostKept pairs are kept: past them the one whose
+// last miss is oldest goes.
 class LoginThrottle {
  public:
   static constexpr int kFreeMisses = 5;
   static constexpr std::int64_t kFirstLock = 60;
-  static constexpr std::int64_t kLongestLock = 3600;
+  static constexpr std::int64_t kLongestLock = 15 * 60;
   static constexpr std::int64_t kMissMemory = 15 * 60;
+  static constexpr std::size_t kMostKept = 10'000;
 
-  // Seconds until the account may try again; 0: now.
-  std::int64_t lockedFor(std::int64_t account, std::int64_t now) {
+  // Seconds until that name may be tried again from that address; 0: now.
+  std::int64_t lockedFor(std::string_view loginName, std::string_view address, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    auto it = misses_.find(account);
+    auto it = misses_.find(keyOf(loginName, address));
     return it == misses_.end() ? 0 : std::max<std::int64_t>(0, it->second.lockedUntil - now);
   }
-  void missed(std::int64_t account, std::int64_t now) {
+  void missed(std::string_view loginName, std::string_view address, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    Misses& m = misses_[account];
+    auto key = keyOf(loginName, address);
+    if (!misses_.count(key) && misses_.size() >= kMostKept) forgetOldest();
+    Misses& m = misses_[std::move(key)];
     if (now - m.last > kMissMemory) m.count = 0;
     m.last = now;
     if (++m.count >= kFreeMisses)
       m.lockedUntil = now + std::min(kLongestLock, kFirstLock << std::min(m.count - kFreeMisses, 6));
   }
-  void succeeded(std::int64_t account) {
+  void succeeded(std::string_view loginName, std::string_view address) {
     std::lock_guard lock(mutex_);
-    misses_.erase(account);
+    misses_.erase(keyOf(loginName, address));
   }
 
  private:
@@ -69,8 +75,23 @@ class LoginThrottle {
     std::int64_t last = 0;
     std::int64_t lockedUntil = 0;
   };
+  using Key = std::pair<std::string, std::string>;
+
+  // Login names compare without ASCII case, as the account table does.
+  static Key keyOf(std::string_view loginName, std::string_view address) {
+    std::string name(loginName);
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return {std::move(name), std::string(address)};
+  }
+  void forgetOldest() {
+    auto oldest = std::min_element(misses_.begin(), misses_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
+    if (oldest != misses_.end()) misses_.erase(oldest);
+  }
+
   std::mutex mutex_;
-  std::map<std::int64_t, Misses> misses_;
+  std::map<Key, Misses> misses_;
 };
 
 std::string lockedMessage(std::int64_t seconds) {
@@ -121,21 +142,26 @@ void addAccountMethods(Router& router, AccountContext context) {
   Sessions& sessions = shared->sessions;
 
   auto throttle = std::make_shared<LoginThrottle>();
+  // A name no account has gets the same refusals as a wrong password, after
+  // the same work: a password compared and a miss counted.
   router.on("Hesha_User_Login", [shared, throttle, &store, &sessions](const Request& request) {
+    static const std::string kNoAccountDigest(32, '0');
     auto password = md5Text(request.param("password"));
     std::string loginName = request.param("loginName");
     auto guard = store.lock();
     auto account = accountByLoginName(store, loginName);
-    // A locked account is refused before its password is looked at.
     const std::int64_t now = shared->now();
-    if (account)
-      if (auto wait = throttle->lockedFor(account->id, now); wait > 0) return Reply::failure(lockedMessage(wait));
+    // A locked name is refused before its password is looked at.
+    if (auto wait = throttle->lockedFor(loginName, request.peer, now); wait > 0)
+      return Reply::failure(lockedMessage(wait));
     // A social-network account has no password and never matches one.
-    if (!account || !password || account->passwordMd5.empty() || !sameSecret(account->passwordMd5, *password)) {
-      if (account) throttle->missed(account->id, now);
+    const std::string& digest = account && !account->passwordMd5.empty() ? account->passwordMd5 : kNoAccountDigest;
+    const bool matches = password && sameSecret(digest, *password);
+    if (!account || account->passwordMd5.empty() || !matches) {
+      throttle->missed(loginName, request.peer, now);
       return Reply::failure(kWrongLogin);
     }
-    throttle->succeeded(account->id);
+    throttle->succeeded(loginName, request.peer);
     Reply reply = ok({{"result", loginResult(*account)}});
     sessions.renew(request, account->id, reply);
     return reply;

@@ -132,6 +132,7 @@ struct CitySim::Impl {
     request.cookies = parseCookies(in.cookie);
     request.user = sessions.currentUser(request);
     request.host = in.host;
+    request.peer = in.peer;
     return shareAuthorizePath.size() > 1 && request.path == shareAuthorizePath
                ? authorizeShareLogin(request, shareIssuerSecret, now())
                : router.handle(request);

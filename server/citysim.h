@@ -62,6 +62,7 @@ struct RawRequest {
   std::string body;
   std::string cookie;  // the Cookie header
   std::string host;    // the Host header
+  std::string peer;    // the address the connection comes from
 };
 
 class CitySim {

@@ -1,7 +1,14 @@
 #include "server/http_server.h"
 
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,14 +20,19 @@
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,15 +50,56 @@ namespace {
 // The most of a request head (line and headers) held at once: past it the
 // request is refused without reading on.
 constexpr std::size_t kMaxRequestHead = 32 * 1024;
-// A reply the peer does not take within this is dropped with its connection.
+// A reply the peer does not take within this is dropped with its connection;
+// a file, when the peer takes none of it for this long.
 constexpr std::chrono::seconds kReplySeconds{60};
 // After a refusal that closes the connection, what the peer still sends is
 // read and thrown away for a moment, so that the refusal reaches it before
 // the close rather than being lost to a reset.
 constexpr std::chrono::seconds kLingerSeconds{2};
 constexpr std::size_t kLingerBytes = 1024 * 1024;
+constexpr std::size_t kDiscardBytes = 4096;
+// The most of a file sent in one turn of a connection, so that a fast peer
+// does not keep a thread from the others.
+constexpr std::uint64_t kFileTurn = 256 * 1024;
+// Connections past the bound that are being answered 503 at once; past
+// these a connection is closed unanswered.
+constexpr std::size_t kMostRefusing = 64;
+// Files the process keeps for other things than connections (its store, the
+// city packages, and in the simulator the app's own).
+constexpr std::size_t kSpareFiles = 128;
+// After this many connections at once, the last of them to close hands the
+// memory they freed back to the system: the allocator would keep it for
+// good.
+constexpr std::size_t kTrimAfter = 256;
 
 std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+// sendfile has no MSG_NOSIGNAL: writing to a peer that has gone raises
+// SIGPIPE, which would end the process. This holds the signal back on the
+// calling thread while it lives, and takes one that was raised away before
+// letting it through again.
+class QuietPipe {
+ public:
+  QuietPipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+  }
+  ~QuietPipe() {
+    const int saved = errno;
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipe_, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    errno = saved;
+  }
+  QuietPipe(const QuietPipe&) = delete;
+  QuietPipe& operator=(const QuietPipe&) = delete;
+
+ private:
+  sigset_t pipe_, before_;
+};
 
 // An error of the HTTP parser: what the peer sent is no request.
 bool isParseError(const beast::error_code& ec) {
@@ -106,46 +159,66 @@ RangeAsk rangeOf(std::string_view header, std::uint64_t total) {
   return {RangeAsk::Part, *first, last};
 }
 
-// A file reply cut to what Range asks for. If-Range makes the Range count
-// only while the file is still the one the client names (its strong ETag):
-// a part of another version would not fit the client's partial file, so the
+// The bytes of a reply's body that go out: all of them, or the part Range asks for.
+struct Part {
+  std::uint64_t first = 0, length = 0;
+};
+
+// A file reply cut to what Range asks for: a 206 and the part to send (a
+// string body is cut here), or a 416 refusal. If-Range makes the Range count
+// only while the file is still the one the client names (its strong ETag): a
+// part of another version would not fit the client's partial file, so the
 // whole file goes out instead.
-void applyRange(Reply& reply, std::string_view range, std::string_view ifRange) {
-  if (range.empty()) return;
+Part applyRange(Reply& reply, std::string_view range, std::string_view ifRange) {
+  const std::uint64_t total = reply.file ? reply.file->size() : reply.body.size();
+  const Part whole{0, total};
+  if (range.empty()) return whole;
   if (!ifRange.empty()) {
     auto etag = std::find_if(reply.headers.begin(), reply.headers.end(),
                              [](const auto& h) { return equalsIgnoringCase(h.first, "ETag"); });
-    if (etag == reply.headers.end() || etag->second.starts_with("W/") || etag->second != trimmedBlanks(ifRange)) return;
+    if (etag == reply.headers.end() || etag->second.starts_with("W/") || etag->second != trimmedBlanks(ifRange))
+      return whole;
   }
-  const std::uint64_t total = reply.body.size();
   RangeAsk ask = rangeOf(range, total);
-  if (ask.kind == RangeAsk::Whole) return;
+  if (ask.kind == RangeAsk::Whole) return whole;
   if (ask.kind == RangeAsk::Unsatisfiable) {
     Reply refused = Reply::failure("请求的范围超出了文件大小", 416);
     refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(total));
     reply = std::move(refused);
-    return;
+    return {0, reply.body.size()};
   }
   reply.status = 206;
   reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(ask.first) + "-" + std::to_string(ask.last) +
                                                   "/" + std::to_string(total));
-  reply.body = reply.body.substr(ask.first, ask.last - ask.first + 1);
+  const Part part{ask.first, ask.last - ask.first + 1};
+  if (reply.file) return part;
+  reply.body = reply.body.substr(part.first, part.length);
+  return {0, part.length};
 }
 
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(Serve serve, double requestSeconds)
+  Impl(Serve serve, double requestSeconds, std::size_t maxConnections)
       : serve(std::move(serve)),
         requestTime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(requestSeconds))),
+        maxConnections(maxConnections),
         workers(std::max(8u, std::thread::hardware_concurrency())) {}
 
   void accept();
 
   const Serve serve;
   const std::chrono::steady_clock::duration requestTime;
+  const std::size_t maxConnections;
   int port = 0;  // bound
+  // Counted by the connections themselves, which may outlive io's threads:
+  // declared before io, so that they are still there when io's destruction
+  // lets the last connections go.
+  std::atomic<std::size_t> open{0}, refusing{0}, held{0}, mostHeld{0};
+  std::mutex closing;
+  std::condition_variable closed;  // a connection has gone
+  std::size_t mostSinceTrim = 0;   // connections at once since the memory was last handed back; under closing
   // Handlers of io and jobs of workers hold this object by reference: it is
   // destroyed only after both have stopped. The members go in reverse order,
   // so the connections that unrun jobs and handlers still hold close their
@@ -159,13 +232,37 @@ struct HttpServer::Impl {
 namespace {
 
 // One connection: requests read one after the other on its strand, each
-// answered before the next is read.
+// answered before the next is read. A connection past the server's bound
+// (refused) reads nothing: it is answered 503 and closed.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, HttpServer::Impl& server) : stream_(std::move(socket)), server_(server) {}
+  // The server has counted it already (open or refusing); it counts itself out when it goes.
+  Connection(tcp::socket socket, HttpServer::Impl& server, bool refused)
+      : stream_(std::move(socket)), server_(server), refused_(refused) {
+    beast::error_code ec;
+    auto from = stream_.socket().remote_endpoint(ec);
+    if (!ec) peer_ = from.address().to_string();
+  }
+  ~Connection() {
+    server_.held -= held_;
+    bool trim = false;
+    {
+      std::lock_guard lock(server_.closing);
+      --(refused_ ? server_.refusing : server_.open);
+      if (server_.open == 0 && server_.refusing == 0 && server_.mostSinceTrim >= kTrimAfter) {
+        server_.mostSinceTrim = 0;
+        trim = true;
+      }
+    }
+    server_.closed.notify_all();
+    if (trim) ::malloc_trim(0);
+  }
 
   void start() {
-    asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&Connection::readRequest, shared_from_this()));
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->refused_) return self->send(Reply::failure("服务器繁忙，请稍后再试", 503), false, {});
+      self->readRequest();
+    });
   }
 
  private:
@@ -173,6 +270,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // request time, counted from when it is awaited: a peer that trickles its
   // head line by line is cut off as surely as a silent one.
   void readRequest() {
+    // Most kept-alive connections wait long for their next request, or get
+    // none: while waiting they hold no buffer.
+    if (buffer_.size() == 0) buffer_.shrink_to_fit();
+    account();
     parser_.emplace();
     parser_->header_limit(kMaxRequestHead);
     parser_->body_limit(kMaxRequestBody);
@@ -182,10 +283,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void onHead(beast::error_code ec, std::size_t) {
+    account();
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-      // No whole request line yet: the line is what is too long.
+      // The parser takes the request line out of the buffer once it is
+      // whole; a line still there whole counts too. Without one, the line is
+      // what is too long.
       const std::string_view held(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-      return held.find("\r\n") == std::string_view::npos ? refuse(414, "请求行过长") : refuse(431, "请求头过长");
+      const bool lineWhole = !parser_->get().target().empty() || held.find("\r\n") != std::string_view::npos;
+      return lineWhole ? refuse(431, "请求头过长") : refuse(414, "请求行过长");
     }
     if (ec == http::error::body_limit) return refuse(413, "请求内容过长");
     if (ec == http::error::end_of_stream) return close();
@@ -226,12 +331,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onRequest() {
     auto request = parser_->release();
     parser_.reset();
+    account();
     RawRequest raw{std::string(request.method_string()),
                    std::string(request.target()),
                    std::string(request[http::field::content_type]),
                    std::move(request.body()),
                    std::string(request[http::field::cookie]),
-                   std::string(request[http::field::host])};
+                   std::string(request[http::field::host]),
+                   peer_};
     headOnly_ = request.method() == http::verb::head;
     if (headOnly_) raw.httpMethod = "GET";
     keepAlive_ = request.keep_alive();
@@ -257,44 +364,126 @@ class Connection : public std::enable_shared_from_this<Connection> {
       });
       return;
     }
+    Part part{0, reply.file ? reply.file->size() : reply.body.size()};
     if (reply.byteRanges && reply.status == 200) {
-      applyRange(reply, range_, ifRange_);
+      part = applyRange(reply, range_, ifRange_);
       reply.headers.emplace_back("Accept-Ranges", "bytes");
     }
     const bool keepAlive = keepAlive_ && !reply.cutShort;
-    send(std::move(reply), keepAlive);
+    send(std::move(reply), keepAlive, part);
   }
 
   // An HTTP-level refusal; the connection closes after it.
   void refuse(int status, std::string_view message) {
     parser_.reset();
     headOnly_ = false;
-    send(Reply::failure(message, status), false);
+    send(Reply::failure(message, status), false, {});
   }
 
-  void send(Reply reply, bool keepAlive) {
-    auto response = std::make_shared<http::response<http::string_body>>();
-    response->version(11);
-    response->result(static_cast<unsigned>(reply.status));
-    response->set(http::field::content_type,
-                  reply.contentType.empty() ? std::string(kJsonContentType) : reply.contentType);
-    for (const auto& cookie : reply.setCookies) response->insert(http::field::set_cookie, cookie);
-    for (const auto& [name, value] : reply.headers) response->set(name, value);
-    response->keep_alive(keepAlive);
-    const std::size_t length = reply.body.size();
+  // The head and a string body go out from memory; a file's part follows
+  // from disk (sendFile). part: of a file; a string body is sent whole.
+  void send(Reply reply, bool keepAlive, Part part) {
+    http::response<http::empty_body> head;
+    head.version(11);
+    head.result(static_cast<unsigned>(reply.status));
+    head.set(http::field::content_type, reply.contentType.empty() ? std::string(kJsonContentType) : reply.contentType);
+    for (const auto& cookie : reply.setCookies) head.insert(http::field::set_cookie, cookie);
+    for (const auto& [name, value] : reply.headers) head.set(name, value);
+    head.keep_alive(keepAlive);
+    const std::uint64_t length = reply.file ? part.length : reply.body.size();
+    head.content_length(length);
     // A cut reply promises the whole body and closes after half of it.
-    if (reply.cutShort) reply.body.resize(length / 2);
-    if (headOnly_) reply.body.clear();
-    response->body() = std::move(reply.body);
-    response->content_length(length);
-    const bool cut = reply.cutShort;
+    cut_ = reply.cutShort;
+    const std::uint64_t sending = headOnly_ ? 0 : cut_ ? length / 2 : length;
+    std::ostringstream text;
+    text << head.base();
+    head_ = std::move(text).str();
+    if (reply.file) {
+      file_ = std::move(reply.file);
+      fileOffset_ = part.first;
+      fileLeft_ = sending;
+    } else {
+      body_ = std::move(reply.body);
+      body_.resize(static_cast<std::size_t>(sending));
+    }
+    replyKeepAlive_ = keepAlive;
+    account();
     stream_.expires_after(kReplySeconds);
-    http::async_write(stream_, *response,
-                      [self = shared_from_this(), response, cut](beast::error_code ec, std::size_t) {
-                        if (ec || cut) return self->close();
-                        if (response->keep_alive()) return self->readRequest();
-                        self->closeGracefully();
-                      });
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
+    asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      std::string().swap(self->head_);
+      std::string().swap(self->body_);
+      self->account();
+      if (ec) return self->close();
+      if (self->fileLeft_ > 0) {
+        // sendfile must not wait for the peer: the strand waits instead.
+        self->stream_.socket().native_non_blocking(true, ec);
+        if (ec) return self->close();
+        self->stream_.expires_never();
+        self->lastMove_ = std::chrono::steady_clock::now();
+        self->watchFile();
+        return self->sendFile();
+      }
+      self->file_.reset();
+      self->replied();
+    });
+  }
+
+  // A file goes from the page cache to the socket as the peer takes it
+  // (sendfile), so that a download holds none of it in memory however slowly
+  // it is read.
+  void sendFile() {
+    auto& socket = stream_.socket();
+    std::uint64_t turn = 0;
+    bool failed = false;
+    {
+      QuietPipe quiet;
+      while (fileLeft_ > 0 && turn < kFileTurn) {
+        auto offset = static_cast<off_t>(fileOffset_);
+        const ssize_t n = ::sendfile(socket.native_handle(), file_->descriptor(), &offset,
+                                     static_cast<std::size_t>(std::min(fileLeft_, kFileTurn - turn)));
+        if (n > 0) {
+          fileOffset_ += static_cast<std::uint64_t>(n);
+          fileLeft_ -= static_cast<std::uint64_t>(n);
+          turn += static_cast<std::uint64_t>(n);
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // The peer has gone, or the file ends short of what the head promised.
+        failed = true;
+        break;
+      }
+    }
+    if (failed) return close();
+    if (fileLeft_ == 0) {
+      file_.reset();
+      timer_.cancel();
+      return replied();
+    }
+    if (turn > 0) lastMove_ = std::chrono::steady_clock::now();
+    socket.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) return self->close();
+      self->sendFile();
+    });
+  }
+
+  // Drops a file reply whose peer has taken none of it for kReplySeconds;
+  // watches until the file is sent (the timer is cancelled then).
+  void watchFile() {
+    timer_.expires_at(lastMove_ + kReplySeconds);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || !self->file_) return;
+      if (std::chrono::steady_clock::now() >= self->lastMove_ + kReplySeconds) return self->close();
+      self->watchFile();
+    });
+  }
+
+  // The reply has gone out: the next request, or the end.
+  void replied() {
+    if (cut_) return close();
+    if (replyKeepAlive_) return readRequest();
+    closeGracefully();
   }
 
   void closeGracefully() {
@@ -302,32 +491,60 @@ class Connection : public std::enable_shared_from_this<Connection> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(kLingerSeconds);
     drained_ = 0;
+    if (!discard_) discard_ = std::make_unique<char[]>(kDiscardBytes);
+    account();
     drain();
   }
 
   void drain() {
-    stream_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-      self->drained_ += n;
-      if (ec || self->drained_ > kLingerBytes) return self->close();
-      self->drain();
-    });
+    stream_.async_read_some(asio::buffer(discard_.get(), kDiscardBytes),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->drained_ += n;
+                              if (ec || self->drained_ > kLingerBytes) return self->close();
+                              self->drain();
+                            });
   }
 
   void close() {
     beast::error_code ignored;
+    timer_.cancel();
     stream_.socket().close(ignored);
+  }
+
+  // Tells the server's load what this connection's buffers hold now.
+  void account() {
+    const std::size_t now = buffer_.capacity() + head_.capacity() + body_.capacity() + (discard_ ? kDiscardBytes : 0);
+    if (now < held_) {
+      server_.held -= held_ - now;
+    } else if (now > held_) {
+      const std::size_t total = server_.held += now - held_;
+      for (std::size_t most = server_.mostHeld; total > most && !server_.mostHeld.compare_exchange_weak(most, total);) {
+      }
+    }
+    held_ = now;
   }
 
   beast::tcp_stream stream_;
   HttpServer::Impl& server_;
+  const bool refused_;
+  std::string peer_;
   beast::flat_buffer buffer_{kMaxRequestHead + kMaxRequestBody + 4096};
   std::optional<http::request_parser<http::string_body>> parser_;
   asio::steady_timer timer_{stream_.get_executor()};
-  std::array<char, 16 * 1024> discard_{};
-  std::size_t drained_ = 0;
   bool headOnly_ = false;
   bool keepAlive_ = false;
   std::string range_, ifRange_;
+  // The reply under way.
+  std::string head_, body_;
+  std::shared_ptr<const ReplyFile> file_;
+  std::uint64_t fileOffset_ = 0, fileLeft_ = 0;
+  std::chrono::steady_clock::time_point lastMove_;
+  bool cut_ = false;
+  bool replyKeepAlive_ = false;
+  // Only while lingering after a refusal.
+  std::unique_ptr<char[]> discard_;
+  std::size_t drained_ = 0;
+  std::size_t held_ = 0;
 };
 
 }  // namespace
@@ -338,14 +555,34 @@ void HttpServer::Impl::accept() {
     if (!ec) {
       // Small replies would otherwise wait for the client's delayed acknowledgement.
       socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<Connection>(std::move(socket), *this)->start();
+      // Accepts come one at a time, so the bound is never passed; a
+      // connection counts itself out when it goes.
+      const bool served = open < maxConnections;
+      if (served || refusing < kMostRefusing) {
+        {
+          std::lock_guard lock(closing);
+          ++(served ? open : refusing);
+          mostSinceTrim = std::max(mostSinceTrim, open + refusing);
+        }
+        std::make_shared<Connection>(std::move(socket), *this, !served)->start();
+      }
+      // Past both the socket closes here, unanswered.
     }
     accept();
   });
 }
 
-std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds) {
-  auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds);
+std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds,
+                                               std::size_t maxConnections) {
+  // Every connection is a file: a bound the process cannot open would end in
+  // failing accepts rather than a refusal.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const auto room = static_cast<std::size_t>(files.rlim_cur);
+    maxConnections =
+        std::min(maxConnections, room > kSpareFiles + kMostRefusing ? room - kSpareFiles - kMostRefusing : 1);
+  }
+  auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds, std::max<std::size_t>(1, maxConnections));
   try {
     const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
     impl->acceptor.open(at.protocol());
@@ -375,5 +612,15 @@ HttpServer::~HttpServer() {
 }
 
 int HttpServer::port() const { return impl_->port; }
+
+std::size_t HttpServer::maxConnections() const { return impl_->maxConnections; }
+
+HttpServer::Load HttpServer::load() const { return {impl_->open, impl_->refusing, impl_->held, impl_->mostHeld}; }
+
+bool HttpServer::waitUntilNoConnections(double seconds) const {
+  std::unique_lock lock(impl_->closing);
+  return impl_->closed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [this] { return impl_->open == 0 && impl_->refusing == 0; });
+}
 
 }  // namespace citysim

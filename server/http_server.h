@@ -11,8 +11,15 @@
 // (Reply::byteRanges) answers Range and If-Range; every other reply goes out
 // whole.
 //
+// What the connections hold is bounded too: a file reply goes out from disk
+// as the peer takes it, never copied into memory; an idle connection keeps no
+// buffer; and at most maxConnections are served at once (fewer when the
+// process may not open that many files): one past them is answered 503 and
+// closed.
+//
 // Threads: listen() and the destructor belong to the owner's thread; serve
-// runs on the worker threads, several at a time.
+// runs on the worker threads, several at a time; load() on any thread.
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -20,19 +27,40 @@
 
 namespace citysim {
 
+// Connections served at once, unless listen() is given another bound.
+inline constexpr std::size_t kMaxConnections = 2048;
+
 class HttpServer {
  public:
   using Serve = std::function<Reply(const RawRequest&)>;
 
   // Listens on 127.0.0.1:port (0: a free port) and serves until destroyed;
   // nothing when the port cannot be bound.
-  static std::unique_ptr<HttpServer> listen(int port, Serve serve, double requestSeconds);
+  static std::unique_ptr<HttpServer> listen(int port, Serve serve, double requestSeconds,
+                                            std::size_t maxConnections = kMaxConnections);
   // Stops listening, closes every connection and waits for the running handlers.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   int port() const;
+  // The bound in force: maxConnections, or less where the process's file limit is lower.
+  std::size_t maxConnections() const;
+
+  // What the connections hold at a moment (tests and benchmarks).
+  struct Load {
+    std::size_t connections = 0;  // served
+    std::size_t refusing = 0;     // past the bound, being answered 503
+    // Bytes in their buffers: requests being read, replies not yet written,
+    // as of each connection's last step; and the most they held at once
+    // since the server started.
+    std::size_t heldBytes = 0;
+    std::size_t mostHeldBytes = 0;
+  };
+  Load load() const;
+  // Waits until no connection is open, served or refused, or the seconds
+  // have passed; whether none is (tests and benchmarks).
+  bool waitUntilNoConnections(double seconds) const;
 
   struct Impl;
 

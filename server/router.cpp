@@ -1,7 +1,12 @@
 #include "server/router.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/utf.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -14,18 +19,46 @@ using platform::base::Record;
 
 namespace {
 
-// Well-formed UTF-8 without a NUL: what a text field of the app can send.
+// Well-formed UTF-8 without a NUL or a noncharacter (U+FFFF and its kind,
+// which are not for exchange and which some programs take for an end
+// mark): what a text field of the app can send.
 bool isText(std::string_view text) {
   const auto size = static_cast<std::int32_t>(text.size());
   for (std::int32_t i = 0; i < size;) {
     UChar32 c;
     U8_NEXT(text.data(), i, size, c);
-    if (c <= 0) return false;
+    if (c <= 0 || U_IS_UNICODE_NONCHAR(c)) return false;
   }
   return true;
 }
 
 }  // namespace
+
+std::shared_ptr<const ReplyFile> ReplyFile::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<const ReplyFile>(new ReplyFile(fd, static_cast<std::uint64_t>(st.st_size)));
+}
+
+ReplyFile::~ReplyFile() { ::close(fd_); }
+
+std::string ReplyFile::readAll() const {
+  std::string bytes(size_, '\0');
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t n = ::pread(fd_, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  bytes.resize(have);
+  return bytes;
+}
 
 std::string Request::param(std::string_view name, std::string_view fallback) const {
   auto it = params.find(name);

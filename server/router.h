@@ -35,9 +35,32 @@ struct Request {
   // from a parameter that a client sends.
   std::optional<std::int64_t> user;
   std::string host;  // the Host header: "127.0.0.1:8787"
+  std::string peer;  // the address the request came from ("127.0.0.1"); empty in-process
 
   std::string param(std::string_view name, std::string_view fallback = {}) const;
   bool has(std::string_view name) const { return params.find(name) != params.end(); }
+};
+
+// A file that a reply sends as its body, read from disk as the peer takes it
+// so that no reply holds a copy of it. The handler opens it, and so answers
+// for a file it cannot read; it stays open while a reply holds it.
+class ReplyFile {
+ public:
+  // Nothing when the path is no regular file that can be read.
+  static std::shared_ptr<const ReplyFile> open(const std::string& path);
+  ~ReplyFile();
+  ReplyFile(const ReplyFile&) = delete;
+  ReplyFile& operator=(const ReplyFile&) = delete;
+
+  int descriptor() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+  // The whole file, for a caller that serves replies in-process.
+  std::string readAll() const;
+
+ private:
+  ReplyFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  std::uint64_t size_;
 };
 
 // One reply: a status and a JSON body, plus any cookies to set.
@@ -47,7 +70,9 @@ struct Reply {
   std::vector<std::string> setCookies;  // values of Set-Cookie headers
   std::string contentType;              // empty: JSON
   std::vector<std::pair<std::string, std::string>> headers;
-  bool byteRanges = false;  // a file: the server answers Range requests from body
+  bool byteRanges = false;  // a file: the server answers Range requests from body (or file)
+  // Set: the body is this file's bytes, and `body` stays empty.
+  std::shared_ptr<const ReplyFile> file;
   // A failing server (FaultInjector): the first byte waits this long, and a
   // cut reply closes the connection halfway through its body.
   double delaySeconds = 0;

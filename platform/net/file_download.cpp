@@ -40,6 +40,8 @@ struct FileDownload::State {
   int64_t rangeStart = -1;    // its Content-Range start, -1 when it has none
   int64_t announced = -1;     // its Content-Length, -1 when it has none
   bool discardBody = false;   // a reply that is not the file (an error page) is not appended
+  int64_t discarded = 0;      // bytes of such a body that came
+  bool discardCut = false;    // such a body was cut off after its start: it may never end
   bool partMismatch = false;  // a 206 whose part does not continue the partial file
   bool tooLarge = false;      // the file would pass maxBytes: announced, or more bytes came
   std::string refusal;        // the start of an error reply's body: a server's refusal says there why
@@ -71,6 +73,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     s->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     s->rangeStart = -1;
     s->announced = -1;
+    s->discarded = 0;
     s->refusal.clear();
   } else if (line.size() > 15 && strncasecmp(line.data(), "Content-Length:", 15) == 0) {
     s->announced = std::atoll(std::string(line.substr(15)).c_str());
@@ -105,9 +108,16 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* s = static_cast<FileDownload::State*>(user);
   if (s->cancelled) return 0;
   if (s->discardBody) {
+    // A body that is not the file is read as far as a refusal's reason goes
+    // and no further: an error page without end would hold the download for good.
     constexpr size_t kRefusalBytes = 4096;
     if ((s->status < 200 || s->status > 299) && s->refusal.size() < kRefusalBytes)
       s->refusal.append(data, std::min(size * count, kRefusalBytes - s->refusal.size()));
+    s->discarded += static_cast<int64_t>(size * count);
+    if (s->discarded > static_cast<int64_t>(kRefusalBytes)) {
+      s->discardCut = true;
+      return 0;
+    }
     return size * count;
   }
   const auto bytes = static_cast<int64_t>(size * count);
@@ -303,9 +313,9 @@ void transfer(const std::shared_ptr<FileDownload::State>& s, const fs::path& par
     error = Error::make(error_code::kCancelled, "cancelled");
   else if (s->tooLarge)
     error = Error::make(error_code::kDataTooLarge, "The file is larger than it may be.", static_cast<int>(status));
-  else if (rc == CURLE_WRITE_ERROR || !closed)
+  else if (!closed || (rc == CURLE_WRITE_ERROR && !s->discardCut))
     error = fileError("cannot write the download file");
-  else if (rc != CURLE_OK)
+  else if (rc != CURLE_OK && !s->discardCut)
     error = errorFor(rc);
   else if (status < 200 || status > 299)
     error = Error::make(error_code::kBadServerResponse, refusalText(s->refusal, status), static_cast<int>(status));

@@ -3,7 +3,10 @@
 // "<target>.download" as they arrive; a download that fails or is cancelled
 // leaves that partial file, and the next download of the same target asks the
 // server only for the rest (a Range request) and appends it. When the
-// transfer completes the partial file is renamed to the target.
+// transfer completes the partial file is renamed to the target. A reply
+// that is not the file (an error status) is read no further than the first
+// kilobytes that say why, however long its body: the download ends then,
+// with that error, and the partial file stays as it was.
 //
 // Only one transfer of a target runs at a time: a download started while a
 // cancelled one of the same target is still winding down waits for it to

@@ -790,7 +790,7 @@ void HttpClient::get(std::string_view path, const Params& params, Completion don
 
 void HttpClient::getData(std::string_view url, DataCompletion done, const RequestOptions& options) {
   auto call = makeCall(Kind::Data, "GET", urlFor(url), options, timeout());
-  call->maxBytes = kMaxDataReplyBytes;
+  call->maxBytes = options.maxBytes > 0 ? std::min(options.maxBytes, kMaxDataReplyBytes) : kMaxDataReplyBytes;
   call->dataDone = std::move(done);
   impl_->submit(std::move(call));
 }

@@ -14,6 +14,7 @@
 // later requests of the same client only; a client may also keep them on
 // disk (storeCookies). Nothing here logs parameter values, cookies or
 // headers: only the method, the path and the status.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ struct RequestOptions {
   std::vector<std::pair<std::string, std::string>> headers;
   // Called on the worker thread as bytes arrive: (received, expected or 0 when unknown).
   std::function<void(double received, double expected)> progress;
+  // A data request's bound on its body when lower than kMaxDataReplyBytes
+  // (0: that): a longer body fails (kDataTooLarge) and what came is dropped.
+  std::size_t maxBytes = 0;
   // False: a redirect of a data request is not followed but answered, with
   // its status and the address it points to (DataResponse::location), so
   // that the caller can decide about each hop itself.
@@ -115,8 +119,9 @@ class HttpClient {
   // GET of path with params in the query string (joined with "&" when path has a query already).
   void get(std::string_view path, const Params& params, Completion done, const RequestOptions& options = {});
   // GET of raw bytes (images, pages, style sheets); url may be absolute or
-  // relative to the base address. At most kMaxDataReplyBytes: a longer body
-  // fails (kDataTooLarge) and what came of it is dropped.
+  // relative to the base address. At most kMaxDataReplyBytes (or the
+  // options' lower maxBytes): a longer body fails (kDataTooLarge) and what
+  // came of it is dropped.
   void getData(std::string_view url, DataCompletion done, const RequestOptions& options = {});
   // A missing completion is allowed: the request runs and nothing is called.
 

@@ -299,18 +299,32 @@ std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf, double scale) {
   return image;
 }
 
-void refuseOversized(GdkPixbufLoader* loader, int width, int height, gpointer maxSide) {
-  const int limit = GPOINTER_TO_INT(maxSide);
+struct DecodeBounds {
+  int maxSide;
+  std::size_t maxPixelBytes;
+  bool pastPixelBytes = false;  // refused for its pixels' bytes alone
+
+  bool allow(int width, int height) {
+    if (width > maxSide || height > maxSide) return false;
+    pastPixelBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 > maxPixelBytes;
+    return !pastPixelBytes;
+  }
+};
+
+void refuseOversized(GdkPixbufLoader* loader, int width, int height, gpointer bounds) {
   // A zero size tells the image loader to stop before it allocates the pixels.
-  if (width > limit || height > limit) gdk_pixbuf_loader_set_size(loader, 0, 0);
+  if (!static_cast<DecodeBounds*>(bounds)->allow(width, height)) gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
 }  // namespace
 
-std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int maxSide) {
+std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int maxSide, std::size_t maxPixelBytes,
+                                     bool* pastPixelBytes) {
+  if (pastPixelBytes) *pastPixelBytes = false;
   if (bytes.empty()) return nullptr;
+  DecodeBounds bounds{maxSide, maxPixelBytes};
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), GINT_TO_POINTER(maxSide));
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &bounds);
   GError* error = nullptr;
   bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
   if (error) g_clear_error(&error);
@@ -318,9 +332,10 @@ std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int m
   if (error) g_clear_error(&error);
   std::shared_ptr<Image> image;
   GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (pixbuf && gdk_pixbuf_get_width(pixbuf) <= maxSide && gdk_pixbuf_get_height(pixbuf) <= maxSide)
+  if (pixbuf && bounds.allow(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)))
     image = imageFromPixbuf(pixbuf, scale);
   g_object_unref(loader);
+  if (pastPixelBytes) *pastPixelBytes = bounds.pastPixelBytes;
   return image;
 }
 

@@ -4,6 +4,7 @@
 // Canvas draws straight into an image's pixels. Not thread-safe: an image is
 // drawn on one thread at a time.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,10 +44,13 @@ class Image {
 
   // An image from encoded bytes as they came from the network (PNG, JPEG, GIF
   // and the other formats of the installed image loaders); nullptr when the
-  // bytes are no picture. A picture wider or taller than maxSide pixels is
+  // bytes are no picture. A picture wider or taller than maxSide pixels, or
+  // whose pixels would take more than maxPixelBytes (4 bytes a pixel), is
   // refused before its pixels are allocated, so that a hostile file cannot
-  // claim gigabytes.
-  static std::shared_ptr<Image> decode(std::string_view bytes, double scale = 1.0, int maxSide = 4096);
+  // claim gigabytes; pastPixelBytes, when given, tells whether it was
+  // refused for the latter alone.
+  static std::shared_ptr<Image> decode(std::string_view bytes, double scale = 1.0, int maxSide = 4096,
+                                       std::size_t maxPixelBytes = SIZE_MAX, bool* pastPixelBytes = nullptr);
 
   int pixelWidth() const { return width_; }
   int pixelHeight() const { return height_; }

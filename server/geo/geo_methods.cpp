@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -207,11 +206,11 @@ void addGeoMethods(Router& router, const Record& config, const std::filesystem::
     if (code.empty()) return refused(400, "INVALID_PARAMS", "缺少城市代码 code");
     for (const auto& entry : service->catalogue()) {
       if (entry.code != code) continue;
-      std::ifstream in(entry.file, std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!in.good() && !in.eof()) return refused(503, "NOT_FOUND", "该城市的离线地图暂时无法读取");
+      // Sent from disk as the client takes it: a download holds no copy of the package.
+      auto file = ReplyFile::open(entry.file.string());
+      if (!file) return refused(503, "NOT_FOUND", "该城市的离线地图暂时无法读取");
       Reply reply;
-      reply.body = std::move(bytes);
+      reply.file = std::move(file);
       reply.contentType = "application/octet-stream";
       reply.byteRanges = true;
       reply.headers = {{"X-Checksum-SHA256", entry.sha256}, {"ETag", "\"" + entry.sha256 + "\""}};

@@ -112,12 +112,13 @@ class ReplyServer {
     lock.unlock();
     citysim::Reply reply =
         city_.serve(citysim::RawRequest{in.method, in.target, in.get_header_value("Content-Type"), in.body,
-                                        in.get_header_value("Cookie"), in.get_header_value("Host")});
+                                        in.get_header_value("Cookie"), in.get_header_value("Host"), in.remote_addr});
     out.status = reply.status;
     for (const auto& cookie : reply.setCookies) out.set_header("Set-Cookie", cookie);
     for (const auto& [name, value] : reply.headers) out.set_header(name.c_str(), value);
     const bool json = reply.contentType.empty();
-    out.set_content(reply.body, json ? std::string(citysim::kJsonContentType).c_str() : reply.contentType.c_str());
+    out.set_content(reply.file ? reply.file->readAll() : reply.body,
+                    json ? std::string(citysim::kJsonContentType).c_str() : reply.contentType.c_str());
     lock.lock();
     record(in);
     if (json && reply.body.size() <= kLargestSeed && reply.body.size() > replies_[in.path].size())

@@ -74,9 +74,10 @@ TEST_F(UserCenterTest, RefusedLoginsStartNoSession) {
   EXPECT_TRUE(succeeded(client().call("Hesha_User_Login", {{"loginName", "HeSha"}, {"password", upper}})));
 }
 
-// Guessing passwords for one account gets slow: after five misses its logins
-// wait, each further miss twice as long, and the wait is said in the refusal.
-// The server's clock counts, and other accounts go on as before.
+// Guessing passwords for one account from one address gets slow: after five
+// misses its logins from there wait, each further miss twice as long, and the
+// wait is said in the refusal. The server's clock counts, and other accounts
+// go on as before.
 TEST_F(UserCenterTest, RepeatedWrongPasswordsSlowDownThatAccountsLogins) {
   const std::string wrong = "密码错误或账号不存在。";
   struct Step {
@@ -122,6 +123,57 @@ TEST_F(UserCenterTest, RepeatedWrongPasswordsSlowDownThatAccountsLogins) {
   clock().advance(16 * 60);
   client().login(kCitizen, "guess");
   EXPECT_TRUE(succeeded(client().login(kCitizen, kCitizenPassword)));
+}
+
+// Misses count per login name and per address they come from: a guesser
+// elsewhere locks only itself out, and only for a while however long it
+// goes on.
+TEST_F(UserCenterTest, AGuesserLocksOnlyItselfOutAndOnlyForAWhile) {
+  auto locked = [](int minutes) { return "密码错误次数过多，请" + std::to_string(minutes) + "分钟后再试"; };
+  Client guesser = client();
+  guesser.setSourceAddress("127.0.0.2");
+  for (int i = 0; i < 5; ++i) guesser.login(kCitizen, "guess");
+  EXPECT_EQ(guesser.login(kCitizen, kCitizenPassword)["message"], locked(1));
+
+  Client owner = client();
+  EXPECT_TRUE(succeeded(owner.login(kCitizen, kCitizenPassword))) << "the owner, from another address";
+  EXPECT_TRUE(owner.loggedIn());
+  EXPECT_EQ(guesser.login(kCitizen, kCitizenPassword)["message"], locked(1)) << "the owner's login frees no guesser";
+
+  // One miss each time the lock ends: the lock grows, up to a quarter of an hour.
+  struct Miss {
+    std::int64_t after;  // seconds
+    int lockedMinutes;
+  } misses[] = {{60, 2}, {120, 4}, {240, 8}, {480, 15}, {900, 15}};
+  for (const auto& m : misses) {
+    SCOPED_TRACE(m.after);
+    clock().advance(static_cast<double>(m.after));
+    EXPECT_EQ(guesser.login(kCitizen, "guess")["message"], "密码错误或账号不存在。");
+    EXPECT_EQ(guesser.login(kCitizen, kCitizenPassword)["message"], locked(m.lockedMinutes));
+    EXPECT_TRUE(succeeded(client().login(kCitizen, kCitizenPassword))) << "the owner";
+  }
+  clock().advance(15 * 60);
+  EXPECT_TRUE(succeeded(guesser.login(kCitizen, kCitizenPassword)));
+}
+
+// No refusal tells whether an account exists: a name that no account has
+// gets, word for word, what a wrong password for an account gets, also once
+// the tries run out.
+TEST_F(UserCenterTest, UnknownAndKnownNamesGetTheSameRefusals) {
+  auto refusals = [&](const char* name, const char* from) {
+    Client app = client();
+    app.setSourceAddress(from);
+    std::vector<std::pair<int, std::string>> seen;
+    for (std::int64_t after : {0, 0, 0, 0, 0, 0, 30, 31, 0}) {
+      clock().advance(static_cast<double>(after));
+      app.login(name, "guess");
+      seen.emplace_back(app.status(), app.lastBody());
+    }
+    return seen;
+  };
+  const auto known = refusals(kCitizen, "127.0.0.3");
+  EXPECT_EQ(refusals("nobody", "127.0.0.4"), known);
+  EXPECT_NE(known.back().second.find("分钟后再试"), std::string::npos) << known.back().second;
 }
 
 TEST_F(UserCenterTest, AUserKeepsOnlyTheNewestSessions) {
@@ -188,6 +240,10 @@ TEST_F(UserCenterTest, RegistrationChecksInputRefusesDuplicatesAndLogsIn) {
       {"newbie", password, "13600000001", "new-at-hesha"},
       {"HESHA", password, "13600000001", "new@hesha-city.cn"},       // login name taken, in other case
       {"newbie", password, "13600000001", "Citizen@Hesha-City.cn"},  // address taken
+      // Noncharacters are no text, like bytes that are no UTF-8.
+      {"newbie\uFFFF", password, "13600000001", "new@hesha-city.cn"},
+      {"\uFDD0newbie", password, "13600000001", "new@hesha-city.cn"},
+      {"newbie", password, "13600000001", "new\uFFFE@hesha-city.cn"},
   };
   const std::int64_t accounts = scalar("SELECT count(*) FROM accounts");
   for (const auto& c : refused) {

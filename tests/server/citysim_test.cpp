@@ -174,8 +174,8 @@ TEST(CitySimConfig, BasePathAndMethodPathResolveLikeAClient) {
     EXPECT_EQ(*path, c.path) << c.base << " + " << c.method;
     // The handler answers there and nowhere else.
     ASSERT_TRUE(router.on("M", [](const Request&) { return Reply::json({{"success", true}}); }));
-    EXPECT_EQ(router.handle(Request{"POST", c.path, {}, {}, {}, {}}).status, 200) << c.path;
-    EXPECT_EQ(router.handle(Request{"POST", std::string(c.path) + "/", {}, {}, {}, {}}).status, 404) << c.path;
+    EXPECT_EQ(router.handle(Request{"POST", c.path, {}, {}, {}, {}, {}}).status, 200) << c.path;
+    EXPECT_EQ(router.handle(Request{"POST", std::string(c.path) + "/", {}, {}, {}, {}, {}}).status, 404) << c.path;
   }
   EXPECT_FALSE(citysim::Router(Record{{"HttpServerUserAddr", "http://h/x"}}).pathOf("absent"));
 }

@@ -1,6 +1,7 @@
 // The stand-in server's HTTP layer: requests answered side by side, what a
-// request may hold, peers that are slow or silent, the listen queue, and
-// Range answered only for files.
+// request may hold, peers that are slow or silent, the listen queue, Range
+// answered only for files, and what unread downloads and connections past
+// the bound cost.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <linux/inet_diag.h>
@@ -20,9 +21,12 @@
 #include <thread>
 
 #include "platform/crypto/crypto.h"
+#include "platform/store/atomic_file.h"
 #include "platform/store/plist.h"
 #include "server/citysim.h"
 #include "server/fault_plan.h"
+#include "server/http_server.h"
+#include "server/methods.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -37,7 +41,11 @@ using platform::base::Record;
 // never answers fails the test rather than hanging it.
 class RawPeer {
  public:
-  explicit RawPeer(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  // receiveBuffer: the socket's receive buffer in bytes (0: the system's),
+  // set before it connects, so that what the peer leaves unread backs up to
+  // the server at once.
+  explicit RawPeer(int port, int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -75,11 +83,17 @@ class RawPeer {
     }
   }
   bool closedByServer() const { return closed_; }
+  // The head of a reply, and not a byte of its body.
+  std::string readHead() {
+    std::string head;
+    char byte;
+    while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd_, &byte, 1, 0) == 1) head.push_back(byte);
+    return head;
+  }
   // One reply, head and body (by its Content-Length), without waiting for more.
   std::string readReply() {
-    std::string all;
+    std::string all = readHead();
     char byte;
-    while (all.find("\r\n\r\n") == std::string::npos && ::recv(fd_, &byte, 1, 0) == 1) all.push_back(byte);
     auto length = all.find("Content-Length: ");
     size_t left = length == std::string::npos ? 0 : std::strtoul(all.c_str() + length + 16, nullptr, 10);
     for (; left > 0 && ::recv(fd_, &byte, 1, 0) == 1; --left) all.push_back(byte);
@@ -156,6 +170,7 @@ class HttpLayerTest : public hesha::test::MainLoopTest {
   void SetUp() override {
     MainLoopTest::SetUp();
     config_ = *platform::store::readPlist(hesha::test::resourcesDir() / "LocalCfg.plist");
+    ASSERT_TRUE(platform::store::writeFileAtomically(files_.path() / "file", std::string(kFile)));
     start({.dataDir = dir_.path()});
   }
   void TearDown() override {
@@ -163,8 +178,8 @@ class HttpLayerTest : public hesha::test::MainLoopTest {
     MainLoopTest::TearDown();
   }
 
-  // The server with test-only pages beside its methods: a JSON page, a file,
-  // and two pages that meet each other (/test/wait answers once /test/release
+  // The server with test-only pages beside its methods: a JSON page, a file
+  // in memory and the same file on disk, and two pages that meet each other (/test/wait answers once /test/release
   // has been asked while it waits, or after twenty seconds without).
   void start(citysim::CitySimOptions options) {
     sim_.reset();
@@ -174,6 +189,14 @@ class HttpLayerTest : public hesha::test::MainLoopTest {
     router.onPath("/test/file", [](const Request&) {
       Reply file;
       file.body = kFile;
+      file.contentType = "application/octet-stream";
+      file.byteRanges = true;
+      file.headers = {{"ETag", "\"v2\""}};
+      return file;
+    });
+    router.onPath("/test/diskfile", [this](const Request&) {
+      Reply file;
+      file.file = citysim::ReplyFile::open((files_.path() / "file").string());
       file.contentType = "application/octet-stream";
       file.byteRanges = true;
       file.headers = {{"ETag", "\"v2\""}};
@@ -203,7 +226,7 @@ class HttpLayerTest : public hesha::test::MainLoopTest {
 
   static constexpr std::string_view kFile = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-  hesha::test::TempDir dir_;
+  hesha::test::TempDir dir_, files_;
   Record config_;
   std::unique_ptr<CitySim> sim_;
   std::mutex meeting_;
@@ -334,6 +357,11 @@ TEST_F(HttpLayerTest, RequestHeadsPastTheirCapsAreRefusedAndClosed) {
       {"more headers than allowed", "GET /test/json HTTP/1.1\r\n" + headers(kMaxHeaderCount + 1) + "\r\n", 431},
       {"a header past its cap", "GET /test/json HTTP/1.1\r\n" + headers(1) + longHeader(kMaxHeaderLine + 1) + "\r\n",
        431},
+      // Longer than a whole head may be: the parser has taken the request line already.
+      {"a header past the head's cap", "GET /test/json HTTP/1.1\r\n" + headers(1) + longHeader(40 * 1024) + "\r\n",
+       431},
+      {"a header that never ends",
+       "GET /test/json HTTP/1.1\r\n" + headers(1) + "X-Long: " + std::string(70 * 1024, 'b'), 431},
       {"everything at its cap",
        "GET " + target(kMaxRequestLine) + " HTTP/1.1\r\n" + headers(kMaxHeaderCount - 2) + longHeader(kMaxHeaderLine) +
            "Connection: close\r\n\r\n",
@@ -394,13 +422,14 @@ TEST_F(HttpLayerTest, TheListenQueueTakesABurstOfConnections) {
   EXPECT_GE(*queue, 128u);
 }
 
-// Range is a file's: a JSON reply goes out whole whatever the request asks,
-// and a file's Range that cannot be read is ignored.
+// Range is a file's, in memory or on disk: a JSON reply goes out whole
+// whatever the request asks, and a file's Range that cannot be read is
+// ignored.
 TEST_F(HttpLayerTest, OnlyFilesAnswerRangeAndIfRange) {
   const std::string file(kFile);
   const std::string size = std::to_string(file.size());
   struct Case {
-    const char* path;
+    const char* path;  // "/test/file" stands for the file on disk as well
     httplib::Headers headers;
     int status;
     std::string body;  // empty: a JSON reply
@@ -424,20 +453,76 @@ TEST_F(HttpLayerTest, OnlyFilesAnswerRangeAndIfRange) {
       {"/test/file", {{"Range", "bytes=10-"}, {"If-Range", "Wed, 21 Oct 2015 07:28:00 GMT"}}, 200, file, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.path) + (c.headers.empty() ? "" : " " + c.headers.begin()->second));
-    auto reply = get(c.path, c.headers);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, c.status);
-    EXPECT_EQ(reply->get_header_value("Content-Range"), c.contentRange);
-    if (c.body.empty()) {
-      Record body = Record::parse(reply->body, nullptr, false);
-      EXPECT_TRUE(body.is_object()) << reply->body;
-      EXPECT_EQ(reply->get_header_value("Content-Type"), citysim::kJsonContentType);
-    } else {
-      EXPECT_EQ(reply->body, c.body);
+    const bool isFile = std::string(c.path) == "/test/file";
+    for (const char* path : isFile ? std::vector{"/test/file", "/test/diskfile"} : std::vector{c.path}) {
+      SCOPED_TRACE(std::string(path) + (c.headers.empty() ? "" : " " + c.headers.begin()->second));
+      auto reply = get(path, c.headers);
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->status, c.status);
+      EXPECT_EQ(reply->get_header_value("Content-Range"), c.contentRange);
+      if (c.body.empty()) {
+        Record body = Record::parse(reply->body, nullptr, false);
+        EXPECT_TRUE(body.is_object()) << reply->body;
+        EXPECT_EQ(reply->get_header_value("Content-Type"), citysim::kJsonContentType);
+      } else {
+        EXPECT_EQ(reply->body, c.body);
+      }
+      EXPECT_EQ(reply->get_header_value("Accept-Ranges"), isFile ? "bytes" : "");
     }
-    EXPECT_EQ(reply->get_header_value("Accept-Ranges"), std::string(c.path) == "/test/file" ? "bytes" : "");
   }
+}
+
+// Downloads of the city package that their clients never read cost the
+// server neither a copy of the package each nor more connections than its
+// bound: one past the bound is refused at once, and what the downloads held
+// is given back when they close.
+TEST_F(HttpLayerTest, UnreadDownloadsHoldNoCopyOfThePackageAndConnectionsAreBounded) {
+  const std::string path = citysim::basePath(platform::base::textOf(config_, "HttpServerGeoAddr")) +
+                           "offline/package?code=hesha&key=" + platform::base::textOf(config_, "MapSdk_Formal_Key");
+  const std::string package =
+      platform::store::readWholeFile(citysim::defaultMapsDir() / "hesha.citypack").value_or(std::string());
+  ASSERT_GT(package.size(), 1'000'000u);
+  constexpr std::size_t kBound = 12;
+  auto http = citysim::HttpServer::listen(
+      0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, kBound);
+  ASSERT_TRUE(http);
+  const std::string ask = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+  std::vector<std::unique_ptr<RawPeer>> downloads;
+  for (std::size_t i = 0; i < kBound; ++i) {
+    downloads.push_back(std::make_unique<RawPeer>(http->port(), 4096));
+    downloads.back()->send(ask);
+    // The download has begun; its client reads no further.
+    const std::string head = downloads.back()->readHead();
+    ASSERT_EQ(statusOf(head), 200) << head;
+  }
+  auto load = http->load();
+  EXPECT_EQ(load.connections, kBound);
+  // A download's request and reply buffers, never any of the package's bytes.
+  EXPECT_LE(load.mostHeldBytes, kBound * 4096) << "the package has " << package.size() << " bytes";
+
+  {
+    RawPeer past(http->port());
+    ASSERT_TRUE(past.connected());
+    past.send(ask);
+    const std::string refusal = past.readToEnd();
+    EXPECT_EQ(statusOf(refusal), 503) << refusal.substr(0, 200);
+    EXPECT_NE(refusal.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(past.closedByServer());
+  }
+
+  downloads.clear();
+  EXPECT_TRUE(http->waitUntilNoConnections(10));
+  load = http->load();
+  EXPECT_EQ(load.heldBytes, 0u);
+
+  RawPeer whole(http->port());
+  whole.send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string reply = whole.readToEnd();
+  const auto bodyAt = reply.find("\r\n\r\n");
+  ASSERT_NE(bodyAt, std::string::npos);
+  EXPECT_EQ(statusOf(reply), 200);
+  EXPECT_TRUE(reply.substr(bodyAt + 4) == package) << "a download after them gets the whole package";
 }
 
 }  // namespace

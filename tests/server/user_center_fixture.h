@@ -37,6 +37,7 @@ class Client {
 
   Record post(const std::string& path, const httplib::Params& params) {
     httplib::Client http("127.0.0.1", port_);
+    if (!from_.empty()) http.set_interface(from_);
     httplib::Headers headers;
     if (!cookie_.empty()) headers.emplace("Cookie", cookie_);
     auto result = http.Post(path.c_str(), headers, params);
@@ -57,6 +58,8 @@ class Client {
   bool loggedIn() const { return !cookie_.empty(); }
   const std::string& cookie() const { return cookie_; }
   void setCookie(std::string cookie) { cookie_ = std::move(cookie); }
+  // Connects from this loopback address ("127.0.0.2"): another device.
+  void setSourceAddress(std::string address) { from_ = std::move(address); }
   int status() const { return status_; }
   const std::string& lastBody() const { return lastBody_; }
 
@@ -75,6 +78,7 @@ class Client {
   CitySim* sim_;
   int port_;
   std::string cookie_;
+  std::string from_;
   std::string lastBody_;
   int status_ = 0;
 };

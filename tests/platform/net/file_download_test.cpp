@@ -1,5 +1,6 @@
 // Downloads against a loopback server gone wrong: bodies past their bound,
-// idle time on a virtual clock, and what they leave on disk.
+// errors without end, idle time on a virtual clock, and what they leave on
+// disk.
 #include "platform/net/file_download.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,36 @@ TEST_F(FileDownloadTest, ADownloadPastItsBoundFailsAndLeavesNoFile) {
     EXPECT_EQ(error.code, error_code::kDataTooLarge) << error.message;
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(FileDownload::partialPath(target)));
+  }
+}
+
+// A server that answers with an error and a body without end: the download
+// ends with that error, having read no more of the body than a refusal's
+// reason takes, and the partial file waits as it was for a later try.
+TEST_F(FileDownloadTest, AnErrorWithABodyWithoutEndEndsTheDownload) {
+  auto endless = [](int status, std::uint64_t length) {
+    FakeReply r = FakeReply::of(status, "text/html", "<p>busy</p>");
+    r.endless = true;
+    r.announcedLength = length;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    FakeReply reply;
+  } cases[] = {
+      {"no length", endless(503, 0)},
+      {"a gigabyte announced", endless(404, std::uint64_t{1} << 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.on("/city.pkg", c.reply);
+    const fs::path target = dir.path() / "city.pkg";
+    std::ofstream(FileDownload::partialPath(target), std::ios::binary) << "city";
+    const Error error = download({server.baseUrl() + "city.pkg", target});
+    EXPECT_EQ(error.code, error_code::kBadServerResponse) << error.message;
+    EXPECT_EQ(error.status, c.reply.status);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(platform::store::readWholeFile(FileDownload::partialPath(target)), "city");
   }
 }
 

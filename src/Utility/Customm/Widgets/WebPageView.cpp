@@ -223,8 +223,7 @@ void WebPageView::loadHTMLString(const std::string& html) {
   const unsigned generation = ++generation_;
   address_.clear();
   html_ = html;
-  resources_->clear();
-  sheetsAsked_ = imagesAsked_ = 0;
+  startPage();
   loading_ = true;
   parse();
   // Its events come from the main loop, as those of a fetched page do.
@@ -240,6 +239,7 @@ void WebPageView::stopLoading() {
   loading_ = false;
   ++generation_;
   pending_ = 0;
+  imagesWaiting_.clear();
   if (client_) client_->cancelAll();
   fail(Error::make(platform::net::error_code::kCancelled, "cancelled"));
 }
@@ -250,12 +250,19 @@ void WebPageView::fail(const Error& error) {
 
 void WebPageView::received(unsigned generation, const std::string& body, const std::string& contentType) {
   html_ = pageHtml(body, contentType);
-  // A page's style sheets and pictures are its own; the next page starts afresh.
-  resources_->clear();
-  sheetsAsked_ = imagesAsked_ = 0;
+  startPage();
   parse();
   contentView()->setContentOffset({0, 0});
   fetchStyleSheets(generation);
+}
+
+// A page's style sheets and pictures are its own, and so is its budget: the
+// next page starts afresh.
+void WebPageView::startPage() {
+  resources_->clear();
+  sheetsAsked_ = imagesAsked_ = 0;
+  imagesWaiting_.clear();
+  pictureBytes_ = 0;
 }
 
 void WebPageView::parse() {
@@ -305,8 +312,6 @@ void WebPageView::fetchStyleSheets(unsigned generation) {
 // Pictures change only sizes: the page is laid out again once they are all in.
 void WebPageView::fetchImages(unsigned generation) {
   std::vector<std::string> wanted(document_->missingImages().begin(), document_->missingImages().end());
-  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
-  size_t asked = 0;
   for (const auto& address : wanted) {
     if (!platform::net::isWebPageAddress(address) || !client_ || imagesAsked_ >= kMaxImages) {
       // A page of the app's own names the app's images; nothing else is read.
@@ -314,16 +319,51 @@ void WebPageView::fetchImages(unsigned generation) {
       continue;
     }
     ++imagesAsked_;
-    ++asked;
-    client_->getData(address, [weak, generation, address](const platform::net::DataResponse& response) {
-      auto self = weak.lock();
-      if (!self || self->generation_ != generation) return;
-      self->resources_->setImage(address, response.ok() ? platform::render::Image::decode(response.data) : nullptr);
-      if (--self->pending_ == 0) self->settle(generation);
-    });
+    imagesWaiting_.push_back(address);
   }
-  pending_ = asked;
-  if (asked == 0) settle(generation);
+  fetchWaitingImages(generation);
+}
+
+// A picture starts once the budget has room for all it may bring; when it
+// is in, only its pixels stay taken. A page that asks for more than the
+// budget holds gets the first of its pictures, and the rest are not fetched.
+void WebPageView::fetchWaitingImages(unsigned generation) {
+  // Less room than this is no room: a picture would hardly fit.
+  constexpr size_t kLeastRoom = 64 * 1024;
+  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  while (!imagesWaiting_.empty() && kPictureBudget - pictureBytes_ >= kLeastRoom) {
+    const size_t room = std::min(platform::net::kMaxDataReplyBytes, kPictureBudget - pictureBytes_);
+    pictureBytes_ += room;
+    ++pending_;
+    const std::string address = imagesWaiting_.front();
+    imagesWaiting_.pop_front();
+    platform::net::RequestOptions options;
+    options.maxBytes = room;
+    client_->getData(
+        address,
+        [weak, generation, address, room](const platform::net::DataResponse& response) {
+          auto self = weak.lock();
+          if (!self || self->generation_ != generation) return;
+          self->pictureBytes_ -= room;
+          std::shared_ptr<platform::render::Image> picture;
+          // Its pixels get what is left beside the bytes held while they are decoded.
+          const size_t left = kPictureBudget - self->pictureBytes_;
+          bool noRoom = response.ok() && response.data.size() >= left;
+          if (response.ok() && !noRoom)
+            picture = platform::render::Image::decode(response.data, 1.0, 4096, left - response.data.size(), &noRoom);
+          if (picture) self->pictureBytes_ += static_cast<size_t>(picture->pixelWidth()) * picture->pixelHeight() * 4;
+          // A picture the budget had no room for: the budget is spent.
+          if (noRoom) self->pictureBytes_ = kPictureBudget;
+          self->resources_->setImage(address, picture);
+          --self->pending_;
+          self->fetchWaitingImages(generation);
+        },
+        options);
+  }
+  if (pending_ > 0) return;
+  for (const auto& address : imagesWaiting_) resources_->setImage(address, nullptr);
+  imagesWaiting_.clear();
+  settle(generation);
 }
 
 void WebPageView::settle(unsigned generation) {

@@ -12,6 +12,7 @@
 // is not http or https is refused through the failure path (-1002, no start).
 // A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ class WebPageView : public platform::ui::View {
   // further style sheets and pictures of a page are left out.
   static constexpr size_t kMaxStyleSheets = 16;
   static constexpr size_t kMaxImages = 64;
+  // The pictures of one page share this many bytes: what each may bring
+  // while it comes (kMaxDataReplyBytes at most, held from its start) and the
+  // pixels of those decoded. A picture waits for room; once a page's
+  // pictures have used the budget the rest are not fetched.
+  static constexpr size_t kPictureBudget = size_t{32} << 20;
   // Redirect hops of one load, as the HTTP client allows.
   static constexpr int kMaxRedirects = 10;
 
@@ -115,6 +121,8 @@ class WebPageView : public platform::ui::View {
   void parse();
   void fetchStyleSheets(unsigned generation);
   void fetchImages(unsigned generation);
+  void fetchWaitingImages(unsigned generation);
+  void startPage();
   void settle(unsigned generation);
   void relayout();
   void tapped(platform::base::Point pointInPage);
@@ -127,6 +135,8 @@ class WebPageView : public platform::ui::View {
   size_t pending_ = 0;      // style sheets or pictures still on their way
   size_t sheetsAsked_ = 0;  // of the page being loaded
   size_t imagesAsked_ = 0;
+  std::deque<std::string> imagesWaiting_;  // for room in the budget
+  size_t pictureBytes_ = 0;                // of kPictureBudget, taken
   std::string address_;
   std::string html_;
   // Addresses of the pages loaded, and the one shown (or being loaded).

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/base/run_loop.h"
+#include "platform/net/http_client.h"
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
 #include "platform/ui/scroll_view.h"
@@ -260,6 +261,40 @@ TEST_F(WebPageViewTest, DamagedPagesAndPicturesShowWhatTheyCanWithoutHarm) {
     finger->tap(web->convert({20, 20}, nullptr));
     drain();
   }
+}
+
+// One page's pictures share one budget. A hostile page asking for the most
+// pictures a page may have, each as large as a picture may be, has only as
+// many on their way at once as the budget holds; and pictures that come in
+// keep their pixels in it, so that past it the rest are not fetched.
+TEST_F(WebPageViewTest, APagesPicturesShareOneBudget) {
+  std::string page = "<title>pictures</title><body style='margin:0'>";
+  for (size_t i = 0; i < WebPageView::kMaxImages; ++i) page += "<img src='p/" + std::to_string(i) + ".png'>";
+  server.on("/pictures.html", FakeReply::of(200, "text/html", page));
+  const size_t mostOnTheirWay = WebPageView::kPictureBudget / platform::net::kMaxDataReplyBytes;
+
+  // Held back by the server: none comes in.
+  FakeReply large = FakeReply::of(200, "image/png", std::string(platform::net::kMaxDataReplyBytes, 'p'));
+  large.hold = true;
+  for (size_t i = 0; i < WebPageView::kMaxImages; ++i) server.on("/p/" + std::to_string(i) + ".png", large);
+  web->loadRequest(server.baseUrl() + "pictures.html");
+  // The page is in, and has asked for the pictures it may.
+  ASSERT_TRUE(waitFor([&] { return web->title() == "pictures"; }));
+  EXPECT_EQ(platform::net::requestsInFlightEverywhere(), mostOnTheirWay);
+  web->stopLoading();
+  server.releaseAll();
+  drain();
+
+  // Pictures that come in, each 512 x 512 pixels (1 MiB of them).
+  const auto picture = FakeReply::of(200, "image/png", pngOf(512, 512, Color::rgba(0, 0, 255)));
+  for (size_t i = 0; i < WebPageView::kMaxImages; ++i) server.on("/p/" + std::to_string(i) + ".png", picture);
+  const size_t asked = server.requestCount();
+  events->log.clear();
+  load(server.baseUrl() + "pictures.html");
+  EXPECT_EQ(events->log, "SF");
+  const size_t fetched = server.requestCount() - asked - 1;
+  EXPECT_LE(fetched, WebPageView::kPictureBudget / (512 * 512 * 4) + mostOnTheirWay) << "the page's own request aside";
+  EXPECT_GE(fetched, WebPageView::kPictureBudget / (512 * 512 * 4) / 2);
 }
 
 TEST_F(WebPageViewTest, ANewLoadCancelsTheOneUnderWay) {
