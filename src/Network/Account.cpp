@@ -44,7 +44,8 @@ std::optional<std::string> configured(std::optional<std::string> (LocalCfg::*get
 RequestOptions requestOptions() { return {}; }
 
 // Images loaded before, by address: shown at once the next time. Small and
-// bounded; the oldest goes first.
+// bounded in count and in bytes (a picture may be up to kMaxDataReplyBytes):
+// the oldest goes first.
 class ImageMemoryCache {
  public:
   std::optional<std::string> find(const std::string& address) {
@@ -56,10 +57,15 @@ class ImageMemoryCache {
   }
   void put(const std::string& address, std::string bytes) {
     std::lock_guard lock(mutex_);
-    if (auto it = index_.find(address); it != index_.end()) order_.erase(it->second);
+    if (auto it = index_.find(address); it != index_.end()) {
+      bytes_ -= it->second->second.size();
+      order_.erase(it->second);
+    }
+    bytes_ += bytes.size();
     order_.emplace_front(address, std::move(bytes));
     index_[address] = order_.begin();
-    while (order_.size() > kCapacity) {
+    while (order_.size() > kCapacity || (bytes_ > kCapacityBytes && order_.size() > 1)) {
+      bytes_ -= order_.back().second.size();
       index_.erase(order_.back().first);
       order_.pop_back();
     }
@@ -67,6 +73,8 @@ class ImageMemoryCache {
 
  private:
   static constexpr size_t kCapacity = 64;
+  static constexpr size_t kCapacityBytes = size_t{16} << 20;
+  size_t bytes_ = 0;
   std::mutex mutex_;
   std::list<std::pair<std::string, std::string>> order_;
   std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator> index_;

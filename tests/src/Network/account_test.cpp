@@ -355,6 +355,32 @@ TEST_F(AccountTest, ImagesLoadOnceAndOnlyImagesCount) {
   EXPECT_EQ(screens_->images.back(), "") << "a failed load leaves the view empty";
 }
 
+// The pictures kept for showing again are bounded in bytes, not only in
+// number: large ones push the oldest out.
+TEST_F(AccountTest, KeptImagesAreBoundedInBytes) {
+  const std::string big = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(6 << 20, 'x');
+  for (const char* name : {"/img/big1.png", "/img/big2.png", "/img/big3.png"})
+    server.on(name, FakeReply::of(200, "image/png", big));
+  auto view = std::make_shared<platform::ui::ImageView>();
+  size_t answered = 0;
+  auto load = [&](const char* name) {
+    Account::setImageWithURLRequest(server.baseUrl() + (name + 1), view, [&](const std::string&, const Error&) {
+      ++answered;
+    });
+  };
+  for (const char* name : {"/img/big1.png", "/img/big2.png", "/img/big3.png"}) {
+    const size_t before = answered;
+    load(name);
+    waitFor([&] { return answered == before + 1; });
+  }
+  ASSERT_EQ(server.requestCount(), 3u);
+  load("/img/big3.png");
+  EXPECT_EQ(server.requestCount(), 3u) << "the newest is kept";
+  load("/img/big1.png");
+  waitFor([&] { return answered == 5; });
+  EXPECT_EQ(server.requestCount(), 4u) << "18 MiB of pictures do not all stay";
+}
+
 TEST_F(AccountTest, TrafficReportImageIsAMultipartUpload) {
   // A server that reads the multipart form the way a servlet would.
   httplib::Server upload;
