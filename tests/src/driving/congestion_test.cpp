@@ -225,11 +225,11 @@ TEST_F(CongestionTest, ReturnNeverMovesTheMapAndSuggestionsComeFromTheLastLooked
   EXPECT_DOUBLE_EQ(mapView().zoomLevel(), zoom);
 }
 
-// Paints every tile one colour, and every tile of a copy made for a map's live traffic another.
+// Paints every tile one colour, and every tile of a copy made for a map's live traffic a colour no screen uses.
 class TrafficColouredTiles : public map::TileSource {
  public:
   static platform::base::Color plain() { return platform::base::Color::rgba(240, 236, 226); }
-  static platform::base::Color traffic() { return platform::base::Color::rgba(230, 40, 40); }
+  static platform::base::Color traffic() { return platform::base::Color::rgba(255, 0, 255); }
   explicit TrafficColouredTiles(bool traffic = false) : traffic_(traffic) {}
   std::shared_ptr<platform::render::Image> drawTile(map::TileKey, double scale) override {
     auto image = platform::render::Image::create(int(256 * scale), int(256 * scale), scale);
