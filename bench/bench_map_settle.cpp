@@ -1,10 +1,11 @@
 // Each map screen opened from its opener as a user's finger opens it, in the
 // headless app with its in-process city server, timed as the window shows
 // it: from the tap to the last frame whose pixels change. Frames are drawn
-// on 60 Hz ticks of the wall clock, as the window draws them, and the app's
-// clock follows the wall clock while a screen opens, so the push slide, the
-// map's own animations, the tiles drawn in the background and the server's
-// replies all take the time they take in the window.
+// on 60 Hz ticks of the wall clock, as the window draws them, and the app
+// runs on the wall clock while a screen opens (the tour that leads to each
+// opener runs on its virtual one), so the screen's loading, the push slide,
+// the map's own animations, the tiles drawn in the background and the
+// server's replies all take the time they take in the window.
 //
 // Beside each total: the push slide's own part (the toolkit's transition,
 // which a tap that pushes a screen always costs), and where the time went:
@@ -125,6 +126,26 @@ class CountingTiles : public platform::map::TileSource {
   }
   std::shared_ptr<platform::map::TileSource> inner_;
   std::shared_ptr<TileCounts> counts_;
+};
+
+// The wall clock, read on from where the tour's virtual clock stands: while a
+// screen opens the app's timers, animations and dates follow real time, as in
+// the window, so work done inside the tap (the screen's loading) delays the
+// slide as it does there.
+class WallClock : public platform::base::Clock {
+ public:
+  WallClock(double from, std::chrono::system_clock::time_point wallFrom)
+      : from_(from), wallFrom_(wallFrom), start_(Clock::now()) {}
+  double now() const override { return from_ + since(start_); }
+  std::chrono::system_clock::time_point wallNow() const override {
+    return wallFrom_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(Clock::now() - start_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  double from_;
+  std::chrono::system_clock::time_point wallFrom_;
+  Clock::time_point start_;
 };
 
 // One opening of a screen, in seconds from the tap.
@@ -346,14 +367,29 @@ bool trace() {
 Opening measure(App& a, const std::function<bool()>& tap) {
   auto& t = a.tour;
   auto window = t.window();
-  auto* clock = dynamic_cast<platform::base::VirtualClock*>(&platform::base::clock());
+  auto* tourClock = dynamic_cast<platform::base::VirtualClock*>(&platform::base::clock());
   auto& loop = platform::base::RunLoop::main();
   Opening o;
-  if (!clock) return o;
+  if (!tourClock) return o;
   auto previous = platform::ui::snapshot(*window, 2);
   const int tiles0 = a.tiles->tiles;
   const long long micros0 = a.tiles->micros;
-  const double clockStart = clock->now();
+  // Kept for good: other threads may still hold it when the tour's clock is back.
+  static std::vector<std::shared_ptr<WallClock>> wallClocks;
+  auto wall = std::make_shared<WallClock>(tourClock->now(), tourClock->wallNow());
+  wallClocks.push_back(wall);
+  auto tourClockHeld = platform::base::setClock(wall);
+  // The tour's clock takes over again where the wall clock has got to.
+  struct GiveBack {
+    std::shared_ptr<platform::base::Clock> tour;
+    std::shared_ptr<WallClock> wall;
+    ~GiveBack() {
+      auto* virtualClock = static_cast<platform::base::VirtualClock*>(tour.get());
+      virtualClock->set(wall->now());
+      virtualClock->setWall(wall->wallNow());
+      platform::base::setClock(tour);
+    }
+  } giveBack{tourClockHeld, wall};
   const auto start = Clock::now();
   if (!tap()) {
     o.shown = "(the tap found nothing)";
@@ -365,8 +401,6 @@ Opening measure(App& a, const std::function<bool()>& tap) {
     const auto tick = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame * kFrame));
     if (Clock::now() < tick) std::this_thread::sleep_until(tick);
     const auto workStart = Clock::now();
-    const double ahead = since(start) - (clock->now() - clockStart);
-    if (ahead > 0) clock->advance(ahead);
     loop.runUntilIdle();
     const double worked = since(workStart);
     const bool out = platform::net::requestsInFlightEverywhere() > 0;

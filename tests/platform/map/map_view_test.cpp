@@ -619,12 +619,17 @@ TEST(TileCache, RecyclesTheBuffersOfDroppedTilesWithinItsCap) {
   survivor.reset();
 }
 
-TEST_F(MapViewTest, LiveTrafficIsFetchedEverySixtySecondsWhileOnAndClearedWhenOff) {
-  hesha::test::FakeHttpServer server;
+// The geographic service answers every traffic request with one congested road.
+void answerOneCongestedRoad(hesha::test::FakeHttpServer& server) {
   server.on("/geo/traffic", hesha::test::FakeReply::json(
                                 R"({"status":1,"time":"08:15","roads":[{"name":"中山路","class":"primary",)"
                                 R"("status":3,"speed":14,"polyline":"120.150000,30.270000;120.160000,30.270000"}]})"));
   MapView::setGeoServiceAddress(server.baseUrl() + "geo/");
+}
+
+TEST_F(MapViewTest, LiveTrafficIsFetchedEverySixtySecondsWhileOnAndClearedWhenOff) {
+  hesha::test::FakeHttpServer server;
+  answerOneCongestedRoad(server);
   MapView::setServiceKey("test-key");
   map->waitForTiles();
   const int plainDraws = source->draws;
@@ -657,10 +662,7 @@ TEST_F(MapViewTest, LiveTrafficIsFetchedEverySixtySecondsWhileOnAndClearedWhenOf
 
 TEST_F(MapViewTest, OneMapsLiveTrafficIsNotDrawnOnAnotherMapOfTheSameSource) {
   hesha::test::FakeHttpServer server;
-  server.on("/geo/traffic", hesha::test::FakeReply::json(
-                                R"({"status":1,"time":"08:15","roads":[{"name":"中山路","class":"primary",)"
-                                R"("status":3,"speed":14,"polyline":"120.150000,30.270000;120.160000,30.270000"}]})"));
-  MapView::setGeoServiceAddress(server.baseUrl() + "geo/");
+  answerOneCongestedRoad(server);
   map->setShowsTraffic(true);
   ASSERT_TRUE(waitFor([&] { return !map->trafficState().roads.empty(); }));
   map->waitForTiles();
