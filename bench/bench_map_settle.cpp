@@ -18,7 +18,7 @@
 // Run it on one or two cores, as a phone has few:
 //   taskset -c 2,3 build/release/bench/bench_map_settle
 // HESHA_SETTLE_TRACE=1 prints each opening's frames; HESHA_SETTLE_PICTURES=DIR keeps
-// each opening's last frame there.
+// each opening's last frame there, HESHA_SETTLE_ALL_FRAMES=DIR every changed frame.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -455,6 +455,17 @@ Opening measure(App& a, const std::function<bool()>& tap) {
 
 // ---- the screens and their openers ----
 
+// The screen's back item, once whatever stands over it has been answered (a
+// toast over the middle hides the screen from the eye for a moment).
+bool back(App& a) {
+  for (int tries = 0; tries < 3; ++tries) {
+    a.tour.answerAlerts();
+    if (a.tour.goBack()) return true;
+    a.tour.settle(1.5);
+  }
+  return false;
+}
+
 struct Case {
   const char* name;
   const char* screen;                  // the class that must be in front once it has opened
@@ -526,10 +537,7 @@ const std::vector<Case>& cases() {
        [](App& a) { return a.tapTile("Service Station"); }},
       {"parking", "ParkingViewController", fromHome, [](App& a) { return a.tapTile("Parking"); }},
       {"taxi points", "BestTrickCarViewController", fromHome, [](App& a) { return a.tapTile("Taxi"); },
-       [](App& a) {
-         a.tour.answerAlerts();
-         return a.tour.goBack();
-       }},
+       back},
       {"bicycle map", "PublicBicycleViewController", fromHome, [](App& a) { return a.tapTile("Bicycle"); }},
       {"trip start page (form)", TravelPlanningRootViewController::kClassName, fromHome,
        [](App& a) { return a.tapTile("Journey Plan"); }},
@@ -642,7 +650,7 @@ void BM_Open(benchmark::State& state, const Case* c) {
     state.SetIterationTime(o.settled ? o.total : kCap);
     runs.push_back(o);
     quieten(a);
-    if (!(c->back ? c->back(a) : a.tour.goBack())) {
+    if (!(c->back ? c->back(a) : back(a))) {
       state.SkipWithError("no way back to the opener");
       return;
     }
