@@ -37,7 +37,6 @@ class BlankTiles : public platform::map::TileSource {
                                                         std::shared_ptr<platform::render::Image>) override {
     return nullptr;
   }
-  void setTraffic(std::vector<platform::map::TrafficRoad>) override {}
   void reload() override {}
 };
 

@@ -1,6 +1,7 @@
 #include "platform/map/map_view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/base/background_queue.h"
@@ -131,6 +132,13 @@ struct MapView::Animation {
   std::optional<Point> pivot;
   MapPoint pivotMap;
   platform::base::TimerRef frames, end;
+  std::vector<TileKey> landing;  // the tiles the camera shows where it ends
+};
+
+// A tile asked of the source; dropped, it is not drawn once its turn comes.
+struct MapView::PendingTile {
+  TileKey key;
+  std::shared_ptr<std::atomic<bool>> dropped;
 };
 
 // The map's own recognisers and the rules for which touches each takes.
@@ -186,6 +194,7 @@ MapView::~MapView() {
 void MapView::setUp() {
   cache_ = std::make_unique<TileCache>();
   source_ = settings().source;
+  drawing_ = source_;
   userLocation_ = std::make_shared<UserLocation>();
   // The feed is this view's alone and goes with it, so what it calls finds this view alive.
   traffic_ = std::make_shared<TrafficFeed>(
@@ -211,6 +220,7 @@ void MapView::attachAnnotationLayer() {
 
 void MapView::setTileSource(std::shared_ptr<TileSource> source) {
   source_ = std::move(source);
+  drawFrom(traffic_->state().roads);
   flushTiles(false);
 }
 
@@ -223,11 +233,13 @@ MapPoint MapView::clampCenter(MapPoint p) const {
   return {std::clamp(p.x, 0.0, kWorldMapPoints), std::clamp(p.y, 0.0, kWorldMapPoints)};
 }
 
-MapRect MapView::visibleMapRect() const {
-  double mpp = mapPointsPerPoint();
+MapRect MapView::visibleMapRect() const { return mapRectAt(center_, zoom_); }
+
+MapRect MapView::mapRectAt(MapPoint center, double zoom) const {
+  double mpp = mapPointsPerPoint(zoom);
   auto b = bounds();
   double w = b.width() * mpp, h = b.height() * mpp;
-  return {{center_.x - w / 2, center_.y - h / 2}, {w, h}};
+  return {{center.x - w / 2, center.y - h / 2}, {w, h}};
 }
 
 Point MapView::pointForMapPoint(MapPoint p) const {
@@ -403,6 +415,9 @@ void MapView::changeCamera(MapPoint center, double zoom, bool animated, std::opt
   a.end = loop.postAfter(kAnimationSeconds, [weak] {
     if (auto self = weak.lock(); self && self->animation_) self->finishAnimation(true);
   });
+  // Where the camera lands is drawn from now on, while it flies.
+  a.landing = tilesCovering(mapRectAt(center, zoom), tileZoom(zoom));
+  requestVisibleTiles();
 }
 
 void MapView::stepAnimation() {
@@ -426,7 +441,10 @@ void MapView::finishAnimation(bool jumpToEnd) {
   if (!a) return;
   if (a->frames) a->frames->invalidate();
   if (a->end) a->end->invalidate();
-  if (jumpToEnd) applyCamera(a->toCenter, a->toZoom);
+  if (jumpToEnd)
+    applyCamera(a->toCenter, a->toZoom);
+  else
+    requestVisibleTiles();  // stopped on the way: what it shows there
   reportDidChange(true);
 }
 
@@ -827,7 +845,8 @@ OverlayContext MapView::overlayContext() const {
 
 // Tiles.
 
-int MapView::tileZoom() const { return int(std::clamp(std::lround(zoom_), 3L, 19L)); }
+int MapView::tileZoom() const { return tileZoom(zoom_); }
+int MapView::tileZoom(double zoom) { return int(std::clamp(std::lround(zoom), 3L, 19L)); }
 
 double MapView::tileScale() const { return platform::ui::Application::shared().screenScale(); }
 
@@ -847,30 +866,44 @@ void MapView::requestVisibleTiles() {
     cache_->clear();
     cachedScale_ = scale;
   }
+  // While the camera flies only where it lands is drawn: the frames on the
+  // way show what the cache holds. Tiles asked for and no longer wanted (the
+  // map has moved on) are dropped before their turn comes.
+  const std::vector<TileKey> wanted = animation_ ? animation_->landing : tilesCovering(visibleMapRect(), tileZoom());
+  auto isWanted = [&wanted](TileKey key) { return std::find(wanted.begin(), wanted.end(), key) != wanted.end(); };
+  std::erase_if(pending_, [&isWanted](const PendingTile& tile) {
+    if (isWanted(tile.key)) return false;
+    tile.dropped->store(true);
+    return true;
+  });
   // The shown tiles count as used before a new tile makes room in the cache, so that room is never theirs.
   std::vector<TileKey> missing;
-  for (TileKey key : tilesCovering(visibleMapRect(), tileZoom())) {
+  for (TileKey key : wanted) {
     bool fresh = false;
     if (cache_->contains(key)) cache_->get(key, &fresh);
-    if (!fresh && std::find(pending_.begin(), pending_.end(), key) == pending_.end()) missing.push_back(key);
+    const bool asked =
+        std::any_of(pending_.begin(), pending_.end(), [key](const PendingTile& tile) { return tile.key == key; });
+    if (!fresh && !asked) missing.push_back(key);
   }
   for (TileKey key : missing) requestTile(key, scale);
 }
 
 void MapView::requestTile(TileKey key, double scale) {
-  pending_.push_back(key);
+  auto dropped = std::make_shared<std::atomic<bool>>(false);
+  pending_.push_back({key, dropped});
   std::weak_ptr<MapView> weak = sharedAs<MapView>();
   int generation = generation_;
   int epoch = drawEpoch_;
-  auto source = source_;
+  auto source = drawing_;
   int pixels = static_cast<int>(std::lround(kTilePoints * scale));
   auto into = cache_->makeTileImage(pixels, pixels, scale);
-  platform::base::dispatchBackground([weak, generation, epoch, source, key, into = std::move(into)]() mutable {
+  platform::base::dispatchBackground([weak, generation, epoch, source, key, dropped, into = std::move(into)]() mutable {
+    if (dropped->load()) return;  // the map has moved on; the pixels go back to the cache's pool
     auto image = source->drawTileInto(key, std::move(into));
-    platform::base::postMain([weak, generation, epoch, key, image = std::move(image)] {
+    platform::base::postMain([weak, generation, epoch, key, dropped, image = std::move(image)] {
       auto self = weak.lock();
       if (!self || self->generation_ != generation) return;
-      std::erase(self->pending_, key);
+      std::erase_if(self->pending_, [&dropped](const PendingTile& tile) { return tile.dropped == dropped; });
       // A null image (no package here) is kept too: it shows the land colour. One
       // drawn before the tiles went stale (new traffic) shows until it is drawn again.
       const bool outdated = epoch != self->drawEpoch_;
@@ -887,6 +920,7 @@ void MapView::flushTiles(bool keepShowing) {
     ++drawEpoch_;  // tiles on their way are stale too
   } else {
     cache_->clear();
+    for (auto& tile : pending_) tile.dropped->store(true);
     pending_.clear();
     ++generation_;
   }
@@ -1047,10 +1081,15 @@ void MapView::positionUserLocationView() {
 // Live traffic.
 
 void MapView::showTraffic(const std::vector<TrafficRoad>& roads) {
-  auto source = source_;
-  if (!source) return;
-  platform::base::dispatchBackground([source, roads] { source->setTraffic(roads); });
+  if (!source_) return;
+  drawFrom(roads);
   flushTiles(true);
+}
+
+void MapView::drawFrom(const std::vector<TrafficRoad>& roads) {
+  // The shared source stays as it is: another map drawing from it shows none of this map's traffic.
+  drawing_ = source_ && !roads.empty() ? source_->withTraffic(roads) : nullptr;
+  if (!drawing_) drawing_ = source_;
 }
 
 }  // namespace platform::map

@@ -5,7 +5,10 @@
 //
 // Threads and lifetime: main thread only. Tiles are drawn on the background
 // queue; each finished tile comes back on the main loop, and one for a map
-// view that has gone is dropped. The delegate is held weakly and called on
+// view that has gone is dropped. Only tiles the map shows are drawn: one
+// asked for and scrolled or zoomed out of view before its turn is not drawn,
+// and while the camera flies by animation only the tiles where it lands are
+// asked for (the frames on the way show what the cache holds). The delegate is held weakly and called on
 // the main thread; a delegate that has gone hears nothing.
 //
 // Region changes are reported to the delegate so:
@@ -177,8 +180,10 @@ class MapView : public platform::ui::View {
 
   // Live traffic (the map's TrafficFeed): while on and shown, congestion is
   // fetched at once and then every kTrafficSeconds, and again at once when
-  // the map moves to show ground outside the area last fetched; the tile
-  // source colours the roads of each answer.
+  // the map moves to show ground outside the area last fetched; the tiles
+  // are drawn again with the roads of each answer coloured, by a source of
+  // this map's own (TileSource::withTraffic): other maps drawing from the
+  // same source never show this map's traffic.
   bool showsTraffic() const { return traffic_->isOn(); }
   void setShowsTraffic(bool shows) { traffic_->setOn(shows); }
   const TrafficState& trafficState() const { return traffic_->state(); }
@@ -210,6 +215,7 @@ class MapView : public platform::ui::View {
  private:
   friend class AnnotationView;
   struct Animation;
+  struct PendingTile;
   struct Gestures;
   class LocationFeed;
 
@@ -218,6 +224,8 @@ class MapView : public platform::ui::View {
   // Camera moves.
   double mapPointsPerPoint() const;
   double mapPointsPerPoint(double zoom) const;
+  // The map rect the view shows with the camera there.
+  MapRect mapRectAt(MapPoint center, double zoom) const;
   MapPoint clampCenter(MapPoint p) const;
   // Moves the camera; reports as a change by code (see the header comment).
   void changeCamera(MapPoint center, double zoom, bool animated, std::optional<platform::base::Point> pivot = {});
@@ -242,6 +250,7 @@ class MapView : public platform::ui::View {
   void annotationViewDragged(AnnotationView& view, platform::base::Point pointInMap);
   // Tiles.
   int tileZoom() const;
+  static int tileZoom(double zoom);
   void requestVisibleTiles();
   void requestTile(TileKey key, double scale);
   void drawTiles(platform::render::Canvas& canvas);
@@ -254,12 +263,15 @@ class MapView : public platform::ui::View {
   // User location.
   void locationUpdated(const platform::device::Location& fix);
   void positionUserLocationView();
-  // Traffic: hands the feed's roads to the tile source and redraws.
+  // Traffic: draws the feed's roads over the tiles from now on, and redraws.
   void showTraffic(const std::vector<TrafficRoad>& roads);
+  // Tiles are drawn from the source, or from its copy with the roads' congestion.
+  void drawFrom(const std::vector<TrafficRoad>& roads);
   void observeMapData();
 
   std::weak_ptr<MapViewDelegate> delegate_;
-  std::shared_ptr<TileSource> source_;
+  std::shared_ptr<TileSource> source_;   // the source set (or the default one), shared with other maps
+  std::shared_ptr<TileSource> drawing_;  // what tiles are drawn from: source_, or its copy with this map's traffic
   MapPoint center_;
   double zoom_ = 16;
   bool rotateEnabled_ = true;
@@ -285,7 +297,7 @@ class MapView : public platform::ui::View {
   std::shared_ptr<TrafficFeed> traffic_;
 
   std::unique_ptr<TileCache> cache_;
-  std::vector<TileKey> pending_;
+  std::vector<PendingTile> pending_;
   int generation_ = 0;
   int drawEpoch_ = 0;  // raised when every tile goes stale; a tile drawn under an older one is stale on arrival
   double cachedScale_ = 0;

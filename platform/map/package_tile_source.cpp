@@ -38,6 +38,12 @@ struct PackageTileSource::Packages {
   std::vector<std::shared_ptr<TilePackage>> list;
 };
 
+struct PackageTileSource::Shared {
+  PackageList list;
+  std::mutex mutex;  // guards packages only
+  std::shared_ptr<const Packages> packages;
+};
+
 namespace {
 
 // ---- Style ----
@@ -540,25 +546,37 @@ std::vector<TilePackage*> packagesUnder(const std::vector<std::shared_ptr<TilePa
 
 PackageTileSource::PackageTileSource() : PackageTileSource(packagesToDraw) {}
 
-PackageTileSource::PackageTileSource(PackageList list) : list_(std::move(list)) {}
+PackageTileSource::PackageTileSource(PackageList list) : shared_(std::make_shared<Shared>()) {
+  shared_->list = std::move(list);
+}
+
+PackageTileSource::PackageTileSource(std::shared_ptr<Shared> shared, std::vector<TrafficRoad> roads)
+    : shared_(std::move(shared)) {
+  setTraffic(std::move(roads));
+}
 
 PackageTileSource::~PackageTileSource() = default;
 
 std::shared_ptr<const PackageTileSource::Packages> PackageTileSource::packages() {
-  std::lock_guard lock(mutex_);
-  if (!packages_) {
+  auto& shared = *shared_;
+  std::lock_guard lock(shared.mutex);
+  if (!shared.packages) {
     auto opened = std::make_shared<Packages>();
-    for (const auto& file : list_())
+    for (const auto& file : shared.list())
       if (auto package = TilePackage::open(file)) opened->list.push_back(std::move(package));
-    packages_ = std::move(opened);
+    shared.packages = std::move(opened);
   }
-  return packages_;
+  return shared.packages;
 }
 
 void PackageTileSource::reload() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(shared_->mutex);
   // Draws under way keep the old packages until they finish.
-  packages_.reset();
+  shared_->packages.reset();
+}
+
+std::shared_ptr<TileSource> PackageTileSource::withTraffic(std::vector<TrafficRoad> roads) {
+  return std::shared_ptr<PackageTileSource>(new PackageTileSource(shared_, std::move(roads)));
 }
 
 void PackageTileSource::setTraffic(std::vector<TrafficRoad> roads) {

@@ -9,7 +9,8 @@
 // drawTile runs on any number of background threads at once: each query takes
 // a package connection of its own, and the only lock is held just long enough
 // to take the current package list or traffic. The packages open at the first
-// draw after construction or reload(), not on the caller's thread.
+// draw after construction or reload(), not on the caller's thread; the
+// sources that withTraffic makes share them.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,7 +40,11 @@ class PackageTileSource : public TileSource {
   std::shared_ptr<platform::render::Image> drawTile(TileKey key, double scale) override;
   std::shared_ptr<platform::render::Image> drawTileInto(TileKey key,
                                                         std::shared_ptr<platform::render::Image> into) override;
-  void setTraffic(std::vector<TrafficRoad> roads) override;
+  // The congestion drawn over the roads of the tiles this source draws from
+  // now on; empty: none. For a source of one's own (a tool's): a map takes
+  // its traffic with withTraffic, leaving the source it shares alone.
+  void setTraffic(std::vector<TrafficRoad> roads);
+  std::shared_ptr<TileSource> withTraffic(std::vector<TrafficRoad> roads) override;
   void reload() override;
 
   // A name as a tile shows it: the map rect its box covers.
@@ -54,14 +59,15 @@ class PackageTileSource : public TileSource {
 
  private:
   struct Packages;
+  struct Shared;
+  PackageTileSource(std::shared_ptr<Shared> shared, std::vector<TrafficRoad> roads);
   std::shared_ptr<const Packages> packages();
   // Draws into the image that `canvas` gives once the tile is known to have a package.
   std::shared_ptr<platform::render::Image> draw(
       TileKey key, double scale, const std::function<std::shared_ptr<platform::render::Image>()>& canvas);
 
-  PackageList list_;
-  std::mutex mutex_;  // guards packages_ and traffic_ only
-  std::shared_ptr<const Packages> packages_;
+  std::shared_ptr<Shared> shared_;  // the package list and the packages open now
+  std::mutex mutex_;                // guards traffic_ only
   std::shared_ptr<const std::vector<TrafficLine>> traffic_;
 };
 

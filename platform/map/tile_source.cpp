@@ -18,4 +18,6 @@ std::shared_ptr<platform::render::Image> TileSource::drawTileInto(TileKey key,
   return drawTile(key, into ? into->scale() : 1);
 }
 
+std::shared_ptr<TileSource> TileSource::withTraffic(std::vector<TrafficRoad>) { return nullptr; }
+
 }  // namespace platform::map

@@ -1,7 +1,9 @@
 #pragma once
 // What the map view asks for its picture: one 256-point tile at a time, drawn
 // on the background queue. The view keeps the drawn tiles in its own cache;
-// a source keeps no pictures.
+// a source keeps no pictures. One source serves every map of the app, so
+// what one map shows of its own (live traffic) is drawn by a source of that
+// map's own (withTraffic).
 #include <memory>
 #include <vector>
 
@@ -49,8 +51,11 @@ class TileSource {
   // answers. By default it is drawTile at the image's scale.
   virtual std::shared_ptr<platform::render::Image> drawTileInto(TileKey key,
                                                                 std::shared_ptr<platform::render::Image> into);
-  // The congestion drawn over the roads of tiles drawn from now on; empty: none.
-  virtual void setTraffic(std::vector<TrafficRoad> roads) = 0;
+  // A source that draws what this one draws with the roads' congestion over
+  // it, for one map's own live traffic: this source, and every other map
+  // that draws from it, shows none of it. It shares what this one has opened,
+  // and a reload of either reaches both. Null: this source draws no traffic.
+  virtual std::shared_ptr<TileSource> withTraffic(std::vector<TrafficRoad> roads);
   // Reopens the packages (packagesToDraw()) after an install or delete.
   virtual void reload() = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <mutex>
 
 #include "platform/base/background_queue.h"
@@ -28,27 +29,52 @@ using platform::device::LocationSimulator;
 namespace {
 
 const Color kTileColor = Color::rgba(120, 200, 120);
+const Color kTrafficTileColor = Color::rgba(220, 40, 40);
 
-// Paints every tile one colour and counts what it is asked.
+// Paints every tile one colour (the copies it makes for a map's traffic
+// another) and counts what it is asked.
 class FakeTileSource : public TileSource {
  public:
-  std::shared_ptr<platform::render::Image> drawTile(TileKey, double scale) override {
+  std::shared_ptr<platform::render::Image> drawTile(TileKey key, double scale) override {
+    if (gate.valid()) gate.wait();
+    {
+      std::lock_guard lock(mutex);
+      drawn.push_back(key);
+    }
     ++draws;
     auto image = platform::render::Image::create(int(256 * scale), int(256 * scale), scale);
     platform::render::Canvas canvas(image);
-    canvas.fillRect({0, 0, 256, 256}, kTileColor);
+    canvas.fillRect({0, 0, 256, 256}, traffic.empty() ? kTileColor : kTrafficTileColor);
     return image;
   }
-  void setTraffic(std::vector<TrafficRoad> roads) override {
+  std::shared_ptr<TileSource> withTraffic(std::vector<TrafficRoad> roads) override {
+    auto copy = std::make_shared<FakeTileSource>();
+    copy->traffic = std::move(roads);
     std::lock_guard lock(mutex);
-    ++trafficCalls;
-    traffic = std::move(roads);
+    copies.push_back(copy);
+    return copy;
   }
   void reload() override { ++reloads; }
+  size_t trafficCalls() {
+    std::lock_guard lock(mutex);
+    return copies.size();
+  }
+  std::vector<TrafficRoad> lastTraffic() {
+    std::lock_guard lock(mutex);
+    return copies.empty() ? std::vector<TrafficRoad>{} : copies.back()->traffic;
+  }
 
-  std::atomic<int> draws{0}, reloads{0}, trafficCalls{0};
+  std::vector<TileKey> drawnSince(size_t first) {
+    std::lock_guard lock(mutex);
+    return {drawn.begin() + long(std::min(first, drawn.size())), drawn.end()};
+  }
+
+  std::atomic<int> draws{0}, reloads{0};
+  std::vector<TrafficRoad> traffic;  // set before the copy is handed out
+  std::shared_future<void> gate;     // when set, each draw waits for it
   std::mutex mutex;
-  std::vector<TrafficRoad> traffic;
+  std::vector<TileKey> drawn;
+  std::vector<std::shared_ptr<FakeTileSource>> copies;
 };
 
 // Writes down what the map reports, in order.
@@ -472,6 +498,45 @@ TEST_F(MapViewTest, AHiddenMapAsksNoTilesAndAStaleTileIsRedrawnAfterReload) {
   hidden->removeFromSuperview();
 }
 
+TEST_F(MapViewTest, OnlyTilesStillShownWhenTheirTurnComesAreDrawn) {
+  // Every draw waits at the gate: the tiles of the first place queue up behind the first of them.
+  std::promise<void> open;
+  auto gated = std::make_shared<FakeTileSource>();
+  gated->gate = open.get_future().share();
+  map->setTileSource(gated);
+  const auto first = tilesCovering(map->visibleMapRect(), 16);
+  ASSERT_GT(first.size(), 4u);
+  // Gone from view before their turn: another part of the city.
+  map->setCenterCoordinate({30.35, 120.25});
+  const auto second = tilesCovering(map->visibleMapRect(), 16);
+  open.set_value();
+  map->waitForTiles();
+  const auto drawn = gated->drawnSince(0);
+  size_t ofFirst = 0;
+  for (const auto& key : drawn) ofFirst += std::find(first.begin(), first.end(), key) != first.end();
+  EXPECT_LE(ofFirst, 1u) << "only the tile already being drawn when the map moved";
+  for (const auto& key : second) EXPECT_NE(std::find(drawn.begin(), drawn.end(), key), drawn.end());
+  EXPECT_TRUE(sameColor(platform::ui::snapshot(*window, 1)->pixel(160, 284), kTileColor));
+}
+
+TEST_F(MapViewTest, AnAnimatedZoomAsksAtOnceForTheTilesWhereItLandsAndNoneOnTheWay) {
+  map->waitForTiles();
+  const size_t before = source->drawnSince(0).size();
+  map->setZoomLevel(13, true);
+  EXPECT_GT(map->pendingTileCount(), 0u) << "the landing's tiles are asked for as the camera sets off";
+  for (int frame = 0; frame < 30; ++frame) {
+    clock().advance(1.0 / 60);
+    platform::base::drainBackground();
+    platform::base::RunLoop::main().runUntilIdle();
+  }
+  map->waitForTiles();
+  EXPECT_DOUBLE_EQ(map->zoomLevel(), 13);
+  const auto drawn = source->drawnSince(before);
+  EXPECT_FALSE(drawn.empty());
+  for (const auto& key : drawn) EXPECT_EQ(key.zoom, 13) << "a tile of zoom " << key.zoom << " on the way";
+  EXPECT_TRUE(sameColor(platform::ui::snapshot(*window, 1)->pixel(160, 284), kTileColor));
+}
+
 TEST_F(MapViewTest, ADraggablePinMovesWithTheFingerAndReportsEachDragState) {
   struct Dragging : Recorder {
     std::shared_ptr<AnnotationView> viewForAnnotation(MapView&, const std::shared_ptr<Annotation>& a) override {
@@ -616,32 +681,72 @@ TEST(TileCache, RecyclesTheBuffersOfDroppedTilesWithinItsCap) {
   survivor.reset();
 }
 
-TEST_F(MapViewTest, LiveTrafficIsFetchedEverySixtySecondsWhileOnAndClearedWhenOff) {
-  hesha::test::FakeHttpServer server;
+// The geographic service answers every traffic request with one congested road.
+void answerOneCongestedRoad(hesha::test::FakeHttpServer& server) {
   server.on("/geo/traffic", hesha::test::FakeReply::json(
                                 R"({"status":1,"time":"08:15","roads":[{"name":"中山路","class":"primary",)"
                                 R"("status":3,"speed":14,"polyline":"120.150000,30.270000;120.160000,30.270000"}]})"));
   MapView::setGeoServiceAddress(server.baseUrl() + "geo/");
+}
+
+TEST_F(MapViewTest, LiveTrafficIsFetchedEverySixtySecondsWhileOnAndClearedWhenOff) {
+  hesha::test::FakeHttpServer server;
+  answerOneCongestedRoad(server);
   MapView::setServiceKey("test-key");
+  map->waitForTiles();
+  const int plainDraws = source->draws;
   map->setShowsTraffic(true);
-  ASSERT_TRUE(waitFor([&] { return source->trafficCalls == 1; }));
-  {
-    std::lock_guard lock(source->mutex);
-    ASSERT_EQ(source->traffic.size(), 1u);
-    EXPECT_EQ(source->traffic[0].status, 3);
-    EXPECT_NEAR(source->traffic[0].points[1].longitude, 120.16, 1e-9);
-  }
+  ASSERT_TRUE(waitFor([&] { return source->trafficCalls() == 1; }));
+  const auto roads = source->lastTraffic();
+  ASSERT_EQ(roads.size(), 1u);
+  EXPECT_EQ(roads[0].status, 3);
+  EXPECT_NEAR(roads[0].points[1].longitude, 120.16, 1e-9);
   auto request = server.lastRequest();
   EXPECT_EQ(request.queryValue("key"), "test-key");
   EXPECT_FALSE(request.queryValue("rectangle").empty());
+  // The tiles are drawn again with the answer's roads, by the map's own copy of the source.
+  map->waitForTiles();
+  EXPECT_GT(source->copies.front()->draws, 0);
+  EXPECT_TRUE(source->traffic.empty()) << "the shared source is left as it was";
+  EXPECT_EQ(source->draws, plainDraws);
 
   clock().advance(MapView::kTrafficSeconds);
-  ASSERT_TRUE(waitFor([&] { return source->trafficCalls == 2; }));
+  ASSERT_TRUE(waitFor([&] { return source->trafficCalls() == 2; }));
+  // Off: the tiles are drawn again from the shared source, without traffic.
   map->setShowsTraffic(false);
-  ASSERT_TRUE(waitFor([&] { return source->trafficCalls == 3; }));
-  std::lock_guard lock(source->mutex);
-  EXPECT_TRUE(source->traffic.empty());
+  map->waitForTiles();
+  EXPECT_GT(source->draws, plainDraws);
+  EXPECT_TRUE(sameColor(platform::ui::snapshot(*window, 1)->pixel(160, 284), kTileColor));
+  EXPECT_EQ(source->trafficCalls(), 2u);
   EXPECT_EQ(server.requestCount(), 2u);
+  MapView::setGeoServiceAddress("");
+}
+
+TEST_F(MapViewTest, OneMapsLiveTrafficIsNotDrawnOnAnotherMapOfTheSameSource) {
+  hesha::test::FakeHttpServer server;
+  answerOneCongestedRoad(server);
+  map->setShowsTraffic(true);
+  ASSERT_TRUE(waitFor([&] { return !map->trafficState().roads.empty(); }));
+  map->waitForTiles();
+  EXPECT_TRUE(sameColor(platform::ui::snapshot(*map, 1)->pixel(160, 284), kTrafficTileColor));
+
+  // A map opened later over the same source, while the first still shows its traffic, and after it has gone.
+  for (bool firstGone : {false, true}) {
+    SCOPED_TRACE(firstGone ? "after the first map" : "beside the first map");
+    if (firstGone) {
+      map->removeFromSuperview();
+      map.reset();
+    }
+    auto other = platform::ui::makeView<MapView>(Rect{0, 0, 320, 568});
+    other->setTileSource(source);
+    other->setCenterCoordinate(kCentre);
+    window->addSubview(other);
+    other->waitForTiles();
+    EXPECT_FALSE(other->showsTraffic());
+    EXPECT_TRUE(sameColor(platform::ui::snapshot(*other, 1)->pixel(160, 284), kTileColor));
+    other->removeFromSuperview();
+  }
+  map = platform::ui::makeView<MapView>(Rect{0, 0, 320, 568});
   MapView::setGeoServiceAddress("");
 }
 

@@ -1,10 +1,13 @@
 // The congestion map through a scripted geographic service: which map moves
 // are looked up and marked, the first fix and locate-me, the search field
-// with and without suggestions, and the live-traffic layer being on.
+// with and without suggestions, the live-traffic layer being on, and that
+// layer staying the congestion map's own.
 #include <gtest/gtest.h>
 
 #include "platform/device/location.h"
 #include "platform/map/map_view.h"
+#include "platform/render/canvas.h"
+#include "platform/render/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/progress_hud.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
@@ -13,6 +16,9 @@
 #include "src/driving/CongestionStateViewController.h"
 #include "src/driving/DrivingRegistration.h"
 #include "src/map/POIAnnotation.h"
+#include "src/nearby/ConvenienceViewController.h"
+#include "src/nearby/NearbyRegistration.h"
+#include "platform/ui/snapshot.h"
 #include "tests/src/map/map_test_env.h"
 
 namespace hesha::test {
@@ -217,6 +223,74 @@ TEST_F(CongestionTest, ReturnNeverMovesTheMapAndSuggestionsComeFromTheLastLooked
   screen_->returnSelectData(1);
   EXPECT_NEAR(mapView().centerCoordinate().longitude, 120.17, 1e-6);
   EXPECT_DOUBLE_EQ(mapView().zoomLevel(), zoom);
+}
+
+// Paints every tile one colour, and every tile of a copy made for a map's live traffic a colour no screen uses.
+class TrafficColouredTiles : public map::TileSource {
+ public:
+  static platform::base::Color plain() { return platform::base::Color::rgba(240, 236, 226); }
+  static platform::base::Color traffic() { return platform::base::Color::rgba(255, 0, 255); }
+  explicit TrafficColouredTiles(bool traffic = false) : traffic_(traffic) {}
+  std::shared_ptr<platform::render::Image> drawTile(map::TileKey, double scale) override {
+    auto image = platform::render::Image::create(int(256 * scale), int(256 * scale), scale);
+    platform::render::Canvas(image).fillRect({0, 0, 256, 256}, traffic_ ? traffic() : plain());
+    return image;
+  }
+  std::shared_ptr<map::TileSource> withTraffic(std::vector<map::TrafficRoad> roads) override {
+    return roads.empty() ? nullptr : std::make_shared<TrafficColouredTiles>(true);
+  }
+  void reload() override {}
+
+ private:
+  bool traffic_;
+};
+
+// The share of a map's pixels in the traffic tiles' colour.
+double trafficShare(map::MapView& mapView) {
+  mapView.waitForTiles();
+  auto image = platform::ui::snapshot(mapView, 1);
+  int traffic = 0, all = 0;
+  for (int y = 0; y < image->pixelHeight(); y += 4)
+    for (int x = 0; x < image->pixelWidth(); x += 4, ++all) {
+      const auto c = image->pixel(x, y), want = TrafficColouredTiles::traffic();
+      traffic += std::abs(c.r - want.r) < 0.02 && std::abs(c.g - want.g) < 0.02 && std::abs(c.b - want.b) < 0.02;
+    }
+  return all ? double(traffic) / all : 0;
+}
+
+TEST_F(CongestionTest, AMapOpenedOverItOrAfterItShowsNoTraffic) {
+  geo_.on("/geo/traffic", FakeReply::json(R"({"status":1,"time":"08:15","roads":[{"name":"中山路",)"
+                                          R"("class":"primary","status":3,"speed":14,)"
+                                          R"("polyline":"120.150000,30.270000;120.160000,30.270000"}]})"));
+  map::MapView::setGeoServiceAddress(geo_.baseUrl() + "geo/");
+  map::MapView::setDefaultTileSource(std::make_shared<TrafficColouredTiles>());
+  registerAroundMeScreens();
+  open();
+  ASSERT_TRUE(waitFor([&] { return !mapView().trafficState().roads.empty(); }));
+  EXPECT_GT(trafficShare(mapView()), 0.5) << "the congestion map shows its traffic";
+
+  // Around Me pushed over the congestion map, then opened again once the congestion map has gone.
+  for (bool congestionGone : {false, true}) {
+    SCOPED_TRACE(congestionGone ? "after the congestion map" : "over the congestion map");
+    if (congestionGone) {
+      nav_->popToRootViewControllerAnimated(false);
+      screen_.reset();
+      drain();
+    }
+    auto aroundMe = std::dynamic_pointer_cast<ConvenienceViewController>(
+        ScreenRegistry::shared().create(ConvenienceViewController::kClassName));
+    ASSERT_TRUE(aroundMe);
+    push(aroundMe);
+    EXPECT_FALSE(aroundMe->GMapView->showsTraffic());
+    EXPECT_EQ(trafficShare(*aroundMe->GMapView), 0) << "no tile of Around Me is drawn with traffic";
+    if (!congestionGone) {
+      nav_->popViewControllerAnimated(false);
+      drain();
+      EXPECT_GT(trafficShare(mapView()), 0.5) << "back on the congestion map, its traffic shows again";
+    }
+  }
+  map::MapView::setDefaultTileSource(nullptr);
+  map::MapView::setGeoServiceAddress("");
 }
 
 }  // namespace
