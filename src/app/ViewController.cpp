@@ -269,6 +269,13 @@ std::shared_ptr<platform::ui::CollectionViewCell> ViewController::cellForItemAtI
   const bool weatherTile = indexPath.item() == 0;
   if (weatherTile && !m_pWeatherSecretary) {
     m_pWeatherSecretary = ScreenRegistry::shared().create("WeatherSecretary");
+    // The grid places a cell after this returns: the content frame is the
+    // tile's as the layout gives it, not the prototype's, whose smaller size
+    // would squeeze the card's margins away before it grows to the tile.
+    if (auto tile = grid.layoutAttributesForItemAtIndexPath(indexPath)) {
+      cell->setFrame(tile->frame);
+      cell->layoutIfNeeded();
+    }
     if (m_pWeatherSecretary) m_pWeatherSecretary->view()->setFrame(content->frame());
   }
   auto card = m_pWeatherSecretary && m_pWeatherSecretary->isViewLoaded() ? m_pWeatherSecretary->view() : nullptr;
