@@ -8,6 +8,7 @@
 #include "platform/device/push_service.h"
 #include "platform/device/usage_report.h"
 #include "platform/store/atomic_file.h"
+#include "platform/render/image.h"
 #include "platform/store/sandbox.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
@@ -16,6 +17,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/window.h"
 #include "platform/ui/table_view.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
@@ -415,6 +418,25 @@ TEST_F(RightMenuTest, RowsOpenPagesAfterClosingTheMenuRatingAndSharingLeaveItOpe
   EXPECT_EQ(platform::ui::ActionSheet::visibleSheets().size(), 1u) << "the share sheet";
   EXPECT_TRUE(rightOpen());
   EXPECT_EQ(nav()->viewControllers().size(), 1u);
+}
+
+// The menus lie below the status bar; what shows behind the bar is the
+// menu's own top, not a band of the window's grey.
+TEST_F(HomeFrameTest, EachMenuReachesUpBehindTheStatusBar) {
+  platform::render::setImageSearchPath(hesha::test::resourcesDir());
+  launchFirstStart();
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left" : "right");
+    left ? openLeft() : openRight();
+    const int x = left ? 20 : 300;  // beside the part of the home still in sight
+    auto picture = platform::ui::snapshot(*window(), 1);
+    const auto behindBar = picture->pixel(x, 10), menuTop = picture->pixel(x, 30);
+    EXPECT_NEAR(behindBar.r, menuTop.r, 0.06);
+    EXPECT_NEAR(behindBar.g, menuTop.g, 0.06);
+    EXPECT_NEAR(behindBar.b, menuTop.b, 0.06);
+    deck()->closeOpenView(false);
+    settle();
+  }
 }
 
 TEST_F(HomeFrameTest, PagesFromATabCoverTheWholeFrame) {
