@@ -30,6 +30,7 @@
 #include "src/app/DeckTouchRule.h"
 #include "src/app/HomeGridCell.h"
 #include "src/app/HomeScreens.h"
+#include "src/app/MessageBoxViewController.h"
 #include "src/roles/StoredKeys.h"
 
 using platform::base::EdgeInsets;
@@ -106,6 +107,9 @@ void ViewController::viewDidLoad() {
   if (collectionView) collectionView->setScrollEnabled(true);
   openLocation();
   notReadNoticeBadge();
+  // The stored count is the box's as it was when last opened: messages that
+  // came since would show only once the box is opened again.
+  MessageBoxViewController::refreshUnreadCount();
   std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
   platform::base::NotificationCenter::defaultCenter().addObserver(
       kNoticeLoginOut,

@@ -7,8 +7,8 @@
 #include "platform/device/open_url.h"
 #include "platform/device/push_service.h"
 #include "platform/device/usage_report.h"
-#include "platform/store/atomic_file.h"
 #include "platform/render/image.h"
+#include "platform/store/atomic_file.h"
 #include "platform/store/sandbox.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
@@ -18,10 +18,12 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/snapshot.h"
-#include "platform/ui/window.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/window.h"
+#include "src/Network/Account.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/app/DragBackNavigationController.h"
 #include "src/app/LoginViewController.h"
@@ -265,6 +267,40 @@ TEST_F(LeftMenuTest, ALoginOutlivesRestartsUntilTheUserLogsOut) {
   EXPECT_FALSE(logoutShows());
   EXPECT_FALSE(storedSession());
   EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
+}
+
+// A start while logged in: the badges show the unread messages the box holds
+// before the box is ever opened, the count the box then shows.
+TEST_F(LeftMenuTest, AStartWhileLoggedInShowsTheUnreadCountBeforeTheBoxOpens) {
+  registerScreen(MessageBoxViewController::kClassName, [] { return std::make_shared<MessageBoxViewController>(); });
+  // The sample citizen, logged in on the server and on this device.
+  platform::base::Record reply;
+  Account::postRequestInfo({{"loginName", "hesha"}, {"password", UICustommMd5::md5("hesha2024")}},
+                           factory()->getLocalCfg()->getUserLogin(),
+                           [&](const platform::base::Record& r, const platform::net::Error&) { reply = r; });
+  ASSERT_TRUE(waitFor([&] { return !reply.empty(); }));
+  LocalCfg::saveUserCode("", "hesha", "hesha", platform::base::textOf(reply["result"], "userId"), "", "");
+
+  launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}});
+  auto badgeText = [](const ViewRef& view) {
+    auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(view);
+    return badge ? badge->badgeText() : "?";
+  };
+  auto home = ClassFactory::getInstance()->getBadgeView(), menu = ClassFactory::getInstance()->getPersonBadgeView();
+  EXPECT_TRUE(waitFor([&] { return !badgeText(home).empty(); })) << "the home shows a count";
+  settle();
+  const std::string shown = badgeText(home);
+  openLeft();
+  EXPECT_EQ(badgeText(menu), shown);
+
+  tapRow(1);
+  auto box = std::dynamic_pointer_cast<MessageBoxViewController>(nav()->topViewController());
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(waitFor([&] { return !box->messages().empty(); }));
+  settle();
+  const auto unread =
+      std::count_if(box->messages().begin(), box->messages().end(), [](const auto& m) { return m.unread; });
+  EXPECT_EQ(shown, std::to_string(unread)) << "the count the box shows";
 }
 
 TEST_F(LeftMenuTest, TheLogoutButtonBuiltInCodeHasItsRedBorder) {
