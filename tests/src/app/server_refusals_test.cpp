@@ -164,6 +164,23 @@ class ServerRefusalsTest : public FormTest {
   void fillField(const char* placeholderKey, const std::string& text) { fill(localized(placeholderKey), text); }
   bool tap(const char* titleKey) { return tapButton(localized(titleKey)) || tapText(localized(titleKey)); }
 
+  void logInWith(const std::string& name, const std::string& password) {
+    auto page = open<LoginViewController>("LoginViewController");
+    typeInto(page->userNameField(), name);
+    typeInto(page->passwordField(), password);
+    EXPECT_TRUE(tap("Login"));
+  }
+
+  void registerAs(const std::string& name, const std::string& email) {
+    auto page = open<RegisterViewController>("RegisterViewController");
+    typeInto(page->userNameField(), name);
+    typeInto(page->passwordField(), "walk_2025");
+    typeInto(page->confirmationField(), "walk_2025");
+    typeInto(page->phoneField(), "13700000001");
+    typeInto(page->emailField(), email);
+    EXPECT_TRUE(tap("Register"));
+  }
+
   // Asks for a code to the sample citizen's address, then sets a new password with the
   // mailed code (wrong: another one), the code's ten minutes over or not.
   void resetWithCode(bool late) {
@@ -358,43 +375,16 @@ struct Refusal {
 TEST_F(ServerRefusalsTest, EveryRefusalReachesTheUserInChinese) {
   const Refusal refusals[] = {
       // ---- login ----
-      {"a wrong password", "密码错误或账号不存在。",
-       [this] {
-         auto page = open<LoginViewController>("LoginViewController");
-         typeInto(page->userNameField(), "xiaoming");
-         typeInto(page->passwordField(), "wrong_2024");
-         tap("Login");
-       }},
+      {"a wrong password", "密码错误或账号不存在。", [this] { logInWith("xiaoming", "wrong_2024"); }},
       {"an account locked after five wrong passwords", "密码错误次数过多，请1分钟后再试",
        [this] {
          for (int miss = 0; miss < 5; ++miss)
            callServer("Hesha_User_Login", {{"loginName", "xiaoming"}, {"password", UICustommMd5::md5("nope")}});
-         auto page = open<LoginViewController>("LoginViewController");
-         typeInto(page->userNameField(), "xiaoming");
-         typeInto(page->passwordField(), "walk_2024");
-         tap("Login");
+         logInWith("xiaoming", "walk_2024");
        }},
       // ---- registration ----
-      {"a login name in use", "该用户名已被注册",
-       [this] {
-         auto page = open<RegisterViewController>("RegisterViewController");
-         typeInto(page->userNameField(), "hesha");
-         typeInto(page->passwordField(), "walk_2025");
-         typeInto(page->confirmationField(), "walk_2025");
-         typeInto(page->phoneField(), "13700000001");
-         typeInto(page->emailField(), "walker@hesha-city.cn");
-         tap("Register");
-       }},
-      {"an e-mail address in use", "该邮箱已被注册",
-       [this] {
-         auto page = open<RegisterViewController>("RegisterViewController");
-         typeInto(page->userNameField(), "walker");
-         typeInto(page->passwordField(), "walk_2025");
-         typeInto(page->confirmationField(), "walk_2025");
-         typeInto(page->phoneField(), "13700000001");
-         typeInto(page->emailField(), "citizen@hesha-city.cn");
-         tap("Register");
-       }},
+      {"a login name in use", "该用户名已被注册", [this] { registerAs("hesha", "walker@hesha-city.cn"); }},
+      {"an e-mail address in use", "该邮箱已被注册", [this] { registerAs("walker", "citizen@hesha-city.cn"); }},
       // ---- codes ----
       {"a code asked for an address of no account", localized("This entry errors or registered mail does not exist"),
        [this] {
