@@ -271,8 +271,9 @@ std::vector<TourStep> userCenter() {
        }},
       {"215-favourites-places", false,
        [](T& t) { return openFavouritesTab(t, int(FavoriteViewController::Tab::Places), "地点", false); }},
+      // A road unfolded shows its traffic state beside its icon.
       {"216-favourites-roads", false,
-       [](T& t) { return openFavouritesTab(t, int(FavoriteViewController::Tab::Roads), "路段", false); }},
+       [](T& t) { return openFavouritesTab(t, int(FavoriteViewController::Tab::Roads), "路段", true); }},
       {"217-feedback", true, [](T& t) { return fillFeedback(t); }},
       // Screens that nothing in the frame opens yet. The chooser covers the
       // whole window, as it does over the guide.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
@@ -102,8 +103,11 @@ FavoriteCell::FavoriteCell(const FavoriteRoad& road, bool unfolded, double W) : 
   auto stateIcon = makeView<ImageView>(Rect{22, 50, 15, 15});
   if (!state.icon.empty()) stateIcon->setImage(imageNamed(state.icon));
   content->addSubview(stateIcon);
-  // Beside the icon, as high as it.
-  addLabel(content, Rect{42, 50, W - 70, 15}, state.text.empty() ? "" : platform::ui::localized(state.text));
+  // Beside the icon, on the line through its middle; as tall as the font's
+  // line, since a 15-point frame would cut the lower part of the glyphs.
+  const double line = std::max(15.0, platform::render::measureText("国", Font::system(15)).height);
+  addLabel(content, Rect{42, 50 + (15 - line) / 2, W - 70, line},
+           state.text.empty() ? "" : platform::ui::localized(state.text));
   addRowButton("Clear", kRoadClearTag, 80, 80, W);
 }
 

@@ -30,20 +30,20 @@ namespace {
 
 constexpr const char* kCellIdentifier = "Feedback";
 
-// The feedback types by radio index: their label, the code the server takes,
-// where the radio button sits and where its label stands (50 x 30 at y 10).
+// The feedback types by radio index: their label, the code the server takes
+// and where the radio button sits.
 struct FeedbackType {
   const char* label;
   const char* qaType;
   double buttonX;
-  double labelX;
-  platform::render::TextAlignment alignment;
 };
 constexpr FeedbackType kTypes[] = {
-    {"Suggestions", "A", 97, 125, platform::render::TextAlignment::Left},
-    {"Faulty facilities", "B", 165, 175, platform::render::TextAlignment::Right},
-    {"Other", "Z", 235, 245, platform::render::TextAlignment::Right},
+    {"Suggestions", "A", 97},
+    {"Faulty facilities", "B", 165},
+    {"Other", "Z", 235},
 };
+// Where the last type's label ends: the form's right margin.
+constexpr double kTypesRight = 305;
 
 std::optional<std::string> storedLoginEmail() {
   auto stored = LocalCfg::getUserLoginEmail();
@@ -116,10 +116,12 @@ void FeedbackViewController::createRadioButton() {
   area->addSubview(caption);
   for (unsigned index = 0; index < std::size(kTypes); ++index) {
     const auto& type = kTypes[index];
-    // A long name shrinks rather than run into the next button.
-    auto label = platform::ui::makeView<platform::ui::Label>({type.labelX, 10, 50, 30});
+    // Each name stands in the gap between its button and the next, never
+    // under a button; a long one shrinks, then ends in an ellipsis.
+    const double left = type.buttonX + RadioButton::kSize;
+    const double right = index + 1 < std::size(kTypes) ? kTypes[index + 1].buttonX : kTypesRight;
+    auto label = platform::ui::makeView<platform::ui::Label>({left, 10, right - left, 30});
     label->setText(localized(type.label));
-    label->setTextAlignment(type.alignment);
     label->setFont(platform::render::Font::system(13));
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(0.7);

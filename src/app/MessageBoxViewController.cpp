@@ -21,6 +21,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
+#include "src/Utility/Customm/Widgets/ReplyShows.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
@@ -32,6 +33,63 @@ using platform::base::Color;
 using platform::base::Record;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
+
+namespace {
+
+std::string messageTable() { return appConfig().getMessageBoxFile().value_or(""); }
+
+// The pull of one page of the current user's messages for this device.
+Record pullParameters(int page) {
+  const std::string userId = ExamplesOfobjects::getUserVQJUserID();
+  std::string timeStamp = appKeyValues().get("timeStamp_" + userId).value_or("");
+  if (platform::base::isMissingText(timeStamp)) timeStamp = "";
+  return {{"timeStamp", timeStamp},
+          {"page", std::to_string(page)},
+          {"rows", PagedListMoreRow::kRowsPerPage},
+          {"platType", "I"},
+          {"pubUserId", userId},
+          {"deviceId", LocalCfg::getUUID_MD5()}};
+}
+
+// Keeps the page's messages the user does not have yet, unread. A message
+// the user already has keeps its read state: a pull that brings it again
+// must not make it unread (and the badge grow) once more.
+void storeNewMessages(const MessagePage& page) {
+  std::set<std::string> known;
+  for (const auto& message : StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0)))
+    known.insert(message.noticeId);
+  const std::string userId = ExamplesOfobjects::getUserVQJUserID();
+  for (const auto& notice : page.notices) {
+    if (!known.insert(notice.noticeId).second) continue;
+    appStore().insertMsgData(messageTable(), notice.title, notice.content, notice.jumpId, notice.jumpValue,
+                             notice.createDate, notice.type, notice.appType, notice.noticeId, notice.param,
+                             notice.deviceId, "0", userId);
+  }
+  if (!page.timeStamp.empty()) appKeyValues().set("timeStamp_" + userId, page.timeStamp);
+}
+
+int unreadCountOf(const std::vector<StoredMessage>& messages) {
+  return int(std::count_if(messages.begin(), messages.end(), [](const StoredMessage& m) { return m.unread; }));
+}
+
+}  // namespace
+
+// ---- the badges' count without the box ----
+
+void MessageBoxViewController::refreshUnreadCount() {
+  if (!ExamplesOfobjects::getUserLogin()) return;
+  Account::postRequestInfo(pullParameters(1), appConfig().getMsgBoxQuery(),
+                           [userId = ExamplesOfobjects::getUserVQJUserID()](const Record& reply,
+                                                                           const platform::net::Error& error) {
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) return;
+                             // Another user may have logged in meanwhile: these messages are not theirs.
+                             if (ExamplesOfobjects::getUserVQJUserID() != userId) return;
+                             const MessagePage page = MessagePage::fromReply(reply);
+                             storeNewMessages(page);
+                             const auto stored = StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0));
+                             if (!stored.empty()) ClassFactory::getInstance()->setNotReadNotice(unreadCountOf(stored));
+                           });
+}
 
 // ---- creation and loading ----
 
@@ -117,18 +175,9 @@ void MessageBoxViewController::pull(std::optional<Ticket> ticket) {
     showTextOnly(*this, AlertText::key("Please log in."));
     return;
   }
-  const std::string userId = ExamplesOfobjects::getUserVQJUserID();
-  std::string timeStamp = appKeyValues().get("timeStamp_" + userId).value_or("");
-  if (platform::base::isMissingText(timeStamp)) timeStamp = "";
-  Record parameters = {{"timeStamp", timeStamp},
-                       {"page", std::to_string(ticket->page)},
-                       {"rows", PagedListMoreRow::kRowsPerPage},
-                       {"platType", "I"},
-                       {"pubUserId", userId},
-                       {"deviceId", LocalCfg::getUUID_MD5()}};
   showProgress();
   std::weak_ptr<MessageBoxViewController> weak = sharedAs<MessageBoxViewController>();
-  Account::postRequestInfo(parameters, appConfig().getMsgBoxQuery(),
+  Account::postRequestInfo(pullParameters(ticket->page), appConfig().getMsgBoxQuery(),
                            [weak, ticket = *ticket](const Record& reply, const platform::net::Error& error) {
                              if (auto self = weak.lock()) self->handleReply(ticket, reply, error);
                            });
@@ -141,8 +190,8 @@ void MessageBoxViewController::handleReply(const Ticket& ticket, const Record& r
     return;
 
   const MessagePage page = MessagePage::fromReply(reply);
+  storeNewMessages(page);
   if (!page.notices.empty()) {
-    storeNewMessages(page.notices);
     reloadList();
     loadFinish();
   } else if (moreRow_->page() < 2) {
@@ -151,26 +200,9 @@ void MessageBoxViewController::handleReply(const Ticket& ticket, const Record& r
     moreRow_->noMoreRows(*this);
   }
 
-  if (!page.timeStamp.empty()) appKeyValues().set("timeStamp_" + ExamplesOfobjects::getUserVQJUserID(), page.timeStamp);
-
   totalNum = listedCount();
   if (totalNum > 0) isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
-}
-
-void MessageBoxViewController::storeNewMessages(const std::vector<MessageNotice>& notices) {
-  // A message the user already has keeps its read state: a pull that brings
-  // it again must not make it unread (and the badge grow) once more.
-  std::set<std::string> known;
-  for (const auto& message : StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0)))
-    known.insert(message.noticeId);
-  const std::string userId = ExamplesOfobjects::getUserVQJUserID();
-  for (const auto& notice : notices) {
-    if (!known.insert(notice.noticeId).second) continue;
-    appStore().insertMsgData(messageTable(), notice.title, notice.content, notice.jumpId, notice.jumpValue,
-                             notice.createDate, notice.type, notice.appType, notice.noticeId, notice.param,
-                             notice.deviceId, "0", userId);
-  }
 }
 
 void MessageBoxViewController::reloadList() {
@@ -198,12 +230,7 @@ const StoredMessage* MessageBoxViewController::messageAtRow(int row) const {
 
 // ---- the unread count ----
 
-void MessageBoxViewController::isDataRead() {
-  int unread = 0;
-  for (const auto& message : messages_)
-    if (message.unread) ++unread;
-  storeUnreadCount(unread);
-}
+void MessageBoxViewController::isDataRead() { storeUnreadCount(unreadCountOf(messages_)); }
 
 void MessageBoxViewController::setNotReatNotice() {
   storeUnreadCount(std::max(ClassFactory::getInstance()->getNotReadNotice() - 1, 0));
@@ -346,4 +373,3 @@ void MessageBoxViewController::showProgress() { waitOverlay_->show(view()); }
 
 void MessageBoxViewController::hideProgress() { waitOverlay_->hide(); }
 
-std::string MessageBoxViewController::messageTable() const { return appConfig().getMessageBoxFile().value_or(""); }

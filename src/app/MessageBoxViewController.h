@@ -45,6 +45,12 @@ class MessageBoxViewController : public BasicViewController,
   ~MessageBoxViewController() override;
   std::string className() const override { return kClassName; }
 
+  // The first page of the user's messages pulled without the box, so that
+  // the badges show what the box would: its new messages are kept, unread,
+  // and the unread count is counted again. Quiet: a failure, a refusal or a
+  // lapsed login changes nothing; nothing is asked while nobody is logged in.
+  static void refreshUnreadCount();
+
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -95,7 +101,6 @@ class MessageBoxViewController : public BasicViewController,
   using Ticket = PagedListMoreRow::Ticket;
   void pull(std::optional<Ticket> ticket);
   void handleReply(const Ticket& ticket, const platform::base::Record& reply, const platform::net::Error& error);
-  void storeNewMessages(const std::vector<MessageNotice>& notices);
   void reloadList();
   // The list's order: a message's date, then its notice id, newest first.
   static bool isNewer(const StoredMessage& a, const StoredMessage& b);
@@ -107,7 +112,6 @@ class MessageBoxViewController : public BasicViewController,
   void storeUnreadCount(int count);
   void showProgress();
   void hideProgress();
-  std::string messageTable() const;
 
   std::shared_ptr<platform::ui::TableView> m_pMsgBoxTable;
   std::vector<StoredMessage> messages_;

@@ -30,6 +30,7 @@
 #include "src/app/DeckTouchRule.h"
 #include "src/app/HomeGridCell.h"
 #include "src/app/HomeScreens.h"
+#include "src/app/MessageBoxViewController.h"
 #include "src/roles/StoredKeys.h"
 
 using platform::base::EdgeInsets;
@@ -106,6 +107,9 @@ void ViewController::viewDidLoad() {
   if (collectionView) collectionView->setScrollEnabled(true);
   openLocation();
   notReadNoticeBadge();
+  // The stored count is the box's as it was when last opened: messages that
+  // came since would show only once the box is opened again.
+  MessageBoxViewController::refreshUnreadCount();
   std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
   platform::base::NotificationCenter::defaultCenter().addObserver(
       kNoticeLoginOut,
@@ -269,6 +273,13 @@ std::shared_ptr<platform::ui::CollectionViewCell> ViewController::cellForItemAtI
   const bool weatherTile = indexPath.item() == 0;
   if (weatherTile && !m_pWeatherSecretary) {
     m_pWeatherSecretary = ScreenRegistry::shared().create("WeatherSecretary");
+    // The grid places a cell after this returns: the content frame is the
+    // tile's as the layout gives it, not the prototype's, whose smaller size
+    // would squeeze the card's margins away before it grows to the tile.
+    if (auto tile = grid.layoutAttributesForItemAtIndexPath(indexPath)) {
+      cell->setFrame(tile->frame);
+      cell->layoutIfNeeded();
+    }
     if (m_pWeatherSecretary) m_pWeatherSecretary->view()->setFrame(content->frame());
   }
   auto card = m_pWeatherSecretary && m_pWeatherSecretary->isViewLoaded() ? m_pWeatherSecretary->view() : nullptr;

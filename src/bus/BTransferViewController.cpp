@@ -468,7 +468,7 @@ void BTransferViewController::getBusRoutes() {
     // The fields show what is searched: a typed text gives way to its first suggestion.
     form_.showPlaces();
     if (placeform::areSamePlace(startPlace().location, endPlace().location)) {
-      showTextOnly(AlertText::asIs(placeform::kSameEndsText));
+      showTextOnly(AlertText::key(placeform::kSameEndsText));
       return;
     }
     writeHistory();

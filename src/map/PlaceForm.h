@@ -40,8 +40,8 @@ std::int32_t wholeMillionths(double scaled);
 // Millionths of a degree given as text back in degrees; only the text's leading whole number counts.
 double degreesOfMicro(std::string_view text);
 
-// What the forms say when both ends are the same place.
-inline constexpr const char* kSameEndsText = "起点和终点相同，请重新选择！";
+// What the forms say when both ends are the same place (a localisation key).
+inline constexpr const char* kSameEndsText = "The start and the end are the same place. Please choose again.";
 // Closer than this the ends are one place: a home kept on the server comes
 // back in single-precision degrees, good to about a metre.
 inline constexpr double kSamePlaceMetres = 10;

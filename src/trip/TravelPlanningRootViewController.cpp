@@ -346,7 +346,7 @@ void TravelPlanningRootViewController::searchAction() {
   }
 
   if (selectIndex == 0 && placeform::areSamePlace(startPlace().location, endPlace().location)) {
-    ExamplesOfobjects::showMessageAlert(AlertText::asIs(placeform::kSameEndsText));
+    ExamplesOfobjects::showMessageAlert(AlertText::key(placeform::kSameEndsText));
     return;
   }
 

@@ -11,6 +11,7 @@
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/app/FavoriteViewController.h"
 #include "src/roles/FavoritePlaceTarget.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/src/app/user_center_lists_env.h"
 
 namespace hesha::test {
@@ -363,7 +364,35 @@ TEST_F(FavoritesTest, EachTabStartsAtItsTopAndARoadsStateSitsBesideItsIcon) {
     if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && label->text() == stateText)
       stateLabel = label;
   ASSERT_TRUE(stateLabel);
-  EXPECT_EQ(stateLabel->frame(), (platform::base::Rect{42, 50, 320 - 70, 15}));
+  // At x 42 and 250 wide, on the line through the middle of the 15-point icon at y 50.
+  EXPECT_EQ(stateLabel->frame().x(), 42);
+  EXPECT_EQ(stateLabel->frame().width(), 320 - 70);
+  EXPECT_DOUBLE_EQ(stateLabel->frame().midY(), 50 + 7.5);
+}
+
+TEST_F(FavoritesTest, EveryRoadStateShowsWhole) {
+  platform::ui::setLanguage("zh-Hans");
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  auto cfg = factory()->getLocalCfg();
+  const char* states[] = {"A", "B", "C", "D", "E"};
+  Record roads = Record::array();
+  for (const char* state : states)
+    roads.push_back({{"coltRoadId", std::string("40") + state}, {"roadName", "中山路"}, {"state", state}});
+  fake.on(fakePath(cfg->getBusStationCollectionQuery()), FakeReply::json(listReply(Record::array())));
+  fake.on(fakePath(cfg->getRoadQuery()), FakeReply::json(listReply(roads)));
+  auto screen = openFavourites();
+  showTab(screen, "路段");
+  auto& table = *screen->table();
+  for (int row = 0; row < int(std::size(states)); ++row) {
+    tapRow(table, row);
+    layout();
+    auto cell = rowCell(table, row);
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(sees(platform::ui::localized(FavoriteCell::roadStateFor(states[row]).text)));
+    EXPECT_TRUE(showsTextsWhole(*cell)) << "state " << states[row];
+  }
 }
 
 TEST_F(FavoritesTest, ADeleteOnTheStandInServerIsGoneForGood) {

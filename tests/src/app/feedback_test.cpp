@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/FeedbackViewController.h"
 #include "tests/src/app/support/form_test.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/support/fake_http_server.h"
 
 namespace hesha::test {
@@ -190,30 +191,36 @@ TEST_F(FeedbackTest, TheCommentViewEndsEditingOnReturnAndTheHintFollowsTheText) 
   EXPECT_FALSE(sees("公交服务"));
 }
 
-TEST_F(FeedbackTest, TheTypeLabelsStandBesideTheirButtons) {
-  using platform::render::TextAlignment;
-  struct Case {
-    const char* text;
-    double x;
-    TextAlignment alignment;
-  };
-  const Case cases[] = {{"Suggestions", 125, TextAlignment::Left},
-                        {"Faulty facilities", 175, TextAlignment::Right},
-                        {"Other", 245, TextAlignment::Right}};
-  open();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::shared_ptr<platform::ui::Label> found;
+// Each type's name stands right of its button, whole and clear of every
+// button, in either language.
+TEST_F(FeedbackTest, TheTypeLabelsStandBesideTheirButtonsClearOfThem) {
+  const char* types[] = {"Suggestions", "Faulty facilities", "Other"};
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+    open();
+    std::vector<std::shared_ptr<RadioButton>> radios(std::size(types));
+    std::vector<std::shared_ptr<platform::ui::Label>> labels(std::size(types));
     std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const auto& view) {
-      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view);
-          label && label->text() == platform::ui::localized(c.text))
-        found = label;
+      if (auto radio = std::dynamic_pointer_cast<RadioButton>(view); radio && radio->index() < radios.size())
+        radios[radio->index()] = radio;
+      for (size_t i = 0; i < std::size(types); ++i)
+        if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view);
+            label && label->text() == platform::ui::localized(types[i]))
+          labels[i] = label;
       for (auto& sub : view->subviews()) walk(sub);
     };
     walk(page_->view());
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->frame(), (platform::base::Rect{c.x, 10, 50, 30}));
-    EXPECT_EQ(found->textAlignment(), c.alignment);
+    for (size_t i = 0; i < std::size(types); ++i) {
+      SCOPED_TRACE(types[i]);
+      ASSERT_TRUE(radios[i]);
+      ASSERT_TRUE(labels[i]);
+      const auto label = labels[i]->convert(labels[i]->bounds(), nullptr);
+      EXPECT_GE(label.minX(), radios[i]->convert(radios[i]->bounds(), nullptr).maxX()) << "right of its button";
+      for (const auto& radio : radios)
+        EXPECT_FALSE(label.intersects(radio->convert(radio->bounds(), nullptr))) << "under button " << radio->index();
+      EXPECT_TRUE(showsTextsWhole(*labels[i]));
+    }
   }
 }
 

@@ -14,7 +14,9 @@
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/app/BusCollectionOption.h"
+#include "src/nearby/NearbyScreens.h"
 #include "tests/src/app/home_frame_fixture.h"
+#include "tests/src/app/support/text_fit.h"
 
 using hesha::test::HomeFrameTest;
 using platform::base::Point;
@@ -164,6 +166,26 @@ TEST_F(HomeGridTest, TheBadgeShowsALoggedInUsersUnreadCount) {
   nav()->popViewControllerAnimated(false);
   settle();
   EXPECT_FALSE(container->isHidden());
+}
+
+// The card is made for the first tile before the grid gives the tile its
+// size; it still fits its lines into the tile it ends up in.
+TEST_F(HomeGridTest, TheWeatherCardsTextsStayWithinItsTile) {
+  registerNearbyScreens();
+  launchFirstStart();
+  auto card = tile(0);
+  ASSERT_TRUE(card);
+  std::function<std::shared_ptr<platform::ui::Label>(const std::shared_ptr<platform::ui::View>&)> message =
+      [&](const auto& view) -> std::shared_ptr<platform::ui::Label> {
+    if (view->className() == "WeatherMessageLabel") return std::static_pointer_cast<platform::ui::Label>(view);
+    for (const auto& sub : view->subviews())
+      if (auto found = message(sub)) return found;
+    return nullptr;
+  };
+  ASSERT_TRUE(message(card)) << "the card is in the first tile";
+  ASSERT_TRUE(waitFor([&] { return !message(card)->text().empty(); })) << "the server's weather came";
+  settle();
+  EXPECT_TRUE(hesha::test::showsTextsWhole(*card));
 }
 
 TEST_F(HomeGridTest, TheBusFavouritesExplanationIsMadeOnlyUntilShown) {

@@ -7,6 +7,7 @@
 #include "platform/device/open_url.h"
 #include "platform/device/push_service.h"
 #include "platform/device/usage_report.h"
+#include "platform/render/image.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/sandbox.h"
 #include "platform/ui/action_sheet.h"
@@ -16,9 +17,13 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/window.h"
+#include "src/Network/Account.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/app/DragBackNavigationController.h"
 #include "src/app/LoginViewController.h"
@@ -264,6 +269,40 @@ TEST_F(LeftMenuTest, ALoginOutlivesRestartsUntilTheUserLogsOut) {
   EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
 }
 
+// A start while logged in: the badges show the unread messages the box holds
+// before the box is ever opened, the count the box then shows.
+TEST_F(LeftMenuTest, AStartWhileLoggedInShowsTheUnreadCountBeforeTheBoxOpens) {
+  registerScreen(MessageBoxViewController::kClassName, [] { return std::make_shared<MessageBoxViewController>(); });
+  // The sample citizen, logged in on the server and on this device.
+  platform::base::Record reply;
+  Account::postRequestInfo({{"loginName", "hesha"}, {"password", UICustommMd5::md5("hesha2024")}},
+                           factory()->getLocalCfg()->getUserLogin(),
+                           [&](const platform::base::Record& r, const platform::net::Error&) { reply = r; });
+  ASSERT_TRUE(waitFor([&] { return !reply.empty(); }));
+  LocalCfg::saveUserCode("", "hesha", "hesha", platform::base::textOf(reply["result"], "userId"), "", "");
+
+  launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}});
+  auto badgeText = [](const ViewRef& view) {
+    auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(view);
+    return badge ? badge->badgeText() : "?";
+  };
+  auto home = ClassFactory::getInstance()->getBadgeView(), menu = ClassFactory::getInstance()->getPersonBadgeView();
+  EXPECT_TRUE(waitFor([&] { return !badgeText(home).empty(); })) << "the home shows a count";
+  settle();
+  const std::string shown = badgeText(home);
+  openLeft();
+  EXPECT_EQ(badgeText(menu), shown);
+
+  tapRow(1);
+  auto box = std::dynamic_pointer_cast<MessageBoxViewController>(nav()->topViewController());
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(waitFor([&] { return !box->messages().empty(); }));
+  settle();
+  const auto unread =
+      std::count_if(box->messages().begin(), box->messages().end(), [](const auto& m) { return m.unread; });
+  EXPECT_EQ(shown, std::to_string(unread)) << "the count the box shows";
+}
+
 TEST_F(LeftMenuTest, TheLogoutButtonBuiltInCodeHasItsRedBorder) {
   launchFirstStart();
   leftMenu()->addDeleteCtrl();
@@ -415,6 +454,25 @@ TEST_F(RightMenuTest, RowsOpenPagesAfterClosingTheMenuRatingAndSharingLeaveItOpe
   EXPECT_EQ(platform::ui::ActionSheet::visibleSheets().size(), 1u) << "the share sheet";
   EXPECT_TRUE(rightOpen());
   EXPECT_EQ(nav()->viewControllers().size(), 1u);
+}
+
+// The menus lie below the status bar; what shows behind the bar is the
+// menu's own top, not a band of the window's grey.
+TEST_F(HomeFrameTest, EachMenuReachesUpBehindTheStatusBar) {
+  platform::render::setImageSearchPath(hesha::test::resourcesDir());
+  launchFirstStart();
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left" : "right");
+    left ? openLeft() : openRight();
+    const int x = left ? 20 : 300;  // beside the part of the home still in sight
+    auto picture = platform::ui::snapshot(*window(), 1);
+    const auto behindBar = picture->pixel(x, 10), menuTop = picture->pixel(x, 30);
+    EXPECT_NEAR(behindBar.r, menuTop.r, 0.06);
+    EXPECT_NEAR(behindBar.g, menuTop.g, 0.06);
+    EXPECT_NEAR(behindBar.b, menuTop.b, 0.06);
+    deck()->closeOpenView(false);
+    settle();
+  }
 }
 
 TEST_F(HomeFrameTest, PagesFromATabCoverTheWholeFrame) {

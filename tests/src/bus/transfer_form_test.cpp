@@ -10,6 +10,7 @@
 
 #include "platform/store/plist.h"
 #include "platform/ui/button.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/picker_view.h"
 #include "platform/ui/progress_hud.h"
@@ -384,9 +385,16 @@ TEST_F(TransferFormTest, TheSamePlaceAtBothEndsIsSearchedNowhere) {
   open();
   typeInto(form_->startField(), "甲");
   typeInto(form_->endField(), "甲");
-  tapSearch();
-  EXPECT_FALSE(opened_) << "no plan list";
-  EXPECT_TRUE(sees("起点和终点相同，请重新选择！"));
+  // Said in the interface's language.
+  for (auto [language, said] : {std::pair{"en", "The start and the end are the same place. Please choose again."},
+                                std::pair{"zh-Hans", "起点和终点相同，请重新选择！"}}) {
+    platform::ui::setLanguage(language);
+    tapSearch();
+    EXPECT_FALSE(opened_) << "no plan list";
+    EXPECT_TRUE(sees(said)) << language;
+    clock().advance(2);  // the notice goes
+    drain();
+  }
   EXPECT_TRUE(storedHistory().empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/store/plist.h"
 #include "platform/ui/button.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
@@ -225,11 +226,17 @@ TEST_F(TripStartTest, TheSamePlaceAtBothEndsOfATransitTripIsSearchedNowhere) {
   open();
   pickHit(page_->startField(), "甲站");
   pickHit(page_->endField(), "甲站");
-  tapSearch();
-  EXPECT_FALSE(opened_) << "no plan list";
-  EXPECT_EQ(lastAlert(), "起点和终点相同，请重新选择！");
+  // Said in the interface's language.
+  for (auto [language, said] : {std::pair{"en", "The start and the end are the same place. Please choose again."},
+                                std::pair{"zh-Hans", "起点和终点相同，请重新选择！"}}) {
+    platform::ui::setLanguage(language);
+    tapSearch();
+    EXPECT_FALSE(opened_) << "no plan list";
+    EXPECT_EQ(lastAlert(), said) << language;
+    dismissAlerts();
+  }
+  platform::ui::setLanguage("en");
   EXPECT_TRUE(page_->history(0).entries().empty()) << "nothing kept in the history";
-  dismissAlerts();
 
   pickHit(page_->endField(), "乙城");
   tapSearch();
