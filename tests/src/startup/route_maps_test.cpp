@@ -350,12 +350,13 @@ TEST_F(RouteMapsTest, EveryRouteOpensWithItsLinesAndBothEndsWhereNothingCoversTh
     auto screen = c.open();
     if (screen) check(*screen);
     EXPECT_TRUE(screen) << "reached";
-    if (screen)
+    if (screen) {
       EXPECT_EQ(
           std::count_if(screen->GMapView->annotations().begin(), screen->GMapView->annotations().end(),
                         [](const auto& a) { return std::dynamic_pointer_cast<CalloutMapAnnotation>(a) != nullptr; }),
           c.fromCard ? 1 : 0)
           << "the card";
+    }
     nav_->popToRootViewControllerAnimated(false);
     settle(0.5);
   }
