@@ -391,7 +391,7 @@ TEST_F(FavoritesTest, EveryRoadStateShowsWhole) {
     auto cell = rowCell(table, row);
     ASSERT_TRUE(cell);
     EXPECT_TRUE(sees(platform::ui::localized(FavoriteCell::roadStateFor(states[row]).text)));
-    EXPECT_TRUE(showsTextsWhole(*cell)) << "state " << states[row];
+    EXPECT_TRUE(showsNoCutText(*cell)) << "state " << states[row];
   }
 }
 

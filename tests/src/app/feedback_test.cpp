@@ -219,7 +219,7 @@ TEST_F(FeedbackTest, TheTypeLabelsStandBesideTheirButtonsClearOfThem) {
       EXPECT_GE(label.minX(), radios[i]->convert(radios[i]->bounds(), nullptr).maxX()) << "right of its button";
       for (const auto& radio : radios)
         EXPECT_FALSE(label.intersects(radio->convert(radio->bounds(), nullptr))) << "under button " << radio->index();
-      EXPECT_TRUE(showsTextsWhole(*labels[i]));
+      EXPECT_TRUE(showsNoCutText(*labels[i]));
     }
   }
 }

@@ -185,7 +185,7 @@ TEST_F(HomeGridTest, TheWeatherCardsTextsStayWithinItsTile) {
   ASSERT_TRUE(message(card)) << "the card is in the first tile";
   ASSERT_TRUE(waitFor([&] { return !message(card)->text().empty(); })) << "the server's weather came";
   settle();
-  EXPECT_TRUE(hesha::test::showsTextsWhole(*card));
+  EXPECT_TRUE(hesha::test::showsNoCutText(*card));
 }
 
 TEST_F(HomeGridTest, TheBusFavouritesExplanationIsMadeOnlyUntilShown) {

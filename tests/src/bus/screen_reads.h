@@ -1,6 +1,6 @@
 #pragma once
-// What the bus screen tests read off what is drawn: whether a label's line is
-// whole, the labels under a view, and where a short note stands.
+// What the bus screen tests read off what is drawn: the labels under a view,
+// and where a short note stands.
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,12 +11,6 @@
 #include "platform/ui/progress_hud.h"
 
 namespace hesha::test {
-
-// A label's line is whole: its laid-out text is no higher than the label,
-// which draws only within its bounds (a text too wide shows its ellipsis).
-inline bool isWhole(const platform::ui::Label& label) {
-  return label.makeLayout(label.bounds().width()).size().height <= label.bounds().height();
-}
 
 // Every label under a view that shows a text, outermost first.
 inline void labelsUnder(const platform::ui::View& view, std::vector<std::shared_ptr<platform::ui::Label>>& found) {

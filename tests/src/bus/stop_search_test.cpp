@@ -14,6 +14,7 @@
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/bus/BSDetailViewController.h"
 #include "src/bus/BStationViewController.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/src/bus/bus_screen_env.h"
 
 namespace hesha::test {
@@ -55,8 +56,7 @@ class StopSearchTest : public BusScreenTest {
     for (size_t i = 0; i < labels.size(); ++i) {
       const auto& label = *labels[i];
       SCOPED_TRACE(label.text());
-      EXPECT_TRUE(isWhole(label)) << label.frame().height() << " points for a line of "
-                                  << label.makeLayout(label.frame().width()).size().height;
+      EXPECT_TRUE(drawnInside(label));
       for (size_t j = i + 1; j < labels.size(); ++j)
         EXPECT_FALSE(label.frame().intersects(labels[j]->frame())) << labels[j]->text();
       for (const auto& divider : dividers) EXPECT_FALSE(label.frame().intersects(divider));

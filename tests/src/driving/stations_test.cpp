@@ -11,9 +11,9 @@
 #include "src/driving/DrivingRegistration.h"
 #include "src/map/AddressDetails.h"
 #include "src/map/CustommMapCell.h"
-#include "platform/render/text_layout.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/src/map/service_point_env.h"
 
 namespace hesha::test {
@@ -261,19 +261,15 @@ TEST_F(StationsTest, TheDetailsShowTheTelephoneNumbersWhole) {
   for (const auto& view : window()->subviews())
     if (auto layer = std::dynamic_pointer_cast<AddressDetails>(view)) details = layer;
   ASSERT_TRUE(details);
-  auto wholeIn = [](const platform::ui::Label& label, const platform::ui::View& within) {
-    const auto size = platform::render::measureText(label.text(), label.effectiveFont(label.bounds().width()));
-    const auto frame = label.convert(label.bounds(), &within);
-    return size.width <= label.bounds().width() + 0.5 && size.height <= label.bounds().height() + 0.5 &&
-           frame.minY() >= -0.5 && frame.maxY() <= within.bounds().height() + 0.5;
-  };
   ASSERT_TRUE(details->phoneLabel());
-  EXPECT_TRUE(wholeIn(*details->phoneLabel(), *details->panel()));
+  EXPECT_TRUE(showsWholeOnOneLine(*details->phoneLabel()));
+  EXPECT_TRUE(liesWithin(*details->phoneLabel(), *details->panel()));
   ASSERT_EQ(details->phoneButtons().size(), 2u);
   for (const auto& number : details->phoneButtons()) {
     SCOPED_TRACE(number->currentTitle());
-    EXPECT_TRUE(wholeIn(*number->titleLabel(), *number)) << "in its button";
-    EXPECT_TRUE(wholeIn(*number->titleLabel(), *details->panel())) << "in the panel";
+    EXPECT_TRUE(showsWholeOnOneLine(*number->titleLabel()));
+    EXPECT_TRUE(liesWithin(*number->titleLabel(), *number)) << "in its button";
+    EXPECT_TRUE(liesWithin(*number->titleLabel(), *details->panel())) << "in the panel";
   }
   EXPECT_LE(details->phoneButtons()[0]->frame().maxY(), details->phoneButtons()[1]->frame().minY())
       << "one number a line";

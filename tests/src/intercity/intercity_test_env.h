@@ -11,9 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/render/text_layout.h"
 #include "platform/text/dates.h"
-#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "src/Network/AppConfig.h"
@@ -23,16 +21,6 @@
 #include "tests/support/fake_http_server.h"
 
 namespace hesha::test {
-
-// Whether a label shows its whole text as it draws it: one line of the text,
-// in the font the label draws with (shrunk where it shrinks), within its bounds.
-inline ::testing::AssertionResult fitsAsDrawn(const platform::ui::Label& label) {
-  const auto bounds = label.bounds();
-  const auto size = platform::render::measureText(label.text(), label.effectiveFont(bounds.width()));
-  if (size.width <= bounds.width() + 0.5 && size.height <= bounds.height() + 0.5) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\"" << label.text() << "\" needs " << size.width << " x " << size.height
-                                       << " in " << bounds.width() << " x " << bounds.height();
-}
 
 class IntercityTest : public AppTest {
  protected:

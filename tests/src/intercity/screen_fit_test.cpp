@@ -4,6 +4,7 @@
 // language.
 #include <gtest/gtest.h>
 
+#include "platform/render/text_layout.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
@@ -19,18 +20,15 @@
 #include "src/intercity/TravelResultViewController.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "platform/ui/table_view_cell.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/src/intercity/intercity_test_env.h"
 
 namespace {
 
-using hesha::test::fitsAsDrawn;
+using hesha::test::liesWithin;
+using hesha::test::showsWholeOnOneLine;
 using platform::base::Rect;
 using platform::ui::Label;
-
-bool contains(const Rect& outer, const Rect& inner) {
-  return inner.minX() >= outer.minX() - 0.5 && inner.maxX() <= outer.maxX() + 0.5 &&
-         inner.minY() >= outer.minY() - 0.5 && inner.maxY() <= outer.maxY() + 0.5;
-}
 
 class ScreenFitTest : public hesha::test::IntercityTest {
  protected:
@@ -54,16 +52,13 @@ class ScreenFitTest : public hesha::test::IntercityTest {
   // part of it that the opener's view takes (not under a bar).
   void expectWheelShown(NewDatePicker& wheel, platform::ui::View& opener) {
     layout();
-    const Rect visible = inWindow(opener);
-    EXPECT_TRUE(contains(window()->bounds(), visible));
+    EXPECT_TRUE(liesWithin(opener, *window()));
     for (const platform::ui::View* part : {static_cast<platform::ui::View*>(wheel.pickerBgView.get()),
                                            static_cast<platform::ui::View*>(wheel.okButton().get()),
                                            static_cast<platform::ui::View*>(wheel.cancelButton().get()),
                                            static_cast<platform::ui::View*>(wheel.m_pDatePicker.get())}) {
       ASSERT_TRUE(part);
-      const Rect shown = inWindow(*part);
-      EXPECT_TRUE(contains(visible, shown)) << part->className() << " " << shown.y() << "+" << shown.height()
-                                            << " outside " << visible.y() << "+" << visible.height();
+      EXPECT_TRUE(liesWithin(*part, opener));
     }
   }
 };
@@ -108,8 +103,8 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
         auto cell = form->m_pAirTimeTable->cellForRowAtIndexPath({section, row});
         ASSERT_TRUE(cell);
         cell->layoutIfNeeded();
-        EXPECT_TRUE(fitsAsDrawn(*cell->textLabel()));
-        EXPECT_TRUE(fitsAsDrawn(*cell->detailTextLabel()));
+        EXPECT_TRUE(showsWholeOnOneLine(*cell->textLabel()));
+        EXPECT_TRUE(showsWholeOnOneLine(*cell->detailTextLabel()));
       }
     nav_->popToRootViewControllerAnimated(false);
 
@@ -123,8 +118,8 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
       for (int tag : {1111, 2222}) {
         auto label = std::dynamic_pointer_cast<Label>(cell->contentView()->viewWithTag(tag));
         ASSERT_TRUE(label);
-        EXPECT_TRUE(fitsAsDrawn(*label)) << day;
-        EXPECT_TRUE(contains(cell->contentView()->bounds(), label->frame())) << day << " " << tag;
+        EXPECT_TRUE(showsWholeOnOneLine(*label)) << day;
+        EXPECT_TRUE(liesWithin(*label, *cell->contentView())) << day << " " << tag;
       }
       EXPECT_LE(cell->contentView()->viewWithTag(1111)->frame().maxY(),
                 cell->contentView()->viewWithTag(2222)->frame().minY() + 0.5)
@@ -144,7 +139,7 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
       for (const auto& label : {cell->n_pTrainLab, cell->n_pTimeLab, cell->n_pStartCityLab, cell->n_pEndCityLab,
                                 cell->n_pStartTimeLab, cell->n_pEndTimeLab}) {
         ASSERT_TRUE(label);
-        EXPECT_TRUE(fitsAsDrawn(*label)) << section;
+        EXPECT_TRUE(showsWholeOnOneLine(*label)) << section;
       }
     }
     nav_->popToRootViewControllerAnimated(false);
@@ -166,7 +161,7 @@ void expectCaptionedDuration(const platform::ui::TableViewCell& cell, const Labe
   SCOPED_TRACE(duration.text());
   auto caption = labelShowing(*cell.contentView(), platform::ui::localized("Duration"));
   ASSERT_TRUE(caption);
-  EXPECT_TRUE(fitsAsDrawn(*caption));
+  EXPECT_TRUE(showsWholeOnOneLine(*caption));
   const Rect value = duration.convert(duration.bounds(), cell.contentView().get());
   const Rect shown = caption->convert(caption->bounds(), cell.contentView().get());
   const double textStart =
@@ -229,8 +224,8 @@ TEST_F(ScreenFitTest, ResultRowsCaptionTheirDurationsAndShowCoachStationsWhole) 
         if (auto label = std::dynamic_pointer_cast<Label>(sub); label && !label->text().empty()) shown.push_back(label);
       ASSERT_GE(shown.size(), 6u);
       for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_TRUE(fitsAsDrawn(*shown[i])) << section;
-        EXPECT_TRUE(contains(cell->contentView()->bounds(), shown[i]->frame())) << shown[i]->text();
+        EXPECT_TRUE(showsWholeOnOneLine(*shown[i])) << section;
+        EXPECT_TRUE(liesWithin(*shown[i], *cell->contentView()));
         for (size_t j = i + 1; j < shown.size(); ++j)
           EXPECT_FALSE(shown[i]->frame().intersects(shown[j]->frame()))
               << shown[i]->text() << " over " << shown[j]->text();

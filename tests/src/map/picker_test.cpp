@@ -22,7 +22,7 @@
 #include "src/map/MapScreens.h"
 #include "src/map/POIAnnotation.h"
 #include "src/map/PlaceForm.h"
-#include "tests/src/map/drawn_text.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/src/map/map_test_env.h"
 
 namespace hesha::test {

@@ -20,6 +20,7 @@
 #include "src/nearby/SecretaryViewController.h"
 #include "src/nearby/ShareMessgaeViewController.h"
 #include "src/nearby/WeatherSecretary.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/src/nearby/bicycle_test_env.h"
 
 namespace hesha::test {
@@ -188,15 +189,9 @@ TEST_F(SecretaryTest, TheSectionTagsShowTheirTitlesWholeFromTheLeftEdge) {
       ASSERT_TRUE(label);
       auto tag = label->superview();
       ASSERT_TRUE(tag);
-      const auto size = platform::render::measureText(label->text(), label->effectiveFont(label->bounds().width()));
-      EXPECT_LE(size.width, label->bounds().width() + 0.5);
-      EXPECT_LE(size.height, label->bounds().height() + 0.5);
-      const auto labelFrame = label->convert(label->bounds(), nullptr);
+      EXPECT_TRUE(showsWholeOnOneLine(*label));
+      EXPECT_TRUE(liesWithin(*label, *tag));
       const auto tagFrame = tag->convert(tag->bounds(), nullptr);
-      EXPECT_GE(labelFrame.minX(), tagFrame.minX() - 0.5);
-      EXPECT_LE(labelFrame.maxX(), tagFrame.maxX() + 0.5);
-      EXPECT_GE(labelFrame.minY(), tagFrame.minY() - 0.5);
-      EXPECT_LE(labelFrame.maxY(), tagFrame.maxY() + 0.5);
       EXPECT_EQ(tagFrame.minX(), 0);
       // The tag's corners at the screen's edge are its own colour, as its middle is.
       const auto middle = picture->pixel(2, int(tagFrame.midY() * 2));

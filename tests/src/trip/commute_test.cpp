@@ -27,7 +27,7 @@
 #include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/PlaningListViewController.h"
 #include "src/trip/TripScreens.h"
-#include "tests/src/map/drawn_text.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/src/map/map_test_env.h"
 
 namespace hesha::test {

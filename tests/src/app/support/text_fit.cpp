@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/render/text_layout.h"
 #include "platform/ui/label.h"
@@ -13,12 +15,16 @@ namespace hesha::test {
 namespace {
 
 using platform::base::Rect;
+using platform::base::Size;
 using platform::render::LineBreak;
+using platform::ui::Label;
+using platform::ui::View;
 
-// Half a point: frames of computed layouts land between pixels.
 constexpr double kSlack = 0.5;
 
-bool shows(const platform::ui::View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+bool fits(const Size& size, const Size& room) {
+  return size.width <= room.width + kSlack && size.height <= room.height + kSlack;
+}
 
 bool within(const Rect& inner, const Rect& outer) {
   return inner.minX() >= outer.minX() - kSlack && inner.maxX() <= outer.maxX() + kSlack &&
@@ -29,33 +35,39 @@ bool truncates(LineBreak mode) {
   return mode == LineBreak::TruncateHead || mode == LineBreak::TruncateTail || mode == LineBreak::TruncateMiddle;
 }
 
-std::string describe(const Rect& r) { return fmt::format("({:.1f}, {:.1f}, {:.1f} x {:.1f})", r.x(), r.y(), r.width(), r.height()); }
-
-// What of the label's text does not fit its frame; "" when all of it fits or an ellipsis stands for the rest.
-std::string misfit(const platform::ui::Label& label) {
-  const Rect bounds = label.bounds();
-  const auto shown = label.makeLayout(bounds.width());
-  const auto size = shown.size();
-  if (size.height > bounds.height() + kSlack)
-    return fmt::format("its lines are {:.1f} high in a frame {:.1f} high", size.height, bounds.height());
-  if (truncates(label.lineBreakMode())) return "";
-  // Without an ellipsis, every line must be shown and none may be wider than the frame.
-  const auto font = label.effectiveFont(bounds.width());
-  const auto whole = platform::render::measureText(label.text(), font, label.numberOfLines() == 1 ? 0 : bounds.width());
-  if (label.numberOfLines() == 1 && whole.width > bounds.width() + kSlack)
-    return fmt::format("it is {:.1f} wide in a frame {:.1f} wide", whole.width, bounds.width());
-  if (whole.height > size.height + kSlack) return "lines past its last are dropped without an ellipsis";
-  return "";
+std::string describe(const Size& s) { return fmt::format("{:.1f} x {:.1f}", s.width, s.height); }
+std::string describe(const Rect& r) {
+  return fmt::format("({:.1f}, {:.1f}, {:.1f} x {:.1f})", r.x(), r.y(), r.width(), r.height());
+}
+std::string named(const View& view) {
+  if (auto label = dynamic_cast<const Label*>(&view)) return "\"" + label->text() + "\"";
+  return view.className();
 }
 
-void collect(const platform::ui::View& view, Rect clip, std::vector<CutText>& cuts) {
-  if (!shows(view)) return;
+// The whole text laid out in the label's font and bounds, over at most
+// maxLines lines (0: any number; 1: unwrapped), never shortened.
+::testing::AssertionResult whole(const Label& label, int maxLines) {
+  const Rect bounds = label.bounds();
+  const LineBreak wrap = label.lineBreakMode() == LineBreak::CharWrap ? LineBreak::CharWrap : LineBreak::WordWrap;
+  const platform::render::TextLayout layout(label.text(), label.effectiveFont(bounds.width()), label.textColor(),
+                                            maxLines == 1 ? 0 : bounds.width(), 0, label.textAlignment(), wrap);
+  const Size size = layout.size();
+  if ((maxLines == 0 || layout.lineCount() <= maxLines) && fits(size, bounds.size))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << named(label) << " needs " << describe(size) << " on " << layout.lineCount()
+                                       << " line(s); it has " << describe(bounds.size) << " for "
+                                       << (maxLines == 0 ? std::string("any number of") : std::to_string(maxLines))
+                                       << " line(s)";
+}
+
+void collect(const View& view, Rect clip, std::vector<std::string>& cuts) {
+  if (view.isHidden() || view.alpha() < 0.01) return;
   const Rect frame = view.convert(view.bounds(), nullptr);
-  if (auto* label = dynamic_cast<const platform::ui::Label*>(&view); label && !label->text().empty()) {
+  if (auto* label = dynamic_cast<const Label*>(&view); label && !label->text().empty()) {
     if (!within(frame, clip))
-      cuts.push_back({label->text(), "its frame " + describe(frame) + " reaches past " + describe(clip)});
-    else if (auto why = misfit(*label); !why.empty())
-      cuts.push_back({label->text(), why});
+      cuts.push_back(named(view) + ": its frame " + describe(frame) + " reaches past " + describe(clip));
+    else if (auto drawn = drawnInside(*label); !drawn)
+      cuts.push_back(drawn.message());
   }
   if (view.clipsToBounds()) clip = clip.intersection(frame);
   for (const auto& sub : view.subviews()) collect(*sub, clip, cuts);
@@ -63,25 +75,41 @@ void collect(const platform::ui::View& view, Rect clip, std::vector<CutText>& cu
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& out, const CutText& cut) { return out << '"' << cut.text << "\": " << cut.why; }
+::testing::AssertionResult showsWhole(const Label& label) { return whole(label, label.numberOfLines()); }
 
-std::vector<CutText> cutTexts(const platform::ui::View& view) {
+::testing::AssertionResult showsWholeOnOneLine(const Label& label) { return whole(label, 1); }
+
+::testing::AssertionResult drawnInside(const Label& label) {
+  const Rect bounds = label.bounds();
+  const Size drawn = label.makeLayout(bounds.width()).size();
+  if (!fits(drawn, bounds.size))
+    return ::testing::AssertionFailure() << named(label) << " is drawn " << describe(drawn) << " in "
+                                         << describe(bounds.size);
+  if (truncates(label.lineBreakMode())) return ::testing::AssertionSuccess();
+  // No ellipsis stands for what is left out: nothing may be.
+  if (auto all = showsWhole(label); !all) return all << ", and the label cuts it without an ellipsis";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult showsNoCutText(const View& view) {
   // What the view's clipping ancestors and the window leave of it.
   Rect clip{0, 0, 1e9, 1e9};
   if (auto window = view.window()) clip = window->convert(window->bounds(), nullptr);
   for (auto up = view.superview(); up; up = up->superview())
     if (up->clipsToBounds()) clip = clip.intersection(up->convert(up->bounds(), nullptr));
-  std::vector<CutText> cuts;
+  std::vector<std::string> cuts;
   collect(view, clip, cuts);
-  return cuts;
-}
-
-::testing::AssertionResult showsTextsWhole(const platform::ui::View& view) {
-  const auto cuts = cutTexts(view);
   if (cuts.empty()) return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure() << cuts.size() << " cut text(s):";
   for (const auto& cut : cuts) failure << "\n  " << cut;
   return failure;
+}
+
+::testing::AssertionResult liesWithin(const View& view, const View& outer) {
+  const Rect frame = view.convert(view.bounds(), &outer);
+  if (within(frame, outer.bounds())) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << named(view) << " lies at " << describe(frame) << ", past "
+                                       << named(outer) << " " << describe(outer.bounds());
 }
 
 }  // namespace hesha::test
