@@ -331,9 +331,7 @@ void CommonMapViewController::takeAnswer(const platform::map::ReGeocodeRequest& 
   address.latitude = placeform::microDegrees(request.location.latitude);
 }
 
-void CommonMapViewController::showMsg(std::size_t, const std::string& text) { layoutBubble(text); }
-
-void CommonMapViewController::layoutBubble(const std::string& text) {
+void CommonMapViewController::showMsg(std::size_t, const std::string& text) {
   // Measured as the label draws it: an address of two lines makes the bubble
   // two lines high rather than spilling over its edges.
   n_pAddressLab->setText(text);

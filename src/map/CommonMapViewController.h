@@ -110,7 +110,8 @@ class CommonMapViewController : public BaseMapViewController,
   void searchByInput();
   void mapKeyWordSearch();
   void receiveNoticeKeyWord(const std::vector<std::shared_ptr<POIAnnotation>>* hits);
-  // Lays the bubble out for text (length is the text's, kept for the callers' shape).
+  // Lays the bubble out for text, as tall as its lines need, its foot kept
+  // above the arrow (length is the text's, kept for the callers' shape).
   void showMsg(std::size_t length, const std::string& text);
   void returnSelectData(int row) override;
   void getSettingLocationData();
@@ -148,8 +149,6 @@ class CommonMapViewController : public BaseMapViewController,
   void takeAnswer(const platform::map::ReGeocodeRequest& request, const platform::map::ReGeocodeResponse& response);
   // The answer to the pin's latest look-up names nothing: the bubble says so.
   void namedNothing();
-  // Lays the bubble out for text, as tall as its lines need, its foot kept above the arrow.
-  void layoutBubble(const std::string& text);
   void handleSaveReply(const platform::base::Record& reply, const platform::net::Error& error);
 
   std::shared_ptr<CommonMapDelegate> mapdelegate;

@@ -19,6 +19,7 @@
 #include <osmium/visitor.hpp>
 #include <queue>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -277,17 +278,15 @@ bool contains(const Polygon& polygon, Point p) {
   return std::none_of(polygon.inner.begin(), polygon.inner.end(), [&](const Ring& r) { return contains(r, p); });
 }
 
-Point centroid(const Ring& ring) {
-  double lon = 0, lat = 0;
-  std::size_t n = ring.size() > 1 ? ring.size() - 1 : ring.size();  // the closing point repeats the first
-  for (std::size_t i = 0; i < n; ++i) lon += ring[i].lon, lat += ring[i].lat;
-  return {lon / static_cast<double>(n), lat / static_cast<double>(n)};
-}
-
-Point mean(const Ring& points) {
+Point mean(std::span<const Point> points) {
   double lon = 0, lat = 0;
   for (auto p : points) lon += p.lon, lat += p.lat;
   return {lon / static_cast<double>(points.size()), lat / static_cast<double>(points.size())};
+}
+
+Point centroid(const Ring& ring) {
+  // The closing point repeats the first.
+  return mean(std::span(ring).first(ring.size() > 1 ? ring.size() - 1 : ring.size()));
 }
 
 using LocationIndex = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
