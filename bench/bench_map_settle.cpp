@@ -59,6 +59,9 @@
 #include "simulator/headless_tour.h"
 #include "simulator/sim_app.h"
 #include "simulator/tour/app_steps.h"
+#include "simulator/tour/intercity_steps.h"
+#include "simulator/tour/map_steps.h"
+#include "simulator/tour/trip_steps.h"
 #include "simulator/tour_driver.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/BusRootViewController.h"
@@ -82,8 +85,6 @@ constexpr double kFrame = 1.0 / 60;
 constexpr double kQuiet = 1.5;
 // A screen still changing after this long never settles.
 constexpr double kCap = 8;
-// A one-second message fades in over this long (the progress overlay's fade).
-constexpr double kToastFade = 0.3;
 // Openings of each screen; the table gives the median.
 constexpr int kRuns = 3;
 
@@ -159,7 +160,7 @@ struct Opening {
   int tiles = 0;
   double tileSeconds = 0;
   int frames = 0;
-  double frameSeconds = 0, slowestFrame = 0;
+  double frameSeconds = 0;
   std::string shown;  // the screen in front at the end
 };
 
@@ -327,10 +328,6 @@ bool changed(const platform::render::Image& a, const platform::render::Image& b,
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // Lets the app's clock run ahead until nothing is out, nothing slides and no
 // tile is pending, so that an opening starts from a still screen.
 void quieten(App& a) {
@@ -360,6 +357,12 @@ bool sliding(const std::shared_ptr<platform::ui::ViewController>& screen) {
 bool trace() {
   static const bool on = std::getenv("HESHA_SETTLE_TRACE") != nullptr;
   return on;
+}
+
+// Where every changed frame is kept (HESHA_SETTLE_ALL_FRAMES); null: nowhere.
+const char* allFramesDir() {
+  static const char* dir = std::getenv("HESHA_SETTLE_ALL_FRAMES");
+  return dir;
 }
 
 // Taps (tap() is the finger) and draws frames on the wall clock's 60 Hz ticks
@@ -412,19 +415,18 @@ Opening measure(App& a, const std::function<bool()>& tap) {
     const double at = since(start);
     ++o.frames;
     o.frameSeconds += drawn;
-    o.slowestFrame = std::max(o.slowestFrame, drawn);
     // The blinking pin and the one-second messages once they have faded in
     // change by the clock, not by the screen's work: those changes alone do not count.
     std::vector<platform::base::Rect> masks;
     blinking(*window, *window, masks);
     noteToasts(window, *window, at, toasts);
     for (const auto& toast : toasts)
-      if (at - toast.since >= kToastFade) masks.push_back(toast.box);
+      if (at - toast.since >= platform::ui::ProgressHUD::kFadeDuration) masks.push_back(toast.box);
     const bool change = changed(*previous, *image, masks);
     if (change) o.total = at;
     if (change || (!masks.empty() && changed(*previous, *image, {}))) o.lastChange = at;
-    if (change && std::getenv("HESHA_SETTLE_ALL_FRAMES"))
-      image->writePng(fs::path(std::getenv("HESHA_SETTLE_ALL_FRAMES")) / fmt::format("frame-{:05.0f}.png", at * 1e3));
+    if (change && allFramesDir())
+      image->writePng(fs::path(allFramesDir()) / fmt::format("frame-{:05.0f}.png", at * 1e3));
     if (slides) slid = true;
     if (!slides && slid && o.animation == 0) o.animation = at;
     if (out) o.lastReply = at;
@@ -477,11 +479,7 @@ struct Case {
 bool fromHome(App& a) {
   auto& t = a.tour;
   t.toHome();
-  // The favourites strip's one-time help lies over the tiles until a touch takes it away.
-  if (auto help = t.find([](const platform::ui::View& v) { return v.className() == "BusCollectionOption"; })) {
-    t.tap(help);
-    t.settle(0.3);
-  }
+  hesha::sim::tour::dismissStripHelp(t);
   return t.atHome();
 }
 
@@ -498,12 +496,7 @@ bool frontIs(App& a, const std::string& screenClass) {
 // The trip start page with the tour's trip filled in, on one of its tabs.
 bool tripPage(App& a) {
   if (frontIs(a, TravelPlanningRootViewController::kClassName)) return true;
-  // As the tour's first trip step, from the tile (a hint bubble on the home may cover the tile's title).
-  if (!fromHome(a) || !a.tapTile("Journey Plan") || !a.tour.shows(TravelPlanningRootViewController::kClassName))
-    return false;
-  auto page = as<TravelPlanningRootViewController>(a.tour.frontScreen());
-  if (!page || !a.tour.settleUntil([page] { return page->startField()->text() == localized("My location"); }))
-    return false;
+  if (!fromHome(a) || !hesha::sim::tour::openTripStart(a.tour)) return false;
   a.tour.settle(1.5);
   return a.playUntil("502-trip-hits", "510-plan-list");
 }
@@ -580,13 +573,8 @@ const std::vector<Case>& cases() {
        [](App& a) {
          auto& t = a.tour;
          if (frontIs(a, "TrainEnquiryViewController")) return true;
-         if (!fromHome(a) || !a.tapTile("Train") || !t.shows("TrainEnquiryViewController")) return false;
-         if (!t.tapText(localized("Select departure city")) || !t.shows("CityListViewController") ||
-             !t.tapText("禾沙") || !t.shows("TrainEnquiryViewController"))
-           return false;
-         t.settle(1);
-         return t.tapText(localized("Select destination city")) && t.shows("CityListViewController") &&
-                t.tapText("上海") && t.shows("TrainEnquiryViewController");
+         return fromHome(a) && a.tapTile("Train") && t.shows("TrainEnquiryViewController") &&
+                hesha::sim::tour::pickTrainCities(t);
        },
        [](App& a) { return a.tour.tap(std::shared_ptr<platform::ui::View>(a.tour.button("Search"))); }},
       {"intercity results (pushed)", TravelResultViewController::kClassName, fromHome,
@@ -599,21 +587,9 @@ const std::vector<Case>& cases() {
          return pushByCode(a, screen);
        }},
       {"address picker (pushed)", CommonMapViewController::kClassName, fromHome,
-       [](App& a) {
-         auto screen = std::dynamic_pointer_cast<CommonMapViewController>(
-             ScreenRegistry::shared().create(CommonMapViewController::kClassName));
-         if (!screen) return false;
-         screen->recordSettingLocation(CommonMapViewController::kPick);
-         screen->isOtherPageSetting(5);
-         return pushByCode(a, screen);
-       }},
+       [](App& a) { return pushByCode(a, hesha::sim::tour::addressPickerScreen()); }},
       {"show in map, a line (pushed)", BusinMap::kClassName, fromHome,
-       [](App& a) {
-         auto screen = std::dynamic_pointer_cast<BusinMap>(ScreenRegistry::shared().create(BusinMap::kClassName));
-         if (!screen) return false;
-         screen->setM_pMapSearchMsgDic({{"method", "route"}, {"keyWords", "12路"}, {"cityName", "禾沙市"}});
-         return pushByCode(a, screen);
-       }},
+       [](App& a) { return pushByCode(a, hesha::sim::tour::lineInMapScreen()); }},
       {"offline maps", "OfflineMapViewController",
        [](App& a) { return fromHome(a) && a.tour.openMenu(TourDriver::Side::Right); },
        [](App& a) { return a.tour.tapText(localized("Offline Maps")); }},

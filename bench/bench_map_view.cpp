@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "bench/proc_status.h"
 #include "platform/base/background_queue.h"
 #include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
@@ -33,6 +33,7 @@ namespace {
 using namespace platform::map;
 using platform::base::Color;
 using platform::base::Rect;
+using hesha::bench::residentKb;
 
 // The one place that chooses what the map draws from.
 // 禾沙's own package, as the app draws it.
@@ -45,14 +46,6 @@ std::shared_ptr<TileSource> makeSource() {
 const Coordinate kCentre{30.2741, 120.1551};
 // 禾沙's extent, about: the span the pan covers.
 constexpr double kWest = 120.09, kEast = 120.22, kSouth = 30.22, kNorth = 30.33;
-
-long residentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
 
 struct Scene {
   std::shared_ptr<platform::base::VirtualClock> clock = std::make_shared<platform::base::VirtualClock>();

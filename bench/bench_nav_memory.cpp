@@ -7,17 +7,19 @@
 #include <malloc.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "bench/app_driver.h"
+#include "bench/proc_status.h"
 #include "src/app/AboutViewController.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using hesha::bench::residentKb;
+using hesha::bench::statusKb;
 
 constexpr int kWarmUp = 100;
 constexpr int kRounds = 1000;
@@ -25,18 +27,6 @@ constexpr int kRounds = 1000;
 constexpr int kTransitionFrames = 15;
 
 long gBeforeKb = -1, gAfterKb = -1;
-
-// A "Name:   123 kB" line of /proc/self/status, in KiB; -1 when missing.
-long statusKb(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(name) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-  return -1;
-}
-
-long residentKb() { return statusKb("VmRSS"); }
 
 // Where the resident memory is, taken with the after figure: the heap (what
 // is allocated, and what the allocator holds besides), all anonymous pages

@@ -29,13 +29,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/proc_status.h"
 #include "platform/store/plist.h"
 #include "server/citysim.h"
 
@@ -50,6 +50,16 @@ struct Server {
   std::string package;  // 禾沙's offline package
 };
 
+// Connections are files: as many as the hard limit allows. The server takes
+// its bound from the limit as it starts, so this comes first.
+void raiseFileLimit() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+}
+
 Server& server() {
   static Server s = [] {
     Server out;
@@ -58,6 +68,7 @@ Server& server() {
       std::fprintf(stderr, "bench_server_load: cannot read LocalCfg.plist\n");
       std::exit(1);
     }
+    raiseFileLimit();
     out.sim = std::make_unique<citysim::CitySim>(*config);
     if (!out.sim->start(0)) {
       std::fprintf(stderr, "bench_server_load: the server does not start\n");
@@ -125,21 +136,7 @@ void BM_CatalogueBesideRoutes(benchmark::State& state) {
 BENCHMARK(BM_CatalogueBesideRoutes)->Arg(0)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // This process's resident memory in MB.
-double residentMB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  return 0;
-}
-
-// Connections are files: as many as the hard limit allows.
-void raiseFileLimit() {
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-  }
-}
+double residentMB() { return hesha::bench::residentKb() / 1024.0; }
 
 // A bare connection to the server, with `request` sent on it; -1 when it cannot be made.
 int connectTo(int port, const std::string& request) {
@@ -190,7 +187,6 @@ void closeAll(std::vector<int>& fds) {
 // are open, and after.
 void connectionsMemory(benchmark::State& state, const std::string& ask) {
   Server& s = server();
-  raiseFileLimit();
   for (auto _ : state) {
     const double before = residentMB();
     std::vector<int> fds;

@@ -18,7 +18,6 @@ using platform::base::Size;
 using platform::render::Font;
 
 namespace {
-constexpr double kFade = 0.3;
 constexpr double kIndicatorSize = 37;
 constexpr double kPadding = 4;
 constexpr double kCornerRadius = 10;
@@ -188,7 +187,7 @@ void ProgressHUD::show(bool animated) {
   setHidden(false);
   if (animated) {
     setAlpha(0);
-    View::animate(kFade, [this] { setAlpha(1); });
+    View::animate(kFadeDuration, [this] { setAlpha(1); });
   } else {
     setAlpha(1);
   }
@@ -204,7 +203,7 @@ void ProgressHUD::hide(bool animated) {
   }
   std::weak_ptr<ProgressHUD> weak = sharedAs<ProgressHUD>();
   View::animate(
-      kFade, [this] { setAlpha(0); },
+      kFadeDuration, [this] { setAlpha(0); },
       [weak](bool) {
         if (auto hud = weak.lock()) hud->finishHiding();
       });

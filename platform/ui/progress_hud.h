@@ -3,7 +3,7 @@
 // spinning wheel (indeterminate), a ring that fills with progress
 // (determinate) or only text, a label and a details label under it. While it
 // shows it covers its view and takes the touches meant for what lies beneath.
-// Showing and hiding fade over 0.3 s on the clock; hide(animated, delay)
+// Showing and hiding fade over kFadeDuration on the clock; hide(animated, delay)
 // waits first. A hidden overlay stays in its view for the next show unless
 // removeFromSuperViewOnHide says otherwise. Main thread only.
 #include <functional>
@@ -27,6 +27,9 @@ class ProgressHUD : public View {
   ProgressHUD();
   ~ProgressHUD() override;
   std::string className() const override { return "ProgressHUD"; }
+
+  // Seconds a show or a hide fades over.
+  static constexpr double kFadeDuration = 0.3;
 
   // A hidden overlay laid over view (its bounds, following its size).
   static std::shared_ptr<ProgressHUD> create(const std::shared_ptr<View>& view);

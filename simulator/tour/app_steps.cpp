@@ -214,6 +214,13 @@ bool logIn(TourDriver& t) {
   return t.findText(ExamplesOfobjects::getUserLoginName().value_or(kSampleLogin)) != nullptr;
 }
 
+void dismissStripHelp(TourDriver& t) {
+  if (auto help = t.find([](const View& v) { return v.className() == "BusCollectionOption"; })) {
+    t.tap(help);
+    t.settle(0.3);
+  }
+}
+
 // The frame.
 std::vector<TourStep> appFrame() {
   using T = TourDriver;
@@ -294,11 +301,7 @@ std::vector<TourStep> userCenter() {
        }},
       {"221-home-strip-delete", false,
        [](T& t) {
-         // The one-time help over the card goes at a touch.
-         if (auto help = t.find([](const View& v) { return v.className() == "BusCollectionOption"; })) {
-           t.tap(help);
-           t.settle(0.3);
-         }
+         dismissStripHelp(t);
          auto table = t.find([](const View& v) { return v.className() == "TouchTableView"; });
          auto strip = table ? std::dynamic_pointer_cast<BusCollectionViewController>(
                                   std::static_pointer_cast<platform::ui::TableView>(table)->dataSource())

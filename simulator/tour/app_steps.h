@@ -14,6 +14,10 @@ inline constexpr const char* kLoggedInShot = "211-logged-in";
 // Logs the sample account in from the login page in front; true once the left menu names the user.
 bool logIn(TourDriver& t);
 
+// Takes away the favourites strip's one-time help, which lies over the home's
+// card and tiles until a touch; does nothing when it is not up.
+void dismissStripHelp(TourDriver& t);
+
 // 2NN: the guide, the home, its menus, About and the QR code.
 std::vector<TourStep> appFrame();
 // 2NN: login, registration, the lost password, profile, messages,

@@ -11,6 +11,7 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/touch_driver.h"
+#include "simulator/tour/trip_steps.h"
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/AirportBusViewController.h"
@@ -48,11 +49,9 @@ static_assert(kOtherCityPlace.ends_with(kLastKey));
 // a place in another city picked from the end field's hits, and a transit
 // search; true once the intercity results are in front.
 bool tripToAnotherCity(TourDriver& t) {
-  if (!t.tapText(localized("Journey Plan")) || !t.shows(TravelPlanningRootViewController::kClassName)) return false;
+  if (!openTripStart(t)) return false;
   auto page = as<TravelPlanningRootViewController>(t.frontScreen());
-  if (!page || !t.settleUntil([page] { return page->startField()->text() == localized("My location"); }))
-    return false;
-  if (!t.typeInto(page->endField(), std::string(kOtherCityPlace))) return false;
+  if (!page || !t.typeInto(page->endField(), std::string(kOtherCityPlace))) return false;
   // A hit row reads "name -address".
   auto hit = [&t, page] {
     return t.find(
@@ -92,6 +91,16 @@ bool flightTab(TourDriver& t, int index) {
 }
 
 }  // namespace
+
+bool pickTrainCities(TourDriver& t) {
+  // Each pick pops the picker; the next tap waits for the slide to end.
+  if (!t.tapText(localized("Select departure city")) || !t.shows("CityListViewController") ||
+      !t.tapText("禾沙") || !t.shows("TrainEnquiryViewController"))
+    return false;
+  t.settle(1);
+  return t.tapText(localized("Select destination city")) && t.shows("CityListViewController") &&
+         t.tapText("上海") && t.shows("TrainEnquiryViewController");
+}
 
 // Intercity: the flight home's three tabs, then the trains.
 std::vector<TourStep> intercity() {
@@ -156,14 +165,7 @@ std::vector<TourStep> intercity() {
        [](T& t) {
          // The wheel is in front until OK.
          if (!t.tap(t.button("OK")) || !t.shows("TrainEnquiryViewController")) return false;
-         // Each pick pops the picker; the next tap waits for the slide to end.
-         if (!t.tapText(localized("Select departure city")) || !t.shows("CityListViewController") ||
-             !t.tapText("禾沙") || !t.shows("TrainEnquiryViewController"))
-           return false;
-         t.settle(1);
-         if (!t.tapText(localized("Select destination city")) || !t.shows("CityListViewController") ||
-             !t.tapText("上海") || !t.shows("TrainEnquiryViewController"))
-           return false;
+         if (!pickTrainCities(t)) return false;
          t.settle(1);
          return t.tap(t.button("Search")) && t.shows("TrainSearhResultViewController");
        }},

@@ -12,4 +12,8 @@ namespace hesha::sim::tour {
 // intercity results.
 std::vector<TourStep> intercity();
 
+// On the train enquiry: 禾沙 picked as the departure city and 上海 as the
+// destination from their city lists; true once the enquiry is back in front.
+bool pickTrainCities(TourDriver& t);
+
 }  // namespace hesha::sim::tour

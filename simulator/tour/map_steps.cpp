@@ -48,15 +48,31 @@ bool selectFirstServicePoint(ServicePointMapViewController& map) {
   return false;
 }
 
-// The address picker as a map pick opens it, the place under its pin named.
-bool addressPicker(TourDriver& t) {
-  // As the trip start page opens it for a map pick.
-  auto nav = t.mainNav();
+}  // namespace
+
+std::shared_ptr<CommonMapViewController> addressPickerScreen() {
   auto screen = std::dynamic_pointer_cast<CommonMapViewController>(
       ScreenRegistry::shared().create(CommonMapViewController::kClassName));
-  if (!nav || !screen) return false;
+  if (!screen) return nullptr;
   screen->recordSettingLocation(CommonMapViewController::kPick);
   screen->isOtherPageSetting(5);
+  return screen;
+}
+
+std::shared_ptr<BusinMap> lineInMapScreen() {
+  auto screen = std::dynamic_pointer_cast<BusinMap>(ScreenRegistry::shared().create(BusinMap::kClassName));
+  if (!screen) return nullptr;
+  screen->setM_pMapSearchMsgDic({{"method", "route"}, {"keyWords", "12路"}, {"cityName", "禾沙市"}});
+  return screen;
+}
+
+namespace {
+
+// The address picker as a map pick opens it, the place under its pin named.
+bool addressPicker(TourDriver& t) {
+  auto nav = t.mainNav();
+  auto screen = addressPickerScreen();
+  if (!nav || !screen) return false;
   nav->pushViewController(screen, true);
   t.settle(0.8);
   // The first fix is looked up; the bubble then names the place under the pin.
@@ -68,11 +84,9 @@ bool addressPicker(TourDriver& t) {
 
 // Show in Map with a bus line drawn.
 bool showInMap(TourDriver& t) {
-  // As the real-time arrivals screen opens it for a line.
   auto nav = t.mainNav();
-  auto screen = std::dynamic_pointer_cast<BusinMap>(ScreenRegistry::shared().create(BusinMap::kClassName));
+  auto screen = lineInMapScreen();
   if (!nav || !screen) return false;
-  screen->setM_pMapSearchMsgDic({{"method", "route"}, {"keyWords", "12路"}, {"cityName", "禾沙市"}});
   nav->pushViewController(screen, true);
   t.settle(0.8);
   // The line comes from the geographic service; the map then fits it.

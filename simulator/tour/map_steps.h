@@ -2,11 +2,14 @@
 // The tour's steps of the map framework, in the order they are played; the runner
 // (simulator/headless_tour.h) places each group in the tour. A new screen
 // of the map framework adds its step here.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "simulator/tour_driver.h"
 
+class BusinMap;
+class CommonMapViewController;
 class ServicePointMapViewController;
 
 namespace hesha::sim::tour {
@@ -15,6 +18,11 @@ namespace hesha::sim::tour {
 std::vector<TourStep> offlineMaps();
 // 30N: the address picker and Show in Map.
 std::vector<TourStep> mapFramework();
+
+// The address picker, made as the trip start page makes it for a map pick (not yet shown).
+std::shared_ptr<CommonMapViewController> addressPickerScreen();
+// Show in Map, made as the real-time arrivals screen makes it for bus line 12 (not yet shown).
+std::shared_ptr<BusinMap> lineInMapScreen();
 
 // A service-point map opened by class name with one category's points shown.
 bool servicePointsOf(TourDriver& t, const std::string& screenClass, int categoryTag);

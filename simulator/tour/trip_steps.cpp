@@ -39,6 +39,12 @@ constexpr const char* kTripEnd = "文三路";
 
 }  // namespace
 
+bool openTripStart(TourDriver& t) {
+  if (!t.tapText(localized("Journey Plan")) || !t.shows(TravelPlanningRootViewController::kClassName)) return false;
+  auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+  return page && t.settleUntil([page] { return page->startField()->text() == localized("My location"); });
+}
+
 // Trip planning as a user goes: the start page from its tile, a keyword's
 // first hit as the start, the end's sources and its common addresses; the
 // search from there lists the plans, one opens with its walk, map and
@@ -47,15 +53,7 @@ constexpr const char* kTripEnd = "文三路";
 std::vector<TourStep> trip() {
   using T = TourDriver;
   return {
-      {"501-trip-start", true,
-       [](T& t) {
-         if (!t.tapText(localized("Journey Plan")) || !t.shows(TravelPlanningRootViewController::kClassName))
-           return false;
-         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
-         // The first fix, looked up, names the start.
-         return page && t.settleUntil([page] { return page->startField()->text() == localized("My location"); }) &&
-                (t.settle(1.5), true);
-       }},
+      {"501-trip-start", true, [](T& t) { return openTripStart(t) && (t.settle(1.5), true); }},
       {"502-trip-hits", false,
        [](T& t) {
          auto page = as<TravelPlanningRootViewController>(t.frontScreen());

@@ -12,4 +12,8 @@ namespace hesha::sim::tour {
 // the history, and the daily commute.
 std::vector<TourStep> trip();
 
+// From the home screen: the trip start page from its tile; true once the
+// first fix, looked up, names its start.
+bool openTripStart(TourDriver& t);
+
 }  // namespace hesha::sim::tour
