@@ -4,7 +4,6 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nettle/sha2.h>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <regex>
 #include <set>
 
+#include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
 #include "server/citydata/city.h"
 #include "server/citysim.h"
@@ -36,17 +36,6 @@ void writeFile(const fs::path& path, const std::string& text) {
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string sha256(const std::string& bytes) {
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  sha256_update(&ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&ctx, SHA256_DIGEST_SIZE, digest);
-  std::string hex;
-  for (auto b : digest) hex += fmt::format("{:02x}", b);
-  return hex;
 }
 
 // One scalar of a query on a package.
@@ -658,13 +647,13 @@ TEST_F(GeoServerTest, CatalogueAndRangedDownloadsWithAChecksum) {
 
   std::string file = readFile(maps() / "roads.citypack");
   EXPECT_EQ(cities[0]["size"], file.size());
-  EXPECT_EQ(cities[0]["sha256"], sha256(file));
+  EXPECT_EQ(cities[0]["sha256"], platform::crypto::sha256Hex(file));
 
   auto whole = client_->Get(("/geo/offline/package?code=ceshi&key=" + key_).c_str());
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->status, 200);
   EXPECT_EQ(whole->body, file);
-  EXPECT_EQ(whole->get_header_value("X-Checksum-SHA256"), sha256(file));
+  EXPECT_EQ(whole->get_header_value("X-Checksum-SHA256"), platform::crypto::sha256Hex(file));
 
   // Resuming: the rest from a byte offset, and a middle piece.
   auto rest =
@@ -723,7 +712,7 @@ TEST_F(GeoServerTest, PackageRefusalsComeWholeWithAnErrorStatusWhateverTheRange)
 
   const std::string file = readFile(maps() / "roads.citypack");
   const std::string path = "/geo/offline/package?code=ceshi&key=" + key_;
-  const std::string etag = "\"" + sha256(file) + "\"";
+  const std::string etag = "\"" + platform::crypto::sha256Hex(file) + "\"";
   auto whole = client_->Get(path.c_str());
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");

@@ -259,10 +259,8 @@ class ReturnLineTest : public ::testing::Test {
 // board "C.A.M. 6" back west past the start: the same line, ridden back.
 TEST_F(ReturnLineTest, ALineIsNotRiddenBackUnderItsOtherNumber) {
   build("");
-  const geo::GeoService& service = *service_;
-  const geo::LonLat besideB = kBesideB, west = kWest;
   for (int strategy : {0, 2, 3}) {
-    Record transits = service.transit({besideB, west, strategy, "", -1})["route"]["transits"];
+    Record transits = service_->transit({kBesideB, kWest, strategy, "", -1})["route"]["transits"];
     ASSERT_FALSE(transits.empty()) << strategy;
     for (const auto& plan : transits) {
       std::vector<std::string> ridden;

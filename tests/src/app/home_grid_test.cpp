@@ -175,15 +175,12 @@ TEST_F(HomeGridTest, TheWeatherCardsTextsStayWithinItsTile) {
   launchFirstStart();
   auto card = tile(0);
   ASSERT_TRUE(card);
-  std::function<std::shared_ptr<platform::ui::Label>(const std::shared_ptr<platform::ui::View>&)> message =
-      [&](const auto& view) -> std::shared_ptr<platform::ui::Label> {
-    if (view->className() == "WeatherMessageLabel") return std::static_pointer_cast<platform::ui::Label>(view);
-    for (const auto& sub : view->subviews())
-      if (auto found = message(sub)) return found;
-    return nullptr;
+  auto message = [&] {
+    return std::static_pointer_cast<platform::ui::Label>(hesha::test::findView(
+        *card, [](const platform::ui::View& v) { return v.className() == "WeatherMessageLabel"; }));
   };
-  ASSERT_TRUE(message(card)) << "the card is in the first tile";
-  ASSERT_TRUE(waitFor([&] { return !message(card)->text().empty(); })) << "the server's weather came";
+  ASSERT_TRUE(message()) << "the card is in the first tile";
+  ASSERT_TRUE(waitFor([&] { return !message()->text().empty(); })) << "the server's weather came";
   settle();
   EXPECT_TRUE(hesha::test::showsNoCutText(*card));
 }

@@ -52,6 +52,7 @@
 #include "src/nearby/WeatherSecretary.h"
 #include "src/roles/CollectionRoadTarget.h"
 #include "src/startup/AllScreens.h"
+#include "src/trip/DailyItineraryViewController.h"
 #include "tests/src/app/support/form_test.h"
 
 namespace hesha::test {
@@ -94,14 +95,6 @@ class ServerRefusalsTest : public FormTest {
     EXPECT_TRUE(screen) << className;
     if (screen) nav_ = show(screen);
     return screen;
-  }
-
-  // The account on the server and on this device.
-  void signIn(const std::string& loginName, const std::string& password) {
-    auto reply = callServer("Hesha_User_Login", {{"loginName", loginName}, {"password", UICustommMd5::md5(password)}});
-    ASSERT_TRUE(Account::isSuccess(reply)) << reply.dump();
-    LocalCfg::saveUserCode("", loginName, platform::base::textOf(reply["result"], "name"),
-                           platform::base::textOf(reply["result"], "userId"), "", "");
   }
 
   // What the app says from now until it has said `words` or shown an alert:
@@ -160,24 +153,25 @@ class ServerRefusalsTest : public FormTest {
     tapOnceReachable([view] { return view; }, point);
   }
 
-  void typeInto(const std::shared_ptr<platform::ui::TextField>& field, const std::string& text) { fill(field, text); }
   void fillField(const char* placeholderKey, const std::string& text) { fill(localized(placeholderKey), text); }
   bool tap(const char* titleKey) { return tapButton(localized(titleKey)) || tapText(localized(titleKey)); }
+  // No request of the app's to the user server is still out.
+  static bool userServerIdle() { return ApiClient::sharedClient()->requestsInFlight() == 0; }
 
   void logInWith(const std::string& name, const std::string& password) {
     auto page = open<LoginViewController>("LoginViewController");
-    typeInto(page->userNameField(), name);
-    typeInto(page->passwordField(), password);
+    fill(page->userNameField(), name);
+    fill(page->passwordField(), password);
     EXPECT_TRUE(tap("Login"));
   }
 
   void registerAs(const std::string& name, const std::string& email) {
     auto page = open<RegisterViewController>("RegisterViewController");
-    typeInto(page->userNameField(), name);
-    typeInto(page->passwordField(), "walk_2025");
-    typeInto(page->confirmationField(), "walk_2025");
-    typeInto(page->phoneField(), "13700000001");
-    typeInto(page->emailField(), email);
+    fill(page->userNameField(), name);
+    fill(page->passwordField(), "walk_2025");
+    fill(page->confirmationField(), "walk_2025");
+    fill(page->phoneField(), "13700000001");
+    fill(page->emailField(), email);
     EXPECT_TRUE(tap("Register"));
   }
 
@@ -243,18 +237,16 @@ class ServerRefusalsTest : public FormTest {
   // parameters another device would send, then deleted here.
   void deleteDailyRowGoneElsewhere(int row, const std::string& method, const Record& parameters) {
     signIn("hesha", "hesha2024");
-    auto page = open("DailyItineraryViewController");
-    auto settled = [] { return ApiClient::sharedClient()->requestsInFlight() == 0; };
-    ASSERT_TRUE(waitFor(settled));
+    auto page = open<DailyItineraryViewController>(DailyItineraryViewController::kClassName);
+    ASSERT_TRUE(waitFor(userServerIdle));
     drain();
     layout();
-    auto table = std::dynamic_pointer_cast<platform::ui::TableView>(
-        findView(*page->view(), [](const platform::ui::View& v) { return v.className() == "TableView"; }));
+    auto table = page->table();
     ASSERT_TRUE(table);
     auto cell = table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(row, 0));
     ASSERT_TRUE(cell);
     finger().tap(*cell);
-    ASSERT_TRUE(waitFor(settled));
+    ASSERT_TRUE(waitFor(userServerIdle));
     drain();
     clock().advance(0.5);
     ASSERT_TRUE(Account::isSuccess(callServer(method, parameters)));
@@ -278,7 +270,7 @@ class ServerRefusalsTest : public FormTest {
     line->setBusBaseMsgDic({{"busLineName", text("busLineName")}, {"busLineId", text("busLineId")}});
     nav_ = show(line);
     ASSERT_TRUE(waitFor([&] { return line->table() && line->table()->numberOfRowsInSection(0) > 0; }));
-    ASSERT_TRUE(waitFor([] { return ApiClient::sharedClient()->requestsInFlight() == 0; }));
+    ASSERT_TRUE(waitFor(userServerIdle));
     clock().advance(2);  // the refresh notice goes
     drain();
     Record again = Record::object();
@@ -352,15 +344,6 @@ class ServerRefusalsTest : public FormTest {
     ASSERT_TRUE(tap("Submit"));
   }
 
-  static std::shared_ptr<platform::ui::View> findView(const platform::ui::View& view,
-                                                      const std::function<bool(const platform::ui::View&)>& pred) {
-    for (const auto& sub : view.subviews()) {
-      if (pred(*sub)) return sub;
-      if (auto found = findView(*sub, pred)) return found;
-    }
-    return nullptr;
-  }
-
   std::shared_ptr<platform::ui::NavigationController> nav_;
   std::shared_ptr<platform::ui::ViewController> overWindow_;
 };
@@ -400,7 +383,7 @@ TEST_F(ServerRefusalsTest, EveryRefusalReachesTheUserInChinese) {
          signIn("hesha", "hesha2024");
          LocalCfg::saveUserCode("", "hesha", "禾沙市民", "1001", "13800571001", "citizen@hesha-city.cn");
          auto page = open<EditUserInforViewController>("EditUserInforViewController");
-         typeInto(page->emailField(), "xiaoming@hesha-city.cn");
+         fill(page->emailField(), "xiaoming@hesha-city.cn");
          EXPECT_TRUE(tap("Done"));
        }},
       // ---- feedback ----
@@ -501,7 +484,7 @@ TEST_F(ServerRefusalsTest, EveryRefusalReachesTheUserInChinese) {
          ASSERT_TRUE(Account::isSuccess(
              callServer("Hesha_WebService_Delete", {{"coltServPosId", strip->bicycles()[0].id}})));
          // Every live figure in: none reloads the strip under the finger.
-         ASSERT_TRUE(waitFor([] { return ApiClient::sharedClient()->requestsInFlight() == 0; }));
+         ASSERT_TRUE(waitFor(userServerIdle));
          drain();
          layout();
          // The left part of the first item's mark's cross, the part the strip shows.

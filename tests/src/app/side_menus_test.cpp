@@ -20,10 +20,8 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
-#include "src/Network/Account.h"
 #include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
-#include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/app/DragBackNavigationController.h"
 #include "src/app/LoginViewController.h"
@@ -274,12 +272,7 @@ TEST_F(LeftMenuTest, ALoginOutlivesRestartsUntilTheUserLogsOut) {
 TEST_F(LeftMenuTest, AStartWhileLoggedInShowsTheUnreadCountBeforeTheBoxOpens) {
   registerScreen(MessageBoxViewController::kClassName, [] { return std::make_shared<MessageBoxViewController>(); });
   // The sample citizen, logged in on the server and on this device.
-  platform::base::Record reply;
-  Account::postRequestInfo({{"loginName", "hesha"}, {"password", UICustommMd5::md5("hesha2024")}},
-                           factory()->getLocalCfg()->getUserLogin(),
-                           [&](const platform::base::Record& r, const platform::net::Error&) { reply = r; });
-  ASSERT_TRUE(waitFor([&] { return !reply.empty(); }));
-  LocalCfg::saveUserCode("", "hesha", "hesha", platform::base::textOf(reply["result"], "userId"), "", "");
+  signIn("hesha", "hesha2024", /*refusalFails=*/false);
 
   launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}});
   auto badgeText = [](const ViewRef& view) {

@@ -65,23 +65,6 @@ class UserCenterListTest : public AppTest {
     AppTest::TearDown();
   }
 
-  // Logs in on the stand-in server (its session cookie stays with the app's
-  // client) and keeps the account record a login leaves.
-  void signIn(const std::string& loginName, const std::string& password) {
-    platform::base::Record reply;
-    bool done = false;
-    Account::postRequestInfo({{"loginName", loginName}, {"password", UICustommMd5::md5(password)}},
-                             factory()->getLocalCfg()->getUserLogin(),
-                             [&](const platform::base::Record& r, const platform::net::Error&) {
-                               reply = r;
-                               done = true;
-                             });
-    ASSERT_TRUE(waitFor([&] { return done; }));
-    ASSERT_TRUE(Account::isSuccess(reply)) << reply.dump();
-    LocalCfg::saveUserCode("", loginName, platform::base::textOf(reply["result"], "name"),
-                           platform::base::textOf(reply["result"], "userId"), "", "");
-  }
-
   // Points the user server at a scripted fake (its paths under /hesha/).
   void useFakeServer(FakeHttpServer& fake) {
     config_["HttpServerUserAddr"] = fake.baseUrl() + "hesha";

@@ -11,10 +11,8 @@
 
 #include "platform/map/annotation.h"
 #include "platform/map/map_view.h"
-#include "platform/net/http_client.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
-#include "src/Network/ApiClient.h"
 #include "src/driving/DrivingRegistration.h"
 #include "src/driving/ParkingViewController.h"
 #include "src/map/MapPointAnnotations.h"
@@ -59,12 +57,6 @@ class DrivingMapTest : public MapScreenTest {
     return out;
   }
 
-  bool idle() {
-    auto user = ApiClient::sharedClient(), map = ApiClient::sharedMapClient();
-    auto geo = platform::net::HttpClient::shared(geoAddress_);
-    return (!user || user->requestsInFlight() == 0) && (!map || map->requestsInFlight() == 0) &&
-           geo->requestsInFlight() == 0;
-  }
   // Until no request or search is out: each reply may send the next (map-cloud, live, place search).
   void settle() {
     for (int round = 0; round < 20; ++round) {

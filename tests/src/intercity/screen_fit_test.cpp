@@ -146,20 +146,13 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
   }
 }
 
-// The label of the cell that shows this text, or none.
-std::shared_ptr<Label> labelShowing(const platform::ui::View& view, const std::string& text) {
-  for (const auto& sub : view.subviews()) {
-    if (auto label = std::dynamic_pointer_cast<Label>(sub); label && label->text() == text && !label->isHidden())
-      return label;
-    if (auto found = labelShowing(*sub, text)) return found;
-  }
-  return nullptr;
-}
-
 // A duration reads as one: its caption stands whole on its line, just before its text.
 void expectCaptionedDuration(const platform::ui::TableViewCell& cell, const Label& duration) {
   SCOPED_TRACE(duration.text());
-  auto caption = labelShowing(*cell.contentView(), platform::ui::localized("Duration"));
+  auto caption = std::static_pointer_cast<Label>(hesha::test::findView(*cell.contentView(), [](const auto& v) {
+    auto* label = dynamic_cast<const Label*>(&v);
+    return label && label->text() == platform::ui::localized("Duration") && !label->isHidden();
+  }));
   ASSERT_TRUE(caption);
   EXPECT_TRUE(showsWholeOnOneLine(*caption));
   const Rect value = duration.convert(duration.bounds(), cell.contentView().get());

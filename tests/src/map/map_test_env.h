@@ -22,6 +22,7 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/MainNavigationController.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
@@ -89,6 +90,14 @@ class MapScreenTest : public AppTest {
     EXPECT_TRUE(waitFor([&] { return client->requestsInFlight() == 0; }));
     drain();
     drain();
+  }
+
+  // No request to the user, map or geographic server is still out.
+  bool idle() {
+    auto user = ApiClient::sharedClient(), map = ApiClient::sharedMapClient();
+    auto geo = platform::net::HttpClient::shared(geoAddress_);
+    return (!user || user->requestsInFlight() == 0) && (!map || map->requestsInFlight() == 0) &&
+           geo->requestsInFlight() == 0;
   }
 
   template <class T>

@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/device/location.h"
 #include "platform/map/map_view.h"
 #include "platform/map/search_records.h"
-#include "platform/net/http_client.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/table_view.h"
-#include "src/Network/ApiClient.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/bus/RealBusTimeViewController.h"
@@ -46,7 +43,6 @@ namespace {
 
 using platform::base::Record;
 using platform::base::Rect;
-using platform::device::LocationSimulator;
 using platform::ui::IndexPath;
 
 class RouteMapsTest : public MapScreenTest {
@@ -62,12 +58,6 @@ class RouteMapsTest : public MapScreenTest {
     ASSERT_TRUE(waitFor([&] { return keys && des; }));
   }
 
-  bool idle() {
-    auto user = ApiClient::sharedClient(), map = ApiClient::sharedMapClient();
-    auto geo = platform::net::HttpClient::shared(geoAddress_);
-    return (!user || user->requestsInFlight() == 0) && (!map || map->requestsInFlight() == 0) &&
-           geo->requestsInFlight() == 0;
-  }
   // Time goes by as on the phone: each reply may send the next request; timers, moves and toasts run out.
   void settle(double seconds = 2) {
     for (double t = 0; t < seconds; t += 0.1) {
@@ -101,8 +91,6 @@ class RouteMapsTest : public MapScreenTest {
   static Record place(const std::string& name, map::Coordinate at) {
     return {{"name", name}, {"city", "禾沙市"}, {"location", map::recordOf(at)}};
   }
-  // The first transit plan from a bank on 中山路 to 文三路, opened from the plan list: its first walk is long
-  // enough for a bicycle.
   // A plan screen opened for the trip as the trip start page opens it.
   template <class Screen>
   std::shared_ptr<Screen> plansOfTheTrip(const char* className) {
@@ -113,6 +101,8 @@ class RouteMapsTest : public MapScreenTest {
     settle();
     return plans;
   }
+  // The first transit plan from a bank on 中山路 to 文三路, opened from the plan list: its first walk is long
+  // enough for a bicycle.
   std::shared_ptr<PlanDetailsViewController> planDetails() {
     auto list = plansOfTheTrip<PlaningListViewController>("PlaningListViewController");
     if (!list || !list->table() || list->table()->numberOfSections() == 0) return nullptr;
@@ -324,7 +314,6 @@ class RouteMapsTest : public MapScreenTest {
     }
   }
 
-  const map::Coordinate centre_{LocationSimulator::kCityCentreLatitude, LocationSimulator::kCityCentreLongitude};
   const map::Coordinate bank_{30.2720, 120.1590};
   const map::Coordinate wensan_{30.3040, 120.1700};
 };

@@ -22,11 +22,13 @@
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
 #include "server/citysim.h"
+#include "src/Network/Account.h"
 #include "src/Network/ApiClient.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
+#include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 
@@ -183,6 +185,22 @@ void AppTest::logIn(const std::string& userId) { LocalCfg::saveUserCode("", "hes
 
 void AppTest::logOut() { LocalCfg::deleteUserCode(); }
 
+void AppTest::signIn(const std::string& loginName, const std::string& password, bool refusalFails) {
+  Record reply;
+  bool done = false;
+  Account::postRequestInfo({{"loginName", loginName}, {"password", UICustommMd5::md5(password)}},
+                           factory()->getLocalCfg()->getUserLogin(), [&](const Record& r, const platform::net::Error&) {
+                             reply = r;
+                             done = true;
+                           });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  if (refusalFails) {
+    ASSERT_TRUE(Account::isSuccess(reply)) << reply.dump();
+  }
+  LocalCfg::saveUserCode("", loginName, platform::base::textOf(reply["result"], "name"),
+                         platform::base::textOf(reply["result"], "userId"), "", "");
+}
+
 void AppTest::layout() {
   std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const auto& view) {
     view->layoutIfNeeded();
@@ -198,6 +216,15 @@ std::vector<std::string> AppTest::visibleTexts() {
   std::vector<std::string> texts;
   for (auto& label : labels) texts.push_back(label->text());
   return texts;
+}
+
+std::shared_ptr<platform::ui::View> findView(const platform::ui::View& view,
+                                             const std::function<bool(const platform::ui::View&)>& pred) {
+  for (const auto& sub : view.subviews()) {
+    if (pred(*sub)) return sub;
+    if (auto found = findView(*sub, pred)) return found;
+  }
+  return nullptr;
 }
 
 std::shared_ptr<platform::ui::Label> AppTest::findText(const std::string& text) {

@@ -55,6 +55,11 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// The first view under view (view itself left out) that pred takes: depth
+// first, each subview before its own subviews, in subview order.
+std::shared_ptr<platform::ui::View> findView(const platform::ui::View& view,
+                                             const std::function<bool(const platform::ui::View&)>& pred);
+
 class AppTest : public MainLoopTest {
  protected:
   AppTest();
@@ -92,6 +97,10 @@ class AppTest : public MainLoopTest {
   // Writes the account record a login leaves behind (no server session).
   void logIn(const std::string& userId = "1001");
   void logOut();
+  // Logs in on the stand-in server (its session cookie stays with the app's
+  // client) and keeps the account record a login leaves. A refusal fails the
+  // test unless refusalFails is false: then the record keeps what came back.
+  void signIn(const std::string& loginName, const std::string& password, bool refusalFails = true);
 
   // ---- the window and the finger ----
 
