@@ -1,8 +1,8 @@
 // The courier site that the parcel page opens: an index "快递查询", a
 // redirect hop to the company choice "选择快递公司", "查询结果" pages that
 // follow sample parcels through 禾沙, a "返回首页" hop to the site's home page
-// /index_all.html, plain links, one link that fails and links to another
-// scheme and another host.
+// /index_all.html, the couriers' outlets in 禾沙, plain links, and links to
+// another scheme and another host.
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -35,9 +35,21 @@ constexpr Parcel kParcels[] = {
 };
 constexpr const char* kCompanies[] = {"禾风快递", "青川速运", "沙洲邮政"};
 
-Reply html(const std::string& title, const std::string& content, int status = 200) {
+struct Outlet {
+  const char* company;
+  const char* name;
+  const char* address;
+  const char* hours;
+};
+constexpr Outlet kOutlets[] = {
+    {"禾风快递", "禾中区中山路网点", "禾中区中山路118号", "08:30-19:00"},
+    {"青川速运", "禾沙营业部", "禾中区解放路46号", "09:00-18:30"},
+    {"沙洲邮政", "禾沙邮政支局", "禾东区人民路3号", "08:00-17:30"},
+};
+
+Reply html(const std::string& title, const std::string& content) {
   Reply reply;
-  reply.status = status;
+  reply.status = 200;
   reply.contentType = "text/html;charset=UTF-8";
   reply.body = fmt::format(
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>{0}</title></head><body><h1>{0}</h1>{1}</body></html>",
@@ -118,8 +130,14 @@ void addCourierSite(Router& router, const std::string& address) {
   router.onPath(folder + "help.html", [folder](const Request&) {
     return html("寄件须知", fmt::format("<p>禁寄物品请咨询网点。</p><p><a href=\"{}index.html\">返回</a></p>", folder));
   });
-  // A link of the site that fails to load.
-  router.onPath(folder + "outlets.html", [](const Request&) { return html("服务暂不可用", "", 503); });
+  router.onPath(folder + "outlets.html", [folder](const Request&) {
+    std::string content = "<ul>";
+    for (const auto& outlet : kOutlets)
+      content += fmt::format("<li>{}・{}<br>{}　营业时间 {}</li>", outlet.company, outlet.name, outlet.address,
+                             outlet.hours);
+    content += fmt::format("</ul><p><a href=\"{}index.html\">返回</a></p>", folder);
+    return html("网点查询", content);
+  });
 }
 
 }  // namespace citysim

@@ -142,7 +142,7 @@ std::vector<TourStep> bicyclesAndSecretary() {
   };
 }
 
-// The parcel page: the courier site's company choice and a result, the bar off.
+// The parcel page: the courier site's company choice and a result, the bar off; its outlets.
 std::vector<TourStep> parcel() {
   using T = TourDriver;
   return {
@@ -151,6 +151,7 @@ std::vector<TourStep> parcel() {
        [](T& t) {
          return parcelPage(t, "result.html?company=%E7%A6%BE%E9%A3%8E%E5%BF%AB%E9%80%92&no=HS1000000001", "查询结果");
        }},
+      {"742-parcel-outlets", false, [](T& t) { return parcelPage(t, "outlets.html", "网点查询"); }},
   };
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/Widgets/DUIWebViewController.h"
 #include "src/Utility/Customm/Widgets/ScreenOverlays.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 
@@ -123,8 +124,10 @@ void ExpressWebViewController::webViewDidStartLoad(WebPageView&) { m_pProgressHU
 
 void ExpressWebViewController::webViewDidFinishLoad(WebPageView&) { m_pProgressHUD->hide(); }
 
-void ExpressWebViewController::webViewDidFailLoadWithError(WebPageView&, const platform::net::Error&) {
-  // A page that did not come leaves no overlay and no hidden bar behind.
+void ExpressWebViewController::webViewDidFailLoadWithError(WebPageView&, const platform::net::Error& error) {
+  // A page that did not come leaves no overlay and no hidden bar behind,
+  // and says so: the tapped link otherwise seems to do nothing.
   m_pProgressHUD->hide();
   showBar(true);
+  DUIWebViewController::showFailureAlert(error);
 }

@@ -3,8 +3,9 @@
 // view. The site's own pages choose the company, take the tracking number
 // and show the result; while its selection and result pages show, the
 // navigation bar is off and the page takes the whole screen. Only http(s)
-// pages on the courier's host load. A failed load hides the overlay and
-// brings the bar back. Opened by its home tile, a new screen each time.
+// pages on the courier's host load. A failed load hides the overlay, brings
+// the bar back and tells the user in an alert (a load given up for another
+// says nothing). Opened by its home tile, a new screen each time.
 // Main thread only.
 #include <memory>
 #include <string>

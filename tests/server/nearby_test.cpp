@@ -137,7 +137,9 @@ TEST_F(NearbyServerTest, TheCourierSiteHopsBetweenItsPages) {
   EXPECT_EQ(get(folder + "home", &location).first, 302);
   EXPECT_EQ(location, "//127.0.0.1:" + std::to_string(sim_->port()) + "/index_all.html#/index_all.html");
   EXPECT_NE(get("/index_all.html").second.find("<title>快递查询</title>"), std::string::npos);
-  EXPECT_EQ(get(folder + "outlets.html").first, 503) << "the link that fails";
+  auto [outletsStatus, outlets] = get(folder + "outlets.html");
+  EXPECT_EQ(outletsStatus, 200) << "every link of the index answers";
+  EXPECT_NE(outlets.find("<title>网点查询</title>"), std::string::npos);
 }
 
 }  // namespace

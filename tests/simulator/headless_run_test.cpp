@@ -132,6 +132,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "730-secretary",
       "740-parcel-select",
       "741-parcel-result",
+      "742-parcel-outlets",
       "850-flight-form",
       "851-city-picker",
       "852-flights",

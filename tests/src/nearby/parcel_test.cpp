@@ -12,6 +12,7 @@ namespace hesha::test {
 namespace {
 
 using platform::base::Rect;
+using platform::ui::localized;
 
 class ParcelTest : public UserCenterListTest {
  protected:
@@ -153,11 +154,20 @@ TEST_F(ParcelTest, TheCourierSiteEndToEndAndAFailedLoad) {
   web->loadRequest(origin() + "/express/choose");
   ASSERT_TRUE(waitFor([&] { return web->title() == "选择快递公司" && !web->isLoading(); }));
   EXPECT_TRUE(nav_->isNavigationBarHidden());
+  // Every link of the index answers: the outlets too.
   web->loadRequest(origin() + "/express/outlets.html");
+  ASSERT_TRUE(waitFor([&] { return web->title() == "网点查询" && !web->isLoading(); }));
+  drain();
+  EXPECT_TRUE(alerts().empty());
+  // A page the site does not answer: the user is told, and nothing is left behind.
+  web->loadRequest(origin() + "/express/closed.html");
   ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
   drain();
+  EXPECT_EQ(alertTexts(), (std::vector<std::string>{"", localized("The server returned a bad response."),
+                                                    localized("OK")}));
   EXPECT_FALSE(page->isWaiting()) << "a failed load leaves no overlay";
   EXPECT_FALSE(nav_->isNavigationBarHidden()) << "nor a hidden bar";
+  EXPECT_EQ(web->title(), "网点查询") << "the page shown stays";
 }
 
 }  // namespace
