@@ -1,6 +1,7 @@
 #include "src/app/LeftViewController.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/base/notification_center.h"
 #include "platform/device/usage_report.h"
@@ -64,6 +65,12 @@ void LeftViewController::viewDidLoad() {
       kNoticeLoginOut,
       [weak](const platform::base::Notification&) {
         if (auto self = weak.lock()) self->loginEnded();
+      },
+      weak);
+  platform::base::NotificationCenter::defaultCenter().addObserver(
+      kNoticeLoginSuccess,
+      [weak](const platform::base::Notification&) {
+        if (auto self = weak.lock()) self->loginArrived();
       },
       weak);
 }
@@ -178,11 +185,27 @@ std::shared_ptr<TableViewCell> LeftViewController::cellForRowAtIndexPath(TableVi
 
 void LeftViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
   if (!ExamplesOfobjects::getUserLogin()) {
+    // The row asked for opens once the login is done; the name row asked for the login itself.
+    rowAfterLogin_ = indexPath.row > 0 ? std::optional<int>(indexPath.row) : std::nullopt;
     ExamplesOfobjects::pushToLoginPage(sharedAs<ViewController>());
     return;
   }
-  if (indexPath.row < 0 || indexPath.row >= int(std::size(kRowPages))) return;
-  UICustommPagePush::pushLeftPage(ScreenRegistry::shared().create(kRowPages[indexPath.row]), deck());
+  openRow(indexPath.row);
+}
+
+void LeftViewController::openRow(int row) {
+  if (row < 0 || row >= int(std::size(kRowPages))) return;
+  UICustommPagePush::pushLeftPage(ScreenRegistry::shared().create(kRowPages[row]), deck());
+}
+
+void LeftViewController::loginArrived() {
+  const auto row = std::exchange(rowAfterLogin_, std::nullopt);
+  // Only a login made from this menu, still open: a login page given up
+  // and a later login elsewhere open nothing here.
+  auto menus = deck();
+  if (!row || !ExamplesOfobjects::getUserLogin() || !menus || menus->isSideClosed(platform::ui::DeckSide::Left))
+    return;
+  openRow(*row);
 }
 
 // ---- logout

@@ -3,13 +3,15 @@
 // "Login"), My Messages with the unread badge, My Favourites, Daily
 // schedule — and the Logout button. A logged-in user's row opens its page
 // over the whole frame (the menu closes first); while nobody is logged in
-// every row opens the login page over the menu. Logout asks the user server
+// every row opens the login page over the menu, and the row's page follows
+// once the user has logged in there. Logout asks the user server
 // to end the session, forgets the stored account and tells the home grid
 // (kNoticeLoginOut).
 //
 // The table and the Logout button come from the interface file
 // "LeftViewController". Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,9 +71,14 @@ class LeftViewController : public platform::ui::ViewController,
   void didLogOut(const platform::base::Record& reply);
   // Nobody is logged in any more (a logout or a lapsed login): the name row, the badge and the button follow.
   void loginEnded();
+  // A login: the row that asked for it opens its page.
+  void loginArrived();
+  void openRow(int row);
 
   ViewRef m_pBadgeView;
   ViewRef m_pTempBadgeView;
   std::vector<std::string> m_pTitleAry;
   std::unique_ptr<WaitOverlay> waitOverlay_;
+  // The row a logged-out user tapped, waiting for the login it opened.
+  std::optional<int> rowAfterLogin_;
 };

@@ -117,6 +117,14 @@ void ViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->refreshAction();
       },
       weak);
+  // A login from the menu closes onto the home without its appearing again:
+  // the new user's count and favourites come now, not at the next visit.
+  platform::base::NotificationCenter::defaultCenter().addObserver(
+      kNoticeLoginSuccess,
+      [weak](const platform::base::Notification&) {
+        if (auto self = weak.lock()) self->loginArrived();
+      },
+      weak);
 }
 
 void ViewController::initNav() {
@@ -177,6 +185,12 @@ void ViewController::refreshAction() {
   // The favourites strip is the user's: it goes with the login, and so does its explanation.
   if (m_pBusCollectionOption) m_pBusCollectionOption->setHidden(true);
   refreshBusCollectionUI();
+}
+
+void ViewController::loginArrived() {
+  MessageBoxViewController::refreshUnreadCount();
+  restNoticeNum();
+  refreshBusCollectionData();
 }
 
 void ViewController::openLocation() {

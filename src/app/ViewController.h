@@ -63,6 +63,8 @@ class ViewController : public BasicViewController,
   // Whether the bus tile is available.
   bool isNoFunBus();
   void refreshAction();
+  // A user has logged in: their unread count and their favourites strip.
+  void loginArrived();
   void openLocation();
 
   // HomeScreenRole: what the application delegate asks.

@@ -27,9 +27,12 @@
 #include "src/app/LoginViewController.h"
 #include "src/app/MessageBoxViewController.h"
 #include "src/app/UICustommPagePush.h"
+#include "src/bus/BusScreens.h"
+#include "src/nearby/NearbyScreens.h"
 #include "tests/src/app/home_frame_fixture.h"
 #include "tests/support/fake_http_server.h"
 
+using hesha::test::findView;
 using hesha::test::HomeFrameTest;
 using platform::ui::IndexPath;
 using platform::ui::localized;
@@ -55,6 +58,34 @@ class LeftMenuTest : public HomeFrameTest {
     settle();
   }
   bool logoutShows() { return !leftMenu()->m_pDeleteBtn->isHidden(); }
+  // Taps a row while logged out and logs in as the sample citizen on the login page it presents.
+  void logInFromRow(int r) {
+    if (!leftOpen()) openLeft();
+    tapRow(r);
+    auto loginNav = std::dynamic_pointer_cast<platform::ui::NavigationController>(leftMenu()->presentedViewController());
+    ASSERT_TRUE(loginNav);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(loginNav->topViewController());
+    ASSERT_TRUE(login);
+    finger().tap(*login->userNameField());
+    finger().type("hesha");
+    finger().tap(*login->passwordField());
+    finger().type("hesha2024");
+    // The page's own button, not the bar's title of the same text.
+    auto logInButton = std::dynamic_pointer_cast<platform::ui::Button>(findView(*login->view(), [](const auto& v) {
+      auto* button = dynamic_cast<const platform::ui::Button*>(&v);
+      return button && button->currentTitle() == "登录";
+    }));
+    ASSERT_TRUE(logInButton);
+    finger().tap(*logInButton);
+    ASSERT_TRUE(waitFor([] { return ExamplesOfobjects::getUserLogin(); }));
+    settle();
+  }
+  void logOutFromMenu() {
+    if (!leftOpen()) openLeft();
+    ASSERT_TRUE(tapText(localized("Logout")));
+    ASSERT_TRUE(waitFor([] { return !ExamplesOfobjects::getUserLogin(); }));
+    settle();
+  }
   int loginOutNotices = 0;
   void countLoginOutNotices() {
     platform::base::NotificationCenter::defaultCenter().addObserver(
@@ -218,29 +249,7 @@ TEST_F(LeftMenuTest, ALoginOutlivesRestartsUntilTheUserLogsOut) {
   };
 
   launchFirstStart();
-  openLeft();
-  tapRow(0);
-  auto presented = leftMenu()->presentedViewController();
-  auto loginNav = std::dynamic_pointer_cast<platform::ui::NavigationController>(presented);
-  ASSERT_TRUE(loginNav);
-  auto login = std::dynamic_pointer_cast<LoginViewController>(loginNav->topViewController());
-  ASSERT_TRUE(login);
-  finger().tap(*login->userNameField());
-  finger().type("hesha");
-  finger().tap(*login->passwordField());
-  finger().type("hesha2024");
-  // The page's own button, not the bar's title of the same text.
-  std::shared_ptr<platform::ui::Button> logInButton;
-  std::function<void(const std::shared_ptr<platform::ui::View>&)> find = [&](const auto& view) {
-    if (auto b = std::dynamic_pointer_cast<platform::ui::Button>(view); b && b->currentTitle() == "登录")
-      logInButton = b;
-    for (auto& sub : view->subviews()) find(sub);
-  };
-  find(login->view());
-  ASSERT_TRUE(logInButton);
-  finger().tap(*logInButton);
-  ASSERT_TRUE(waitFor([] { return ExamplesOfobjects::getUserLogin(); }));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(logInFromRow(0));
   ASSERT_TRUE(storedSession());
   const std::string userName = rowTitle(0);
   ASSERT_NE(userName, localized("Login"));
@@ -265,6 +274,47 @@ TEST_F(LeftMenuTest, ALoginOutlivesRestartsUntilTheUserLogsOut) {
   EXPECT_FALSE(logoutShows());
   EXPECT_FALSE(storedSession());
   EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
+}
+
+// Logged out and in again from the menu, the user meets their own home at
+// once: the unread badge and the favourites strip come back without another
+// screen visited first. A row that asked for the login opens its page after it.
+TEST_F(LeftMenuTest, ALoginFromTheMenuBringsTheBadgeTheStripAndTheRowAsked) {
+  registerScreen("LoginViewController", [] { return std::make_shared<LoginViewController>(); });
+  registerStandIn("FavoriteViewController");
+  registerNearbyScreens();
+  registerBusScreens();
+  signIn("hesha", "hesha2024", /*refusalFails=*/false);
+  launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}, {"1", "3", "BusRootViewController", "Bus", "101"}});
+  auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(ClassFactory::getInstance()->getBadgeView());
+  ASSERT_TRUE(badge);
+  auto stripShows = [this] {
+    auto strip = findView(*home()->view(), [](const auto& v) { return v.className() == "TouchTableView"; });
+    for (auto v = strip; v; v = v->superview())
+      if (v->isHidden()) return false;
+    return strip != nullptr;
+  };
+  auto userHomeShows = [&] { return !badge->badgeText().empty() && stripShows(); };
+  ASSERT_TRUE(waitFor(userHomeShows)) << "the start while logged in shows both";
+  settle();
+
+  ASSERT_NO_FATAL_FAILURE(logOutFromMenu());
+  EXPECT_EQ(badge->badgeText(), "");
+  EXPECT_FALSE(stripShows());
+
+  // The name row asks for the login itself: the menu stays, the home behind it is the user's.
+  ASSERT_NO_FATAL_FAILURE(logInFromRow(0));
+  EXPECT_TRUE(waitFor(userHomeShows));
+  settle();
+  EXPECT_EQ(nav()->viewControllers().size(), 1u);
+  EXPECT_TRUE(leftOpen());
+
+  // My Favourites asked for it: its page follows the login.
+  ASSERT_NO_FATAL_FAILURE(logOutFromMenu());
+  ASSERT_NO_FATAL_FAILURE(logInFromRow(2));
+  ASSERT_TRUE(topPage());
+  EXPECT_EQ(topPage()->className(), "FavoriteViewController");
+  EXPECT_FALSE(leftOpen()) << "the menu closes before the page shows";
 }
 
 // A start while logged in: the badges show the unread messages the box holds
