@@ -46,6 +46,10 @@ void LauncherViewController::loadView() {
   launcherView_->setNumberOfImmovableItems(immovable);
   launcherView_->setPages(savedLauncherItems().value_or(LauncherView::Pages{}), false);
 
+  // The screens' own back item: the bar's default one would name the screen
+  // below in the toolkit's blue, which the teal bar swallows.
+  initNav(title());
+
   registryReady_ = true;
   auto& app = ui::Application::shared();
   statusBarFrame_ = {{0, 0}, {app.screenSize().width, app.statusBarHeight()}};

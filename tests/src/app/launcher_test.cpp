@@ -9,6 +9,7 @@
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "server/citysim.h"
 #include "server/store.h"
@@ -283,6 +284,27 @@ TEST_F(LauncherTest, LongPressEntersEditModeAndTheDoneButtonLeavesIt) {
   EXPECT_TRUE(even->closeButton()->isHidden());
   clock().advance(1);
   EXPECT_TRUE(even->transform().isIdentity());
+}
+
+// Opened over another page, the launcher goes back with the screens' own
+// back item, not the bar's default one naming the page below.
+TEST_F(LauncherTest, GoesBackWithTheScreensBackItem) {
+  auto below = std::make_shared<ui::ViewController>();
+  below->setTitle("悦程禾沙");
+  nav_ = std::make_shared<ui::NavigationController>(below);
+  window()->setRootViewController(nav_);
+  screen_ = std::make_shared<LauncherViewController>();
+  nav_->pushViewController(screen_, false);
+  layout();
+  auto bar = nav_->navigationBar();
+  EXPECT_FALSE(bar->backButton()) << "no default back button";
+  auto back = std::dynamic_pointer_cast<ui::Button>(bar->leftView());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->currentTitle(), ui::localized("Back"));
+  finger().tap(ui::TouchDriver::centerOf(*back));
+  clock().advance(1);
+  drain();
+  EXPECT_EQ(nav_->topViewController(), below);
 }
 
 TEST_F(LauncherTest, TheStripsExplanationIsMadeOnceHiddenUntilItWasShown) {
