@@ -1,6 +1,7 @@
 #include "src/bus/BusScreens.h"
 
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
+#include "src/Utility/Customm/Widgets/SharedWidgetClasses.h"
 #include "src/bus/BLineCell.h"
 #include "src/bus/BLineViewController.h"
 #include "src/bus/BSDetailViewController.h"
@@ -14,6 +15,8 @@
 #include "src/bus/RealBusTimeViewController.h"
 
 void registerBusScreens() {
+  // The search and station fields of the bus screens' files are the shared text fields.
+  registerSharedWidgetClasses();
   BLineCell::registerClass();
   auto& registry = ScreenRegistry::shared();
   registry.add<RealBusTimeViewController>(RealBusTimeViewController::kClassName);

@@ -18,6 +18,7 @@
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/bus/BLineCell.h"
 #include "src/bus/BLineViewController.h"
+#include "src/bus/BStationViewController.h"
 #include "src/bus/BusRootViewController.h"
 #include "tests/src/bus/bus_screen_env.h"
 
@@ -65,6 +66,31 @@ TEST_F(LineSearchTest, TheBusHomeShowsTheLineTabWithTheOuterBarHidden) {
   drain();
   EXPECT_FALSE(nav_->isNavigationBarHidden());
   EXPECT_NE(topClass(), BusRootViewController::kClassName);
+}
+
+// The line and the stop search fields keep their placeholder and the typed
+// name off their left and right borders.
+TEST_F(LineSearchTest, SearchFieldsKeepTheirTextsOffTheBorders) {
+  useFake();
+  for (const char* name : {BLineViewController::kClassName, BStationViewController::kClassName}) {
+    SCOPED_TRACE(name);
+    auto screen = open<BusSearchPage>(name);
+    ASSERT_TRUE(screen && screen->field());
+    auto& field = *screen->field();
+    const auto bounds = field.bounds();
+    const auto placeholder = field.placeholderRectForBounds(bounds);
+    EXPECT_GE(placeholder.minX(), bounds.minX() + 5);
+    EXPECT_LE(placeholder.maxX(), bounds.maxX() - 5);
+    finger().tap(field);
+    finger().type("1");
+    ASSERT_TRUE(field.isEditing());
+    const auto typed = field.editingRectForBounds(bounds);
+    EXPECT_GE(typed.minX(), bounds.minX() + 5);
+    EXPECT_LE(typed.maxX(), bounds.maxX() - 5);
+    field.resignFirstResponder();
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(LineSearchTest, ResultsReplaceTheHistoryAndAFailureKeepsThem) {
