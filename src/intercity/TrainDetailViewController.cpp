@@ -90,6 +90,13 @@ std::shared_ptr<platform::ui::TableViewCell> TrainDetailViewController::cellForR
     add({30, 32, 80, 15}, train.startTime);
     add({141, 32, 90, 15}, train.endTime);
     add({250, 21, 70, 15}, train.duration);
+    // A bare "06:25" beside the times reads as a time of day: its caption
+    // stands above it, in the result rows' caption style.
+    if (!train.duration.empty()) {
+      auto caption = intercity::lineLabel({250, 2, 70, 15}, Font::system(13), *Color::fromHex("#9f9fa1"));
+      caption->setText(platform::ui::localized("Duration"));
+      content->addSubview(caption);
+    }
     return cell;
   }
   add({30, 8, 150, 17.5}, ip.row < int(m_pSeatMsgAry.size()) ? m_pSeatMsgAry[size_t(ip.row)] : "");

@@ -15,6 +15,7 @@
 #include "src/intercity/AirQueryRootViewController.h"
 #include "src/intercity/DayPickers.h"
 #include "src/intercity/FlightDynamicsViewController.h"
+#include "src/intercity/TrainDetailViewController.h"
 #include "src/intercity/TrainEnquiryViewController.h"
 #include "src/intercity/TrainSearhResultViewController.h"
 #include "src/intercity/TravelResultViewController.h"
@@ -163,6 +164,46 @@ void expectCaptionedDuration(const platform::ui::TableViewCell& cell, const Labe
   EXPECT_GE(shown.maxX(), textStart - 12) << "next to the duration";
   EXPECT_NEAR(shown.midY(), value.midY(), 0.5) << "on its line";
   EXPECT_GE(shown.minX(), 0);
+}
+
+// The details' duration is captioned as well: whole, above it in its own
+// column, so that it does not read as a third time of day; none without a duration.
+TEST_F(ScreenFitTest, TrainDetailsCaptionTheirDuration) {
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+    for (const std::string duration : {"06:25", ""}) {
+      SCOPED_TRACE("duration '" + duration + "'");
+      auto details = std::make_shared<TrainDetailViewController>();
+      details->getTrainDetail({{"trainNo", "D2289"}, {"stPlace", "禾沙"}, {"stTime", "06:25"},
+                               {"edPlace", "上海虹桥"}, {"edTime", "12:50"}, {"dura", duration}});
+      push(details);
+      layout();
+      auto cell = details->m_pTrainDetailTable->cellForRowAtIndexPath({0, 0});
+      ASSERT_TRUE(cell);
+      cell->layoutIfNeeded();
+      auto labelWhere = [&](const std::function<bool(const Label&)>& pred) {
+        return std::static_pointer_cast<Label>(hesha::test::findView(*cell->contentView(), [&](const auto& v) {
+          auto* label = dynamic_cast<const Label*>(&v);
+          return label && !label->isHidden() && pred(*label);
+        }));
+      };
+      auto caption = labelWhere([](const Label& l) { return l.text() == platform::ui::localized("Duration"); });
+      if (duration.empty()) {
+        EXPECT_FALSE(caption);
+      } else {
+        ASSERT_TRUE(caption);
+        EXPECT_TRUE(showsWholeOnOneLine(*caption));
+        EXPECT_TRUE(liesWithin(*caption, *cell->contentView()));
+        // The duration is the "06:25" in the right-hand column, not the departure.
+        auto value = labelWhere([&](const Label& l) { return l.text() == duration && l.frame().minX() > 200; });
+        ASSERT_TRUE(value);
+        EXPECT_NEAR(caption->frame().minX(), value->frame().minX(), 0.5) << "in the duration's column";
+        EXPECT_LE(caption->frame().maxY(), value->frame().minY() + 0.5) << "above it";
+      }
+      nav_->popToRootViewControllerAnimated(false);
+    }
+  }
 }
 
 TEST_F(ScreenFitTest, ResultRowsCaptionTheirDurationsAndShowCoachStationsWhole) {
