@@ -5,9 +5,12 @@
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/label.h"
 #include "platform/ui/nib.h"
+#include "platform/ui/tap_gesture_recognizer.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/Utility/Customm/Widgets/ViewMakers.h"
 
 using platform::base::Rect;
 
@@ -48,7 +51,10 @@ void UICustomPageController::configScrollView() {
     page->setTag(kFirstImageTag + int(i));
     page->setFrame({w * double(i), 0, w, h});
     myScrollView_->addSubview(page);
-    if (i + 1 != imageArray_.size()) continue;
+    if (i + 1 != imageArray_.size()) {
+      addNextPageHint(*page, i + 1);
+      continue;
+    }
 
     auto button = CustommButton::create(platform::ui::ButtonType::Custom);
     button->setFrame({(screen.width() - kButtonWidth) / 2, screen.height() - kButtonBottomOffset, kButtonWidth,
@@ -70,6 +76,25 @@ void UICustomPageController::configScrollView() {
   myScrollView_->setContentSize({w * double(imageArray_.size()), h});
   addSubview(myScrollView_);
   myScrollView_->scrollRectToVisible({0, 0, w, h}, false);
+}
+
+// A new user on a page without the button is told how to go on, and a tap
+// there turns the page as a swipe would.
+void UICustomPageController::addNextPageHint(platform::ui::View& page, size_t next) {
+  auto screen = platform::ui::Application::shared().screenBounds();
+  auto hint = makeLabel({0, screen.height() - kButtonBottomOffset, frame().width(), kButtonHeight},
+                        platform::render::Font::system(15), *platform::base::Color::fromHex("#0E7C72"),
+                        platform::ui::localized("Swipe or tap for the next page"),
+                        platform::render::TextAlignment::Center);
+  page.addSubview(hint);
+  std::weak_ptr<UICustomPageController> weak = sharedAs<UICustomPageController>();
+  auto tap = std::make_shared<platform::ui::TapGestureRecognizer>();
+  tap->addTarget(weak, [weak, next](platform::ui::GestureRecognizer&) {
+    auto self = weak.lock();
+    if (!self || !self->myScrollView_) return;
+    self->myScrollView_->setContentOffset({self->frame().width() * double(next), 0}, true);
+  });
+  page.addGestureRecognizer(tap);
 }
 
 void UICustomPageController::tapAction() {

@@ -1,8 +1,9 @@
 #pragma once
 // A horizontally paged row of full-size images; the last page carries the
 // "Start Loading" button, whose tap performs the action named pSel on pSender
-// (a screen with that action in its action table). With one image the row
-// does not scroll. There is no page indicator and no skip.
+// (a screen with that action in its action table). Every other page says to
+// swipe or tap for the next, and a tap on it turns to the next page. With
+// one image the row does not scroll. There is no page indicator and no skip.
 //
 // pSender is held weakly: the page view lies inside the screen it reports to.
 // Main thread only.
@@ -50,6 +51,8 @@ class UICustomPageController : public platform::ui::View, public platform::ui::S
   size_t pageCount() const { return imageArray_.size(); }
 
  private:
+  void addNextPageHint(platform::ui::View& page, size_t next);
+
   std::vector<std::shared_ptr<platform::render::Image>> imageArray_;
   std::shared_ptr<platform::ui::ScrollView> myScrollView_;
   std::shared_ptr<platform::ui::Button> startButton_;

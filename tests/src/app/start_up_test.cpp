@@ -11,6 +11,7 @@
 #include "platform/device/usage_report.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/tab_bar.h"
@@ -324,6 +325,38 @@ TEST_F(StartUpTest, StartPageImagesByScreenMode) {
     EXPECT_EQ(LodaingViewController::launchImageName(c.pixels), c.launchImage);
     EXPECT_EQ(GuideViewController::guideImageNames(c.pixels).front(), c.firstGuideImage);
   }
+}
+
+// A new user on a guide page is told how to go on, and a tap turns the page
+// as a swipe does, up to the page with the start button.
+TEST_F(StartUpTest, GuidePagesSayHowToGoOnAndATapTurnsThem) {
+  registerFrameScreens();
+  setRunningVersion("1.3");
+  auto app = launch();
+  ASSERT_TRUE(app->guidePage());
+  auto pages = app->guidePage()->pageView();
+  auto scroll = pages->myScrollView();
+  const double width = scroll->frame().width();
+  auto hintOn = [&](int page) {
+    auto shown = scroll->viewWithTag(UICustomPageController::kFirstImageTag + page);
+    return shown ? findView(*shown,
+                            [](const platform::ui::View& v) {
+                              auto* label = dynamic_cast<const platform::ui::Label*>(&v);
+                              return label && label->text() == "左滑或轻点，查看下一页";
+                            })
+                 : nullptr;
+  };
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    ASSERT_DOUBLE_EQ(scroll->contentOffset().x, width * page);
+    EXPECT_EQ(hintOn(page) != nullptr, page < 2) << "every page without the button says how to go on";
+    finger().tap({160, 240});
+    clock().advance(1);
+    drain();
+  }
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, width * 2) << "the last page stays";
+  EXPECT_TRUE(app->guidePage()) << "only the button leaves the guide";
+  waitForStartReplies();
 }
 
 TEST_F(StartUpTest, GuideWithOnePageDoesNotScrollAndCarriesTheButton) {
