@@ -11,6 +11,7 @@
 #include "platform/base/log.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bar_button_item.h"
+#include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
@@ -98,6 +99,7 @@ MessageBoxViewController::MessageBoxViewController()
       moreRow_(std::make_unique<PagedListMoreRow>()),
       waitOverlay_(std::make_unique<WaitOverlay>()) {
   outlets().bind("m_pMsgBoxTable", m_pMsgBoxTable);
+  outlets().bind("m_pEmptyLab", m_pEmptyLab);
 }
 
 MessageBoxViewController::~MessageBoxViewController() = default;
@@ -203,6 +205,7 @@ void MessageBoxViewController::handleReply(const Ticket& ticket, const Record& r
   totalNum = listedCount();
   if (totalNum > 0) isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
+  showEmptyNote();
 }
 
 void MessageBoxViewController::reloadList() {
@@ -305,11 +308,14 @@ void MessageBoxViewController::deleteReadMsg(int row) {
 void MessageBoxViewController::clearnAllMsg() {
   // Only the current user's messages go: other accounts on this device keep theirs.
   auto& store = appStore();
-  for (const auto& message : StoredMessage::listOf(store.readSqliteFile(messageTable(), 0)))
-    store.deleteMessage(messageTable(), message.noticeId);
+  const auto stored = StoredMessage::listOf(store.readSqliteFile(messageTable(), 0));
+  for (const auto& message : stored) store.deleteMessage(messageTable(), message.noticeId);
   reloadList();
   isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
+  showEmptyNote();
+  // The rows may already be gone, or never were: the tap still gets its answer.
+  showTextOnly(*this, AlertText::key(stored.empty() ? "No messages yet." : "All messages cleared."));
 }
 
 // ---- table ----
@@ -353,6 +359,7 @@ void MessageBoxViewController::commitEditingStyle(TableView& table, platform::ui
     table.reloadData();
   else
     table.deleteRowsAtIndexPaths({indexPath}, platform::ui::TableViewRowAnimation::Fade);
+  showEmptyNote();
 }
 
 void MessageBoxViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
@@ -372,4 +379,8 @@ void MessageBoxViewController::scrollViewDidEndDragging(platform::ui::ScrollView
 void MessageBoxViewController::showProgress() { waitOverlay_->show(view()); }
 
 void MessageBoxViewController::hideProgress() { waitOverlay_->hide(); }
+
+void MessageBoxViewController::showEmptyNote() {
+  if (m_pEmptyLab) m_pEmptyLab->setHidden(listedCount() > 0);
+}
 

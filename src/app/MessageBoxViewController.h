@@ -9,7 +9,8 @@
 //
 // Opening a message marks it read and follows its jump code (the box itself,
 // the travel secretary, the bus home while its tile is on, or a web
-// address); a swipe deletes one message; "Clear" empties the box. Deletes,
+// address); a swipe deletes one message; "Clear" empties the box and says
+// so in a short text. An empty box says it has no messages. Deletes,
 // clears and read marks touch only the current user's messages, and the
 // unread count is counted again from the stored states after each of them.
 //
@@ -32,6 +33,9 @@
 #include "src/app/PagedListMoreRow.h"
 
 class WaitOverlay;
+namespace platform::ui {
+class Label;
+}
 
 class MessageBoxViewController : public BasicViewController,
                                  public platform::ui::TableViewDataSource,
@@ -112,8 +116,11 @@ class MessageBoxViewController : public BasicViewController,
   void storeUnreadCount(int count);
   void showProgress();
   void hideProgress();
+  // The note over an empty list: shown once the box is known to hold nothing.
+  void showEmptyNote();
 
   std::shared_ptr<platform::ui::TableView> m_pMsgBoxTable;
+  std::shared_ptr<platform::ui::Label> m_pEmptyLab;
   std::vector<StoredMessage> messages_;
   std::unique_ptr<PagedListMoreRow> moreRow_;
   std::unique_ptr<WaitOverlay> waitOverlay_;

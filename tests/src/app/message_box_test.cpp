@@ -3,6 +3,7 @@
 // of two accounts sharing one device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <tuple>
 #include <vector>
@@ -269,6 +270,39 @@ TEST_F(MessageBoxTest, TwoAccountsOnOneDeviceKeepTheirOwnMessagesAndCounts) {
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(textOf(kept[0], "msgState"), "0");
   EXPECT_EQ(textOf(kept[1], "msgState"), "1");
+}
+
+// An empty box says it has no messages, and "Clear" answers every tap: the
+// box it emptied says so, and so does a box that had nothing to clear.
+TEST_F(MessageBoxTest, AnEmptyBoxSaysSoAndClearAlwaysAnswers) {
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  const std::string method = fakePath(factory()->getLocalCfg()->getMsgBoxQuery());
+  auto shown = [this](const std::string& text) {
+    auto texts = visibleTexts();
+    return std::count(texts.begin(), texts.end(), text);
+  };
+  fake.on(method, FakeReply::json(msgReply({{1, "第一条", 1, ""}, {2, "第二条", 1, ""}})));
+  logIn("1001");
+  auto box = openBox();
+  ASSERT_EQ(rows(*box), 3);
+  EXPECT_EQ(shown("No messages yet."), 0);
+  ASSERT_TRUE(tapText("Clear"));
+  EXPECT_EQ(rows(*box), 0);
+  EXPECT_EQ(shown("All messages cleared."), 1);
+  EXPECT_EQ(shown("No messages yet."), 1) << "the emptied box";
+  nav_->popToRootViewControllerAnimated(false);
+  clock().advance(2);  // the short text goes by itself
+  drain();
+
+  // A new user: nothing stored, nothing delivered.
+  fake.on(method, FakeReply::json(msgReply({})));
+  logIn("1002");
+  box = openBox();
+  EXPECT_EQ(rows(*box), 0);
+  EXPECT_EQ(shown("No messages yet."), 1);
+  ASSERT_TRUE(tapText("Clear"));
+  EXPECT_EQ(shown("No messages yet."), 2) << "the note and the short text answering the tap";
 }
 
 TEST_F(MessageBoxTest, AFailedPageTakesItsNumberBackAndOnlyOnePageLoadsAtATime) {
