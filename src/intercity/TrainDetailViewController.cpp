@@ -1,5 +1,6 @@
 #include "src/intercity/TrainDetailViewController.h"
 
+#include "platform/render/text_layout.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
@@ -93,7 +94,9 @@ std::shared_ptr<platform::ui::TableViewCell> TrainDetailViewController::cellForR
     // A bare "06:25" beside the times reads as a time of day: its caption
     // stands above it, in the result rows' caption style.
     if (!train.duration.empty()) {
-      auto caption = intercity::lineLabel({250, 2, 70, 15}, Font::system(13), *Color::fromHex("#9f9fa1"));
+      const auto font = Font::system(12);
+      const double line = platform::render::measureText("禾", font).height;
+      auto caption = intercity::lineLabel({250, 0, 70, line}, font, *Color::fromHex("#9f9fa1"));
       caption->setText(platform::ui::localized("Duration"));
       content->addSubview(caption);
     }
