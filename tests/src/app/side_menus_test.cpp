@@ -27,6 +27,7 @@
 #include "src/app/LoginViewController.h"
 #include "src/app/MessageBoxViewController.h"
 #include "src/app/UICustommPagePush.h"
+#include "src/bus/BusFrame.h"
 #include "src/bus/BusScreens.h"
 #include "src/nearby/NearbyScreens.h"
 #include "tests/src/app/home_frame_fixture.h"
@@ -284,6 +285,21 @@ TEST_F(LeftMenuTest, ALoginFromTheMenuBringsTheBadgeTheStripAndTheRowAsked) {
   registerStandIn("FavoriteViewController");
   registerNearbyScreens();
   registerBusScreens();
+  // The strip asks the home to show it, as the start-up wires it.
+  struct HomeFrame : BusFrame {
+    void refreshMainPage() override {
+      if (auto app = ExamplesOfobjects::getMainDelegate()) app->refreshMainPage();
+    }
+    std::shared_ptr<platform::ui::View> getBusOptionPage() override {
+      auto app = ExamplesOfobjects::getMainDelegate();
+      return app ? app->getBusOptionPage() : nullptr;
+    }
+  };
+  const auto previousFrame = setBusFrame(std::make_shared<HomeFrame>());
+  struct Restore {
+    std::shared_ptr<BusFrame> frame;
+    ~Restore() { setBusFrame(frame); }
+  } restore{previousFrame};
   signIn("hesha", "hesha2024", /*refusalFails=*/false);
   launchWith({{"0", "1", "WeatherSecretary", "小秘书", "100"}, {"1", "3", "BusRootViewController", "Bus", "101"}});
   auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(ClassFactory::getInstance()->getBadgeView());
