@@ -151,7 +151,9 @@ std::vector<TourStep> parcel() {
        [](T& t) {
          return parcelPage(t, "result.html?company=%E7%A6%BE%E9%A3%8E%E5%BF%AB%E9%80%92&no=HS1000000001", "查询结果");
        }},
-      {"742-parcel-outlets", false, [](T& t) { return parcelPage(t, "outlets.html", "网点查询"); }},
+      // Back to the index by the site's own hop, which brings the bar back; then its outlets.
+      {"742-parcel-outlets", false,
+       [](T& t) { return parcelPage(t, "home", "快递查询") && parcelPage(t, "outlets.html", "网点查询"); }},
   };
 }
 
