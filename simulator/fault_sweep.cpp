@@ -151,6 +151,9 @@ const std::map<std::string, std::string, std::less<>>& quietMethods() {
       {"Hesha_BusLineStation_AllFavQuery",
        "the home card's favourite stops, asked behind the home; a failed list empties the strip's stops and the "
        "strip goes when nothing is left"},
+      {"Hesha_MsgBox_Query/home",
+       "the unread count of a user who has just logged in, asked behind the home; the badge keeps what it showed "
+       "and the box asks again as it opens"},
       {"Hesha_BusTime_Query/home",
        "the home card's next buses, asked behind the home; the strip's items keep their placeholders"},
       {"Hesha_VersionUpdateTime_Query",
