@@ -197,7 +197,7 @@ std::string codeIn(const Mail& mail) {
   return {};
 }
 
-constexpr const char* kWrongLogin = "密码错误或账号不存在。";
+const std::string kWrongLogin = "密码错误或账号不存在。";
 std::string lockedFor(const std::string& wait) { return "密码错误次数过多，请" + wait + "后再试"; }
 
 // A guesser with a new address every two guesses is never locked by its own
