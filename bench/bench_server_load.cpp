@@ -139,9 +139,15 @@ BENCHMARK(BM_CatalogueBesideRoutes)->Arg(0)->Arg(8)->UseRealTime()->Unit(benchma
 double residentMB() { return hesha::bench::residentKb() / 1024.0; }
 
 // A bare connection to the server, with `request` sent on it; -1 when it cannot be made.
-int connectTo(int port, const std::string& request) {
+// Client n connects from one of 200 loopback addresses (127.0.0.2 and on), as
+// many clients do, each under the server's bound for one address.
+int connectTo(int port, const std::string& request, int n) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 2 + static_cast<std::uint32_t>(n % 200));
+  ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -191,7 +197,7 @@ void connectionsMemory(benchmark::State& state, const std::string& ask) {
     const double before = residentMB();
     std::vector<int> fds;
     for (int i = 0; i < state.range(0); ++i)
-      if (int fd = connectTo(s.sim->port(), ask); fd >= 0) fds.push_back(fd);
+      if (int fd = connectTo(s.sim->port(), ask, i); fd >= 0) fds.push_back(fd);
     if (ask.empty())  // accepted, or refused past the bound
       std::this_thread::sleep_for(std::chrono::seconds(2));
     else

@@ -1,5 +1,6 @@
 #include "server/account_support.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace citysim {
@@ -54,6 +55,61 @@ std::int64_t createAccount(Store& store, const Account& account, std::int64_t cr
       .bind(6, created)
       .run();
   return store.lastInsertId();
+}
+
+const HeldCounts::Count* HeldCounts::find(const std::string& key) const {
+  auto it = counts_.find(key);
+  return it == counts_.end() ? nullptr : &it->second;
+}
+
+std::int64_t HeldCounts::heldFor(const std::string& key, std::int64_t now) const {
+  const Count* c = find(key);
+  return c ? std::max<std::int64_t>(0, c->heldUntil - now) : 0;
+}
+
+void HeldCounts::count(const std::string& key, std::int64_t now, int ceiling, std::int64_t window) {
+  update(key, now, [&](Count& c) {
+    if (c.count == 0 || now - c.since >= window) c = Count{0, now, now, 0};
+    if (++c.count >= ceiling) c.heldUntil = c.since + window;
+  });
+}
+
+void HeldCounts::erase(const std::string& key) {
+  auto it = counts_.find(key);
+  if (it == counts_.end()) return;
+  unindex(it);
+  counts_.erase(it);
+}
+
+HeldCounts::Counts::iterator HeldCounts::entry(const std::string& key, std::int64_t now) {
+  if (auto it = counts_.find(key); it != counts_.end()) return it;
+  if (counts_.size() >= mostKept_ && !counts_.empty()) {
+    // Holds that have ended make their keys free again.
+    while (!held_.empty() && held_.begin()->first <= now) {
+      auto ended = counts_.find(*held_.begin()->second);
+      held_.erase(held_.begin());
+      free_.emplace(ended->second.last, &ended->first);
+    }
+    Order& from = free_.empty() ? held_ : free_;
+    auto gone = counts_.find(*from.begin()->second);
+    from.erase(from.begin());
+    counts_.erase(gone);
+  }
+  auto it = counts_.emplace(key, Count{}).first;
+  index(it, now);
+  return it;
+}
+
+void HeldCounts::index(Counts::iterator it, std::int64_t now) {
+  if (it->second.heldUntil > now)
+    held_.emplace(it->second.heldUntil, &it->first);
+  else
+    free_.emplace(it->second.last, &it->first);
+}
+
+void HeldCounts::unindex(Counts::iterator it) {
+  free_.erase({it->second.last, &it->first});
+  held_.erase({it->second.heldUntil, &it->first});
 }
 
 platform::base::Record loginResult(const Account& account) {

@@ -91,7 +91,7 @@ struct CitySim::Impl {
     seedSampleUsers(store, city, options.seed, now());
     addSystemMethods(router, store);
     addMapSearch(router, store, city);
-    addAccountMethods(router, {store, sessions, mailbox, now, shareIssuerSecret});
+    addAccountMethods(router, {store, sessions, mailbox, now, shareIssuerSecret, options.accountLimits});
     const std::filesystem::path mapsDir = options.mapsDir.empty() ? defaultMapsDir() : options.mapsDir;
     auto traffic = loadTraffic(mapsDir / "hesha.citypack", options.seed);
     const RoadLookup roads = roadLookupOf(traffic, now);

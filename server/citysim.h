@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/record.h"
+#include "server/account_support.h"
 #include "server/mailbox.h"
 #include "server/router.h"
 #include "server/sample_city.h"
@@ -52,6 +53,9 @@ struct CitySimOptions {
   // server awaits it (on a kept-alive connection: from the previous reply);
   // a connection that takes longer is closed.
   double requestSeconds = 10;
+  // How many wrong passwords and codes are heard, and how often codes may be
+  // asked for (server/account_support.h).
+  AccountLimits accountLimits{};
 };
 
 // One request as it comes off the wire, before anything in it is decoded.

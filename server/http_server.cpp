@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace citysim {
@@ -199,11 +200,12 @@ Part applyRange(Reply& reply, std::string_view range, std::string_view ifRange) 
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(Serve serve, double requestSeconds, std::size_t maxConnections)
+  Impl(Serve serve, double requestSeconds, std::size_t maxConnections, std::size_t maxPerAddress)
       : serve(std::move(serve)),
         requestTime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(requestSeconds))),
         maxConnections(maxConnections),
+        maxPerAddress(maxPerAddress),
         workers(std::max(8u, std::thread::hardware_concurrency())) {}
 
   void accept();
@@ -211,6 +213,7 @@ struct HttpServer::Impl {
   const Serve serve;
   const std::chrono::steady_clock::duration requestTime;
   const std::size_t maxConnections;
+  const std::size_t maxPerAddress;
   int port = 0;  // bound
   // Counted by the connections themselves, which may outlive io's threads:
   // declared before io, so that they are still there when io's destruction
@@ -219,6 +222,7 @@ struct HttpServer::Impl {
   std::mutex closing;
   std::condition_variable closed;  // a connection has gone
   std::size_t mostSinceTrim = 0;   // connections at once since the memory was last handed back; under closing
+  std::unordered_map<std::string, std::size_t> byAddress;  // connections served, by the address they come from; under closing
   // Handlers of io and jobs of workers hold this object by reference: it is
   // destroyed only after both have stopped. The members go in reverse order,
   // so the connections that unrun jobs and handlers still hold close their
@@ -237,18 +241,18 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   // The server has counted it already (open or refusing); it counts itself out when it goes.
-  Connection(tcp::socket socket, HttpServer::Impl& server, bool refused)
-      : stream_(std::move(socket)), server_(server), refused_(refused) {
-    beast::error_code ec;
-    auto from = stream_.socket().remote_endpoint(ec);
-    if (!ec) peer_ = from.address().to_string();
-  }
+  Connection(tcp::socket socket, std::string peer, HttpServer::Impl& server, bool refused)
+      : stream_(std::move(socket)), server_(server), refused_(refused), peer_(std::move(peer)) {}
   ~Connection() {
     server_.held -= held_;
     bool trim = false;
     {
       std::lock_guard lock(server_.closing);
       --(refused_ ? server_.refusing : server_.open);
+      if (!refused_) {
+        auto from = server_.byAddress.find(peer_);
+        if (from != server_.byAddress.end() && --from->second == 0) server_.byAddress.erase(from);
+      }
       if (server_.open == 0 && server_.refusing == 0 && server_.mostSinceTrim >= kTrimAfter) {
         server_.mostSinceTrim = 0;
         trim = true;
@@ -555,17 +559,24 @@ void HttpServer::Impl::accept() {
     if (!ec) {
       // Small replies would otherwise wait for the client's delayed acknowledgement.
       socket.set_option(tcp::no_delay(true), ec);
-      // Accepts come one at a time, so the bound is never passed; a
+      beast::error_code unknown;
+      const auto from = socket.remote_endpoint(unknown);
+      std::string peer = unknown ? std::string() : from.address().to_string();
+      // Accepts come one at a time, so the bounds are never passed; a
       // connection counts itself out when it goes.
-      const bool served = open < maxConnections;
-      if (served || refusing < kMostRefusing) {
-        {
-          std::lock_guard lock(closing);
+      bool served = false, answered = false;
+      {
+        std::lock_guard lock(closing);
+        auto same = byAddress.find(peer);
+        served = open < maxConnections && (same == byAddress.end() || same->second < maxPerAddress);
+        answered = served || refusing < kMostRefusing;
+        if (served) ++byAddress[peer];
+        if (answered) {
           ++(served ? open : refusing);
           mostSinceTrim = std::max(mostSinceTrim, open + refusing);
         }
-        std::make_shared<Connection>(std::move(socket), *this, !served)->start();
       }
+      if (answered) std::make_shared<Connection>(std::move(socket), std::move(peer), *this, !served)->start();
       // Past both the socket closes here, unanswered.
     }
     accept();
@@ -573,7 +584,7 @@ void HttpServer::Impl::accept() {
 }
 
 std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds,
-                                               std::size_t maxConnections) {
+                                               std::size_t maxConnections, std::size_t maxPerAddress) {
   // Every connection is a file: a bound the process cannot open would end in
   // failing accepts rather than a refusal.
   rlimit files{};
@@ -582,7 +593,8 @@ std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double req
     maxConnections =
         std::min(maxConnections, room > kSpareFiles + kMostRefusing ? room - kSpareFiles - kMostRefusing : 1);
   }
-  auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds, std::max<std::size_t>(1, maxConnections));
+  auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds, std::max<std::size_t>(1, maxConnections),
+                                     std::max<std::size_t>(1, maxPerAddress));
   try {
     const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
     impl->acceptor.open(at.protocol());

@@ -14,8 +14,8 @@
 // What the connections hold is bounded too: a file reply goes out from disk
 // as the peer takes it, never copied into memory; an idle connection keeps no
 // buffer; and at most maxConnections are served at once (fewer when the
-// process may not open that many files): one past them is answered 503 and
-// closed.
+// process may not open that many files), at most maxPerAddress of them from
+// one address: one past either is answered 503 and closed.
 //
 // Threads: listen() and the destructor belong to the owner's thread; serve
 // runs on the worker threads, several at a time; load() on any thread.
@@ -27,8 +27,11 @@
 
 namespace citysim {
 
-// Connections served at once, unless listen() is given another bound.
+// Connections served at once, and from one address, unless listen() is
+// given other bounds. One client that opens connections without end holds
+// no more than its share: the others are still served.
 inline constexpr std::size_t kMaxConnections = 2048;
+inline constexpr std::size_t kMaxConnectionsPerAddress = 64;
 
 class HttpServer {
  public:
@@ -37,7 +40,8 @@ class HttpServer {
   // Listens on 127.0.0.1:port (0: a free port) and serves until destroyed;
   // nothing when the port cannot be bound.
   static std::unique_ptr<HttpServer> listen(int port, Serve serve, double requestSeconds,
-                                            std::size_t maxConnections = kMaxConnections);
+                                            std::size_t maxConnections = kMaxConnections,
+                                            std::size_t maxPerAddress = kMaxConnectionsPerAddress);
   // Stops listening, closes every connection and waits for the running handlers.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;

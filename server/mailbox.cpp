@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/store/append_log.h"
+#include "platform/store/atomic_file.h"
 
 namespace citysim {
 
@@ -26,6 +27,22 @@ void Mailbox::send(const Mail& mail) {
   std::lock_guard guard(mutex_);
   if (!platform::store::appendLine(file_, line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
     throw std::runtime_error("cannot write the mailbox");
+}
+
+void Mailbox::forgetBefore(std::int64_t sent) {
+  std::lock_guard guard(mutex_);
+  std::string kept;
+  bool dropped = false;
+  for (const std::string& line : platform::store::readLines(file_)) {
+    auto record = nlohmann::json::parse(line, nullptr, false);
+    const auto at = record.is_object() ? record.find("sent") : record.end();
+    if (at != record.end() && at->is_number_integer() && at->get<std::int64_t>() < sent) {
+      dropped = true;
+      continue;
+    }
+    kept.append(line).push_back('\n');
+  }
+  if (dropped && !platform::store::writeFileAtomically(file_, kept)) throw std::runtime_error("cannot write the mailbox");
 }
 
 std::vector<Mail> Mailbox::all() const {

@@ -29,6 +29,9 @@ class Mailbox {
 
   // Appends one mail. Throws when the file cannot be written.
   void send(const Mail& mail);
+  // Drops the mails sent before `sent` (seconds since the epoch), so that the
+  // file keeps only recent mail. Throws when the file cannot be rewritten.
+  void forgetBefore(std::int64_t sent);
   // Every mail sent so far, oldest first; unreadable lines are skipped.
   std::vector<Mail> all() const;
   // The mails to one address (compared without regard to ASCII case).

@@ -1,6 +1,8 @@
 #include "server/method_support.h"
 
 #include <fmt/core.h>
+#include <unicode/utf.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -59,6 +61,36 @@ std::string_view trimmed(std::string_view text) {
   auto first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string foldedCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+bool isText(std::string_view text) {
+  const auto size = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < size;) {
+    UChar32 c;
+    U8_NEXT(text.data(), i, size, c);
+    if (c <= 0 || U_IS_UNICODE_NONCHAR(c)) return false;
+  }
+  return true;
+}
+
+bool holdsOnlyText(const Record& value) {
+  if (value.is_string()) return isText(value.get_ref<const std::string&>());
+  if (value.is_array()) return std::all_of(value.begin(), value.end(), holdsOnlyText);
+  if (!value.is_object()) return true;
+  for (const auto& [name, inner] : value.items())
+    if (!isText(name) || !holdsOnlyText(inner)) return false;
+  return true;
+}
+
+Reply notText(std::string_view name) {
+  return Reply::failure(isText(name) ? "参数" + std::string(name) + "含有无效的字符" : "请求参数含有无效的字符", 400);
 }
 
 std::string cityDateTime(std::int64_t epochSeconds) {

@@ -43,6 +43,19 @@ bool isNullIsland(double lat, double lon);
 
 // Text without blanks (spaces, tabs, line breaks) at either end.
 std::string_view trimmed(std::string_view text);
+// Text with its ASCII capitals made small: how login names and e-mail
+// addresses compare.
+std::string foldedCase(std::string_view text);
+
+// Well-formed UTF-8 without a NUL or a noncharacter (U+FFFF and its kind,
+// which are not for exchange and which some programs take for an end
+// mark): what a text field of the app can send.
+bool isText(std::string_view text);
+// Whether every name and text inside a JSON value, at any depth, is text.
+bool holdsOnlyText(const platform::base::Record& value);
+// The 400 refusal of a parameter that holds what is no text, naming it when
+// the name itself is text.
+Reply notText(std::string_view name);
 
 // "yyyy-MM-dd HH:mm:ss" in the city's time zone (GMT+8).
 std::string cityDateTime(std::int64_t epochSeconds);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "server/account_support.h"
 #include "server/mailbox.h"
 #include "server/router.h"
 #include "server/sample_city.h"
@@ -34,6 +35,7 @@ struct AccountContext {
   // Secret that social-network access tokens are signed with; empty refuses
   // every social-network login.
   std::string shareIssuerSecret;
+  AccountLimits limits{};
 };
 
 // Login (also through a social network), logout, registration, profile change

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unicode/utf.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,27 +10,11 @@
 
 #include "platform/base/log.h"
 #include "server/fault_plan.h"
+#include "server/method_support.h"
 
 namespace citysim {
 
 using platform::base::Record;
-
-namespace {
-
-// Well-formed UTF-8 without a NUL or a noncharacter (U+FFFF and its kind,
-// which are not for exchange and which some programs take for an end
-// mark): what a text field of the app can send.
-bool isText(std::string_view text) {
-  const auto size = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < size;) {
-    UChar32 c;
-    U8_NEXT(text.data(), i, size, c);
-    if (c <= 0 || U_IS_UNICODE_NONCHAR(c)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::shared_ptr<const ReplyFile> ReplyFile::open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -185,8 +167,7 @@ Reply Router::handle(const Request& request) const {
   if (route->second.httpMethod != request.httpMethod) return Reply::failure("不支持该请求方式", 405);
   if (route->second.checksText)
     for (const auto& [name, value] : request.params)
-      if (!isText(name) || !isText(value))
-        return Reply::failure(isText(name) ? "参数" + name + "含有无效的字符" : "请求参数含有无效的字符", 400);
+      if (!isText(name) || !isText(value)) return notText(name);
   return faults_->answer(route->second.key, [&] {
     try {
       return route->second.handler ? route->second.handler(request) : dispatch(request);

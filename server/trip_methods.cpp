@@ -226,6 +226,7 @@ Reply saveTrip(const Request& request, Store& store, const std::string& type) {
   if (!isWeekdayMask(mask)) return refuse("出行日须为7位0或1，自周一起");
   if (!isClockTime(time)) return refuse("出发时间须为HH:mm");
   Record sent = Record::parse(request.param("coltroads", "[]"), nullptr, false);
+  if (!holdsOnlyText(sent)) return notText("coltroads");
   if (!sent.is_array()) return refuse("途经路段格式有误");
   if (sent.size() > kMaxTripRoads) return refuse("途经路段最多30条");
   Record roads = Record::array();
@@ -369,6 +370,7 @@ void addTripPlanningMethods(Router& router, TripContext context) {
   router.on("Hesha_Road_Add", [&store, now = context.now, roads = context.roads](const Request& request) {
     if (!request.user) return loginLapsed({{"success", false}});
     Record sent = Record::parse(request.param("ROADS_JSON"), nullptr, false);
+    if (!holdsOnlyText(sent)) return notText("ROADS_JSON");
     if (sent.is_object()) sent = Record::array({sent});
     if (!sent.is_array() || sent.empty()) return Reply::failure("收藏的路段格式有误");
     for (const auto& road : sent) {

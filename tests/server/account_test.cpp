@@ -176,6 +176,114 @@ TEST_F(UserCenterTest, UnknownAndKnownNamesGetTheSameRefusals) {
   EXPECT_NE(known.back().second.find("分钟后再试"), std::string::npos) << known.back().second;
 }
 
+// Everything that is logged while a test runs.
+std::mutex gLogMutex;
+std::string gLog;
+void captureLog(platform::base::LogLevel, std::string_view text) {
+  std::lock_guard guard(gLogMutex);
+  gLog.append(text).push_back('\n');
+}
+
+// The first run of six digits in the mail.
+std::string codeIn(const Mail& mail) {
+  const std::string& body = mail.body;
+  for (size_t start = 0, end; start < body.size(); start = end + 1) {
+    start = body.find_first_of("0123456789", start);
+    if (start == std::string::npos) break;
+    end = body.find_first_not_of("0123456789", start);
+    if (end == std::string::npos) end = body.size();
+    if (end - start == 6) return body.substr(start, 6);
+  }
+  return {};
+}
+
+const std::string kWrongLogin = "密码错误或账号不存在。";
+std::string lockedFor(const std::string& wait) { return "密码错误次数过多，请" + wait + "后再试"; }
+
+// A guesser with a new address every two guesses is never locked by its own
+// misses, but meets the name's ceiling: past it the name is closed to every
+// address it has not logged in from, a name no account has alike, until the
+// window ends or the owner resets the password. The owner's own device goes
+// on logging in.
+TEST_F(UserCenterTest, AGuesserWithManyAddressesMeetsTheNamesCeilingAndTheOwnerGoesOn) {
+  AccountLimits limits;
+  limits.nameMisses = 8;
+  limits.nameWindow = 3600;
+  restartWith(limits);
+  ASSERT_TRUE(succeeded(client().login(kCitizen, kCitizenPassword))) << "the owner's device";
+
+  auto distributed = [&](const char* name, int firstAddress) {
+    std::vector<std::pair<int, std::string>> seen;
+    for (int i = 0; i <= 8; ++i) {
+      // Eight misses, then the right password from one more address.
+      Client guesser = clientFrom("127.0.0." + std::to_string(firstAddress + i / 2));
+      guesser.login(name, i < 8 ? "guess" + std::to_string(i) : kCitizenPassword);
+      seen.emplace_back(guesser.status(), guesser.lastBody());
+    }
+    return seen;
+  };
+  const auto known = distributed(kCitizen, 10);
+  EXPECT_EQ(distributed("nobody", 20), known) << "a name no account has is closed alike";
+  EXPECT_EQ(Record::parse(known[7].second)["message"], kWrongLogin);
+  EXPECT_EQ(Record::parse(known.back().second)["message"], lockedFor("60分钟")) << "closed to a new address";
+
+  EXPECT_TRUE(succeeded(client().login(kCitizen, kCitizenPassword))) << "the owner's device is heard";
+  EXPECT_FALSE(succeeded(clientFrom("127.0.0.30").login(kCitizen, kCitizenPassword)));
+  clock().advance(3600);
+  EXPECT_TRUE(succeeded(clientFrom("127.0.0.30").login(kCitizen, kCitizenPassword))) << "the window has ended";
+
+  // Closed again; the owner proves the mailbox from a new device and logs in there.
+  for (int i = 0; i < 8; ++i) clientFrom("127.0.0." + std::to_string(40 + i)).login(kCitizen, "guess");
+  Client newPhone = clientFrom("127.0.0.50");
+  ASSERT_TRUE(succeeded(newPhone.call("Hesha_User_SendValidationCode", {{"email", "citizen@hesha-city.cn"}})));
+  const std::string code = codeIn(sim_->mailbox().to("citizen@hesha-city.cn").back());
+  ASSERT_TRUE(succeeded(newPhone.call("Hesa_User_ResetUserPwd", {{"email", "citizen@hesha-city.cn"},
+                                                                 {"password", md5Hex("fresh_2025")},
+                                                                 {"validationCode", code}})));
+  EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025")));
+}
+
+// One address trying name after name meets the address's ceiling: past it
+// the address is heard for no name that has not logged in from there, until
+// the window ends. Names longer than any login name are refused uncounted.
+TEST_F(UserCenterTest, AnAddressTryingManyNamesMeetsItsCeiling) {
+  AccountLimits limits;
+  limits.addressMisses = 6;
+  limits.addressWindow = 3600;
+  restartWith(limits);
+
+  Client longNames = clientFrom("127.0.0.7");
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& name : {std::string(11, 'a'), std::string(4000, 'x'), std::string("十一个字的用户名太长了")})
+      EXPECT_EQ(longNames.login(name, "guess")["message"], kWrongLogin);
+  EXPECT_TRUE(succeeded(longNames.login(kWalker, kWalkerPassword))) << "nine long names, none counted";
+
+  Client home = clientFrom("127.0.0.8");
+  ASSERT_TRUE(succeeded(home.login(kCitizen, kCitizenPassword)));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(home.login("name" + std::to_string(i), "guess")["message"], kWrongLogin);
+  EXPECT_EQ(home.login(kWalker, kWalkerPassword)["message"], lockedFor("60分钟"));
+  EXPECT_EQ(home.login("name9", "guess")["message"], lockedFor("60分钟"));
+  EXPECT_TRUE(succeeded(home.login(kCitizen, kCitizenPassword))) << "a name that has logged in from there";
+  EXPECT_TRUE(succeeded(clientFrom("127.0.0.9").login(kWalker, kWalkerPassword))) << "another address";
+  clock().advance(3600);
+  EXPECT_TRUE(succeeded(home.login(kWalker, kWalkerPassword)));
+}
+
+// A full table of misses makes room by forgetting misses, never a lock still
+// running: a guesser cannot free its own lock with misses under other names.
+TEST_F(UserCenterTest, AFloodOfOtherNamesFreesNoLock) {
+  AccountLimits limits;
+  limits.mostTracked = 20;
+  limits.addressMisses = 1000;
+  restartWith(limits);
+  Client guesser = clientFrom("127.0.0.2");
+  for (int i = 0; i < 5; ++i) guesser.login(kCitizen, "guess");
+  for (int i = 0; i < 3 * 20; ++i) EXPECT_EQ(guesser.login("flood" + std::to_string(i), "guess")["message"], kWrongLogin);
+  EXPECT_EQ(guesser.login(kCitizen, kCitizenPassword)["message"], lockedFor("1分钟"));
+  clock().advance(60);
+  EXPECT_TRUE(succeeded(guesser.login(kCitizen, kCitizenPassword))) << "the lock ends when it would have";
+}
+
 TEST_F(UserCenterTest, AUserKeepsOnlyTheNewestSessions) {
   std::vector<Client> phones;
   for (int i = 0; i < Sessions::kMostPerUser + 2; ++i) phones.push_back(loggedIn(kCitizen, kCitizenPassword));
@@ -438,36 +546,17 @@ TEST_F(UserCenterTest, SocialTokensComeOnlyFromTheNetworksEndpoint) {
   EXPECT_TRUE(app.loggedIn());
 }
 
-// Everything that is logged while a test runs.
-std::mutex gLogMutex;
-std::string gLog;
-void captureLog(platform::base::LogLevel, std::string_view text) {
-  std::lock_guard guard(gLogMutex);
-  gLog.append(text).push_back('\n');
-}
-
-// The first run of six digits in the mail.
-std::string codeIn(const Mail& mail) {
-  const std::string& body = mail.body;
-  for (size_t start = 0, end; start < body.size(); start = end + 1) {
-    start = body.find_first_of("0123456789", start);
-    if (start == std::string::npos) break;
-    end = body.find_first_not_of("0123456789", start);
-    if (end == std::string::npos) end = body.size();
-    if (end - start == 6) return body.substr(start, 6);
-  }
-  return {};
-}
-
 TEST_F(UserCenterTest, PasswordRecoveryMailsASingleUseCode) {
   platform::base::setLogSink(captureLog);
   const std::string address = "citizen@hesha-city.cn", newPassword = md5Hex("fresh_2025");
   Client phone = loggedIn(kCitizen, kCitizenPassword);  // an older session of the same account
 
-  // Unknown and malformed addresses get no code and no mail.
-  for (const char* email : {"nobody@hesha-city.cn", "not-an-address", ""}) {
+  // Malformed addresses are refused; an address of no account is answered
+  // as an account's is, and no mail goes out.
+  for (const char* email : {"not-an-address", ""}) {
     EXPECT_FALSE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", email}}))) << email;
   }
+  EXPECT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", "nobody@hesha-city.cn"}})));
   EXPECT_TRUE(sim_->mailbox().all().empty());
 
   Client app = client();
@@ -537,6 +626,136 @@ TEST_F(UserCenterTest, ValidationCodeExpiresAndOnlyTheNewestCounts) {
   clock().advance(9 * 60);
   EXPECT_TRUE(reset(last));
   EXPECT_TRUE(succeeded(client().login(kWalker, "later_2025")));
+}
+
+std::string wrongCode(const std::string& code) { return code == "000000" ? "000001" : "000000"; }
+
+// Guessing codes: a code takes five wrong tries, and the account takes
+// `codeMisses` over all its codes; past them not even the right code is
+// heard until the window ends.
+TEST_F(UserCenterTest, GuessingCodesMeetsTheAccountsCeilingAcrossCodes) {
+  AccountLimits limits;
+  limits.codeMisses = 12;
+  limits.codeMissWindow = 3600;
+  limits.codesPerAddress = limits.codesPerEmail = 100;
+  restartWith(limits);
+  const std::string address = "xiaoming@hesha-city.cn";
+  Client guesser = clientFrom("127.0.0.2");
+  auto newCode = [&] {
+    EXPECT_TRUE(succeeded(guesser.call("Hesha_User_SendValidationCode", {{"email", address}})));
+    return codeIn(sim_->mailbox().to(address).back());
+  };
+  auto reset = [&](const std::string& code) {
+    return guesser.call("Hesa_User_ResetUserPwd",
+                        {{"email", address}, {"password", md5Hex("taken_2025")}, {"validationCode", code}});
+  };
+  int judged = 0;
+  for (int round = 0; round < 4; ++round) {
+    const std::string code = newCode();
+    for (int i = 0; i < 5; ++i) judged += reset(wrongCode(code))["message"] == "验证码错误";
+  }
+  EXPECT_EQ(judged, 12);
+  const std::string right = newCode();
+  Record refused = reset(right);
+  EXPECT_FALSE(succeeded(refused));
+  EXPECT_EQ(refused["message"], "验证码错误次数过多，请60分钟后再试");
+  EXPECT_TRUE(succeeded(client().login(kWalker, kWalkerPassword))) << "the password is unchanged";
+
+  clock().advance(3600);
+  EXPECT_TRUE(succeeded(reset(newCode())));
+  EXPECT_TRUE(succeeded(client().login(kWalker, "taken_2025")));
+}
+
+// Codes are asked for only so often from one address and for one mailbox,
+// whoever asks; the window's end lets them through again.
+TEST_F(UserCenterTest, CodesAreAskedForOnlySoOftenFromOneAddressAndForOneMailbox) {
+  AccountLimits limits;
+  limits.codesPerAddress = 3;
+  limits.codesPerEmail = 2;
+  limits.codeRequestWindow = 3600;
+  restartWith(limits);
+  struct Ask {
+    const char* from;
+    const char* email;
+    bool sent;
+  };
+  auto run = [&](const std::vector<Ask>& asks) {
+    for (const auto& a : asks) {
+      Client app = clientFrom(a.from);
+      Record reply = app.call("Hesha_User_SendValidationCode", {{"email", a.email}});
+      EXPECT_EQ(succeeded(reply), a.sent) << a.from << " " << a.email;
+      if (!a.sent) {
+        EXPECT_EQ(reply["message"], "验证码发送过于频繁，请60分钟后再试");
+      }
+    }
+  };
+  run({
+      {"127.0.0.2", "a1@hesha-city.cn", true},
+      {"127.0.0.2", "a2@hesha-city.cn", true},
+      {"127.0.0.2", "a3@hesha-city.cn", true},
+      {"127.0.0.2", "a4@hesha-city.cn", false},  // the address's ceiling
+      {"127.0.0.3", "citizen@hesha-city.cn", true},
+      {"127.0.0.4", "Citizen@Hesha-City.cn", true},
+      {"127.0.0.5", "citizen@hesha-city.cn", false},  // the mailbox's, from any address
+      {"127.0.0.5", "a5@hesha-city.cn", true},
+  });
+  EXPECT_EQ(sim_->mailbox().to("citizen@hesha-city.cn").size(), 2u);
+  clock().advance(3600);
+  run({{"127.0.0.2", "a4@hesha-city.cn", true}, {"127.0.0.5", "citizen@hesha-city.cn", true}});
+}
+
+// Asking codes for an address that no account has, and resetting with them,
+// goes exactly as for an account's address, reply for reply, ceilings
+// included; only no mail goes out.
+TEST_F(UserCenterTest, CodesForAnAddressOfNoAccountGoAsForAnAccounts) {
+  AccountLimits limits;
+  limits.codesPerEmail = 3;
+  limits.codeMisses = 4;
+  restartWith(limits);
+  auto run = [&](const std::string& email, const char* from) {
+    std::vector<std::pair<int, std::string>> seen;
+    Client app = clientFrom(from);
+    for (int i = 0; i < 4; ++i) {
+      app.call("Hesha_User_SendValidationCode", {{"email", email}});
+      seen.emplace_back(app.status(), app.lastBody());
+    }
+    const auto mails = sim_->mailbox().to(email);
+    const std::string wrong = wrongCode(mails.empty() ? std::string() : codeIn(mails.back()));
+    for (int i = 0; i < 6; ++i) {
+      app.call("Hesa_User_ResetUserPwd", {{"email", email}, {"password", md5Hex("taken_2025")}, {"validationCode", wrong}});
+      seen.emplace_back(app.status(), app.lastBody());
+    }
+    return seen;
+  };
+  const auto known = run("xiaoming@hesha-city.cn", "127.0.0.2");
+  EXPECT_EQ(run("nobody@hesha-city.cn", "127.0.0.3"), known);
+  EXPECT_EQ(Record::parse(known[3].second)["message"], "验证码发送过于频繁，请60分钟后再试");
+  EXPECT_EQ(Record::parse(known[4].second)["message"], "验证码错误");
+  EXPECT_EQ(Record::parse(known.back().second)["message"], "验证码错误次数过多，请24小时后再试");
+  EXPECT_EQ(sim_->mailbox().to("xiaoming@hesha-city.cn").size(), 3u);
+  EXPECT_TRUE(sim_->mailbox().to("nobody@hesha-city.cn").empty());
+}
+
+// Spent and expired codes leave the store, and mail leaves the mailbox once
+// its time is over: asking again and again leaves nothing behind.
+TEST_F(UserCenterTest, CodesAndMailsDoNotPileUp) {
+  AccountLimits limits;
+  limits.codesPerAddress = limits.codesPerEmail = 1000;
+  limits.mailKept = 3600;
+  restartWith(limits);
+  auto ask = [&](const std::string& email) {
+    EXPECT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", email}}))) << email;
+  };
+  for (int i = 0; i < 20; ++i) ask("xiaoming@hesha-city.cn");
+  EXPECT_EQ(scalar("SELECT count(*) FROM validation_codes"), 1) << "each code spends the one before";
+  for (int i = 0; i < 20; ++i) ask("nobody" + std::to_string(i) + "@hesha-city.cn");
+  clock().advance(10 * 60);
+  ask("citizen@hesha-city.cn");
+  EXPECT_EQ(scalar("SELECT count(*) FROM validation_codes"), 1) << "expired codes go";
+  EXPECT_EQ(sim_->mailbox().all().size(), 21u);
+  clock().advance(3600);
+  ask("citizen@hesha-city.cn");
+  EXPECT_EQ(sim_->mailbox().all().size(), 2u) << "mail older than an hour goes";
 }
 
 TEST(CitySimCodes, ValidationCodesAreSixRandomDigits) {

@@ -43,9 +43,17 @@ class RawPeer {
  public:
   // receiveBuffer: the socket's receive buffer in bytes (0: the system's),
   // set before it connects, so that what the peer leaves unread backs up to
-  // the server at once.
-  explicit RawPeer(int port, int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  // the server at once. from: the loopback address it connects from
+  // ("127.0.0.2"; empty: the system's choice).
+  explicit RawPeer(int port, int receiveBuffer = 0, const std::string& from = {})
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (!from.empty()) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -523,6 +531,42 @@ TEST_F(HttpLayerTest, UnreadDownloadsHoldNoCopyOfThePackageAndConnectionsAreBoun
   ASSERT_NE(bodyAt, std::string::npos);
   EXPECT_EQ(statusOf(reply), 200);
   EXPECT_TRUE(reply.substr(bodyAt + 4) == package) << "a download after them gets the whole package";
+}
+
+// One address holds only its share of the connections: past it, its next
+// connection is refused at once while another address is still served, and
+// its share is back once its connections close.
+TEST_F(HttpLayerTest, OneAddressHoldsOnlyItsShareOfTheConnections) {
+  constexpr std::size_t kBound = 8, kPerAddress = 3;
+  auto http = citysim::HttpServer::listen(
+      0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, kBound, kPerAddress);
+  ASSERT_TRUE(http);
+  const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  auto askFrom = [&](const std::string& from) {
+    RawPeer peer(http->port(), 0, from);
+    peer.send(ask);
+    return statusOf(peer.readToEnd());
+  };
+
+  // As many idle connections from one address as the whole server takes.
+  std::vector<std::unique_ptr<RawPeer>> idle;
+  for (std::size_t i = 0; i < kBound; ++i) {
+    idle.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.0.2"));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  EXPECT_EQ(askFrom("127.0.0.3"), 200) << "another address is served";
+  for (std::size_t i = kPerAddress; i < kBound; ++i) {
+    SCOPED_TRACE(i);
+    const std::string refusal = idle[i]->readToEnd();
+    EXPECT_EQ(statusOf(refusal), 503) << refusal.substr(0, 200);
+    EXPECT_TRUE(idle[i]->closedByServer());
+  }
+  for (std::size_t i = 0; i < kPerAddress; ++i) EXPECT_TRUE(idle[i]->stillOpen()) << i;
+  EXPECT_EQ(askFrom("127.0.0.2"), 503);
+
+  idle.clear();
+  EXPECT_TRUE(http->waitUntilNoConnections(10));
+  EXPECT_EQ(askFrom("127.0.0.2"), 200) << "the address's connections are counted out as they close";
 }
 
 }  // namespace

@@ -108,7 +108,20 @@ class UserCenterTest : public hesha::test::MainLoopTest {
     MainLoopTest::TearDown();
   }
 
+  // The server again on the same data folder, with the account limits a test scales down.
+  void restartWith(const AccountLimits& limits) {
+    sim_.reset();
+    sim_ = std::make_unique<CitySim>(config_, CitySimOptions{.dataDir = dir_.path(), .accountLimits = limits});
+    ASSERT_TRUE(sim_->start(0));
+  }
+
   Client client() { return Client(*sim_, sim_->port()); }
+  // A client connecting from another loopback address ("127.0.0.2"): another device.
+  Client clientFrom(const std::string& address) {
+    Client c = client();
+    c.setSourceAddress(address);
+    return c;
+  }
   Client loggedIn(const char* name, const char* password) {
     Client c = client();
     EXPECT_TRUE(platform::base::isTrueFlag(c.login(name, password), "success")) << name;

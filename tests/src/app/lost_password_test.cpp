@@ -194,6 +194,8 @@ TEST_F(LostPasswordTest, ChecksStopARequestBeforeItIsSent) {
 
 TEST_F(LostPasswordTest, ARefusedCodeRequestFreesTheButtonAndSaysWhyEveryTime) {
   const std::string refused = "This entry is wrong, or no account has this e-mail address.";
+  // An address is sent only so many codes an hour (five), whether an account has it or not.
+  for (int i = 0; i < 5; ++i) callServer("Hesha_User_SendValidationCode", {{"email", "nobody@hesha-city.cn"}});
   askForCode("nobody@hesha-city.cn");
   EXPECT_EQ(alertMessage(), refused) << "the first refusal speaks too";
   ASSERT_TRUE(answerAlert());

@@ -369,8 +369,9 @@ TEST_F(ServerRefusalsTest, EveryRefusalReachesTheUserInChinese) {
       {"a login name in use", "该用户名已被注册", [this] { registerAs("hesha", "walker@hesha-city.cn"); }},
       {"an e-mail address in use", "该邮箱已被注册", [this] { registerAs("walker", "citizen@hesha-city.cn"); }},
       // ---- codes ----
-      {"a code asked for an address of no account", localized("This entry errors or registered mail does not exist"),
+      {"a code asked for once too often in an hour", localized("This entry errors or registered mail does not exist"),
        [this] {
+         for (int i = 0; i < 5; ++i) callServer("Hesha_User_SendValidationCode", {{"email", "nobody@hesha-city.cn"}});
          open("LostPasswordViewController");
          fillField("Registered e-mail address", "nobody@hesha-city.cn");
          EXPECT_TRUE(tap("获取验证码"));
