@@ -428,14 +428,21 @@ struct Routing::Impl {
     return group;
   }
 
-  // The running lines that call at one stop and later at another, each from its first call there.
+  // The running lines that call at one stop and later at another, each by its shortest ride
+  // between them: a line calling at a stop twice is boarded at the call nearer the other.
   std::vector<Ride> serving(int board, int alight, const std::vector<bool>& running) const {
     std::vector<Ride> out;
     for (auto [l, i] : linesAt[board]) {
-      if (!running[l] || std::any_of(out.begin(), out.end(), [l = l](const Ride& r) { return r.line == l; })) continue;
+      if (!running[l]) continue;
       const auto& seq = package.lines()[l].stops;
       auto a = std::find(seq.begin() + i + 1, seq.end(), alight);
-      if (a != seq.end()) out.push_back({l, i, static_cast<int>(a - seq.begin())});
+      if (a == seq.end()) continue;
+      const Ride ride{l, i, static_cast<int>(a - seq.begin())};
+      auto same = std::find_if(out.begin(), out.end(), [l = l](const Ride& r) { return r.line == l; });
+      if (same == out.end())
+        out.push_back(ride);
+      else if (ride.alight - ride.board < same->alight - same->board)
+        *same = ride;
     }
     return out;
   }

@@ -975,6 +975,15 @@ TEST(CityPackTest, EveryListedNodeIsAStopAndEveryCallIsKept) {
   EXPECT_EQ(buslines[0]["name"], "2路(二站--四站)");
   EXPECT_EQ(buslines[0]["departureStop"]["name"], "北站");
   EXPECT_EQ(buslines[0]["arrivalStop"]["name"], "三站");
+  // From 三站 to 四站 both lines take a rider, 2路 from its second call there, not round 北街.
+  plans = service.transit({{124.0203, 33.0003}, {124.0303, 33.0003}, 0, "回程市", 720})["route"]["transits"];
+  ASSERT_FALSE(plans.empty());
+  std::set<std::string> rides;
+  for (const auto& ride : plans[0]["segments"][0]["buslines"])
+    rides.insert(fmt::format("{} {}-{} via {}", ride["name"].get<std::string>(),
+                             ride["departureStop"]["name"].get<std::string>(),
+                             ride["arrivalStop"]["name"].get<std::string>(), ride["viaNum"].get<int>()));
+  EXPECT_EQ(rides, (std::set<std::string>{"1路(西站--东客运站) 三站-四站 via 0", "2路(二站--四站) 三站-四站 via 0"}));
 }
 
 // What the builder reads from tags: the specific access tag wins over the
