@@ -118,9 +118,15 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
       }
     }
     {
-      Statement q(db_,
-                  "SELECT source, target, name, class, length, speed, car_forward, car_backward, foot, toll FROM edges "
-                  "ORDER BY id");
+      // Packages built before edges told the surface from what lies below it have every edge on it.
+      bool surfaceKnown = false;
+      {
+        Statement columns(db_, "SELECT 1 FROM pragma_table_info('edges') WHERE name = 'surface'");
+        surfaceKnown = columns.step();
+      }
+      Statement q(db_, fmt::format("SELECT source, target, name, class, length, speed, car_forward, car_backward, "
+                                   "foot, toll, {} FROM edges ORDER BY id",
+                                   surfaceKnown ? "surface" : "1"));
       while (q.step()) {
         const auto nodeCount = static_cast<std::int64_t>(nodes_.size());
         const std::int64_t source = q.integer(0), target = q.integer(1);
@@ -128,7 +134,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
           throw std::runtime_error("an edge names a missing node");
         const int s = static_cast<int>(source - 1), t = static_cast<int>(target - 1);
         edges_.push_back({s, t, q.text(2), q.text(3), q.real(4), std::max(1.0, q.real(5)), q.integer(6) != 0,
-                          q.integer(7) != 0, q.integer(8) != 0, q.integer(9) != 0});
+                          q.integer(7) != 0, q.integer(8) != 0, q.integer(9) != 0, q.integer(10) != 0});
       }
     }
     std::map<std::int64_t, int> stopIndex;

@@ -35,6 +35,7 @@ struct RoadEdge {
   std::string name, cls;
   double length, speed;  // metres, km/h
   bool carForward, carBackward, foot, toll;
+  bool surface;  // not in a tunnel, under a roof or below ground
 };
 
 struct Stop {

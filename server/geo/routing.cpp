@@ -428,14 +428,21 @@ struct Routing::Impl {
     return group;
   }
 
-  // The running lines that call at one stop and later at another, each from its first call there.
+  // The running lines that call at one stop and later at another, each by its shortest ride
+  // between them: a line calling at a stop twice is boarded at the call nearer the other.
   std::vector<Ride> serving(int board, int alight, const std::vector<bool>& running) const {
     std::vector<Ride> out;
     for (auto [l, i] : linesAt[board]) {
-      if (!running[l] || std::any_of(out.begin(), out.end(), [l = l](const Ride& r) { return r.line == l; })) continue;
+      if (!running[l]) continue;
       const auto& seq = package.lines()[l].stops;
       auto a = std::find(seq.begin() + i + 1, seq.end(), alight);
-      if (a != seq.end()) out.push_back({l, i, static_cast<int>(a - seq.begin())});
+      if (a == seq.end()) continue;
+      const Ride ride{l, i, static_cast<int>(a - seq.begin())};
+      auto same = std::find_if(out.begin(), out.end(), [l = l](const Ride& r) { return r.line == l; });
+      if (same == out.end())
+        out.push_back(ride);
+      else if (ride.alight - ride.board < same->alight - same->board)
+        *same = ride;
     }
     return out;
   }
@@ -629,19 +636,23 @@ struct Routing::Impl {
 
   // The nearest point of the mode's largest connected part within maxMetres,
   // on an edge rather than at its end: a place in mid-block joins the street
-  // beside it, not a crossing down the road.
+  // beside it, not a crossing down the road. A point on the map stands on
+  // the ground: it joins a way on the surface when one lies at most
+  // kSurfaceReach further than the nearest edge, rather than a tunnel or an
+  // underground way below it.
   std::optional<Snap> snap(const Mode& mode, LonLat p, double maxMetres) const {
+    constexpr double kSurfaceReach = 200;  // metres
     if (mode.columns == 0) return std::nullopt;
     const auto& edges = package.edges();
     XY q = toPlane(p);
     // Cells around the point, ring by ring, until no nearer edge can be further out.
     int c0 = static_cast<int>(std::floor((q.x - mode.origin.x) / kSnapCell));
     int r0 = static_cast<int>(std::floor((q.y - mode.origin.y) / kSnapCell));
-    double best = kInf;
-    Snap found;
+    double best = kInf, bestSurface = kInf;
+    Snap found, surface;
     const int maxRing = static_cast<int>(maxMetres / kSnapCell) + 2;
     for (int ring = 0; ring <= maxRing; ++ring) {
-      if (best <= (ring - 1) * kSnapCell) break;
+      if (std::min(bestSurface, best + kSurfaceReach) <= (ring - 1) * kSnapCell) break;
       for (int r = r0 - ring; r <= r0 + ring; ++r) {
         if (r < 0 || r >= mode.rows) continue;
         for (int c = c0 - ring; c <= c0 + ring; ++c) {
@@ -654,13 +665,18 @@ struct Routing::Impl {
             double t = len > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / len, 0.0, 1.0) : 0;
             double d = planeMetres(q, {a.x + t * dx, a.y + t * dy});
             if (d < best || (d == best && e < found.edge)) best = d, found = {e, t, {}};
+            if (edges[e].surface && (d < bestSurface || (d == bestSurface && e < surface.edge)))
+              bestSurface = d, surface = {e, t, {}};
           }
         }
       }
     }
-    if (found.edge < 0) return std::nullopt;
-    found.at = pointAt(found.edge, found.t);
-    if (metres(p, found.at) > maxMetres) return std::nullopt;
+    auto within = [&](Snap& snapped) {
+      snapped.at = pointAt(snapped.edge, snapped.t);
+      return metres(p, snapped.at) <= maxMetres;
+    };
+    if (surface.edge >= 0 && bestSurface <= best + kSurfaceReach && within(surface)) return surface;
+    if (found.edge < 0 || !within(found)) return std::nullopt;
     return found;
   }
 

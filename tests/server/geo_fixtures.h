@@ -291,4 +291,56 @@ inline const std::string kStopFormsOsm = R"osm(<?xml version="1.0" encoding="UTF
 </osm>
 )osm";
 
+// 回程市: 大街 runs east from 西站 (124.000, 33.00) by 二站, 三站 and 四站,
+// 0.01 degrees apart, and 北街 north from 三站 to 北站 (124.02, 33.02).
+// 1路 starts at an untagged node on 大街 (its platform 西站 20 m north,
+// both without roles) and ends at 东客运站, a bus-station node without a
+// role 1 km past 四站. 2路 runs 二站, 三站, up 北街 to 北站 and back to
+// 三站, then on to 四站.
+inline const std::string kCallsOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="33.00" lon="124.000"/>
+  <node id="2" lat="33.00" lon="124.010"><tag k="public_transport" v="stop_position"/><tag k="name" v="二站"/></node>
+  <node id="3" lat="33.00" lon="124.020"><tag k="public_transport" v="stop_position"/><tag k="name" v="三站"/></node>
+  <node id="4" lat="33.00" lon="124.030"><tag k="public_transport" v="stop_position"/><tag k="name" v="四站"/></node>
+  <node id="5" lat="33.00" lon="124.040"/>
+  <node id="11" lat="33.00018" lon="124.000"><tag k="highway" v="bus_stop"/><tag k="public_transport" v="platform"/><tag k="name" v="西站"/></node>
+  <node id="20" lat="33.0003" lon="124.0405"><tag k="amenity" v="bus_station"/><tag k="name" v="东客运站"/></node>
+  <node id="30" lat="33.01" lon="124.020"/>
+  <node id="31" lat="33.02" lon="124.020"><tag k="public_transport" v="stop_position"/><tag k="name" v="北站"/></node>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="secondary"/><tag k="name" v="大街"/></way>
+  <way id="102"><nd ref="3"/><nd ref="30"/><nd ref="31"/><tag k="highway" v="secondary"/><tag k="name" v="北街"/></way>
+  <relation id="601"><member type="node" ref="1" role=""/><member type="node" ref="11" role=""/><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="node" ref="20" role=""/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1"/></relation>
+  <relation id="602"><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="31" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="2"/></relation>
+</osm>
+)osm";
+
+// 隧道市: the road tunnel 隧道 runs east under (125.000–125.030, 34.000);
+// 地面街 runs above it 89 m north from 125.000 to 125.020, joined to it by
+// 西街 and 东街. Apart from them, short ways of every form a way below
+// ground or under a roof takes, and some that stay on the surface.
+inline const std::string kSurfaceOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="34.000" lon="125.000"/>
+  <node id="3" lat="34.000" lon="125.020"/>
+  <node id="4" lat="34.000" lon="125.030"/>
+  <node id="5" lat="34.0008" lon="125.000"/>
+  <node id="6" lat="34.0008" lon="125.020"/>
+  <node id="21" lat="34.010" lon="125.000"/>
+  <node id="22" lat="34.010" lon="125.001"/>
+  <way id="101"><nd ref="1"/><nd ref="3"/><nd ref="4"/><tag k="highway" v="primary"/><tag k="name" v="隧道"/><tag k="tunnel" v="yes"/><tag k="layer" v="-1"/></way>
+  <way id="102"><nd ref="5"/><nd ref="6"/><tag k="highway" v="residential"/><tag k="name" v="地面街"/></way>
+  <way id="103"><nd ref="1"/><nd ref="5"/><tag k="highway" v="residential"/><tag k="name" v="西街"/></way>
+  <way id="104"><nd ref="3"/><nd ref="6"/><tag k="highway" v="residential"/><tag k="name" v="东街"/></way>
+  <way id="111"><nd ref="21"/><nd ref="22"/><tag k="highway" v="footway"/><tag k="name" v="商场通道"/><tag k="indoor" v="yes"/><tag k="level" v="-1"/></way>
+  <way id="112"><nd ref="21"/><nd ref="22"/><tag k="highway" v="footway"/><tag k="name" v="地铁通道"/><tag k="location" v="underground"/></way>
+  <way id="113"><nd ref="21"/><nd ref="22"/><tag k="highway" v="footway"/><tag k="name" v="廊道"/><tag k="covered" v="yes"/></way>
+  <way id="114"><nd ref="21"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="下沉路"/><tag k="layer" v="-1"/></way>
+  <way id="115"><nd ref="21"/><nd ref="22"/><tag k="highway" v="footway"/><tag k="name" v="过街通道"/><tag k="tunnel" v="building_passage"/></way>
+  <way id="121"><nd ref="21"/><nd ref="22"/><tag k="highway" v="footway"/><tag k="name" v="坡道"/><tag k="level" v="-1;0"/></way>
+  <way id="122"><nd ref="21"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="高架桥"/><tag k="bridge" v="yes"/><tag k="layer" v="1"/></way>
+  <way id="123"><nd ref="21"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="明路"/><tag k="tunnel" v="no"/><tag k="covered" v="no"/></way>
+</osm>
+)osm";
+
 }  // namespace hesha::test::geo

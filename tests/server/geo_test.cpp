@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
@@ -87,6 +88,17 @@ hesha::test::TempDir* GeoTest::dir_ = nullptr;
 geo::GeoService* GeoTest::service_ = nullptr;
 
 constexpr geo::LonLat kA{121.00, 31.00}, kC{121.02, 31.00}, kD{121.03, 31.00}, kE{121.00, 31.01};
+
+// The points of a path's steps, one line, as the reply writes them.
+std::vector<std::string> pointTexts(const Record& path) {
+  std::string polyline;
+  for (const auto& step : path["steps"])
+    polyline += (polyline.empty() ? "" : ";") + step["polyline"].get<std::string>();
+  std::vector<std::string> points;
+  for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 1)
+    points.push_back(polyline.substr(at, (end = polyline.find(';', at)) - at));
+  return points;
+}
 
 std::vector<std::string> roadsOf(const Record& path) {
   std::vector<std::string> roads;
@@ -207,12 +219,7 @@ TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
       Record paths =
           walking ? service().walking({c.from, c.to, 0, "", -1})["route"]["paths"] : drive(c.from, c.to, 2)["paths"];
       ASSERT_FALSE(paths.empty()) << c.label << (walking ? " walking" : " driving");
-      std::string polyline;
-      for (const auto& step : paths[0]["steps"])
-        polyline += (polyline.empty() ? "" : ";") + step["polyline"].get<std::string>();
-      std::vector<std::string> points;
-      for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 1)
-        points.push_back(polyline.substr(at, (end = polyline.find(';', at)) - at));
+      const std::vector<std::string> points = pointTexts(paths[0]);
       ASSERT_GE(points.size(), 4u) << c.label;
       EXPECT_EQ(points.front(), fmt::format("{:.6f},{:.6f}", c.from.lon, c.from.lat)) << c.label;
       EXPECT_EQ(points[1], c.first) << c.label;
@@ -223,6 +230,60 @@ TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
           geo::metres(c.from, *geo::parseLonLat(c.first)) + geo::metres(*geo::parseLonLat(c.last), c.to);
       EXPECT_NEAR(paths[0]["distance"].get<double>(), c.along + joins, 1) << c.label;
     }
+}
+
+// A point on the map stands on the ground: it joins a street on the surface
+// rather than the tunnel below it, unless no way on the surface lies near.
+TEST(GeoRouteTest, EndsJoinTheSurfaceRatherThanATunnelBelow) {
+  hesha::test::TempDir dir;
+  writeFile(dir.path() / "surface.osm", hesha::test::geo::kSurfaceOsm);
+  const fs::path p = dir.path() / "surface.citypack";
+  citypack::buildPackage(dir.path() / "surface.osm", p, {"suidao", "隧道市", "测试省", 1});
+  struct Way {
+    const char* name;
+    const char* surface;
+  } ways[] = {{"隧道", "0"},     {"商场通道", "0"}, {"地铁通道", "0"}, {"廊道", "0"},   {"下沉路", "0"},
+              {"过街通道", "0"}, {"地面街", "1"},   {"坡道", "1"},     {"高架桥", "1"}, {"明路", "1"}};
+  for (const auto& w : ways)
+    EXPECT_EQ(scalar(p, fmt::format("SELECT group_concat(DISTINCT surface) FROM edges WHERE name = '{}'", w.name)),
+              w.surface)
+        << w.name;
+
+  // Where the ends join the streets: the second and the last but one points of the route's line.
+  auto joins = [](const geo::Routing& routing, geo::LonLat from, geo::LonLat to, bool walking) {
+    Record paths = (walking ? routing.walking(from, to) : routing.driving(from, to, 2))["paths"];
+    if (paths.empty()) return std::string("no route");
+    const std::vector<std::string> points = pointTexts(paths[0]);
+    return points.size() < 4 ? std::string("too short") : points[1] + " " + points[points.size() - 2];
+  };
+  struct Case {
+    const char* label;
+    geo::LonLat from, to;
+    const char* joined;
+  } cases[] = {
+      // Both ends 11 m from 隧道, over it, and 78 m from 地面街.
+      {"above the tunnel", {125.005, 34.0001}, {125.015, 34.0001}, "125.005000,34.000800 125.015000,34.000800"},
+      // 730 m from 东街, the nearest way on the surface.
+      {"no surface near", {125.028, 34.0001}, {125.015, 34.0001}, "125.028000,34.000000 125.015000,34.000800"},
+  };
+  {
+    geo::CityPackage package(p);
+    geo::Routing routing(package);
+    for (const auto& c : cases)
+      for (bool walking : {true, false})
+        EXPECT_EQ(joins(routing, c.from, c.to, walking), c.joined) << c.label << (walking ? " walking" : " driving");
+  }
+  // A package built before edges told the surface has every edge on it, the tunnel too.
+  const fs::path old = dir.path() / "old.citypack";
+  fs::copy_file(p, old);
+  sqlite3* db = nullptr;
+  sqlite3_open(old.c_str(), &db);
+  EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE edges DROP COLUMN surface", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  std::unique_ptr<geo::CityPackage> package;
+  ASSERT_NO_THROW(package = std::make_unique<geo::CityPackage>(old));
+  geo::Routing routing(*package);
+  EXPECT_EQ(joins(routing, cases[0].from, cases[0].to, true), "125.005000,34.000000 125.015000,34.000000");
 }
 
 TEST_F(GeoTest, NoRouteOutsideOrBetweenPackages) {
@@ -795,7 +856,7 @@ TEST(CityPackTest, RealStyleExportBuilds) {
 
 // Route relations often list their stops with an empty role: a node tagged
 // as a stop position or a platform (a bus_stop counts as one) is a stop
-// whatever its role; an untagged node with an empty role is not.
+// whatever its role, and so is any other node listed.
 TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
   const std::string osm = hesha::test::geo::kRealStyleOsm;
   auto replaced = [&](std::vector<std::pair<std::string, std::string>> edits) {
@@ -810,6 +871,7 @@ TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
   struct Case {
     const char* label;
     std::string osm;
+    const char* stops = "人民广场,火车东站";
   } cases[] = {
       {"no roles at all", replaced({{stop, none}, {stopExit, none}, {platform, none}, {platformExit, none}})},
       {"platforms without roles, no stop positions",
@@ -817,11 +879,13 @@ TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
                  {R"(<member type="node" ref="2147483703" role="stop_exit_only"/>)", ""},
                  {platform, none},
                  {platformExit, none}})},
+      // The untagged node, 1 km on, is a stop of its own without a name.
       {"an untagged node without a role among them",
        replaced({{stop, none},
                  {stopExit, none},
                  {R"(<member type="way" ref="30000001" role=""/>)",
-                  R"(<member type="node" ref="2147483701" role=""/><member type="way" ref="30000001" role=""/>)"}})},
+                  R"(<member type="node" ref="2147483701" role=""/><member type="way" ref="30000001" role=""/>)"}}),
+       "人民广场,火车东站,"},
   };
   for (const auto& c : cases) {
     hesha::test::TempDir dir;
@@ -833,7 +897,7 @@ TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
     EXPECT_EQ(scalar(p,
                      "SELECT group_concat(name, ',') FROM (SELECT s.name FROM line_stops l JOIN stops s ON s.id = "
                      "l.stop ORDER BY l.seq)"),
-              "人民广场,火车东站")
+              c.stops)
         << c.label;
   }
 }
@@ -869,6 +933,57 @@ TEST(CityPackTest, EveryFormOfStopMemberGivesTheSameStops) {
     EXPECT_EQ(scalar(p, "SELECT count(*) || ' ' || count(DISTINCT name) FROM stops"), "6 6");
     EXPECT_EQ(scalar(p, "SELECT count(*) FROM stops WHERE lat <> 32.0 OR node IS NULL"), "0");
   }
+}
+
+// Every node a route relation lists with an empty, stop or platform role is a
+// stop, whatever its tags: an untagged node on the road is a stop position
+// (named by its platform beside it), a bus station off it a platform. A line
+// calling at a stop twice keeps both calls, and a rider may ride to the
+// second.
+TEST(CityPackTest, EveryListedNodeIsAStopAndEveryCallIsKept) {
+  hesha::test::TempDir dir;
+  writeFile(dir.path() / "calls.osm", hesha::test::geo::kCallsOsm);
+  fs::create_directories(dir.path() / "maps");
+  const fs::path p = dir.path() / "maps" / "calls.citypack";
+  citypack::buildPackage(dir.path() / "calls.osm", p, {"huicheng", "回程市", "测试省", 1});
+  struct Case {
+    const char* line;
+    const char* calls;
+  } cases[] = {
+      {"r601", "n1 西站,n2 二站,n3 三站,n4 四站,n20 东客运站"},
+      {"r602", "n2 二站,n3 三站,n31 北站,n3 三站,n4 四站"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scalar(p, fmt::format("SELECT group_concat(uid || ' ' || name, ',') FROM (SELECT s.uid, s.name FROM "
+                                    "line_stops ls JOIN lines l ON l.id = ls.line JOIN stops s ON s.id = ls.stop "
+                                    "WHERE l.uid = '{}' ORDER BY ls.seq)",
+                                    c.line)),
+              c.calls)
+        << c.line;
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM stops WHERE node IS NULL"), "0");
+
+  geo::GeoService service(dir.path() / "maps", 1, [] { return std::int64_t{1700000000}; });
+  const Record line = service.buslines("2路", "回程市")["buslines"][0];
+  std::vector<std::string> names;
+  for (const auto& stop : line["busStops"]) names.push_back(stop["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"二站", "三站", "北站", "三站", "四站"}));
+  // From beside 北站 to beside 三站, 2.1 km back down 北街: 2路's second call there.
+  Record plans = service.transit({{124.0203, 33.0195}, {124.0203, 33.0005}, 0, "回程市", 720})["route"]["transits"];
+  ASSERT_FALSE(plans.empty());
+  const Record& buslines = plans[0]["segments"][0]["buslines"];
+  ASSERT_FALSE(buslines.empty()) << plans[0];
+  EXPECT_EQ(buslines[0]["name"], "2路(二站--四站)");
+  EXPECT_EQ(buslines[0]["departureStop"]["name"], "北站");
+  EXPECT_EQ(buslines[0]["arrivalStop"]["name"], "三站");
+  // From 三站 to 四站 both lines take a rider, 2路 from its second call there, not round 北街.
+  plans = service.transit({{124.0203, 33.0003}, {124.0303, 33.0003}, 0, "回程市", 720})["route"]["transits"];
+  ASSERT_FALSE(plans.empty());
+  std::set<std::string> rides;
+  for (const auto& ride : plans[0]["segments"][0]["buslines"])
+    rides.insert(fmt::format("{} {}-{} via {}", ride["name"].get<std::string>(),
+                             ride["departureStop"]["name"].get<std::string>(),
+                             ride["arrivalStop"]["name"].get<std::string>(), ride["viaNum"].get<int>()));
+  EXPECT_EQ(rides, (std::set<std::string>{"1路(西站--东客运站) 三站-四站 via 0", "2路(二站--四站) 三站-四站 via 0"}));
 }
 
 // What the builder reads from tags: the specific access tag wins over the

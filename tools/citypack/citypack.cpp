@@ -21,6 +21,7 @@
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/store/statement.h"
@@ -51,7 +52,7 @@ CREATE TABLE nodes(id INTEGER PRIMARY KEY, lon REAL NOT NULL, lat REAL NOT NULL)
 CREATE VIRTUAL TABLE nodes_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
 CREATE TABLE edges(id INTEGER PRIMARY KEY, source INTEGER NOT NULL, target INTEGER NOT NULL, name TEXT NOT NULL DEFAULT '',
   class TEXT NOT NULL, length REAL NOT NULL, speed REAL NOT NULL, car_forward INTEGER NOT NULL,
-  car_backward INTEGER NOT NULL, foot INTEGER NOT NULL, toll INTEGER NOT NULL);
+  car_backward INTEGER NOT NULL, foot INTEGER NOT NULL, toll INTEGER NOT NULL, surface INTEGER NOT NULL DEFAULT 1);
 CREATE TABLE stops(id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, lon REAL NOT NULL,
   lat REAL NOT NULL, node INTEGER);
 CREATE VIRTUAL TABLE stops_rtree USING rtree(id, min_lon, max_lon, min_lat, max_lat);
@@ -123,7 +124,7 @@ struct Edge {
   int source, target;
   std::string name, cls;
   double length, speed;
-  bool carForward, carBackward, foot, toll;
+  bool carForward, carBackward, foot, toll, surface;
 };
 
 // A stop as a route relation names it: by its stop position (a node on the
@@ -132,6 +133,7 @@ struct StopMember {
   char type;  // 'n' or 'w'
   std::int64_t id;
   bool platform;
+  bool untyped = false;  // a node with an empty role tagged as neither: a position when it lies on a road
   std::string key() const { return fmt::format("{}{}", type, id); }
 };
 
@@ -148,7 +150,7 @@ struct LineRow {
   std::string name, ref, origin, terminal, firstBus, lastBus;
   int headway;
   std::vector<StopMember> members;  // in the relation's order
-  std::vector<std::string> stops;   // the line's stops once, in order (keys of Collector::stopPlaces_)
+  std::vector<std::string> stops;   // the line's calls, in order (keys of Collector::stopPlaces_)
 };
 
 constexpr std::int64_t kMissing = std::numeric_limits<std::int64_t>::min();
@@ -241,6 +243,26 @@ int parseInt(std::string_view text, int fallback) {
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() ? value : fallback;
+}
+
+// Whether a way runs on the ground's surface, where a point on the map can
+// be reached from: not in a tunnel, under a roof or below ground. A way on
+// several levels ("-1;0") reaches the ground when one of them does.
+bool onSurface(const osmium::TagList& tags) {
+  std::string_view tunnel = tagOf(tags, "tunnel");
+  if ((!tunnel.empty() && tunnel != "no") || isYes(tagOf(tags, "covered")) ||
+      std::string_view(tagOf(tags, "location")) == "underground" || parseInt(tagOf(tags, "layer"), 0) < 0)
+    return false;
+  std::string_view levels = tagOf(tags, "level");
+  if (levels.empty()) return true;
+  while (!levels.empty()) {
+    std::string_view level = levels.substr(0, levels.find(';'));
+    double value = 0;
+    auto [end, ec] = std::from_chars(level.data(), level.data() + level.size(), value);
+    if (ec != std::errc() || value >= 0) return true;
+    levels.remove_prefix(std::min(levels.size(), level.size() + 1));
+  }
+  return false;
 }
 
 // "10" (minutes), "00:10" or "00:10:00"; 600 seconds without a usable value.
@@ -405,9 +427,11 @@ class Collector : public osmium::handler::Handler {
     line.osmId = relation.id();
     for (const auto& m : relation.members()) {
       // Roles are stop, platform, their _entry_only and _exit_only forms, or
-      // empty, as many exports leave them: then a node tagged as a stop
-      // position or a platform (a bus_stop counts as one), or a way tagged as
-      // a platform, is one whatever its role says.
+      // empty, as many exports leave them. Every node with one of them is a
+      // stop, whatever its tags: exports list termini as bus stations and
+      // leave stop positions untagged. With an empty role a node tagged as a
+      // stop position or a platform (a bus_stop counts as one), or a way
+      // tagged as a platform, is that.
       std::string_view role = m.role();
       if (m.type() == osmium::item_type::node) {
         auto tagged = stopKinds_.find(m.ref());
@@ -416,6 +440,8 @@ class Collector : public osmium::handler::Handler {
           line.members.push_back({'n', m.ref(), false});
         else if (role.starts_with("platform") || (role.empty() && tagged != stopKinds_.end()))
           line.members.push_back({'n', m.ref(), true});
+        else if (role.empty())
+          line.members.push_back({'n', m.ref(), true, true});
       } else if (m.type() == osmium::item_type::way && platformWays_.count(m.ref()) &&
                  (role.starts_with("platform") || role.empty())) {
         line.members.push_back({'w', m.ref(), true});
@@ -448,7 +474,7 @@ class Collector : public osmium::handler::Handler {
     std::string name, cls;
     double speed;
     int oneway;  // 1 along, -1 against, 0 both
-    bool car, foot, toll;
+    bool car, foot, toll, surface;
   };
 
   const std::string city_;
@@ -496,6 +522,7 @@ class Collector : public osmium::handler::Handler {
     road.car = rc.speed > 0 && allowed(motor, access, true);
     road.foot = allowed(foot, access, rc.foot);
     road.toll = isYes(tagOf(tags, "toll"));
+    road.surface = onSurface(tags);
     road.oneway = onewayOf(tags, rc.highway);
     for (const auto& ref : way.nodes()) {
       // A node missing from the export breaks the way there.
@@ -554,7 +581,8 @@ struct Graph {
         if (previous >= 0 && previous != v) {
           Point a = vertices[previous], b = vertices[v];
           edges.push_back({previous, v, road.name, road.cls, metres(a.lon, a.lat, b.lon, b.lat), road.speed,
-                           road.car && road.oneway >= 0, road.car && road.oneway <= 0, road.foot, road.toll});
+                           road.car && road.oneway >= 0, road.car && road.oneway <= 0, road.foot, road.toll,
+                           road.surface});
         }
         previous = v;
       }
@@ -609,13 +637,31 @@ struct Graph {
 
 // A platform and its stop position beside it are one stop: paired where a
 // relation lists them one after the other, or, where no relation does, by
-// the same name close by. A line then keeps each stop once, in its
-// relation's order, whichever form each member takes (a loop may end where
-// it began).
+// the same name close by. A line then keeps its calls in its relation's
+// order, whichever form each member takes: a member naming the stop just
+// called (its platform after its position) is that call, and a stop named
+// again by a member of another form is one listed twice, not called twice.
+// The same member named again is a second call (a line out and back), and
+// so is a loop ending where it began.
 constexpr double kPlatformReach = 60;  // metres from a platform to its stop position
 
 template <typename PlaceOf>
 void resolveStops(Collector& c, PlaceOf placeOf) {
+  // A node tagged as neither is a stop position when it lies on a road, else a platform.
+  std::unordered_set<std::int64_t> untyped;
+  for (const auto& line : c.lines_)
+    for (const auto& m : line.members)
+      if (m.untyped) untyped.insert(m.id);
+  if (!untyped.empty()) {
+    std::unordered_set<std::int64_t> onRoad;
+    for (const auto& road : c.roads_)
+      for (std::int64_t n : road.nodes)
+        if (untyped.count(n)) onRoad.insert(n);
+    for (auto& line : c.lines_)
+      for (auto& m : line.members)
+        if (m.untyped) m.platform = !onRoad.count(m.id);
+  }
+
   std::map<std::string, StopPlace> places;  // every located member, by key
   for (const auto& line : c.lines_)
     for (const auto& m : line.members)
@@ -653,14 +699,17 @@ void resolveStops(Collector& c, PlaceOf placeOf) {
     if (places.at(position).name.empty()) places.at(position).name = places.at(platform).name;
 
   for (auto& line : c.lines_) {
-    std::set<std::string> seen;
+    std::set<std::string> members, called;
     for (std::size_t k = 0; k < line.members.size(); ++k) {
-      std::string key = line.members[k].key();
-      if (!places.count(key)) continue;
+      const std::string member = line.members[k].key();
+      if (!places.count(member)) continue;
+      const bool again = !members.insert(member).second;
+      std::string key = member;
       if (auto paired = positionOf.find(key); paired != positionOf.end()) key = paired->second;
+      if (!line.stops.empty() && key == line.stops.back()) continue;
       bool closesLoop = k + 1 == line.members.size() && !line.stops.empty() && key == line.stops.front() &&
                         line.stops.size() > 2;
-      if (!seen.insert(key).second && !closesLoop) continue;
+      if (!called.insert(key).second && !again && !closesLoop) continue;
       c.stopPlaces_.try_emplace(key, places.at(key));
       line.stops.push_back(key);
     }
@@ -764,12 +813,12 @@ void fill(sqlite3* db, const Collector& c, const PackageInfo& info, const std::s
       box.reset().bindAll(static_cast<long>(v + 1), p.lon, p.lon, p.lat, p.lat).run();
       all.add(p);
     }
-    Statement edge(db, "INSERT INTO edges VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    Statement edge(db, "INSERT INTO edges VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
     for (std::size_t e = 0; e < graph.edges.size(); ++e) {
       const Edge& g = graph.edges[e];
       edge.reset()
           .bindAll(static_cast<long>(e + 1), g.source + 1, g.target + 1, g.name, g.cls, g.length, g.speed,
-                   int(g.carForward), int(g.carBackward), int(g.foot), int(g.toll))
+                   int(g.carForward), int(g.carBackward), int(g.foot), int(g.toll), int(g.surface))
           .run();
     }
     stats.nodes = static_cast<long>(graph.vertices.size());
