@@ -1077,8 +1077,8 @@ struct Routing::Impl {
     return last >= first ? t >= first && t <= last : t >= first || t <= last;
   }
 
-  // The lines running when the rider is at one stop that call there and later at another, each from its first call
-  // there.
+  // The lines running when the rider is at one stop that call there and later at another, each
+  // from its first call there.
   std::vector<Ride> serving(int board, int alight, const When& when, double elapsed) const {
     std::vector<Ride> out;
     for (auto [l, i] : linesAt[board]) {
@@ -1218,8 +1218,9 @@ struct Routing::Impl {
   // A change is no change when the line just left goes on to where the next
   // ride ends (the rider stays on), or when the next line already called at
   // the stop where the first ride began (the rider boards it there). What is
-  // left boards a route at most once, and never a route that offered the ride just
-  // taken (at any hour: the rider would have stayed on it): a line is known by its route.
+  // left boards a route at most once, and never next a route with a line between the two stops
+  // of the ride just taken (whatever the hour: the rider would have stayed on that line): a line
+  // is known by its route.
   bool settle(Journey& j) const {
     const auto& lines = package.lines();
     for (std::size_t i = 0; i + 1 < j.rides.size();) {
