@@ -6,11 +6,15 @@
 //   hesha-plan-audit --package FILE.citypack [--server HOST:PORT] [--config LocalCfg.plist]
 //                    [--city NAME] [--pairs N] [--seed N] [--times 08:20,21:55,...]
 //                    [--strategies 0,2,3] [--show N]
+// Prints a table: per time asked, the replies, their plans, the faults of each kind, and how long
+// the transit replies took (median and slowest, as this client waited for them).
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -38,7 +42,8 @@ int usage() {
                "  --server     the running server (default 127.0.0.1:8787)\n"
                "  --config F   the app's configuration, for the map key (default " HESHA_DEFAULT_CONFIG ")\n"
                "  --city NAME  the city asked for (default the package's name)\n"
-               "  --pairs N    random pairs of street points at least 500 m apart (default 100; --seed, default 1)\n"
+               "  --pairs N    random pairs of street points within 1000 m of a stop and at least 500 m apart\n"
+               "               (default 100; --seed, default 1)\n"
                "  --times      times of day asked (default 08:20,21:55,22:50,23:50,03:00)\n"
                "  --strategies strategies asked (default 0,2,3)\n"
                "  --show N     print the first N faults of each kind (default 0)\n";
@@ -56,10 +61,16 @@ std::vector<std::string> split(std::string_view text) {
 struct Package {
   std::string name;
   std::map<std::string, planaudit::LineHours> lines;  // by uid
-  std::vector<planaudit::Point> walkable;             // ends of walkable edges
+  std::vector<planaudit::Point> walkable;             // ends of walkable edges within 1000 m of a stop
 };
 
+double metres(planaudit::Point a, planaudit::Point b) {
+  const double dLat = (b.lat - a.lat) * 111195, dLon = (b.lon - a.lon) * 111195 * std::cos(a.lat * 3.14159265 / 180);
+  return std::hypot(dLat, dLon);
+}
+
 bool readPackage(const std::string& file, Package& out) {
+  std::vector<planaudit::Point> stops;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
@@ -83,8 +94,14 @@ bool readPackage(const std::string& file, Package& out) {
               out.lines[text(s, 0)] = {planaudit::minuteOf(text(s, 3)), planaudit::minuteOf(text(s, 4)), ref};
             }) &&
             each("SELECT lon, lat FROM nodes WHERE id IN (SELECT source FROM edges WHERE foot = 1) ORDER BY id",
-                 [&](sqlite3_stmt* s) { out.walkable.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)}); });
+                 [&](sqlite3_stmt* s) { out.walkable.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)}); }) &&
+            each("SELECT lon, lat FROM stops ORDER BY id",
+                 [&](sqlite3_stmt* s) { stops.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)}); });
   sqlite3_close(db);
+  // Ends a bus may serve: street points within the planner's walk of a stop.
+  std::erase_if(out.walkable, [&](planaudit::Point p) {
+    return std::none_of(stops.begin(), stops.end(), [&](planaudit::Point s) { return metres(p, s) <= 1000; });
+  });
   return ok && !out.walkable.empty();
 }
 
@@ -170,13 +187,13 @@ int main(int argc, char** argv) {
   std::vector<std::pair<planaudit::Point, planaudit::Point>> ends;
   while (static_cast<int>(ends.size()) < pairs) {
     auto a = package.walkable[random() % package.walkable.size()], b = package.walkable[random() % package.walkable.size()];
-    const double dLat = (b.lat - a.lat) * 111195, dLon = (b.lon - a.lon) * 111195 * std::cos(a.lat * 3.14159265 / 180);
-    if (std::hypot(dLat, dLon) >= 500) ends.push_back({a, b});
+    if (metres(a, b) >= 500) ends.push_back({a, b});
   }
 
   struct Tally {
-    long replies = 0, failed = 0, plans = 0, withFaults = 0;
+    long replies = 0, failed = 0, plans = 0;
     std::array<long, planaudit::kRules> faults{};
+    std::vector<double> milliseconds;  // per transit reply, as the client waits for it
   };
   std::map<std::string, Tally> byTime;
   Tally total;
@@ -185,9 +202,11 @@ int main(int argc, char** argv) {
     for (const auto& strategy : strategies)
       for (const auto& [from, to] : ends) {
         Tally& tally = byTime[time];
+        const auto asked = std::chrono::steady_clock::now();
         auto route = get("route/transit",
                          {{"origin", pointText(from)}, {"destination", pointText(to)}, {"strategy", strategy}, {"time", time}});
-        for (Tally* t : {&tally, &total}) ++t->replies;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+        for (Tally* t : {&tally, &total}) ++t->replies, t->milliseconds.push_back(ms);
         if (!route) {
           for (Tally* t : {&tally, &total}) ++t->failed;
           continue;
@@ -206,12 +225,17 @@ int main(int argc, char** argv) {
   std::string asked;
   for (const auto& s : strategies) asked += (asked.empty() ? "" : ",") + s;
   fmt::print("{}: {} pairs, strategies {}, server {}\n", packageFile, pairs, asked, server);
-  fmt::print("| time | replies | plans | outside service | route twice | walking beats the ride | dominated | walk first, not offered first |\n");
-  fmt::print("|---|---|---|---|---|---|---|---|\n");
-  auto row = [](const std::string& label, const Tally& t) {
-    fmt::print("| {} | {}{} | {} | {} | {} | {} | {} | {} |\n", label, t.replies,
+  fmt::print(
+      "| time | replies | plans | outside service | route twice | walking beats the ride | dominated | "
+      "walk first, not offered first | median ms | slowest ms |\n");
+  fmt::print("|---|---|---|---|---|---|---|---|---|---|\n");
+  auto row = [](const std::string& label, Tally& t) {
+    std::sort(t.milliseconds.begin(), t.milliseconds.end());
+    const double median = t.milliseconds.empty() ? 0 : t.milliseconds[t.milliseconds.size() / 2],
+                 slowest = t.milliseconds.empty() ? 0 : t.milliseconds.back();
+    fmt::print("| {} | {}{} | {} | {} | {} | {} | {} | {} | {:.1f} | {:.1f} |\n", label, t.replies,
                t.failed ? fmt::format(" ({} failed)", t.failed) : "", t.plans, t.faults[0], t.faults[1], t.faults[2],
-               t.faults[3], t.faults[4]);
+               t.faults[3], t.faults[4], median, slowest);
   };
   for (const auto& time : times) row(time, byTime[time]);
   row("all", total);
