@@ -1478,8 +1478,10 @@ struct Routing::Impl {
                       : 0.99 * straight / kWalkSpeed <= static_cast<double>(latest) + 1) {
       const bool anyPlan = !found.empty();
       const Walk& direct = walkOf(walks, kStart, kEnd);
-      auto [distance, duration] = figuresOf(direct);
-      std::erase_if(found, [&](const TransitJourney& j) { return j.walking > distance && j.arrival > duration; });
+      const auto [distance, duration] = figuresOf(direct);
+      std::erase_if(found, [distance = distance, duration = duration](const TransitJourney& j) {
+        return j.walking > distance && j.arrival > duration;
+      });
       constexpr long kHourWalk = 3600;
       if (anyPlan ? found.empty() || duration <= kHourWalk || duration <= quickestRide : distance <= kFarAccessMetres)
         walking = TransitJourney{{}, &direct, duration, distance, duration};
