@@ -126,6 +126,8 @@ struct TransitJourney {
   std::vector<TransitLeg> legs;
   const Walk* walkToEnd = nullptr;  // none when the last stop is the end
   long duration = 0, walking = 0;
+  long arrival = 0;      // seconds from the time asked: the wait for the plan's service, then its duration
+  bool takeable = true;  // every line boarded runs when the rider reaches its stop
 };
 
 // The graph one way of travelling sees: an arc for each direction of each
@@ -300,6 +302,8 @@ struct Routing::Impl {
   std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
   std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
   std::vector<int> routeOf;                               // per line: its route (the first line of it)
+  std::vector<std::pair<int, int>> hours;                 // per line: first and last bus, seconds of the day
+  mutable std::atomic<std::uint64_t> searches{0};         // rounds of rides searched so far
 
   explicit Impl(const CityPackage& p) : package(p) {
     const auto& nodes = package.nodes();
@@ -348,6 +352,7 @@ struct Routing::Impl {
             i == 0 ? 0 : times.back() + (lines[l].distances[i] - lines[l].distances[i - 1]) / kBusSpeed + kDwell);
       }
       rideTime.push_back(std::move(times));
+      hours.push_back({minutesOf(lines[l].firstBus) * 60, minutesOf(lines[l].lastBus) * 60});
       linePoints.push_back(parsePolyline(lines[l].polyline));
       std::vector<double> along{0};
       for (std::size_t i = 1; i < linePoints.back().size(); ++i)
@@ -426,25 +431,6 @@ struct Routing::Impl {
       }
     for (std::size_t l = 0; l < lines.size(); ++l) group[l] = find(static_cast<int>(l));
     return group;
-  }
-
-  // The running lines that call at one stop and later at another, each by its shortest ride
-  // between them: a line calling at a stop twice is boarded at the call nearer the other.
-  std::vector<Ride> serving(int board, int alight, const std::vector<bool>& running) const {
-    std::vector<Ride> out;
-    for (auto [l, i] : linesAt[board]) {
-      if (!running[l]) continue;
-      const auto& seq = package.lines()[l].stops;
-      auto a = std::find(seq.begin() + i + 1, seq.end(), alight);
-      if (a == seq.end()) continue;
-      const Ride ride{l, i, static_cast<int>(a - seq.begin())};
-      auto same = std::find_if(out.begin(), out.end(), [l = l](const Ride& r) { return r.line == l; });
-      if (same == out.end())
-        out.push_back(ride);
-      else if (ride.alight - ride.board < same->alight - same->board)
-        *same = ride;
-    }
-    return out;
   }
 
   XY toPlane(LonLat p) const { return {p.lon * eastScale, p.lat * northScale}; }
@@ -1045,6 +1031,8 @@ struct Routing::Impl {
 
   // Transit
 
+  static constexpr int kDayMinutes = 24 * 60;
+
   static int minutesOf(const std::string& hhmm) { return std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3); }
 
   // The lines running at a minute of the city's day; a last bus before the first runs past midnight.
@@ -1061,14 +1049,48 @@ struct Routing::Impl {
 
   // The minutes after the given one at which lines begin to run, soonest first, a day round.
   std::vector<int> startsAfter(int minuteOfDay) const {
-    constexpr int kDay = 24 * 60;
     std::set<std::pair<int, int>> starts;  // (minutes to wait, minute of the day)
     for (const auto& line : package.lines()) {
       const int first = minutesOf(line.firstBus);
-      starts.insert({((first - minuteOfDay) % kDay + kDay) % kDay, first});
+      starts.insert({((first - minuteOfDay) % kDayMinutes + kDayMinutes) % kDayMinutes, first});
     }
     std::vector<int> out;
     for (auto [wait, minute] : starts) out.push_back(minute);
+    return out;
+  }
+
+  // When a plan starts, in seconds of the city's day; a search for any hour reads no line's hours.
+  struct When {
+    double start = 0;
+    bool anyHour = false;
+  };
+
+  // Whether a line's buses run when the rider reaches its stop, `elapsed` seconds after the plan
+  // starts: from its first bus to its last, past midnight when the last is earlier than the first.
+  bool open(int l, const When& when, double elapsed) const {
+    if (when.anyHour) return true;
+    const double t = std::fmod(when.start + elapsed, kDayMinutes * 60.0);
+    const auto [first, last] = hours[static_cast<std::size_t>(l)];
+    return last >= first ? t >= first && t <= last : t >= first || t <= last;
+  }
+
+  // The lines running when the rider is at one stop that call there and later at another, each
+  // by its shortest ride between them: a line calling at a stop twice is boarded at the call
+  // nearer the other.
+  std::vector<Ride> serving(int board, int alight, const When& when, double elapsed) const {
+    std::vector<Ride> out;
+    for (auto [l, i] : linesAt[board]) {
+      if (!open(l, when, elapsed)) continue;
+      const auto& seq = package.lines()[l].stops;
+      auto a = std::find(seq.begin() + i + 1, seq.end(), alight);
+      if (a == seq.end()) continue;
+      const Ride ride{l, i, static_cast<int>(a - seq.begin())};
+      auto same = std::find_if(out.begin(), out.end(), [l = l](const Ride& r) { return r.line == l; });
+      if (same == out.end())
+        out.push_back(ride);
+      else if (ride.alight - ride.board < same->alight - same->board)
+        *same = ride;
+    }
     return out;
   }
 
@@ -1090,136 +1112,6 @@ struct Routing::Impl {
       if (double d = metres(to, stops[s].at); d <= radius) out.to.push_back({static_cast<int>(s), d * kDetour});
     }
     return out;
-  }
-
-  // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
-  // by a change walk after it (walk). Cost is seconds, walking weighed by walkFactor. The best
-  // journey with at most k rides, for each k.
-  std::vector<Journey> rounds(const Access& access, const std::vector<bool>& running, double walkFactor,
-                              double changePenalty, const std::set<int>& banned) const {
-    constexpr int kRounds = 3;
-    const auto& lines = package.lines();
-    const std::size_t n = package.stops().size();
-    std::vector<std::vector<double>> ride(kRounds + 1, std::vector<double>(n, kInf)), walk = ride;
-    std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
-    std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
-    for (auto [s, d] : access.from) ride[0][s] = d / kWalkSpeed * walkFactor;
-    for (int k = 1; k <= kRounds; ++k) {
-      for (std::size_t l = 0; l < lines.size(); ++l) {
-        if (!running[l] || banned.count(static_cast<int>(l))) continue;
-        const auto& seq = lines[l].stops;
-        double boarded = kInf;
-        int boardAt = -1;
-        for (std::size_t i = 0; i < seq.size(); ++i) {
-          int s = seq[i];
-          if (boardAt >= 0) {
-            double cost = boarded + rideTime[l][i];
-            if (cost < ride[k][s])
-              ride[k][s] = cost, rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
-          }
-          double here = std::min(ride[k - 1][s], walk[k - 1][s]);
-          if (here < kInf) {
-            double cost = here + lines[l].headway / 2.0 + (k > 1 ? changePenalty : 0) - rideTime[l][i];
-            if (cost < boarded) boarded = cost, boardAt = static_cast<int>(i);
-          }
-        }
-      }
-      for (std::size_t s = 0; s < n; ++s) {
-        if (ride[k][s] == kInf) continue;
-        for (auto [t, d] : near[s]) {
-          double cost = ride[k][s] + d * kDetour / kWalkSpeed * walkFactor;
-          if (cost < walk[k][t] && cost < ride[k][t]) walk[k][t] = cost, walkFrom[k][t] = static_cast<int>(s);
-        }
-      }
-    }
-    std::vector<Journey> found;
-    for (int k = 1; k <= kRounds; ++k) {
-      double best = kInf;
-      int at = -1;
-      for (auto [s, d] : access.to) {
-        double cost = ride[k][s] + d / kWalkSpeed * walkFactor;
-        if (cost < best) best = cost, at = s;
-      }
-      if (at < 0) continue;
-      Journey j;
-      int s = at;
-      for (int r = k; r >= 1; --r) {
-        Ride rd = rideFrom[r][s];
-        if (rd.line < 0) break;
-        j.rides.push_back(rd);
-        int boardStop = lines[rd.line].stops[rd.board];
-        s = boardStop;
-        if (r > 1 && ride[r - 1][s] > walk[r - 1][s] && walkFrom[r - 1][s] >= 0) s = walkFrom[r - 1][s];
-      }
-      if (static_cast<int>(j.rides.size()) != k) continue;
-      std::reverse(j.rides.begin(), j.rides.end());
-      found.push_back(std::move(j));
-    }
-    return found;
-  }
-
-  // A change is no change when the line just left goes on to where the next
-  // ride ends (the rider stays on), or when the next line already called at
-  // the stop where the first ride began (the rider boards it there). What is
-  // left must not board the line just left again, its other direction included: a line is known by
-  // its route.
-  bool settle(Journey& j, const std::vector<bool>& running) const {
-    const auto& lines = package.lines();
-    for (std::size_t i = 0; i + 1 < j.rides.size();) {
-      Ride& a = j.rides[i];
-      const Ride& b = j.rides[i + 1];
-      const auto& first = lines[a.line].stops;
-      const auto& next = lines[b.line].stops;
-      auto on = std::find(first.begin() + a.alight, first.end(), next[b.board]);
-      auto off = on == first.end() ? first.end() : std::find(on + 1, first.end(), next[b.alight]);
-      auto early = std::find(next.begin(), next.begin() + b.board, first[a.board]);
-      if (off != first.end())
-        a.alight = static_cast<int>(off - first.begin());
-      else if (early != next.begin() + b.board)
-        a = {b.line, static_cast<int>(early - next.begin()), b.alight};
-      else {
-        ++i;
-        continue;
-      }
-      j.rides.erase(j.rides.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    }
-    for (std::size_t i = 0; i + 1 < j.rides.size(); ++i) {
-      const Ride& a = j.rides[i];
-      const auto& seq = lines[a.line].stops;
-      for (const Ride& other : serving(seq[a.board], seq[a.alight], running))
-        if (routeOf[other.line] == routeOf[j.rides[i + 1].line]) return false;
-    }
-    return true;
-  }
-
-  // The journeys between two points: candidates from several weighings, and with the best
-  // journey's lines left out in turn, each between the same stops once.
-  std::vector<Journey> journeys(LonLat from, LonLat to, const std::vector<bool>& running) const {
-    const auto& lines = package.lines();
-    std::vector<Journey> pool;
-    std::set<std::vector<int>> seen;
-    auto add = [&](std::vector<Journey> found) {
-      for (auto& j : found) {
-        if (!settle(j, running)) continue;
-        std::vector<int> key;
-        for (const auto& r : j.rides)
-          key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
-        if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
-      }
-    };
-    auto candidates = [&](const Access& access) {
-      add(rounds(access, running, 1, 0, {}));
-      add(rounds(access, running, 4, 0, {}));
-      add(rounds(access, running, 1, 900, {}));
-      if (!pool.empty()) {
-        std::vector<Ride> first = pool.front().rides;
-        for (const auto& r : first) add(rounds(access, running, 1, 0, {r.line}));
-      }
-    };
-    candidates(accessWithin(from, to, kAccessMetres));
-    // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
-    if (pool.empty()) candidates(accessWithin(from, to, kFarAccessMetres));
-    return pool;
   }
 
   // The walks of one request, each worked out once: plans share their first and last walks, and
@@ -1248,10 +1140,183 @@ struct Routing::Impl {
   // The seconds of a ride as the reply gives them.
   long rideSeconds(const Ride& r) const { return std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board]); }
 
+  // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
+  // by a change walk after it (walk), with the seconds it takes the rider to get there. Cost is
+  // seconds, walking weighed by walkFactor. A line is boarded only while it runs as the rider
+  // reaches its stop. The best journey with exactly k rides, for each k.
+  std::vector<Journey> rounds(const Access& access, const When& when, double walkFactor, double changePenalty,
+                              const std::set<int>& banned) const {
+    constexpr int kRounds = 3;
+    if (access.from.empty() || access.to.empty()) return {};
+    ++searches;
+    const auto& lines = package.lines();
+    const std::size_t n = package.stops().size();
+    struct Reached {
+      double cost = kInf, seconds = kInf;
+    };
+    std::vector<std::vector<Reached>> ride(kRounds + 1, std::vector<Reached>(n)), walk = ride;
+    std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
+    std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
+    for (auto [s, d] : access.from) ride[0][s] = {d / kWalkSpeed * walkFactor, d / kWalkSpeed};
+    for (int k = 1; k <= kRounds; ++k) {
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (banned.count(static_cast<int>(l))) continue;
+        const auto& seq = lines[l].stops;
+        const double wait = lines[l].headway / 2.0;
+        // The best boarding so far, its cost and seconds as if the rider had boarded at the line's first stop.
+        double boarded = kInf, boardedSeconds = 0;
+        int boardAt = -1;
+        for (std::size_t i = 0; i < seq.size(); ++i) {
+          int s = seq[i];
+          if (boardAt >= 0) {
+            double cost = boarded + rideTime[l][i];
+            if (cost < ride[k][s].cost)
+              ride[k][s] = {cost, boardedSeconds + rideTime[l][i]},
+              rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
+          }
+          const Reached& here = walk[k - 1][s].cost < ride[k - 1][s].cost ? walk[k - 1][s] : ride[k - 1][s];
+          if (here.cost < kInf && open(static_cast<int>(l), when, here.seconds)) {
+            double cost = here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][i];
+            if (cost < boarded)
+              boarded = cost, boardedSeconds = here.seconds + wait - rideTime[l][i], boardAt = static_cast<int>(i);
+          }
+        }
+      }
+      for (std::size_t s = 0; s < n; ++s) {
+        if (ride[k][s].cost == kInf) continue;
+        for (auto [t, d] : near[s]) {
+          const double seconds = d * kDetour / kWalkSpeed, cost = ride[k][s].cost + seconds * walkFactor;
+          if (cost < walk[k][t].cost && cost < ride[k][t].cost)
+            walk[k][t] = {cost, ride[k][s].seconds + seconds}, walkFrom[k][t] = static_cast<int>(s);
+        }
+      }
+    }
+    std::vector<Journey> found;
+    for (int k = 1; k <= kRounds; ++k) {
+      double best = kInf;
+      int at = -1;
+      for (auto [s, d] : access.to) {
+        double cost = ride[k][s].cost + d / kWalkSpeed * walkFactor;
+        if (cost < best) best = cost, at = s;
+      }
+      if (at < 0) continue;
+      Journey j;
+      int s = at;
+      for (int r = k; r >= 1; --r) {
+        Ride rd = rideFrom[r][s];
+        if (rd.line < 0) break;
+        j.rides.push_back(rd);
+        int boardStop = lines[rd.line].stops[rd.board];
+        s = boardStop;
+        if (r > 1 && walk[r - 1][s].cost < ride[r - 1][s].cost && walkFrom[r - 1][s] >= 0) s = walkFrom[r - 1][s];
+      }
+      if (static_cast<int>(j.rides.size()) != k) continue;
+      std::reverse(j.rides.begin(), j.rides.end());
+      found.push_back(std::move(j));
+    }
+    return found;
+  }
+
+  // A change is no change when the line just left goes on to where the next
+  // ride ends (the rider stays on), or when the next line already called at
+  // the stop where the first ride began (the rider boards it there). What is
+  // left boards a route at most once, and never next a route with a line between the two stops
+  // of the ride just taken (whatever the hour: the rider would have stayed on that line): a line
+  // is known by its route.
+  bool settle(Journey& j) const {
+    const auto& lines = package.lines();
+    for (std::size_t i = 0; i + 1 < j.rides.size();) {
+      Ride& a = j.rides[i];
+      const Ride& b = j.rides[i + 1];
+      const auto& first = lines[a.line].stops;
+      const auto& next = lines[b.line].stops;
+      auto on = std::find(first.begin() + a.alight, first.end(), next[b.board]);
+      auto off = on == first.end() ? first.end() : std::find(on + 1, first.end(), next[b.alight]);
+      auto early = std::find(next.begin(), next.begin() + b.board, first[a.board]);
+      if (off != first.end())
+        a.alight = static_cast<int>(off - first.begin());
+      else if (early != next.begin() + b.board)
+        a = {b.line, static_cast<int>(early - next.begin()), b.alight};
+      else {
+        ++i;
+        continue;
+      }
+      j.rides.erase(j.rides.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    std::set<int> boarded;
+    for (std::size_t i = 0; i < j.rides.size(); ++i) {
+      if (!boarded.insert(routeOf[j.rides[i].line]).second) return false;
+      if (i + 1 == j.rides.size()) break;
+      const Ride& a = j.rides[i];
+      const auto& seq = lines[a.line].stops;
+      for (const Ride& other : serving(seq[a.board], seq[a.alight], When{0, true}, 0))
+        if (routeOf[other.line] == routeOf[j.rides[i + 1].line]) return false;
+    }
+    return true;
+  }
+
+  // Rides that walking between their two stops beats (no slower than the wait and the ride) are
+  // walked instead: nobody waits five minutes to ride across the street. Whether any was.
+  bool walkBeaten(Journey& j, Walks& walks) const {
+    const auto& lines = package.lines();
+    const auto& stops = package.stops();
+    const std::size_t before = j.rides.size();
+    std::erase_if(j.rides, [&](const Ride& r) {
+      const Line& line = lines[r.line];
+      const int a = line.stops[r.board], b = line.stops[r.alight];
+      const double bus = line.headway / 2.0 + static_cast<double>(rideSeconds(r));
+      // No street walk is shorter than the straight line, give or take the rounding.
+      if (0.99 * metres(stops[a].at, stops[b].at) / kWalkSpeed > bus + 1) return false;
+      return static_cast<double>(figuresOf(walkOf(walks, a, b)).second) <= bus;
+    });
+    return j.rides.size() != before;
+  }
+
+  // The journeys between the two ends from a time: candidates from several weighings, and with
+  // the best journey's lines left out in turn, each between the same stops once.
+  std::vector<Journey> journeys(Walks& walks, const When& when) const {
+    const auto& lines = package.lines();
+    std::vector<Journey> pool;
+    std::set<std::vector<int>> seen;
+    auto add = [&](std::vector<Journey> found) {
+      for (auto& j : found) {
+        if (!settle(j)) continue;
+        // A ride walked instead may leave two rides to join, or nothing to ride.
+        if (walkBeaten(j, walks) && (j.rides.empty() || !settle(j))) continue;
+        std::vector<int> key;
+        for (const auto& r : j.rides)
+          key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
+        if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
+      }
+    };
+    auto candidates = [&](const Access& access) {
+      add(rounds(access, when, 1, 0, {}));
+      add(rounds(access, when, 4, 0, {}));
+      add(rounds(access, when, 1, 900, {}));
+      if (!pool.empty()) {
+        std::vector<Ride> first = pool.front().rides;
+        for (const auto& r : first) add(rounds(access, when, 1, 0, {r.line}));
+      }
+    };
+    candidates(accessWithin(walks.from, walks.to, kAccessMetres));
+    // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
+    if (pool.empty()) candidates(accessWithin(walks.from, walks.to, kFarAccessMetres));
+    return pool;
+  }
+
+  // Whether any journey joins the two ends at some hour: if none does, no later service is worth a search.
+  bool joinedAtAnyHour(LonLat from, LonLat to) const {
+    for (double radius : {kAccessMetres, kFarAccessMetres})
+      if (!rounds(accessWithin(from, to, radius), When{0, true}, 1, 0, {}).empty()) return true;
+    return false;
+  }
+
   // A journey as a rider takes it: the walks along the streets, and beside each ride the other
   // lines between its two stops, with the figures of what the reply tells. A line of a route the
   // ride before offered is not offered again: a rider on it stays on rather than boarding it anew.
-  TransitJourney legsOf(const Journey& j, Walks& walks, const std::vector<bool>& running) const {
+  // The rider reaches each stop after the walks, waits and rides before it; a line that does not
+  // run then makes the plan one nobody can take.
+  TransitJourney legsOf(const Journey& j, Walks& walks, const When& when) const {
     const auto& stops = package.stops();
     const auto& lines = package.lines();
     TransitJourney out;
@@ -1270,13 +1335,14 @@ struct Routing::Impl {
       const Line& line = lines[r.line];
       int boardStop = line.stops[r.board], alightStop = line.stops[r.alight];
       TransitLeg leg{walkTo(boardStop, stops[boardStop].at), r, {}};
-      seconds += line.headway / 2.0 + static_cast<double>(rideSeconds(r));
+      out.takeable = out.takeable && open(r.line, when, seconds);
       std::set<int> offered{routeOf[r.line]};
-      for (const Ride& other : serving(boardStop, alightStop, running)) {
+      for (const Ride& other : serving(boardStop, alightStop, when, seconds)) {
         if (other.line == r.line || before.count(routeOf[other.line])) continue;
         leg.others.push_back(other);
         offered.insert(routeOf[other.line]);
       }
+      seconds += line.headway / 2.0 + static_cast<double>(rideSeconds(r));
       out.legs.push_back(std::move(leg));
       at = alightStop, atPoint = stops[alightStop].at;
       before = std::move(offered);
@@ -1284,6 +1350,15 @@ struct Routing::Impl {
     out.walkToEnd = walkTo(kEnd, walks.to);
     // Half a headway makes half seconds: the plan never claims less than its legs.
     out.duration = std::lround(std::ceil(seconds));
+    return out;
+  }
+
+  // The plans a rider can take from a minute of the day.
+  std::vector<TransitJourney> plansAt(Walks& walks, int minute) const {
+    const When when{minute * 60.0};
+    std::vector<TransitJourney> out;
+    for (const auto& j : journeys(walks, when))
+      if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) out.push_back(std::move(plan));
     return out;
   }
 
@@ -1348,21 +1423,27 @@ struct Routing::Impl {
     return {{"duration", j.duration},
             {"walkingDistance", j.walking},
             {"distance", std::lround(rideDistance + static_cast<double>(j.walking))},
-            {"changes", std::max(0, static_cast<int>(j.legs.size()) - 1)},
+            {"changes", changesOf(j)},
             {"segments", std::move(segments)}};
   }
 
+  static int changesOf(const TransitJourney& j) { return std::max(0, static_cast<int>(j.legs.size()) - 1); }
+
+  // One plan beats or equals another: it arrives no later, walks no further and changes no more.
+  static bool beats(const TransitJourney& a, const TransitJourney& b) {
+    return a.arrival <= b.arrival && a.walking <= b.walking && changesOf(a) <= changesOf(b);
+  }
+
   // The plans between two points at a minute of the city's day, the best first by the strategy,
-  // and the minute they are for: when no line takes the rider there at that minute, the first
-  // plans of the next service.
+  // and the minute they are for: when none can be taken then, the first plans of the next service.
   std::pair<std::vector<TransitJourney>, int> plans(Walks& walks, int strategy, int minuteOfDay) const {
     int minute = minuteOfDay;
-    std::vector<bool> running = runningAt(minute);
-    std::vector<Journey> pool = journeys(walks.from, walks.to, running);
-    if (pool.empty()) {
-      // Each time more lines begin to run, until plans are found; a time that runs no line the
-      // times before did not run finds nothing new.
-      std::vector<std::vector<bool>> tried{running};
+    std::vector<TransitJourney> found = plansAt(walks, minute);
+    // Each time more lines begin to run, until plans are found; ends that no journey joins at any
+    // hour search no further, and a time that runs no line the times before did not run finds
+    // nothing new.
+    if (found.empty() && joinedAtAnyHour(walks.from, walks.to)) {
+      std::vector<std::vector<bool>> tried;
       auto within = [](const std::vector<bool>& some, const std::vector<bool>& all) {
         for (std::size_t l = 0; l < some.size(); ++l)
           if (some[l] && !all[l]) return false;
@@ -1371,56 +1452,86 @@ struct Routing::Impl {
       for (int start : startsAfter(minuteOfDay)) {
         std::vector<bool> then = runningAt(start);
         if (std::any_of(tried.begin(), tried.end(), [&](const auto& t) { return within(then, t); })) continue;
-        pool = journeys(walks.from, walks.to, then);
-        tried.push_back(then);
-        if (!pool.empty()) {
-          minute = start, running = std::move(then);
+        tried.push_back(std::move(then));
+        found = plansAt(walks, start);
+        if (!found.empty()) {
+          minute = start;
           break;
         }
       }
     }
-    std::vector<TransitJourney> found;
-    for (const auto& j : pool) found.push_back(legsOf(j, walks, running));
-
-    // A plan that walks further than walking there and arrives later is no plan; walking there is
-    // one when it arrives no later than every plan (or, with no plan at all, when it is no longer
-    // than the planner would walk to a stop). The walk is worked out only when it may matter.
-    // (No street walk is shorter than the straight line, give or take the rounding.)
-    long latest = 0;
-    for (const auto& j : found) latest = std::max(latest, j.duration);
-    const double straight = metres(walks.from, walks.to);
-    if (found.empty() ? straight <= kFarAccessMetres
-                      : static_cast<double>(latest) + 1 >= 0.99 * straight / kWalkSpeed) {
-      const Walk& direct = walkOf(walks, kStart, kEnd);
-      auto [distance, duration] = figuresOf(direct);
-      std::erase_if(found, [&](const TransitJourney& j) { return j.walking > distance && j.duration > duration; });
-      const bool quickest =
-          std::all_of(found.begin(), found.end(), [&](const TransitJourney& j) { return duration <= j.duration; });
-      if (quickest && (!pool.empty() || distance <= kFarAccessMetres))
-        found.push_back({{}, &direct, duration, distance});
+    // Plans of a later service arrive after the wait for it.
+    const long wait = (minute - minuteOfDay + kDayMinutes) % kDayMinutes * 60L;
+    long latest = 0, quickestRide = std::numeric_limits<long>::max();
+    for (auto& j : found) {
+      j.arrival = wait + j.duration;
+      latest = std::max(latest, j.arrival), quickestRide = std::min(quickestRide, j.duration);
     }
 
+    // Walking there. A plan that walks further and arrives later is no plan. The walk is a plan
+    // itself when no other arrives before it: before the first buses every walk would, and one is
+    // offered then when it takes at most an hour, or no longer than the buses' own time there
+    // (without their wait). With no plan at all the walk is one up to the furthest walk to a stop;
+    // whatever its length when every plan walked further. It is worked out only when it may
+    // matter: no street walk is shorter than the straight line, give or take the rounding.
+    std::optional<TransitJourney> walking;
+    const double straight = metres(walks.from, walks.to);
+    if (found.empty() ? straight <= kFarAccessMetres
+                      : 0.99 * straight / kWalkSpeed <= static_cast<double>(latest) + 1) {
+      const bool anyPlan = !found.empty();
+      const Walk& direct = walkOf(walks, kStart, kEnd);
+      const auto [distance, duration] = figuresOf(direct);
+      std::erase_if(found, [distance = distance, duration = duration](const TransitJourney& j) {
+        return j.walking > distance && j.arrival > duration;
+      });
+      constexpr long kHourWalk = 3600;
+      if (anyPlan ? found.empty() || duration <= kHourWalk || duration <= quickestRide : distance <= kFarAccessMetres)
+        walking = TransitJourney{{}, &direct, duration, distance, duration};
+    }
+
+    // No plan that another beats or equals on arrival, walking and changes (of equal ones the first stays).
+    std::vector<bool> beaten(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+      for (std::size_t k = 0; k < found.size() && !beaten[i]; ++k)
+        beaten[i] = k != i && beats(found[k], found[i]) && (k < i || !beats(found[i], found[k]));
+    std::vector<TransitJourney> front;
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (!beaten[i]) front.push_back(std::move(found[i]));
+
     // Fewest changes and least walking choose among the plans not much slower than the quickest;
-    // the slower ones follow, quickest first.
+    // the slower ones follow, soonest first.
     long quickest = std::numeric_limits<long>::max();
-    for (const auto& j : found) quickest = std::min(quickest, j.duration);
+    for (const auto& j : front) quickest = std::min(quickest, j.duration);
     const double bound = std::max(static_cast<double>(quickest) * 1.5, static_cast<double>(quickest) + 600);
-    std::stable_sort(found.begin(), found.end(), [strategy, bound](const TransitJourney& a, const TransitJourney& b) {
+    std::stable_sort(front.begin(), front.end(), [strategy, bound](const TransitJourney& a, const TransitJourney& b) {
       bool aFits = strategy == 0 || static_cast<double>(a.duration) <= bound,
            bFits = strategy == 0 || static_cast<double>(b.duration) <= bound;
       if (aFits != bFits) return aFits;
       if (aFits && strategy == 2 && a.legs.size() != b.legs.size()) return a.legs.size() < b.legs.size();
       if (aFits && strategy == 3 && a.walking != b.walking) return a.walking < b.walking;
-      return a.duration < b.duration;
+      return a.arrival < b.arrival;
     });
     // Plans riding the same lines in the same order are one plan to a rider: the best of them stays.
     std::set<std::vector<std::string>> riddenBefore;
     std::vector<TransitJourney> out;
-    for (auto& j : found) {
+    for (auto& j : front) {
       std::vector<std::string> refs;
       for (const auto& leg : j.legs) refs.push_back(refOf(leg.ride.line));
-      if (riddenBefore.insert(std::move(refs)).second && out.size() < 5) out.push_back(std::move(j));
+      if (riddenBefore.insert(std::move(refs)).second) out.push_back(std::move(j));
     }
+    // Up to five; walking there, when it arrives no later than every one of them, comes first in
+    // every strategy, and what it beats goes.
+    constexpr std::size_t kMost = 5;
+    if (out.size() > kMost) out.resize(kMost);
+    if (walking && std::all_of(out.begin(), out.end(), [&](const TransitJourney& j) {
+          return walking->arrival <= j.arrival && !beats(j, *walking);
+        })) {
+      std::erase_if(out, [&](const TransitJourney& j) { return beats(*walking, j); });
+      out.insert(out.begin(), std::move(*walking));
+      if (out.size() > kMost) out.resize(kMost);
+    }
+    // Walking there alone is for now.
+    if (std::all_of(out.begin(), out.end(), [](const TransitJourney& j) { return j.legs.empty(); })) minute = minuteOfDay;
     return {std::move(out), minute};
   }
 };
@@ -1461,6 +1572,8 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
     route["paths"].push_back(impl_->pathRecord(impl_->steps(path, *a, *b, from, to, false), false, strategy));
   return route;
 }
+
+std::uint64_t Routing::transitSearches() const { return impl_->searches; }
 
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
   Impl::Walks walks{from, to, {}};

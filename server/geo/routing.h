@@ -2,6 +2,7 @@
 // Routes within one city package: walking and driving paths by A* over the
 // road graph (up to three, the best first), and transit plans by rounds over
 // the package's bus lines (rides, changes within 300 m, headways).
+#include <cstdint>
 #include <memory>
 
 #include "platform/base/record.h"
@@ -24,6 +25,8 @@ class Routing {
   // strategy: 0 quickest, 2 fewest changes, 3 least walking; minuteOfDay: city time (when no line
   // takes the rider there then, the plans of the next service; the route's `time` says which).
   platform::base::Record transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const;
+  // The searches over the bus lines run so far: what transit plans have cost.
+  std::uint64_t transitSearches() const;
 
  private:
   struct Impl;

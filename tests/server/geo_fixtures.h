@@ -340,6 +340,54 @@ inline const std::string kSurfaceOsm = R"osm(<?xml version="1.0" encoding="UTF-8
   <way id="121"><nd ref="21"/><nd ref="22"/><tag k="highway" v="footway"/><tag k="name" v="坡道"/><tag k="level" v="-1;0"/></way>
   <way id="122"><nd ref="21"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="高架桥"/><tag k="bridge" v="yes"/><tag k="layer" v="1"/></way>
   <way id="123"><nd ref="21"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="明路"/><tag k="tunnel" v="no"/><tag k="covered" v="no"/></way>
+
+// 时刻市: three streets 5.5 km apart, joined at their west ends by 西路
+// (124.995), each where a rule of plans shows.
+// 长街 (34.000): 甲站 (125.010) and 乙站 (125.050); 北巷 runs 434 m north
+// from 长街 at 125.003, a 15-minute walk from its end to 甲站. Four lines
+// ride 甲站 to 乙站 every 10 minutes: 夜1路 06:00-23:00, 早1路, 早2路 and 早3路
+// from 05:00, 05:20 and 05:40 to 22:00. No line rides west.
+// 南街 (34.050): 西口 (125.000), two stops named 中站 (125.020 and 125.0216,
+// 148 m apart) and 东口 (125.050). 7路 rides 西口 to the first 中站 and,
+// under the same ref, the second 中站 to 东口, every 4 minutes; 9路 rides
+// between the two 中站 every minute; 8路 rides 西口 to 东口 every 30 minutes.
+// 北街 (34.100): two stops named 丙站 (125.010 and 125.0108, 74 m apart)
+// and 丁站 (125.035). 3路 rides between the two 丙站 every 10 minutes, 4路
+// from the second 丙站 to 丁站 every 5 minutes.
+inline const std::string kPlanRulesOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="34.000" lon="124.995"/>
+  <node id="2" lat="34.000" lon="125.003"/>
+  <node id="3" lat="34.000" lon="125.010"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="4" lat="34.000" lon="125.030"/>
+  <node id="5" lat="34.000" lon="125.050"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="6" lat="34.000" lon="125.060"/>
+  <node id="7" lat="34.0039" lon="125.003"/>
+  <node id="11" lat="34.050" lon="124.995"/>
+  <node id="12" lat="34.050" lon="125.000"><tag k="public_transport" v="stop_position"/><tag k="name" v="西口"/></node>
+  <node id="13" lat="34.050" lon="125.020"><tag k="public_transport" v="stop_position"/><tag k="name" v="中站"/></node>
+  <node id="14" lat="34.050" lon="125.0216"><tag k="public_transport" v="stop_position"/><tag k="name" v="中站"/></node>
+  <node id="15" lat="34.050" lon="125.050"><tag k="public_transport" v="stop_position"/><tag k="name" v="东口"/></node>
+  <node id="21" lat="34.100" lon="124.995"/>
+  <node id="22" lat="34.100" lon="125.010"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="23" lat="34.100" lon="125.0108"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="24" lat="34.100" lon="125.035"><tag k="public_transport" v="stop_position"/><tag k="name" v="丁站"/></node>
+  <node id="25" lat="34.100" lon="125.040"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><tag k="highway" v="secondary"/><tag k="name" v="长街"/></way>
+  <way id="102"><nd ref="2"/><nd ref="7"/><tag k="highway" v="residential"/><tag k="name" v="北巷"/></way>
+  <way id="111"><nd ref="11"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="15"/><tag k="highway" v="secondary"/><tag k="name" v="南街"/></way>
+  <way id="121"><nd ref="21"/><nd ref="22"/><nd ref="23"/><nd ref="24"/><nd ref="25"/><tag k="highway" v="secondary"/><tag k="name" v="北街"/></way>
+  <way id="131"><nd ref="1"/><nd ref="11"/><nd ref="21"/><tag k="highway" v="residential"/><tag k="name" v="西路"/></way>
+  <relation id="201"><member type="node" ref="3" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="夜1路"/><tag k="name" v="夜1路(甲站--乙站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="06:00-23:00"/></relation>
+  <relation id="202"><member type="node" ref="3" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="早1路"/><tag k="name" v="早1路(甲站--乙站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="05:00-22:00"/></relation>
+  <relation id="203"><member type="node" ref="3" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="早2路"/><tag k="name" v="早2路(甲站--乙站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="05:20-22:00"/></relation>
+  <relation id="204"><member type="node" ref="3" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="早3路"/><tag k="name" v="早3路(甲站--乙站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="05:40-22:00"/></relation>
+  <relation id="211"><member type="node" ref="12" role="stop"/><member type="node" ref="13" role="stop"/><member type="way" ref="111" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="7路"/><tag k="name" v="7路(西口--中站)"/><tag k="interval" v="4"/></relation>
+  <relation id="212"><member type="node" ref="14" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="111" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="7路"/><tag k="name" v="7路(中站--东口)"/><tag k="interval" v="4"/></relation>
+  <relation id="213"><member type="node" ref="13" role="stop"/><member type="node" ref="14" role="stop"/><member type="way" ref="111" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="9路"/><tag k="name" v="9路(中站--中站)"/><tag k="interval" v="1"/></relation>
+  <relation id="214"><member type="node" ref="12" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="111" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="8路"/><tag k="name" v="8路(西口--东口)"/><tag k="interval" v="30"/></relation>
+  <relation id="221"><member type="node" ref="22" role="stop"/><member type="node" ref="23" role="stop"/><member type="way" ref="121" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="3路"/><tag k="name" v="3路(丙站--丙站)"/><tag k="interval" v="10"/></relation>
+  <relation id="222"><member type="node" ref="23" role="stop"/><member type="node" ref="24" role="stop"/><member type="way" ref="121" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="4路"/><tag k="name" v="4路(丙站--丁站)"/><tag k="interval" v="5"/></relation>
 </osm>
 )osm";
 

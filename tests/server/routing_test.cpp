@@ -1,20 +1,28 @@
 // Routes as a rider and a driver take them, on 禾沙 and on a larger city
 // grown from it: every route meets the places asked for, and every transit
 // plan adds up, beats walking there in time or in walking, never rides a
-// line back, and is found at any hour.
+// line back, and is found at any hour; every plan can be taken (each line
+// boarded runs when the rider gets to it), boards no route twice, rides
+// nowhere walking is as quick, and no other plan of its reply beats it;
+// walking there, when it arrives first, comes first.
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "server/citydata/city.h"
 #include "server/geo/geo_service.h"
 #include "server/methods.h"
+#include "server/geo/routing.h"
+#include "tests/server/geo_fixtures.h"
 #include "tests/support/test_env.h"
 #include "tools/citypack/citypack.h"
+#include "tools/plan-audit/plan_audit.h"
 
 using platform::base::Record;
 namespace fs = std::filesystem;
@@ -22,8 +30,11 @@ namespace geo = citysim::geo;
 
 namespace {
 
-// Monday 2026-12-14 08:20 and 23:50, city time.
-constexpr std::int64_t kMorning = 1797206400 + 20 * 60, kNight = 1797206400 + (15 * 60 + 50) * 60;
+// Monday 2026-12-14 08:00 city time, and a time of that day (or the night after) on the clock.
+constexpr std::int64_t kEight = 1797206400;
+constexpr std::int64_t clockAt(int minuteOfDay) { return kEight + (minuteOfDay - 8 * 60 + 24 * 60) % (24 * 60) * 60; }
+constexpr int kMorningMinute = 8 * 60 + 20;
+constexpr std::int64_t kMorning = clockAt(kMorningMinute);
 
 std::vector<geo::LonLat> pointsOf(const Record& path) {
   std::vector<geo::LonLat> points;
@@ -90,9 +101,54 @@ TEST_F(HeshaRouteTest, RoutesMeetTheAskedPlaces) {
   EXPECT_GT(routes, 60);
 }
 
-// The properties of every transit plan of one answer.
-void expectHonestPlans(const Record& route, const Record& direct, int strategy, const std::string& label) {
-  const long directMetres = direct["distance"], directSeconds = direct["duration"];
+// The plan checks' view of one package of a service: its lines' hours and the service's walks.
+class Auditor {
+ public:
+  Auditor(const geo::GeoService& service, const std::string& code, std::string city)
+      : service_(service), city_(std::move(city)) {
+    for (const auto& package : service.packages())
+      if (package->code() == code)
+        for (const auto& line : package->lines())
+          lines_[line.uid] = {planaudit::minuteOf(line.firstBus), planaudit::minuteOf(line.lastBus),
+                              line.ref.empty() ? line.name : line.ref};
+    EXPECT_FALSE(lines_.empty()) << "no lines in " << code;
+  }
+  std::vector<planaudit::Fault> operator()(const Record& route, int asked) {
+    planaudit::Context context{[this](const std::string& uid) -> const planaudit::LineHours* {
+                                 auto at = lines_.find(uid);
+                                 return at == lines_.end() ? nullptr : &at->second;
+                               },
+                               [this](planaudit::Point from, planaudit::Point to) { return walk(from, to); }};
+    return planaudit::audit(route, asked, context);
+  }
+  std::optional<planaudit::Walk> walk(planaudit::Point from, planaudit::Point to) {
+    auto [at, added] = walks_.try_emplace({from.lon, from.lat, to.lon, to.lat});
+    if (added) {
+      Record paths = service_.walking({{from.lon, from.lat}, {to.lon, to.lat}, 0, city_, -1})["route"]["paths"];
+      if (!paths.empty()) at->second = planaudit::Walk{paths[0]["distance"], paths[0]["duration"]};
+    }
+    return at->second;
+  }
+
+ private:
+  const geo::GeoService& service_;
+  std::string city_;
+  std::map<std::string, planaudit::LineHours> lines_;
+  std::map<std::tuple<double, double, double, double>, std::optional<planaudit::Walk>> walks_;
+};
+
+std::string faultsText(const std::vector<planaudit::Fault>& faults) {
+  std::string text;
+  for (const auto& f : faults) text += fmt::format("\n  {}: {}", planaudit::nameOf(f.rule), f.what);
+  return text;
+}
+
+// The properties of every transit plan of one answer: each adds up, and none walks further than
+// walking there to arrive later (plans for a later service arrive after the wait for it).
+void expectHonestPlans(const Record& route, int asked, const planaudit::Walk& direct, int strategy,
+                       const std::string& label) {
+  const int start = planaudit::minuteOf(route["time"]);
+  const long wait = (start - asked + 24 * 60) % (24 * 60) * 60L;
   long previous = 0;
   for (const auto& plan : route["transits"]) {
     double legs = 0;
@@ -124,17 +180,17 @@ void expectHonestPlans(const Record& route, const Record& direct, int strategy, 
       text += fmt::format("{} {} stops, ", ridden.back(), line["viaNum"].get<int>() + 1);
     }
     const std::string what = fmt::format("{} (strategy {}): {}", label, strategy, text);
-    const long duration = plan["duration"];
+    const long duration = plan["duration"], arrival = duration + (ridden.empty() ? 0 : wait);
     EXPECT_GE(static_cast<double>(duration), legs) << what;
     EXPECT_LE(static_cast<double>(duration), legs + 1) << what;
     EXPECT_EQ(plan["walkingDistance"], walked) << what;
-    EXPECT_FALSE(walked > directMetres && duration > directSeconds)
-        << what << "walks further than the direct " << directMetres << " m and arrives later";
+    EXPECT_FALSE(walked > direct.distance && arrival > direct.duration)
+        << what << "walks further than the direct " << direct.distance << " m and arrives later";
     for (std::size_t i = 1; i < ridden.size(); ++i) EXPECT_NE(ridden[i - 1], ridden[i]) << what << "rides back";
     if (strategy == 0) {
-      EXPECT_GE(duration, previous) << what << "ranked quickest first";
+      EXPECT_GE(arrival, previous) << what << "ranked soonest first";
     }
-    previous = duration;
+    previous = arrival;
   }
 }
 
@@ -143,19 +199,28 @@ struct Pair {
   geo::LonLat from, to;
 };
 
-// The same pairs in the morning and at night: plans both times, and each of them honest.
+// The same pairs in the morning, late in the evening, at midnight and before the first buses
+// (禾沙's run from 06:00 to 22:30): plans every time, each of them honest and one a rider can take.
 void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64_t>& now,
-                          const std::vector<Pair>& pairs) {
+                          const std::vector<Pair>& pairs, const std::string& code) {
+  Auditor audit(service, code, "禾沙市");
   for (const auto& pair : pairs) {
-    Record direct = service.walking({pair.from, pair.to, 0, "禾沙市", -1})["route"]["paths"][0];
-    for (std::int64_t at : {kMorning, kNight}) {
-      now = at;
+    const auto direct = audit.walk({pair.from.lon, pair.from.lat}, {pair.to.lon, pair.to.lat});
+    ASSERT_TRUE(direct) << pair.label;
+    for (int minute : {kMorningMinute, 22 * 60 + 50, 23 * 60 + 50, 3 * 60}) {
+      now = clockAt(minute);
       for (int strategy : {0, 2, 3}) {
-        const std::string label = fmt::format("{} at {}", pair.label, at == kMorning ? "08:20" : "23:50");
+        const std::string label = fmt::format("{} at {:02d}:{:02d}", pair.label, minute / 60, minute % 60);
         Record route = service.transit({pair.from, pair.to, strategy, "禾沙市", -1})["route"];
         EXPECT_FALSE(route["transits"].empty()) << label;
-        EXPECT_EQ(route["time"], at == kMorning ? "08:20" : "06:00") << label;
-        expectHonestPlans(route, direct, strategy, label);
+        // Plans that ride are for the first buses; walking there is for now.
+        const bool rides = std::any_of(route["transits"].begin(), route["transits"].end(),
+                                       [](const Record& plan) { return !plan["segments"][0]["buslines"].empty(); });
+        EXPECT_EQ(route["time"], minute == kMorningMinute || !rides ? label.substr(label.size() - 5) : "06:00")
+            << label;
+        expectHonestPlans(route, minute, *direct, strategy, label);
+        const auto faults = audit(route, minute);
+        EXPECT_TRUE(faults.empty()) << label << " (strategy " << strategy << ")" << faultsText(faults);
       }
     }
   }
@@ -178,7 +243,7 @@ TEST_F(HeshaRouteTest, TransitPlansAreHonestAtAnyHour) {
       {"stadium to the repair centre", placeNamed(service_, "体育馆停车场"), placeNamed(service_, "禾沙汽车维修中心")},
       {"centre to the garage", placeNamed(service_, "市民中心停车场"), placeNamed(service_, "中山路地下停车库")},
   };
-  expectPlansAtAnyHour(service_, now_, pairs);
+  expectPlansAtAnyHour(service_, now_, pairs, "hesha");
   // A few hundred metres apart, walking there is the quickest plan.
   now_ = kMorning;
   Record walk = service_.walking({station, stationParking, 0, "禾沙市", -1})["route"]["paths"][0];
@@ -210,7 +275,7 @@ TEST(GrownCityRouteTest, TransitPlansAreHonestAtAnyHour) {
       {"from the new north", {120.1500, 30.3350}, {120.1200, 30.2400}},
       {"along the old east edge", {120.2200, 30.2200}, {120.2200, 30.3200}},
   };
-  expectPlansAtAnyHour(service, now, pairs);
+  expectPlansAtAnyHour(service, now, pairs, "grown");
 }
 
 // 往返市: 往返路 runs east from 西站 (124.000) by 甲站 (124.020), 乙站,
@@ -275,18 +340,111 @@ TEST_F(ReturnLineTest, ALineIsNotRiddenBackUnderItsOtherNumber) {
 }
 
 // Lines from 18:00 to 01:00 run past midnight; between their last and first
-// buses the plans are those of 18:00.
+// buses the plans are those of 18:00. The rider walks 6 minutes to 甲站: at
+// 00:55 the last bus is gone by then, at 17:59 the first has come.
 TEST_F(ReturnLineTest, LinesRunPastMidnight) {
   build("18:00-01:00");
   struct Case {
     int minute;
     const char* time;  // the time the plans are for
-  } cases[] = {{23 * 60 + 30, "23:30"}, {30, "00:30"}, {3 * 60, "18:00"}, {17 * 60 + 59, "18:00"}, {18 * 60, "18:00"}};
+  } cases[] = {{23 * 60 + 30, "23:30"}, {30, "00:30"},           {55, "18:00"},          {3 * 60, "18:00"},
+               {17 * 60, "18:00"},      {17 * 60 + 59, "17:59"}, {18 * 60, "18:00"}};
   for (const auto& c : cases) {
     Record route = service_->transit({kBesideB, kWest, 0, "", c.minute})["route"];
     EXPECT_EQ(route["time"], c.time) << c.minute;
     EXPECT_FALSE(route["transits"].empty()) << c.minute;
   }
+}
+
+// 时刻市 (tests/server/geo_fixtures.h): a rule of plans on each of its streets.
+class PlanRulesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new hesha::test::TempDir();
+    build(hesha::test::geo::kPlanRulesOsm, maps());
+    service_ = new geo::GeoService(maps(), 1, [] { return kMorning; });
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    delete dir_;
+  }
+  static fs::path maps() { return dir_->path() / "maps"; }
+  static void build(const std::string& osm, const fs::path& folder) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "shike.osm", std::ios::binary) << osm;
+    citypack::buildPackage(folder / "shike.osm", folder / "shike.citypack", {"shike", "时刻市", "测试省", 1});
+  }
+  static hesha::test::TempDir* dir_;
+  static geo::GeoService* service_;
+};
+hesha::test::TempDir* PlanRulesTest::dir_ = nullptr;
+geo::GeoService* PlanRulesTest::service_ = nullptr;
+
+// The end of 北巷, a 15-minute walk from 甲站, and beside 乙站; beside 西口 and 东口; south of the first 丙站 and of
+// 丁站 (the map ends at 北街).
+constexpr geo::LonLat kLaneEnd{125.003, 34.0039}, kBesideYi{125.0505, 34.0003}, kBesideXikou{125.000, 34.0503},
+    kBesideDongkou{125.050, 34.0503}, kBesideBing{125.0098, 34.0998}, kBesideDing{125.035, 34.0997};
+
+std::vector<std::string> riddenLines(const Record& plan) {
+  std::vector<std::string> lines;
+  for (const auto& segment : plan["segments"])
+    if (!segment["buslines"].empty()) lines.push_back(shortName(segment["buslines"][0]));
+  return lines;
+}
+
+// Each plan of the reply keeps the rules, by every strategy. 夜1路's last bus leaves at 23:00:
+// asked at 22:40 the rider reaches 甲站 at 22:55 and rides it, asked at 22:50 it would be 23:05, and
+// the plans are those of the first buses, 早1路's at 05:00. 7路 is one route under two names:
+// riding it to 中站, 9路 across and 7路 on boards it twice. 3路 between the two 丙站 waits five
+// minutes for what walking does in one.
+TEST_F(PlanRulesTest, PlansKeepTheRules) {
+  struct Case {
+    const char* label;
+    geo::LonLat from, to;
+    int minute;
+    const char* time;   // the time the plans are for
+    const char* first;  // the line the first plan rides first
+  } cases[] = {
+      {"in time for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 40, "22:40", "夜1路"},
+      {"too late for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 50, "05:00", "早1路"},
+      {"7路 twice", kBesideXikou, kBesideDongkou, 12 * 60, "12:00", "8路"},
+      {"3路 across the street", kBesideBing, kBesideDing, 12 * 60, "12:00", "4路"},
+  };
+  Auditor audit(*service_, "shike", "时刻市");
+  for (const auto& c : cases)
+    for (int strategy : {0, 2, 3}) {
+      const std::string label = fmt::format("{} (strategy {})", c.label, strategy);
+      Record route = service_->transit({c.from, c.to, strategy, "", c.minute})["route"];
+      ASSERT_FALSE(route["transits"].empty()) << label;
+      EXPECT_EQ(route["time"], c.time) << label;
+      const auto faults = audit(route, c.minute);
+      EXPECT_TRUE(faults.empty()) << label << faultsText(faults);
+      const auto first = riddenLines(route["transits"][0]);
+      ASSERT_FALSE(first.empty()) << label;
+      EXPECT_EQ(first[0], c.first) << label;
+    }
+}
+
+// With no line riding west, a night search from 乙站 to 北巷 costs as many searches however many
+// times of day the lines begin to run: four (05:00 to 06:00), or two without 早2路 and 早3路.
+TEST_F(PlanRulesTest, NightSearchesDoNotGrowWithFirstBusTimes) {
+  std::string fewer = hesha::test::geo::kPlanRulesOsm;
+  for (const char* ref : {"早2路", "早3路"}) {
+    const auto at = fewer.rfind("<relation", fewer.find(fmt::format(R"(v="{}")", ref)));
+    fewer.erase(at, fewer.find("</relation>", at) + std::string_view("</relation>\n").size() - at);
+  }
+  build(fewer, dir_->path() / "fewer");
+  std::vector<std::uint64_t> searches;
+  for (const fs::path& folder : {maps(), dir_->path() / "fewer"}) {
+    geo::CityPackage package(folder / "shike.citypack");
+    EXPECT_EQ(package.lines().size(), folder == maps() ? 10u : 8u);
+    geo::Routing routing(package);
+    Record route = routing.transit(kBesideYi, kLaneEnd, 0, 3 * 60);
+    EXPECT_TRUE(route["transits"].empty());
+    searches.push_back(routing.transitSearches());
+  }
+  EXPECT_GT(searches[0], 0u);
+  EXPECT_EQ(searches[0], searches[1]);
 }
 
 }  // namespace

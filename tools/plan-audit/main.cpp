@@ -1,0 +1,243 @@
+// hesha-plan-audit: counts, over a running stand-in server, the transit plans
+// a rider could not take or would not want (tools/plan-audit/plan_audit.h):
+// random pairs of street points of a city package, asked at several times of
+// day and by several strategies. It reads only the server's replies and the
+// package's lines, so it can be pointed at any build of the server.
+//   hesha-plan-audit --package FILE.citypack [--server HOST:PORT] [--config LocalCfg.plist]
+//                    [--city NAME] [--pairs N] [--seed N] [--times 08:20,21:55,...]
+//                    [--strategies 0,2,3] [--show N]
+// Prints a table: per time asked, the replies, their plans, the faults of each kind, and how long
+// the transit replies took (median and slowest, as this client waited for them).
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <fmt/core.h>
+
+#include "platform/store/plist.h"
+#include "tools/plan-audit/plan_audit.h"
+
+using platform::base::Record;
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: hesha-plan-audit --package FILE.citypack [--server HOST:PORT] [--config LocalCfg.plist]\n"
+               "                        [--city NAME] [--pairs N] [--seed N] [--times HH:MM,...] [--strategies 0,2,3]\n"
+               "                        [--show N]\n"
+               "  --package F  the city package the server answers from (its lines' hours and its streets)\n"
+               "  --server     the running server (default 127.0.0.1:8787)\n"
+               "  --config F   the app's configuration, for the map key (default " HESHA_DEFAULT_CONFIG ")\n"
+               "  --city NAME  the city asked for (default the package's name)\n"
+               "  --pairs N    random pairs of street points within 1000 m of a stop and at least 500 m apart\n"
+               "               (default 100; --seed, default 1)\n"
+               "  --times      times of day asked (default 08:20,21:55,22:50,23:50,03:00)\n"
+               "  --strategies strategies asked (default 0,2,3)\n"
+               "  --show N     print the first N faults of each kind (default 0)\n";
+  return 2;
+}
+
+std::vector<std::string> split(std::string_view text) {
+  std::vector<std::string> out;
+  std::stringstream in{std::string(text)};
+  for (std::string part; std::getline(in, part, ',');)
+    if (!part.empty()) out.push_back(part);
+  return out;
+}
+
+struct Package {
+  std::string name;
+  std::map<std::string, planaudit::LineHours> lines;  // by uid
+  std::vector<planaudit::Point> walkable;             // ends of walkable edges within 1000 m of a stop
+};
+
+double metres(planaudit::Point a, planaudit::Point b) {
+  const double dLat = (b.lat - a.lat) * 111195, dLon = (b.lon - a.lon) * 111195 * std::cos(a.lat * 3.14159265 / 180);
+  return std::hypot(dLat, dLon);
+}
+
+bool readPackage(const std::string& file, Package& out) {
+  std::vector<planaudit::Point> stops;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  auto each = [db](const char* sql, auto row) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) return false;
+    while (sqlite3_step(stmt) == SQLITE_ROW) row(stmt);
+    sqlite3_finalize(stmt);
+    return true;
+  };
+  auto text = [](sqlite3_stmt* s, int c) {
+    const unsigned char* t = sqlite3_column_text(s, c);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
+  bool ok = each("SELECT value FROM metadata WHERE key = 'name'", [&](sqlite3_stmt* s) { out.name = text(s, 0); }) &&
+            each("SELECT uid, ref, name, first_bus, last_bus FROM lines", [&](sqlite3_stmt* s) {
+              std::string ref = text(s, 1), name = text(s, 2);
+              if (ref.empty()) ref = name.substr(0, name.find('('));
+              out.lines[text(s, 0)] = {planaudit::minuteOf(text(s, 3)), planaudit::minuteOf(text(s, 4)), ref};
+            }) &&
+            each("SELECT lon, lat FROM nodes WHERE id IN (SELECT source FROM edges WHERE foot = 1) ORDER BY id",
+                 [&](sqlite3_stmt* s) { out.walkable.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)}); }) &&
+            each("SELECT lon, lat FROM stops ORDER BY id",
+                 [&](sqlite3_stmt* s) { stops.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)}); });
+  sqlite3_close(db);
+  // Ends a bus may serve: street points within the planner's walk of a stop.
+  std::erase_if(out.walkable, [&](planaudit::Point p) {
+    return std::none_of(stops.begin(), stops.end(), [&](planaudit::Point s) { return metres(p, s) <= 1000; });
+  });
+  return ok && !out.walkable.empty();
+}
+
+std::string pointText(planaudit::Point p) { return fmt::format("{:.6f},{:.6f}", p.lon, p.lat); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string packageFile, server = "127.0.0.1:8787", configPath = HESHA_DEFAULT_CONFIG, city;
+  int pairs = 100, show = 0;
+  unsigned seed = 1;
+  std::vector<std::string> times = {"08:20", "21:55", "22:50", "23:50", "03:00"}, strategies = {"0", "2", "3"};
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (i + 1 >= argc) return usage();
+    std::string_view value = argv[++i];
+    auto number = [&](auto& out) {
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
+      return ec == std::errc() && end == value.data() + value.size();
+    };
+    if (arg == "--package") packageFile = value;
+    else if (arg == "--server") server = value;
+    else if (arg == "--config") configPath = value;
+    else if (arg == "--city") city = value;
+    else if (arg == "--times") times = split(value);
+    else if (arg == "--strategies") strategies = split(value);
+    else if (arg == "--pairs") { if (!number(pairs) || pairs < 1) return usage(); }
+    else if (arg == "--seed") { if (!number(seed)) return usage(); }
+    else if (arg == "--show") { if (!number(show)) return usage(); }
+    else return usage();
+  }
+  if (packageFile.empty()) return usage();
+  for (const auto& t : times)
+    if (planaudit::minuteOf(t) < 0) return usage();
+
+  Package package;
+  if (!readPackage(packageFile, package)) {
+    std::cerr << "hesha-plan-audit: cannot read the package " << packageFile << "\n";
+    return 1;
+  }
+  if (city.empty()) city = package.name;
+  auto config = platform::store::readPlist(configPath);
+  if (!config || !config->is_object()) {
+    std::cerr << "hesha-plan-audit: cannot read the configuration " << configPath << "\n";
+    return 1;
+  }
+  const std::string key = platform::base::textOf(*config, "MapSdk_Formal_Key");
+  const auto colon = server.rfind(':');
+  int port = 0;
+  if (colon == std::string::npos || std::from_chars(server.data() + colon + 1, server.data() + server.size(), port).ec !=
+                                        std::errc())
+    return usage();
+  httplib::Client client(server.substr(0, colon), port);
+  client.set_read_timeout(60);
+
+  auto get = [&](const std::string& path, const httplib::Params& params) -> std::optional<Record> {
+    httplib::Params all = params;
+    all.emplace("key", key);
+    all.emplace("city", city);
+    auto reply = client.Get("/geo/" + path, all, httplib::Headers{});
+    if (!reply || reply->status != 200) return std::nullopt;
+    Record body = platform::base::parseRecord(reply->body);
+    if (body.is_discarded() || body.value("status", 0) != 1) return std::nullopt;
+    return body["route"];
+  };
+  std::map<std::pair<std::string, std::string>, std::optional<planaudit::Walk>> walks;
+  planaudit::Context context{
+      [&](const std::string& uid) -> const planaudit::LineHours* {
+        auto at = package.lines.find(uid);
+        return at == package.lines.end() ? nullptr : &at->second;
+      },
+      [&](planaudit::Point from, planaudit::Point to) {
+        auto [at, added] = walks.try_emplace({pointText(from), pointText(to)});
+        if (added) {
+          auto route = get("route/walking", {{"origin", at->first.first}, {"destination", at->first.second}});
+          if (route && !(*route)["paths"].empty())
+            at->second = planaudit::Walk{(*route)["paths"][0]["distance"], (*route)["paths"][0]["duration"]};
+        }
+        return at->second;
+      }};
+
+  std::mt19937 random(seed);
+  std::vector<std::pair<planaudit::Point, planaudit::Point>> ends;
+  while (static_cast<int>(ends.size()) < pairs) {
+    auto a = package.walkable[random() % package.walkable.size()], b = package.walkable[random() % package.walkable.size()];
+    if (metres(a, b) >= 500) ends.push_back({a, b});
+  }
+
+  struct Tally {
+    long replies = 0, failed = 0, plans = 0;
+    std::array<long, planaudit::kRules> faults{};
+    std::vector<double> milliseconds;  // per transit reply, as the client waits for it
+  };
+  std::map<std::string, Tally> byTime;
+  Tally total;
+  std::array<int, planaudit::kRules> shown{};
+  for (const auto& time : times)
+    for (const auto& strategy : strategies)
+      for (const auto& [from, to] : ends) {
+        Tally& tally = byTime[time];
+        const auto asked = std::chrono::steady_clock::now();
+        auto route = get("route/transit",
+                         {{"origin", pointText(from)}, {"destination", pointText(to)}, {"strategy", strategy}, {"time", time}});
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+        for (Tally* t : {&tally, &total}) ++t->replies, t->milliseconds.push_back(ms);
+        if (!route) {
+          for (Tally* t : {&tally, &total}) ++t->failed;
+          continue;
+        }
+        const auto faults = planaudit::audit(*route, planaudit::minuteOf(time), context);
+        for (Tally* t : {&tally, &total}) {
+          t->plans += static_cast<long>((*route)["transits"].size());
+          for (const auto& f : faults) ++t->faults[static_cast<std::size_t>(f.rule)];
+        }
+        for (const auto& f : faults)
+          if (shown[static_cast<std::size_t>(f.rule)]++ < show)
+            fmt::print("{} at {}, strategy {}, {} to {}: {}\n", planaudit::nameOf(f.rule), time, strategy,
+                       pointText(from), pointText(to), f.what);
+      }
+
+  std::string asked;
+  for (const auto& s : strategies) asked += (asked.empty() ? "" : ",") + s;
+  fmt::print("{}: {} pairs, strategies {}, server {}\n", packageFile, pairs, asked, server);
+  fmt::print(
+      "| time | replies | plans | outside service | route twice | walking beats the ride | dominated | "
+      "walk first, not offered first | median ms | slowest ms |\n");
+  fmt::print("|---|---|---|---|---|---|---|---|---|---|\n");
+  auto row = [](const std::string& label, Tally& t) {
+    std::sort(t.milliseconds.begin(), t.milliseconds.end());
+    const double median = t.milliseconds.empty() ? 0 : t.milliseconds[t.milliseconds.size() / 2],
+                 slowest = t.milliseconds.empty() ? 0 : t.milliseconds.back();
+    fmt::print("| {} | {}{} | {} | {} | {} | {} | {} | {} | {:.1f} | {:.1f} |\n", label, t.replies,
+               t.failed ? fmt::format(" ({} failed)", t.failed) : "", t.plans, t.faults[0], t.faults[1], t.faults[2],
+               t.faults[3], t.faults[4], median, slowest);
+  };
+  for (const auto& time : times) row(time, byTime[time]);
+  row("all", total);
+  return 0;
+}

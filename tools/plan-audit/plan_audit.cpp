@@ -1,0 +1,136 @@
+#include "tools/plan-audit/plan_audit.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace planaudit {
+
+using platform::base::Record;
+
+namespace {
+
+constexpr int kDay = 24 * 60 * 60;
+constexpr long kHourWalk = 3600;
+constexpr long kFarWalk = 2500;
+
+Point pointOf(const Record& location) { return {location["longitude"], location["latitude"]}; }
+
+// Metres on the ground, for telling rides that walking cannot beat without asking for the walk.
+double metres(Point a, Point b) {
+  constexpr double kRadius = 6371000, kDegree = 3.14159265358979323846 / 180;
+  const double dLat = (b.lat - a.lat) * kDegree, dLon = (b.lon - a.lon) * kDegree;
+  const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                   std::cos(a.lat * kDegree) * std::cos(b.lat * kDegree) * std::sin(dLon / 2) * std::sin(dLon / 2);
+  return 2 * kRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+bool inService(const LineHours& hours, double secondOfDay) {
+  const double first = hours.first * 60.0, last = hours.last * 60.0;
+  return last >= first ? secondOfDay >= first && secondOfDay <= last : secondOfDay >= first || secondOfDay <= last;
+}
+
+// One plan's figures: when it arrives (seconds from the time asked), its walking and changes.
+struct Plan {
+  long arrival = 0, duration = 0, walking = 0;
+  int changes = 0;
+  bool walkOnly = false;
+};
+
+bool beats(const Plan& a, const Plan& b) {
+  return a.arrival <= b.arrival && a.walking <= b.walking && a.changes <= b.changes;
+}
+
+}  // namespace
+
+const char* nameOf(Rule rule) {
+  switch (rule) {
+    case Rule::Service: return "boarding outside its line's service";
+    case Rule::RouteOnce: return "route boarded twice";
+    case Rule::WalkBeatsRide: return "ride that walking beats";
+    case Rule::Dominated: return "plan beaten or equalled by another";
+    case Rule::WalkFirst: return "walk arrives first, not offered first";
+  }
+  return "";
+}
+
+int minuteOf(const std::string& hhmm) {
+  if (hhmm.size() != 5 || hhmm[2] != ':') return -1;
+  const int h = std::atoi(hhmm.c_str()), m = std::atoi(hhmm.c_str() + 3);
+  return h >= 0 && h < 24 && m >= 0 && m < 60 ? h * 60 + m : -1;
+}
+
+std::vector<Fault> audit(const Record& route, int asked, const Context& context) {
+  std::vector<Fault> faults;
+  const int start = minuteOf(route.value("time", ""));
+  const long wait = start < 0 ? 0 : (start - asked + 24 * 60) % (24 * 60) * 60L;
+  std::vector<Plan> plans;
+  long quickestRide = std::numeric_limits<long>::max();
+  for (std::size_t p = 0; p < route["transits"].size(); ++p) {
+    const Record& transit = route["transits"][p];
+    Plan plan{0, transit["duration"], transit["walkingDistance"], transit["changes"], true};
+    double elapsed = 0;
+    std::set<std::string> boarded;
+    for (const auto& segment : transit["segments"]) {
+      if (segment.contains("walking")) elapsed += segment["walking"]["duration"].get<double>();
+      if (segment["buslines"].empty()) continue;
+      plan.walkOnly = false;
+      const Record& line = segment["buslines"][0];
+      const std::string name = line["name"];
+      const double bus = line["headway"].get<double>() / 2 + line["duration"].get<double>();
+      const std::string at = fmt::format("plan {}: {} from {}", p, name, line["departureStop"]["name"].get<std::string>());
+      const LineHours* hours = context.line(line["uid"]);
+      if (!hours) {
+        faults.push_back({Rule::Service, at + ": a line the package lacks"});
+      } else {
+        const double reach = std::fmod(start * 60.0 + elapsed, kDay);
+        if (!inService(*hours, reach))
+          faults.push_back({Rule::Service, fmt::format("{} reached at {:02d}:{:02d}:{:02d}", at,
+                                                       static_cast<int>(reach) / 3600, static_cast<int>(reach) / 60 % 60,
+                                                       static_cast<int>(reach) % 60)});
+        if (!boarded.insert(hours->route).second) faults.push_back({Rule::RouteOnce, at + ": " + hours->route + " again"});
+      }
+      const Point from = pointOf(line["departureStop"]["location"]), to = pointOf(line["arrivalStop"]["location"]);
+      // Walkers keep to 1.2 m/s and no street is shorter than the straight line: only near stops need the walk.
+      if (0.95 * metres(from, to) / 1.2 <= bus) {
+        if (auto walk = context.walk(from, to); walk && static_cast<double>(walk->duration) <= bus)
+          faults.push_back({Rule::WalkBeatsRide, fmt::format("{} to {}: {} s on foot, {} s waiting and riding", at,
+                                                             line["arrivalStop"]["name"].get<std::string>(),
+                                                             walk->duration, bus)});
+      }
+      elapsed += bus;
+    }
+    plan.arrival = plan.duration + (plan.walkOnly ? 0 : wait);
+    if (!plan.walkOnly) quickestRide = std::min(quickestRide, plan.duration);
+    plans.push_back(plan);
+  }
+  for (std::size_t i = 0; i < plans.size(); ++i)
+    for (std::size_t k = 0; k < plans.size(); ++k)
+      if (k != i && beats(plans[k], plans[i])) {
+        faults.push_back({Rule::Dominated, fmt::format("plan {} ({} s, {} m, {} changes) by plan {} ({} s, {} m, {} changes)", i,
+                                                       plans[i].arrival, plans[i].walking, plans[i].changes, k,
+                                                       plans[k].arrival, plans[k].walking, plans[k].changes)});
+        break;
+      }
+  if (auto walk = context.walk(pointOf(route["origin"]), pointOf(route["destination"]))) {
+    const bool rides = quickestRide != std::numeric_limits<long>::max();
+    const bool offered =
+        rides ? walk->duration <= kHourWalk || walk->duration <= quickestRide : walk->distance <= kFarWalk;
+    const Plan walking{walk->duration, walk->duration, walk->distance, 0, true};
+    // A plan arriving with it that walks no more without a change beats or equals it.
+    const bool first = std::all_of(plans.begin(), plans.end(), [&](const Plan& p) {
+      return p.walkOnly || (walking.arrival <= p.arrival && !beats(p, walking));
+    });
+    if (offered && first && (plans.empty() || !plans.front().walkOnly))
+      faults.push_back({Rule::WalkFirst, fmt::format("a walk of {} m in {} s; the first plan arrives in {} s",
+                                                     walk->distance, walk->duration,
+                                                     plans.empty() ? 0 : plans.front().arrival)});
+  }
+  return faults;
+}
+
+}  // namespace planaudit
