@@ -340,6 +340,8 @@ inline const std::string kSurfaceOsm = R"osm(<?xml version="1.0" encoding="UTF-8
   <way id="121"><nd ref="21"/><nd ref="22"/><tag k="highway" v="footway"/><tag k="name" v="坡道"/><tag k="level" v="-1;0"/></way>
   <way id="122"><nd ref="21"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="高架桥"/><tag k="bridge" v="yes"/><tag k="layer" v="1"/></way>
   <way id="123"><nd ref="21"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="明路"/><tag k="tunnel" v="no"/><tag k="covered" v="no"/></way>
+</osm>
+)osm";
 
 // 时刻市: three streets 5.5 km apart, joined at their west ends by 西路
 // (124.995), each where a rule of plans shows.
