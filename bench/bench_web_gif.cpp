@@ -4,10 +4,14 @@
 // longest gap between two turns, from the load's start to its end, is the
 // stall: what a user would feel as a frozen app.
 //
-// Figures: longest_stall_ms (the worst of the iterations) and load_ms (the
-// mean time from the load's start to its end).
+// Figures, the worst of the iterations: longest_stall_ms in wall time, and
+// longest_turn_cpu_ms, the main thread's CPU time in its longest turn (which
+// holds on a loaded machine, where wall time does not); load_ms, the mean
+// time from the load's start to its end.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,26 +60,55 @@ struct LoadEnd : WebPageViewDelegate {
   void webViewDidFailLoadWithError(WebPageView&, const platform::net::Error&) override { ended = failed = true; }
 };
 
+// Loads the page in a new web view, turning the main loop until the load
+// ends: the longest gap between two turns and the whole load, in ms.
+struct Load {
+  double longestStall = 0;
+  double longestTurnCpu = 0;
+  double total = 0;
+  bool failed = false;
+};
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+Load loadPage(const std::string& address) {
+  auto& loop = platform::base::RunLoop::main();
+  auto web = platform::ui::makeView<WebPageView>({0, 0, 320, 504});
+  auto end = std::make_shared<LoadEnd>();
+  web->setDelegate(end);
+  Load load;
+  const auto start = Clock::now();
+  web->loadRequest(address);
+  for (auto last = start; !end->ended;) {
+    const double cpu = threadCpuMs();
+    loop.runUntilIdle();
+    load.longestTurnCpu = std::max(load.longestTurnCpu, threadCpuMs() - cpu);
+    const auto now = Clock::now();
+    load.longestStall = std::max(load.longestStall, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  }
+  load.total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  load.failed = end->failed;
+  return load;
+}
+
 void BM_GifPageMainLoopStall(benchmark::State& state) {
   PageServer server(hesha::test::animatedGif(int(state.range(0))));
-  auto& loop = platform::base::RunLoop::main();
-  double longest = 0, loads = 0;
+  // Once before the count: the first page of a process also sets up its fonts.
+  loadPage(server.page());
+  double longest = 0, longestCpu = 0, loads = 0;
   for (auto _ : state) {
-    auto web = platform::ui::makeView<WebPageView>({0, 0, 320, 504});
-    auto end = std::make_shared<LoadEnd>();
-    web->setDelegate(end);
-    const auto start = Clock::now();
-    web->loadRequest(server.page());
-    for (auto last = start; !end->ended;) {
-      loop.runUntilIdle();
-      const auto now = Clock::now();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
-      last = now;
-    }
-    loads += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (end->failed) state.SkipWithError("the page failed to load");
+    const auto load = loadPage(server.page());
+    longest = std::max(longest, load.longestStall);
+    longestCpu = std::max(longestCpu, load.longestTurnCpu);
+    loads += load.total;
+    if (load.failed) state.SkipWithError("the page failed to load");
   }
   state.counters["longest_stall_ms"] = longest;
+  state.counters["longest_turn_cpu_ms"] = longestCpu;
   state.counters["load_ms"] = loads / double(state.iterations());
 }
 BENCHMARK(BM_GifPageMainLoopStall)->Arg(2000)->Arg(16000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
