@@ -9,9 +9,11 @@
 // Events reach a delegate held weakly, from the main loop: load started,
 // finished (once the page's style sheets and pictures have come or failed),
 // failed with the network error (domain kNetworkErrorDomain). Pictures are
-// decoded on the background queue, only as far as their first frame, so a
-// page never holds up the main loop while they come. An address that
-// is not http or https is refused through the failure path (-1002, no start).
+// decoded on the background queue, an animation only as far as its first
+// frame (nothing here animates), so that no picture holds up the main loop;
+// one whose first frame is not in within the decode's time bound is left
+// out. An address that is not http or https is refused through the failure
+// path (-1002, no start).
 // A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
 #include <deque>
