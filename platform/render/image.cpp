@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -299,44 +300,88 @@ std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf, double scale) {
   return image;
 }
 
-struct DecodeBounds {
-  int maxSide;
-  std::size_t maxPixelBytes;
-  bool pastPixelBytes = false;  // refused for its pixels' bytes alone
+// The state of one decode, which the loader's size callback reads.
+struct Decoding {
+  const Image::DecodeBounds& bounds;
+  bool refused = false;
+  bool noRoom = false;
+  std::size_t claimed = 0;
 
+  // Within the sides, and its pixels granted: asked when the size is known,
+  // and again of the frame that comes (an animation may outgrow its screen).
   bool allow(int width, int height) {
-    if (width > maxSide || height > maxSide) return false;
-    pastPixelBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 > maxPixelBytes;
-    return !pastPixelBytes;
+    if (refused) return false;
+    if (width > bounds.maxSide || height > bounds.maxSide) return !(refused = true);
+    const std::size_t bytes = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 4;
+    if (bytes <= claimed) return true;
+    if (bounds.claimPixels && !bounds.claimPixels(bytes - claimed)) return !(refused = noRoom = true);
+    claimed = bytes;
+    return true;
   }
 };
 
-void refuseOversized(GdkPixbufLoader* loader, int width, int height, gpointer bounds) {
+void refuseOversized(GdkPixbufLoader* loader, int width, int height, gpointer decoding) {
   // A zero size tells the image loader to stop before it allocates the pixels.
-  if (!static_cast<DecodeBounds*>(bounds)->allow(width, height)) gdk_pixbuf_loader_set_size(loader, 0, 0);
+  if (!static_cast<Decoding*>(decoding)->allow(width, height)) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// The first frame once it is whole, with a reference of the caller's; null
+// while it is still coming. An animation's first frame is whole once a later
+// one has begun; a still picture's only at the end of its bytes.
+GdkPixbuf* wholeFirstFrame(GdkPixbufLoader* loader) {
+  GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader);
+  if (!animation) return nullptr;
+  GdkPixbufAnimationIter* first = gdk_pixbuf_animation_get_iter(animation, nullptr);
+  const bool whole = !gdk_pixbuf_animation_iter_on_currently_loading_frame(first);
+  g_object_unref(first);
+  GdkPixbuf* frame = whole ? gdk_pixbuf_animation_get_static_image(animation) : nullptr;
+  return frame ? GDK_PIXBUF(g_object_ref(frame)) : nullptr;
 }
 
 }  // namespace
 
-std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int maxSide, std::size_t maxPixelBytes,
-                                     bool* pastPixelBytes) {
-  if (pastPixelBytes) *pastPixelBytes = false;
-  if (bytes.empty()) return nullptr;
-  DecodeBounds bounds{maxSide, maxPixelBytes};
+Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeBounds& bounds) {
+  if (bytes.empty()) return {};
+  // Fed in pieces, so that the decode can stop once the first frame is in,
+  // when it is told to, or when its time is up: the loader's cost grows with
+  // the square of the frames it has read.
+  constexpr std::size_t kPiece = 16 * 1024;
+  const auto started = std::chrono::steady_clock::now();
+  Decoding decoding{bounds};
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &bounds);
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
-  if (error) g_clear_error(&error);
-  ok = gdk_pixbuf_loader_close(loader, &error) && ok;
-  if (error) g_clear_error(&error);
-  std::shared_ptr<Image> image;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (pixbuf && bounds.allow(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)))
-    image = imageFromPixbuf(pixbuf, scale);
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &decoding);
+  Decoded result;
+  GdkPixbuf* frame = nullptr;
+  bool fed = true;  // every piece went in without complaint
+  std::optional<DecodeEnd> cut;
+  for (std::size_t at = 0; fed && !frame && !cut && at < bytes.size(); at += kPiece) {
+    if (at > 0 && bounds.stop && bounds.stop())
+      cut = DecodeEnd::Stopped;
+    else if (at > 0 && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(bounds.maxSeconds))
+      cut = DecodeEnd::OutOfTime;
+    else if ((fed = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at),
+                                            std::min(kPiece, bytes.size() - at), nullptr)))
+      frame = wholeFirstFrame(loader);
+  }
+  // A loader is always closed; one left early fails to close, which is no matter then.
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  if (!frame && !cut && fed && closed)
+    if (GdkPixbuf* last = gdk_pixbuf_loader_get_pixbuf(loader)) frame = GDK_PIXBUF(g_object_ref(last));
+  if (frame && decoding.allow(gdk_pixbuf_get_width(frame), gdk_pixbuf_get_height(frame)))
+    result.image = imageFromPixbuf(frame, scale);
+  result.end = result.image ? DecodeEnd::Decoded
+               : decoding.noRoom ? DecodeEnd::NoRoom
+                                 : cut.value_or(DecodeEnd::Refused);
+  result.claimedBytes = decoding.claimed;
+  if (frame) g_object_unref(frame);
   g_object_unref(loader);
-  if (pastPixelBytes) *pastPixelBytes = bounds.pastPixelBytes;
-  return image;
+  return result;
+}
+
+std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int maxSide) {
+  DecodeBounds bounds;
+  bounds.maxSide = maxSide;
+  return decode(bytes, scale, bounds).image;
 }
 
 Size Image::size() const { return {width_ / scale_, height_ / scale_}; }

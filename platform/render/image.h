@@ -42,15 +42,42 @@ class Image {
   static std::shared_ptr<Image> loadSvg(const std::filesystem::path& path, platform::base::Size pointSize,
                                         double scale = 2.0);
 
+  // How a decode of network bytes may end.
+  enum class DecodeEnd {
+    Decoded,
+    Refused,    // no picture, a damaged one, or wider or taller than maxSide
+    NoRoom,     // its pixels were refused by claimPixels
+    OutOfTime,  // its first frame was not in within maxSeconds
+    Stopped,    // stop() held
+  };
+  // What one decode may spend. A decode may run on any thread; the
+  // functions run on that thread.
+  struct DecodeBounds {
+    int maxSide = 4096;
+    // Asked once the picture's size is known, with the bytes its pixels will
+    // take (4 a pixel), and for the rest should its first frame be larger:
+    // false refuses it before they are allocated, so that a hostile file
+    // cannot claim gigabytes. None: any size within maxSide.
+    std::function<bool(std::size_t pixelBytes)> claimPixels;
+    // The time the first frame may take to come in, and whether to give up
+    // anyway; both are looked at between pieces of the input.
+    double maxSeconds = 1.0;
+    std::function<bool()> stop;
+  };
+  struct Decoded {
+    std::shared_ptr<Image> image;  // null unless end is Decoded
+    DecodeEnd end = DecodeEnd::Refused;
+    // What claimPixels granted, whatever the end: the caller's to give back
+    // when it does not keep the image.
+    std::size_t claimedBytes = 0;
+  };
   // An image from encoded bytes as they came from the network (PNG, JPEG, GIF
-  // and the other formats of the installed image loaders); nullptr when the
-  // bytes are no picture. A picture wider or taller than maxSide pixels, or
-  // whose pixels would take more than maxPixelBytes (4 bytes a pixel), is
-  // refused before its pixels are allocated, so that a hostile file cannot
-  // claim gigabytes; pastPixelBytes, when given, tells whether it was
-  // refused for the latter alone.
-  static std::shared_ptr<Image> decode(std::string_view bytes, double scale = 1.0, int maxSide = 4096,
-                                       std::size_t maxPixelBytes = SIZE_MAX, bool* pastPixelBytes = nullptr);
+  // and the other formats of the installed image loaders). Of an animation
+  // only the first frame is read, and the input stops once it is in: a GIF
+  // of many thousand frames costs what its first one does.
+  static Decoded decode(std::string_view bytes, double scale, const DecodeBounds& bounds);
+  // The same with only a bound on the sides; nullptr unless decoded.
+  static std::shared_ptr<Image> decode(std::string_view bytes, double scale = 1.0, int maxSide = 4096);
 
   int pixelWidth() const { return width_; }
   int pixelHeight() const { return height_; }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/render/canvas.h"
+#include "tests/platform/render/gif_fixture.h"
 #include "tests/platform/render/pixels.h"
 #include "tests/support/test_env.h"
 
@@ -268,6 +269,60 @@ TEST(ImageDecode, ReadsNetworkBytesAndRefusesDamagedOrOversizedPictures) {
                                  "<html>not a picture</html>"};
   for (const auto& bytes : refused) EXPECT_EQ(Image::decode(bytes), nullptr);
   EXPECT_EQ(Image::decode(png, 1.0, 2), nullptr);  // wider than the limit asked
+}
+
+// Of an animation only the first frame is read: the input stops once it is
+// in, whatever follows. A decode also ends, saying why, when its time is up,
+// when it is told to stop, or when its pixels are refused.
+TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
+  using End = Image::DecodeEnd;
+  const std::string many = hesha::test::animatedGif(3000);         // one-pixel frames, 69 kB
+  const std::string large = hesha::test::animatedGif(2, 300, 300);  // a first frame over several pieces
+  constexpr std::size_t kLargePixels = 300 * 300 * 4;
+  std::size_t asked = 0;
+  auto grant = [&](std::size_t bytes) {
+    asked += bytes;
+    return true;
+  };
+  auto refuse = [&](std::size_t bytes) {
+    asked += bytes;
+    return false;
+  };
+  auto bounds = [](auto set) {
+    Image::DecodeBounds b;
+    set(b);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Image::DecodeBounds bounds;
+    End end;
+    std::size_t claimed;
+  };
+  const Case cases[] = {
+      {"many frames", many, {}, End::Decoded, 4},
+      {"many frames, cut off after the first", many.substr(0, many.size() / 2), {}, End::Decoded, 4},
+      {"cut off within the first frame", large.substr(0, large.size() / 3), {}, End::Refused, kLargePixels},
+      {"no time", large, bounds([](auto& b) { b.maxSeconds = 0; }), End::OutOfTime, kLargePixels},
+      {"told to stop", large, bounds([](auto& b) { b.stop = [] { return true; }; }), End::Stopped, kLargePixels},
+      {"pixels refused", large, bounds([&](auto& b) { b.claimPixels = refuse; }), End::NoRoom, 0},
+      {"pixels granted", large, bounds([&](auto& b) { b.claimPixels = grant; }), End::Decoded, kLargePixels},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked = 0;
+    const auto decoded = Image::decode(c.bytes, 1.0, c.bounds);
+    EXPECT_EQ(decoded.end, c.end);
+    EXPECT_EQ(decoded.claimedBytes, c.claimed);
+    if (c.bounds.claimPixels) {
+      EXPECT_EQ(asked, kLargePixels);
+    }
+    ASSERT_EQ(decoded.image != nullptr, c.end == End::Decoded);
+    if (decoded.image) {
+      EXPECT_TRUE(sameColor(decoded.image->pixel(0, 0), Color::blue()));
+    }
+  }
 }
 
 }  // namespace

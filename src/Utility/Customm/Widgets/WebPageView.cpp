@@ -3,8 +3,10 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
+#include "platform/base/background_queue.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/net/web_address.h"
@@ -86,9 +88,35 @@ class WebPageView::PageView : public platform::ui::View {
   }
 };
 
+// What is left of one page's budget (kPageBudget). The page's decodes take
+// their pixels from it on the background queue, so it is shared and atomic;
+// once the page has gone (a new one, a stop, the view itself) it is marked
+// abandoned, and its decodes stop.
+class WebPageView::Budget {
+ public:
+  // Takes bytes when there is room for all of them.
+  bool take(size_t bytes) {
+    size_t left = left_.load();
+    do {
+      if (bytes > left) return false;
+    } while (!left_.compare_exchange_weak(left, left - bytes));
+    return true;
+  }
+  void give(size_t bytes) { left_ += bytes; }
+  size_t left() const { return left_.load(); }
+  void abandon() { abandoned_ = true; }
+  bool abandoned() const { return abandoned_.load(); }
+
+ private:
+  std::atomic<size_t> left_{kPageBudget};
+  std::atomic<bool> abandoned_{false};
+};
+
 WebPageView::WebPageView() : resources_(std::make_shared<platform::render::HtmlResources>()) {}
 
-WebPageView::~WebPageView() = default;
+WebPageView::~WebPageView() {
+  if (budget_) budget_->abandon();
+}
 
 std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
   // Made on first use: a view cannot take subviews before it is owned.
@@ -239,7 +267,8 @@ void WebPageView::stopLoading() {
   loading_ = false;
   ++generation_;
   pending_ = 0;
-  imagesWaiting_.clear();
+  waiting_.clear();
+  if (budget_) budget_->abandon();
   if (client_) client_->cancelAll();
   fail(Error::make(platform::net::error_code::kCancelled, "cancelled"));
 }
@@ -257,12 +286,14 @@ void WebPageView::received(unsigned generation, const std::string& body, const s
 }
 
 // A page's style sheets and pictures are its own, and so is its budget: the
-// next page starts afresh.
+// next page starts afresh, and what the last one still decodes stops.
 void WebPageView::startPage() {
   resources_->clear();
   sheetsAsked_ = imagesAsked_ = 0;
-  imagesWaiting_.clear();
-  pictureBytes_ = 0;
+  waiting_.clear();
+  if (budget_) budget_->abandon();
+  budget_ = std::make_shared<Budget>();
+  budgetSpent_ = false;
 }
 
 void WebPageView::parse() {
@@ -279,34 +310,21 @@ void WebPageView::parse() {
 // parsed again with them (which may name more of them, through @import).
 void WebPageView::fetchStyleSheets(unsigned generation) {
   std::vector<std::string> wanted(document_->missingStyleSheets().begin(), document_->missingStyleSheets().end());
-  if (wanted.empty() || !client_) {
-    for (const auto& address : wanted) resources_->setStyleSheet(address, "");
-    fetchImages(generation);
-    return;
-  }
-  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
-  size_t asked = 0;
   for (const auto& address : wanted) {
-    if (sheetsAsked_ >= kMaxStyleSheets) {
+    if (!client_ || sheetsAsked_ >= kMaxStyleSheets) {
       resources_->setStyleSheet(address, "");
       continue;
     }
     ++sheetsAsked_;
-    ++asked;
-    client_->getData(address, [weak, generation, address](const platform::net::DataResponse& response) {
-      auto self = weak.lock();
-      if (!self || self->generation_ != generation) return;
-      self->resources_->setStyleSheet(address, response.ok() ? response.data : "");
-      if (--self->pending_ > 0) return;
-      self->parse();
-      self->fetchStyleSheets(generation);
-    });
+    waiting_.push_back(address);
   }
-  pending_ = asked;
-  if (asked == 0) {
-    parse();
+  if (waiting_.empty()) {
+    if (!wanted.empty()) parse();
     fetchImages(generation);
+    return;
   }
+  waitingSheets_ = true;
+  fetchWaiting(generation);
 }
 
 // Pictures change only sizes: the page is laid out again once they are all in.
@@ -319,51 +337,109 @@ void WebPageView::fetchImages(unsigned generation) {
       continue;
     }
     ++imagesAsked_;
-    imagesWaiting_.push_back(address);
+    waiting_.push_back(address);
   }
-  fetchWaitingImages(generation);
+  waitingSheets_ = false;
+  fetchWaiting(generation);
 }
 
-// A picture starts once the budget has room for all it may bring; when it
-// is in, only its pixels stay taken. A page that asks for more than the
-// budget holds gets the first of its pictures, and the rest are not fetched.
-void WebPageView::fetchWaitingImages(unsigned generation) {
-  // Less room than this is no room: a picture would hardly fit.
+// A style sheet or picture starts once the budget has room for all it may
+// bring. When nothing is on its way any more, what still waits is left out,
+// and the page goes on: parsed with its style sheets, or settled.
+void WebPageView::fetchWaiting(unsigned generation) {
+  // Less room than this is no room: a resource would hardly fit.
   constexpr size_t kLeastRoom = 64 * 1024;
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
-  while (!imagesWaiting_.empty() && kPictureBudget - pictureBytes_ >= kLeastRoom) {
-    const size_t room = std::min(platform::net::kMaxDataReplyBytes, kPictureBudget - pictureBytes_);
-    pictureBytes_ += room;
+  while (!waiting_.empty() && !budgetSpent_) {
+    const size_t room = std::min(platform::net::kMaxDataReplyBytes, budget_->left());
+    if (room < kLeastRoom || !budget_->take(room)) break;
     ++pending_;
-    const std::string address = imagesWaiting_.front();
-    imagesWaiting_.pop_front();
+    const std::string address = waiting_.front();
+    waiting_.pop_front();
     platform::net::RequestOptions options;
     options.maxBytes = room;
     client_->getData(
         address,
-        [weak, generation, address, room](const platform::net::DataResponse& response) {
+        [weak, generation, address, room, sheet = waitingSheets_](const platform::net::DataResponse& response) {
           auto self = weak.lock();
           if (!self || self->generation_ != generation) return;
-          self->pictureBytes_ -= room;
-          std::shared_ptr<platform::render::Image> picture;
-          // Its pixels get what is left beside the bytes held while they are decoded.
-          const size_t left = kPictureBudget - self->pictureBytes_;
-          bool noRoom = response.ok() && response.data.size() >= left;
-          if (response.ok() && !noRoom)
-            picture = platform::render::Image::decode(response.data, 1.0, 4096, left - response.data.size(), &noRoom);
-          if (picture) self->pictureBytes_ += static_cast<size_t>(picture->pixelWidth()) * picture->pixelHeight() * 4;
-          // A picture the budget had no room for: the budget is spent.
-          if (noRoom) self->pictureBytes_ = kPictureBudget;
-          self->resources_->setImage(address, picture);
-          --self->pending_;
-          self->fetchWaitingImages(generation);
+          // Cut off at its room: the page asks for more than its budget holds.
+          if (response.error.code == platform::net::error_code::kDataTooLarge) self->budgetSpent_ = true;
+          if (sheet)
+            self->sheetArrived(generation, address, room, response);
+          else
+            self->pictureArrived(generation, address, room, response);
         },
         options);
   }
   if (pending_ > 0) return;
-  for (const auto& address : imagesWaiting_) resources_->setImage(address, nullptr);
-  imagesWaiting_.clear();
-  settle(generation);
+  for (const auto& address : waiting_) {
+    if (waitingSheets_)
+      resources_->setStyleSheet(address, "");
+    else
+      resources_->setImage(address, nullptr);
+  }
+  waiting_.clear();
+  if (waitingSheets_) {
+    parse();
+    fetchStyleSheets(generation);
+  } else {
+    settle(generation);
+  }
+}
+
+// A style sheet's text stays with the page, in its budget.
+void WebPageView::sheetArrived(unsigned generation, const std::string& address, size_t room,
+                               const platform::net::DataResponse& response) {
+  budget_->give(room);
+  const bool kept = response.ok() && budget_->take(response.data.size());
+  resources_->setStyleSheet(address, kept ? response.data : "");
+  --pending_;
+  fetchWaiting(generation);
+}
+
+// A picture is decoded on the background queue. The room it came in stays
+// taken until then: it holds the picture's bytes and, as far as it goes, its
+// pixels, which the decode takes as it learns their size. A decode that
+// outlives its page stops, and its result is dropped.
+void WebPageView::pictureArrived(unsigned generation, const std::string& address, size_t room,
+                                 const platform::net::DataResponse& response) {
+  if (!response.ok() || response.data.empty()) {
+    budget_->give(room);
+    pictureDecoded(generation, address, nullptr, false);
+    return;
+  }
+  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  platform::base::dispatchBackground([weak, generation, address, room, budget = budget_, bytes = response.data] {
+    const size_t held = bytes.size();
+    platform::render::Image::DecodeBounds bounds;
+    bounds.claimPixels = [budget, room, held, claimed = size_t{0}](size_t pixelBytes) mutable {
+      const size_t before = std::max(room, held + claimed), after = std::max(room, held + claimed + pixelBytes);
+      if (after > before && !budget->take(after - before)) return false;
+      claimed += pixelBytes;
+      return true;
+    };
+    bounds.stop = [budget] { return budget->abandoned(); };
+    auto decoded = platform::render::Image::decode(bytes, 1.0, bounds);
+    platform::base::postMain([weak, generation, address, room, held, budget, decoded] {
+      // Only the pixels of a picture that came stay taken.
+      const size_t taken = std::max(room, held + decoded.claimedBytes);
+      budget->give(taken - (decoded.image ? decoded.claimedBytes : 0));
+      auto self = weak.lock();
+      if (!self || self->generation_ != generation) return;
+      self->pictureDecoded(generation, address, decoded.image,
+                           decoded.end == platform::render::Image::DecodeEnd::NoRoom);
+    });
+  });
+}
+
+void WebPageView::pictureDecoded(unsigned generation, const std::string& address,
+                                 std::shared_ptr<platform::render::Image> picture, bool noRoom) {
+  // Pixels the budget had no room for: it is spent.
+  if (noRoom) budgetSpent_ = true;
+  resources_->setImage(address, std::move(picture));
+  --pending_;
+  fetchWaiting(generation);
 }
 
 void WebPageView::settle(unsigned generation) {

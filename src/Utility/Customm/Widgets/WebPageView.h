@@ -8,8 +8,12 @@
 //
 // Events reach a delegate held weakly, from the main loop: load started,
 // finished (once the page's style sheets and pictures have come or failed),
-// failed with the network error (domain kNetworkErrorDomain). An address that
-// is not http or https is refused through the failure path (-1002, no start).
+// failed with the network error (domain kNetworkErrorDomain). Pictures are
+// decoded on the background queue, an animation only as far as its first
+// frame (nothing here animates), so that no picture holds up the main loop;
+// one whose first frame is not in within the decode's time bound is left
+// out. An address that is not http or https is refused through the failure
+// path (-1002, no start).
 // A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
 #include <deque>
@@ -26,6 +30,7 @@ class HttpClient;
 namespace platform::render {
 class HtmlDocument;
 class HtmlResources;
+class Image;
 }  // namespace platform::render
 namespace platform::ui {
 class ScrollView;
@@ -65,11 +70,13 @@ class WebPageView : public platform::ui::View {
   // further style sheets and pictures of a page are left out.
   static constexpr size_t kMaxStyleSheets = 16;
   static constexpr size_t kMaxImages = 64;
-  // The pictures of one page share this many bytes: what each may bring
-  // while it comes (kMaxDataReplyBytes at most, held from its start) and the
-  // pixels of those decoded. A picture waits for room; once a page's
-  // pictures have used the budget the rest are not fetched.
-  static constexpr size_t kPictureBudget = size_t{32} << 20;
+  // The style sheets and pictures of one page share this many bytes: what
+  // each may bring while it comes (kMaxDataReplyBytes at most, held from its
+  // start), then a style sheet's text and a picture's decoded pixels. One
+  // waits for room; once the page has asked for more than the budget holds
+  // (a reply cut off at its room, pixels with no room) the rest are not
+  // fetched.
+  static constexpr size_t kPageBudget = size_t{32} << 20;
   // Redirect hops of one load, as the HTTP client allows.
   static constexpr int kMaxRedirects = 10;
 
@@ -112,6 +119,7 @@ class WebPageView : public platform::ui::View {
 
  private:
   class PageView;
+  class Budget;
 
   // Every load passes here: the delegate's check, then the fetch.
   // False when the delegate refused it.
@@ -121,7 +129,13 @@ class WebPageView : public platform::ui::View {
   void parse();
   void fetchStyleSheets(unsigned generation);
   void fetchImages(unsigned generation);
-  void fetchWaitingImages(unsigned generation);
+  void fetchWaiting(unsigned generation);
+  void sheetArrived(unsigned generation, const std::string& address, size_t room,
+                    const platform::net::DataResponse& response);
+  void pictureArrived(unsigned generation, const std::string& address, size_t room,
+                      const platform::net::DataResponse& response);
+  void pictureDecoded(unsigned generation, const std::string& address, std::shared_ptr<platform::render::Image> picture,
+                      bool noRoom);
   void startPage();
   void settle(unsigned generation);
   void relayout();
@@ -132,11 +146,14 @@ class WebPageView : public platform::ui::View {
   bool scalesPageToFit_ = false;
   bool loading_ = false;
   unsigned generation_ = 0;
-  size_t pending_ = 0;      // style sheets or pictures still on their way
+  size_t pending_ = 0;      // style sheets or pictures still on their way, or being decoded
   size_t sheetsAsked_ = 0;  // of the page being loaded
   size_t imagesAsked_ = 0;
-  std::deque<std::string> imagesWaiting_;  // for room in the budget
-  size_t pictureBytes_ = 0;                // of kPictureBudget, taken
+  // Style sheets first, then pictures, waiting for room in the budget.
+  std::deque<std::string> waiting_;
+  bool waitingSheets_ = false;
+  std::shared_ptr<Budget> budget_;
+  bool budgetSpent_ = false;
   std::string address_;
   std::string html_;
   // Addresses of the pages loaded, and the one shown (or being loaded).

@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
+#include "platform/base/background_queue.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
+#include "tests/platform/render/gif_fixture.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/fake_http_server.h"
 
@@ -62,6 +66,33 @@ std::string pngOf(int width, int height, const Color& color) {
   std::filesystem::remove(path);
   return bytes.str();
 }
+
+// Keeps the background queue busy until let go (or gone): what is queued
+// behind it, a picture's decode, waits.
+class BackgroundHold {
+ public:
+  BackgroundHold() {
+    platform::base::dispatchBackground([state = state_] {
+      std::unique_lock lock(state->mutex);
+      state->changed.wait(lock, [&] { return state->released; });
+    });
+  }
+  ~BackgroundHold() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->released = true;
+    }
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 bool near(const Color& a, const Color& b) {
   return std::abs(a.r - b.r) < 0.05 && std::abs(a.g - b.g) < 0.05 && std::abs(a.b - b.b) < 0.05;
@@ -271,7 +302,7 @@ TEST_F(WebPageViewTest, APagesPicturesShareOneBudget) {
   std::string page = "<title>pictures</title><body style='margin:0'>";
   for (size_t i = 0; i < WebPageView::kMaxImages; ++i) page += "<img src='p/" + std::to_string(i) + ".png'>";
   server.on("/pictures.html", FakeReply::of(200, "text/html", page));
-  const size_t mostOnTheirWay = WebPageView::kPictureBudget / platform::net::kMaxDataReplyBytes;
+  const size_t mostOnTheirWay = WebPageView::kPageBudget / platform::net::kMaxDataReplyBytes;
 
   // Held back by the server: none comes in.
   FakeReply large = FakeReply::of(200, "image/png", std::string(platform::net::kMaxDataReplyBytes, 'p'));
@@ -293,8 +324,89 @@ TEST_F(WebPageViewTest, APagesPicturesShareOneBudget) {
   load(server.baseUrl() + "pictures.html");
   EXPECT_EQ(events->log, "SF");
   const size_t fetched = server.requestCount() - asked - 1;
-  EXPECT_LE(fetched, WebPageView::kPictureBudget / (512 * 512 * 4) + mostOnTheirWay) << "the page's own request aside";
-  EXPECT_GE(fetched, WebPageView::kPictureBudget / (512 * 512 * 4) / 2);
+  EXPECT_LE(fetched, WebPageView::kPageBudget / (512 * 512 * 4) + mostOnTheirWay) << "the page's own request aside";
+  EXPECT_GE(fetched, WebPageView::kPageBudget / (512 * 512 * 4) / 2);
+}
+
+// Style sheets come under the page's budget too: a page of style sheets
+// that never end has only as many on their way at once as the budget holds;
+// each is cut off at its room, which spends the budget, so the rest of the
+// page's sheets and its picture are not fetched, and the page shows its text.
+TEST_F(WebPageViewTest, EndlessStyleSheetsStayWithinThePagesBudget) {
+  std::string page = "<title>sheets</title>";
+  for (size_t i = 0; i < WebPageView::kMaxStyleSheets; ++i)
+    page += "<link rel=stylesheet href='s/" + std::to_string(i) + ".css'>";
+  page += "<body style='margin:0'><p style='margin:0;font-size:30px'>禾沙公交</p><img src='p.png'></body>";
+  server.on("/sheets.html", FakeReply::of(200, "text/html", page));
+  server.on("/p.png", FakeReply::of(200, "image/png", pngOf(10, 10, Color::black())));
+  FakeReply endless = FakeReply::of(200, "text/css", "p { color: #ff0000 } ");
+  endless.endless = true;
+  endless.hold = true;
+  for (size_t i = 0; i < WebPageView::kMaxStyleSheets; ++i) server.on("/s/" + std::to_string(i) + ".css", endless);
+  const size_t mostOnTheirWay = WebPageView::kPageBudget / platform::net::kMaxDataReplyBytes;
+
+  web->loadRequest(server.baseUrl() + "sheets.html");
+  ASSERT_TRUE(waitFor([&] { return web->title() == "sheets"; }));
+  EXPECT_EQ(platform::net::requestsInFlightEverywhere(), mostOnTheirWay);
+  endless.hold = false;
+  for (size_t i = 0; i < WebPageView::kMaxStyleSheets; ++i) server.on("/s/" + std::to_string(i) + ".css", endless);
+  server.releaseAll();
+  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+  EXPECT_EQ(events->log, "SF");
+  EXPECT_EQ(server.requestCount(), 1 + mostOnTheirWay);
+  EXPECT_GT(darkPixels(Rect{0, 0, 320, 40}), 50);
+}
+
+// Pictures are decoded off the main loop, and only as far as their first
+// frame. With the decoder busy, a page whose GIF has thousands of frames has
+// its replies in and shows its text while the main loop goes on turning, the
+// page still loading; let go, the page ends with the GIF's first frame shown,
+// and a GIF cut off inside its first frame left out. A decode that outlives
+// its page then leaves the next page alone.
+TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
+  server.on("/gif.html", FakeReply::of(200, "text/html",
+                                       "<title>gif</title><body style='margin:0'>"
+                                       "<p style='margin:0;height:40px;font-size:30px'>禾沙公交</p>"
+                                       "<img src='many.gif' width=60 height=60><img src='cut.gif' width=60 height=60>"));
+  server.on("/many.gif", FakeReply::of(200, "image/gif", hesha::test::animatedGif(6000)));
+  server.on("/cut.gif", FakeReply::of(200, "image/gif", hesha::test::animatedGif(2, 300, 300).substr(0, 20000)));
+  server.on("/text.html", FakeReply::of(200, "text/html", "<title>text</title>"));
+  auto repliesIn = [&](size_t requests) {
+    return waitFor([&] {
+      return server.requestCount() == requests && platform::net::requestsInFlightEverywhere() == 0;
+    });
+  };
+  {
+    BackgroundHold decoderBusy;
+    web->loadRequest(server.baseUrl() + "gif.html");
+    ASSERT_TRUE(repliesIn(3));
+    drain();
+    constexpr int kTurns = 1000;
+    int turnsLoading = 0;
+    for (int turn = 0; turn < kTurns; ++turn) {
+      platform::base::RunLoop::main().runUntilIdle();
+      turnsLoading += web->isLoading() ? 1 : 0;
+    }
+    EXPECT_EQ(turnsLoading, kTurns);
+    EXPECT_GT(darkPixels(Rect{0, 0, 320, 40}), 50);
+  }
+  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+  EXPECT_EQ(events->log, "SF");
+  EXPECT_TRUE(near(seen(30, 70), Color::rgba(0, 0, 255)));
+  EXPECT_TRUE(near(seen(90, 70), Color::white()));
+
+  {
+    BackgroundHold decoderBusy;
+    web->loadRequest(server.baseUrl() + "gif.html");
+    ASSERT_TRUE(repliesIn(6));
+    drain();
+    web->loadRequest(server.baseUrl() + "text.html");
+    ASSERT_TRUE(waitFor([&] { return web->title() == "text" && !web->isLoading(); }));
+  }
+  platform::base::drainBackground();
+  drain();
+  EXPECT_EQ(events->log, "SFSESF");
+  EXPECT_EQ(web->title(), "text");
 }
 
 TEST_F(WebPageViewTest, ANewLoadCancelsTheOneUnderWay) {
