@@ -283,39 +283,52 @@ TEST_F(PickerTest, NothingCanBeConfirmedUntilALookUpNamesThePlaceUnderThePin) {
 }
 
 TEST_F(PickerTest, AnAnswerToAPointThePinHasLeftIsDropped) {
-  open(CommonMapViewController::kPick);
-  layout();
-  // The first drag's look-up is slow; the second drag's answers first.
-  auto slow = FakeReply::json(regeocodeAnswer("禾江省禾沙市禾中区旧路1号"));
-  slow.hold = true;
-  geo_.on("/geo/regeocode", slow);
-  finger().slowDrag({200, 420}, {140, 380});
-  ASSERT_TRUE(geo_.waitForHeld(1));
-  EXPECT_TRUE(screen_->sureButton()->isHidden());
-  auto later = FakeReply::json(regeocodeAnswer(kFormatted));
-  later.hold = true;
-  geo_.on("/geo/regeocode", later);
-  finger().slowDrag({140, 380}, {240, 450});
-  ASSERT_TRUE(geo_.waitForHeld(2));
-  const auto pin = screen_->GMapView->centerCoordinate();
+  // The earlier point's answer comes before the pin's own, or after it.
+  for (const bool staleFirst : {true, false}) {
+    SCOPED_TRACE(staleFirst ? "the old answer first" : "the old answer last");
+    open(CommonMapViewController::kPick);
+    layout();
+    auto slow = FakeReply::json(regeocodeAnswer("禾江省禾沙市禾中区旧路1号"));
+    slow.hold = true;
+    geo_.on("/geo/regeocode", slow);
+    finger().slowDrag({200, 420}, {140, 380});
+    ASSERT_TRUE(geo_.waitForHeld(1));
+    auto later = FakeReply::json(regeocodeAnswer(kFormatted));
+    later.hold = true;
+    geo_.on("/geo/regeocode", later);
+    finger().slowDrag({140, 380}, {240, 450});
+    ASSERT_TRUE(geo_.waitForHeld(2));
+    const auto pin = screen_->GMapView->centerCoordinate();
 
-  // The earlier point's answer names a place the pin has left.
-  geo_.releaseOldest();
-  drain();
-  drain();
-  EXPECT_TRUE(screen_->sureButton()->isHidden());
-  EXPECT_NE(screen_->addressLabel()->text(), "禾江省禾沙市禾中区旧路1号");
-  geo_.releaseNewest();
-  settleSearches();
-  ASSERT_FALSE(screen_->sureButton()->isHidden());
-  EXPECT_EQ(screen_->addressLabel()->text(), kFormatted);
+    // Each answer is let go and waited for until the screen has been handed it.
+    auto client = platform::net::HttpClient::shared(geoAddress_);
+    auto deliver = [&](bool oldest) {
+      const size_t before = client->requestsInFlight();
+      oldest ? geo_.releaseOldest() : geo_.releaseNewest();
+      ASSERT_TRUE(waitFor([&] { return client->requestsInFlight() < before; }));
+      drain();
+    };
+    if (staleFirst) {
+      deliver(true);
+      EXPECT_TRUE(screen_->sureButton()->isHidden()) << "the old place is not the one under the pin";
+      EXPECT_NE(screen_->addressLabel()->text(), "禾江省禾沙市禾中区旧路1号");
+      deliver(false);
+    } else {
+      deliver(false);
+      deliver(true);
+    }
+    ASSERT_FALSE(screen_->sureButton()->isHidden());
+    EXPECT_EQ(screen_->addressLabel()->text(), kFormatted);
 
-  confirm();
-  ASSERT_EQ(opener_->received.size(), 1u);
-  const auto handed = PickedAddress::fromRecord(opener_->received[0]);
-  EXPECT_EQ(handed.streetName, "中山路1号");
-  EXPECT_EQ(handed.latitude, placeform::microDegrees(pin.latitude)) << "the place under the pin";
-  EXPECT_EQ(handed.longitude, placeform::microDegrees(pin.longitude));
+    confirm();
+    ASSERT_EQ(opener_->received.size(), 1u);
+    const auto handed = PickedAddress::fromRecord(opener_->received[0]);
+    EXPECT_EQ(handed.streetName, "中山路1号");
+    EXPECT_EQ(handed.latitude, placeform::microDegrees(pin.latitude)) << "the place under the pin";
+    EXPECT_EQ(handed.longitude, placeform::microDegrees(pin.longitude));
+    opener_->received.clear();
+    geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(kFormatted)));
+  }
 }
 
 TEST_F(PickerTest, ALookUpFillsTheRecordFromItsOwnAnswerAlone) {
