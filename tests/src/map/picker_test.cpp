@@ -6,11 +6,13 @@
 
 #include "platform/device/location.h"
 #include "platform/map/map_view.h"
+#include "platform/map/packages.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/progress_hud.h"
+#include "platform/ui/snapshot.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
@@ -373,6 +375,7 @@ TEST_F(PickerTest, AFirstAnswerWithoutACityGivesTheDefaultCity) {
 
 TEST_F(PickerTest, TheAddressShowsWholeInItsBubbleAboveThePin) {
   for (const std::string& address : {std::string("禾江省禾沙市"), std::string(kFormatted),
+                                     std::string("此处未找到地址"),
                                      std::string("禾江省禾沙市西湖区古荡街道文三路与古荡路交叉口古荡路79号")}) {
     SCOPED_TRACE(address);
     geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(address)));
@@ -391,9 +394,55 @@ TEST_F(PickerTest, TheAddressShowsWholeInItsBubbleAboveThePin) {
     const double pinTop = screen_->GMapView->frame().midY() - 30;
     EXPECT_LE(bubble.maxY(), pinTop + 0.5);
     EXPECT_GE(bubble.minY(), screen_->GMapView->frame().minY()) << "below the search bar";
+    // The text keeps off the bubble's rounded ends, which stay as drawn however long the bubble:
+    // its sides are a thin line with white inside, not the picture's border smeared wide.
+    EXPECT_GE(label.frame().minX(), 8) << "the text starts inside the bubble's padding";
+    const auto drawn = platform::ui::snapshot(*screen_->bubble(), 1);
+    const int middle = int(bubble.height() / 2);
+    for (const int x : {4, int(bubble.width()) - 5}) {
+      const auto c = drawn->pixel(x, middle);
+      EXPECT_GT(std::min({c.r, c.g, c.b}), 0.95) << "white inside the bubble's side at x " << x;
+    }
     nav_->popToRootViewControllerAnimated(false);
     drain();
   }
+}
+
+TEST_F(PickerTest, APlaceInACityWhoseMapIsNotOnThePhoneSaysSo) {
+  // The phone holds 禾沙's map, as the app bundles it; 沙洲's is not downloaded.
+  platform::map::setBundledPackagePath(generatedDir() / "maps" / "hesha.citypack");
+  struct Case {
+    std::string city;
+    bool noted;
+  };
+  const Case cases[] = {{"沙洲市", true}, {"禾沙市", false}, {"青禾市", true}};
+  open(CommonMapViewController::kPick);
+  EXPECT_TRUE(screen_->noMapNote()->isHidden()) << "the first fix lies in 禾沙";
+  layout();
+  bool right = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.city);
+    Record answer = platform::base::parseRecord(regeocodeAnswer(kFormatted));
+    answer["regeocode"]["addressComponent"]["city"] = c.city;
+    geo_.on("/geo/regeocode", FakeReply::json(answer.dump()));
+    right ? finger().slowDrag({200, 420}, {140, 380}) : finger().slowDrag({140, 380}, {200, 420});
+    right = !right;
+    settleSearches();
+    EXPECT_EQ(!screen_->noMapNote()->isHidden(), c.noted);
+    if (c.noted) {
+      EXPECT_EQ(screen_->noMapNote()->text(), c.city + " has no map on this phone yet: download it in Offline Map Pack.");
+      EXPECT_TRUE(showsWhole(*screen_->noMapNote()));
+      EXPECT_GE(screen_->noMapNote()->frame().minY(), screen_->GMapView->frame().minY()) << "over the map";
+    }
+    // The place itself is known: it can be chosen.
+    EXPECT_FALSE(screen_->sureButton()->isHidden());
+  }
+  // Where no place is named there is no city to speak of.
+  geo_.on("/geo/regeocode", FakeReply::json(R"({"status":1,"regeocode":null})"));
+  finger().slowDrag({200, 420}, {140, 380});
+  settleSearches();
+  EXPECT_TRUE(screen_->noMapNote()->isHidden());
+  platform::map::setBundledPackagePath({});
 }
 
 TEST_F(PickerTest, OnlyTheUsersMovesAreLookedUp) {
