@@ -47,7 +47,8 @@ std::shared_ptr<ResizableImage> ResizableImage::stretchable(std::shared_ptr<plat
                                                             double leftCap, double topCap) {
   if (!image) return nullptr;
   const Size size = image->size();
-  const EdgeInsets caps{topCap, leftCap, std::max(0.0, size.height - topCap - 1), std::max(0.0, size.width - leftCap - 1)};
+  const EdgeInsets caps{topCap, leftCap, std::max(0.0, size.height - topCap - 1),
+                        std::max(0.0, size.width - leftCap - 1)};
   return std::make_shared<ResizableImage>(std::move(image), caps);
 }
 

@@ -45,8 +45,10 @@ constexpr double kCardGap = 2;
 
 // The points of a drawn line, whatever kind of overlay carries it.
 const std::vector<platform::map::MapPoint>* linePoints(const platform::map::Overlay& overlay) {
-  if (auto* piece = dynamic_cast<const NaviPolyline*>(&overlay)) return piece->polyline ? &piece->polyline->points() : nullptr;
-  if (auto* dash = dynamic_cast<const LineDashPolyline*>(&overlay)) return dash->polyline ? &dash->polyline->points() : nullptr;
+  if (auto* piece = dynamic_cast<const NaviPolyline*>(&overlay))
+    return piece->polyline ? &piece->polyline->points() : nullptr;
+  if (auto* dash = dynamic_cast<const LineDashPolyline*>(&overlay))
+    return dash->polyline ? &dash->polyline->points() : nullptr;
   if (auto* line = dynamic_cast<const platform::map::Polyline*>(&overlay)) return &line->points();
   return nullptr;
 }
@@ -63,8 +65,10 @@ bool segmentMeets(Point a, Point b, const Rect& r) {
       continue;
     }
     const double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     if (t0 > t1) return false;
   }
   return true;
@@ -258,8 +262,9 @@ void BaseMapViewController::fitRoute(const std::vector<std::shared_ptr<platform:
     padding.right += map.maxX() - seen.maxX();
   }
   if (auto card = routeCallout()) {
-    placeCard(*card, lines, pins);
-    if (auto reach = pinReach(*card)) points.push_back({platform::map::mapPointForCoordinate(card->coordinate()), *reach});
+    placeCard(*card, lines, pins, points, padding);
+    if (auto reach = pinReach(*card))
+      points.push_back({platform::map::mapPointForCoordinate(card->coordinate()), *reach});
   }
   if (points.empty()) return;
   GMapView->setVisibleMapRect(GMapView->mapRectThatFits(points, padding), {}, true);
@@ -272,7 +277,8 @@ void BaseMapViewController::fitRoute(const std::vector<std::shared_ptr<platform:
 // the card where it stands.
 void BaseMapViewController::placeCard(const platform::map::Annotation& card,
                                       const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
-                                      const std::vector<std::shared_ptr<platform::map::Annotation>>& pins) {
+                                      const std::vector<std::shared_ptr<platform::map::Annotation>>& pins,
+                                      const std::vector<platform::map::PointReach>& others, const EdgeInsets& padding) {
   auto bubble = std::dynamic_pointer_cast<CallOutAnnotationVifew>(GMapView->viewForAnnotation(&card));
   if (!bubble) return;
   double up = 0, down = 0;
@@ -283,37 +289,24 @@ void BaseMapViewController::placeCard(const platform::map::Annotation& card,
       down = std::max(down, reach->bottom);
     }
   }
-  // Everything but the card, as the fit shows it: how much of it a card standing so would cover.
-  std::vector<platform::map::PointReach> others;
-  for (const auto& line : lines) {
-    if (!line) continue;
-    const auto r = line->boundingMapRect();
-    const EdgeInsets reach{kLineReach, kLineReach, kLineReach, kLineReach};
-    others.push_back({r.origin, reach});
-    others.push_back({{r.maxX(), r.maxY()}, reach});
-  }
-  for (const auto& pin : pins)
-    if (auto reach = pin ? pinReach(*pin) : std::nullopt)
-      others.push_back({platform::map::mapPointForCoordinate(pin->coordinate()), *reach});
-  const Rect seen = visibleMapArea();
+  // How many of the line's segments and the other pins a card standing so
+  // covers once the map fits it with everything else (others).
   const Rect map = GMapView->bounds();
-  const EdgeInsets padding{kFitMargin + seen.minY() - map.minY(), kFitMargin + seen.minX() - map.minX(),
-                           kFitMargin + map.maxY() - seen.maxY(), kFitMargin + map.maxX() - seen.maxX()};
   auto covered = [&](bool below) {
     bubble->standClear((below ? down : up) + kCardGap, below);
     auto all = others;
     const auto anchor = platform::map::mapPointForCoordinate(card.coordinate());
     all.push_back({anchor, reachOf(bubble->bounds().size, bubble->centerOffset())});
     const auto rect = GMapView->mapRectThatFits(all, padding);
-    if (rect.size.width <= 0) return 0;
+    if (rect.size.width <= 0 || map.width() <= 0) return 0;
     const double perPoint = rect.size.width / map.width();
     auto at = [&](platform::map::MapPoint p) {
       return Point{(p.x - rect.origin.x) / perPoint, (p.y - rect.origin.y) / perPoint};
     };
     const Point tip = at(anchor);
     const auto size = bubble->bounds().size;
-    const Rect body{tip.x + bubble->centerOffset().x - size.width / 2, tip.y + bubble->centerOffset().y - size.height / 2,
-                    size.width, size.height};
+    const Rect body{tip.x + bubble->centerOffset().x - size.width / 2,
+                    tip.y + bubble->centerOffset().y - size.height / 2, size.width, size.height};
     int count = 0;
     const Rect wide = body.insetBy(-kLineReach, -kLineReach);
     for (const auto& line : lines)

@@ -97,9 +97,11 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   virtual std::shared_ptr<platform::map::Annotation> routeCallout() const { return nullptr; }
   // Stands the card open over a route clear of the pins on its point, above
   // it or, where the line comes in from above, below it.
+  // others: what the fit shows besides the card, with its padding.
   void placeCard(const platform::map::Annotation& card,
                  const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
-                 const std::vector<std::shared_ptr<platform::map::Annotation>>& pins);
+                 const std::vector<std::shared_ptr<platform::map::Annotation>>& pins,
+                 const std::vector<platform::map::PointReach>& others, const platform::base::EdgeInsets& padding);
   // Moves the map, animated, just so far that the view's callout and the pin
   // show whole in the part of the map the user sees.
   void revealCallout(platform::map::AnnotationView& view);

@@ -1,5 +1,7 @@
 // Resizable pictures: drawn by an image view into bounds of any size, the
 // caps keep their size and only the middle stretches.
+#include "platform/render/image.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "platform/render/canvas.h"
-#include "platform/render/image.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/snapshot.h"
@@ -65,8 +66,8 @@ TEST_F(ResizableImageTest, AnImageViewStretchesOnlyTheMiddleAndKeepsTheCaps) {
     const auto drawn = snapshot(*view, 1);
     for (const auto& p : c.probes) {
       const Color got = drawn->pixel(p.x, p.y);
-      EXPECT_TRUE(sameColour(got, p.colour)) << "at " << p.x << ", " << p.y << ": " << got.r << " " << got.g << " "
-                                             << got.b;
+      EXPECT_TRUE(sameColour(got, p.colour))
+          << "at " << p.x << ", " << p.y << ": " << got.r << " " << got.g << " " << got.b;
     }
   }
 }

@@ -252,8 +252,8 @@ TEST_F(StationsTest, TheCardLeftOpenOverAWalkCoversNeitherTheLineNorTheFlagsNorT
   const map::Coordinate centre{LocationSimulator::kCityCentreLatitude, LocationSimulator::kCityCentreLongitude};
   auto east = [](map::Coordinate c, double meters) {
     const double probe = 1e-4;
-    const double perProbe = map::metersBetweenMapPoints(
-        map::mapPointForCoordinate(c), map::mapPointForCoordinate({c.latitude, c.longitude + probe}));
+    const double perProbe = map::metersBetweenMapPoints(map::mapPointForCoordinate(c),
+                                                        map::mapPointForCoordinate({c.latitude, c.longitude + probe}));
     return map::Coordinate{c.latitude, c.longitude + meters / perProbe * probe};
   };
   const auto school = north(centre, 400);
@@ -264,14 +264,16 @@ TEST_F(StationsTest, TheCardLeftOpenOverAWalkCoversNeitherTheLineNorTheFlagsNorT
   const Case cases[] = {
       {"below", {{centre, north(centre, 200)}, {north(centre, 200), school}}},
       {"above",
-       {{centre, east(centre, 400)}, {east(centre, 400), east(north(centre, 800), 400)},
-        {east(north(centre, 800), 400), north(centre, 800)}, {north(centre, 800), school}}},
+       {{centre, east(centre, 400)},
+        {east(centre, 400), east(north(centre, 800), 400)},
+        {east(north(centre, 800), 400), north(centre, 800)},
+        {north(centre, 800), school}}},
       {"the side", {{centre, east(centre, 250)}, {east(centre, 250), east(school, 250)}, {east(school, 250), school}}},
   };
   FakeHttpServer geo;
   useFakeGeo(geo);
   geo.on("/geo/regeocode", FakeReply::json(R"({"status":1,"regeocode":{"formattedAddress":"中山路1号",)"
-                                          R"("addressComponent":{"city":"禾沙市"}}})"));
+                                           R"("addressComponent":{"city":"禾沙市"}}})"));
   useFakeCloud();
   answerCloud(rows({row("禾沙通达驾校", school.longitude, school.latitude, "文三路1号")}));
   for (const auto& c : cases) {

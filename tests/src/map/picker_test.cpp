@@ -374,9 +374,9 @@ TEST_F(PickerTest, AFirstAnswerWithoutACityGivesTheDefaultCity) {
 }
 
 TEST_F(PickerTest, TheAddressShowsWholeInItsBubbleAboveThePin) {
-  for (const std::string& address : {std::string("禾江省禾沙市"), std::string(kFormatted),
-                                     std::string("此处未找到地址"),
-                                     std::string("禾江省禾沙市西湖区古荡街道文三路与古荡路交叉口古荡路79号")}) {
+  for (const std::string& address :
+       {std::string("禾江省禾沙市"), std::string(kFormatted), std::string("此处未找到地址"),
+        std::string("禾江省禾沙市西湖区古荡街道文三路与古荡路交叉口古荡路79号")}) {
     SCOPED_TRACE(address);
     geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(address)));
     open(CommonMapViewController::kPick);
@@ -430,7 +430,8 @@ TEST_F(PickerTest, APlaceInACityWhoseMapIsNotOnThePhoneSaysSo) {
     settleSearches();
     EXPECT_EQ(!screen_->noMapNote()->isHidden(), c.noted);
     if (c.noted) {
-      EXPECT_EQ(screen_->noMapNote()->text(), c.city + " has no map on this phone yet: download it in Offline Map Pack.");
+      EXPECT_EQ(screen_->noMapNote()->text(),
+                c.city + " has no map on this phone yet: download it in Offline Map Pack.");
       EXPECT_TRUE(showsWhole(*screen_->noMapNote()));
       EXPECT_GE(screen_->noMapNote()->frame().minY(), screen_->GMapView->frame().minY()) << "over the map";
     }

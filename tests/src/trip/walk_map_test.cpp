@@ -120,7 +120,8 @@ TEST_F(WalkMapTest, ABicycleLegShowsOneStartFlagOneEndFlagAndOneBicyclePinAtEach
     std::vector<std::string> pins;
     for (const auto& a : screen->GMapView->annotations()) {
       auto pin = std::dynamic_pointer_cast<OriginAnnotation>(a);
-      if (pin && pin->coordinate() == map::Coordinate{lat, lng}) pins.push_back(pin->title() + std::to_string(pin->type));
+      if (pin && pin->coordinate() == map::Coordinate{lat, lng})
+        pins.push_back(pin->title() + std::to_string(pin->type));
     }
     return pins;
   };
