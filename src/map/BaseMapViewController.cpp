@@ -271,10 +271,10 @@ void BaseMapViewController::fitRoute(const std::vector<std::shared_ptr<platform:
 }
 
 // The card stands off the pins on its point (its place's pin, the End flag),
-// on the side where the route's line and the other pins keep clear of it when
-// the map fits them all: above, as it opened, unless the line comes in from
-// above and only the side below is clear. The route is fitted afterwards with
-// the card where it stands.
+// where the route's line and the other pins keep clear of it when the map
+// fits them all: above, as it opened, else below, else moved sideways with
+// its pointer still on its point. The route is fitted afterwards with the
+// card where it stands.
 void BaseMapViewController::placeCard(const platform::map::Annotation& card,
                                       const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
                                       const std::vector<std::shared_ptr<platform::map::Annotation>>& pins,
@@ -292,8 +292,13 @@ void BaseMapViewController::placeCard(const platform::map::Annotation& card,
   // How many of the line's segments and the other pins a card standing so
   // covers once the map fits it with everything else (others).
   const Rect map = GMapView->bounds();
-  auto covered = [&](bool below) {
-    bubble->standClear((below ? down : up) + kCardGap, below);
+  struct Stand {
+    bool below;
+    double shift;
+  };
+  auto stand = [&](const Stand& how) { bubble->standClear((how.below ? down : up) + kCardGap, how.below, how.shift); };
+  auto covered = [&](const Stand& how) {
+    stand(how);
     auto all = others;
     const auto anchor = platform::map::mapPointForCoordinate(card.coordinate());
     all.push_back({anchor, reachOf(bubble->bounds().size, bubble->centerOffset())});
@@ -322,10 +327,22 @@ void BaseMapViewController::placeCard(const platform::map::Annotation& card,
     }
     return count;
   };
-  const int above = covered(false);
-  if (above == 0) return;
-  const int under = covered(true);
-  if (under >= above) bubble->standClear(up + kCardGap, false);
+  // Above, then below, then moved sideways ever further: the first that covers nothing, else the one covering least.
+  std::vector<Stand> stands = {{false, 0}, {true, 0}};
+  for (const double part : {1.0 / 3, 2.0 / 3, 1.0})
+    for (const double side : {-1.0, 1.0})
+      for (const bool below : {false, true}) stands.push_back({below, side * part * bubble->maxShift()});
+  Stand best = stands.front();
+  int fewest = -1;
+  for (const auto& how : stands) {
+    const int count = covered(how);
+    if (fewest < 0 || count < fewest) {
+      fewest = count;
+      best = how;
+    }
+    if (count == 0) break;
+  }
+  stand(best);
 }
 
 std::optional<EdgeInsets> BaseMapViewController::pinReach(const platform::map::Annotation& annotation) {

@@ -95,8 +95,8 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // The anchor of a callout card that stays open over a route drawn after it
   // (none here).
   virtual std::shared_ptr<platform::map::Annotation> routeCallout() const { return nullptr; }
-  // Stands the card open over a route clear of the pins on its point, above
-  // it or, where the line comes in from above, below it.
+  // Stands the card open over a route clear of the pins on its point and of
+  // the line and the other pins: above it, below it, or moved sideways.
   // others: what the fit shows besides the card, with its padding.
   void placeCard(const platform::map::Annotation& card,
                  const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,

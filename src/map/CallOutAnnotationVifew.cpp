@@ -1,5 +1,7 @@
 #include "src/map/CallOutAnnotationVifew.h"
 
+#include <algorithm>
+
 #include "platform/render/canvas.h"
 #include "src/map/BubblePath.h"
 
@@ -43,7 +45,16 @@ void CallOutAnnotationVifew::getMark(int mark) {
   }
 }
 
-void CallOutAnnotationVifew::standClear(double gap, bool below) {
+double CallOutAnnotationVifew::maxShift() const {
+  return std::max(0.0, bounds().width() / 2 - kArrowHeight - kCornerRadius);
+}
+
+void CallOutAnnotationVifew::standClear(double gap, bool below, double shift) {
+  shift = std::clamp(shift, -maxShift(), maxShift());
+  if (shift != shift_) {
+    shift_ = shift;
+    setNeedsDisplay();
+  }
   if (below != below_) {
     below_ = below;
     // The content keeps clear of the pointer, now at the other edge.
@@ -54,7 +65,7 @@ void CallOutAnnotationVifew::standClear(double gap, bool below) {
     setNeedsDisplay();
   }
   const double half = bounds().height() / 2;
-  setCenterOffset({0, below ? gap + half : -(gap + half)});
+  setCenterOffset({shift, below ? gap + half : -(gap + half)});
 }
 
 void CallOutAnnotationVifew::setContentView(std::shared_ptr<platform::ui::View> view) {
@@ -64,7 +75,8 @@ void CallOutAnnotationVifew::setContentView(std::shared_ptr<platform::ui::View> 
 }
 
 std::vector<platform::base::Point> CallOutAnnotationVifew::getDrawPath() const {
-  auto path = mapbubble::bubblePath(bounds(), {kArrowHeight, kArrowHeight}, kCornerRadius);
+  // A bubble moved sideways keeps its pointer on its point.
+  auto path = mapbubble::bubblePath(bounds(), {kArrowHeight, kArrowHeight, -shift_}, kCornerRadius);
   // Below its point the bubble is the same outline upside down: the pointer on top.
   if (below_)
     for (auto& p : path) p.y = bounds().minY() + bounds().maxY() - p.y;

@@ -28,9 +28,12 @@ class CallOutAnnotationVifew : public platform::map::AnnotationView {
   // 4 → 30 pt, 5 → 80 pt; any other mark keeps the offset it has.
   void getMark(int mark);
   // Stands the bubble with its pointer's tip `gap` points off its point:
-  // above it, or below it with the pointer on top (while a route drawn to
-  // the place would run under a bubble above it).
-  void standClear(double gap, bool below);
+  // above it, or below it with the pointer on top, and moved `shift` points
+  // sideways with its pointer still on the point (while a route drawn to the
+  // place would run under it otherwise). The pointer stays within the
+  // straight part of the edge: the shift is held to maxShift().
+  void standClear(double gap, bool below, double shift = 0);
+  double maxShift() const;
   bool opensBelow() const { return below_; }
 
   const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
@@ -46,4 +49,5 @@ class CallOutAnnotationVifew : public platform::map::AnnotationView {
  private:
   std::shared_ptr<platform::ui::View> contentView_;
   bool below_ = false;
+  double shift_ = 0;
 };

@@ -290,6 +290,8 @@ TEST_F(StationsTest, TheCardLeftOpenOverAWalkCoversNeitherTheLineNorTheFlagsNorT
     ASSERT_TRUE(searched());
     ASSERT_EQ(pins().size(), 1u);
     select(pins()[0]);
+    clock().advance(1);  // the move to the card
+    drain();
     layout();
     ASSERT_TRUE(card());
     ASSERT_TRUE(finger().tap(*card()->routeButton()));

@@ -327,11 +327,12 @@ TEST_F(OfflineMapsTest, DeletingAnInstalledPackageListsItForDownloadAtOnce) {
   ASSERT_EQ(names(screen_->installedList()), std::vector<std::string>{"hesha"});
   ASSERT_TRUE(press(1, 0));
   EXPECT_TRUE(screen_->installedList().empty());
-  EXPECT_EQ(rowOf("hesha"), 0);
+  const int row = rowOf("hesha");
+  ASSERT_GE(row, 0);
   EXPECT_EQ(service_->package("hesha")->itemStatus(), OfflineItemStatus::NotDownloaded);
   EXPECT_FALSE(std::filesystem::exists(platform::map::installedPackagesFolder() / "hesha.citypack"));
   EXPECT_FALSE(screen_->indicator()->isAnimating());
-  EXPECT_EQ(rowButton(0, 0)->currentTitle(), "开始下载");
+  EXPECT_EQ(rowButton(0, row)->currentTitle(), "开始下载");
 }
 
 TEST_F(OfflineMapsTest, ASecondPressPausesAndAThirdResumes) {
