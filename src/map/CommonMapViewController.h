@@ -81,7 +81,8 @@ class CommonMapViewController : public BaseMapViewController,
   // The bubble's text where the look-up under the pin named no place.
   static constexpr const char* kNoAddressText = "No address found here";
   // Said over the map, after the city's name, where the place lies in a city whose map is not downloaded.
-  static constexpr const char* kNoMapText = " has no map on this phone yet: download it in Offline Map Pack.";
+  static constexpr const char* kNoMapText =
+      " has no map on this phone yet: download it under Offline Maps in the menu.";
   // The bubble's picture keeps its rounded ends; the text keeps off them.
   static constexpr double kBubbleLeftCap = 30, kBubbleTopCap = 15;
   static constexpr double kBubblePadding = 10;

@@ -431,7 +431,7 @@ TEST_F(PickerTest, APlaceInACityWhoseMapIsNotOnThePhoneSaysSo) {
     EXPECT_EQ(!screen_->noMapNote()->isHidden(), c.noted);
     if (c.noted) {
       EXPECT_EQ(screen_->noMapNote()->text(),
-                c.city + " has no map on this phone yet: download it in Offline Map Pack.");
+                c.city + " has no map on this phone yet: download it under Offline Maps in the menu.");
       EXPECT_TRUE(showsWhole(*screen_->noMapNote()));
       EXPECT_GE(screen_->noMapNote()->frame().minY(), screen_->GMapView->frame().minY()) << "over the map";
     }
