@@ -79,6 +79,11 @@ class AnnotationView : public platform::ui::View {
   void setCanShowCallout(bool can) { canShowCallout_ = can; }
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Views of a higher priority stand over those of a lower one, whatever the
+  // order the map shows them in (0 unless set: a screen's bubble over a place
+  // stands over the pins drawn after it). Set it before the map shows the view.
+  double zPriority() const { return zPriority_; }
+  void setZPriority(double priority) { zPriority_ = priority; }
 
   bool isSelected() const { return selected_; }
   void setSelected(bool selected) { setSelected(selected, false); }
@@ -117,6 +122,7 @@ class AnnotationView : public platform::ui::View {
   bool enabled_ = true;
   bool selected_ = false;
   bool draggable_ = false;
+  double zPriority_ = 0;
   DragState dragState_ = DragState::None;
   std::shared_ptr<platform::ui::View> callout_;
   std::weak_ptr<MapView> map_;

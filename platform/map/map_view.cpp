@@ -677,9 +677,30 @@ void MapView::positionAnnotationView(AnnotationView& view) {
   bool shows =
       view.frame().intersects(annotationLayer_->bounds()) || view.isSelected() || view.dragState() != DragState::None;
   if (shows && view.superview() != annotationLayer_)
-    annotationLayer_->addSubview(view.sharedAs<View>());
+    placeInLayer(view);
   else if (!shows && view.superview() == annotationLayer_)
     view.removeFromSuperview();
+}
+
+// On top of the views of its priority and below those of a higher one.
+void MapView::placeInLayer(AnnotationView& view) {
+  auto higher = [&view](const std::shared_ptr<View>& other) {
+    auto* pin = dynamic_cast<const AnnotationView*>(other.get());
+    return pin && pin != &view && pin->zPriority() > view.zPriority();
+  };
+  const auto& shown = annotationLayer_->subviews();
+  if (view.superview() != annotationLayer_) {
+    const auto first = std::find_if(shown.begin(), shown.end(), higher);
+    annotationLayer_->insertSubview(view.sharedAs<View>(), size_t(first - shown.begin()));
+    return;
+  }
+  // Already shown: brought forward without leaving the layer, and those of a
+  // higher priority forward again over it, in their order.
+  annotationLayer_->bringSubviewToFront(&view);
+  std::vector<const View*> over;
+  for (const auto& other : shown)
+    if (higher(other)) over.push_back(other.get());
+  for (const auto* other : over) annotationLayer_->bringSubviewToFront(other);
 }
 
 void MapView::updateAnnotationViews(bool) {
@@ -730,7 +751,7 @@ void MapView::selectAnnotation(const std::shared_ptr<Annotation>& annotation, bo
   selected_ = annotation;
   view->setSelected(true, animated);
   positionAnnotationView(*view);
-  annotationLayer_->bringSubviewToFront(view.get());
+  placeInLayer(*view);
   if (auto d = delegate()) d->didSelectAnnotationView(*this, *view);
 }
 

@@ -244,6 +244,8 @@ class MapView : public platform::ui::View {
   std::shared_ptr<AnnotationView> makeAnnotationView(const std::shared_ptr<Annotation>& annotation);
   void updateAnnotationViews(bool duringAdd = false);
   void positionAnnotationView(AnnotationView& view);
+  // Adds (or moves) the view to the annotation layer by its zPriority.
+  void placeInLayer(AnnotationView& view);
   void enqueueForReuse(const std::shared_ptr<AnnotationView>& view);
   void annotationViewTapped(AnnotationView& view);
   void annotationViewDragChanged(AnnotationView& view, DragState newState, DragState oldState);

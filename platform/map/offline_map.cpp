@@ -72,33 +72,6 @@ OfflineDownloadInfo infoOf(std::int64_t received, std::int64_t expected) {
   return {received, expected, percentOf(received, expected)};
 }
 
-// What a package file says of itself; version 0 when it cannot be read.
-struct PackageMeta {
-  std::string code, name, province;
-  int version = 0;
-};
-
-PackageMeta readMeta(const fs::path& file) {
-  PackageMeta meta;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    try {
-      platform::store::Statement rows(db, "SELECT key, value FROM metadata");
-      while (rows.step()) {
-        const std::string key = rows.text(0), value = rows.text(1);
-        if (key == "code") meta.code = value;
-        if (key == "name") meta.name = value;
-        if (key == "province") meta.province = value;
-        if (key == "version") meta.version = std::atoi(value.c_str());
-      }
-    } catch (const platform::store::SqlError&) {
-      // No package, or a damaged one: what was read stands.
-    }
-  }
-  sqlite3_close(db);
-  return meta;
-}
-
 // What a download fetches, remembered across runs while it is unfinished.
 struct Fetch {
   int version = 0;
@@ -252,7 +225,7 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       const fs::path& p = it->path();
       if (p.extension() != ".citypack" || !validCode(p.stem().string())) continue;
-      installed[p.stem().string()] = readMeta(p);
+      installed[p.stem().string()] = readPackageMeta(p);
     }
   }
 
@@ -511,7 +484,7 @@ struct OfflineMapService::Impl : std::enable_shared_from_this<Impl> {
       job->send(OfflineDownloadStatus::DiskError, infoOf(0, size), true);
       return;
     }
-    installed[code] = readMeta(installedPath(code));
+    installed[code] = readPackageMeta(installedPath(code));
     refresh(job->package);
     job->send(OfflineDownloadStatus::Done, infoOf(size, size));
     base::NotificationCenter::defaultCenter().post(kMapDataChangedNotification);
@@ -561,7 +534,7 @@ OfflineMapService::OfflineMapService(std::string geoBaseAddress, std::string key
   impl_->base = std::move(geoBaseAddress);
   impl_->key = std::move(key);
   impl_->client = std::make_shared<net::HttpClient>(impl_->base);
-  if (!impl_->bundled.empty()) impl_->bundledMeta = readMeta(impl_->bundled);
+  if (!impl_->bundled.empty()) impl_->bundledMeta = readPackageMeta(impl_->bundled);
   impl_->makeFilesPrivate();
   impl_->loadState();
   impl_->recoverStaged();

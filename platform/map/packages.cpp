@@ -1,11 +1,15 @@
 #include "platform/map/packages.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "platform/store/sandbox.h"
+#include "platform/store/statement.h"
 
 namespace platform::map {
 
@@ -47,6 +51,34 @@ std::vector<fs::path> packagesToDraw() {
   fs::path b = bundledPackagePath();
   if (!b.empty() && fs::is_regular_file(b, ec) && !codes.count(b.stem().string())) out.push_back(b);
   return out;
+}
+
+PackageMeta readPackageMeta(const fs::path& file) {
+  PackageMeta meta;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    try {
+      platform::store::Statement rows(db, "SELECT key, value FROM metadata");
+      while (rows.step()) {
+        const std::string key = rows.text(0), value = rows.text(1);
+        if (key == "code") meta.code = value;
+        if (key == "name") meta.name = value;
+        if (key == "province") meta.province = value;
+        if (key == "version") meta.version = std::atoi(value.c_str());
+      }
+    } catch (const platform::store::SqlError&) {
+      // No package, or a damaged one: what was read stands.
+    }
+  }
+  sqlite3_close(db);
+  return meta;
+}
+
+bool drawsCity(const std::string& name) {
+  if (name.empty()) return false;
+  for (const auto& file : packagesToDraw())
+    if (readPackageMeta(file).name == name) return true;
+  return false;
 }
 
 }  // namespace platform::map

@@ -3,6 +3,7 @@
 // start) and those the offline-map service installs as <code>.citypack in
 // documents/maps. An installed package replaces the bundled one of its code.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace platform::map {
@@ -17,5 +18,16 @@ std::filesystem::path bundledPackagePath();
 std::filesystem::path installedPackagesFolder();
 // Every installed package, then the bundled one unless an installed package has its code; existing files only.
 std::vector<std::filesystem::path> packagesToDraw();
+
+// What a package file says of itself (its metadata); version 0 when it cannot be read.
+struct PackageMeta {
+  std::string code, name, province;
+  int version = 0;
+};
+PackageMeta readPackageMeta(const std::filesystem::path& file);
+
+// Whether a package of packagesToDraw() is the city of that name ("沙洲市"):
+// a city without one draws no map until it is downloaded. Reads the files.
+bool drawsCity(const std::string& name);
 
 }  // namespace platform::map

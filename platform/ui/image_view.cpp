@@ -4,6 +4,7 @@
 
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
+#include "platform/ui/image.h"
 #include "platform/ui/nib_values.h"
 
 namespace platform::ui {
@@ -51,6 +52,13 @@ ImageView::ImageView(std::shared_ptr<platform::render::Image> image) : ImageView
 
 void ImageView::setImage(std::shared_ptr<platform::render::Image> image) {
   image_ = std::move(image);
+  resizable_.reset();
+  setNeedsDisplay();
+}
+
+void ImageView::setResizableImage(std::shared_ptr<ResizableImage> image) {
+  resizable_ = std::move(image);
+  image_ = resizable_ ? resizable_->image() : nullptr;
   setNeedsDisplay();
 }
 
@@ -67,6 +75,7 @@ void ImageView::setHighlighted(bool highlighted) {
 Size ImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size{0, 0}; }
 
 void ImageView::draw(platform::render::Canvas& canvas, const Rect&) {
+  if (resizable_ && !(highlighted_ && highlightedImage_)) return resizable_->draw(canvas, bounds());
   auto img = highlighted_ && highlightedImage_ ? highlightedImage_ : image_;
   if (!img) return;
   canvas.drawImage(*img, contentRect(contentMode(), img->size(), bounds()));

@@ -1,6 +1,7 @@
 #pragma once
-// Shows an image within its bounds as its contentMode says. Takes no touches
-// unless userInteractionEnabled is set. A missing image draws nothing.
+// Shows an image within its bounds as its contentMode says, or a resizable
+// image (platform/ui/image.h) over its whole bounds, its caps kept. Takes no
+// touches unless userInteractionEnabled is set. A missing image draws nothing.
 #include <memory>
 
 #include "platform/ui/view.h"
@@ -10,6 +11,8 @@ class Image;
 }
 
 namespace platform::ui {
+
+class ResizableImage;
 
 // Where content of a size lands within bounds for a content mode.
 platform::base::Rect contentRect(ContentMode mode, platform::base::Size content, const platform::base::Rect& bounds);
@@ -21,7 +24,11 @@ class ImageView : public View {
   std::string className() const override { return "ImageView"; }
 
   std::shared_ptr<platform::render::Image> image() const { return image_; }
+  // A plain image: drawn as the content mode says (a resizable one set before is dropped).
   void setImage(std::shared_ptr<platform::render::Image> image);
+  // Stretched over the bounds between its caps; image() is then its picture.
+  void setResizableImage(std::shared_ptr<ResizableImage> image);
+  const std::shared_ptr<ResizableImage>& resizableImage() const { return resizable_; }
   std::shared_ptr<platform::render::Image> highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(std::shared_ptr<platform::render::Image> image);
   bool isHighlighted() const { return highlighted_; }
@@ -34,6 +41,7 @@ class ImageView : public View {
 
  private:
   std::shared_ptr<platform::render::Image> image_;
+  std::shared_ptr<ResizableImage> resizable_;
   std::shared_ptr<platform::render::Image> highlightedImage_;
   bool highlighted_ = false;
 };

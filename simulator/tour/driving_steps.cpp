@@ -99,6 +99,17 @@ bool congestionPlace(TourDriver& t) {
   return true;
 }
 
+// The place suggestions of a second search, open over the map down to its foot.
+bool congestionHits(TourDriver& t) {
+  auto map = as<CongestionStateViewController>(t.frontScreen());
+  if (!map) return false;
+  map->searchField()->setText("");
+  if (!t.typeInto(map->searchField(), "中山路")) return false;
+  if (!t.settleUntil([&map] { return map->suggestionCount() > 0 && map->keyWordList()->window(); })) return false;
+  t.settle(0.5);
+  return true;
+}
+
 bool trafficAlerts(TourDriver& t) {
   if (!t.openByClassName(TrafficAlertsViewController::kClassName)) return false;
   auto list = as<TrafficAlertsViewController>(t.frontScreen());
@@ -247,6 +258,7 @@ std::vector<TourStep> traffic() {
   return {
       {"640-congestion", true, [](T& t) { return congestionMap(t); }},
       {"641-congestion-place", false, [](T& t) { return congestionPlace(t); }},
+      {"647-congestion-hits", false, [](T& t) { return congestionHits(t); }},
       {"642-traffic-alerts", true, [](T& t) { return trafficAlerts(t); }},
       {"643-traffic-alerts-more", false, [](T& t) { return trafficAlertsMore(t); }},
       {"645-road-picker", true, [](T& t) { return roadPicker(t); }},

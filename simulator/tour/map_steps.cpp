@@ -82,6 +82,20 @@ bool addressPicker(TourDriver& t) {
   return t.shows(CommonMapViewController::kClassName);
 }
 
+// The picker moved to a place in 沙洲, whose map the phone does not hold: the place is named and the map says why
+// it is empty.
+bool addressPickerInAnotherCity(TourDriver& t) {
+  auto screen = as<CommonMapViewController>(t.frontScreen());
+  if (!screen || !screen->GMapView) return false;
+  t.act();
+  screen->GMapView->setCenterCoordinate({30.085, 120.425}, false);
+  if (!t.settleUntil([&] { return !screen->sureButton()->isHidden() && !screen->noMapNote()->isHidden(); }, 10))
+    return false;
+  t.settle(0.5);
+  screen->GMapView->waitForTiles();
+  return true;
+}
+
 // Show in Map with a bus line drawn.
 bool showInMap(TourDriver& t) {
   auto nav = t.mainNav();
@@ -173,6 +187,7 @@ std::vector<TourStep> mapFramework() {
   using T = TourDriver;
   return {
       {"301-address-picker", true, [](T& t) { return addressPicker(t); }},
+      {"303-address-picker-other-city", false, [](T& t) { return addressPickerInAnotherCity(t); }},
       {"", false, [](T& t) { return t.goBack(); }},
       {"302-show-in-map", true, [](T& t) { return showInMap(t); }},
   };

@@ -16,6 +16,7 @@
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustomView.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
+#include "src/map/CallOutAnnotationVifew.h"
 #include "src/map/MapValues.h"
 #include "src/map/NaviRoute.h"
 
@@ -37,6 +38,44 @@ constexpr double kDropTipAboveBottom = 3.7;
 Point routePinOffset(const std::string& image, double height) {
   if (image == "startPoint" || image == "endPoint") return {0, kDropTipAboveBottom - height / 2};
   return {0, 0};
+}
+
+// The room left between a card over a route and the pins on its own point.
+constexpr double kCardGap = 2;
+
+// The points of a drawn line, whatever kind of overlay carries it.
+const std::vector<platform::map::MapPoint>* linePoints(const platform::map::Overlay& overlay) {
+  if (auto* piece = dynamic_cast<const NaviPolyline*>(&overlay))
+    return piece->polyline ? &piece->polyline->points() : nullptr;
+  if (auto* dash = dynamic_cast<const LineDashPolyline*>(&overlay))
+    return dash->polyline ? &dash->polyline->points() : nullptr;
+  if (auto* line = dynamic_cast<const platform::map::Polyline*>(&overlay)) return &line->points();
+  return nullptr;
+}
+
+// Whether the segment a-b passes through the rect (Liang-Barsky clipping).
+bool segmentMeets(Point a, Point b, const Rect& r) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.x - r.minX(), r.maxX() - a.x, a.y - r.minY(), r.maxY() - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+bool samePlace(platform::map::Coordinate a, platform::map::Coordinate b) {
+  return std::abs(a.latitude - b.latitude) < 1e-6 && std::abs(a.longitude - b.longitude) < 1e-6;
 }
 
 // How far a pin view of this size reaches out from its point, its centre standing off the point by offset.
@@ -211,12 +250,9 @@ void BaseMapViewController::fitRoute(const std::vector<std::shared_ptr<platform:
           platform::map::MapPoint{r.maxX(), r.maxY()}})
       points.push_back({corner, lineReach});
   }
-  auto shown = pins;
-  if (auto card = routeCallout()) shown.push_back(card);
-  for (const auto& pin : shown)
+  for (const auto& pin : pins)
     if (auto reach = pin ? pinReach(*pin) : std::nullopt)
       points.push_back({platform::map::mapPointForCoordinate(pin->coordinate()), *reach});
-  if (points.empty()) return;
   const Rect map = GMapView->bounds(), seen = visibleMapArea();
   EdgeInsets padding{kFitMargin, kFitMargin, kFitMargin, kFitMargin};
   if (!seen.isEmpty()) {
@@ -225,7 +261,88 @@ void BaseMapViewController::fitRoute(const std::vector<std::shared_ptr<platform:
     padding.bottom += map.maxY() - seen.maxY();
     padding.right += map.maxX() - seen.maxX();
   }
+  if (auto card = routeCallout()) {
+    placeCard(*card, lines, pins, points, padding);
+    if (auto reach = pinReach(*card))
+      points.push_back({platform::map::mapPointForCoordinate(card->coordinate()), *reach});
+  }
+  if (points.empty()) return;
   GMapView->setVisibleMapRect(GMapView->mapRectThatFits(points, padding), {}, true);
+}
+
+// The card stands off the pins on its point (its place's pin, the End flag),
+// where the route's line and the other pins keep clear of it when the map
+// fits them all: above, as it opened, else below, else moved sideways with
+// its pointer still on its point. The route is fitted afterwards with the
+// card where it stands.
+void BaseMapViewController::placeCard(const platform::map::Annotation& card,
+                                      const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
+                                      const std::vector<std::shared_ptr<platform::map::Annotation>>& pins,
+                                      const std::vector<platform::map::PointReach>& others, const EdgeInsets& padding) {
+  auto bubble = std::dynamic_pointer_cast<CallOutAnnotationVifew>(GMapView->viewForAnnotation(&card));
+  if (!bubble) return;
+  double up = 0, down = 0;
+  for (const auto& other : GMapView->annotations()) {
+    if (other.get() == &card || !samePlace(other->coordinate(), card.coordinate())) continue;
+    if (auto reach = pinReach(*other)) {
+      up = std::max(up, reach->top);
+      down = std::max(down, reach->bottom);
+    }
+  }
+  // How many of the line's segments and the other pins a card standing so
+  // covers once the map fits it with everything else (others).
+  const Rect map = GMapView->bounds();
+  struct Stand {
+    bool below;
+    double shift;
+  };
+  auto stand = [&](const Stand& how) { bubble->standClear((how.below ? down : up) + kCardGap, how.below, how.shift); };
+  auto covered = [&](const Stand& how) {
+    stand(how);
+    auto all = others;
+    const auto anchor = platform::map::mapPointForCoordinate(card.coordinate());
+    all.push_back({anchor, reachOf(bubble->bounds().size, bubble->centerOffset())});
+    const auto rect = GMapView->mapRectThatFits(all, padding);
+    if (rect.size.width <= 0 || map.width() <= 0) return 0;
+    const double perPoint = rect.size.width / map.width();
+    auto at = [&](platform::map::MapPoint p) {
+      return Point{(p.x - rect.origin.x) / perPoint, (p.y - rect.origin.y) / perPoint};
+    };
+    const Point tip = at(anchor);
+    const auto size = bubble->bounds().size;
+    const Rect body{tip.x + bubble->centerOffset().x - size.width / 2,
+                    tip.y + bubble->centerOffset().y - size.height / 2, size.width, size.height};
+    int count = 0;
+    const Rect wide = body.insetBy(-kLineReach, -kLineReach);
+    for (const auto& line : lines)
+      if (const auto* path = line ? linePoints(*line) : nullptr)
+        for (size_t i = 1; i < path->size(); ++i) count += segmentMeets(at((*path)[i - 1]), at((*path)[i]), wide);
+    for (const auto& pin : pins) {
+      if (!pin || samePlace(pin->coordinate(), card.coordinate())) continue;
+      if (auto reach = pinReach(*pin)) {
+        const Point p = at(platform::map::mapPointForCoordinate(pin->coordinate()));
+        count += Rect{p.x - reach->left, p.y - reach->top, reach->left + reach->right, reach->top + reach->bottom}
+                     .intersects(body);
+      }
+    }
+    return count;
+  };
+  // Above, then below, then moved sideways ever further: the first that covers nothing, else the one covering least.
+  std::vector<Stand> stands = {{false, 0}, {true, 0}};
+  for (const double part : {1.0 / 3, 2.0 / 3, 1.0})
+    for (const double side : {-1.0, 1.0})
+      for (const bool below : {false, true}) stands.push_back({below, side * part * bubble->maxShift()});
+  Stand best = stands.front();
+  int fewest = -1;
+  for (const auto& how : stands) {
+    const int count = covered(how);
+    if (fewest < 0 || count < fewest) {
+      fewest = count;
+      best = how;
+    }
+    if (count == 0) break;
+  }
+  stand(best);
 }
 
 std::optional<EdgeInsets> BaseMapViewController::pinReach(const platform::map::Annotation& annotation) {

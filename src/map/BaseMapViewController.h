@@ -85,7 +85,8 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   platform::base::Rect visibleMapArea();
   // Fits the lines, the pins and the card left open over the route
   // (routeCallout), as far as each one's drawing reaches, into the part of
-  // the map the user sees.
+  // the map the user sees; the card first stands where it covers neither the
+  // line nor the pins (placeCard).
   void fitRoute(const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
                 const std::vector<std::shared_ptr<platform::map::Annotation>>& pins) override;
   // How far the drawing of a pin reaches out from its point: the view the map
@@ -94,6 +95,13 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // The anchor of a callout card that stays open over a route drawn after it
   // (none here).
   virtual std::shared_ptr<platform::map::Annotation> routeCallout() const { return nullptr; }
+  // Stands the card open over a route clear of the pins on its point and of
+  // the line and the other pins: above it, below it, or moved sideways.
+  // others: what the fit shows besides the card, with its padding.
+  void placeCard(const platform::map::Annotation& card,
+                 const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
+                 const std::vector<std::shared_ptr<platform::map::Annotation>>& pins,
+                 const std::vector<platform::map::PointReach>& others, const platform::base::EdgeInsets& padding);
   // Moves the map, animated, just so far that the view's callout and the pin
   // show whole in the part of the map the user sees.
   void revealCallout(platform::map::AnnotationView& view);

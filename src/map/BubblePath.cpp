@@ -25,10 +25,10 @@ std::vector<Point> bubblePath(const platform::base::Rect& bounds, Pointer pointe
   const double minX = bounds.origin.x, maxX = bounds.origin.x + bounds.size.width;
   const double minY = bounds.origin.y;
   const double bottom = bounds.origin.y + bounds.size.height - pointer.height;
-  const double midX = minX + bounds.size.width / 2;
+  const double tipX = minX + bounds.size.width / 2 + pointer.shift;
   constexpr double pi = std::numbers::pi;
   std::vector<Point> path = {
-      {midX + pointer.halfWidth, bottom}, {midX, bottom + pointer.height}, {midX - pointer.halfWidth, bottom}};
+      {tipX + pointer.halfWidth, bottom}, {tipX, bottom + pointer.height}, {tipX - pointer.halfWidth, bottom}};
   addCorner(path, {minX + radius, bottom - radius}, radius, pi / 2);  // bottom left
   addCorner(path, {minX + radius, minY + radius}, radius, pi);        // top left
   addCorner(path, {maxX - radius, minY + radius}, radius, -pi / 2);   // top right

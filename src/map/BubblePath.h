@@ -15,6 +15,8 @@ namespace mapbubble {
 struct Pointer {
   double halfWidth = 15;
   double height = 15;
+  // How far right of the box's middle the pointer stands (left when negative).
+  double shift = 0;
 };
 
 std::vector<platform::base::Point> bubblePath(const platform::base::Rect& bounds, Pointer pointer, double radius);

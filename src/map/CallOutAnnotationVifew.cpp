@@ -1,5 +1,7 @@
 #include "src/map/CallOutAnnotationVifew.h"
 
+#include <algorithm>
+
 #include "platform/render/canvas.h"
 #include "src/map/BubblePath.h"
 
@@ -11,6 +13,8 @@ CallOutAnnotationVifew::CallOutAnnotationVifew(std::shared_ptr<platform::map::An
   setBackgroundColor(Color::clear());
   setCanShowCallout(false);
   setFrame(frame);
+  // A card over its place is read over the pins about it.
+  setZPriority(1);
 }
 
 std::shared_ptr<CallOutAnnotationVifew> CallOutAnnotationVifew::create(
@@ -41,6 +45,29 @@ void CallOutAnnotationVifew::getMark(int mark) {
   }
 }
 
+double CallOutAnnotationVifew::maxShift() const {
+  return std::max(0.0, bounds().width() / 2 - kArrowHeight - kCornerRadius);
+}
+
+void CallOutAnnotationVifew::standClear(double gap, bool below, double shift) {
+  shift = std::clamp(shift, -maxShift(), maxShift());
+  if (shift != shift_) {
+    shift_ = shift;
+    setNeedsDisplay();
+  }
+  if (below != below_) {
+    below_ = below;
+    // The content keeps clear of the pointer, now at the other edge.
+    if (contentView_) {
+      auto f = contentView_->frame();
+      contentView_->setFrame({f.x(), below ? kArrowHeight : 0, f.width(), f.height()});
+    }
+    setNeedsDisplay();
+  }
+  const double half = bounds().height() / 2;
+  setCenterOffset({shift, below ? gap + half : -(gap + half)});
+}
+
 void CallOutAnnotationVifew::setContentView(std::shared_ptr<platform::ui::View> view) {
   if (contentView_) contentView_->removeFromSuperview();
   contentView_ = std::move(view);
@@ -48,7 +75,12 @@ void CallOutAnnotationVifew::setContentView(std::shared_ptr<platform::ui::View> 
 }
 
 std::vector<platform::base::Point> CallOutAnnotationVifew::getDrawPath() const {
-  return mapbubble::bubblePath(bounds(), {kArrowHeight, kArrowHeight}, kCornerRadius);
+  // A bubble moved sideways keeps its pointer on its point.
+  auto path = mapbubble::bubblePath(bounds(), {kArrowHeight, kArrowHeight, -shift_}, kCornerRadius);
+  // Below its point the bubble is the same outline upside down: the pointer on top.
+  if (below_)
+    for (auto& p : path) p.y = bounds().minY() + bounds().maxY() - p.y;
+  return path;
 }
 
 void CallOutAnnotationVifew::draw(platform::render::Canvas& canvas, const platform::base::Rect&) {

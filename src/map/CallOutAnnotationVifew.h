@@ -3,7 +3,8 @@
 // corners and a pointer at the middle of its bottom edge, standing on the
 // place's CalloutMapAnnotation. The screen puts its card for the place into
 // contentView, which is 15 pt (the pointer's height) shorter than the bubble
-// so that the card never covers the pointer. Main thread only.
+// so that the card never covers the pointer. It stands over every pin of the
+// map (those of a route drawn after it too). Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ class CallOutAnnotationVifew : public platform::map::AnnotationView {
   // Moves the bubble above its point by the screen's layout mark: 2 → 40 pt,
   // 4 → 30 pt, 5 → 80 pt; any other mark keeps the offset it has.
   void getMark(int mark);
+  // Stands the bubble with its pointer's tip `gap` points off its point:
+  // above it, or below it with the pointer on top, and moved `shift` points
+  // sideways with its pointer still on the point (while a route drawn to the
+  // place would run under it otherwise). The pointer stays within the
+  // straight part of the edge: the shift is held to maxShift().
+  void standClear(double gap, bool below, double shift = 0);
+  double maxShift() const;
+  bool opensBelow() const { return below_; }
 
   const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
   void setContentView(std::shared_ptr<platform::ui::View> view);
@@ -39,4 +48,6 @@ class CallOutAnnotationVifew : public platform::map::AnnotationView {
 
  private:
   std::shared_ptr<platform::ui::View> contentView_;
+  bool below_ = false;
+  double shift_ = 0;
 };

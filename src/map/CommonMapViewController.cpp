@@ -8,12 +8,14 @@
 
 #include "platform/base/notification_center.h"
 #include "platform/map/map_view.h"
+#include "platform/map/packages.h"
 #include "platform/map/user_location.h"
 #include "platform/render/image.h"
 #include "platform/render/text_layout.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
@@ -131,14 +133,17 @@ void CommonMapViewController::centerPointer() {
   view()->addSubview(n_pArrowImg);
 
   auto bubbleImage = platform::render::imageNamed("map_details");
-  m_pDetailsImg = std::make_shared<platform::ui::ImageView>(bubbleImage);
+  m_pDetailsImg = std::make_shared<platform::ui::ImageView>();
+  // Stretched between its caps, so its rounded ends stay as drawn however long the address.
+  m_pDetailsImg->setResizableImage(
+      platform::ui::ResizableImage::stretchable(bubbleImage, kBubbleLeftCap, kBubbleTopCap));
   const double bubbleWidth = (bubbleImage ? bubbleImage->size().width : 0) + 85;
   m_pDetailsImg->setFrame({(viewWidth - 124) / 2, (mapHeight - 20) / 2, bubbleWidth, 31});
   m_pDetailsImg->setUserInteractionEnabled(true);
   view()->addSubview(m_pDetailsImg);
 
   n_pAddressLab = std::make_shared<platform::ui::Label>();
-  n_pAddressLab->setFrame({0, 0, 80, 31});
+  n_pAddressLab->setFrame({kBubblePadding, 0, 80, 31});
   n_pAddressLab->setBackgroundColor(platform::base::Color::clear());
   n_pAddressLab->setFont(platform::render::Font::boldSystem(12));
   n_pAddressLab->setTextColor(platform::base::Color::black());
@@ -147,7 +152,7 @@ void CommonMapViewController::centerPointer() {
   m_pDetailsImg->addSubview(n_pAddressLab);
 
   m_pSureBtn = CustommButton::create();
-  m_pSureBtn->setFrame({80, (31 - 30) / 2.0, 30, 30});
+  m_pSureBtn->setFrame({kBubblePadding + 80, (31 - 30) / 2.0, 30, 30});
   m_pSureBtn->setImage(platform::render::imageNamed("Login_automatic_click"));
   std::weak_ptr<CommonMapViewController> weak = sharedAs<CommonMapViewController>();
   m_pSureBtn->addTarget(
@@ -159,6 +164,15 @@ void CommonMapViewController::centerPointer() {
   m_pSureBtn->setHidden(true);
   m_pDetailsImg->addSubview(m_pSureBtn);
   initWaitingCtrl();
+
+  noMapNote_ = std::make_shared<platform::ui::Label>();
+  noMapNote_->setBackgroundColor(platform::base::Color::white(1, 0.92));
+  noMapNote_->setFont(platform::render::Font::system(13));
+  noMapNote_->setTextColor(platform::base::Color::rgba(153, 51, 0));
+  noMapNote_->setNumberOfLines(0);
+  noMapNote_->setTextAlignment(platform::render::TextAlignment::Center);
+  noMapNote_->setHidden(true);
+  view()->addSubview(noMapNote_);
 }
 
 void CommonMapViewController::initWaitingCtrl() {
@@ -218,7 +232,21 @@ void CommonMapViewController::lookedUp() {
 void CommonMapViewController::namedNothing() {
   placeUnderPin_ = false;
   showMsg(0, platform::ui::localized(kNoAddressText));
+  noteMissingMap("");
   lookedUp();
+}
+
+// The map draws only the cities whose packages are on the phone: a place in
+// another city would stand on an empty map as if all were well.
+void CommonMapViewController::noteMissingMap(const std::string& city) {
+  if (!noMapNote_) return;
+  const bool missing = !isMissingText(city) && !platform::map::drawsCity(city);
+  noMapNote_->setHidden(!missing);
+  if (!missing) return;
+  noMapNote_->setText(city + platform::ui::localized(kNoMapText));
+  const double width = view()->bounds().width() - 16;
+  const double height = noMapNote_->sizeThatFits({width - 12, 0}).height + 12;
+  noMapNote_->setFrame({8, kSearchBarHeight + 8, width, height});
 }
 
 // ---- moving the map ----
@@ -296,6 +324,7 @@ void CommonMapViewController::onReGeocodeSearchDone(const platform::map::ReGeoco
   pinLookUp_.reset();
   if (!response.regeocode || isMissingText(response.regeocode->formattedAddress)) return namedNothing();
   takeAnswer(request, response);
+  noteMissingMap(response.regeocode->addressComponent.city);
   placeUnderPin_ = true;
   lookedUp();
 }
@@ -335,17 +364,19 @@ void CommonMapViewController::showMsg(std::size_t, const std::string& text) {
   // Measured as the label draws it: an address of two lines makes the bubble
   // two lines high rather than spilling over its edges.
   n_pAddressLab->setText(text);
-  const auto size = n_pAddressLab->sizeThatFits({280, 0});
-  const double w = size.width;
+  const double buttonWidth = 23, rightPadding = 8, viewWidth = view()->bounds().width();
+  // The text stays inside the bubble's padding, and the bubble inside the screen.
+  const double widest = std::min(280.0, viewWidth - 8 - kBubblePadding - buttonWidth - rightPadding);
+  const auto size = n_pAddressLab->sizeThatFits({widest, 0});
+  const double w = std::min(size.width, widest);
   const double h = std::max(31.0, size.height + 6);
-  n_pAddressLab->setFrame({0, 0, w, h});
-  const double buttonWidth = 23;
-  m_pSureBtn->setFrame({w, (h - buttonWidth) / 2, buttonWidth, buttonWidth});
+  n_pAddressLab->setFrame({kBubblePadding, 0, w, h});
+  m_pSureBtn->setFrame({kBubblePadding + w, (h - buttonWidth) / 2, buttonWidth, buttonWidth});
   // The bubble keeps its foot where it was set up, just above the arrow, and grows upwards.
   const auto bubble = m_pDetailsImg->frame();
-  m_pDetailsImg->setFrame(
-      {(view()->bounds().width() - w - buttonWidth) / 2, bubble.maxY() - h, w + buttonWidth + 5, h});
-  m_pActIndicator->setCenter({w + 13, h / 2});
+  const double bubbleWidth = kBubblePadding + w + buttonWidth + rightPadding;
+  m_pDetailsImg->setFrame({(viewWidth - bubbleWidth) / 2, bubble.maxY() - h, bubbleWidth, h});
+  m_pActIndicator->setCenter({kBubblePadding + w + 13, h / 2});
 }
 
 // ---- keyword search ----

@@ -80,6 +80,12 @@ class CommonMapViewController : public BaseMapViewController,
   static constexpr const char* kSaveFailedText = "The address could not be saved.";
   // The bubble's text where the look-up under the pin named no place.
   static constexpr const char* kNoAddressText = "No address found here";
+  // Said over the map, after the city's name, where the place lies in a city whose map is not downloaded.
+  static constexpr const char* kNoMapText =
+      " has no map on this phone yet: download it under Offline Maps in the menu.";
+  // The bubble's picture keeps its rounded ends; the text keeps off them.
+  static constexpr double kBubbleLeftCap = 30, kBubbleTopCap = 15;
+  static constexpr double kBubblePadding = 10;
 
   explicit CommonMapViewController(std::string interfaceFile = kClassName);
   ~CommonMapViewController() override;
@@ -139,6 +145,7 @@ class CommonMapViewController : public BaseMapViewController,
   const std::shared_ptr<platform::ui::Label>& addressLabel() const { return n_pAddressLab; }
   const std::shared_ptr<platform::ui::ImageView>& bubble() const { return m_pDetailsImg; }
   const std::shared_ptr<platform::ui::ActivityIndicator>& indicator() const { return m_pActIndicator; }
+  const std::shared_ptr<platform::ui::Label>& noMapNote() const { return noMapNote_; }
   const std::shared_ptr<CustommKeyWord>& keyWordList() const { return m_pCustommKeyWord; }
   std::size_t hitCount() const { return m_pSearchKeyWordAry.size(); }
 
@@ -149,6 +156,9 @@ class CommonMapViewController : public BaseMapViewController,
   void takeAnswer(const platform::map::ReGeocodeRequest& request, const platform::map::ReGeocodeResponse& response);
   // The answer to the pin's latest look-up names nothing: the bubble says so.
   void namedNothing();
+  // Says over the map when the city of the place under the pin draws no map
+  // (its package not downloaded); nothing for a city that draws, or none.
+  void noteMissingMap(const std::string& city);
   void handleSaveReply(const platform::base::Record& reply, const platform::net::Error& error);
 
   std::shared_ptr<CommonMapDelegate> mapdelegate;
@@ -161,6 +171,7 @@ class CommonMapViewController : public BaseMapViewController,
   std::shared_ptr<platform::ui::Label> n_pAddressLab;
   std::unique_ptr<platform::base::Record> m_pMyLocationDataDic;
   std::shared_ptr<platform::ui::ActivityIndicator> m_pActIndicator;
+  std::shared_ptr<platform::ui::Label> noMapNote_;
   bool m_bOnlyLocate = true;
   std::int64_t m_iMarkPage = 0;
   int m_iMarkregion = kUserMove;

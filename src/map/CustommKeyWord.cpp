@@ -20,7 +20,11 @@ double labelHeight(const platform::ui::Label& label, double width) {
 
 }  // namespace
 
-CustommKeyWord::CustommKeyWord(const platform::base::Rect& frame) : View(frame) {}
+CustommKeyWord::CustommKeyWord(const platform::base::Rect& frame) : View(frame) {
+  // The table ends 40 pt above the panel's foot: painted, the foot hides the
+  // map and its zoom buttons there instead of showing them cut in half.
+  setBackgroundColor(platform::base::Color::white());
+}
 
 void CustommKeyWord::ensureTable() {
   if (m_pKeyWordTab) return;

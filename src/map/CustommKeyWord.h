@@ -1,7 +1,8 @@
 #pragma once
 // The drop-down hit list under a map screen's search field: one row per hit
 // of a keyword place search, its name over its address. A tap reports the
-// row to the delegate and the list removes itself. Main thread only.
+// row to the delegate and the list removes itself. The panel is white to its
+// foot, so nothing under it shows below the rows. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>

@@ -60,10 +60,6 @@ int wholePercent(double part, double whole) {
 
 std::string percentText(const std::string& name, int percent) { return fmt::format("{}:{}%", name, percent); }
 
-bool contains(const std::string& text, const std::string& needle) {
-  return !needle.empty() && text.find(needle) != std::string::npos;
-}
-
 template <class T>
 std::shared_ptr<T> partOf(TableViewCell& cell, int tag) {
   return std::dynamic_pointer_cast<T>(cell.contentView()->viewWithTag(tag));
@@ -175,17 +171,15 @@ void OfflineMapViewController::lookUpFailed() {
   showTextOnly(*this, AlertText::key(Account::kNetworkFailureText));
 }
 
-void OfflineMapViewController::getOfflineCity(const platform::map::AddressComponent& component) {
+void OfflineMapViewController::getOfflineCity(const platform::map::AddressComponent&) {
   m_pDownUpdateAry.clear();
   m_pDownLoadDataAry.clear();
   for (const auto& province : provinces) {
     for (const auto& city : province.cities) {
       switch (city->itemStatus()) {
         case OfflineItemStatus::NotDownloaded:
-          // Only the user's own city is offered; both names must be known to match.
-          if (contains(city->name(), component.city) && contains(province.name, component.province))
-            m_pDownUpdateAry.push_back(city);
-          break;
+          // Every city the catalogue has, not only the user's own: a place
+          // picked in another city shows its map only once it is downloaded.
         case OfflineItemStatus::Partial:
         case OfflineItemStatus::UpdateAvailable:
           m_pDownUpdateAry.push_back(city);

@@ -1,9 +1,10 @@
 #pragma once
 // "Offline Map Pack": the city packages of the offline-map service. It finds
 // the user's city by reverse-geocoding the first location fix of its map view
-// and lists, under "Downloading", the packages of that city not yet fetched
-// and every package of any city that is partly downloaded or has an update;
-// under "Download management" every installed package. A row's button
+// and then lists, under "Downloading", every package of the catalogue not yet
+// fetched, partly downloaded or with an update, of any city (a place picked in
+// another city draws its map only once that city is downloaded); under
+// "Download management" every installed package. A row's button
 // downloads, pauses, updates or deletes its package.
 //
 // Progress is kept per package (not per row): each download report, handed to
@@ -64,7 +65,7 @@ class OfflineMapViewController : public BasicViewController,
   void addLoading();
   void backToFatherView() override;
 
-  // Lists the packages for the user's city (see the header comment).
+  // Lists the packages once the user's city is known (see the header comment).
   void lookUpFailed();
   void getOfflineCity(const platform::map::AddressComponent& component);
   // A row button's touch: the row under the touch, when it lies on the button.

@@ -270,7 +270,26 @@ std::vector<std::shared_ptr<platform::map::Annotation>> PathPlanningOfMap::addDe
   auto start = std::make_shared<OriginAnnotation>(startCoordinate, platform::ui::localized("Start"));
   auto end = std::make_shared<OriginAnnotation>(destinationCoordinate, platform::ui::localized("End"));
   start->type = end->type = type;
-  if (PathGMapView) PathGMapView->addAnnotations({start, end});
+  if (!PathGMapView) return {start, end};
+  // A leg drawn on from where a route on the map ends (walk, ride, walk)
+  // continues it: the joint is neither the trip's start nor its end, so it
+  // keeps one pin, the walk-and-bike one where a leg is a ride, and no flag.
+  bool startShown = true;
+  for (const auto& pin : std::vector(PathGMapView->annotations())) {
+    auto earlier = std::dynamic_pointer_cast<OriginAnnotation>(pin);
+    if (!earlier || earlier->title() != end->title() || earlier->coordinate() != startCoordinate) continue;
+    if (earlier->type == 3) {
+      startShown = false;
+    } else {
+      PathGMapView->removeAnnotation(earlier);
+      startShown = type == 3;
+    }
+  }
+  if (!startShown) {
+    PathGMapView->addAnnotation(end);
+    return {end};
+  }
+  PathGMapView->addAnnotations({start, end});
   return {start, end};
 }
 

@@ -87,7 +87,8 @@ class PathPlanningOfMap : public BasicViewController, public platform::map::Sear
   // Draws transit or path currentCourse of route with Start and End pins and
   // fits the map to it; false (and nothing drawn) when route has no such element.
   bool presentCurrentCourse();
-  // The Start and End pins, as added.
+  // The Start and End pins, as added: a leg drawn on from the end of a route
+  // on the map shows one pin at the joint (see the .cpp), not two flags.
   std::vector<std::shared_ptr<platform::map::Annotation>> addDefaultAnnotations();
   // Forgets the route and takes its overlays and its Start and End pins off the map.
   void clearRoute();

@@ -368,6 +368,44 @@ TEST_F(MapViewTest, AnnotationViewsAreAskedDuringTheAddAndReusedWhenFarOff) {
   EXPECT_FALSE(map->viewForAnnotation(far.get()));
 }
 
+TEST_F(MapViewTest, AViewOfAHigherPriorityStaysOverPinsShownSelectedOrBroughtBackAfterIt) {
+  // Views 20 pt square; the one titled "bubble" of priority 1.
+  class Prioritised : public MapViewDelegate {
+   public:
+    std::shared_ptr<AnnotationView> viewForAnnotation(MapView&, const std::shared_ptr<Annotation>& a) override {
+      auto view = std::make_shared<AnnotationView>(a, "");
+      view->setFrame({0, 0, 20, 20});
+      if (a->title() == "bubble") view->setZPriority(1);
+      return view;
+    }
+  };
+  auto delegate = std::make_shared<Prioritised>();
+  map->setDelegate(delegate);
+  auto bubble = std::make_shared<PointAnnotation>(kCentre, "bubble");
+  auto first = std::make_shared<PointAnnotation>(kCentre, "first");
+  auto later = std::make_shared<PointAnnotation>(Coordinate{kCentre.latitude, kCentre.longitude + 0.0001}, "later");
+  map->addAnnotations({bubble, first});
+  map->addAnnotation(later);
+  auto onTop = [&] {
+    const auto* view = map->viewForAnnotation(bubble.get()).get();
+    const auto& layer = view->superview()->subviews();
+    return !layer.empty() && layer.back().get() == view;
+  };
+  EXPECT_TRUE(onTop()) << "shown after it";
+  map->selectAnnotation(later, false);
+  EXPECT_TRUE(onTop()) << "selected";
+  // Far off and back: the pins' views leave the layer and come back to it.
+  map->setCenterCoordinate({kCentre.latitude, kCentre.longitude + 0.05});
+  map->setCenterCoordinate(kCentre);
+  ASSERT_TRUE(map->viewForAnnotation(first.get()));
+  EXPECT_TRUE(onTop()) << "brought back";
+  // Among views of one priority the latest shown or selected stands on top.
+  map->selectAnnotation(first, false);
+  const auto& layer = map->viewForAnnotation(bubble.get())->superview()->subviews();
+  ASSERT_GE(layer.size(), 2u);
+  EXPECT_EQ(layer[layer.size() - 2], map->viewForAnnotation(first.get()));
+}
+
 TEST_F(MapViewTest, TappingAPinSelectsItAndTappingTheBareMapDeselects) {
   auto pin = std::make_shared<PointAnnotation>(kCentre, "禾沙站", "公交");
   map->addAnnotation(pin);

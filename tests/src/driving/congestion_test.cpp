@@ -225,6 +225,36 @@ TEST_F(CongestionTest, ReturnNeverMovesTheMapAndSuggestionsComeFromTheLastLooked
   EXPECT_DOUBLE_EQ(mapView().zoomLevel(), zoom);
 }
 
+TEST_F(CongestionTest, TheSuggestionsHideTheMapAndItsButtonsUnderThemDownToTheBottom) {
+  open();
+  type("地点");
+  const auto list = screen_->keyWordList();
+  ASSERT_TRUE(list && list->superview());
+  layout();
+  auto& page = *screen_->view();
+  const auto area = list->convert(list->bounds(), &page).intersection(page.bounds());
+  EXPECT_GE(area.maxY(), page.bounds().maxY() - 0.5) << "the list reaches the bottom of the screen";
+
+  // The page as shown, and with nothing under the list: inside the list the two are the same.
+  mapView().waitForTiles();
+  const auto shown = platform::ui::snapshot(page, 1);
+  std::vector<std::shared_ptr<platform::ui::View>> hidden;
+  for (const auto& view : page.subviews())
+    if (view != list && !view->isHidden()) {
+      view->setHidden(true);
+      hidden.push_back(view);
+    }
+  const auto bare = platform::ui::snapshot(page, 1);
+  for (const auto& view : hidden) view->setHidden(false);
+  int showThrough = 0;
+  for (int y = int(area.minY()); y < int(area.maxY()); ++y)
+    for (int x = int(area.minX()); x < int(area.maxX()); ++x) {
+      const auto a = shown->pixel(x, y), b = bare->pixel(x, y);
+      showThrough += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.02;
+    }
+  EXPECT_EQ(showThrough, 0) << "points of the map or its zoom buttons show through the list";
+}
+
 // Paints every tile one colour, and every tile of a copy made for a map's live traffic a colour no screen uses.
 class TrafficColouredTiles : public map::TileSource {
  public:

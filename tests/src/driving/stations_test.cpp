@@ -4,6 +4,7 @@
 // result list, the shared search history, and replies that come late.
 #include <fmt/format.h>
 
+#include "platform/map/search_records.h"
 #include "platform/ui/alert_view.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/Widgets/PopListViewController.h"
@@ -11,6 +12,7 @@
 #include "src/driving/DrivingRegistration.h"
 #include "src/map/AddressDetails.h"
 #include "src/map/CustommMapCell.h"
+#include "src/map/NaviRoute.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "tests/src/app/support/text_fit.h"
@@ -241,6 +243,90 @@ TEST_F(StationsTest, OneCalloutFollowsTheSelectedPinAndTheListPinsRowR) {
   drain();
   layout();
   EXPECT_TRUE(seesPart("乙路"));
+}
+
+// A walk asked on a card draws its line and flags where the card that stays
+// open covers none of them, wherever the walk comes in from; the card points
+// at its place clear of the pin and the End flag there.
+TEST_F(StationsTest, TheCardLeftOpenOverAWalkCoversNeitherTheLineNorTheFlagsNorThePins) {
+  const map::Coordinate centre{LocationSimulator::kCityCentreLatitude, LocationSimulator::kCityCentreLongitude};
+  auto east = [](map::Coordinate c, double meters) {
+    const double probe = 1e-4;
+    const double perProbe = map::metersBetweenMapPoints(map::mapPointForCoordinate(c),
+                                                        map::mapPointForCoordinate({c.latitude, c.longitude + probe}));
+    return map::Coordinate{c.latitude, c.longitude + meters / perProbe * probe};
+  };
+  const auto school = north(centre, 400);
+  struct Case {
+    const char* from;
+    std::vector<std::vector<map::Coordinate>> steps;
+  };
+  const Case cases[] = {
+      {"below", {{centre, north(centre, 200)}, {north(centre, 200), school}}},
+      {"above",
+       {{centre, east(centre, 400)},
+        {east(centre, 400), east(north(centre, 800), 400)},
+        {east(north(centre, 800), 400), north(centre, 800)},
+        {north(centre, 800), school}}},
+      {"the side", {{centre, east(centre, 250)}, {east(centre, 250), east(school, 250)}, {east(school, 250), school}}},
+  };
+  FakeHttpServer geo;
+  useFakeGeo(geo);
+  geo.on("/geo/regeocode", FakeReply::json(R"({"status":1,"regeocode":{"formattedAddress":"中山路1号",)"
+                                           R"("addressComponent":{"city":"禾沙市"}}})"));
+  useFakeCloud();
+  answerCloud(rows({row("禾沙通达驾校", school.longitude, school.latitude, "文三路1号")}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("a walk coming in from ") + c.from);
+    map::Route walk;
+    walk.origin = centre;
+    walk.destination = school;
+    std::vector<map::Step> steps;
+    for (const auto& points : c.steps) steps.push_back(step(points, 100, "步行"));
+    walk.paths.push_back(path(steps));
+    geo.on("/geo/route/walking", FakeReply::json(Record({{"status", 1}, {"route", map::recordOf(walk)}}).dump()));
+    openAtCentre();
+    ASSERT_TRUE(tapCategory(101));
+    ASSERT_TRUE(searched());
+    ASSERT_EQ(pins().size(), 1u);
+    select(pins()[0]);
+    clock().advance(1);  // the move to the card
+    drain();
+    layout();
+    ASSERT_TRUE(card());
+    ASSERT_TRUE(finger().tap(*card()->routeButton()));
+    settleSearches();
+    clock().advance(1);  // the move to the route
+    drain();
+    layout();
+
+    const auto& mapView = *screen_->GMapView;
+    ASSERT_FALSE(mapView.overlays().empty()) << "the walk is drawn";
+    auto bubble = mapView.viewForAnnotation(screen_->callout().get());
+    ASSERT_TRUE(bubble && bubble->window()) << "the card stays open";
+    const auto cardRect = bubble->convert(bubble->bounds(), nullptr);
+    for (const auto& overlay : mapView.overlays()) {
+      auto line = std::dynamic_pointer_cast<NaviPolyline>(overlay);
+      if (!line) continue;
+      const auto points = line->polyline->coordinates();
+      for (size_t i = 1; i < points.size(); ++i)
+        for (double t = 0; t <= 1; t += 0.01) {
+          const auto a = mapView.convertCoordinate(points[i - 1], nullptr);
+          const auto b = mapView.convertCoordinate(points[i], nullptr);
+          const platform::base::Point p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+          EXPECT_FALSE(cardRect.insetBy(-1.5, -1.5).contains(p)) << "the line under the card at " << p.x << ", " << p.y;
+        }
+    }
+    for (const auto& a : mapView.annotations()) {
+      if (a == screen_->callout()) continue;
+      auto view = mapView.viewForAnnotation(a.get());
+      if (!view || !view->window()) continue;
+      const auto r = view->convert(view->bounds(), nullptr);
+      EXPECT_FALSE(r.intersects(cardRect)) << a->title() << " under the card at " << r.x() << ", " << r.y();
+    }
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
 }
 
 // The details a card opens show the telephone label and every number whole,

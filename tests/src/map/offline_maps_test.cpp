@@ -1,8 +1,9 @@
-// Offline maps: the packages of a scripted catalogue listed for the user's
-// city, the row buttons driven by a finger, and download reports that come
+// Offline maps: the packages of a scripted catalogue listed once the user's
+// city is known, the row buttons driven by a finger, and download reports that come
 // while the screen shows, after it moved a row, and after it has gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/notification_center.h"
@@ -182,10 +183,16 @@ class OfflineMapsTest : public hesha::test::AppTest {
     serve("hesha", held);
     open();
     screen_->getOfflineCity(component("禾沙市", "禾江省"));
-    ASSERT_EQ(names(screen_->downloadList()), std::vector<std::string>{"hesha"});
+    ASSERT_EQ(rowOf("hesha"), 0);
     ASSERT_TRUE(press(0, 0));
     ASSERT_TRUE(packages_.waitForHeld(1));
     ASSERT_TRUE(waitFor([&] { return rowButton(0, 0)->currentTitle() == "暂停下载"; }));
+  }
+  // The row of a package under "Downloading", -1 when it is not listed there.
+  int rowOf(const std::string& code) {
+    const auto listed = names(screen_->downloadList());
+    const auto at = std::find(listed.begin(), listed.end(), code);
+    return at == listed.end() ? -1 : int(at - listed.begin());
   }
   static AddressComponent component(std::string city, std::string province) {
     AddressComponent c;
@@ -206,27 +213,19 @@ TEST_F(OfflineMapsTest, IsOpenedByItsClassName) {
   EXPECT_TRUE(ScreenRegistry::shared().contains("OfflineMapViewController"));
 }
 
-TEST_F(OfflineMapsTest, ListsPartitionByStatusForTheUsersCity) {
+TEST_F(OfflineMapsTest, ListsEveryCityOfTheCatalogueByStatusWhereverTheUserIs) {
   install("hesha");
   makePartial("shazhou");
   makeUpdatable("hedong");
   open();
-  struct Case {
-    AddressComponent where;
-    std::vector<std::string> downloading;
-  };
-  // Partly downloaded and updatable packages of any city; a new one only of the user's city and province.
-  const std::vector<Case> cases = {
-      {component("禾沙市", "禾江省"), {"shazhou", "hedong"}},
-      {component("青禾市", "青川省"), {"shazhou", "hedong", "qinghe"}},
-      {component("", ""), {"shazhou", "hedong"}},
-      {component("青禾市", ""), {"shazhou", "hedong"}},
-      {component("", "青川省"), {"shazhou", "hedong"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.where.city + "/" + c.where.province);
-    screen_->getOfflineCity(c.where);
-    EXPECT_EQ(names(screen_->downloadList()), c.downloading);
+  // New, partly downloaded and updatable packages of every city, in the catalogue's order, whatever the
+  // user's city: a place picked in 沙洲 or 青山 has its map to download here.
+  const std::vector<std::string> downloading = {"shazhou", "hedong", "qinghe", "qingshan"};
+  for (const auto& where : {component("禾沙市", "禾江省"), component("青禾市", "青川省"), component("", ""),
+                            component("青禾市", ""), component("", "青川省")}) {
+    SCOPED_TRACE(where.city + "/" + where.province);
+    screen_->getOfflineCity(where);
+    EXPECT_EQ(names(screen_->downloadList()), downloading);
     EXPECT_EQ(names(screen_->installedList()), std::vector<std::string>{"hesha"});
     EXPECT_FALSE(screen_->indicator()->isAnimating());
   }
@@ -239,6 +238,7 @@ TEST_F(OfflineMapsTest, ListsPartitionByStatusForTheUsersCity) {
   EXPECT_EQ(rowButton(0, 1)->currentTitle(), "更新");
   EXPECT_EQ(rowButton(0, 2)->currentTitle(), "开始下载");
   EXPECT_TRUE(cell(0, 2)->contentView()->viewWithTag(3)->isHidden());
+  EXPECT_EQ(rowText(0, 3, 1111), "青山市");
   EXPECT_EQ(rowText(1, 0, 1111), "禾沙市");
   EXPECT_EQ(rowText(1, 0, 2222), "已更新");
   EXPECT_EQ(rowButton(1, 0)->currentTitle(), "删除");
@@ -248,8 +248,9 @@ TEST_F(OfflineMapsTest, TheFirstSectionsHeaderSpeaksOfTheUpdatesItLists) {
   makeUpdatable("hedong");
   open();
   screen_->getOfflineCity(component("禾沙市", "禾江省"));
-  ASSERT_EQ(names(screen_->downloadList()), (std::vector<std::string>{"hesha", "hedong"}));
-  ASSERT_EQ(rowButton(0, 1)->currentTitle(), "更新");
+  ASSERT_EQ(names(screen_->downloadList()),
+            (std::vector<std::string>{"hesha", "shazhou", "hedong", "qinghe", "qingshan"}));
+  ASSERT_EQ(rowButton(0, 2)->currentTitle(), "更新");
   for (const auto& [language, update] :
        std::vector<std::pair<const char*, const char*>>{{"zh-Hans", "更新"}, {"en", "update"}}) {
     platform::ui::setLanguage(language);
@@ -294,24 +295,26 @@ TEST_F(OfflineMapsTest, ACompletionMovesItsOwnPackageWhileAnotherDownloads) {
   makeUpdatable("hedong");
   open();
   screen_->getOfflineCity(component("", ""));
-  ASSERT_EQ(names(screen_->downloadList()), (std::vector<std::string>{"shazhou", "hedong"}));
-  // The second row's package comes slowly, the first's at once.
+  ASSERT_EQ(rowOf("shazhou"), 1);
+  ASSERT_EQ(rowOf("hedong"), 2);
+  // The later row's package comes slowly, the earlier one's at once.
   FakeReply slow = bytes(bytesOf("hedong", 2));
   slow.pieces = 20;
   slow.pauseSeconds = 0.1;
   serve("hedong", slow);
-  ASSERT_TRUE(press(0, 0));
   ASSERT_TRUE(press(0, 1));
+  ASSERT_TRUE(press(0, 2));
 
   ASSERT_TRUE(waitFor([&] { return screen_->installedList().size() == 1; }));
   EXPECT_EQ(names(screen_->installedList()), std::vector<std::string>{"shazhou"});
-  EXPECT_EQ(names(screen_->downloadList()), std::vector<std::string>{"hedong"});
+  EXPECT_EQ(rowOf("shazhou"), -1);
+  ASSERT_EQ(rowOf("hedong"), 1);
   // The slow one's reports now reach its new row.
-  EXPECT_EQ(rowText(0, 0, 1111), "禾东市");
-  EXPECT_EQ(rowButton(0, 0)->currentTitle(), "暂停下载");
+  EXPECT_EQ(rowText(0, 1, 1111), "禾东市");
+  EXPECT_EQ(rowButton(0, 1)->currentTitle(), "暂停下载");
 
   ASSERT_TRUE(waitFor([&] { return screen_->installedList().size() == 2; }));
-  EXPECT_TRUE(screen_->downloadList().empty());
+  EXPECT_EQ(rowOf("hedong"), -1);
   EXPECT_EQ(names(screen_->installedList()), (std::vector<std::string>{"shazhou", "hedong"}));
   EXPECT_TRUE(std::filesystem::exists(platform::map::installedPackagesFolder() / "hedong.citypack"));
   EXPECT_TRUE(screen_->needsReloadWhenDisappear());
@@ -324,11 +327,12 @@ TEST_F(OfflineMapsTest, DeletingAnInstalledPackageListsItForDownloadAtOnce) {
   ASSERT_EQ(names(screen_->installedList()), std::vector<std::string>{"hesha"});
   ASSERT_TRUE(press(1, 0));
   EXPECT_TRUE(screen_->installedList().empty());
-  EXPECT_EQ(names(screen_->downloadList()), std::vector<std::string>{"hesha"});
+  const int row = rowOf("hesha");
+  ASSERT_GE(row, 0);
   EXPECT_EQ(service_->package("hesha")->itemStatus(), OfflineItemStatus::NotDownloaded);
   EXPECT_FALSE(std::filesystem::exists(platform::map::installedPackagesFolder() / "hesha.citypack"));
   EXPECT_FALSE(screen_->indicator()->isAnimating());
-  EXPECT_EQ(rowButton(0, 0)->currentTitle(), "开始下载");
+  EXPECT_EQ(rowButton(0, row)->currentTitle(), "开始下载");
 }
 
 TEST_F(OfflineMapsTest, ASecondPressPausesAndAThirdResumes) {

@@ -6,11 +6,13 @@
 
 #include "platform/device/location.h"
 #include "platform/map/map_view.h"
+#include "platform/map/packages.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/progress_hud.h"
+#include "platform/ui/snapshot.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
@@ -283,39 +285,52 @@ TEST_F(PickerTest, NothingCanBeConfirmedUntilALookUpNamesThePlaceUnderThePin) {
 }
 
 TEST_F(PickerTest, AnAnswerToAPointThePinHasLeftIsDropped) {
-  open(CommonMapViewController::kPick);
-  layout();
-  // The first drag's look-up is slow; the second drag's answers first.
-  auto slow = FakeReply::json(regeocodeAnswer("禾江省禾沙市禾中区旧路1号"));
-  slow.hold = true;
-  geo_.on("/geo/regeocode", slow);
-  finger().slowDrag({200, 420}, {140, 380});
-  ASSERT_TRUE(geo_.waitForHeld(1));
-  EXPECT_TRUE(screen_->sureButton()->isHidden());
-  auto later = FakeReply::json(regeocodeAnswer(kFormatted));
-  later.hold = true;
-  geo_.on("/geo/regeocode", later);
-  finger().slowDrag({140, 380}, {240, 450});
-  ASSERT_TRUE(geo_.waitForHeld(2));
-  const auto pin = screen_->GMapView->centerCoordinate();
+  // The earlier point's answer comes before the pin's own, or after it.
+  for (const bool staleFirst : {true, false}) {
+    SCOPED_TRACE(staleFirst ? "the old answer first" : "the old answer last");
+    open(CommonMapViewController::kPick);
+    layout();
+    auto slow = FakeReply::json(regeocodeAnswer("禾江省禾沙市禾中区旧路1号"));
+    slow.hold = true;
+    geo_.on("/geo/regeocode", slow);
+    finger().slowDrag({200, 420}, {140, 380});
+    ASSERT_TRUE(geo_.waitForHeld(1));
+    auto later = FakeReply::json(regeocodeAnswer(kFormatted));
+    later.hold = true;
+    geo_.on("/geo/regeocode", later);
+    finger().slowDrag({140, 380}, {240, 450});
+    ASSERT_TRUE(geo_.waitForHeld(2));
+    const auto pin = screen_->GMapView->centerCoordinate();
 
-  // The earlier point's answer names a place the pin has left.
-  geo_.releaseOldest();
-  drain();
-  drain();
-  EXPECT_TRUE(screen_->sureButton()->isHidden());
-  EXPECT_NE(screen_->addressLabel()->text(), "禾江省禾沙市禾中区旧路1号");
-  geo_.releaseNewest();
-  settleSearches();
-  ASSERT_FALSE(screen_->sureButton()->isHidden());
-  EXPECT_EQ(screen_->addressLabel()->text(), kFormatted);
+    // Each answer is let go and waited for until the screen has been handed it.
+    auto client = platform::net::HttpClient::shared(geoAddress_);
+    auto deliver = [&](bool oldest) {
+      const size_t before = client->requestsInFlight();
+      oldest ? geo_.releaseOldest() : geo_.releaseNewest();
+      ASSERT_TRUE(waitFor([&] { return client->requestsInFlight() < before; }));
+      drain();
+    };
+    if (staleFirst) {
+      deliver(true);
+      EXPECT_TRUE(screen_->sureButton()->isHidden()) << "the old place is not the one under the pin";
+      EXPECT_NE(screen_->addressLabel()->text(), "禾江省禾沙市禾中区旧路1号");
+      deliver(false);
+    } else {
+      deliver(false);
+      deliver(true);
+    }
+    ASSERT_FALSE(screen_->sureButton()->isHidden());
+    EXPECT_EQ(screen_->addressLabel()->text(), kFormatted);
 
-  confirm();
-  ASSERT_EQ(opener_->received.size(), 1u);
-  const auto handed = PickedAddress::fromRecord(opener_->received[0]);
-  EXPECT_EQ(handed.streetName, "中山路1号");
-  EXPECT_EQ(handed.latitude, placeform::microDegrees(pin.latitude)) << "the place under the pin";
-  EXPECT_EQ(handed.longitude, placeform::microDegrees(pin.longitude));
+    confirm();
+    ASSERT_EQ(opener_->received.size(), 1u);
+    const auto handed = PickedAddress::fromRecord(opener_->received[0]);
+    EXPECT_EQ(handed.streetName, "中山路1号");
+    EXPECT_EQ(handed.latitude, placeform::microDegrees(pin.latitude)) << "the place under the pin";
+    EXPECT_EQ(handed.longitude, placeform::microDegrees(pin.longitude));
+    opener_->received.clear();
+    geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(kFormatted)));
+  }
 }
 
 TEST_F(PickerTest, ALookUpFillsTheRecordFromItsOwnAnswerAlone) {
@@ -359,8 +374,9 @@ TEST_F(PickerTest, AFirstAnswerWithoutACityGivesTheDefaultCity) {
 }
 
 TEST_F(PickerTest, TheAddressShowsWholeInItsBubbleAboveThePin) {
-  for (const std::string& address : {std::string("禾江省禾沙市"), std::string(kFormatted),
-                                     std::string("禾江省禾沙市西湖区古荡街道文三路与古荡路交叉口古荡路79号")}) {
+  for (const std::string& address :
+       {std::string("禾江省禾沙市"), std::string(kFormatted), std::string("此处未找到地址"),
+        std::string("禾江省禾沙市西湖区古荡街道文三路与古荡路交叉口古荡路79号")}) {
     SCOPED_TRACE(address);
     geo_.on("/geo/regeocode", FakeReply::json(regeocodeAnswer(address)));
     open(CommonMapViewController::kPick);
@@ -378,9 +394,56 @@ TEST_F(PickerTest, TheAddressShowsWholeInItsBubbleAboveThePin) {
     const double pinTop = screen_->GMapView->frame().midY() - 30;
     EXPECT_LE(bubble.maxY(), pinTop + 0.5);
     EXPECT_GE(bubble.minY(), screen_->GMapView->frame().minY()) << "below the search bar";
+    // The text keeps off the bubble's rounded ends, which stay as drawn however long the bubble:
+    // its sides are a thin line with white inside, not the picture's border smeared wide.
+    EXPECT_GE(label.frame().minX(), 8) << "the text starts inside the bubble's padding";
+    const auto drawn = platform::ui::snapshot(*screen_->bubble(), 1);
+    const int middle = int(bubble.height() / 2);
+    for (const int x : {4, int(bubble.width()) - 5}) {
+      const auto c = drawn->pixel(x, middle);
+      EXPECT_GT(std::min({c.r, c.g, c.b}), 0.95) << "white inside the bubble's side at x " << x;
+    }
     nav_->popToRootViewControllerAnimated(false);
     drain();
   }
+}
+
+TEST_F(PickerTest, APlaceInACityWhoseMapIsNotOnThePhoneSaysSo) {
+  // The phone holds 禾沙's map, as the app bundles it; 沙洲's is not downloaded.
+  platform::map::setBundledPackagePath(generatedDir() / "maps" / "hesha.citypack");
+  struct Case {
+    std::string city;
+    bool noted;
+  };
+  const Case cases[] = {{"沙洲市", true}, {"禾沙市", false}, {"青禾市", true}};
+  open(CommonMapViewController::kPick);
+  EXPECT_TRUE(screen_->noMapNote()->isHidden()) << "the first fix lies in 禾沙";
+  layout();
+  bool right = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.city);
+    Record answer = platform::base::parseRecord(regeocodeAnswer(kFormatted));
+    answer["regeocode"]["addressComponent"]["city"] = c.city;
+    geo_.on("/geo/regeocode", FakeReply::json(answer.dump()));
+    right ? finger().slowDrag({200, 420}, {140, 380}) : finger().slowDrag({140, 380}, {200, 420});
+    right = !right;
+    settleSearches();
+    EXPECT_EQ(!screen_->noMapNote()->isHidden(), c.noted);
+    if (c.noted) {
+      EXPECT_EQ(screen_->noMapNote()->text(),
+                c.city + " has no map on this phone yet: download it under Offline Maps in the menu.");
+      EXPECT_TRUE(showsWhole(*screen_->noMapNote()));
+      EXPECT_GE(screen_->noMapNote()->frame().minY(), screen_->GMapView->frame().minY()) << "over the map";
+    }
+    // The place itself is known: it can be chosen.
+    EXPECT_FALSE(screen_->sureButton()->isHidden());
+  }
+  // Where no place is named there is no city to speak of.
+  geo_.on("/geo/regeocode", FakeReply::json(R"({"status":1,"regeocode":null})"));
+  finger().slowDrag({200, 420}, {140, 380});
+  settleSearches();
+  EXPECT_TRUE(screen_->noMapNote()->isHidden());
+  platform::map::setBundledPackagePath({});
 }
 
 TEST_F(PickerTest, OnlyTheUsersMovesAreLookedUp) {

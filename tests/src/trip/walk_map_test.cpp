@@ -109,6 +109,28 @@ TEST_F(WalkMapTest, ABicycleLegIsWalkRideWalkEachAfterTheLastWasDrawn) {
             1);  // the recorder's only
 }
 
+TEST_F(WalkMapTest, ABicycleLegShowsOneStartFlagOneEndFlagAndOneBicyclePinAtEachStation) {
+  auto screen = open({{"MapRoute", segment()}, {"bicycle", bicycle()}});
+  settleSearches();
+  settleSearches();
+  settleSearches();
+  ASSERT_EQ(screen->GMapView->overlays().size(), 3u) << "walk, ride and walk drawn";
+  // What stands at each point of the chain: "Start"/"End" with the pin's type (3: walk and bike).
+  auto pinsAt = [&](double lat, double lng) {
+    std::vector<std::string> pins;
+    for (const auto& a : screen->GMapView->annotations()) {
+      auto pin = std::dynamic_pointer_cast<OriginAnnotation>(a);
+      if (pin && pin->coordinate() == map::Coordinate{lat, lng})
+        pins.push_back(pin->title() + std::to_string(pin->type));
+    }
+    return pins;
+  };
+  EXPECT_EQ(pinsAt(30.1, 120.1), std::vector<std::string>{"Start0"}) << "the trip's start flag";
+  EXPECT_EQ(pinsAt(30.2, 120.2), std::vector<std::string>{"Start3"}) << "the ride begins: a bicycle pin, no flag";
+  EXPECT_EQ(pinsAt(30.3, 120.3), std::vector<std::string>{"End3"}) << "the ride ends: a bicycle pin, no flag";
+  EXPECT_EQ(pinsAt(30.4, 120.4), std::vector<std::string>{"End0"}) << "the trip's end flag";
+}
+
 TEST_F(WalkMapTest, ALegWithoutARouteEndsTheChain) {
   answer("walking", map::Route{});
   open({{"MapRoute", segment()}, {"bicycle", bicycle()}});
