@@ -238,8 +238,12 @@ void PlanDetailsViewController::layoutSummary(TableViewCell& cell, double& h) {
   summary->setTag(kSummaryTag);
   summary->setBackgroundColor(Color::clear());
   summary->setVerticalAlignment(1);
-  summary->setText(planparts::transitTitle(plan_.title) + second, Font::system(17), Color::black());
+  // A plan that rides a bus says under its figures when its buses run only from later on.
+  const std::string later =
+      plan_.laterTime && !plan_.title.empty() ? "\n" + planparts::laterBusesNote(*plan_.laterTime) : "";
+  summary->setText(planparts::transitTitle(plan_.title) + second + later, Font::system(17), Color::black());
   summary->setTextFont({second}, Font::system(15), kSummaryGrey);
+  if (!later.empty()) summary->setTextFont({later}, Font::system(15), planparts::laterBusesColor());
   summary->setTextNumber();
   cell.contentView()->addSubview(summary);
   h = summary->frame().maxY() + 15;
