@@ -197,6 +197,7 @@ std::shared_ptr<const Route> readRoute(const Record& r, bool allPaths) {
   route->destination = point(r, "destination");
   route->taxiCost = number(r, "taxiCost");
   route->distance = whole(r, "distance");
+  route->time = text(r, "time");
   forEach(r, "transits", false, [&](const Record& t) { route->transits.push_back(readTransit(t)); });
   forEach(r, "paths", false, [&](const Record& p) {
     if (allPaths || route->paths.empty()) route->paths.push_back(readPath(p));
@@ -407,6 +408,7 @@ void SearchClient::search(const TransitRouteRequest& request) {
   ParamPairs params = routeParams(*r);
   params.emplace_back("city", r->city);
   params.emplace_back("strategy", std::to_string(r->strategy));
+  if (!r->time.empty()) params.emplace_back("time", r->time);
   send("route/transit", std::move(params), r, routeReader(r));
 }
 

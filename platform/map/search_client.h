@@ -91,6 +91,7 @@ struct TransitRouteRequest final : RouteRequest {
   SearchKind kind() const override { return SearchKind::TransitRoute; }
   std::string city;
   int strategy = 0;  // 0 quickest, 2 fewest changes, 3 least walking
+  std::string time;  // the city time ("HH:MM") the plans are asked for; "" the service's now
 };
 
 struct WalkingRouteRequest final : RouteRequest {

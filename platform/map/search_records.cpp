@@ -98,12 +98,14 @@ Record recordOf(const Route& route) {
                      {"strategy", path->strategy},
                      {"steps", stepsOf(path->steps)}});
   }
-  return {{"origin", recordOf(route.origin)},
-          {"destination", recordOf(route.destination)},
-          {"taxiCost", route.taxiCost},
-          {"distance", route.distance},
-          {"transits", transits},
-          {"paths", paths}};
+  Record r = {{"origin", recordOf(route.origin)},
+              {"destination", recordOf(route.destination)},
+              {"taxiCost", route.taxiCost},
+              {"distance", route.distance},
+              {"transits", transits},
+              {"paths", paths}};
+  if (!route.time.empty()) r["time"] = route.time;
+  return r;
 }
 
 }  // namespace platform::map

@@ -152,6 +152,9 @@ struct Route {
   Coordinate origin, destination;
   double taxiCost = 0;
   long distance = 0;
+  // Transit: the city time ("HH:MM") the plans are for, later than asked
+  // when nothing runs then; "" when the answer does not say.
+  std::string time;
   std::vector<std::shared_ptr<const Transit>> transits;
   std::vector<std::shared_ptr<const Path>> paths;
 };

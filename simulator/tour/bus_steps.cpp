@@ -10,6 +10,7 @@
 #include "platform/map/map_view.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/bar_button_item.h"
+#include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
@@ -32,6 +33,7 @@
 #include "src/bus/PopInstallRemindListViewController.h"
 #include "src/bus/RealBusTimeViewController.h"
 #include "src/map/BusinMap.h"
+#include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/PlaningListViewController.h"
 
 namespace hesha::sim::tour {
@@ -101,6 +103,28 @@ bool expandStopWithTwoBuses(TourDriver& t, const std::shared_ptr<RealBusTimeView
   }
   std::fprintf(stderr, "hesha-sim: no stop of the line shows two buses coming\n");
   return false;
+}
+
+// Types a place's name into a field of the transfer form and taps its own
+// suggestion (the row "name -address"), not a place whose name only begins so.
+bool pickSuggestion(TourDriver& t, const std::shared_ptr<BTransferViewController>& form,
+                    const std::shared_ptr<platform::ui::TextField>& field, const std::string& name) {
+  if (!t.typeInto(field, name)) return false;
+  const std::string withAddress = name + " -";
+  auto suggestion = [&t, &form, &name, &withAddress]() -> ViewPtr {
+    if (form->showsHistory()) return nullptr;
+    return t.find(
+        [&](const View& v) {
+          auto* label = dynamic_cast<const platform::ui::Label*>(&v);
+          return label && (label->text() == name || label->text().rfind(withAddress, 0) == 0);
+        },
+        form->table());
+  };
+  // The answers to the shorter words typed on the way may still come in and refill the list.
+  if (!t.settleUntil([&suggestion] { return suggestion() != nullptr; })) return false;
+  t.settle(1);
+  auto found = suggestion();
+  return found && t.tap(found) && t.settleUntil([&form] { return form->showsHistory(); });
 }
 
 }  // namespace
@@ -327,6 +351,28 @@ std::vector<TourStep> bus() {
          if (!form || !t.tapText(localized("Search"))) return false;
          auto list = [&t] { return as<PlaningListViewController>(t.frontScreen()); };
          return t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; }, 20);
+       }},
+      // 禾沙火车站 to 禾沙大学城: 4路 then 9路, changing at one stop (秋涛路文一路口).
+      {"423-bus-transfer-change", false,
+       [](T& t) {
+         if (!t.goBack()) return false;
+         auto form = as<BTransferViewController>(t.frontScreen());
+         if (!form || !pickSuggestion(t, form, form->startField(), "禾沙火车站") ||
+             !pickSuggestion(t, form, form->endField(), "禾沙大学城") || !t.tapText(localized("Search")))
+           return false;
+         auto list = [&t] { return as<PlaningListViewController>(t.frontScreen()); };
+         if (!t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; }, 20)) return false;
+         const auto& plans = list()->planStore()["time"]["root"];
+         int plan = -1;
+         for (auto it = plans.begin(); it != plans.end() && plan < 0; ++it)
+           if (it->value("title", "") == "4路 → 9路") plan = std::atoi(it.key().c_str());
+         if (plan < 0) {
+           std::fprintf(stderr, "hesha-sim: no plan of 4路 → 9路\n");
+           return false;
+         }
+         t.act();
+         list()->didSelectRowAtIndexPath(*list()->table(), platform::ui::IndexPath{plan, 0});
+         return t.settleUntil([&t] { return as<PlanDetailsViewController>(t.frontScreen()) != nullptr; });
        }},
   };
 }

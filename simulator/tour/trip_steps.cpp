@@ -1,7 +1,10 @@
 #include "simulator/tour/trip_steps.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "platform/base/clock.h"
 #include "platform/map/map_view.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/bar_button_item.h"
@@ -36,6 +39,37 @@ namespace {
 // is long enough for a bicycle, with stations near both ends.
 constexpr const char* kTripStartKeyword = "银行";
 constexpr const char* kTripEnd = "文三路";
+
+// The night step plays at 03:00 in the city (GMT+8) of the tour's day; the
+// step after it puts the clock back where it was, plus what passed, so the
+// steps after them play at the time they always did.
+struct NightClock {
+  std::chrono::system_clock::time_point day, night;
+};
+std::optional<NightClock>& heldDay() {
+  static std::optional<NightClock> held;
+  return held;
+}
+
+bool toNight() {
+  using namespace std::chrono;
+  auto* clock = dynamic_cast<platform::base::VirtualClock*>(&platform::base::clock());
+  if (!clock) return false;
+  const auto now = clock->wallNow();
+  const auto cityDay = floor<days>(now + hours(8));
+  const auto night = time_point_cast<system_clock::duration>(cityDay + hours(3) - hours(8));
+  heldDay() = NightClock{now, night};
+  clock->setWall(night);
+  return true;
+}
+
+void backToDay() {
+  auto* clock = dynamic_cast<platform::base::VirtualClock*>(&platform::base::clock());
+  auto& held = heldDay();
+  if (!clock || !held) return;
+  clock->setWall(held->day + (clock->wallNow() - held->night));
+  held.reset();
+}
 
 }  // namespace
 
@@ -187,6 +221,20 @@ std::vector<TourStep> trip() {
          if (!t.goBack() || !t.shows(TravelPlanningRootViewController::kClassName)) return false;
          auto page = as<TravelPlanningRootViewController>(t.frontScreen());
          return t.settleUntil([page] { return page->showsHistory() && page->table()->numberOfRowsInSection(0) > 0; });
+       }},
+      // The same trip by bus at 03:00: no bus runs, and the plans say from when they do.
+      {"517-plan-list-night", false,
+       [](T& t) {
+         auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+         if (!page || !toNight()) return false;
+         if (!t.tap(page->tabs()->buttons().at(0)) || !t.tap(t.button("Search"))) return false;
+         auto list = [&t] { return as<PlaningListViewController>(t.frontScreen()); };
+         return t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; });
+       }},
+      {"", false,
+       [](T& t) {
+         backToDay();
+         return t.goBack() && t.shows(TravelPlanningRootViewController::kClassName);
        }},
       // The daily commute, as hesha: the schedule with "Go to work" unfolded, its
       // set-up with the roads on the way, the workdays, then Submit.

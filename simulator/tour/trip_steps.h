@@ -9,7 +9,7 @@
 namespace hesha::sim::tour {
 
 // 5NN: the start page, the plans, their details and maps, the car tab,
-// the history, and the daily commute.
+// the history, the plans at night, and the daily commute.
 std::vector<TourStep> trip();
 
 // From the home screen: the trip start page from its tile; true once the

@@ -2,12 +2,14 @@
 
 #include <fmt/core.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
 #include "platform/map/map_view.h"
+#include "platform/text/dates.h"
 #include "platform/ui/localization.h"
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
@@ -20,6 +22,19 @@
 using platform::base::NotificationCenter;
 using platform::base::Record;
 using platform::map::Coordinate;
+
+namespace {
+
+// The city's time of day now, "HH:MM" (GMT+8 all year): transit plans are
+// asked for it, so that the answer's own time tells whether they are later.
+std::string cityTimeNow() {
+  using namespace std::chrono;
+  const auto local = floor<minutes>(platform::text::now() + hours(8));
+  const hh_mm_ss time{local - floor<days>(local)};
+  return fmt::format("{:02}:{:02}", time.hours().count(), time.minutes().count());
+}
+
+}  // namespace
 
 PathPlanningOfMap::PathPlanningOfMap(std::string interfaceFile)
     : BasicViewController(std::move(interfaceFile)),
@@ -144,6 +159,7 @@ void PathPlanningOfMap::SearchNaviWithType(int type) {
     request.requireExtension = true;
     request.city = searchCity();
     request.strategy = strategy;
+    request.time = cityTimeNow();
     GSearch->search(request);
   } else {
     return;
@@ -205,9 +221,11 @@ void PathPlanningOfMap::onRouteSearchDone(const platform::map::RouteRequest& req
   if (request.tag != routeTag_) return;  // a later search has replaced this one
   hideProgress();
   switch (routeTypeInFlight_) {
-    case kTransitPlans:
-      handleTransitPlans(response.route.get());
+    case kTransitPlans: {
+      const auto* transit = dynamic_cast<const platform::map::TransitRouteRequest*>(&request);
+      handleTransitPlans(response.route.get(), transit ? transit->time : "");
       break;
+    }
     case kDrivingPlans:
       handleDrivingPlans(response.route.get());
       break;
@@ -217,7 +235,7 @@ void PathPlanningOfMap::onRouteSearchDone(const platform::map::RouteRequest& req
   }
 }
 
-void PathPlanningOfMap::handleTransitPlans(const platform::map::Route* result) {
+void PathPlanningOfMap::handleTransitPlans(const platform::map::Route* result, const std::string& askedTime) {
   const platform::map::Route none;
   const platform::map::Route& answer = result ? *result : none;
   if (answer.transits.empty()) {
@@ -225,7 +243,7 @@ void PathPlanningOfMap::handleTransitPlans(const platform::map::Route* result) {
     NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList);
     ExamplesOfobjects::showMessageAlert(AlertText::key(kNotFoundText));
   }
-  NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList, PlanRecords::transitPlanRecord(answer));
+  NotificationCenter::defaultCenter().post(kNoticeRoloadPlanList, PlanRecords::transitPlanRecord(answer, askedTime));
 }
 
 void PathPlanningOfMap::handleDrivingPlans(const platform::map::Route* result) {

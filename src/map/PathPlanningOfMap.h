@@ -157,7 +157,7 @@ class PathPlanningOfMap : public BasicViewController, public platform::map::Sear
   }
 
  private:
-  void handleTransitPlans(const platform::map::Route* result);
+  void handleTransitPlans(const platform::map::Route* result, const std::string& askedTime);
   void handleDrivingPlans(const platform::map::Route* result);
   void handleDrawnRoute(std::shared_ptr<const platform::map::Route> result);
   // The latest route search: its tag and its type.

@@ -69,7 +69,7 @@ Coordinate coordinateOf(const Record& point) {
 
 std::string shortLineName(const std::string& name) { return name.substr(0, name.find('(')); }
 
-Record transitPlanRecord(const platform::map::Route& route) {
+Record transitPlanRecord(const platform::map::Route& route, const std::string& askedTime) {
   Record record = {{"totalnum", fmt::format("{}", route.transits.size())},
                    {"root", Record::object()},
                    {"bus", Record::object()},
@@ -136,6 +136,7 @@ Record transitPlanRecord(const platform::map::Route& route) {
     record["longlat"][plan] = points;
   }
   record["MapPlanResult"] = platform::map::recordOf(route);
+  if (!askedTime.empty()) record["askedTime"] = askedTime;
   return record;
 }
 

@@ -10,7 +10,8 @@
 // Transit plan record: "totalnum" (the number of transits), and per transit
 // i (key "i"): "root" {"title", "distance", "stops"}, "bus" {"tiproute",
 // "onofflineinfo", "walkroute"} and "longlat" (its point dictionary);
-// "MapPlanResult" the route.
+// "MapPlanResult" the route (its "time" says when the plans are for);
+// "askedTime" the city time ("HH:MM") the search asked for, when it said.
 // Driving plan record, one per path: "distance", "time", "steps", "msg",
 // "road" (its point dictionary) and "MapPlanResult".
 //
@@ -33,7 +34,7 @@ platform::map::Coordinate coordinateOf(const platform::base::Record& point);
 std::string shortLineName(const std::string& name);
 
 // The transit plan record of a route; {"totalnum": "0", empty dictionaries} without transits.
-platform::base::Record transitPlanRecord(const platform::map::Route& route);
+platform::base::Record transitPlanRecord(const platform::map::Route& route, const std::string& askedTime = "");
 // The driving plan records of a route's paths, in path order; an empty array without paths.
 platform::base::Record drivingPlanRecords(const platform::map::Route& route);
 platform::base::Record drivingPlanRecord(const platform::map::Route& route, const platform::map::Path& path,

@@ -145,6 +145,28 @@ std::string PlanDetailsViewController::legText(int legKey) const {
   return legKey >= 0 && legKey < int(plan_.legs.size()) ? plan_.legs[std::size_t(legKey)] : "";
 }
 
+PlanDetailsViewController::WalkRow PlanDetailsViewController::walkRow(int row) const {
+  const std::string text = legText(row - 1);
+  const size_t cut = text.find(';');
+  if (cut == std::string::npos) return {text};  // a leg of the other kind, shown as it is
+  const Record* segment = plan_.walkSegment(row - 1);
+  const auto walk = trip::WalkLeg::fromRecord(segment ? *segment : Record::object());
+  WalkRow out;
+  out.walkable = segment && (walk.origin.latitude != walk.destination.latitude ||
+                             walk.origin.longitude != walk.destination.longitude);
+  // Between two rides (a bus row follows) a walk of no length is a change at the same stop.
+  const bool betweenRides = row > 1 && row + 1 < totalRows_ - 1;
+  if (betweenRides && !out.walkable && walk.metres == 0) {
+    out.sameStop = true;
+    out.text = localized(kSameStopKey);
+    return out;
+  }
+  out.text = row == 1 ? text.substr(0, cut) : text.substr(cut + 1);
+  // A walk without instructions (across the road from one stop to the other) says its length.
+  if (out.text.empty()) out.text = segment ? fmt::format("步行{}米", walk.metres) : text.substr(0, cut);
+  return out;
+}
+
 const Record* PlanDetailsViewController::bicycleOf(const std::string& legKey) const {
   auto it = bicycleLegs_.find(legKey);
   return it == bicycleLegs_.end() ? nullptr : &it->second;
@@ -206,11 +228,11 @@ std::shared_ptr<TableViewCell> PlanDetailsViewController::buildCell(const IndexP
     const bool walkText = text.find(';') != std::string::npos;
     const trip::BusLeg* leg = plan_.busLeg(r / 2 - 1);
     if (r % 2 == 1) {
-      layoutWalk(*cell, r, text, !walkText, h);
+      layoutWalk(*cell, r, walkRow(r), !walkText, h);
     } else if (!walkText && leg) {
       layoutBus(*cell, r, *leg, h);
     } else {
-      layoutWalk(*cell, r, text, true, h);
+      layoutWalk(*cell, r, {text}, true, h);
     }
   }
   // A white ground under the row, and the separator last on top.
@@ -238,8 +260,12 @@ void PlanDetailsViewController::layoutSummary(TableViewCell& cell, double& h) {
   summary->setTag(kSummaryTag);
   summary->setBackgroundColor(Color::clear());
   summary->setVerticalAlignment(1);
-  summary->setText(planparts::transitTitle(plan_.title) + second, Font::system(17), Color::black());
+  // A plan that rides a bus says under its figures when its buses run only from later on.
+  const std::string later =
+      plan_.laterTime && !plan_.title.empty() ? "\n" + planparts::laterBusesNote(*plan_.laterTime) : "";
+  summary->setText(planparts::transitTitle(plan_.title) + second + later, Font::system(17), Color::black());
   summary->setTextFont({second}, Font::system(15), kSummaryGrey);
+  if (!later.empty()) summary->setTextFont({later}, Font::system(15), planparts::laterBusesColor());
   summary->setTextNumber();
   cell.contentView()->addSubview(summary);
   h = summary->frame().maxY() + 15;
@@ -263,14 +289,10 @@ void PlanDetailsViewController::layoutEnd(TableViewCell& cell, bool start, doubl
     imageAt(cell, {14.5, 0, 1, mid}, "I_PlanLine", 9999);
 }
 
-void PlanDetailsViewController::layoutWalk(TableViewCell& cell, int row, const std::string& text, bool plain,
+void PlanDetailsViewController::layoutWalk(TableViewCell& cell, int row, const WalkRow& walk, bool plain,
                                            double& h) {
   const double width = screenWidth();
-  std::string shown = text;
-  if (!plain) {
-    const size_t cut = text.find(';');
-    shown = row == 1 ? text.substr(0, cut) : text.substr(cut + 1);
-  }
+  const std::string& shown = walk.text;
   const Font font = Font::system(17);
   const double line = platform::render::measureText(" ", font).height;
   platform::render::TextLayout measured(shown, font, Color::black(), width * 180 / 320, 0,
@@ -281,17 +303,18 @@ void PlanDetailsViewController::layoutWalk(TableViewCell& cell, int row, const s
   label->setNumberOfLines(0);
   label->setLineBreakMode(platform::render::LineBreak::CharWrap);
   const std::string key = std::to_string(row - 1);
-  const bool bicycle = !plain && bicycleOf(key) != nullptr;
+  const bool bicycle = !plain && walk.walkable && bicycleOf(key) != nullptr;
   auto hint = labelAt(cell, {45, label->frame().maxY() + 15, width * 250 / 320, 15}, kBicycleHint, Font::system(11),
                       Color::red(), kHintTag);
   hint->setHidden(!bicycle);
   h = hint->frame().maxY() + 5;
   const double mid = (h - 20) / 2;
   const bool walkIcon = !plain || row % 2 == 1;
-  imageAt(cell, {5, mid, 20, 20}, walkIcon ? "I_PlanWalk" : "I_PlanBus", kIconTag);
+  imageAt(cell, {5, mid, 20, 20}, walk.sameStop ? "I_PlanTransfer" : walkIcon ? "I_PlanWalk" : "I_PlanBus", kIconTag);
   imageAt(cell, {14.5, 0, 1, mid}, "I_PlanXu", 9999);
   imageAt(cell, {14.5, mid + 20, 1, mid}, "I_PlanLine", 10000);
-  if (plain) return;
+  // Walk navigation only where there is a walk to draw.
+  if (plain || !walk.walkable) return;
   imageAt(cell, {width * (bicycle ? 215 : 230) / 320, mid, 20, 20}, "I_location", 23456);
   auto button = platform::ui::Button::create();
   button->setFrame({width * (bicycle ? 230 : 250) / 320, mid, bicycle ? 80.0 : 60.0, 20});
@@ -373,12 +396,10 @@ void PlanDetailsViewController::didSelectRowAtIndexPath(TableView& table, const 
   const std::string text = legText(r - 1);
   const bool walkText = text.find(';') != std::string::npos;
   if (r % 2 == 1) {
-    if (!walkText) return;  // a leg of the other kind
-    Record search = Record::object();
-    if (const Record* walking = plan_.walkSegment(r - 1)) {
-      search["MapRoute"] = *walking;
-      if (const Record* bicycle = bicycleOf(std::to_string(r - 1))) search["bicycle"] = *bicycle;
-    }
+    // A leg of the other kind, or no walk to draw: the map would open empty.
+    if (!walkText || !walkRow(r).walkable) return;
+    Record search = {{"MapRoute", *plan_.walkSegment(r - 1)}};
+    if (const Record* bicycle = bicycleOf(std::to_string(r - 1))) search["bicycle"] = *bicycle;
     walkMap(search);
     return;
   }

@@ -36,6 +36,8 @@ class PlanDetailsViewController : public BasicViewController,
   static constexpr const char* kBicycleTitle = "自行车导航";
   static constexpr const char* kWalkTitle = "步行导航";
   static constexpr const char* kOneStopText = "您只需乘坐一站";
+  // The row of a change between two rides at one stop (localised).
+  static constexpr const char* kSameStopKey = "Change at the same stop";
   // Tags of a row's parts.
   static constexpr int kSummaryTag = 999888;
   static constexpr int kTextTag = 1111;
@@ -99,9 +101,16 @@ class PlanDetailsViewController : public BasicViewController,
 
  private:
   std::string legText(int legKey) const;
+  // What a walking row shows, and whether it is a walk the map can draw.
+  struct WalkRow {
+    std::string text;
+    bool sameStop = false;  // a change between two rides at one stop: no walk at all
+    bool walkable = false;  // a walking segment of some length, for the walking map
+  };
+  WalkRow walkRow(int row) const;
   void layoutSummary(platform::ui::TableViewCell& cell, double& h);
   void layoutEnd(platform::ui::TableViewCell& cell, bool start, double& h);
-  void layoutWalk(platform::ui::TableViewCell& cell, int row, const std::string& text, bool plain, double& h);
+  void layoutWalk(platform::ui::TableViewCell& cell, int row, const WalkRow& walk, bool plain, double& h);
   void layoutBus(platform::ui::TableViewCell& cell, int row, const trip::BusLeg& leg, double& h);
 
   std::unique_ptr<platform::base::Record> m_pLocationDataDic;

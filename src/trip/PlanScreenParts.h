@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/color.h"
 #include "platform/base/record.h"
 #include "platform/map/projection.h"
 
@@ -33,5 +34,11 @@ bool showRoadPicker(std::shared_ptr<platform::ui::ViewController>& kept, const p
 // The title a transit plan shows: its lines, or, for a plan that rides no
 // bus (one walk all the way), "Walk".
 std::string transitTitle(const std::string& lines);
+
+// What a plan that rides a bus says when its buses run only from a later
+// time ("HH:MM"): no bus now, the first at that time.
+std::string laterBusesNote(const std::string& time);
+// The red of that note, the plan screens' red for getting off.
+platform::base::Color laterBusesColor();
 
 }  // namespace planparts

@@ -188,7 +188,7 @@ int PlaningListViewController::numberOfSectionsInTableView(TableView&) {
 
 double PlaningListViewController::layoutRow(platform::ui::TableViewCell* cell, int plan) const {
   const Record* record = shownRecord();
-  std::string title, detail;
+  std::string title, detail, later;
   if (record) {
     const auto plans = trip::TransitPlanSet::fromRecord(*record);
     if (auto it = plans.summaries.find(plan); it != plans.summaries.end()) {
@@ -196,6 +196,8 @@ double PlaningListViewController::layoutRow(platform::ui::TableViewCell* cell, i
       title = planparts::transitTitle(summary.title);
       detail = fmt::format("{}{}{}{}{}{}", localized("About "), summary.distance, localized("km"), " | ", summary.stops,
                            localized(" stops"));
+      // A walk goes at any hour: only a plan that rides a bus waits for the first one.
+      if (plans.laterTime && !summary.title.empty()) later = planparts::laterBusesNote(*plans.laterTime);
     }
   }
   const double line = platform::render::measureText(" ", kTitleFont).height;
@@ -206,9 +208,11 @@ double PlaningListViewController::layoutRow(platform::ui::TableViewCell* cell, i
   // At least one whole line of its font, so that nothing of the text is cut.
   const double detailHeight = std::max(15.0, platform::render::measureText(" ", kDetailFont).height);
   const platform::base::Rect detailFrame{11, titleFrame.maxY() + 5, 200, detailHeight};
+  const platform::base::Rect laterFrame{11, detailFrame.maxY() + 5, 260, later.empty() ? 0 : detailHeight};
   if (cell) {
     auto titleLabel = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(kTitleTag));
     auto detailLabel = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(kDetailTag));
+    auto laterLabel = std::dynamic_pointer_cast<platform::ui::Label>(cell->contentView()->viewWithTag(kLaterTag));
     if (titleLabel) {
       titleLabel->setText(title);
       titleLabel->setNumberOfLines(0);
@@ -218,8 +222,13 @@ double PlaningListViewController::layoutRow(platform::ui::TableViewCell* cell, i
       detailLabel->setText(detail);
       detailLabel->setFrame(detailFrame);
     }
+    if (laterLabel) {
+      laterLabel->setText(later);
+      laterLabel->setFrame(laterFrame);
+      laterLabel->setHidden(later.empty());
+    }
   }
-  return detailFrame.maxY() + 11;
+  return (later.empty() ? detailFrame.maxY() : laterFrame.maxY()) + 11;
 }
 
 std::shared_ptr<platform::ui::TableViewCell> PlaningListViewController::cellForRowAtIndexPath(
@@ -240,8 +249,14 @@ std::shared_ptr<platform::ui::TableViewCell> PlaningListViewController::cellForR
     detail->setFont(kDetailFont);
     detail->setTextColor(UICustomColor::hexStringToColor("646363", 1.0));
     detail->setBackgroundColor(Color::clear());
+    auto later = platform::ui::makeView<platform::ui::Label>(platform::base::Rect{11, 56, 260, 15});
+    later->setTag(kLaterTag);
+    later->setFont(kDetailFont);
+    later->setTextColor(planparts::laterBusesColor());
+    later->setBackgroundColor(Color::clear());
     cell->contentView()->addSubview(title);
     cell->contentView()->addSubview(detail);
+    cell->contentView()->addSubview(later);
   }
   layoutRow(cell.get(), indexPath.section);
   cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);

@@ -28,6 +28,8 @@ class PlaningListViewController : public PathPlanningOfMap,
   static constexpr const char* kClassName = "PlaningListViewController";
   static constexpr int kTitleTag = 1111;
   static constexpr int kDetailTag = 2222;
+  // Under the detail of a plan whose buses run only from a later time.
+  static constexpr int kLaterTag = 3333;
 
   PlaningListViewController();
   ~PlaningListViewController() override;

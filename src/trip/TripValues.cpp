@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -67,6 +68,7 @@ WalkLeg WalkLeg::fromRecord(const Record& walking) {
   WalkLeg leg;
   if (const Record* origin = under(walking, "origin")) leg.origin = pointUnder(*origin, "latitude", "longitude");
   if (const Record* to = under(walking, "destination")) leg.destination = pointUnder(*to, "latitude", "longitude");
+  leg.metres = long(numberUnder(walking, "distance").value_or(0));
   if (const Record* steps = under(walking, "steps"); steps && steps->is_array() && !steps->empty()) {
     if (!isMissing(steps->front(), "road")) leg.firstRoad = textOf(steps->front(), "road");
     if (!isMissing(steps->back(), "road")) leg.lastRoad = textOf(steps->back(), "road");
@@ -114,9 +116,38 @@ WalkSearch WalkSearch::fromRecord(const Record& search) {
   return out;
 }
 
+namespace {
+
+// The minute of the day of an "HH:MM" text; nothing for anything else.
+std::optional<int> minuteOfDay(const Record* time) {
+  if (!time || !time->is_string()) return std::nullopt;
+  const std::string& text = time->get_ref<const std::string&>();
+  auto digits = [&](size_t at) {
+    return std::isdigit(static_cast<unsigned char>(text[at])) && std::isdigit(static_cast<unsigned char>(text[at + 1]))
+               ? (text[at] - '0') * 10 + (text[at + 1] - '0')
+               : -1;
+  };
+  if (text.size() != 5 || text[2] != ':') return std::nullopt;
+  const int h = digits(0), m = digits(3);
+  if (h < 0 || h > 23 || m < 0 || m > 59) return std::nullopt;
+  return h * 60 + m;
+}
+
+}  // namespace
+
+std::optional<std::string> laterPlanTime(const Record& plans) {
+  const Record* result = under(plans, "MapPlanResult");
+  const Record* planned = result ? under(*result, "time") : nullptr;
+  const auto asked = minuteOfDay(under(plans, "askedTime")), then = minuteOfDay(planned);
+  // Plans are never for an earlier time than asked: any other time lies ahead, past midnight or not.
+  if (!asked || !then || *asked == *then) return std::nullopt;
+  return planned->get<std::string>();
+}
+
 TransitPlan TransitPlan::fromRecord(const Record& plan) {
   TransitPlan out;
   out.title = textOf(plan, "title");
+  out.laterTime = laterPlanTime(plan);
   const Record* root = under(plan, "root");
   out.distance = root ? textOf(*root, "distance") : "";
   out.stops = root ? textOf(*root, "stops") : "";
@@ -164,6 +195,7 @@ TransitPlanSet TransitPlanSet::fromRecord(const Record& plans) {
   TransitPlanSet out;
   // The count as the server writes it, a leading number.
   out.count = std::max(0, std::atoi(textOf(plans, "totalnum", "0").c_str()));
+  out.laterTime = laterPlanTime(plans);
   forEachNumbered(under(plans, "root"), [&](long plan, const Record& root) {
     out.summaries[int(plan)] = {textOf(root, "title"), textOf(root, "distance"), textOf(root, "stops")};
   });
@@ -184,6 +216,7 @@ Record TransitPlanSet::handOff(const Record& plans, int plan, const TripPlace& s
   }
   if (const Record* points = entryOf(plans, "longlat", plan)) out["lonlat"] = *points;
   if (const Record* result = under(plans, "MapPlanResult")) out["MapPlanResult"] = *result;
+  if (const Record* asked = under(plans, "askedTime")) out["askedTime"] = *asked;
   out["startName"] = start.name;
   out["endName"] = end.name;
   out["startNodeLat"] = float(start.location.latitude);

@@ -42,6 +42,7 @@ struct TripPlace {
 // A plan's walking segment: from origin to destination along named steps.
 struct WalkLeg {
   Coordinate origin, destination;
+  long metres = 0;  // the walk's length as the service gives it
   // The road of the first and last step, when they name one.
   std::optional<std::string> firstRoad, lastRoad;
   static WalkLeg fromRecord(const Record& walking);
@@ -75,9 +76,17 @@ struct WalkSearch {
   static WalkSearch fromRecord(const Record& search);
 };
 
+// The time ("HH:MM") transit plans are for when it is not the time their
+// search asked for: nothing runs then, and the plans are those of the next
+// service (the next morning when it reads earlier). Read from "askedTime" and
+// "MapPlanResult" → "time" of a plan record or a plan's hand-off; nothing
+// when the two agree or either is missing.
+std::optional<std::string> laterPlanTime(const Record& plans);
+
 // One transit plan, as the plan list hands it to its details.
 struct TransitPlan {
   std::string title, distance, stops;
+  std::optional<std::string> laterTime;  // laterPlanTime of the hand-off
   std::string startName, endName;
   // The text of each leg, walks and rides in turn ("0", "1", …).
   std::vector<std::string> legs;
@@ -98,6 +107,7 @@ struct TransitPlan {
 // The plans of one transit search, one entry per plan under "0", "1", …
 struct TransitPlanSet {
   int count = 0;
+  std::optional<std::string> laterTime;  // laterPlanTime of the record
   struct Summary {
     std::string title, distance, stops;
   };

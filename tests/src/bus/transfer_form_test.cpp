@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/map/search_records.h"
 #include "platform/store/plist.h"
 #include "platform/ui/button.h"
 #include "platform/ui/localization.h"
@@ -26,6 +27,7 @@
 #include "src/bus/BTransferViewController.h"
 #include "src/bus/BusRootViewController.h"
 #include "src/bus/BusScreens.h"
+#include "src/trip/PlaningListViewController.h"
 #include "tests/src/bus/screen_reads.h"
 #include "tests/src/trip/trip_env.h"
 
@@ -313,6 +315,39 @@ TEST_F(TransferFormTest, ASuggestionForATextTypedOverSinceIsDropped) {
   ASSERT_TRUE(opened_);
   EXPECT_EQ(opened_->end["name"], "甲乙大厦");
   EXPECT_EQ(form_->endField()->text(), "甲乙大厦");
+}
+
+TEST_F(TransferFormTest, PlansFoundAtNightSayWhenTheirBusesRun) {
+  registerScreen(PlaningListViewController::kClassName, [] { return std::make_shared<PlaningListViewController>(); });
+  struct Case {
+    int hour;
+    std::string planned, note;
+  };
+  for (const Case& c : {Case{3, "05:30", "No buses now · first at 05:30"}, Case{9, "09:00", ""}}) {
+    SCOPED_TRACE(c.hour);
+    setCityTime(clock(), c.hour, 0);
+    // The service's plans for the time asked, or for the first buses after it.
+    const map::Coordinate stopAt{30.252, 120.15}, end{30.25, 120.15};
+    map::Route route;
+    route.destination = end;
+    route.time = c.planned;
+    route.transits.push_back(transit({segment(walk({step({{30.26, 120.1}, stopAt}, 300, "步行300米")}),
+                                              {line("9路(火车站--大学城)", 3000, 4)})}));
+    geo_.on("/geo/route/transit",
+            FakeReply::json(Record({{"status", "1"}, {"info", "OK"}, {"route", map::recordOf(route)}}).dump()));
+    open();
+    typeInto(form_->endField(), "甲");
+    tapSearch();
+    ASSERT_TRUE(std::dynamic_pointer_cast<PlaningListViewController>(nav_->topViewController()));
+    layout();
+    EXPECT_TRUE(sees("9路"));
+    std::vector<std::string> notes;
+    for (const auto& text : visibleTexts())
+      if (text.find("No buses now") != std::string::npos) notes.push_back(text);
+    EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(TransferFormTest, ASearchHandsTheTwoPlacesOverAndKeepsTheTrip) {

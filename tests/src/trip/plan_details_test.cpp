@@ -143,6 +143,58 @@ TEST_F(PlanDetailsTest, ALegOfTheOtherKindShowsItsTextWhole) {
   EXPECT_EQ(nav_->viewControllers().size(), 2u);
 }
 
+TEST_F(PlanDetailsTest, AChangeShowsWhatItIsAndOnlyAWalkOpensTheWalkingMap) {
+  // 4路 → 9路 → 1路 → 12路: changes at one stop (no walk, or a walk of no length) and across the road
+  // (a short walk the service gives without steps).
+  const auto a = north(home_, 300), b = north(home_, 2000), c = north(home_, 3000), d = north(home_, 3030);
+  auto zero = walk({}, b, b);
+  auto across = walk({}, c, d);
+  across->distance = 30;
+  map::Route route;
+  route.origin = home_;
+  route.destination = office_;
+  route.transits.push_back(transit({
+      segment(walk({step({home_, a}, 300, "沿古荡路步行300米")}, home_, a), {line("4路(a--b)", 1700, 3, {a, b})}),
+      segment(nullptr, {line("9路(b--c)", 1000, 2, {b, c})}),
+      segment(zero, {line("1路(c--d)", 500, 1)}),
+      segment(across, {line("12路(d--e)", 2000, 2, {d, office_})}),
+      segment(walk({step({d, office_}, 80, "到达终点")}, d, office_)),
+  }));
+  map::Route walked;
+  walked.origin = c;
+  walked.destination = d;
+  walked.paths.push_back(path({step({c, d}, 30, "步行30米")}, 30, 25));
+  answer("walking", walked);
+  auto screen = open(handOff(route));
+  ASSERT_EQ(screen->totalRows(), 11);
+  struct Row {
+    int row;
+    std::string text, icon;
+    bool walkButton;
+  };
+  for (const Row& r : {Row{3, "Change at the same stop", "I_PlanTransfer", false},
+                       Row{5, "Change at the same stop", "I_PlanTransfer", false}, Row{7, "步行30米", "I_PlanWalk", true}}) {
+    SCOPED_TRACE(r.row);
+    auto cell = screen->buildCell({1, r.row});
+    EXPECT_EQ(textOf(*screen, r.row, PlanDetailsViewController::kTextTag), r.text);
+    auto icon = std::dynamic_pointer_cast<platform::ui::ImageView>(
+        cell->contentView()->viewWithTag(PlanDetailsViewController::kIconTag));
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->image() == platform::render::imageNamed(r.icon)) << r.icon;
+    EXPECT_EQ(cell->contentView()->viewWithTag(PlanDetailsViewController::kNaviButtonTag) != nullptr, r.walkButton);
+    // A tap opens the walking map only on a walk, and that map draws it.
+    screen->didSelectRowAtIndexPath(*screen->table(), {1, r.row});
+    settleSearches();
+    auto walkMap = std::dynamic_pointer_cast<WalkMapViewController>(top());
+    ASSERT_EQ(walkMap != nullptr, r.walkButton);
+    if (!walkMap) continue;
+    EXPECT_EQ(routeRequests("walking").size(), 1u);
+    EXPECT_FALSE(walkMap->GMapView->overlays().empty());
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
+}
+
 TEST_F(PlanDetailsTest, EveryWalkingLegAsksForABicycleAtOnce) {
   open(handOff(transitRoute(true, "古荡路", "(null)")));
   ASSERT_TRUE(waitFor([&] { return requestsTo(user_, bicyclePath()).size() == 3; }));

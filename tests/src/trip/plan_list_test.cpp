@@ -6,6 +6,7 @@
 #include "platform/ui/label.h"
 #include "src/trip/PlanDetailsViewController.h"
 #include "src/trip/PlaningListViewController.h"
+#include "tests/src/trip/trip_env.h"
 #include "tests/src/trip/trip_plans_env.h"
 
 namespace hesha::test {
@@ -24,6 +25,14 @@ class PlanListTest : public TripPlansTest {
     return screen;
   }
   std::string strategyOf(size_t request) { return routeRequests("transit").at(request).queryValue("strategy"); }
+  // What plan i's row says under its figures; "" when nothing shows.
+  std::string laterNoteOf(PlaningListViewController& screen, int plan) {
+    auto cell = screen.table()->cellForRowAtIndexPath({plan, 0});
+    auto label = cell ? std::dynamic_pointer_cast<platform::ui::Label>(
+                            cell->contentView()->viewWithTag(PlaningListViewController::kLaterTag))
+                      : nullptr;
+    return label && !label->isHidden() ? label->text() : "";
+  }
 };
 
 TEST_F(PlanListTest, EachStrategyIsSearchedOnceThenTabsOnlyShowWhatIsKept) {
@@ -137,6 +146,51 @@ TEST_F(PlanListTest, APlanHandsItsDetailsTheKeysTheyRead) {
   ASSERT_TRUE(details);
   EXPECT_EQ(details->plan(), plan);
   EXPECT_EQ(details->totalRows(), 7);
+}
+
+TEST_F(PlanListTest, PlansForALaterTimeSaySoInTheListAndTheDetailsAndAWalkOfferedFirstStaysFirst) {
+  struct Case {
+    int hour, minute;
+    std::string planned;
+    bool later;
+  };
+  // The service answers for the time asked, or for the next service when nothing runs then.
+  for (const Case& c : {Case{3, 0, "05:30", true}, Case{9, 0, "09:00", false}, Case{23, 50, "06:00", true}}) {
+    SCOPED_TRACE(c.planned);
+    setCityTime(clock(), c.hour, c.minute);
+    map::Route route = transitRoute();
+    route.time = c.planned;
+    const auto end = north(home_, 400);
+    route.transits.insert(route.transits.begin(),
+                          transit({segment(walk({step({home_, end}, 400, "向北步行400米")}, home_, end))}));
+    answer("transit", route);
+    auto screen = open();
+    layout();
+    EXPECT_EQ(routeRequests("transit").back().queryValue("time"), fmt::format("{:02}:{:02}", c.hour, c.minute));
+    ASSERT_EQ(screen->table()->numberOfSections(), 2);
+    const std::string note = c.later ? "No buses now · first at " + c.planned : "";
+    auto titleOf = [&](int plan) {
+      auto cell = screen->table()->cellForRowAtIndexPath({plan, 0});
+      auto label = cell ? cell->contentView()->viewWithTag(PlaningListViewController::kTitleTag) : nullptr;
+      return label ? std::static_pointer_cast<platform::ui::Label>(label)->text() : "";
+    };
+    EXPECT_EQ(titleOf(0), "Walk") << "the walk stays first";
+    EXPECT_EQ(laterNoteOf(*screen, 0), "") << "a walk goes at any hour";
+    EXPECT_EQ(titleOf(1), "5路 → 12路");
+    EXPECT_EQ(laterNoteOf(*screen, 1), note);
+
+    ASSERT_TRUE(tapText("5路 → 12路"));
+    drain();
+    auto details = std::dynamic_pointer_cast<PlanDetailsViewController>(top());
+    ASSERT_TRUE(details);
+    layout();
+    auto summary = std::dynamic_pointer_cast<platform::ui::Label>(
+        details->buildCell({0, 0})->contentView()->viewWithTag(PlanDetailsViewController::kSummaryTag));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->text(), "5路 → 12路\nAbout 6.8km   | 11 stops" + (c.later ? "\n" + note : ""));
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(PlanListTest, APlanThatIsOneWalkListsAndOpensAsAWalk) {

@@ -3,6 +3,7 @@
 // service and the user server scripted, the trip screens registered, and
 // stand-ins for the screens the trip start page opens by class name, which
 // record what they were handed.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,12 @@
 #include "tests/src/map/map_test_env.h"
 
 namespace hesha::test {
+
+// Sets the virtual wall clock to a time of day in the city (GMT+8): it starts
+// at 2026-01-01 00:00 UTC, 08:00 in the city, and keeps that city day.
+inline void setCityTime(platform::base::VirtualClock& clock, int hour, int minute) {
+  clock.setWall(std::chrono::system_clock::time_point(std::chrono::seconds(1'767'225'600 + ((hour - 8) * 60 + minute) * 60)));
+}
 
 struct PlacesStub : BasicViewController, PlanListRole, ByCarDetailRole, TravelResultTarget {
   void setPlaces(const platform::base::Record& startPoi, const platform::base::Record& endPoi) override {
