@@ -934,6 +934,9 @@ struct Routing::Impl {
           if (a >= 0) dearer.weights[a] *= 1.6, dearer.changed.push_back(a);
     }
     for (int a : dearer.changed) dearer.weights[a] = base[a];
+    // The later searches find their ways in no order of their own cost: a rider reads the list
+    // as best first, so the shortest tab lists the shortest way first, then the next.
+    std::stable_sort(out.begin(), out.end(), [](const PathResult& a, const PathResult& b) { return a.cost < b.cost; });
     return out;
   }
 

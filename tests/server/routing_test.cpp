@@ -6,6 +6,7 @@
 // nowhere walking is as quick, and no other plan of its reply beats it;
 // walking there, when it arrives first, comes first.
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -99,6 +100,37 @@ TEST_F(HeshaRouteTest, RoutesMeetTheAskedPlaces) {
       }
     }
   EXPECT_GT(routes, 60);
+}
+
+// Several ways between two places come best first by the measure asked for:
+// the shortest tab by length, the quickest by time, a walk by length.
+TEST_F(HeshaRouteTest, SeveralWaysComeBestFirst) {
+  const geo::LonLat places[] = {{120.12435, 30.24775}, {120.09095, 30.24489},
+                                placeNamed(service_, "禾沙火车站"), placeNamed(service_, "湖滨自行车站"),
+                                placeNamed(service_, "市民中心停车场")};
+  struct Mode {
+    const char* name;
+    int strategy;  // -1 on foot
+    const char* measure;
+  } modes[] = {{"shortest", 2, "distance"}, {"quickest", 0, "duration"}, {"on foot", -1, "distance"}};
+  int several = 0;
+  for (const auto& a : places)
+    for (const auto& b : places) {
+      if (geo::metres(a, b) < 1) continue;
+      for (const auto& mode : modes) {
+        const geo::RouteQuery q{a, b, mode.strategy < 0 ? 0 : mode.strategy, "禾沙市", -1};
+        Record paths = (mode.strategy < 0 ? service_.walking(q) : service_.driving(q))["route"]["paths"];
+        std::vector<long> figures;
+        for (const auto& path : paths) figures.push_back(path[mode.measure].get<long>());
+        if (figures.size() > 1) ++several;
+        // A metre or a second of rounding between the steps' sum and the path's cost.
+        for (std::size_t i = 1; i < figures.size(); ++i)
+          EXPECT_LE(figures[i - 1], figures[i] + 1)
+              << mode.name << " from " << a.lon << "," << a.lat << " to " << b.lon << "," << b.lat << ": "
+              << fmt::format("{}", fmt::join(figures, ", "));
+      }
+    }
+  EXPECT_GT(several, 20);
 }
 
 // The plan checks' view of one package of a service: its lines' hours and the service's walks.
