@@ -352,22 +352,22 @@ std::vector<TourStep> bus() {
          auto list = [&t] { return as<PlaningListViewController>(t.frontScreen()); };
          return t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; }, 20);
        }},
-      // 禾沙火车站 to 禾沙大学城: 4路 then 9路, changing at one stop (秋涛路文一路口).
+      // 禾沙火车站 to the card service point at 武林广场: 4路 then 1路, changing at one stop (秋涛路解放路口).
       {"423-bus-transfer-change", false,
        [](T& t) {
          if (!t.goBack()) return false;
          auto form = as<BTransferViewController>(t.frontScreen());
          if (!form || !pickSuggestion(t, form, form->startField(), "禾沙火车站") ||
-             !pickSuggestion(t, form, form->endField(), "禾沙大学城") || !t.tapText(localized("Search")))
+             !pickSuggestion(t, form, form->endField(), "一卡通服务网点(武林广场)") || !t.tapText(localized("Search")))
            return false;
          auto list = [&t] { return as<PlaningListViewController>(t.frontScreen()); };
          if (!t.settleUntil([&list] { return list() && list()->table()->numberOfSections() > 0; }, 20)) return false;
          const auto& plans = list()->planStore()["time"]["root"];
          int plan = -1;
          for (auto it = plans.begin(); it != plans.end() && plan < 0; ++it)
-           if (it->value("title", "") == "4路 → 9路") plan = std::atoi(it.key().c_str());
+           if (it->value("title", "") == "4路 → 1路") plan = std::atoi(it.key().c_str());
          if (plan < 0) {
-           std::fprintf(stderr, "hesha-sim: no plan of 4路 → 9路\n");
+           std::fprintf(stderr, "hesha-sim: no plan of 4路 → 1路\n");
            return false;
          }
          t.act();
