@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "server/store.h"
 #include "src/Utility/Customm/CHKeychain.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_env.h"
 
@@ -611,32 +613,33 @@ std::optional<int> runAndKill(const Writer& writer, const fs::path& dir, int nex
     idle();  // broken: the parent reads why and kills
   }
   ::close(fds[1]);
-  std::FILE* in = ::fdopen(fds[0], "r");
+  // A writer that goes quiet for this long has hung: it is killed and the kill reported as such.
+  constexpr auto kQuiet = std::chrono::seconds(60);
+  hesha::test::Child child(pid, fds[0]);
   int reported = next - 1, seen = 0;
   bool killed = false;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, in)) {
-    std::string line(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line.rfind("committed ", 0) == 0) {
-      reported = std::atoi(line.c_str() + 10);
+  while (auto line = child.readLine(kQuiet)) {
+    if (line->rfind("committed ", 0) == 0) {
+      reported = std::atoi(line->c_str() + 10);
       ++seen;
-    } else if (line.rfind("broken ", 0) == 0 && why.empty()) {
-      why = line.substr(7);
+    } else if (line->rfind("broken ", 0) == 0 && why.empty()) {
+      why = line->substr(7);
     }
-    const bool waited = !cutAt && ((line == "opened" && wait == 0) || (seen > 0 && seen == wait));
+    const bool waited = !cutAt && ((*line == "opened" && wait == 0) || (seen > 0 && seen == wait));
     if (!killed && (!why.empty() || waited)) {
       ::kill(pid, SIGKILL);
       killed = true;
     }
   }
-  std::fclose(in);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const hesha::test::ChildEnding ending = child.wait(kQuiet);
   if (!why.empty()) return std::nullopt;
+  if (ending.timedOut) {
+    why = "the writer hung: " + ending.describe();
+    return std::nullopt;
+  }
   const int ended = killed ? SIGKILL : cutAt ? SIGXFSZ : 0;
-  if (ended == 0 || !WIFSIGNALED(status) || WTERMSIG(status) != ended) {
-    why = "the writer ended by itself (status " + std::to_string(status) + ")";
+  if (ended == 0 || ending.signal != ended) {
+    why = "the writer ended by itself: " + ending.describe();
     return std::nullopt;
   }
   return reported;

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,72 +17,42 @@
 #include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
 #include "tests/server/geo_fixtures.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
-
-extern char** environ;
 
 namespace {
 
 using platform::base::Record;
 namespace fs = std::filesystem;
 
-// A command's exit status and what it wrote to standard output and error.
-struct Ran {
-  int status;
-  std::string output;
-};
+using hesha::test::Child;
+using hesha::test::ChildEnding;
+using hesha::test::runChild;
+using namespace std::chrono_literals;
 
-Ran run(const std::string& command) {
-  Ran result{-1, {}};
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[512];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+// Building a small city or refusing an argument takes well under a second; a
+// program still running at this bound has hung.
+constexpr auto kBound = 60s;
 
 // hesha-citysim running in a process of its own until the test ends.
 class ServerProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> args) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    args.insert(args.begin(), HESHA_CITYSIM_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, HESHA_CITYSIM_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // The first line it prints names the port it took.
-    std::FILE* in = fdopen(out[0], "r");
-    char line[256];
-    if (in && std::fgets(line, sizeof line, in)) std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
-    if (in) std::fclose(in);
+  explicit ServerProcess(std::vector<std::string> args) : child_(withProgram(std::move(args))) {
+    // A line it prints names the port it took.
+    while (auto line = child_.readLine(kBound))
+      if (std::sscanf(line->c_str(), "listening on 127.0.0.1:%d", &port_) == 1) break;
   }
-  ~ServerProcess() { stop(); }
 
   int port() const { return port_; }
-  // SIGTERM, then its exit status.
-  int stop() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  // SIGTERM, then how it ended.
+  ChildEnding stop() { return child_.stop(SIGTERM, kBound); }
 
  private:
-  pid_t pid_ = -1;
+  static std::vector<std::string> withProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), HESHA_CITYSIM_PROGRAM);
+    return args;
+  }
+  Child child_;
   int port_ = 0;
 };
 
@@ -95,22 +63,26 @@ TEST(ServeBuiltCityTest, APackageBuiltIntoAFolderIsServedFromIt) {
   fs::create_directories(maps);
 
   // The builder refuses a folder for its input, and says so.
-  Ran folder = run(fmt::format("{} --in {} --out {} --code x --name x --province x", HESHA_CITYPACK_PROGRAM,
-                               quoted(dir.path()), quoted(dir.path() / "x.citypack")));
-  EXPECT_EQ(folder.status, 1);
+  ChildEnding folder = runChild({HESHA_CITYPACK_PROGRAM, "--in", dir.path().string(), "--out",
+                                 (dir.path() / "x.citypack").string(), "--code", "x", "--name", "x", "--province", "x"},
+                                kBound);
+  EXPECT_EQ(folder.exitCode, 1) << folder.describe();
   EXPECT_NE(folder.output.find("is a directory"), std::string::npos) << folder.output;
 
-  Ran built = run(fmt::format("{} --in {} --out {} --code huancheng --name 换乘市 --province 测试省",
-                              HESHA_CITYPACK_PROGRAM, quoted(osm), quoted(maps / "huancheng.citypack")));
-  ASSERT_EQ(built.status, 0) << built.output;
+  ChildEnding built = runChild({HESHA_CITYPACK_PROGRAM, "--in", osm.string(), "--out",
+                                (maps / "huancheng.citypack").string(), "--code", "huancheng", "--name", "换乘市",
+                                "--province", "测试省"},
+                               kBound);
+  ASSERT_TRUE(built.succeeded()) << built.describe();
 
   // A packages folder that is not there is refused before the server starts.
-  Ran missing = run(fmt::format("{} --port 0 --maps {}", HESHA_CITYSIM_PROGRAM, quoted(dir.path() / "absent")));
-  EXPECT_EQ(missing.status, 1);
+  ChildEnding missing =
+      runChild({HESHA_CITYSIM_PROGRAM, "--port", "0", "--maps", (dir.path() / "absent").string()}, kBound);
+  EXPECT_EQ(missing.exitCode, 1) << missing.describe();
   EXPECT_NE(missing.output.find("absent"), std::string::npos) << missing.output;
 
   ServerProcess server({"--port", "0", "--maps", maps.string(), "--data", (dir.path() / "state").string()});
-  ASSERT_GT(server.port(), 0);
+  ASSERT_GT(server.port(), 0) << server.stop().describe();
   Record config = *platform::store::readPlist(hesha::test::resourcesDir() / "LocalCfg.plist");
   const std::string key = platform::base::textOf(config, "MapSdk_Formal_Key");
   httplib::Client client("127.0.0.1", server.port());
@@ -141,7 +113,24 @@ TEST(ServeBuiltCityTest, APackageBuiltIntoAFolderIsServedFromIt) {
   EXPECT_EQ(first.body.size() + rest.body.size(), size);
   EXPECT_EQ(platform::crypto::sha256Hex(first.body + rest.body), city["sha256"]);
 
-  EXPECT_EQ(server.stop(), 0);
+  ChildEnding stopped = server.stop();
+  EXPECT_TRUE(stopped.succeeded()) << stopped.describe();
+}
+
+// A program that hangs or never starts fails the test that ran it, saying
+// which, rather than holding the suite until ctest gives up on it.
+TEST(ServeBuiltCityTest, AProgramThatNeverEndsOrNeverStartsFailsAndSaysSo) {
+  hesha::test::TempDir dir;
+  ChildEnding serving = runChild({HESHA_CITYSIM_PROGRAM, "--port", "0", "--data", (dir.path() / "state").string()}, 300ms);
+  EXPECT_TRUE(serving.started);
+  EXPECT_TRUE(serving.timedOut);
+  EXPECT_FALSE(serving.succeeded());
+  EXPECT_NE(serving.describe().find("still running at its time bound"), std::string::npos) << serving.describe();
+
+  ChildEnding absent = runChild({(dir.path() / "no-such-program").string()}, kBound);
+  EXPECT_FALSE(absent.started);
+  EXPECT_FALSE(absent.succeeded());
+  EXPECT_EQ(absent.describe(), "the program never started");
 }
 
 }  // namespace

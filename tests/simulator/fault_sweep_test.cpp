@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -41,28 +42,21 @@ std::vector<Pass> passes() {
 // never, so the passes run side by side, more of them than CI has cores.
 constexpr unsigned kPassesAtOnce = 8;
 
-// The table a pass printed, and its exit status.
-struct Outcome {
-  std::string output;
-  int status = -1;
-};
+// A pass takes seconds to a minute or two under the sanitizers; one still
+// running at this bound has hung, and fails as such.
+constexpr auto kPassBound = std::chrono::minutes(10);
 
-Outcome play(const Pass& pass) {
+// The table a pass printed and how it ended.
+hesha::test::ChildEnding play(const Pass& pass) {
   hesha::test::TempDir out, sandbox;
-  const std::string command = std::string("\"") + HESHA_SIM_PROGRAM + "\" --sweep \"" + pass.plan + "\" --out \"" +
-                              out.path().string() + "\" --sandbox \"" + sandbox.path().string() + "\" 2>/dev/null";
-  Outcome outcome;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  std::array<char, 4096> buffer{};
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-  outcome.status = pclose(pipe);
-  return outcome;
+  return hesha::test::runChild({HESHA_SIM_PROGRAM, "--sweep", pass.plan, "--out", out.path().string(), "--sandbox",
+                                sandbox.path().string()},
+                               kPassBound, hesha::test::Errors::Discarded);
 }
 
 TEST(FaultSweep, EveryScreenTellsTheUserAndKeepsItsState) {
   const std::vector<Pass> all = passes();
-  std::vector<Outcome> outcomes(all.size());
+  std::vector<hesha::test::ChildEnding> outcomes(all.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> players;
   for (unsigned i = 0; i < std::min<std::size_t>(kPassesAtOnce, all.size()); ++i)
@@ -72,11 +66,11 @@ TEST(FaultSweep, EveryScreenTellsTheUserAndKeepsItsState) {
   for (auto& player : players) player.join();
   for (std::size_t k = 0; k < all.size(); ++k) {
     SCOPED_TRACE(all[k].name + ": --sweep " + all[k].plan);
-    const Outcome& outcome = outcomes[k];
+    const hesha::test::ChildEnding& outcome = outcomes[k];
     std::printf("== %s (--sweep %s)\n%s", all[k].name.c_str(), all[k].plan.c_str(), outcome.output.c_str());
     EXPECT_NE(outcome.output.find("fault sweep: "), std::string::npos) << "the sweep did not finish";
     EXPECT_EQ(outcome.output.find("FAULT "), std::string::npos);
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.succeeded()) << outcome.describe();
   }
 }
 

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/render/image.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -29,12 +32,13 @@ double inkShare(const platform::render::Image& image) {
 
 TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
   hesha::test::TempDir out, sandbox;
-  std::string command = std::string("\"") + HESHA_SIM_PROGRAM + "\" --headless --out \"" + out.path().string() +
-                        "\" --sandbox \"" + sandbox.path().string() + "\" 2> \"" +
-                        (sandbox.path() / "run.log").string() + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // The tour takes a minute or two under the sanitizers; still running at this bound, it has hung.
+  const hesha::test::ChildEnding run = hesha::test::runChild(
+      {HESHA_SIM_PROGRAM, "--headless", "--out", out.path().string(), "--sandbox", sandbox.path().string()},
+      std::chrono::minutes(10));
+  ASSERT_TRUE(run.succeeded()) << run.describe();
   // A tour that reaches every screen has nothing to complain of on the way.
-  std::ifstream log(sandbox.path() / "run.log");
+  std::istringstream log(run.output);
   for (std::string line; std::getline(log, line);)
     for (const char* complaint : {"does not show", "no screen", "no button", "nothing shows", "did not reach"})
       EXPECT_EQ(line.find(complaint), std::string::npos) << line;
