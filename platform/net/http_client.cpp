@@ -328,11 +328,21 @@ struct HttpClient::Impl {
       std::lock_guard lock(mutex);
       post(call, std::move(result));  // the main loop may take it while this thread writes the log
       liveEverywhere -= live.erase(call->id);
+      wakeMainLoop();
     }
     if (code == 0)
       base::logDebug("http {} {} -> {}", call->method, pathForLog(call->url), status);
     else
       base::logDebug("http {} {} -> {} (error {})", call->method, pathForLog(call->url), status, code);
+  }
+
+  // Once a request stops counting as in flight, the main loop looks again:
+  // a loop waiting for nothing in flight may have run the reply already
+  // (posted just before the count dropped), or there was no reply to post,
+  // and it would sleep on until something else came. Under `mutex`, so that
+  // whoever sees the request gone from `live` finds the wake-up posted.
+  static void wakeMainLoop() {
+    base::RunLoop::main().post([] {});
   }
 
   static void post(const std::shared_ptr<Call>& call, Response result) {
@@ -363,11 +373,15 @@ struct HttpClient::Impl {
     {
       std::lock_guard lock(mutex);
       for (auto& [id, call] : live) calls.push_back(call);  // in request order
-      liveEverywhere -= live.size();
       live.clear();
       queued.clear();
+      for (auto& call : calls) cancel(call);
+      // Counted out once their cancellations are on the main loop, as in finish().
+      if (!calls.empty()) {
+        liveEverywhere -= calls.size();
+        wakeMainLoop();
+      }
     }
-    for (auto& call : calls) cancel(call);
     curl_multi_wakeup(multi);
   }
 

@@ -3,7 +3,8 @@
 // own worker thread (libcurl, several transfers at once); every completion
 // runs on the main run loop, never inside the call that started the request.
 // Requests may be started and cancelled from any thread; the main thread must
-// have claimed RunLoop::main() before the first completion is due.
+// have claimed RunLoop::main() before the first request ends (each end is
+// posted to it, with a completion or without).
 //
 // Ownership and lifetime: a client is held by shared_ptr. Destroying a client
 // cancels what it still has in flight: each such completion is still

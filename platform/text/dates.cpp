@@ -175,6 +175,12 @@ std::optional<TimePoint> parseIsoDate(std::string_view text, std::string_view zo
   if (y < 0 || m < 0 || d < 0) return std::nullopt;
   const year_month_day date{year(y), month(unsigned(m)), day(unsigned(d))};
   if (!date.ok()) return std::nullopt;
+  // A time point counts nanoseconds in 64 bits, from 1677 to 2262: a date
+  // outside (a server's "2265-01-01") is no date, not one wrapped round. A
+  // day's margin leaves room for the zone's offset.
+  constexpr days kFirst = ceil<days>(TimePoint::min().time_since_epoch()) + days(1);
+  constexpr days kLast = floor<days>(TimePoint::max().time_since_epoch()) - days(1);
+  if (sys_days(date).time_since_epoch() < kFirst || sys_days(date).time_since_epoch() > kLast) return std::nullopt;
   // Midnight there: the zone's offset at that moment, checked once more for a
   // day whose offset changes overnight.
   const TimePoint utcMidnight = sys_days(date);

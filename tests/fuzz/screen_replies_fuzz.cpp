@@ -51,6 +51,7 @@
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/AppServices.h"
+#include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/UICustommMd5.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/AppDelegate.h"
@@ -170,6 +171,8 @@ class HeadlessApp {
     options.serverPort = server_->port();
     app_ = std::make_unique<hesha::sim::SimApp>(options);
     if (!app_->start()) fail("the app does not start");
+    // Built beside the targets; without it the city pickers open on nothing.
+    if (!UICustommFile::getBundleFilePath("CitySql", "s3db")) fail("no city database (CitySql.s3db)");
     settle(2);
     app_->delegate()->bringMainViewToFrontFromGuide();
     settle(2);

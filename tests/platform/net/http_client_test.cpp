@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -404,6 +405,46 @@ TEST_F(HttpClientTest, AClientDroppedAtOnceStillEndsItsRequest) {
     EXPECT_TRUE(out.onMainThread);
     EXPECT_TRUE(out.response.ok() || out.response.error.cancelled()) << out.response.error.code;
   }
+}
+
+// A headless run waits on the main loop for nothing in flight, and the loop
+// sleeps until something is posted to it: every request's end reaches the
+// loop, one with no completion to run included, or the wait sleeps out its
+// whole time-out.
+TEST_F(HttpClientTest, EveryRequestsEndWakesTheMainLoop) {
+  server.on("/me", FakeReply::json("{}"));
+  FakeReply dropped;
+  dropped.drop = true;
+  server.on("/drop", dropped);
+  FakeReply held = FakeReply::json("{}");
+  held.hold = true;
+  server.on("/slow", held);
+
+  struct Case {
+    const char* what;
+    std::function<void()> ask;
+  } cases[] = {
+      {"answered", [&] { client->get("me", {}, nullptr); }},
+      {"failed", [&] { client->post("drop", {}, nullptr); }},
+      {"cancelled",
+       [&] {
+         client->getData("slow", nullptr);
+         ASSERT_TRUE(server.waitForHeld(1));
+         client->cancelAll();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunLoop::main().runUntilIdle();
+    c.ask();
+    // Watched from outside the loop, as a waiter sees it before it sleeps.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client->requestsInFlight() > 0 && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+    ASSERT_EQ(client->requestsInFlight(), 0u);
+    EXPECT_EQ(requestsInFlightEverywhere(), 0u);
+    EXPECT_GT(RunLoop::main().runUntilIdle(), 0) << "nothing woke the main loop";
+  }
+  server.releaseAll();
 }
 
 TEST_F(HttpClientTest, TransportFailuresMapToNetworkErrorCodes) {
