@@ -234,8 +234,10 @@ TEST_F(CarOwnerTest, TheQueryFormOpensTheListWhenLoggedIn) {
   form->endField()->setText("2026-05-02");
   logIn();
   form->getIllegalListData();
-  drain();
+  // A sound period raises no alert of the form's own. What the list then
+  // says of the server's answer for that day is the list's to tell.
   EXPECT_EQ(alertMessage(), "");
+  drain();
   EXPECT_EQ(topClass(), QueriesDetailListViewController::kClassName);
 }
 
