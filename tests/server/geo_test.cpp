@@ -879,13 +879,14 @@ TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
                  {R"(<member type="node" ref="2147483703" role="stop_exit_only"/>)", ""},
                  {platform, none},
                  {platformExit, none}})},
-      // The untagged node, 1 km on, is a stop of its own without a name.
+      // The untagged node, 1 km on, is a stop of its own, named by its street: the line's to
+      // names a stop it calls at already.
       {"an untagged node without a role among them",
        replaced({{stop, none},
                  {stopExit, none},
                  {R"(<member type="way" ref="30000001" role=""/>)",
                   R"(<member type="node" ref="2147483701" role=""/><member type="way" ref="30000001" role=""/>)"}}),
-       "人民广场,火车东站,"},
+       "人民广场,火车东站,解放路"},
   };
   for (const auto& c : cases) {
     hesha::test::TempDir dir;
@@ -984,6 +985,32 @@ TEST(CityPackTest, EveryListedNodeIsAStopAndEveryCallIsKept) {
                              ride["departureStop"]["name"].get<std::string>(),
                              ride["arrivalStop"]["name"].get<std::string>(), ride["viaNum"].get<int>()));
   EXPECT_EQ(rides, (std::set<std::string>{"1路(西站--东客运站) 三站-四站 via 0", "2路(二站--四站) 三站-四站 via 0"}));
+}
+
+// A stop without a name of its own or of its platform takes one a rider can
+// read: the nearest named stop or platform of its line or station close by,
+// a terminus its line's from or to, else the street, else its line's call.
+TEST(CityPackTest, EveryStopHasANameARiderCanRead) {
+  hesha::test::TempDir dir;
+  writeFile(dir.path() / "nameless.osm", hesha::test::geo::kNamelessStopsOsm);
+  const fs::path p = dir.path() / "nameless.citypack";
+  citypack::buildPackage(dir.path() / "nameless.osm", p, {"wuming", "无名站市", "测试省", 1});
+  struct Case {
+    const char* stop;
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"n1", "一号公交总站", "a bus station 70 m away, before the line's from"},
+      {"n2", "二号站", "the platform of the line's other direction, 30 m away"},
+      {"n3", "东西街", "another line's stop 27 m away is not this line's: the street"},
+      {"n4", "西湖站", "the last call: the line's to; the station 300 m away is too far"},
+      {"n5", "2路第2站", "nothing named within reach"},
+      {"n6", "三号枢纽站", "a bus station drawn as an area, 55 m away"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scalar(p, fmt::format("SELECT name FROM stops WHERE uid = '{}'", c.stop)), c.name) << c.why;
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM stops WHERE name = ''"), "0");
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM lines WHERE origin = '' OR terminal = '' OR name LIKE '%(--%'"), "0");
 }
 
 // What the builder reads from tags: the specific access tag wins over the
