@@ -234,6 +234,46 @@ TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
 
 // A point on the map stands on the ground: it joins a street on the surface
 // rather than the tunnel below it, unless no way on the surface lies near.
+// The words of a walk tell the way drawn: a straight way of 20 m or more
+// between an end and the street is a step of its own, with its own heading
+// and metres; a shorter one belongs to the street's step, whose heading stays
+// the street's. On 北大街 (32.005), between 123.000 and 123.010.
+TEST_F(GeoTest, WalkingWordsTellTheWayDrawn) {
+  struct Case {
+    const char* label;
+    geo::LonLat from, to;
+    std::vector<std::string> instructions;
+  } cases[] = {
+      {"from mid-block to mid-block",
+       {123.002, 32.0046},
+       {123.008, 32.0041},
+       {"向北步行44米", "沿北大街向东步行566米", "向南步行100米"}},
+      {"a step off the street short of 20 m",
+       {123.002, 32.0049},
+       {123.008, 32.0041},
+       {"沿北大街向东步行577米", "向南步行100米"}},
+      {"both ends beside one point of the street",
+       {123.005, 32.0045},
+       {123.005, 32.0041},
+       {"向北步行56米", "向南步行100米"}},
+  };
+  for (const auto& c : cases) {
+    Record paths = service().walking({c.from, c.to, 0, "", -1})["route"]["paths"];
+    ASSERT_FALSE(paths.empty()) << c.label;
+    std::vector<std::string> instructions, roads;
+    for (const auto& step : paths[0]["steps"]) {
+      instructions.push_back(step["instruction"]);
+      roads.push_back(step["road"]);
+      // An off-street step draws the straight line it tells.
+      if (step["road"] != "") continue;
+      const auto line = geo::parsePolyline(step["polyline"].get<std::string>());
+      ASSERT_EQ(line.size(), 2u) << c.label;
+      EXPECT_NEAR(geo::metres(line[0], line[1]), step["distance"].get<double>(), 0.5) << c.label;
+    }
+    EXPECT_EQ(instructions, c.instructions) << c.label;
+  }
+}
+
 TEST(GeoRouteTest, EndsJoinTheSurfaceRatherThanATunnelBelow) {
   hesha::test::TempDir dir;
   writeFile(dir.path() / "surface.osm", hesha::test::geo::kSurfaceOsm);
