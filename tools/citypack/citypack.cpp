@@ -690,7 +690,9 @@ void nameStops(Collector& c, const std::map<std::string, StopPlace>& members) {
   }
   auto nameless = [&](const std::string& key) { return c.stopPlaces_.at(key).name.empty(); };
 
-  for (auto& [key, place] : c.stopPlaces_) {
+  for (auto& entry : c.stopPlaces_) {
+    const std::string& key = entry.first;
+    StopPlace& place = entry.second;
     if (!place.name.empty()) continue;
     double best = kNamedNearby;
     auto consider = [&](const std::string& name, Point at) {
@@ -703,11 +705,13 @@ void nameStops(Collector& c, const std::map<std::string, StopPlace>& members) {
 
   for (const auto& line : c.lines_) {
     if (line.stops.empty()) continue;
-    for (auto [key, end] : {std::pair{&line.stops.front(), &line.origin}, {&line.stops.back(), &line.terminal}}) {
+    for (const auto& [key, end] :
+         {std::pair{&line.stops.front(), &line.origin}, {&line.stops.back(), &line.terminal}}) {
       if (end->empty() || !nameless(*key)) continue;
+      const std::string& name = *end;
       if (std::none_of(line.stops.begin(), line.stops.end(),
-                       [&](const std::string& k) { return c.stopPlaces_.at(k).name == *end; }))
-        c.stopPlaces_.at(*key).name = *end;
+                       [&](const std::string& k) { return c.stopPlaces_.at(k).name == name; }))
+        c.stopPlaces_.at(*key).name = name;
     }
   }
 
