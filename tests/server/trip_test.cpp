@@ -324,8 +324,8 @@ TEST_F(TripServerTest, TheCommutesLastWalkTellsTheWayItIsDrawn) {
   const Record& last = plan["segments"].back();
   ASSERT_TRUE(last["buslines"].empty()) << plan;
   const Record& step = last["walking"]["steps"].back();
-  EXPECT_EQ(step["instruction"], "向西步行480米") << last;
-  EXPECT_EQ(step["road"], "");
+  EXPECT_EQ(step["instruction"].get<std::string>(), "向西步行480米") << last;
+  EXPECT_EQ(step["road"].get<std::string>(), "");
 }
 
 // A bicycle in place of a walk needs a walk of 300 m or more, a station near
