@@ -390,7 +390,10 @@ TEST_F(GeoTest, TransitSegmentsWalkRideAndEndOnFoot) {
   ASSERT_EQ(segments.size(), 3u);
   // First: the walk to 西站, then 1路 with 2路 beside it (both serve 西站 to 中心站).
   EXPECT_EQ(segments[0]["walking"]["distance"], 56);
-  EXPECT_FALSE(segments[0]["walking"]["steps"].empty());
+  ASSERT_FALSE(segments[0]["walking"]["steps"].empty());
+  // Too short for the streets: straight there, told by its heading alone.
+  EXPECT_EQ(segments[0]["walking"]["steps"][0]["instruction"].get<std::string>(), "向南步行56米");
+  EXPECT_EQ(segments[0]["walking"]["steps"][0]["road"].get<std::string>(), "");
   Record lines = segments[0]["buslines"];
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["name"], "1路(西站--东站)");
