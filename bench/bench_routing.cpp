@@ -39,6 +39,8 @@ namespace {
 
 constexpr int kMinNodes = 25000;
 constexpr int kPairs = 200;
+// As the routing weighs the shortest way: a metre, and a tenth of one for each second of driving.
+constexpr double kShortestSecond = 0.1;
 
 struct City {
   fs::path dir;
@@ -110,12 +112,14 @@ Baseline baseline(bool shortest, bool walking) {
   for (auto n : package.nodes()) b.x.push_back(n.lon * east), b.y.push_back(n.lat * north);
   for (const auto& e : package.edges()) {
     bool along = walking ? e.foot : e.carForward, against = walking ? e.foot : e.carBackward;
-    double w = shortest || walking ? e.length : e.length / (e.speed / 3.6);
+    double w = walking    ? e.length
+               : shortest ? e.length + kShortestSecond * e.length / (e.speed / 3.6)
+                          : e.length / (e.speed / 3.6);
     if (along) boost::add_edge(e.source, e.target, w, b.graph);
     if (against) boost::add_edge(e.target, e.source, w, b.graph);
     if (!walking && (along || against)) maxSpeed = std::max(maxSpeed, e.speed / 3.6);
   }
-  b.scale = shortest || walking ? 1.0 : 1.0 / maxSpeed;
+  b.scale = walking ? 1.0 : shortest ? 1.0 + kShortestSecond / maxSpeed : 1.0 / maxSpeed;
   return b;
 }
 
@@ -233,11 +237,14 @@ auto leastOf(double& ms, Work work) {
 
 // Whether the best path of a reply weighs more than the baseline's.
 bool longer(const Kind& kind, const platform::base::Record& r, double weight) {
-  // Fastest weighs seconds, the others metres; the reply rounds each step to whole ones.
+  // Fastest weighs seconds, shortest metres and a little time, walking metres; the reply rounds each
+  // step to whole ones.
   double best = 0;
   if (!r["paths"].empty())
     for (const auto& step : r["paths"][0]["steps"])
-      best += kind.strategy == 0 ? step["duration"].get<double>() : step["distance"].get<double>();
+      best += kind.strategy == 0   ? step["duration"].get<double>()
+              : kind.strategy == 2 ? step["distance"].get<double>() + kShortestSecond * step["duration"].get<double>()
+                                   : step["distance"].get<double>();
   // (An end on the expressway has no walk to it, either way.)
   return weight < 1e18 &&
          (r["paths"].empty() || best > weight + 0.5 * static_cast<double>(r["paths"][0]["steps"].size()) + 1);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "server/bicycle_leg.h"
 #include "server/citydata/city.h"
@@ -37,9 +39,8 @@ struct SampleHomeOffice {
   double lon, lat;
 };
 // The citizen's home and office lie about 9 km apart, so that the quickest
-// transit plan between them changes once and its first walk is long enough
-// for a bicycle; the walker has neither, so the schedule's offer to set them
-// up shows for a real account.
+// transit plan between them changes once; the walker has neither, so the
+// schedule's offer to set them up shows for a real account.
 constexpr SampleHomeOffice kHomeOffice[] = {
     {6001, kCitizenId, "A", "湖西区", "古荡路", 120.1025, 30.2415},
     {6002, kCitizenId, "B", "禾中区", "建国路", 120.1800, 30.2890},
@@ -343,20 +344,27 @@ Record commonAddresses(Store& store, std::int64_t user) {
 }  // namespace
 
 std::optional<BicycleLeg> bicycleLeg(double fromLon, double fromLat, double toLon, double toLat) {
-  if (citydata::metres(fromLon, fromLat, toLon, toLat) < kBicycleMinWalk) return std::nullopt;
-  auto nearest = [](double lon, double lat) {
-    const citydata::Place* best = nullptr;
-    double bestDistance = kBicycleStationReach;
-    for (const auto& place : citydata::heshaPlaces()) {
-      if (place.category != "bicycle_rental") continue;
-      double d = citydata::metres(lon, lat, place.lon, place.lat);
-      if (d <= bestDistance) best = &place, bestDistance = d;
+  const double walk = citydata::metres(fromLon, fromLat, toLon, toLat);
+  if (walk < kBicycleMinWalk) return std::nullopt;
+  // A station beyond the end, or behind the start, is one only where the ride makes up for it.
+  std::vector<std::pair<const citydata::Place*, double>> starts, ends;  // with the walk to or from it
+  for (const auto& place : citydata::heshaPlaces()) {
+    if (place.category != "bicycle_rental") continue;
+    if (double d = citydata::metres(fromLon, fromLat, place.lon, place.lat); d <= kBicycleStationReach)
+      starts.push_back({&place, d});
+    if (double d = citydata::metres(place.lon, place.lat, toLon, toLat); d <= kBicycleStationReach)
+      ends.push_back({&place, d});
+  }
+  const citydata::Place *start = nullptr, *end = nullptr;
+  double best = walk / kBicycleWalkSpeed;
+  for (auto [a, toA] : starts)
+    for (auto [b, fromB] : ends) {
+      if (a == b) continue;
+      const double seconds =
+          (toA + fromB) / kBicycleWalkSpeed + citydata::metres(a->lon, a->lat, b->lon, b->lat) / kBicycleRideSpeed;
+      if (seconds < best) best = seconds, start = a, end = b;
     }
-    return best;
-  };
-  const auto* start = nearest(fromLon, fromLat);
-  const auto* end = nearest(toLon, toLat);
-  if (!start || !end || start == end) return std::nullopt;
+  if (!start) return std::nullopt;
   return BicycleLeg{start->lon, start->lat, end->lon, end->lat};
 }
 

@@ -30,6 +30,8 @@ constexpr double kAccessMetres = 1000;     // walk to or from a stop, straight l
 constexpr double kFarAccessMetres = 2500;  // the same when no plan walks less
 constexpr double kChangeMetres = 300;      // walk between stops of a change
 constexpr double kJoinSpeed = 5.0;         // m/s driving from an end to the road graph
+constexpr double kShortestSecond = 0.1;    // metres a second of driving weighs on the shortest way
+constexpr double kOffStreetStep = 20;      // metres: on foot, a straight way to an end this long is a step
 constexpr double kDetour = 1.25;           // walked metres per straight metre, for estimates
 constexpr double kSnapCell = 250;          // metres: the side of a cell of the snapping grid
 constexpr double kAtVertex = 1e-9;         // a point this near an end of its edge is at that end
@@ -98,7 +100,14 @@ struct StepOut {
   // Points at either end that join an asked end to the street rather than follow the street:
   // the step's heading is the street's.
   std::size_t joinFirst = 0, joinLast = 0;
+  bool offStreet = false;  // a straight walk along no street: told by its heading alone
 };
+
+// A straight walk along no street, as a step.
+StepOut offStreet(LonLat from, LonLat to) {
+  const double d = metres(from, to);
+  return {"", d, d / kWalkSpeed, false, {from, to}, 0, 0, true};
+}
 
 // A transit journey as the search finds it: its rides.
 struct Journey {
@@ -292,7 +301,8 @@ struct Routing::Impl {
   Mode car, foot;
   std::vector<XY> plane;  // per vertex
   double eastScale = 0, northScale = 0;
-  // Arc weights: seconds, seconds with tolls kept for when nothing else gets there, metres.
+  // Arc weights: seconds, seconds with tolls kept for when nothing else gets there, metres (with
+  // a little for the time, so that of equally short ways the quickest wins).
   Weighing carTime, carCheap, carLength, footLength;
   Landmarks carTimeMarks, carLengthMarks, footMarks;
   // Transit
@@ -333,8 +343,11 @@ struct Routing::Impl {
     carCheap = weigh(
         car, [](const RoadEdge& e) { return e.length / (e.speed / 3.6) + (e.toll ? 1e6 : 0); }, 1 / maxSpeed,
         &carTimeMarks);
+    // Shortest: metres, and of ways about as short the quickest, so that the shortest tab never
+    // shows a way as long as another tab's and slower (a street grid has many of one length).
     carLength = weigh(
-        car, [](const RoadEdge& e) { return e.length; }, 1, &carLengthMarks);
+        car, [](const RoadEdge& e) { return e.length + kShortestSecond * e.length / (e.speed / 3.6); },
+        1 + kShortestSecond / maxSpeed, &carLengthMarks);
     footLength = weigh(
         foot, [](const RoadEdge& e) { return e.length; }, 1, &footMarks);
     carTimeMarks = landmarks(car, carTime.weights);
@@ -961,18 +974,28 @@ struct Routing::Impl {
       out.back().points.push_back(pointAt(piece.edge, piece.to));
     }
     // Both ends at one point of the graph.
-    if (out.empty()) out.push_back({package.edges()[from.edge].name, 0, 0, false, {from.at, to.at}});
-    for (auto [end, joined, step] : {std::tuple{origin, from.at, &out.front()}, {destination, to.at, &out.back()}}) {
-      const double d = metres(end, joined);
+    const bool onePoint = out.empty();
+    if (onePoint) out.push_back({package.edges()[from.edge].name, 0, 0, false, {from.at, to.at}});
+    // On foot a straight way to an end of kOffStreetStep or more is a step of its own, told by
+    // its own heading: a walk that leaves the street through a block to a door says so. A
+    // shorter one, and a car's, belongs to the street's step, whose heading stays the street's.
+    const double startJoin = metres(origin, from.at), endJoin = metres(destination, to.at);
+    const bool ownStart = walking && startJoin >= kOffStreetStep, ownEnd = walking && endJoin >= kOffStreetStep;
+    for (auto [d, own, step] : {std::tuple{startJoin, ownStart, &out.front()}, {endJoin, ownEnd, &out.back()}}) {
+      if (own) continue;
       step->distance += d;
       step->duration += d / (walking ? kWalkSpeed : kJoinSpeed);
     }
     // A hair off the graph is on it: no point of its own.
     constexpr double kJoinedMetres = 0.01;
-    if (metres(origin, out.front().points.front()) > kJoinedMetres)
+    if (!ownStart && metres(origin, out.front().points.front()) > kJoinedMetres)
       out.front().points.insert(out.front().points.begin(), origin), out.front().joinFirst = 1;
-    if (metres(destination, out.back().points.back()) > kJoinedMetres)
+    if (!ownEnd && metres(destination, out.back().points.back()) > kJoinedMetres)
       out.back().points.push_back(destination), out.back().joinLast = 1;
+    // A walk that only touches the street on its way from one end to the other has no street step.
+    if (onePoint && (ownStart || ownEnd) && out.front().distance < 1) out.clear();
+    if (ownStart) out.insert(out.begin(), offStreet(origin, from.at));
+    if (ownEnd) out.push_back(offStreet(to.at, destination));
     return out;
   }
 
@@ -992,8 +1015,9 @@ struct Routing::Impl {
       }
       std::string road = s.road.empty() ? "无名道路" : s.road;
       if (tollDistance && s.toll) *tollDistance += s.distance;
-      list.push_back({{"instruction", fmt::format("沿{}向{}{}{}", road, orientation(heading), walking ? "步行" : "行驶",
-                                                  distanceText(s.distance))},
+      const std::string words =
+          fmt::format("向{}{}{}", orientation(heading), walking ? "步行" : "行驶", distanceText(s.distance));
+      list.push_back({{"instruction", s.offStreet ? words : fmt::format("沿{}{}", road, words)},
                       {"road", s.road},
                       {"orientation", orientation(heading)},
                       {"action", action},
@@ -1028,7 +1052,7 @@ struct Routing::Impl {
         if (auto path = astar(foot, *a, *b, footLength, footLength.weights))
           out.steps = steps(*path, *a, *b, from, to, true);
     }
-    if (out.steps.empty()) out.steps = {{"", straight, straight / kWalkSpeed, false, {from, to}}};
+    if (out.steps.empty()) out.steps = {offStreet(from, to)};
     return out;
   }
 

@@ -315,6 +315,39 @@ inline const std::string kCallsOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?
 </osm>
 )osm";
 
+// 无名站市: 东西街 runs east along 36.000 from 127.000 to 127.040; every
+// stop of 1路 and 3路 on it is an untagged node. 1路 (from 起点站, to 西湖站)
+// calls at 127.000, 127.010, 127.020 and 127.030; its way back lists the
+// platform 二号站 30 m north of 127.010. 一号公交总站, a bus-station node,
+// stands 70 m north of 1路's first stop, and 远处客运站 300 m north of its
+// last. 2路 runs from 别线站, 27 m east of 1路's third stop, to an untagged
+// node 1.1 km north of the street. 3路 starts at 127.040 beside 三号枢纽站, a
+// bus station drawn as an area, and ends at 1路's last stop.
+inline const std::string kNamelessStopsOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="36.000" lon="127.000"/>
+  <node id="2" lat="36.000" lon="127.010"/>
+  <node id="3" lat="36.000" lon="127.020"/>
+  <node id="4" lat="36.000" lon="127.030"/>
+  <node id="5" lat="36.010" lon="127.0203"/>
+  <node id="6" lat="36.000" lon="127.040"/>
+  <node id="51" lat="36.00063" lon="127.000"><tag k="amenity" v="bus_station"/><tag k="name" v="一号公交总站"/></node>
+  <node id="52" lat="36.0027" lon="127.030"><tag k="amenity" v="bus_station"/><tag k="name" v="远处客运站"/></node>
+  <node id="62" lat="36.00027" lon="127.010"><tag k="highway" v="bus_stop"/><tag k="public_transport" v="platform"/><tag k="name" v="二号站"/></node>
+  <node id="73" lat="36.000" lon="127.0203"><tag k="public_transport" v="stop_position"/><tag k="name" v="别线站"/></node>
+  <node id="81" lat="36.0003" lon="127.0397"/>
+  <node id="82" lat="36.0003" lon="127.0403"/>
+  <node id="83" lat="36.0007" lon="127.0403"/>
+  <node id="84" lat="36.0007" lon="127.0397"/>
+  <way id="801"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="73"/><nd ref="4"/><nd ref="6"/><tag k="highway" v="secondary"/><tag k="name" v="东西街"/></way>
+  <way id="802"><nd ref="81"/><nd ref="82"/><nd ref="83"/><nd ref="84"/><nd ref="81"/><tag k="amenity" v="bus_station"/><tag k="name" v="三号枢纽站"/></way>
+  <relation id="701"><member type="node" ref="1" role="stop"/><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="801" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1"/><tag k="from" v="起点站"/><tag k="to" v="西湖站"/></relation>
+  <relation id="702"><member type="node" ref="4" role="stop"/><member type="node" ref="62" role="platform"/><member type="node" ref="1" role="stop"/><member type="way" ref="801" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1"/><tag k="from" v="西湖站"/><tag k="to" v="起点站"/></relation>
+  <relation id="703"><member type="node" ref="73" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="801" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="2"/></relation>
+  <relation id="704"><member type="node" ref="6" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="801" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="3"/></relation>
+</osm>
+)osm";
+
 // 隧道市: the road tunnel 隧道 runs east under (125.000–125.030, 34.000);
 // 地面街 runs above it 89 m north from 125.000 to 125.020, joined to it by
 // 西街 and 东街. Apart from them, short ways of every form a way below

@@ -234,6 +234,46 @@ TEST_F(GeoTest, EndsJoinTheNearestPointOfTheConnectedStreets) {
 
 // A point on the map stands on the ground: it joins a street on the surface
 // rather than the tunnel below it, unless no way on the surface lies near.
+// The words of a walk tell the way drawn: a straight way of 20 m or more
+// between an end and the street is a step of its own, with its own heading
+// and metres; a shorter one belongs to the street's step, whose heading stays
+// the street's. On 北大街 (32.005), between 123.000 and 123.010.
+TEST_F(GeoTest, WalkingWordsTellTheWayDrawn) {
+  struct Case {
+    const char* label;
+    geo::LonLat from, to;
+    std::vector<std::string> instructions;
+  } cases[] = {
+      {"from mid-block to mid-block",
+       {123.002, 32.0046},
+       {123.008, 32.0041},
+       {"向北步行44米", "沿北大街向东步行566米", "向南步行100米"}},
+      {"a step off the street short of 20 m",
+       {123.002, 32.0049},
+       {123.008, 32.0041},
+       {"沿北大街向东步行577米", "向南步行100米"}},
+      {"both ends beside one point of the street",
+       {123.005, 32.0045},
+       {123.005, 32.0041},
+       {"向北步行56米", "向南步行100米"}},
+  };
+  for (const auto& c : cases) {
+    Record paths = service().walking({c.from, c.to, 0, "", -1})["route"]["paths"];
+    ASSERT_FALSE(paths.empty()) << c.label;
+    std::vector<std::string> instructions, roads;
+    for (const auto& step : paths[0]["steps"]) {
+      instructions.push_back(step["instruction"]);
+      roads.push_back(step["road"]);
+      // An off-street step draws the straight line it tells.
+      if (step["road"] != "") continue;
+      const auto line = geo::parsePolyline(step["polyline"].get<std::string>());
+      ASSERT_EQ(line.size(), 2u) << c.label;
+      EXPECT_NEAR(geo::metres(line[0], line[1]), step["distance"].get<double>(), 0.5) << c.label;
+    }
+    EXPECT_EQ(instructions, c.instructions) << c.label;
+  }
+}
+
 TEST(GeoRouteTest, EndsJoinTheSurfaceRatherThanATunnelBelow) {
   hesha::test::TempDir dir;
   writeFile(dir.path() / "surface.osm", hesha::test::geo::kSurfaceOsm);
@@ -350,7 +390,10 @@ TEST_F(GeoTest, TransitSegmentsWalkRideAndEndOnFoot) {
   ASSERT_EQ(segments.size(), 3u);
   // First: the walk to 西站, then 1路 with 2路 beside it (both serve 西站 to 中心站).
   EXPECT_EQ(segments[0]["walking"]["distance"], 56);
-  EXPECT_FALSE(segments[0]["walking"]["steps"].empty());
+  ASSERT_FALSE(segments[0]["walking"]["steps"].empty());
+  // Too short for the streets: straight there, told by its heading alone.
+  EXPECT_EQ(segments[0]["walking"]["steps"][0]["instruction"].get<std::string>(), "向南步行56米");
+  EXPECT_EQ(segments[0]["walking"]["steps"][0]["road"].get<std::string>(), "");
   Record lines = segments[0]["buslines"];
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["name"], "1路(西站--东站)");
@@ -879,13 +922,14 @@ TEST(CityPackTest, RouteMembersWithoutRolesAreStops) {
                  {R"(<member type="node" ref="2147483703" role="stop_exit_only"/>)", ""},
                  {platform, none},
                  {platformExit, none}})},
-      // The untagged node, 1 km on, is a stop of its own without a name.
+      // The untagged node, 1 km on, is a stop of its own, named by its street: the line's to
+      // names a stop it calls at already.
       {"an untagged node without a role among them",
        replaced({{stop, none},
                  {stopExit, none},
                  {R"(<member type="way" ref="30000001" role=""/>)",
                   R"(<member type="node" ref="2147483701" role=""/><member type="way" ref="30000001" role=""/>)"}}),
-       "人民广场,火车东站,"},
+       "人民广场,火车东站,解放路"},
   };
   for (const auto& c : cases) {
     hesha::test::TempDir dir;
@@ -984,6 +1028,32 @@ TEST(CityPackTest, EveryListedNodeIsAStopAndEveryCallIsKept) {
                              ride["departureStop"]["name"].get<std::string>(),
                              ride["arrivalStop"]["name"].get<std::string>(), ride["viaNum"].get<int>()));
   EXPECT_EQ(rides, (std::set<std::string>{"1路(西站--东客运站) 三站-四站 via 0", "2路(二站--四站) 三站-四站 via 0"}));
+}
+
+// A stop without a name of its own or of its platform takes one a rider can
+// read: the nearest named stop or platform of its line or station close by,
+// a terminus its line's from or to, else the street, else its line's call.
+TEST(CityPackTest, EveryStopHasANameARiderCanRead) {
+  hesha::test::TempDir dir;
+  writeFile(dir.path() / "nameless.osm", hesha::test::geo::kNamelessStopsOsm);
+  const fs::path p = dir.path() / "nameless.citypack";
+  citypack::buildPackage(dir.path() / "nameless.osm", p, {"wuming", "无名站市", "测试省", 1});
+  struct Case {
+    const char* stop;
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"n1", "一号公交总站", "a bus station 70 m away, before the line's from"},
+      {"n2", "二号站", "the platform of the line's other direction, 30 m away"},
+      {"n3", "东西街", "another line's stop 27 m away is not this line's: the street"},
+      {"n4", "西湖站", "the last call: the line's to; the station 300 m away is too far"},
+      {"n5", "2路第2站", "nothing named within reach"},
+      {"n6", "三号枢纽站", "a bus station drawn as an area, 55 m away"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scalar(p, fmt::format("SELECT name FROM stops WHERE uid = '{}'", c.stop)), c.name) << c.why;
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM stops WHERE name = ''"), "0");
+  EXPECT_EQ(scalar(p, "SELECT count(*) FROM lines WHERE origin = '' OR terminal = '' OR name LIKE '%(--%'"), "0");
 }
 
 // What the builder reads from tags: the specific access tag wins over the

@@ -133,6 +133,43 @@ TEST_F(HeshaRouteTest, SeveralWaysComeBestFirst) {
   EXPECT_GT(several, 20);
 }
 
+// The three driving tabs tell one way alike: a way two tabs show takes the
+// same time in both, and the shortest tab shows no way that another way as
+// short (to 5 m) beats by more than a minute: on a street grid many ways are
+// as short, and the tab shows the quickest of them. From 我的位置 (the
+// city centre) to 禾沙大学城 the shortest way once took 2.5 minutes longer
+// than a way a metre longer in the other tabs.
+TEST_F(HeshaRouteTest, OneWayTakesOneTimeWhateverTheTab) {
+  const geo::LonLat places[] = {
+      {120.1551, 30.2741},   placeNamed(service_, "禾沙大学城"), {120.12435, 30.24775},
+      {120.09095, 30.24489}, placeNamed(service_, "禾沙火车站"), placeNamed(service_, "湖滨自行车站")};
+  for (const auto& a : places)
+    for (const auto& b : places) {
+      if (geo::metres(a, b) < 1) continue;
+      const std::string label = fmt::format("from {},{} to {},{}", a.lon, a.lat, b.lon, b.lat);
+      std::map<std::string, std::pair<long, long>> ways;  // by its line: metres and seconds
+      std::vector<std::pair<long, long>> all;
+      std::optional<std::pair<long, long>> shortest;
+      for (int strategy : {2, 1, 0}) {
+        const Record paths = service_.driving({a, b, strategy, "禾沙市", -1})["route"]["paths"];
+        for (const auto& path : paths) {
+          const std::pair<long, long> figures{path["distance"], path["duration"]};
+          if (!shortest) shortest = figures;
+          all.push_back(figures);
+          std::string line;
+          for (const auto& step : path["steps"]) line += step["polyline"].get<std::string>() + ";";
+          auto [at, added] = ways.try_emplace(line, figures);
+          EXPECT_EQ(at->second, figures) << label << ": one way, two figures";
+        }
+      }
+      ASSERT_TRUE(shortest) << label;
+      for (auto [metres, seconds] : all)
+        EXPECT_FALSE(metres <= shortest->first + 5 && seconds + 60 < shortest->second)
+            << label << ": the shortest tab's " << shortest->first << " m in " << shortest->second << " s, another way "
+            << metres << " m in " << seconds << " s";
+    }
+}
+
 // The plan checks' view of one package of a service: its lines' hours and the service's walks.
 class Auditor {
  public:

@@ -4,13 +4,24 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/record.h"
@@ -117,11 +128,57 @@ TEST(ServeBuiltCityTest, APackageBuiltIntoAFolderIsServedFromIt) {
   EXPECT_TRUE(stopped.succeeded()) << stopped.describe();
 }
 
+// A helper call, given `outer` to return on a thread of its own: a helper that
+// lost its own bound fails the test here instead of hanging it. Past `outer`
+// the child's group is killed so that the call can return after all.
+ChildEnding withinOuterBound(pid_t pid, const std::function<ChildEnding()>& call, const char* fault,
+                             std::chrono::seconds outer = 30s) {
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::optional<ChildEnding> ending;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread helper([&call, outcome] {
+    ChildEnding ending = call();
+    std::lock_guard lock(outcome->mutex);
+    outcome->ending = std::move(ending);
+    outcome->returned.notify_all();
+  });
+  std::unique_lock lock(outcome->mutex);
+  auto done = [&] { return outcome->ending.has_value(); };
+  if (!outcome->returned.wait_for(lock, outer, done)) {
+    ADD_FAILURE() << "the helper was still waiting " << outer.count() << " s on: " << fault;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    if (!outcome->returned.wait_for(lock, 4 * outer, done)) {
+      std::fprintf(stderr, "the helper never returned: %s\n", fault);
+      std::_Exit(1);
+    }
+  }
+  lock.unlock();
+  helper.join();
+  return std::move(*outcome->ending);
+}
+
+// Whether a process (not a child of ours) has ended within `bound`; a killed one ends at once.
+bool endsWithin(pid_t pid, std::chrono::milliseconds bound) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  pollfd p{fd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, static_cast<int>(bound.count())) == 1;
+  ::close(fd);
+  return ended;
+}
+
 // A program that hangs or never starts fails the test that ran it, saying
 // which, rather than holding the suite until ctest gives up on it.
 TEST(ServeBuiltCityTest, AProgramThatNeverEndsOrNeverStartsFailsAndSaysSo) {
   hesha::test::TempDir dir;
-  ChildEnding serving = runChild({HESHA_CITYSIM_PROGRAM, "--port", "0", "--data", (dir.path() / "state").string()}, 300ms);
+  Child server({HESHA_CITYSIM_PROGRAM, "--port", "0", "--data", (dir.path() / "state").string()});
+  ASSERT_TRUE(server.started());
+  ChildEnding serving = withinOuterBound(
+      server.pid(), [&] { return server.wait(300ms); }, "it lost its own bound");
   EXPECT_TRUE(serving.started);
   EXPECT_TRUE(serving.timedOut);
   EXPECT_FALSE(serving.succeeded());
@@ -131,6 +188,52 @@ TEST(ServeBuiltCityTest, AProgramThatNeverEndsOrNeverStartsFailsAndSaysSo) {
   EXPECT_FALSE(absent.started);
   EXPECT_FALSE(absent.succeeded());
   EXPECT_EQ(absent.describe(), "the program never started");
+}
+
+// A child that ends while a process it started still holds its output ends
+// the reading there, well within its bound, and takes that process with it.
+TEST(ChildProcessTest, ReadingEndsWithTheChildThoughWhatItStartedHoldsItsOutput) {
+  Child shell({"/bin/sh", "-c", "sleep 600 & echo $!; echo started"});
+  ASSERT_TRUE(shell.started());
+  // The outer bound is well under the helper's own: reading on to that would fail here.
+  ChildEnding ended = withinOuterBound(
+      shell.pid(), [&] { return shell.wait(10min); }, "it reads on after the child ended");
+  EXPECT_TRUE(ended.succeeded()) << ended.describe();
+  EXPECT_NE(ended.output.find("started"), std::string::npos) << ended.output;
+  const pid_t sleeper = std::atoi(ended.output.c_str());
+  ASSERT_GT(sleeper, 0) << ended.output;
+  EXPECT_TRUE(endsWithin(sleeper, 10s)) << "what the child started outlived it";
+  ::kill(sleeper, SIGKILL);
+}
+
+// A child killed at its bound, or left running, is killed with its whole
+// process group: nothing it started is left behind.
+TEST(ChildProcessTest, AChildKilledTakesWhatItStartedWithIt) {
+  struct Case {
+    const char* label;
+    std::function<void(std::optional<Child>&)> end;
+  } cases[] = {
+      {"killed at its bound",
+       [](std::optional<Child>& child) {
+         ChildEnding ending = withinOuterBound(
+             child->pid(), [&] { return child->wait(300ms); }, "it lost its own bound");
+         EXPECT_TRUE(ending.timedOut) << ending.describe();
+       }},
+      {"left running", [](std::optional<Child>& child) { child.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::optional<Child> shell;
+    shell.emplace(std::vector<std::string>{"/bin/sh", "-c", "sleep 600 & echo $!; wait"});
+    ASSERT_TRUE(shell->started());
+    std::optional<std::string> line = shell->readLine(kBound);
+    ASSERT_TRUE(line);
+    const pid_t sleeper = std::atoi(line->c_str());
+    ASSERT_GT(sleeper, 0) << *line;
+    c.end(shell);
+    EXPECT_TRUE(endsWithin(sleeper, 10s)) << "what the child started outlived it";
+    ::kill(sleeper, SIGKILL);
+  }
 }
 
 }  // namespace

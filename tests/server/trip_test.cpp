@@ -32,6 +32,17 @@ class TripServerTest : public ClockedServerTest {
   Record addRoads(Client& app, const Record& roads) {
     return app.call("Hesha_Road_Add", {{"pubUserId", "1001"}, {"roadType", "D"}, {"ROADS_JSON", roads.dump()}});
   }
+  // The quickest plan of the citizen's commute, from home to the office at 09:00.
+  Record commuteAtNine() {
+    Client citizen = loggedIn(kCitizen, kCitizenPassword);
+    auto degrees = [](const Record& place, const char* key) { return std::stod(textOf(place, key)); };
+    Record home = places(citizen, "A")[0], office = places(citizen, "B")[0];
+    geo::GeoService service(defaultMapsDir(), 1, [this] { return now_.load(); });
+    geo::LonLat from{degrees(home, "geoLon"), degrees(home, "geoLat")};
+    geo::LonLat to{degrees(office, "geoLon"), degrees(office, "geoLat")};
+    EXPECT_NEAR(geo::metres(from, to), 9000, 500);
+    return service.transit({from, to, 0, "禾沙市", 9 * 60})["route"]["transits"][0];
+  }
   std::int64_t roadFavourites(std::int64_t user) {
     auto guard = sim_->store().lock();
     auto query = sim_->store().prepare("SELECT count(*) FROM favourites WHERE kind = 'road' AND user_id = ?1");
@@ -274,34 +285,52 @@ TEST_F(TripServerTest, SavedPlacesNeedANameAPlaceAndText) {
   EXPECT_EQ(roadFavourites(1001), before);
 }
 
-// The citizen's commute: the quickest plan changes once, and its first walk
-// has a bicycle ride through two stations of the package.
-TEST_F(TripServerTest, TheCommuteOffersABicycleForItsFirstWalk) {
-  Client citizen = loggedIn(kCitizen, kCitizenPassword);
-  auto degrees = [](const Record& place, const char* key) { return std::stod(textOf(place, key)); };
-  Record home = places(citizen, "A")[0], office = places(citizen, "B")[0];
-  geo::GeoService service(defaultMapsDir(), 1, [this] { return now_.load(); });
-  geo::LonLat from{degrees(home, "geoLon"), degrees(home, "geoLat")};
-  geo::LonLat to{degrees(office, "geoLon"), degrees(office, "geoLat")};
-  EXPECT_NEAR(geo::metres(from, to), 9000, 500);
-  Record plan = service.transit({from, to, 0, "禾沙市", -1})["route"]["transits"][0];
+// The citizen's commute at 09:00: the quickest plan changes once. A bicycle
+// stands in for one of its walks only where it saves time: the first walk's
+// stations lie behind its start and past its stop, so riding between them
+// walks further than the walk itself, and none is offered.
+TEST_F(TripServerTest, TheCommutesWalksOfferABicycleOnlyWhereItSavesTime) {
+  Record plan = commuteAtNine();
   EXPECT_EQ(plan["changes"], 1);
-  Record walk = plan["segments"][0]["walking"];
   auto text = [](const Record& v) { return fmt::format("{:f}", v.get<double>()); };
-  httplib::Params ask = {{"id", "0"}, {"mapApiType", "2"}};
-  ask.emplace("startPointLng", text(walk["origin"]["longitude"]));
-  ask.emplace("startPointLat", text(walk["origin"]["latitude"]));
-  ask.emplace("endPointLng", text(walk["destination"]["longitude"]));
-  ask.emplace("endPointLat", text(walk["destination"]["latitude"]));
-  Record reply = client().call("Hesha_BicyclePlan_Query", ask);
-  EXPECT_EQ(reply["id"], "0");
-  for (const char* key : {"startPoint", "startBicycle", "endBicycle", "endPoint"}) {
-    EXPECT_TRUE(reply[key]["lat"].is_number() && reply[key]["lng"].is_number()) << key << reply;
+  auto at = [](const Record& point) { return geo::LonLat{point["lng"].get<double>(), point["lat"].get<double>()}; };
+  int walks = 0;
+  for (const auto& segment : plan["segments"]) {
+    if (!segment.contains("walking")) continue;
+    const Record& walk = segment["walking"];
+    const std::string id = std::to_string(2 * walks++);
+    Record reply = client().call("Hesha_BicyclePlan_Query", {{"id", id},
+                                                             {"mapApiType", "2"},
+                                                             {"startPointLng", text(walk["origin"]["longitude"])},
+                                                             {"startPointLat", text(walk["origin"]["latitude"])},
+                                                             {"endPointLng", text(walk["destination"]["longitude"])},
+                                                             {"endPointLat", text(walk["destination"]["latitude"])}});
+    EXPECT_EQ(reply["id"], id);
+    if (id == "0")
+      EXPECT_TRUE(reply["startBicycle"].empty()) << "the first walk, " << walk["distance"] << " m: " << reply;
+    if (reply["startBicycle"].empty()) continue;
+    const double walked = geo::metres(at(reply["startPoint"]), at(reply["startBicycle"])) +
+                          geo::metres(at(reply["endBicycle"]), at(reply["endPoint"]));
+    EXPECT_LT(walked, walk["distance"].get<double>()) << "walk " << id << ": " << reply;
   }
-  EXPECT_NE(reply["startBicycle"], reply["endBicycle"]);
+  EXPECT_GE(walks, 2);
 }
 
-TEST_F(TripServerTest, BicycleRidesNeedALongWalkAndStationsAtBothEnds) {
+// The commute's last walk leaves 秋涛路 at the stop and crosses the block
+// westward to the office: its words say so rather than walking on along
+// the street.
+TEST_F(TripServerTest, TheCommutesLastWalkTellsTheWayItIsDrawn) {
+  Record plan = commuteAtNine();
+  const Record& last = plan["segments"].back();
+  ASSERT_TRUE(last["buslines"].empty()) << plan;
+  const Record& step = last["walking"]["steps"].back();
+  EXPECT_EQ(step["instruction"].get<std::string>(), "向西步行480米") << last;
+  EXPECT_EQ(step["road"].get<std::string>(), "");
+}
+
+// A bicycle in place of a walk needs a walk of 300 m or more, a station near
+// each end, and a ride that saves time on the walk.
+TEST_F(TripServerTest, BicycleRidesNeedALongWalkAndStationsAtBothEndsAndSaveTime) {
   // 市民中心自行车站 120.1558,30.2745; 湖滨自行车站 120.1660,30.2600.
   struct Case {
     const char* name;
@@ -312,6 +341,8 @@ TEST_F(TripServerTest, BicycleRidesNeedALongWalkAndStationsAtBothEnds) {
       {"a walk under 300 m", "120.155500", "30.274000", "120.157500", "30.274000", false},
       {"no station near the end", "120.155500", "30.274000", "121.500000", "31.500000", false},
       {"unreadable", "east", "30.274000", "120.166500", "30.260500", false},
+      // 513 m; the stations nearest its ends lie behind its start and past its end: 871 m on foot.
+      {"stations that make the walk longer", "120.121000", "30.253000", "120.118800", "30.257200", false},
   };
   for (const auto& c : cases) {
     Record reply = client().call("Hesha_BicyclePlan_Query", {{"id", "4"},
@@ -323,6 +354,12 @@ TEST_F(TripServerTest, BicycleRidesNeedALongWalkAndStationsAtBothEnds) {
     EXPECT_EQ(!reply["startBicycle"].empty(), c.ride) << c.name << reply;
     if (!c.ride) {
       EXPECT_FALSE(reply.contains("endBicycle")) << c.name;
+    } else {
+      auto at = [](const Record& point) { return geo::LonLat{point["lng"].get<double>(), point["lat"].get<double>()}; };
+      EXPECT_LT(geo::metres(at(reply["startPoint"]), at(reply["startBicycle"])) +
+                    geo::metres(at(reply["endBicycle"]), at(reply["endPoint"])),
+                geo::metres(at(reply["startPoint"]), at(reply["endPoint"])))
+          << c.name << ": the ride walks less than the walk";
     }
   }
   EXPECT_FALSE(bicycleLeg(120.1, 30.2, 120.1, 30.2)) << "no walk at all";

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
@@ -321,6 +323,7 @@ class Collector : public osmium::handler::Handler {
     if (node.tags().empty() || !node.location().valid()) return;
     Point at{node.location().lon(), node.location().lat()};
     if (const char* name = tagOf(node.tags(), "name"); *name) names_[node.id()] = name;
+    addStation(node.tags(), at);
     std::string_view transport = tagOf(node.tags(), "public_transport");
     if (transport == "stop_position") {
       stopKinds_[node.id()] = StopKind::Stop;
@@ -417,6 +420,7 @@ class Collector : public osmium::handler::Handler {
       }
     if (auto category = categoryOf(tags); category && kind != "water")
       addPlace(type, id, tags, *category, centroid(polygons.front().outer));
+    addStation(tags, centroid(polygons.front().outer));
   }
 
   void relation(const osmium::Relation& relation) {
@@ -492,8 +496,18 @@ class Collector : public osmium::handler::Handler {
   // Nodes tagged as a stop position or as a platform (a bus_stop counts as one).
   enum class StopKind { Stop, Platform };
   std::unordered_map<std::int64_t, StopKind> stopKinds_;
+  // Named bus and public transport stations (nodes, and areas at their middle): what a
+  // nameless stop beside one is called.
+  std::vector<std::pair<std::string, Point>> stations_;
 
  private:
+  void addStation(const osmium::TagList& tags, Point at) {
+    const char* name = tagOf(tags, "name");
+    if (*name && (std::string_view(tagOf(tags, "amenity")) == "bus_station" ||
+                  std::string_view(tagOf(tags, "public_transport")) == "station"))
+      stations_.push_back({name, at});
+  }
+
   static int onewayOf(const osmium::TagList& tags, std::string_view highway) {
     std::string_view v = tagOf(tags, "oneway");
     if (isYes(v)) return 1;
@@ -645,6 +659,93 @@ struct Graph {
 // so is a loop ending where it began.
 constexpr double kPlatformReach = 60;  // metres from a platform to its stop position
 
+// A stop always has a name a rider can read. One with no name of its own nor
+// of its platform takes the first of: the nearest named stop or platform of a
+// line calling there (both directions: the lines of its ref) or named station
+// within kNamedNearby; at a line's first or last call, the line's from or to
+// when no other call of it bears that name; the nearest named street within
+// kStreetReach; else the line's ref and the call's number ("7路第3站").
+constexpr double kNamedNearby = 100;  // metres: a terminus's bus station often stands apart from the bus
+constexpr double kStreetReach = 150;
+
+// Metres from a point to a stretch between two others, in a plane local to the point.
+double metresToStretch(Point p, Point a, Point b) {
+  const double east = metres(p.lon, p.lat, p.lon + 0.001, p.lat) / 0.001,
+               north = metres(p.lon, p.lat, p.lon, p.lat + 0.001) / 0.001;
+  const double ax = (a.lon - p.lon) * east, ay = (a.lat - p.lat) * north;
+  const double bx = (b.lon - p.lon) * east, by = (b.lat - p.lat) * north;
+  const double dx = bx - ax, dy = by - ay, length = dx * dx + dy * dy;
+  const double t = length > 0 ? std::clamp(-(ax * dx + ay * dy) / length, 0.0, 1.0) : 0;
+  return std::hypot(ax + t * dx, ay + t * dy);
+}
+
+void nameStops(Collector& c, const std::map<std::string, StopPlace>& members) {
+  std::map<std::string, std::vector<const StopPlace*>> namedOf;  // by ref: the named members of its lines
+  std::map<std::string, std::set<std::string>> refsAt;           // by stop: the refs of the lines calling there
+  for (const auto& line : c.lines_) {
+    for (const auto& m : line.members)
+      if (auto it = members.find(m.key()); it != members.end() && !it->second.name.empty())
+        namedOf[line.ref].push_back(&it->second);
+    for (const auto& key : line.stops) refsAt[key].insert(line.ref);
+  }
+  auto nameless = [&](const std::string& key) { return c.stopPlaces_.at(key).name.empty(); };
+
+  for (auto& entry : c.stopPlaces_) {
+    const std::string& key = entry.first;
+    StopPlace& place = entry.second;
+    if (!place.name.empty()) continue;
+    double best = kNamedNearby;
+    auto consider = [&](const std::string& name, Point at) {
+      if (double d = metres(place.at.lon, place.at.lat, at.lon, at.lat); d < best) best = d, place.name = name;
+    };
+    for (const auto& ref : refsAt[key])
+      for (const StopPlace* named : namedOf[ref]) consider(named->name, named->at);
+    for (const auto& [name, at] : c.stations_) consider(name, at);
+  }
+
+  for (const auto& line : c.lines_) {
+    if (line.stops.empty()) continue;
+    for (const auto& [key, end] :
+         {std::pair{&line.stops.front(), &line.origin}, {&line.stops.back(), &line.terminal}}) {
+      if (end->empty() || !nameless(*key)) continue;
+      const std::string& name = *end;
+      if (std::none_of(line.stops.begin(), line.stops.end(),
+                       [&](const std::string& k) { return c.stopPlaces_.at(k).name == name; }))
+        c.stopPlaces_.at(*key).name = name;
+    }
+  }
+
+  std::vector<std::pair<const Collector::RoadWay*, Box>> streets;
+  for (const auto& road : c.roads_) {
+    if (road.name.empty()) continue;
+    Box box;
+    for (std::size_t i = 0; i < road.points.size(); ++i)
+      if (road.nodes[i] != kMissing) box.add(road.points[i]);
+    streets.push_back({&road, box});
+  }
+  for (auto& [key, place] : c.stopPlaces_) {
+    if (!place.name.empty()) continue;
+    // Degrees beyond which a street's box lies out of reach.
+    const double north = kStreetReach / 110000,
+                 east = north / std::max(0.01, std::cos(place.at.lat * std::numbers::pi / 180));
+    double best = kStreetReach;
+    for (const auto& [road, box] : streets) {
+      if (place.at.lon < box.minLon - east || place.at.lon > box.maxLon + east || place.at.lat < box.minLat - north ||
+          place.at.lat > box.maxLat + north)
+        continue;
+      for (std::size_t i = 1; i < road->points.size(); ++i)
+        if (road->nodes[i - 1] != kMissing && road->nodes[i] != kMissing)
+          if (double d = metresToStretch(place.at, road->points[i - 1], road->points[i]); d < best)
+            best = d, place.name = road->name;
+    }
+  }
+  for (const auto& line : c.lines_) {
+    const std::string ref = line.ref.ends_with("路") || line.ref.empty() ? line.ref : line.ref + "路";
+    for (std::size_t k = 0; k < line.stops.size(); ++k)
+      if (nameless(line.stops[k])) c.stopPlaces_.at(line.stops[k]).name = fmt::format("{}第{}站", ref, k + 1);
+  }
+}
+
 template <typename PlaceOf>
 void resolveStops(Collector& c, PlaceOf placeOf) {
   // A node tagged as neither is a stop position when it lies on a road, else a platform.
@@ -714,6 +815,7 @@ void resolveStops(Collector& c, PlaceOf placeOf) {
       line.stops.push_back(key);
     }
   }
+  nameStops(c, places);
 }
 
 void read(const std::filesystem::path& in, Collector& collector) {
