@@ -96,7 +96,9 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // (none here).
   virtual std::shared_ptr<platform::map::Annotation> routeCallout() const { return nullptr; }
   // Stands the card open over a route clear of the pins on its point and of
-  // the line and the other pins: above it, below it, or moved sideways.
+  // the line and the other pins: above it, below it, or moved sideways; but
+  // never where the map must zoom far out to show it beside the route (it
+  // then covers some of the route rather than shrink it to a speck).
   // others: what the fit shows besides the card, with its padding.
   void placeCard(const platform::map::Annotation& card,
                  const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,

@@ -133,6 +133,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "702-around-me-card",
       "703-around-me-fallback",
       "704-around-me-route",
+      "705-around-me-petrol-route",
       "720-bicycle-map",
       "721-bicycle-card",
       "722-bicycle-moved",
