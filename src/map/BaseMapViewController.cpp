@@ -380,6 +380,15 @@ void BaseMapViewController::revealCallout(platform::map::AnnotationView& view) {
   const Rect bubble = callout->convert(callout->bounds(), GMapView.get());
   const double left = std::min(pin.minX(), bubble.minX()), right = std::max(pin.maxX(), bubble.maxX());
   const double top = std::min(pin.minY(), bubble.minY()), bottom = std::max(pin.maxY(), bubble.maxY());
+  revealMapRect({left, top, right - left, bottom - top});
+}
+
+void BaseMapViewController::revealAnnotationView(platform::map::AnnotationView& view) {
+  if (GMapView) revealMapRect(view.convert(view.bounds(), GMapView.get()));
+}
+
+void BaseMapViewController::revealMapRect(const Rect& shown) {
+  const double left = shown.minX(), right = shown.maxX(), top = shown.minY(), bottom = shown.maxY();
   const Rect seen = visibleMapArea().insetBy(kFitMargin, kFitMargin);
   // The least move that brings both edges in; the left and top ones win when it is larger than the part seen.
   auto shift = [](double low, double high, double from, double to) {

@@ -107,6 +107,10 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // Moves the map, animated, just so far that the view's callout and the pin
   // show whole in the part of the map the user sees.
   void revealCallout(platform::map::AnnotationView& view);
+  // The same for the view itself (a pin that carries its own bubble).
+  void revealAnnotationView(platform::map::AnnotationView& view);
+  // The same for a rect in the map view's points.
+  void revealMapRect(const platform::base::Rect& shown);
 
   // ---- map delegate ----
   std::shared_ptr<platform::map::OverlayView> viewForOverlay(

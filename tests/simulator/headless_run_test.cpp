@@ -112,6 +112,8 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "604-parking-list",
       "605-parking-route",
       "606-parking-from-favourite",
+      "607-parking-pick",
+      "608-parking-pick-used",
       "610-taxi",
       "611-taxi-picked",
       "612-taxi-callout",
