@@ -333,6 +333,33 @@ std::vector<TourStep> parkingAndTaxi() {
          map->GMapView->waitForTiles();
          return true;
        }},
+      // A finger on the bare map near its right side: the pick's bubble shows whole.
+      {"607-parking-pick", false,
+       [](T& t) {
+         auto map = as<ParkingViewController>(t.frontScreen());
+         if (!map) return false;
+         const auto b = map->GMapView->bounds();
+         t.act();
+         t.finger().tap(map->GMapView->convert(platform::base::Point{b.maxX() - 14, b.midY() + 60}, nullptr));
+         t.settle(1);
+         map->GMapView->waitForTiles();
+         return map->pickPin() && map->pickMode();
+       }},
+      // Then a finger on a car park's pin uses the pick: the car parks around the picked point.
+      {"608-parking-pick-used", false,
+       [](T& t) {
+         auto map = as<ParkingViewController>(t.frontScreen());
+         if (!map) return false;
+         std::shared_ptr<platform::map::AnnotationView> pinView;
+         for (const auto& pin : map->carParkPins())
+           if (auto view = map->GMapView->viewForAnnotation(pin.get()); !pinView && view && view->window())
+             pinView = view;
+         if (!t.tap(pinView)) return false;
+         if (!t.settleUntil([&map] { return !map->pickMode() && parkingShown(map); })) return false;
+         t.settle(0.5);
+         map->GMapView->waitForTiles();
+         return true;
+       }},
       // Taxi points: after the load alert and the first fix, then at a tapped and confirmed point.
       {"610-taxi", true,
        [](T& t) {

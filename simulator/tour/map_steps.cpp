@@ -128,6 +128,24 @@ bool servicePointsOf(TourDriver& t, const std::string& screenClass, int category
          (t.settle(0.5), map->GMapView->waitForTiles(), true);
 }
 
+bool servicePointCard(TourDriver& t, const std::string& name) {
+  auto map = as<ServicePointMapViewController>(t.frontScreen());
+  if (!map) return false;
+  for (const auto& a : map->GMapView->annotations()) {
+    auto pin = std::dynamic_pointer_cast<BasicMapAnnotation>(a);
+    if (!pin || pin->tag() < 0 || std::size_t(pin->tag()) >= map->points().size() ||
+        platform::base::textOf(map->points()[std::size_t(pin->tag())], "_name") != name)
+      continue;
+    t.act();
+    map->GMapView->selectAnnotation(pin, true);
+    if (!map->callout()) return false;
+    t.settle(0.5);
+    map->GMapView->waitForTiles();
+    return true;
+  }
+  return false;
+}
+
 bool firstServicePointCard(TourDriver& t) {
   auto map = as<ServicePointMapViewController>(t.frontScreen());
   t.act();

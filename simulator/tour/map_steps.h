@@ -28,6 +28,8 @@ std::shared_ptr<BusinMap> lineInMapScreen();
 bool servicePointsOf(TourDriver& t, const std::string& screenClass, int categoryTag);
 // Its first point's card.
 bool firstServicePointCard(TourDriver& t);
+// The card of its point of that name.
+bool servicePointCard(TourDriver& t, const std::string& name);
 // The walk from the position to the point whose card is open (else the first point's).
 bool servicePointRoute(TourDriver& t);
 // A search's pins are on the map and its overlay has gone.

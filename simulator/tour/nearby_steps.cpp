@@ -68,7 +68,8 @@ bool parcelPage(TourDriver& t, const std::string& page, const std::string& title
 
 }  // namespace
 
-// Around Me: the petrol stations, a card, and hospitals from the places around.
+// Around Me: the petrol stations, a card, hospitals from the places around and the walk to one; a petrol
+// station's walk.
 std::vector<TourStep> aroundMe() {
   using T = TourDriver;
   return {
@@ -88,6 +89,12 @@ std::vector<TourStep> aroundMe() {
          return platform::base::textOf(map->points().front(), "_name").find("医院") != std::string::npos;
        }},
       {"704-around-me-route", false, [](T& t) { return servicePointRoute(t); }},
+      // Afresh: a petrol station's card and the walk to it.
+      {"705-around-me-petrol-route", true,
+       [](T& t) {
+         return servicePointsOf(t, ConvenienceViewController::kClassName, 102) && servicePointCard(t, "中山路加油站") &&
+                servicePointRoute(t);
+       }},
   };
 }
 

@@ -62,7 +62,8 @@ void EditUserInforViewController::viewDidLoad() {
 
 void EditUserInforViewController::makeValueViews() {
   const Color valueColor = UICustomColor::hexStringToColor("636363", 1);
-  m_pLoginNameLab = platform::ui::makeView<platform::ui::Label>({90, 0, 200, kRowHeight});
+  // Read only, but its value starts where the two fields' values do.
+  m_pLoginNameLab = platform::ui::makeView<platform::ui::Label>({kValueX, 0, 200, kRowHeight});
   m_pLoginNameLab->setTag(kLoginNameTag);
   m_pLoginNameLab->setBackgroundColor(Color::clear());
   m_pLoginNameLab->setFont(platform::render::Font::system(18));
@@ -71,7 +72,7 @@ void EditUserInforViewController::makeValueViews() {
 
   auto weak = weakAs<EditUserInforViewController>();
   auto makeField = [&](int tag, const std::optional<std::string>& stored) {
-    auto field = platform::ui::makeView<platform::ui::TextField>({100, 11, 200, 30});
+    auto field = platform::ui::makeView<platform::ui::TextField>({kValueX, 11, 200, 30});
     field->setTag(tag);
     field->setBackgroundColor(Color::clear());
     field->setFont(platform::render::Font::system(18));

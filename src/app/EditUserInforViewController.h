@@ -33,6 +33,8 @@ class EditUserInforViewController : public BasicViewController,
                                     public DragBackGuard {
  public:
   static constexpr double kRowHeight = 49;
+  // Where every row's value starts, clear of the longest caption.
+  static constexpr double kValueX = 100;
   // Tags of the value views: the login name label and the two fields (2222 + row).
   static constexpr int kLoginNameTag = 1111;
   static constexpr int kPhoneTag = 2223;

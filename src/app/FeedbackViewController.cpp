@@ -1,8 +1,10 @@
 #include "src/app/FeedbackViewController.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/base/color.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
@@ -44,6 +46,9 @@ constexpr FeedbackType kTypes[] = {
 };
 // Where the last type's label ends: the form's right margin.
 constexpr double kTypesRight = 305;
+// The names' size, and the least one they shrink to together.
+constexpr double kTypeFontSize = 13;
+constexpr double kTypeFontLeast = 9;
 
 std::optional<std::string> storedLoginEmail() {
   auto stored = LocalCfg::getUserLoginEmail();
@@ -111,20 +116,31 @@ void FeedbackViewController::createRadioButton() {
       scrollView ? std::static_pointer_cast<platform::ui::View>(scrollView) : view();
   auto caption = platform::ui::makeView<platform::ui::Label>({15, 10, 80, 30});
   caption->setText(localized("Type:"));
+  // As the interface file's captions below it.
+  caption->setFont(platform::render::Font::system(15));
   caption->setTextColor(kAppBlue);
   caption->setBackgroundColor(Color::clear());
   area->addSubview(caption);
+  // Each name stands in the gap between its button and the next, never
+  // under a button. The three share one size, the largest at which each fits
+  // its gap; past the least size a long one ends in an ellipsis.
+  auto gapOf = [](unsigned index) {
+    const double left = kTypes[index].buttonX + RadioButton::kSize;
+    const double right = index + 1 < std::size(kTypes) ? kTypes[index + 1].buttonX : kTypesRight;
+    return std::pair{left, right - left};
+  };
+  double size = kTypeFontSize;
+  for (unsigned index = 0; index < std::size(kTypes); ++index)
+    while (size > kTypeFontLeast &&
+           platform::render::measureText(localized(kTypes[index].label), platform::render::Font::system(size)).width >
+               gapOf(index).second)
+      size -= 0.5;
   for (unsigned index = 0; index < std::size(kTypes); ++index) {
     const auto& type = kTypes[index];
-    // Each name stands in the gap between its button and the next, never
-    // under a button; a long one shrinks, then ends in an ellipsis.
-    const double left = type.buttonX + RadioButton::kSize;
-    const double right = index + 1 < std::size(kTypes) ? kTypes[index + 1].buttonX : kTypesRight;
-    auto label = platform::ui::makeView<platform::ui::Label>({left, 10, right - left, 30});
+    const auto [left, width] = gapOf(index);
+    auto label = platform::ui::makeView<platform::ui::Label>({left, 10, width, 30});
     label->setText(localized(type.label));
-    label->setFont(platform::render::Font::system(13));
-    label->setAdjustsFontSizeToFitWidth(true);
-    label->setMinimumScaleFactor(0.7);
+    label->setFont(platform::render::Font::system(size));
     label->setBackgroundColor(Color::clear());
     area->addSubview(label);
     auto radio = RadioButton::initWithGroupId(kRadioGroup, index);

@@ -257,8 +257,21 @@ void LauncherView::addBusCollectionPage() {
   if (!busCollection_) return;
   auto stripView = busCollection_->view();
   stripView->setFrame({{10, 155}, {300, 126}});
+  // The strip writes in white, for the home's weather card: here it gets a
+  // ground of the card's deeper teal under it, not the grid's pale one.
+  if (!stripBand_) {
+    stripBand_ = std::make_shared<ui::View>();
+    stripBand_->setBackgroundColor(kStripGround);
+    stripBand_->setCornerRadius(6);
+  }
+  // As far down as the strip's lines go, short of the tiles below the band.
+  const auto strip = stripView->frame();
+  stripBand_->setFrame(
+      {strip.x(), strip.y(), strip.width(), kBannerHeight + kStripHeight - kStripGroundGap - strip.y()});
+  scrollView_->addSubview(stripBand_);
   scrollView_->addSubview(stripView);
   stripView->setHidden(true);
+  stripBand_->setHidden(true);
   // A recogniser that triggers nothing: it only lets a tap on the strip's
   // list close an open side menu first (see the touch filter).
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
@@ -278,7 +291,9 @@ void LauncherView::busCollectionOption() {
 }
 
 void LauncherView::isShowBusUI() {
-  if (busCollection_ && busCollection_->isViewLoaded()) busCollection_->view()->setHidden(!showsBusStrip());
+  const bool shows = showsBusStrip();
+  if (busCollection_ && busCollection_->isViewLoaded()) busCollection_->view()->setHidden(!shows);
+  if (stripBand_) stripBand_->setHidden(!shows);
 }
 
 void LauncherView::refreshData() {

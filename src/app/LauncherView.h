@@ -58,6 +58,9 @@ class LauncherView : public platform::ui::View,
 
   static constexpr double kBannerHeight = 145;
   static constexpr double kStripHeight = 126;
+  // Under the favourites strip's white texts, ending this far above the tiles.
+  static constexpr platform::base::Color kStripGround{14 / 255.0, 124 / 255.0, 114 / 255.0, 1};
+  static constexpr double kStripGroundGap = 6;
   static constexpr double kHoldSeconds = 1.0;
   static constexpr double kPulseSeconds = 0.05;
   static constexpr double kLayoutSeconds = 0.3;
@@ -182,4 +185,6 @@ class LauncherView : public platform::ui::View,
   std::shared_ptr<AdvertisementViewController> advertisement_;
   std::shared_ptr<platform::ui::ViewController> busCollection_;
   std::shared_ptr<platform::ui::View> busCollectionOption_;
+  // The ground under the strip.
+  std::shared_ptr<platform::ui::View> stripBand_;
 };

@@ -29,6 +29,7 @@
 #include "src/Utility/Customm/Widgets/ViewMakers.h"
 #include "src/app/MessageBoxCell.h"
 #include "src/app/PushJump.h"
+#include "src/app/UserCenterForms.h"
 
 using platform::base::Color;
 using platform::base::Record;
@@ -107,6 +108,8 @@ MessageBoxViewController::~MessageBoxViewController() = default;
 void MessageBoxViewController::viewDidLoad() {
   BasicViewController::viewDidLoad();
   view()->setBackgroundColor(kPageGrey);
+  // The interface file's note is written as its localisation key.
+  usercenter::localizeTree(view());
   initNav();
   initList();
   addLoading();
@@ -314,8 +317,9 @@ void MessageBoxViewController::clearnAllMsg() {
   isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
   showEmptyNote();
-  // The rows may already be gone, or never were: the tap still gets its answer.
-  showTextOnly(*this, AlertText::key(stored.empty() ? "No messages yet." : "All messages cleared."));
+  // A box that had nothing to clear already says so at its centre: a second
+  // "No messages yet." would only stand over the first.
+  if (!stored.empty()) showTextOnly(*this, AlertText::key("All messages cleared."));
 }
 
 // ---- table ----

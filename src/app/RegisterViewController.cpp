@@ -115,6 +115,9 @@ std::shared_ptr<platform::ui::TableViewCell> RegisterViewController::cellForRowA
   if (!cell) {
     cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, kCellIdentifier);
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
+    // A field is as high as its row: held within the content, a white one
+    // leaves the row's separator showing, as the plain ones do.
+    cell->contentView()->setClipsToBounds(true);
   }
   const FormRow& row = formRow(indexPath);
   cell->textLabel()->setText(row.caption);

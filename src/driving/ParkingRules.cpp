@@ -143,9 +143,11 @@ std::string cardText(const CardFields& f) {
   if (!showsSpaces(f.freeSpaces))
     return part(" ", "Title: ", f.title, "\n") + part(" ", "Address: ", f.address, "\n") +
            part(" ", "Distance: ", f.distance, "\n ");
+  // The figures' joint goes with the labels' language: "，" after "距离：".
+  const std::string joint = localized(kFiguresJoint);
   return part(" ", "Title: ", f.title, "\n") + part(" ", "Address: ", f.address, "\n") +
-         part(" ", "Distance: ", f.distance, ",") + part("  ", "Total spaces: ", f.total, ",") +
-         part("  ", "Avai. spaces: ", f.freeSpaces, "\n");
+         part(" ", "Distance: ", f.distance, "") + joint + part("", "Total spaces: ", f.total, "") + joint +
+         part("", "Avai. spaces: ", f.freeSpaces, "\n");
 }
 
 std::optional<Coordinate> locationOf(const std::string& lonLat) {

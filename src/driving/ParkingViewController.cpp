@@ -566,7 +566,11 @@ void ParkingViewController::addToConfirm(Coordinate point) {
   if (toConfirm && GMapView) GMapView->removeAnnotation(toConfirm);
   toConfirm = std::make_shared<BasicMapAnnotation>(point.latitude, point.longitude);
   m_iClickOrSearch = 0;
-  if (GMapView) GMapView->addAnnotation(toConfirm);
+  if (!GMapView) return;
+  GMapView->addAnnotation(toConfirm);
+  // Its bubble stands above the point and reaches past it on both sides: a
+  // point picked near an edge of the map brings the map along to show it whole.
+  if (auto pinView = GMapView->viewForAnnotation(toConfirm.get())) revealAnnotationView(*pinView);
 }
 
 std::shared_ptr<platform::map::AnnotationView> ParkingViewController::viewForAnnotation(
@@ -587,9 +591,9 @@ std::shared_ptr<platform::map::AnnotationView> ParkingViewController::viewForAnn
 
 void ParkingViewController::didSelectAnnotationView(platform::map::MapView&, platform::map::AnnotationView& view) {
   const auto& annotation = view.annotation();
-  if (annotation && annotation == toConfirm) {
-    // Only the pick pin uses the pick, and only once.
-    if (m_iClickOrSearch != 0 || confirmNotAdded) return;
+  if (m_iClickOrSearch == 0) {
+    // While a pick waits, any pin selected uses it, once: the car parks around the picked point.
+    if (confirmNotAdded || !toConfirm) return;
     setFieldText(kTappedLocation);
     if (GMapView) GMapView->removeAnnotation(toConfirm);
     toConfirm.reset();

@@ -1,7 +1,8 @@
 #pragma once
 // The parking tile's map (tile 105): the car parks around one point as pins
 // coloured by their live free spaces. The point is the user's position, a
-// point tapped on the map and confirmed on its pick pin, a favourite car park
+// point tapped on the map and confirmed by selecting a pin (its pick pin, or a
+// car park's: while a pick waits, a car-park pin opens no card), a favourite car park
 // ("fromParkingFav,<lat>,<lon>,<name>,") or a point handed over by a driving
 // plan ("fromParkingLocationSearch,<lat>,<lon>,<name>,"). Car parks come from
 // the map-cloud parking table; where it has none, from an around search of

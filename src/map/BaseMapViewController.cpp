@@ -1,6 +1,7 @@
 #include "src/map/BaseMapViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/render/image.h"
@@ -42,6 +43,8 @@ Point routePinOffset(const std::string& image, double height) {
 
 // The room left between a card over a route and the pins on its own point.
 constexpr double kCardGap = 2;
+// How much smaller than at best the card may make the route when it stands clear of it.
+constexpr double kCardZoomOut = 2;
 
 // The points of a drawn line, whatever kind of overlay carries it.
 const std::vector<platform::map::MapPoint>* linePoints(const platform::map::Overlay& overlay) {
@@ -289,21 +292,26 @@ void BaseMapViewController::placeCard(const platform::map::Annotation& card,
       down = std::max(down, reach->bottom);
     }
   }
-  // How many of the line's segments and the other pins a card standing so
-  // covers once the map fits it with everything else (others).
   const Rect map = GMapView->bounds();
   struct Stand {
     bool below;
     double shift;
   };
   auto stand = [&](const Stand& how) { bubble->standClear((how.below ? down : up) + kCardGap, how.below, how.shift); };
-  auto covered = [&](const Stand& how) {
+  // How many of the line's segments and the other pins a card standing so
+  // covers once the map fits it with everything else (others), and the map
+  // points per screen point of that fit (the larger, the smaller the route).
+  struct Outcome {
+    int covered = 0;
+    double perPoint = HUGE_VAL;
+  };
+  auto outcome = [&](const Stand& how) {
     stand(how);
     auto all = others;
     const auto anchor = platform::map::mapPointForCoordinate(card.coordinate());
     all.push_back({anchor, reachOf(bubble->bounds().size, bubble->centerOffset())});
     const auto rect = GMapView->mapRectThatFits(all, padding);
-    if (rect.size.width <= 0 || map.width() <= 0) return 0;
+    if (rect.size.width <= 0 || map.width() <= 0) return Outcome{};
     const double perPoint = rect.size.width / map.width();
     auto at = [&](platform::map::MapPoint p) {
       return Point{(p.x - rect.origin.x) / perPoint, (p.y - rect.origin.y) / perPoint};
@@ -325,22 +333,32 @@ void BaseMapViewController::placeCard(const platform::map::Annotation& card,
                      .intersects(body);
       }
     }
-    return count;
+    return Outcome{count, perPoint};
   };
-  // Above, then below, then moved sideways ever further: the first that covers nothing, else the one covering least.
+  // Above, then below, then moved sideways ever further. A card nearly as
+  // wide as the map fits beside the route only when the map zooms far out,
+  // leaving the route a speck: only stands whose fit shows the route at least
+  // half as large as the best stand does are taken; of those the first that
+  // covers nothing, else the one covering least.
   std::vector<Stand> stands = {{false, 0}, {true, 0}};
   for (const double part : {1.0 / 3, 2.0 / 3, 1.0})
     for (const double side : {-1.0, 1.0})
       for (const bool below : {false, true}) stands.push_back({below, side * part * bubble->maxShift()});
+  std::vector<Outcome> outcomes;
+  double finest = HUGE_VAL;
+  for (const auto& how : stands) {
+    outcomes.push_back(outcome(how));
+    finest = std::min(finest, outcomes.back().perPoint);
+  }
   Stand best = stands.front();
   int fewest = -1;
-  for (const auto& how : stands) {
-    const int count = covered(how);
-    if (fewest < 0 || count < fewest) {
-      fewest = count;
-      best = how;
+  for (size_t i = 0; i < stands.size(); ++i) {
+    if (outcomes[i].perPoint > kCardZoomOut * finest) continue;
+    if (fewest < 0 || outcomes[i].covered < fewest) {
+      fewest = outcomes[i].covered;
+      best = stands[i];
     }
-    if (count == 0) break;
+    if (fewest == 0) break;
   }
   stand(best);
 }
@@ -362,6 +380,15 @@ void BaseMapViewController::revealCallout(platform::map::AnnotationView& view) {
   const Rect bubble = callout->convert(callout->bounds(), GMapView.get());
   const double left = std::min(pin.minX(), bubble.minX()), right = std::max(pin.maxX(), bubble.maxX());
   const double top = std::min(pin.minY(), bubble.minY()), bottom = std::max(pin.maxY(), bubble.maxY());
+  revealMapRect({left, top, right - left, bottom - top});
+}
+
+void BaseMapViewController::revealAnnotationView(platform::map::AnnotationView& view) {
+  if (GMapView) revealMapRect(view.convert(view.bounds(), GMapView.get()));
+}
+
+void BaseMapViewController::revealMapRect(const Rect& shown) {
+  const double left = shown.minX(), right = shown.maxX(), top = shown.minY(), bottom = shown.maxY();
   const Rect seen = visibleMapArea().insetBy(kFitMargin, kFitMargin);
   // The least move that brings both edges in; the left and top ones win when it is larger than the part seen.
   auto shift = [](double low, double high, double from, double to) {

@@ -96,7 +96,9 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // (none here).
   virtual std::shared_ptr<platform::map::Annotation> routeCallout() const { return nullptr; }
   // Stands the card open over a route clear of the pins on its point and of
-  // the line and the other pins: above it, below it, or moved sideways.
+  // the line and the other pins: above it, below it, or moved sideways; but
+  // never where the map must zoom far out to show it beside the route (it
+  // then covers some of the route rather than shrink it to a speck).
   // others: what the fit shows besides the card, with its padding.
   void placeCard(const platform::map::Annotation& card,
                  const std::vector<std::shared_ptr<platform::map::Overlay>>& lines,
@@ -105,6 +107,10 @@ class BaseMapViewController : public PathPlanningOfMap, public platform::map::Ma
   // Moves the map, animated, just so far that the view's callout and the pin
   // show whole in the part of the map the user sees.
   void revealCallout(platform::map::AnnotationView& view);
+  // The same for the view itself (a pin that carries its own bubble).
+  void revealAnnotationView(platform::map::AnnotationView& view);
+  // The same for a rect in the map view's points.
+  void revealMapRect(const platform::base::Rect& shown);
 
   // ---- map delegate ----
   std::shared_ptr<platform::map::OverlayView> viewForOverlay(

@@ -358,10 +358,11 @@ void PlanDetailsViewController::layoutBus(TableViewCell& cell, int row, const tr
   cell.contentView()->addSubview(button);
   badgeAt(cell, {width * 260 / 320, 18, 40, 20}, "上车", 14, open ? kStartGreen : kBoardBlue);
   badgeAt(cell, {width * 260 / 320, open ? d + 88 : 75, 40, 20}, "下车", 14, kAlightRed, kGetOffTag);
+  // Down on the open leg, sideways on a closed one, as the driving details' plans.
   if (open)
     imageAt(cell, {width - 48, 50, 16, 16}, "customm_iconHigh");
   else
-    imageAt(cell, {width * 272 / 320, 50, 16, 16}, "customm_iconNormal");
+    imageAt(cell, {width * 272 / 320, 50, 16, 16}, "customm_iconFolded");
   // A stop's name keeps one whole line of its font (the rows stay 30 apart).
   const double stopHeight = std::max(15.0, platform::render::measureText(" ", Font::system(15)).height);
   for (size_t i = 0; i < n; ++i) {

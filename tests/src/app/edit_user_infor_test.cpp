@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/render/text_layout.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
@@ -59,6 +62,32 @@ TEST_F(EditUserInforTest, ShowsTheRecordAndIsThePageInFrontWhileItShows) {
   ASSERT_TRUE(tapButton("Back"));
   EXPECT_TRUE(left());
   EXPECT_EQ(ExamplesOfobjects::isCanCommit()->m_pPushpage(), nullptr);
+}
+
+// The three values start at one column, clear of the longest caption.
+TEST_F(EditUserInforTest, TheValuesStartAtOneColumnAfterTheCaptions) {
+  open();
+  layout();
+  auto table = std::dynamic_pointer_cast<platform::ui::TableView>(page_->view()->subviews().front());
+  ASSERT_TRUE(table);
+  const int tags[] = {EditUserInforViewController::kLoginNameTag, EditUserInforViewController::kPhoneTag,
+                      EditUserInforViewController::kEmailTag};
+  std::vector<double> starts;
+  double captionsEnd = 0;
+  for (int row = 0; row < 3; ++row) {
+    auto cell = table->cellForRowAtIndexPath({0, row});
+    ASSERT_TRUE(cell) << row;
+    auto value = cell->contentView()->viewWithTag(tags[row]);
+    ASSERT_TRUE(value) << row;
+    starts.push_back(value->convert(value->bounds(), nullptr).minX());
+    auto caption = cell->textLabel();
+    const auto at = caption->convert(caption->bounds(), nullptr);
+    captionsEnd =
+        std::max(captionsEnd, at.minX() + platform::render::measureText(caption->text(), caption->font()).width);
+  }
+  EXPECT_EQ(starts[1], starts[0]) << "the mobile number under the login name";
+  EXPECT_EQ(starts[2], starts[0]) << "the e-mail address under the login name";
+  EXPECT_LT(captionsEnd, starts[0]);
 }
 
 TEST_F(EditUserInforTest, DoneChecksBothValuesBeforeAnythingIsSent) {

@@ -220,7 +220,26 @@ TEST_F(FeedbackTest, TheTypeLabelsStandBesideTheirButtonsClearOfThem) {
       for (const auto& radio : radios)
         EXPECT_FALSE(label.intersects(radio->convert(radio->bounds(), nullptr))) << "under button " << radio->index();
       EXPECT_TRUE(showsNoCutText(*labels[i]));
+      // Side by side, in one size: none shrinks on its own.
+      EXPECT_EQ(labels[i]->effectiveFont(labels[i]->bounds().width()).size,
+                labels[0]->effectiveFont(labels[0]->bounds().width()).size);
     }
+  }
+}
+
+// The form's captions look alike: the type's beside the category's and the address's.
+TEST_F(FeedbackTest, TheCaptionsShareOneLook) {
+  open();
+  std::vector<std::shared_ptr<platform::ui::Label>> captions;
+  for (const char* key : {"Type:", "Category:", "E-mail:"}) {
+    auto caption = findText(platform::ui::localized(key));
+    ASSERT_TRUE(caption) << key;
+    captions.push_back(caption);
+  }
+  for (const auto& caption : captions) {
+    SCOPED_TRACE(caption->text());
+    EXPECT_EQ(caption->textColor(), captions[0]->textColor());
+    EXPECT_EQ(caption->font().size, captions[0]->font().size);
   }
 }
 

@@ -2,8 +2,11 @@
 // deleting and the stored record, and the screen's answers to a tapped tile.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
+#include "platform/render/image.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/badge_view.h"
 #include "platform/ui/bar_button_item.h"
@@ -15,13 +18,16 @@
 #include "server/store.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/side_menu_deck.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/window.h"
 #include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ClassFactory.h"
 #include "src/Utility/Customm/ReadSqliteData.h"
+#include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/app/BusCollectionOption.h"
 #include "src/app/LauncherPageControl.h"
 #include "src/app/LauncherViewController.h"
+#include "src/bus/BusCollectionViewController.h"
 #include "tests/src/app/support/app_test_env.h"
 #include "tests/src/app/support/launch_test_env.h"
 
@@ -202,6 +208,39 @@ TEST_F(LauncherTest, GeometryOfTheGridWithAndWithoutTheStrip) {
       EXPECT_EQ(grid->rowCount(), 3);
       EXPECT_EQ(grid->pages()[0][4]->frame(), (Rect{{0, 80 + grid->topBand()}, {80, 80}}));
       EXPECT_EQ(grid->pages()[0][12]->frame(), (Rect{{0, 240 + grid->topBand()}, {80, 80}}));
+    }
+  }
+}
+
+// The strip writes in white: on the grid its ground is dark enough to read
+// that by (4.5:1 at least, for text of its size), where the grid's own is pale.
+TEST_F(LauncherTest, TheStripsWhiteTextsStandOnADarkGround) {
+  auto luminance = [](const platform::base::Color& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+  };
+  // The real strip, for this test only.
+  ScreenRegistry::shared().add<BusCollectionViewController>(BusCollectionViewController::kClassName);
+  struct Unregister {
+    ~Unregister() { ScreenRegistry::shared().remove(BusCollectionViewController::kClassName); }
+  } unregister;
+  showBusStrip();
+  storePages(Record::array({pageOf(13)}));
+  auto grid = open();
+  auto strip = grid->busCollection();
+  ASSERT_TRUE(strip && strip->isViewLoaded() && !strip->view()->isHidden());
+  for (const bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "editing" : "not editing");
+    if (editing) grid->beginEditing();
+    layout();
+    auto picture = ui::snapshot(*grid);
+    ASSERT_TRUE(picture);
+    const Rect area = strip->view()->convert(strip->view()->bounds(), grid.get());
+    // Along its top, above its items' lines.
+    for (const Point at : {Point{area.minX() + 6, area.minY() + 4}, Point{area.midX(), area.minY() + 4},
+                           Point{area.maxX() - 6, area.minY() + 4}}) {
+      const auto ground = picture->pixel(int(at.x * picture->scale()), int(at.y * picture->scale()));
+      EXPECT_GE((1.05) / (luminance(ground) + 0.05), 4.5) << "at " << at.x << ", " << at.y;
     }
   }
 }

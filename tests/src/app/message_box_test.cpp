@@ -272,37 +272,51 @@ TEST_F(MessageBoxTest, TwoAccountsOnOneDeviceKeepTheirOwnMessagesAndCounts) {
   EXPECT_EQ(textOf(kept[1], "msgState"), "1");
 }
 
-// An empty box says it has no messages, and "Clear" answers every tap: the
-// box it emptied says so, and so does a box that had nothing to clear.
-TEST_F(MessageBoxTest, AnEmptyBoxSaysSoAndClearAlwaysAnswers) {
+// An empty box says it has no messages, once and in the app's language: the
+// box that "Clear" emptied (whose short text stands clear of the note), and a
+// box that had nothing to clear.
+TEST_F(MessageBoxTest, AnEmptyBoxSaysSoOnceInItsLanguage) {
   FakeHttpServer fake;
   useFakeServer(fake);
   const std::string method = fakePath(factory()->getLocalCfg()->getMsgBoxQuery());
-  auto shown = [this](const std::string& text) {
-    auto texts = visibleTexts();
-    return std::count(texts.begin(), texts.end(), text);
-  };
-  fake.on(method, FakeReply::json(msgReply({{1, "第一条", 1, ""}, {2, "第二条", 1, ""}})));
-  logIn("1001");
-  auto box = openBox();
-  ASSERT_EQ(rows(*box), 3);
-  EXPECT_EQ(shown("No messages yet."), 0);
-  ASSERT_TRUE(tapText("Clear"));
-  EXPECT_EQ(rows(*box), 0);
-  EXPECT_EQ(shown("All messages cleared."), 1);
-  EXPECT_EQ(shown("No messages yet."), 1) << "the emptied box";
-  nav_->popToRootViewControllerAnimated(false);
-  clock().advance(2);  // the short text goes by itself
-  drain();
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+    const std::string none = platform::ui::localized("No messages yet.");
+    const std::string cleared = platform::ui::localized("All messages cleared.");
+    auto shown = [this](const std::string& text) {
+      auto texts = visibleTexts();
+      return std::count(texts.begin(), texts.end(), text);
+    };
+    fake.on(method, FakeReply::json(msgReply({{1, "第一条", 1, ""}, {2, "第二条", 1, ""}})));
+    logIn("1001");
+    auto box = openBox();
+    ASSERT_EQ(rows(*box), 3);
+    EXPECT_EQ(shown(none), 0);
+    ASSERT_TRUE(tapText(platform::ui::localized("Clear")));
+    EXPECT_EQ(rows(*box), 0);
+    EXPECT_EQ(shown(cleared), 1);
+    EXPECT_EQ(shown(none), 1) << "the emptied box";
+    auto note = findText(none), toast = findText(cleared);
+    ASSERT_TRUE(note && toast);
+    EXPECT_FALSE(note->convert(note->bounds(), nullptr).intersects(toast->convert(toast->bounds(), nullptr)))
+        << "the short text stands over the note";
+    nav_->popToRootViewControllerAnimated(false);
+    clock().advance(2);  // the short text goes by itself
+    drain();
 
-  // A new user: nothing stored, nothing delivered.
-  fake.on(method, FakeReply::json(msgReply({})));
-  logIn("1002");
-  box = openBox();
-  EXPECT_EQ(rows(*box), 0);
-  EXPECT_EQ(shown("No messages yet."), 1);
-  ASSERT_TRUE(tapText("Clear"));
-  EXPECT_EQ(shown("No messages yet."), 2) << "the note and the short text answering the tap";
+    // A new user: nothing stored, nothing delivered; "Clear" has nothing to add to the note.
+    fake.on(method, FakeReply::json(msgReply({})));
+    logIn("1002");
+    box = openBox();
+    EXPECT_EQ(rows(*box), 0);
+    EXPECT_EQ(shown(none), 1);
+    ASSERT_TRUE(tapText(platform::ui::localized("Clear")));
+    EXPECT_EQ(shown(none), 1);
+    nav_->popToRootViewControllerAnimated(false);
+    clock().advance(2);
+    drain();
+  }
 }
 
 TEST_F(MessageBoxTest, AFailedPageTakesItsNumberBackAndOnlyOnePageLoadsAtATime) {

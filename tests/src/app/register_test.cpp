@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
 #include "src/Network/LocalCfg.h"
@@ -65,6 +67,34 @@ class RegisterTest : public FormTest {
   std::shared_ptr<RegisterViewController> page_;
   std::shared_ptr<platform::ui::NavigationController> nav_;
 };
+
+// Every row shows its separator alike: no field, white or clear, paints over it.
+TEST_F(RegisterTest, EveryRowShowsItsWholeSeparator) {
+  open();
+  const std::shared_ptr<CustomTextField> fields[] = {page_->userNameField(), page_->passwordField(),
+                                                     page_->confirmationField(), page_->phoneField(),
+                                                     page_->emailField()};
+  for (const auto& field : fields) {
+    ASSERT_TRUE(field);
+    SCOPED_TRACE(field->placeholder());
+    std::shared_ptr<platform::ui::TableViewCell> cell;
+    for (auto up = field->superview(); up && !cell; up = up->superview())
+      cell = std::dynamic_pointer_cast<platform::ui::TableViewCell>(up);
+    ASSERT_TRUE(cell);
+    auto table = std::dynamic_pointer_cast<platform::ui::TableView>(cell->superview());
+    for (auto up = cell->superview(); up && !table; up = up->superview())
+      table = std::dynamic_pointer_cast<platform::ui::TableView>(up);
+    ASSERT_TRUE(table);
+    // What of the field shows: its frame within every view on the way up that clips.
+    auto shown = field->convert(field->bounds(), cell.get());
+    for (auto up = field->superview(); up && up != cell; up = up->superview())
+      if (up->clipsToBounds()) shown = shown.intersection(up->convert(up->bounds(), cell.get()));
+    const auto b = cell->bounds();
+    const platform::base::Rect separator{table->separatorInset(), b.height() - 0.5, b.width() - table->separatorInset(),
+                                         0.5};
+    EXPECT_FALSE(shown.intersects(separator)) << "the field reaches " << shown.maxY() << " of " << b.height();
+  }
+}
 
 TEST_F(RegisterTest, TheFormIsCheckedInOrderAndNothingIsSentUntilItIsSound) {
   struct Case {

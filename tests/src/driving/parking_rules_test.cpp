@@ -37,18 +37,26 @@ TEST_F(ParkingRulesTest, FreeSpacesChooseThePinTheCardAndThePressedImage) {
   }
 }
 
+// The figures are joined in the labels' own language: no "," after "距离：".
 TEST_F(ParkingRulesTest, TheCardSaysWhatItKnowsAndLeavesLabelsOfMissingFieldsBare) {
   struct Case {
+    const char* language;
     parking::CardFields fields;
     std::string text;
   } cases[] = {
-      {{"武林广场", "体育场路1号", "350 m", "200", "45"},
+      {"en", {"武林广场", "体育场路1号", "350 m", "200", "45"},
        " Title: 武林广场\n Address: 体育场路1号\n Distance: 350 m,  Total spaces: 200,  Avai. spaces: 45\n"},
-      {{"", "(null)", "", "", "0"}, " Title: \n Address: \n Distance: ,  Total spaces: ,  Avai. spaces: 0\n"},
-      {{"文三路", "文三路8号", "90 m", "120", "-1"}, " Title: 文三路\n Address: 文三路8号\n Distance: 90 m\n "},
-      {{"文三路", "", "", "", ""}, " Title: 文三路\n Address: \n Distance: \n "},
+      {"en", {"", "(null)", "", "", "0"}, " Title: \n Address: \n Distance: ,  Total spaces: ,  Avai. spaces: 0\n"},
+      {"en", {"文三路", "文三路8号", "90 m", "120", "-1"}, " Title: 文三路\n Address: 文三路8号\n Distance: 90 m\n "},
+      {"en", {"文三路", "", "", "", ""}, " Title: 文三路\n Address: \n Distance: \n "},
+      {"zh-Hans", {"武林广场", "体育场路1号", "350米", "200", "45"},
+       " 名称：武林广场\n 地址：体育场路1号\n 距离：350米，总车位：200，空车位：45\n"},
+      {"zh-Hans", {"", "", "", "", "0"}, " 名称：\n 地址：\n 距离：，总车位：，空车位：0\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(parking::cardText(c.fields), c.text);
+  for (const auto& c : cases) {
+    platform::ui::setLanguage(c.language);
+    EXPECT_EQ(parking::cardText(c.fields), c.text) << c.language;
+  }
 }
 
 TEST_F(ParkingRulesTest, TheMapCloudRequestAsksTheFirstPageAroundThePoint) {

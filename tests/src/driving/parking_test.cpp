@@ -2,6 +2,7 @@
 // spaces, the card, the route, the list, picking a point, suggestions, the
 // legend, a favourite's entry), and against a scripted server for the exact
 // requests, the replies that fall back or fail, and the races.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/base/run_loop.h"
@@ -160,31 +161,30 @@ TEST_F(ParkingTest, TheListShowsTheLastCarParksAndAChoiceStandsAloneWithItsCard)
   EXPECT_EQ(screen->cardLabel()->text().find(" Title: " + textOf(screen->carParks()[2], "_name")), 0u);
 }
 
-TEST_F(ParkingTest, ATappedPointIsSearchedOnceItsPickPinIsSelected) {
+// The pick's bubble reaches past its point on both sides and above it: a
+// point picked near an edge of the map brings the map along to show it whole.
+TEST_F(ParkingTest, APickedPointsBubbleShowsWholeWhereverTheTap) {
   auto screen = open();
   settle();
-  auto green = pinOf(*screen, "007");
-  tapMap(*screen, {60, 300});
-  auto pick = screen->pickPin();
-  ASSERT_TRUE(pick);
-  EXPECT_TRUE(screen->pickMode());
-  EXPECT_EQ(pinImage(*screen->GMapView, pick.get()), "pickPosition");
-  EXPECT_EQ(pinText(*screen->GMapView, pick.get()), platform::ui::localized("Click to use this location"));
-  // The car parks stay, and one drawn again keeps its colour; in pick mode it opens no card.
-  screen->GMapView->removeAnnotation(green);
-  screen->GMapView->addAnnotation(green);
-  EXPECT_EQ(pinImage(*screen->GMapView, green.get()), "parkingpingreen");
-  select(*screen, green);
-  EXPECT_TRUE(screen->card()->isHidden());
-  EXPECT_FALSE(screen->pickPin() == nullptr);
-
-  select(*screen, pick);
-  EXPECT_EQ(field(*screen), "Tapped location");
-  EXPECT_FALSE(screen->GMapView->viewForAnnotation(pick.get()));
-  settle();
-  EXPECT_FALSE(screen->pickMode());
-  EXPECT_GT(screen->carParks().size(), 0u);
-  EXPECT_EQ(screen->entryText(), parking::kSpentEntry);
+  const auto map = screen->GMapView->bounds();
+  const platform::base::Point taps[] = {
+      {map.maxX() - 12, 250}, {map.minX() + 12, 250}, {160, map.minY() + 12}, {map.maxX() - 40, map.minY() + 30}};
+  for (const auto& at : taps) {
+    SCOPED_TRACE(fmt::format("a tap at ({}, {})", at.x, at.y));
+    tapMap(*screen, at);
+    clock().advance(1);  // the map's move
+    drain();
+    layout();
+    ASSERT_TRUE(screen->pickPin());
+    auto bubble = screen->GMapView->viewForAnnotation(screen->pickPin().get());
+    ASSERT_TRUE(bubble && bubble->window());
+    const auto shown = bubble->convert(bubble->bounds(), screen->GMapView.get());
+    const auto seen = screen->visibleMapArea();
+    EXPECT_GE(shown.minX(), seen.minX());
+    EXPECT_LE(shown.maxX(), seen.maxX());
+    EXPECT_GE(shown.minY(), seen.minY());
+    EXPECT_LE(shown.maxY(), seen.maxY());
+  }
 }
 
 TEST_F(ParkingTest, ASuggestionGivesGreyCarParksFromTheMapsPlacesOnly) {
@@ -419,6 +419,49 @@ TEST_F(ScriptedParkingTest, AFavouriteIsSearchedAtOnceWhenAnUpdateCarriesNoPosit
   ASSERT_EQ(requestsTo(cloudPath()).size(), 1u);
   EXPECT_EQ(second->carParks().size(), 2u);
   EXPECT_EQ(second->carParks()[0]["parkdist"], "") << "no fix, no distance";
+}
+
+// While a pick waits, selecting any pin uses it, once: the pick pin itself,
+// or a car park's pin, which opens no card then.
+TEST_F(ScriptedParkingTest, APickIsSearchedWhenAnyPinIsSelected) {
+  for (const bool carPark : {false, true}) {
+    SCOPED_TRACE(carPark ? "a car park's pin" : "the pick pin");
+    auto screen = open();
+    settle();
+    ASSERT_FALSE(screen->carParkPins().empty());
+    std::shared_ptr<platform::map::Annotation> park = screen->carParkPins().front();
+    tapMap(*screen, {60, 300});
+    auto pick = screen->pickPin();
+    ASSERT_TRUE(pick);
+    EXPECT_TRUE(screen->pickMode());
+    EXPECT_EQ(pinImage(*screen->GMapView, pick.get()), "pickPosition");
+    EXPECT_EQ(pinText(*screen->GMapView, pick.get()), platform::ui::localized("Click to use this location"));
+    // The car parks stay, and one drawn again keeps its colour.
+    const auto colour = pinImage(*screen->GMapView, park.get());
+    screen->GMapView->removeAnnotation(park);
+    screen->GMapView->addAnnotation(park);
+    EXPECT_EQ(pinImage(*screen->GMapView, park.get()), colour);
+    const auto searches = requestsTo(cloudPath()).size();
+
+    select(*screen, carPark ? park : pick);
+    EXPECT_EQ(field(*screen), "Tapped location");
+    EXPECT_TRUE(screen->card()->isHidden());
+    EXPECT_FALSE(screen->pickPin());
+    EXPECT_FALSE(screen->GMapView->viewForAnnotation(pick.get()));
+    settle();
+    EXPECT_FALSE(screen->pickMode());
+    const auto cloud = requestsTo(cloudPath());
+    ASSERT_EQ(cloud.size(), searches + 1);
+    EXPECT_EQ(cloud.back().queryValue("center"),
+              fmt::format("{:f},{:f}", pick->coordinate().longitude, pick->coordinate().latitude));
+    EXPECT_EQ(screen->carParks().size(), 2u);
+    EXPECT_EQ(screen->entryText(), parking::kSpentEntry);
+    // Used once: the car parks now open their cards.
+    select(*screen, screen->carParkPins().front());
+    EXPECT_FALSE(screen->card()->isHidden());
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(ScriptedParkingTest, TheOlderOfTwoSearchesAnsweringLastIsDropped) {

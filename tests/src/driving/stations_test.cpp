@@ -4,6 +4,9 @@
 // result list, the shared search history, and replies that come late.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/map/search_records.h"
 #include "platform/ui/alert_view.h"
 #include "src/Network/LocalCfg.h"
@@ -246,8 +249,12 @@ TEST_F(StationsTest, OneCalloutFollowsTheSelectedPinAndTheListPinsRowR) {
 }
 
 // A walk asked on a card draws its line and flags where the card that stays
-// open covers none of them, wherever the walk comes in from; the card points
-// at its place clear of the pin and the End flag there.
+// open covers none of the flags and pins, wherever the walk comes in from,
+// and none of the line where it can stand clear of it with the walk still
+// drawn large; the card points at its place clear of the pin and the End
+// flag there. A walk coming in from above and round the place's side leaves
+// the card no such stand (clear of the line, the walk would shrink to a ninth):
+// the card lies over some of the line, the walk spans a third of the map.
 TEST_F(StationsTest, TheCardLeftOpenOverAWalkCoversNeitherTheLineNorTheFlagsNorThePins) {
   const map::Coordinate centre{LocationSimulator::kCityCentreLatitude, LocationSimulator::kCityCentreLongitude};
   auto east = [](map::Coordinate c, double meters) {
@@ -260,15 +267,19 @@ TEST_F(StationsTest, TheCardLeftOpenOverAWalkCoversNeitherTheLineNorTheFlagsNorT
   struct Case {
     const char* from;
     std::vector<std::vector<map::Coordinate>> steps;
+    bool lineClear;  // the card covers none of the line
   };
   const Case cases[] = {
-      {"below", {{centre, north(centre, 200)}, {north(centre, 200), school}}},
+      {"below", {{centre, north(centre, 200)}, {north(centre, 200), school}}, true},
       {"above",
        {{centre, east(centre, 400)},
         {east(centre, 400), east(north(centre, 800), 400)},
         {east(north(centre, 800), 400), north(centre, 800)},
-        {north(centre, 800), school}}},
-      {"the side", {{centre, east(centre, 250)}, {east(centre, 250), east(school, 250)}, {east(school, 250), school}}},
+        {north(centre, 800), school}},
+       false},
+      {"the side",
+       {{centre, east(centre, 250)}, {east(centre, 250), east(school, 250)}, {east(school, 250), school}},
+       true},
   };
   FakeHttpServer geo;
   useFakeGeo(geo);
@@ -305,6 +316,7 @@ TEST_F(StationsTest, TheCardLeftOpenOverAWalkCoversNeitherTheLineNorTheFlagsNorT
     auto bubble = mapView.viewForAnnotation(screen_->callout().get());
     ASSERT_TRUE(bubble && bubble->window()) << "the card stays open";
     const auto cardRect = bubble->convert(bubble->bounds(), nullptr);
+    double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
     for (const auto& overlay : mapView.overlays()) {
       auto line = std::dynamic_pointer_cast<NaviPolyline>(overlay);
       if (!line) continue;
@@ -314,9 +326,17 @@ TEST_F(StationsTest, TheCardLeftOpenOverAWalkCoversNeitherTheLineNorTheFlagsNorT
           const auto a = mapView.convertCoordinate(points[i - 1], nullptr);
           const auto b = mapView.convertCoordinate(points[i], nullptr);
           const platform::base::Point p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-          EXPECT_FALSE(cardRect.insetBy(-1.5, -1.5).contains(p)) << "the line under the card at " << p.x << ", " << p.y;
+          left = std::min(left, p.x), right = std::max(right, p.x);
+          top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+          if (c.lineClear) {
+            EXPECT_FALSE(cardRect.insetBy(-1.5, -1.5).contains(p))
+                << "the line under the card at " << p.x << ", " << p.y;
+          }
         }
     }
+    const auto seen = mapView.convert(screen_->visibleMapArea(), nullptr);
+    EXPECT_TRUE(right - left >= seen.width() / 3 || bottom - top >= seen.height() / 3)
+        << "the walk drawn " << right - left << " x " << bottom - top;
     for (const auto& a : mapView.annotations()) {
       if (a == screen_->callout()) continue;
       auto view = mapView.viewForAnnotation(a.get());

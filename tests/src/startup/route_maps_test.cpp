@@ -294,6 +294,11 @@ class RouteMapsTest : public MapScreenTest {
     const auto lines = linesInWindow(map);
     EXPECT_TRUE(lines) << "a line is drawn";
     if (lines) clear(*lines, "the route's lines");
+    // Large enough to be made out: the route spans a third of the map seen, across or down.
+    if (lines) {
+      EXPECT_TRUE(lines->width() >= seen.width() / 3 || lines->height() >= seen.height() / 3) << fmt::format(
+          "the route's lines take {} x {} of {} x {}", lines->width(), lines->height(), seen.width(), seen.height());
+    }
     const auto flags = ends(map);
     EXPECT_GE(flags.size(), 2u);
     for (const auto& flag : flags) {
@@ -331,6 +336,8 @@ TEST_F(RouteMapsTest, EveryRouteOpensWithItsLinesAndBothEndsWhereNothingCoversTh
       {"bus line map", [this] { return busLineMap(); }, false},
       {"parking route", [this] { return parkingRoute(); }, false},
       {"service-station route", [this] { return servicePointRoute("DriversTrainingViewController", 100); }, true},
+      // To the nearest petrol station, 中山路加油站: a card as wide as the map stands clear of the route
+      // only with the map zoomed out to the whole district.
       {"Around Me route", [this] { return servicePointRoute("ConvenienceViewController", 102); }, true},
       {"bicycle walk", [this] { return bicycleWalk(); }, true},
   };

@@ -101,6 +101,27 @@ TEST_F(PlanDetailsTest, ABusLegOpensOnItsStopsOneAtATime) {
   EXPECT_FALSE(screen->selectIndex);
 }
 
+// A closed leg's chevron points the way it opens, never up; as the driving
+// details' plans, sideways when closed and down when open.
+TEST_F(PlanDetailsTest, ALegsChevronShowsWhetherItIsOpen) {
+  auto screen = open(handOff(transitRoute()));
+  auto chevronOf = [&](int row) -> std::string {
+    const auto cell = screen->buildCell({1, row});
+    for (const auto& view : cell->contentView()->subviews()) {
+      auto image = std::dynamic_pointer_cast<platform::ui::ImageView>(view);
+      if (!image) continue;
+      for (const char* name : {"customm_iconNormal", "customm_iconHigh", "customm_iconFolded"})
+        if (image->image() == platform::render::imageNamed(name)) return name;
+    }
+    return "";
+  };
+  EXPECT_EQ(chevronOf(2), "customm_iconFolded");
+  EXPECT_EQ(chevronOf(4), "customm_iconFolded");
+  screen->didSelectRowAtIndexPath(*screen->table(), {1, 4});
+  EXPECT_EQ(chevronOf(4), "customm_iconHigh");
+  EXPECT_EQ(chevronOf(2), "customm_iconFolded");
+}
+
 TEST_F(PlanDetailsTest, ALegsLineNameStandsClearOfTheStopsAboveAndBelowIt) {
   auto screen = open(handOff(transitRoute()));
   using platform::base::Rect;
