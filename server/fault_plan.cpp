@@ -143,15 +143,17 @@ void FaultInjector::setPlan(std::optional<FaultPlan> plan) {
   plan_ = std::move(plan);
   calls_.clear();
   order_.clear();
+  subjects_.clear();
   answeredWell_.clear();
   faulted_.clear();
 }
 
-Reply FaultInjector::answer(std::string_view key, const std::function<Reply()>& handle) {
+Reply FaultInjector::answer(std::string_view key, const std::function<Reply()>& handle, const Params& params) {
   std::optional<Fault> kind;
   double slowSeconds = 0;
   int call = 0;
   size_t order = 0;
+  std::string subject;
   {
     // Only the plan's own state is held: the method itself runs unlocked, so
     // that calls are answered side by side.
@@ -160,6 +162,8 @@ Reply FaultInjector::answer(std::string_view key, const std::function<Reply()>& 
       call = ++calls_[std::string(key)];
       order = order_.size();
       order_.emplace_back(key);
+      if (plan_->subject) subject = plan_->subject(key, params);
+      subjects_.push_back(subject);
       if (plan_->choose && !answeredWell_.contains(key)) kind = plan_->choose(key, call);
       slowSeconds = plan_->slowSeconds;
     }
@@ -169,7 +173,7 @@ Reply FaultInjector::answer(std::string_view key, const std::function<Reply()>& 
   if (!kind || !isJsonReply(normal)) return normal;
   {
     std::lock_guard lock(mutex_);
-    faulted_.push_back({std::string(key), call, *kind, order, order_.size()});
+    faulted_.push_back({std::string(key), call, *kind, order, order_.size(), std::move(subject)});
   }
   return spoil(*kind, std::move(normal), slowSeconds);
 }
@@ -182,6 +186,11 @@ void FaultInjector::answerWell(std::string_view key) {
 std::vector<std::string> FaultInjector::callOrder() const {
   std::lock_guard lock(mutex_);
   return order_;
+}
+
+std::vector<std::string> FaultInjector::callSubjects() const {
+  std::lock_guard lock(mutex_);
+  return subjects_;
 }
 
 size_t FaultInjector::callTotal() const {

@@ -45,6 +45,11 @@ struct FaultPlan {
   // good answer; empty: calls are only counted.
   std::function<std::optional<Fault>(std::string_view key, int call)> choose;
   double slowSeconds = 2;  // how long a slow reply holds back its first byte
+  // What a call is about, kept with it (callSubjects(), FaultedCall::subject):
+  // the station or stop a live request asks for, say, so that a test can
+  // tell a failed reply about one thing from a good one about another. Only
+  // what this picks is kept of a call's parameters; empty: nothing.
+  std::function<std::string(std::string_view key, const Params& params)> subject;
 };
 
 // One spoiled reply.
@@ -54,6 +59,7 @@ struct FaultedCall {
   Fault kind = Fault::Empty;
   size_t order = 0;     // its place among all calls since the plan was set (callOrder())
   size_t answered = 0;  // how many calls had come in when its spoiled reply left: later ones may react to it
+  std::string subject;  // what the call was about (FaultPlan::subject)
 };
 
 class FaultInjector {
@@ -61,8 +67,8 @@ class FaultInjector {
   // Sets (or, with nothing, clears) the plan and starts counting calls afresh.
   void setPlan(std::optional<FaultPlan> plan);
   // Counts a call of the method and answers it: normally (handle()), or
-  // spoiled when the plan says so.
-  Reply answer(std::string_view key, const std::function<Reply()>& handle);
+  // spoiled when the plan says so. params: the call's, for the plan's subject.
+  Reply answer(std::string_view key, const std::function<Reply()>& handle, const Params& params = {});
 
   // From now on the method is answered well, whatever the plan says: a
   // test that has seen a screen meet its failure lets the screen go on.
@@ -73,6 +79,8 @@ class FaultInjector {
   // The methods called since the plan was set, one entry per call, in the
   // order the calls came in.
   std::vector<std::string> callOrder() const;
+  // What each of those calls was about (FaultPlan::subject), in the same order.
+  std::vector<std::string> callSubjects() const;
   size_t callTotal() const;
   // Spoiled replies, in the order they were sent.
   std::vector<FaultedCall> faulted() const;
@@ -82,6 +90,7 @@ class FaultInjector {
   std::optional<FaultPlan> plan_;
   std::map<std::string, int, std::less<>> calls_;
   std::vector<std::string> order_;
+  std::vector<std::string> subjects_;
   std::set<std::string, std::less<>> answeredWell_;
   std::vector<FaultedCall> faulted_;
 };

@@ -168,15 +168,18 @@ Reply Router::handle(const Request& request) const {
   if (route->second.checksText)
     for (const auto& [name, value] : request.params)
       if (!isText(name) || !isText(value)) return notText(name);
-  return faults_->answer(route->second.key, [&] {
-    try {
-      return route->second.handler ? route->second.handler(request) : dispatch(request);
-    } catch (const std::exception& e) {
-      // Parameters may hold passwords: only the method's key and the error go to the log.
-      platform::base::logError("citysim: {} failed: {}", route->second.key, e.what());
-      return Reply::failure("服务器出错，请稍后再试", 500);
-    }
-  });
+  return faults_->answer(
+      route->second.key,
+      [&] {
+        try {
+          return route->second.handler ? route->second.handler(request) : dispatch(request);
+        } catch (const std::exception& e) {
+          // Parameters may hold passwords: only the method's key and the error go to the log.
+          platform::base::logError("citysim: {} failed: {}", route->second.key, e.what());
+          return Reply::failure("服务器出错，请稍后再试", 500);
+        }
+      },
+      request.params);
 }
 
 }  // namespace citysim

@@ -60,14 +60,10 @@ bool showsFigures(const std::vector<bus::Arrival>& arrivals) {
 
 bool showsFigures(const bus::BicycleCounts& counts) { return counts.bikes != "-1" || counts.docks != "-1"; }
 
-// Whether an item that showed figures before shows none, or no longer has live data, now.
-template <class Live>
-bool figuresLost(const std::map<std::string, Live>& before, const std::map<std::string, Live>& after) {
-  for (const auto& [item, figures] : before) {
-    auto now = after.find(item);
-    if (now == after.end() || (showsFigures(figures) && !showsFigures(now->second))) return true;
-  }
-  return false;
+// A stop as the strip keeps its arrivals and as the sweep names what a request asks about.
+std::string stopSubject(std::string_view line, std::string_view direction, std::string_view stop,
+                        std::string_view number) {
+  return std::string(line) + "|" + std::string(direction) + "|" + std::string(stop) + "|" + std::string(number);
 }
 
 // The texts one after the other, separated.
@@ -189,16 +185,34 @@ bool isQuiet(std::string_view method, std::string_view kind, bool atHome) {
   return quiet.contains(method) || named(kind) || (atHome && named("home"));
 }
 
-struct FaultSweep::CardState {
-  bool present = false;
-  std::string weather;  // the temperatures, the message and the picture
-  // The strip's live figures by item.
-  std::map<std::string, bus::BicycleCounts> counts;
-  std::map<std::string, std::vector<bus::Arrival>> arrivals;
-};
+std::string liveSubject(std::string_view method, const citysim::Params& params) {
+  auto param = [&params](const char* name) {
+    auto it = params.find(name);
+    return it == params.end() ? std::string_view() : std::string_view(it->second);
+  };
+  if (method == "Hesha_PublicBicycle_RealData") return std::string(param("bicyclePosCode"));
+  if (method == "Hesha_BusTime_Query")
+    return stopSubject(param("BUS_LINE_ID"), param("FLAG"), param("STATION_ID"), param("STRANK"));
+  return "";
+}
 
-FaultSweep::CardState FaultSweep::cardOf(TourDriver& tour) {
-  CardState state;
+bool cardLost(const HomeCard& before, const HomeCard& after, const citysim::FaultedCall& call, bool answeredWellToo) {
+  if (!before.present || !after.present || replySaysSuccess(call.kind) || answeredWellToo) return false;
+  // A reply that is not a success keeps the weather texts.
+  if (call.key == "Hesha_Weather_Uqery") return before.weather != after.weather;
+  // A failed live reply changes nothing for its item. A station's reply
+  // that came but could not be read shows no counts, as the strip means it to.
+  const bool stop = call.key == "Hesha_BusTime_Query";
+  if (!stop && !(call.key == "Hesha_PublicBicycle_RealData" && failedInTransit(call.kind))) return false;
+  const auto& was = stop ? before.stops : before.stations;
+  const auto& now = stop ? after.stops : after.stations;
+  // Only the item it asked about; one that has left the strip went with its list, not with this reply.
+  const auto itemWas = was.find(call.subject), itemNow = now.find(call.subject);
+  return itemWas != was.end() && itemWas->second && itemNow != now.end() && !itemNow->second;
+}
+
+HomeCard FaultSweep::cardOf(TourDriver& tour) {
+  HomeCard state;
   auto home = tour.homeScreen();
   if (!home || !home->isViewLoaded()) return state;
   std::shared_ptr<WeatherSecretary> card;
@@ -208,30 +222,31 @@ FaultSweep::CardState FaultSweep::cardOf(TourDriver& tour) {
   if (!card || !card->weatherLabel() || !card->stateLabel()) return state;
   state.present = true;
   state.weather = card->weatherLabel()->text() + "\n" + card->stateLabel()->text() + "\n" + card->shownPicture();
+  // The items the strip lists, each with what its live data shows (none yet: nothing). The strip
+  // keeps a station's counts by its name and code, a stop's arrivals by its line, direction and stop.
   if (auto strip = std::dynamic_pointer_cast<BusCollectionViewController>(card->m_pBusCollectionViewController())) {
-    state.counts = strip->stationCounts();
-    state.arrivals = strip->stopArrivals();
+    const auto& counts = strip->stationCounts();
+    for (const auto& station : strip->bicycles()) {
+      auto live = counts.find(station.name + station.code);
+      state.stations[station.code] =
+          state.stations[station.code] || (live != counts.end() && showsFigures(live->second));
+    }
+    const auto& arrivals = strip->stopArrivals();
+    for (const auto& stop : strip->busStops()) {
+      const std::string subject = stopSubject(stop.lineId, stop.direction, stop.stopId, stop.stopNumber);
+      auto live = arrivals.find(subject);
+      state.stops[subject] = state.stops[subject] || (live != arrivals.end() && showsFigures(live->second));
+    }
   }
   return state;
 }
 
-bool FaultSweep::cardLost(const CardState& before, const CardState& after, const citysim::FaultedCall& call) {
-  if (!before.present || !after.present || replySaysSuccess(call.kind)) return false;
-  // A reply that is not a success keeps the weather texts.
-  if (call.key == "Hesha_Weather_Uqery") return before.weather != after.weather;
-  // A failed live reply changes nothing for its item. A station's reply
-  // that came but could not be read shows no counts, as the strip means it to.
-  const bool live =
-      call.key == "Hesha_BusTime_Query" || (call.key == "Hesha_PublicBicycle_RealData" && failedInTransit(call.kind));
-  if (!live) return false;
-  return figuresLost(before.counts, after.counts) || figuresLost(before.arrivals, after.arrivals);
-}
-
 struct FaultSweep::Attempt {
   std::string step;
-  CardState card;  // the home card as the attempt began
+  HomeCard card;  // the home card as the attempt began
   size_t toldFrom = 0;
   size_t faultedFrom = 0;
+  size_t callsFrom = 0;  // calls the server had seen as the attempt began
   ScreenPtr front;
   bool frontLeft = false;  // another screen came in front during the attempt
   int rows = 0;
@@ -262,6 +277,7 @@ void FaultSweep::install(citysim::CitySim& server, const platform::base::Record&
   citysim::FaultPlan plan;
   plan.choose = [sweep = plan_](std::string_view key, int call) { return sweep.faultFor(key, call); };
   plan.slowSeconds = plan_.slowSeconds;
+  plan.subject = liveSubject;
   server.router().faults().setPlan(std::move(plan));
   // Every client a screen's request goes through gives up quickly, so that a slow reply is a failed one.
   for (auto [key, kind] : {std::pair{"HttpServerUserAddr", ApiClient::Server::User},
@@ -292,6 +308,7 @@ void FaultSweep::beginAttempt(TourDriver& tour, const std::string& step) {
   begun_ = true;
   attempt_->toldFrom = first ? 0 : told_.size();
   attempt_->faultedFrom = server_ && !first ? server_->router().faults().faulted().size() : 0;
+  attempt_->callsFrom = server_ && !first ? server_->router().faults().callTotal() : 0;
   // The sweep's own try at a step is a user action: what it sends is no resend.
   userAction();
   attempt_->front = tour.window() && tour.mainNav() ? tour.frontScreen() : nullptr;
@@ -314,8 +331,9 @@ void FaultSweep::endAttempt(TourDriver& tour) {
   }
   // What the app does by itself after the attempt: nothing of what failed may go out again.
   tour.settle(2);
-  const auto order = faults.callOrder();
   const auto faulted = faults.faulted();
+  const auto order = faults.callOrder();
+  const auto subjects = faults.callSubjects();
   // Whether the call at `later` of the method that failed at `failed` followed a user action after the failure.
   auto actedBetween = [this](size_t failed, size_t later) {
     auto next = std::upper_bound(actions_.begin(), actions_.end(), failed);
@@ -328,6 +346,15 @@ void FaultSweep::endAttempt(TourDriver& tour) {
     int spare = sideBySide == sideBySideMethods().end() ? 0 : sideBySide->second.first - 1;
     for (size_t later = std::max(call.order + 1, call.answered); later < order.size(); ++later)
       if (order[later] == call.key && !actedBetween(call.order, later) && spare-- <= 0) return true;
+    return false;
+  };
+
+  // Whether another call about what the failed one asked about was answered well in this attempt.
+  std::set<size_t> spoiled;
+  for (const auto& call : faulted) spoiled.insert(call.order);
+  auto answeredWellToo = [&](const citysim::FaultedCall& call) {
+    for (size_t i = attempt_->callsFrom; i < std::min(order.size(), subjects.size()); ++i)
+      if (order[i] == call.key && subjects[i] == call.subject && !spoiled.contains(i)) return true;
     return false;
   };
 
@@ -354,7 +381,7 @@ void FaultSweep::endAttempt(TourDriver& tour) {
   // back, under a side menu too (the login page closes onto the left one).
   auto nav = tour.mainNav();
   const bool atHome = nav && tour.homeScreen() && nav->topViewController() == tour.homeScreen();
-  const CardState card = cardOf(tour);
+  const HomeCard card = cardOf(tour);
   std::set<std::string> told(told_.begin() + static_cast<std::ptrdiff_t>(attempt_->toldFrom), told_.end());
   tour.answerAlerts();
   if (!platform::ui::AlertView::visibleAlerts().empty()) findings.insert("stuck-alert");
@@ -372,7 +399,7 @@ void FaultSweep::endAttempt(TourDriver& tour) {
     // An empty answer that may rightly show nothing leaves an empty list.
     if (rowsLost && call.call > 1 && !(quiet && call.kind == citysim::Fault::Empty)) cell.faults.insert("rows-lost");
     if (told.empty() && !replySaysSuccess(call.kind) && !quiet) cell.faults.insert("untold");
-    if (atHome && cardLost(attempt_->card, card, call)) cell.faults.insert("card-lost");
+    if (atHome && cardLost(attempt_->card, card, call, answeredWellToo(call))) cell.faults.insert("card-lost");
     if (std::find(cell.steps.begin(), cell.steps.end(), attempt_->step) == cell.steps.end())
       cell.steps.push_back(attempt_->step);
   }

@@ -16,7 +16,10 @@
 //    next page of it (a method's second call or later) failed;
 //  - the home's weather card keeps its texts, and its favourites strip the
 //    figures of its items, when a reply of theirs failed (judged as the home
-//    comes back, where the card asks).
+//    comes back, where the card asks): each failed reply by the item it
+//    asked about, and only while no good reply about that item came in the
+//    same attempt, since a good one may rightly change what shows (a bus
+//    that has passed the stop leaves no time).
 // It prints a table, method by fault, of what each screen did, and a line
 // per cell for tools that gather the passes.
 #include <cstdio>
@@ -72,6 +75,26 @@ bool isQuiet(std::string_view method, std::string_view kind, bool atHome);
 // thing (no resend): how many calls at most, and what for.
 const std::map<std::string, std::pair<int, std::string>, std::less<>>& sideBySideMethods();
 
+// What the home's weather card and its favourites strip show. The strip's
+// items are keyed by what their live requests ask for (liveSubject()); each
+// says whether it shows figures: a station's counts, a stop's bus with a time.
+struct HomeCard {
+  bool present = false;
+  std::string weather;  // the temperatures, the message and the picture
+  std::map<std::string, bool> stations;
+  std::map<std::string, bool> stops;
+};
+
+// What a call of one of the strip's live methods asks about, from its
+// parameters: a station's code, or a stop's line, direction, stop and number;
+// empty for any other method (the plan's FaultPlan::subject).
+std::string liveSubject(std::string_view method, const citysim::Params& params);
+
+// Whether a failed reply took away what the card showed for what it asked
+// about. answeredWellToo: a good reply about the same thing came in the same
+// attempt, which may rightly have changed it.
+bool cardLost(const HomeCard& before, const HomeCard& after, const citysim::FaultedCall& call, bool answeredWellToo);
+
 class FaultSweep : public TourWatcher {
  public:
   explicit FaultSweep(SweepPlan plan);
@@ -107,11 +130,7 @@ class FaultSweep : public TourWatcher {
     bool quiet = false;  // rightly said nothing (quietMethods())
   };
   struct Attempt;
-  // What the home's weather card and its favourites strip show.
-  struct CardState;
-  static CardState cardOf(TourDriver& tour);
-  // Whether a failed reply of one of the card's methods took away what the card showed.
-  static bool cardLost(const CardState& before, const CardState& after, const citysim::FaultedCall& call);
+  static HomeCard cardOf(TourDriver& tour);
   using ScreenPtr = std::shared_ptr<platform::ui::ViewController>;
 
   static int rowsIn(const ScreenPtr& screen);

@@ -75,6 +75,103 @@ TEST(FaultInjector, AnswersWellWhatItWasToldToAndKeepsTheCallsInOrder) {
   EXPECT_EQ(faulted[1].answered, 3u);
 }
 
+// Routed calls keep what the sweep's plan picks of their parameters (which
+// station, which stop), and nothing else of them.
+TEST(FaultInjector, RoutedCallsKeepWhatThePlanPicksOfTheirParameters) {
+  citysim::Router router({{"HttpServerUserAddr", "http://127.0.0.1:1/app/"},
+                          {"Hesha_User_Login", "login.do"},
+                          {"Hesha_PublicBicycle_RealData", "bike.do"},
+                          {"Hesha_BusTime_Query", "bustime.do"}});
+  for (const char* key : {"Hesha_User_Login", "Hesha_PublicBicycle_RealData", "Hesha_BusTime_Query"})
+    ASSERT_TRUE(router.on(key, [](const citysim::Request&) { return citysim::Reply::json({{"success", true}}); }));
+  citysim::FaultPlan plan;
+  plan.choose = [](std::string_view, int call) { return call == 2 ? std::optional(Fault::Slow) : std::nullopt; };
+  plan.subject = liveSubject;
+  router.faults().setPlan(plan);
+  auto call = [&](const char* key, citysim::Params params) {
+    citysim::Request request;
+    request.httpMethod = "POST";
+    request.path = *router.pathOf(key);
+    request.params = std::move(params);
+    router.handle(request);
+  };
+  call("Hesha_User_Login", {{"loginName", "hesha"}, {"password", "hesha2024"}});
+  call("Hesha_PublicBicycle_RealData", {{"bicyclePosCode", "B3001"}});
+  call("Hesha_PublicBicycle_RealData", {{"bicyclePosCode", "B3002"}});
+  call("Hesha_BusTime_Query", {{"BUS_LINE_ID", "r20"}, {"FLAG", "1"}, {"STATION_ID", "n465"}, {"STRANK", "3"}});
+  const std::string stop = liveSubject(
+      "Hesha_BusTime_Query", {{"BUS_LINE_ID", "r20"}, {"FLAG", "1"}, {"STATION_ID", "n465"}, {"STRANK", "3"}});
+  EXPECT_EQ(router.faults().callSubjects(), (std::vector<std::string>{"", "B3001", "B3002", stop}));
+  const auto faulted = router.faults().faulted();
+  ASSERT_EQ(faulted.size(), 1u);
+  EXPECT_EQ(faulted[0].key, "Hesha_PublicBicycle_RealData");
+  EXPECT_EQ(faulted[0].subject, "B3002");
+}
+
+// The home card under a failed live reply: judged by the item the reply was
+// about, while no good reply about it came. A bus that has passed a stop
+// takes its time away by a good reply, whatever failed beside it.
+TEST(HomeCardJudging, AFailedReplyIsJudgedByItsOwnItemUntilAGoodReplyAboutItComes) {
+  const std::string stop1 = liveSubject(
+      "Hesha_BusTime_Query",
+      {{"BUS_LINE_ID", "r20"}, {"FLAG", "1"}, {"STATION_ID", "n465"}, {"STRANK", "3"}, {"STATION_NAME", "中山北路"}});
+  const std::string stop2 = liveSubject(
+      "Hesha_BusTime_Query", {{"BUS_LINE_ID", "r20"}, {"FLAG", "1"}, {"STATION_ID", "n553"}, {"STRANK", "1"}});
+  ASSERT_NE(stop1, stop2);
+  HomeCard before;
+  before.present = true;
+  before.weather = "3~9℃";
+  before.stations = {{"B3001", true}, {"B3002", true}};
+  before.stops = {{stop1, true}, {stop2, true}};
+  auto without = [&](std::map<std::string, bool> HomeCard::*items, const std::string& item, bool leaves = false) {
+    HomeCard after = before;
+    if (leaves)
+      (after.*items).erase(item);
+    else
+      (after.*items)[item] = false;
+    return after;
+  };
+  HomeCard otherWeather = before;
+  otherWeather.weather = "";
+  const auto call = [](const char* key, Fault kind, const std::string& subject) {
+    citysim::FaultedCall faulted;
+    faulted.key = key;
+    faulted.kind = kind;
+    faulted.subject = subject;
+    return faulted;
+  };
+  constexpr auto bicycle = "Hesha_PublicBicycle_RealData", bus = "Hesha_BusTime_Query", weather = "Hesha_Weather_Uqery";
+  struct Case {
+    const char* what;
+    citysim::FaultedCall call;
+    HomeCard after;
+    bool answeredWellToo;
+    bool lost;
+  } cases[] = {
+      {"a slow station, another stop's bus gone", call(bicycle, Fault::Slow, "B3002"), without(&HomeCard::stops, stop1),
+       false, false},
+      {"a slow station, another station emptied", call(bicycle, Fault::Slow, "B3002"),
+       without(&HomeCard::stations, "B3001"), false, false},
+      {"a slow station that lost its counts", call(bicycle, Fault::Slow, "B3002"),
+       without(&HomeCard::stations, "B3002"), false, true},
+      {"a dropped station that left with its list", call(bicycle, Fault::Dropped, "B3002"),
+       without(&HomeCard::stations, "B3002", true), false, false},
+      {"an empty station reply, read as no counts", call(bicycle, Fault::Empty, "B3002"),
+       without(&HomeCard::stations, "B3002"), false, false},
+      {"a failed stop beside one whose bus is gone", call(bus, Fault::ServerError, stop2),
+       without(&HomeCard::stops, stop1), false, false},
+      {"a failed stop that lost its time", call(bus, Fault::ServerError, stop1), without(&HomeCard::stops, stop1),
+       false, true},
+      {"a failed stop, then a good reply about it", call(bus, Fault::LoginLapsed, stop1),
+       without(&HomeCard::stops, stop1), true, false},
+      {"a stop reply that says success", call(bus, Fault::WrongTypes, stop1), without(&HomeCard::stops, stop1), false,
+       false},
+      {"a failed weather that took the texts", call(weather, Fault::Dropped, ""), otherWeather, false, true},
+      {"a failed weather, then a good one", call(weather, Fault::Dropped, ""), otherWeather, true, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cardLost(before, c.after, c.call, c.answeredWellToo), c.lost) << c.what;
+}
+
 TEST(FaultInjector, AHugeReplyIsStillTheRepliesJsonPastTenMegabytes) {
   for (const char* body : {R"({"success":true,"list":[1,2]})", "{}", "[1]"}) {
     citysim::Reply normal;
