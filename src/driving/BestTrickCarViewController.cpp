@@ -120,6 +120,10 @@ void BestTrickCarViewController::tapAt(Coordinate point) {
   removeAllPins();
   toConfirm.reset();
   addPin(point.latitude, point.longitude, localized("Click to use this location"), "", PinKind::ToConfirm);
+  // Its bubble stands above the point and reaches past it on both sides: a
+  // point picked near an edge of the map brings the map along to show it whole.
+  if (GMapView && toConfirm)
+    if (auto pinView = GMapView->viewForAnnotation(toConfirm.get())) revealAnnotationView(*pinView);
 }
 
 void BestTrickCarViewController::addPin(double latitude, double longitude, const std::string& title,

@@ -15,6 +15,7 @@
 #include "platform/ui/window.h"
 #include "src/driving/DrivingRegistration.h"
 #include "src/driving/ParkingViewController.h"
+#include "src/map/BaseMapViewController.h"
 #include "src/map/MapPointAnnotations.h"
 #include "tests/src/map/map_test_env.h"
 
@@ -46,6 +47,21 @@ class DrivingMapTest : public MapScreenTest {
       reinstallFactory();
     }
     return *fake_;
+  }
+  // The map points a pick's bubble must show whole in: near each edge and a corner.
+  static std::vector<platform::base::Point> edgeTaps(const platform::base::Rect& map) {
+    return {{map.maxX() - 12, 250}, {map.minX() + 12, 250}, {160, map.minY() + 12}, {map.maxX() - 40, map.minY() + 30}};
+  }
+  // That the pin's view (its bubble) lies inside the part of the map the screen leaves in sight.
+  static void expectShownWhole(BaseMapViewController& screen, const platform::map::Annotation* pin) {
+    auto bubble = screen.GMapView->viewForAnnotation(pin);
+    ASSERT_TRUE(bubble && bubble->window());
+    const auto shown = bubble->convert(bubble->bounds(), screen.GMapView.get());
+    const auto seen = screen.visibleMapArea();
+    EXPECT_GE(shown.minX(), seen.minX());
+    EXPECT_LE(shown.maxX(), seen.maxX());
+    EXPECT_GE(shown.minY(), seen.minY());
+    EXPECT_LE(shown.maxY(), seen.maxY());
   }
   std::string userPath(const char* method) const { return "/hesha/" + platform::base::textOf(config_, method); }
   std::string cloudPath() const { return "/lbs/" + platform::base::textOf(config_, "HttpSeverMapName"); }

@@ -166,24 +166,14 @@ TEST_F(ParkingTest, TheListShowsTheLastCarParksAndAChoiceStandsAloneWithItsCard)
 TEST_F(ParkingTest, APickedPointsBubbleShowsWholeWhereverTheTap) {
   auto screen = open();
   settle();
-  const auto map = screen->GMapView->bounds();
-  const platform::base::Point taps[] = {
-      {map.maxX() - 12, 250}, {map.minX() + 12, 250}, {160, map.minY() + 12}, {map.maxX() - 40, map.minY() + 30}};
-  for (const auto& at : taps) {
+  for (const auto& at : edgeTaps(screen->GMapView->bounds())) {
     SCOPED_TRACE(fmt::format("a tap at ({}, {})", at.x, at.y));
     tapMap(*screen, at);
     clock().advance(1);  // the map's move
     drain();
     layout();
     ASSERT_TRUE(screen->pickPin());
-    auto bubble = screen->GMapView->viewForAnnotation(screen->pickPin().get());
-    ASSERT_TRUE(bubble && bubble->window());
-    const auto shown = bubble->convert(bubble->bounds(), screen->GMapView.get());
-    const auto seen = screen->visibleMapArea();
-    EXPECT_GE(shown.minX(), seen.minX());
-    EXPECT_LE(shown.maxX(), seen.maxX());
-    EXPECT_GE(shown.minY(), seen.minY());
-    EXPECT_LE(shown.maxY(), seen.maxY());
+    expectShownWhole(*screen, screen->pickPin().get());
   }
 }
 

@@ -1,6 +1,7 @@
 // The best taxi points map: the first fix queries once, a tap and its
 // confirm pin query the tapped point, the replies that draw, say why they
 // cannot, or come too late.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/device/location.h"
@@ -137,6 +138,24 @@ TEST_F(TaxiTest, OnlyTheConfirmPinOfTheLastTapQueriesAndOnlyOnce) {
       EXPECT_EQ(a->subtitle(), "Walking distance 120 m");
       EXPECT_EQ(pinImage(*screen->GMapView, a.get()), "taxipoint");
     }
+}
+
+TEST_F(TaxiTest, APickedPointsBubbleShowsWholeWhereverTheTap) {
+  auto screen = open();
+  tapAlertButton(0);
+  settle();
+  layout();
+  for (const auto& at : edgeTaps(screen->GMapView->bounds())) {
+    SCOPED_TRACE(fmt::format("a tap at ({}, {})", at.x, at.y));
+    finger().tap(screen->GMapView->convert(at, nullptr));
+    clock().advance(0.5);  // past the map's double tap
+    drain();
+    clock().advance(1);  // the map's move
+    drain();
+    layout();
+    ASSERT_TRUE(screen->confirmPin());
+    expectShownWhole(*screen, screen->confirmPin().get());
+  }
 }
 
 TEST_F(TaxiTest, RepliesWithoutPointsAndUpdatesWithoutAPosition) {
