@@ -50,14 +50,23 @@ class Worker {
   std::thread thread_;
 };
 
+// Each lives for the whole process.
 Worker& worker() {
-  static Worker* w = new Worker();  // lives for the whole process
+  static Worker* w = new Worker();
+  return *w;
+}
+Worker& pictures() {
+  static Worker* w = new Worker();
   return *w;
 }
 
 }  // namespace
 
 void dispatchBackground(std::function<void()> fn) { worker().push(std::move(fn)); }
-void drainBackground() { worker().drain(); }
+void dispatchPictures(std::function<void()> fn) { pictures().push(std::move(fn)); }
+void drainBackground() {
+  pictures().drain();
+  worker().drain();
+}
 
 }  // namespace platform::base
