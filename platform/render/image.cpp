@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "platform/render/platform_fonts.h"
+#include "platform/render/svg_process.h"
 
 namespace platform::render {
 
@@ -338,17 +339,45 @@ GdkPixbuf* wholeFirstFrame(GdkPixbufLoader* loader) {
   return frame ? GDK_PIXBUF(g_object_ref(frame)) : nullptr;
 }
 
+// The image loader for the bytes, by their first bytes; null for anything
+// else. Named, so that the loaders never guess: their guess sends SVG text to
+// a loader that draws it here, at its own size and for as long as it takes.
+const char* rasterType(std::string_view b) {
+  auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
+  if (starts("\x89PNG\r\n\x1a\n")) return "png";
+  if (starts("\xFF\xD8\xFF")) return "jpeg";
+  if (starts("GIF87a") || starts("GIF89a")) return "gif";
+  if (starts("BM")) return "bmp";
+  if (starts(std::string_view("\0\0\1\0", 4))) return "ico";
+  return nullptr;
+}
+
 }  // namespace
 
 Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeBounds& bounds) {
   if (bytes.empty()) return {};
+  Decoding decoding{bounds};
+  if (svg_process::looksLikeSvg(bytes)) {
+    svg_process::Request request;
+    request.bytes = bytes;
+    request.scale = scale;
+    request.fitSide = std::min(bounds.drawnSide > 0 ? bounds.drawnSide : bounds.maxSide, bounds.maxSide);
+    request.maxSeconds = bounds.maxSeconds;
+    request.stop = bounds.stop;
+    request.allow = [&decoding](int width, int height) { return decoding.allow(width, height); };
+    request.refusal = [&decoding] { return decoding.noRoom ? DecodeEnd::NoRoom : DecodeEnd::Refused; };
+    Decoded result = svg_process::draw(request);
+    result.claimedBytes = decoding.claimed;
+    return result;
+  }
+  const char* type = rasterType(bytes);
+  GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, nullptr) : nullptr;
+  if (!loader) return {};
   // Fed in pieces, so that the decode can stop once the first frame is in,
   // when it is told to, or when its time is up: the loader's cost grows with
   // the square of the frames it has read.
   constexpr std::size_t kPiece = 16 * 1024;
   const auto started = std::chrono::steady_clock::now();
-  Decoding decoding{bounds};
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &decoding);
   Decoded result;
   GdkPixbuf* frame = nullptr;

@@ -54,13 +54,19 @@ class Image {
   // functions run on that thread.
   struct DecodeBounds {
     int maxSide = 4096;
+    // The longer side an SVG is drawn at, in pixels, when its own size times
+    // scale is larger (0: maxSide): a drawing loses nothing by being drawn
+    // smaller, so it is fitted rather than refused.
+    int drawnSide = 0;
     // Asked once the picture's size is known, with the bytes its pixels will
     // take (4 a pixel), and for the rest should its first frame be larger:
     // false refuses it before they are allocated, so that a hostile file
     // cannot claim gigabytes. None: any size within maxSide.
     std::function<bool(std::size_t pixelBytes)> claimPixels;
-    // The time the first frame may take to come in, and whether to give up
-    // anyway; both are looked at between pieces of the input.
+    // The time the first frame (or an SVG's drawing) may take to come in,
+    // and whether to give up anyway; both are looked at between pieces of
+    // the input, and while an SVG is drawn, which happens in a process of its
+    // own that is killed when either ends it.
     double maxSeconds = 1.0;
     std::function<bool()> stop;
   };
@@ -71,8 +77,9 @@ class Image {
     // when it does not keep the image.
     std::size_t claimedBytes = 0;
   };
-  // An image from encoded bytes as they came from the network (PNG, JPEG, GIF
-  // and the other formats of the installed image loaders). Of an animation
+  // An image from encoded bytes as they came from the network: PNG, JPEG,
+  // GIF, BMP, ICO or SVG, told by their first bytes (never by the loaders'
+  // guess, which would draw an SVG in this process). Of an animation
   // only the first frame is read, and the input stops once it is in: a GIF
   // of many thousand frames costs what its first one does.
   static Decoded decode(std::string_view bytes, double scale, const DecodeBounds& bounds);

@@ -1,11 +1,17 @@
 #include "src/Network/Account.h"
 
+#include <algorithm>
+#include <cmath>
 #include <list>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "platform/base/background_queue.h"
 #include "platform/base/run_loop.h"
+#include "platform/render/canvas.h"
+#include "platform/render/image.h"
+#include "platform/ui/image_view.h"
 #include "platform/net/multipart_upload.h"
 #include "src/Network/AccountReply.h"
 #include "src/Network/ApiClient.h"
@@ -43,41 +49,42 @@ std::optional<std::string> configured(std::optional<std::string> (LocalCfg::*get
 // The client's own time-out (ApiClient::kRequestTimeout unless a test shortens it).
 RequestOptions requestOptions() { return {}; }
 
-// Images loaded before, by address: shown at once the next time. Small and
-// bounded in count and in bytes (a picture may be up to kMaxDataReplyBytes):
-// the oldest goes first.
+// Pictures shown before, by address: shown at once the next time. Small and
+// bounded in count and in pixel bytes: the oldest goes first.
 class ImageMemoryCache {
  public:
-  std::optional<std::string> find(const std::string& address) {
+  using Picture = std::shared_ptr<platform::render::Image>;
+  Picture find(const std::string& address) {
     std::lock_guard lock(mutex_);
     auto it = index_.find(address);
-    if (it == index_.end()) return std::nullopt;
+    if (it == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
     return it->second->second;
   }
-  void put(const std::string& address, std::string bytes) {
+  void put(const std::string& address, Picture picture) {
     std::lock_guard lock(mutex_);
     if (auto it = index_.find(address); it != index_.end()) {
-      bytes_ -= it->second->second.size();
+      bytes_ -= bytesOf(it->second->second);
       order_.erase(it->second);
     }
-    bytes_ += bytes.size();
-    order_.emplace_front(address, std::move(bytes));
+    bytes_ += bytesOf(picture);
+    order_.emplace_front(address, std::move(picture));
     index_[address] = order_.begin();
     while (order_.size() > kCapacity || (bytes_ > kCapacityBytes && order_.size() > 1)) {
-      bytes_ -= order_.back().second.size();
+      bytes_ -= bytesOf(order_.back().second);
       index_.erase(order_.back().first);
       order_.pop_back();
     }
   }
 
  private:
+  static size_t bytesOf(const Picture& p) { return size_t(p->pixelWidth()) * size_t(p->pixelHeight()) * 4; }
   static constexpr size_t kCapacity = 64;
   static constexpr size_t kCapacityBytes = size_t{16} << 20;
   size_t bytes_ = 0;
   std::mutex mutex_;
-  std::list<std::pair<std::string, std::string>> order_;
-  std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator> index_;
+  std::list<std::pair<std::string, Picture>> order_;
+  std::unordered_map<std::string, std::list<std::pair<std::string, Picture>>::iterator> index_;
 };
 
 ImageMemoryCache& imageCache() {
@@ -85,6 +92,86 @@ ImageMemoryCache& imageCache() {
   return cache;
 }
 
+// Pictures are drawn at twice the screen's scale of points.
+constexpr double kPictureScale = 2.0;
+// How large a picture is kept, against its view's pixels: room for a content
+// mode that fills rather than fits, and no more.
+constexpr double kKeptOverView = 2.0;
+// The pixels one decode may take, against the screen's: a picture never
+// needs more than a few screens of them, and a header claiming more is refused
+// before anything is allocated.
+constexpr double kGrantOverScreen = 4.0;
+
+// What a picture for a view may cost, worked out on the main thread.
+struct PictureFit {
+  int keptWidth = 0, keptHeight = 0;  // the largest kept, in pixels
+  size_t grantBytes = 0;
+};
+
+PictureFit fitFor(const platform::ui::ImageView* view) {
+  const auto screen = screenServices()->mainScreenPixelSize();
+  const double screenW = screen.width > 0 ? screen.width : 640, screenH = screen.height > 0 ? screen.height : 1136;
+  double w = view ? view->bounds().width() * kPictureScale : 0, h = view ? view->bounds().height() * kPictureScale : 0;
+  // A view not laid out yet may become as large as the screen.
+  if (!(w > 0 && h > 0)) {
+    w = screenW;
+    h = screenH;
+  }
+  PictureFit fit;
+  fit.keptWidth = std::max(1, int(std::ceil(std::min(w, screenW) * kKeptOverView)));
+  fit.keptHeight = std::max(1, int(std::ceil(std::min(h, screenH) * kKeptOverView)));
+  fit.grantBytes = size_t(screenW * screenH * 4 * kGrantOverScreen);
+  return fit;
+}
+
+// The picture made no larger than the fit, its shape kept.
+std::shared_ptr<platform::render::Image> shrunk(std::shared_ptr<platform::render::Image> image, const PictureFit& fit) {
+  const int w = image->pixelWidth(), h = image->pixelHeight();
+  const double f = std::min({1.0, double(fit.keptWidth) / w, double(fit.keptHeight) / h});
+  if (f >= 1.0) return image;
+  const int sw = std::max(1, int(std::lround(w * f))), sh = std::max(1, int(std::lround(h * f)));
+  auto small = platform::render::Image::create(sw, sh, image->scale());
+  platform::render::Canvas(small).drawImage(*image, {{0, 0}, small->size()});
+  return small;
+}
+
+int picturesInDecode = 0;  // main thread only
+
+// Decodes a picture's bytes on the pictures' queue and shows it in the view
+// on the main loop. The decode stops once the view has gone; a picture that
+// cannot be shown reports failure.
+void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<platform::ui::ImageView> weakView,
+                PictureFit fit, ImageCallback callback) {
+  ++picturesInDecode;
+  platform::base::dispatchPictures([address, bytes = std::move(bytes), weakView, fit, callback = std::move(callback)] {
+    platform::render::Image::DecodeBounds bounds;
+    bounds.drawnSide = std::max(fit.keptWidth, fit.keptHeight);
+    bounds.claimPixels = [grant = fit.grantBytes, claimed = size_t{0}](size_t pixelBytes) mutable {
+      if (pixelBytes > grant - claimed) return false;
+      claimed += pixelBytes;
+      return true;
+    };
+    bounds.maxSeconds = Account::kImageDecodeSeconds;
+    bounds.stop = [weakView] { return weakView.expired(); };
+    auto decoded = platform::render::Image::decode(bytes, kPictureScale, bounds);
+    std::shared_ptr<platform::render::Image> picture = decoded.image ? shrunk(decoded.image, fit) : nullptr;
+    decoded.image.reset();
+    platform::base::postMain([address, weakView, picture, end = decoded.end, callback] {
+      --picturesInDecode;
+      auto view = weakView.lock();
+      if (!view || !picture) {
+        const bool gone = !view || end == platform::render::Image::DecodeEnd::Stopped;
+        if (callback)
+          callback("1", gone ? Error::make(error_code::kCancelled, "the picture's view has gone")
+                             : Error::make(error_code::kBadServerResponse, "a picture that cannot be shown"));
+        return;
+      }
+      imageCache().put(address, picture);
+      view->setImage(picture);
+      if (callback) callback("0", Error{});
+    });
+  });
+}
 // Images load on a client of their own, so that cancelling the user-server
 // requests leaves them alone.
 std::shared_ptr<platform::net::HttpClient> imageClient() {
@@ -164,18 +251,17 @@ void Account::passTrafficReportImage(const std::string& imageData, const std::st
 
 void Account::setImageWithURLRequest(const std::string& address, const std::shared_ptr<platform::ui::ImageView>& view,
                                      ImageCallback callback) {
-  auto services = screenServices();
   if (auto cached = imageCache().find(address)) {
-    services->setImage(view, &*cached);
+    if (view) view->setImage(cached);
     if (callback) callback("0", Error{});
     return;
   }
-  services->setImage(view, nullptr);
+  if (view) view->setImage(nullptr);
   RequestOptions options;
   options.timeoutSeconds = kImageTimeout;
   imageClient()->getData(
       address,
-      [address, weakView = std::weak_ptr<platform::ui::ImageView>(view),
+      [address, weakView = std::weak_ptr<platform::ui::ImageView>(view), fit = fitFor(view.get()),
        callback = std::move(callback)](const platform::net::DataResponse& r) {
         Error error = r.error;
         // Only an image is an image: an error page served with 200 is a failure.
@@ -185,12 +271,12 @@ void Account::setImageWithURLRequest(const std::string& address, const std::shar
           if (callback) callback("1", error);
           return;
         }
-        imageCache().put(address, r.data);
-        if (auto v = weakView.lock()) screenServices()->setImage(v, &r.data);
-        if (callback) callback("0", Error{});
+        decodeInto(address, r.data, weakView, fit, callback);
       },
       options);
 }
+
+int Account::picturesDecoding() { return picturesInDecode; }
 
 void Account::cancelNetWork() {
   if (auto client = ApiClient::sharedClient()) client->cancelAll();

@@ -71,10 +71,17 @@ class Account {
   // (HttpServerUploadAddr; not configured in a stock deployment, which fails with -1000).
   static void passTrafficReportImage(const std::string& imageData, const std::string& name, const std::string& fileName,
                                      const std::string& bucketName, AccountCallback callback);
-  // Loads the image at address into view (30 s time-out). An image loaded
-  // before is shown at once; otherwise the view is cleared while loading.
+  // Loads the picture at address into view (30 s time-out). A picture shown
+  // before is shown at once; otherwise the view is cleared while loading. The
+  // picture is decoded off the main loop, within bounds sized for the view
+  // and the screen (kImageDecodeSeconds at most), and kept no larger than
+  // the view needs. ("1", the error) when nothing is shown: a failed load, a
+  // picture refused or cut off, or (-999) the view gone before it came.
   static void setImageWithURLRequest(const std::string& address, const std::shared_ptr<platform::ui::ImageView>& view,
                                      ImageCallback callback);
+  static constexpr double kImageDecodeSeconds = 2.0;
+  // Pictures whose bytes are in and whose decode has not come back yet (main thread).
+  static int picturesDecoding();
   // Cancels every queued or running request of the user-server client; each
   // calls back with (empty record, -999). The map and traffic clients go on.
   static void cancelNetWork();

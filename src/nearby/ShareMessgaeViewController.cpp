@@ -141,11 +141,13 @@ void ShareMessgaeViewController::getImage(const std::string& address,
                                           const std::shared_ptr<platform::ui::ImageView>& view) {
   m_pProgressHUD.show(this->view());
   std::weak_ptr<ShareMessgaeViewController> weak = sharedAs<ShareMessgaeViewController>();
-  Account::setImageWithURLRequest(address, view, [weak](const std::string& result, const platform::net::Error&) {
+  Account::setImageWithURLRequest(address, view, [weak](const std::string& result, const platform::net::Error& error) {
     auto self = weak.lock();
     if (!self) return;
     // One overlay for every load: the first to finish hides it.
     self->m_pProgressHUD.hide();
-    if (result == "1") ExamplesOfobjects::showMessageAlert(AlertText::key("Image Downloading Failed."));
+    // A load whose view went with its row (collapsed or built again) failed nobody.
+    if (result == "1" && !error.cancelled())
+      ExamplesOfobjects::showMessageAlert(AlertText::key("Image Downloading Failed."));
   });
 }

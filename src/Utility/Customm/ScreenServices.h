@@ -17,7 +17,6 @@
 namespace platform::ui {
 class View;
 class ViewController;
-class ImageView;
 }  // namespace platform::ui
 
 using ScreenRef = std::shared_ptr<platform::ui::ViewController>;
@@ -116,11 +115,6 @@ class ScreenServices {
   virtual void setBorder(const ViewRef& view, const BorderStyle& style) {
     (void)view;
     (void)style;
-  }
-  // Shows image bytes in an image view; no bytes clears it.
-  virtual void setImage(const std::shared_ptr<platform::ui::ImageView>& view, const std::string* bytes) {
-    (void)view;
-    (void)bytes;
   }
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/render/canvas.h"
 #include "tests/platform/render/gif_fixture.h"
+#include "tests/platform/render/hostile_pictures.h"
 #include "tests/platform/render/pixels.h"
 #include "tests/support/test_env.h"
 
@@ -323,6 +324,67 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
       EXPECT_TRUE(sameColor(decoded.image->pixel(0, 0), Color::blue()));
     }
   }
+}
+
+// An SVG from outside is drawn in a process of its own, within the decode's
+// bounds: fitted to drawnSide (or maxSide), its pixels claimed before any are
+// made here, and refused or cut off when it asks for more, takes too long or
+// is told to stop.
+TEST(ImageDecode, DrawsAnSvgWithinItsBoundsOrNotAtAll) {
+  using End = Image::DecodeEnd;
+  bool stopNow = false;
+  auto bounds = [](auto set) {
+    Image::DecodeBounds b;
+    set(b);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Image::DecodeBounds bounds;
+    End end;
+    int width, height;  // of a decoded picture
+  };
+  const std::string blurred = hesha::test::blurredSvg();
+  const Case cases[] = {
+      {"its own size times the scale", kHalvesSvg, {}, End::Decoded, 20, 12},
+      {"fitted to the side it is drawn at", hesha::test::largeSvg(), bounds([](auto& b) { b.drawnSide = 64; }),
+       End::Decoded, 64, 64},
+      {"fitted to the largest side", hesha::test::largeSvg(), bounds([](auto& b) { b.maxSide = 100; }), End::Decoded,
+       100, 100},
+      {"its pixels refused", hesha::test::largeSvg(),
+       bounds([](auto& b) { b.claimPixels = [](std::size_t) { return false; }; }), End::NoRoom, 0, 0},
+      {"no size of its own", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", {},
+       End::Refused, 0, 0},
+      {"no SVG after all", "<svg width='5' <<<", {}, End::Refused, 0, 0},
+      {"past its time", blurred, bounds([](auto& b) {
+         b.drawnSide = 2000;
+         b.maxSeconds = 0.05;
+       }),
+       End::OutOfTime, 0, 0},
+      {"told to stop while it draws", blurred, bounds([&](auto& b) {
+         b.drawnSide = 2000;
+         b.maxSeconds = 60;
+         b.claimPixels = [&](std::size_t) { return stopNow = true; };
+         b.stop = [&] { return stopNow; };
+       }),
+       End::Stopped, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    stopNow = false;
+    const auto decoded = Image::decode(c.bytes, 2.0, c.bounds);
+    EXPECT_EQ(decoded.end, c.end);
+    ASSERT_EQ(decoded.image != nullptr, c.end == End::Decoded);
+    if (!decoded.image) continue;
+    EXPECT_EQ(decoded.image->pixelWidth(), c.width);
+    EXPECT_EQ(decoded.image->pixelHeight(), c.height);
+    EXPECT_EQ(decoded.claimedBytes, std::size_t(c.width) * std::size_t(c.height) * 4);
+    EXPECT_TRUE(sameColor(decoded.image->pixel(c.width - 1, c.height - 1), Color::blue()));
+  }
+  const auto halves = Image::decode(kHalvesSvg, 2.0, Image::DecodeBounds{});
+  ASSERT_TRUE(halves.image);
+  EXPECT_TRUE(sameColor(halves.image->pixel(2, 2), Color::red()));
 }
 
 }  // namespace

@@ -5,18 +5,25 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
+#include <iterator>
 #include <latch>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/base/log.h"
+#include "platform/base/background_queue.h"
 #include "platform/base/run_loop.h"
+#include "platform/render/canvas.h"
+#include "platform/render/image.h"
 #include "platform/ui/image_view.h"
 #include "src/Network/ApiClient.h"
 #include "src/Network/ReplyOutcome.h"
 #include "tests/src/Utility/Customm/core_test_env.h"
+#include "tests/platform/render/hostile_pictures.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/test_env.h"
 
 using hesha::test::FakeHttpServer;
 using hesha::test::FakeReply;
@@ -332,39 +339,66 @@ TEST_F(AccountTest, AlertRules) {
   EXPECT_EQ(screens_->alerts[1].buttons, std::vector<std::string>{"OK"});
 }
 
-TEST_F(AccountTest, ImagesLoadOnceAndOnlyImagesCount) {
-  const std::string png("\x89PNG\r\n\x1a\nbytes", 13);
-  server.on("/img/a.png", FakeReply::of(200, "image/png", png));
-  server.on("/img/page.png", FakeReply::of(200, "text/html", "<html/>"));
+// A share report's picture view: 80 x 60 points.
+std::shared_ptr<platform::ui::ImageView> pictureView(platform::base::Size size = {80, 60}) {
   auto view = std::make_shared<platform::ui::ImageView>();
+  view->setFrame({{0, 0}, size});
+  return view;
+}
+
+std::string pngOf(int width, int height) {
+  hesha::test::TempDir dir;
+  auto image = platform::render::Image::create(width, height, 1.0);
+  platform::render::Canvas(image).fillRect({{0, 0}, image->size()}, platform::base::Color::blue());
+  image->writePng(dir.path() / "p.png");
+  std::ifstream in(dir.path() / "p.png", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(AccountTest, ImagesLoadOnceAndOnlyImagesCount) {
+  server.on("/img/a.png", FakeReply::of(200, "image/png", pngOf(40, 20)));
+  server.on("/img/page.png", FakeReply::of(200, "text/html", "<html/>"));
+  server.on("/img/broken.png", FakeReply::of(200, "image/png", std::string("\x89PNG\r\n\x1a\nbytes", 13)));
+  auto view = pictureView();
   std::vector<std::string> results;
   auto record = [&](const std::string& result, const Error&) { results.push_back(result); };
 
+  view->setImage(platform::render::Image::create(1, 1));
   Account::setImageWithURLRequest(server.baseUrl() + "img/a.png", view, record);
+  EXPECT_FALSE(view->image()) << "cleared while loading";
   waitFor([&] { return results.size() == 1; });
   EXPECT_EQ(results[0], "0");
-  EXPECT_EQ(screens_->images, (std::vector<std::string>{"", png})) << "cleared while loading, then shown";
+  ASSERT_TRUE(view->image());
+  EXPECT_EQ(view->image()->pixelWidth(), 40);
+  const auto shown = view->image();
 
+  view->setImage(nullptr);
   Account::setImageWithURLRequest(server.baseUrl() + "img/a.png", view, record);
   EXPECT_EQ(results.size(), 2u) << "a loaded image shows at once";
+  EXPECT_EQ(view->image(), shown);
   EXPECT_EQ(server.requestCount(), 1u);
 
-  Account::setImageWithURLRequest(server.baseUrl() + "img/page.png", view, record);
-  waitFor([&] { return results.size() == 3; });
-  EXPECT_EQ(results[2], "1");
-  EXPECT_EQ(screens_->images.back(), "") << "a failed load leaves the view empty";
+  for (const char* failing : {"img/page.png", "img/broken.png"}) {
+    SCOPED_TRACE(failing);
+    Account::setImageWithURLRequest(server.baseUrl() + failing, view, record);
+    waitFor([&] { return results.size() == 3; });
+    EXPECT_EQ(results[2], "1") << "nothing shown is no success";
+    EXPECT_FALSE(view->image()) << "a failed load leaves the view empty";
+    results.pop_back();
+  }
 }
 
-// The pictures kept for showing again are bounded in bytes, not only in
-// number: large ones push the oldest out.
+// The pictures kept for showing again are bounded in pixel bytes, not only
+// in number: large ones push the oldest out.
 TEST_F(AccountTest, KeptImagesAreBoundedInBytes) {
-  const std::string big = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(6 << 20, 'x');
+  const std::string big = pngOf(1200, 1800);  // 8.6 MB of pixels, shown whole in a screen-sized view
   for (const char* name : {"/img/big1.png", "/img/big2.png", "/img/big3.png"})
     server.on(name, FakeReply::of(200, "image/png", big));
-  auto view = std::make_shared<platform::ui::ImageView>();
+  auto view = pictureView({320, 480});
   size_t answered = 0;
   auto load = [&](const char* name) {
-    Account::setImageWithURLRequest(server.baseUrl() + (name + 1), view, [&](const std::string&, const Error&) {
+    Account::setImageWithURLRequest(server.baseUrl() + (name + 1), view, [&](const std::string& result, const Error&) {
+      EXPECT_EQ(result, "0");
       ++answered;
     });
   };
@@ -378,7 +412,74 @@ TEST_F(AccountTest, KeptImagesAreBoundedInBytes) {
   EXPECT_EQ(server.requestCount(), 3u) << "the newest is kept";
   load("/img/big1.png");
   waitFor([&] { return answered == 5; });
-  EXPECT_EQ(server.requestCount(), 4u) << "18 MiB of pictures do not all stay";
+  EXPECT_EQ(server.requestCount(), 4u) << "26 MB of pixels do not all stay";
+}
+
+// Pictures other users post are decoded on the pictures' queue, never on the
+// main loop, within bounds sized for their view: a picture that would take
+// gigabytes is refused from its header, an SVG is drawn no larger than its
+// view needs, an animation shows its first frame, and what cannot be shown
+// reports failure. The queue is held while the bytes come in, so the main
+// loop is seen free with the picture waiting for its decode.
+TEST_F(AccountTest, PicturesFromOutsideAreDecodedOffTheMainLoopWithinTheirViewsBounds) {
+  struct Case {
+    const char* what;
+    const char* type;
+    std::string bytes;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"20000 x 20000 PNG", "image/png", hesha::test::hugePng(), false},
+      {"8000 x 8000 SVG", "image/svg+xml", hesha::test::largeSvg(), true},
+      {"SVG of 60 blurred rectangles", "image/svg+xml", hesha::test::blurredSvg(), true},
+      {"60,000-frame GIF", "image/gif", hesha::test::endlessGif(), true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "/img/hostile" + std::to_string(n++);
+    server.on(path, FakeReply::of(200, c.type, c.bytes));
+    auto view = pictureView();
+    std::vector<std::string> results;
+    std::latch held(1);
+    platform::base::dispatchPictures([&held] { held.wait(); });
+    Account::setImageWithURLRequest(server.baseUrl() + path.substr(1), view,
+                                    [&](const std::string& result, const Error&) { results.push_back(result); });
+    const bool waiting = waitFor([] { return Account::picturesDecoding() == 1; });
+    const bool free = results.empty() && !view->image();
+    held.count_down();
+    ASSERT_TRUE(waiting) << "the bytes came and wait for the pictures' queue";
+    EXPECT_TRUE(free) << "nothing was decoded on the main loop";
+    waitFor([&] { return !results.empty(); });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], c.shown ? "0" : "1");
+    ASSERT_EQ(view->image() != nullptr, c.shown);
+    if (!c.shown) continue;
+    const auto& image = *view->image();
+    EXPECT_LE(image.pixelWidth(), 320) << "no larger than twice the view's pixels";
+    EXPECT_LE(image.pixelHeight(), 240);
+    EXPECT_EQ(image.pixel(image.pixelWidth() / 2, image.pixelHeight() / 2).b > 0.5, true) << "blue";
+  }
+}
+
+// A picture whose view has gone is not shown, and its load ends as cancelled.
+TEST_F(AccountTest, APictureWhoseViewHasGoneEndsCancelled) {
+  server.on("/img/gone.svg", FakeReply::of(200, "image/svg+xml", hesha::test::blurredSvg()));
+  auto view = pictureView();
+  std::vector<Error> errors;
+  std::latch held(1);
+  platform::base::dispatchPictures([&held] { held.wait(); });
+  Account::setImageWithURLRequest(server.baseUrl() + "img/gone.svg", view, [&](const std::string& result, const Error& error) {
+    EXPECT_EQ(result, "1");
+    errors.push_back(error);
+  });
+  const bool waiting = waitFor([] { return Account::picturesDecoding() == 1; });
+  view.reset();
+  held.count_down();
+  ASSERT_TRUE(waiting);
+  waitFor([&] { return !errors.empty(); });
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].cancelled());
 }
 
 TEST_F(AccountTest, TrafficReportImageIsAMultipartUpload) {

@@ -1,7 +1,5 @@
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,8 +8,6 @@
 #include "platform/base/log.h"
 #include "platform/device/open_url.h"
 #include "platform/render/image.h"
-#include "platform/store/atomic_file.h"
-#include "platform/store/sandbox.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/badge_view.h"
@@ -157,34 +153,6 @@ void ScreenServicesImpl::setBorder(const ViewRef& view, const BorderStyle& style
   view->setBorderColor(style.borderColor);
   view->setBorderWidth(style.borderWidth);
   view->setMasksToBounds(style.masksToBounds);
-}
-
-namespace {
-
-// Image bytes through the image loader, which reads files: PNG, or SVG text.
-// The file is the picture's own: made new under a name nobody can foretell
-// (never through a link someone planted), the app's alone (0600) in the
-// sandbox's tmp folder, and gone once the picture is read.
-std::shared_ptr<platform::render::Image> decodeImage(const std::string& bytes) {
-  const std::string suffix = bytes.find("<svg") != std::string::npos ? ".svg" : ".png";
-  std::string path = (platform::store::Sandbox::tmp() / ("image-XXXXXX" + suffix)).string();
-  const int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-  if (fd < 0) {
-    platform::base::logWarning("image: no temporary file for a picture");
-    return nullptr;
-  }
-  const bool written = platform::store::writeAllAt(fd, bytes, 0);
-  ::close(fd);
-  auto image = written ? platform::render::Image::loadFile(path, 2.0) : nullptr;
-  ::unlink(path.c_str());
-  return image;
-}
-
-}  // namespace
-
-void ScreenServicesImpl::setImage(const std::shared_ptr<platform::ui::ImageView>& view, const std::string* bytes) {
-  if (!view) return;
-  view->setImage(bytes && !bytes->empty() ? decodeImage(*bytes) : nullptr);
 }
 
 void installToolkitScreenServices(ScreenServicesImpl::MainNavigationLookup mainNavigation) {

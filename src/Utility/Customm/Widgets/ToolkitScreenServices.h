@@ -35,7 +35,6 @@ class ScreenServicesImpl : public ScreenServices {
   BadgeViews makeBadge(platform::base::Rect containerFrame) override;
   void setBadgeText(const ViewRef& badge, const std::string& text) override;
   void setBorder(const ViewRef& view, const BorderStyle& style) override;
-  void setImage(const std::shared_ptr<platform::ui::ImageView>& view, const std::string* bytes) override;
 
   // The first navigation controller in the key window's screens (breadth first from its root).
   static std::shared_ptr<platform::ui::NavigationController> findMainNavigation();

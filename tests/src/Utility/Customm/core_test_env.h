@@ -26,7 +26,6 @@ class RecordingScreens : public ScreenServices {
   std::vector<MapButtonRequest> mapButtons;
   std::vector<platform::base::Rect> lines;
   std::vector<platform::base::Rect> badgeFrames;
-  std::vector<std::string> images;  // bytes shown; "" for a cleared view
   std::vector<BorderStyle> borders;
   std::vector<std::string> badgeTexts;
   platform::base::Size pixelSize{640, 960};
@@ -48,9 +47,6 @@ class RecordingScreens : public ScreenServices {
   }
   void setBorder(const ViewRef&, const BorderStyle& style) override { borders.push_back(style); }
   void setBadgeText(const ViewRef&, const std::string& text) override { badgeTexts.push_back(text); }
-  void setImage(const std::shared_ptr<platform::ui::ImageView>&, const std::string* bytes) override {
-    images.push_back(bytes ? *bytes : std::string());
-  }
 };
 
 // Screen and view handles for tests: the core passes them along and compares

@@ -192,7 +192,7 @@ TEST_F(ScreenServicesTest, UnreadBadgeSitsInTheMiddleOfAWholePointContainer) {
   EXPECT_TRUE(badge->isHidden());
 }
 
-TEST_F(ScreenServicesTest, BordersAddressesAndImages) {
+TEST_F(ScreenServicesTest, BordersAndAddresses) {
   auto view = makeView<View>({0, 0, 100, 100});
   LocalCfg::changeCtrl(view, 5, 0.5f, 0.25f, 1, 2);
   EXPECT_EQ(view->cornerRadius(), 5);
@@ -204,54 +204,6 @@ TEST_F(ScreenServicesTest, BordersAddressesAndImages) {
   EXPECT_TRUE(LocalCfg::getPhoneNum("0571-8888 8888"));
   EXPECT_EQ(platform::device::URLOpener::opened(),
             (std::vector<std::string>{"https://hesha-city.cn/app", "tel:0571-88888888"}));
-
-  hesha::test::TempDir dir;
-  auto picture = platform::render::Image::create(40, 20, 2);
-  picture->writePng(dir.path() / "p.png");
-  std::ifstream in(dir.path() / "p.png", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto imageView = std::make_shared<ImageView>();
-  screenServices()->setImage(imageView, &bytes);
-  ASSERT_TRUE(imageView->image());
-  EXPECT_EQ(imageView->image()->size(), (platform::base::Size{20, 10}));
-  screenServices()->setImage(imageView, nullptr);
-  EXPECT_FALSE(imageView->image());
-}
-
-// A picture from the server passes through a file of its own: never written
-// through a link another local user planted at a name they could foretell,
-// and never left behind.
-TEST_F(ScreenServicesTest, PicturesPassThroughAFileOfTheirOwnAndLeaveNothing) {
-  namespace fs = std::filesystem;
-  hesha::test::TempDir sandbox, elsewhere;
-  platform::store::Sandbox::setRoot(sandbox.path());
-  const fs::path victim = elsewhere.path() / "victim";
-  std::ofstream(victim) << "kept";
-  std::vector<fs::path> planted;
-  for (int n = 0; n < 256; ++n) {
-    for (const char* suffix : {".png", ".svg"}) {
-      const fs::path link =
-          fs::temp_directory_path() / ("hesha-image-" + std::to_string(::getpid()) + "-" + std::to_string(n) + suffix);
-      std::error_code ec;
-      fs::create_symlink(victim, link, ec);
-      if (!ec) planted.push_back(link);
-    }
-  }
-  auto png = platform::render::Image::create(40, 20, 2);
-  ASSERT_TRUE(png->writePng(elsewhere.path() / "p.png"));
-  const std::string pictures[] = {
-      platform::store::readWholeFile(elsewhere.path() / "p.png").value_or(""),
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10"><rect width="30" height="10"/></svg>)",
-  };
-  for (const auto& bytes : pictures) {
-    auto imageView = std::make_shared<ImageView>();
-    screenServices()->setImage(imageView, &bytes);
-    EXPECT_TRUE(imageView->image());
-  }
-  EXPECT_EQ(platform::store::readWholeFile(victim), "kept");
-  EXPECT_TRUE(fs::is_empty(platform::store::Sandbox::tmp())) << "the picture's file is gone";
-  for (const auto& link : planted) fs::remove(link);
-  platform::store::Sandbox::setRoot({});
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// Pictures a stranger could post, made on the spot for the picture tests and
+// benchmarks (none is kept in the tree): each small as bytes and costly to
+// show the naive way.
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tests/platform/render/gif_fixture.h"
+
+namespace hesha::test {
+
+namespace hostile_detail {
+
+inline void put32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xff);
+}
+
+inline void chunk(std::string& out, const char* type, const std::string& data) {
+  put32(out, std::uint32_t(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  put32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+}  // namespace hostile_detail
+
+// A black one-bit PNG of side x side pixels: 20000 x 20000 is some 49 kB of
+// bytes and 1.6 GB of pixels.
+inline std::string hugePng(std::uint32_t side = 20000) {
+  using namespace hostile_detail;
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  put32(header, side);
+  put32(header, side);
+  header += std::string("\x01\x00\x00\x00\x00", 5);  // one bit of grey, no interlace
+  chunk(png, "IHDR", header);
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string row(1 + (side + 7) / 8, '\0');  // filter "none", then black pixels
+  std::string data;
+  unsigned char out[64 * 1024];
+  for (std::uint32_t y = 0; y <= side; ++y) {
+    const bool last = y == side;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+    z.avail_in = last ? 0 : uInt(row.size());
+    do {
+      z.next_out = out;
+      z.avail_out = sizeof out;
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      data.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk(png, "IDAT", data);
+  chunk(png, "IEND", "");
+  return png;
+}
+
+// An 8000 x 8000 SVG of one rectangle: some 130 bytes, 1 GB drawn at its size times two.
+inline std::string largeSvg(int side = 8000) {
+  const std::string s = std::to_string(side);
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + s + R"(" height=")" + s + R"("><rect width=")" + s +
+         R"(" height=")" + s + R"(" fill="#0000ff"/></svg>)";
+}
+
+// A 1000 x 1000 SVG of `rectangles` rectangles, each blurred over the whole
+// picture: some 5 kB, and seconds of filters to draw.
+inline std::string blurredSvg(int rectangles = 60) {
+  std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><defs>)"
+      R"(<filter id="b" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="60"/></filter>)"
+      R"(</defs>)";
+  for (int i = 0; i < rectangles; ++i) {
+    const int at = (i * 37) % 700;
+    svg += R"svg(<rect filter="url(#b)" x=")svg" + std::to_string(at) + R"(" y=")" + std::to_string(700 - at) +
+           R"(" width="300" height="300" fill="#0000ff" opacity="0.5"/>)";
+  }
+  return svg + "</svg>";
+}
+
+// An animation of 60,000 one-pixel frames, its first blue: 1.2 MB.
+inline std::string endlessGif(int frames = 60000) { return animatedGif(frames); }
+
+}  // namespace hesha::test
