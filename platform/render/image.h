@@ -37,6 +37,7 @@ class Image {
                                          std::function<void(Image&)> paint);
   // PNG (by cairo) or SVG (by librsvg, at its own size in points times scale,
   // rendered on first use); nullptr when the file is missing or unreadable.
+  // For the bundle's own pictures only: bytes from outside go through decode.
   static std::shared_ptr<Image> loadFile(const std::filesystem::path& path, double scale = 2.0);
   // An SVG rendered to fill pointSize; nullptr when missing or unreadable.
   static std::shared_ptr<Image> loadSvg(const std::filesystem::path& path, platform::base::Size pointSize,

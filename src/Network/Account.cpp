@@ -143,7 +143,10 @@ int picturesInDecode = 0;  // main thread only
 void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<platform::ui::ImageView> weakView,
                 PictureFit fit, ImageCallback callback) {
   ++picturesInDecode;
-  platform::base::dispatchPictures([address, bytes = std::move(bytes), weakView, fit, callback = std::move(callback)] {
+  // The callback travels on to the main loop rather than being copied: what
+  // it holds is let go there, never on the pictures' queue.
+  platform::base::dispatchPictures([address, bytes = std::move(bytes), weakView, fit,
+                                    callback = std::move(callback)]() mutable {
     platform::render::Image::DecodeBounds bounds;
     bounds.drawnSide = std::max(fit.keptWidth, fit.keptHeight);
     bounds.claimPixels = [grant = fit.grantBytes, claimed = size_t{0}](size_t pixelBytes) mutable {
@@ -156,7 +159,7 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
     auto decoded = platform::render::Image::decode(bytes, kPictureScale, bounds);
     std::shared_ptr<platform::render::Image> picture = decoded.image ? shrunk(decoded.image, fit) : nullptr;
     decoded.image.reset();
-    platform::base::postMain([address, weakView, picture, end = decoded.end, callback] {
+    platform::base::postMain([address, weakView, picture, end = decoded.end, callback = std::move(callback)] {
       --picturesInDecode;
       auto view = weakView.lock();
       if (!view || !picture) {

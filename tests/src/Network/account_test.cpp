@@ -441,11 +441,12 @@ TEST_F(AccountTest, PicturesFromOutsideAreDecodedOffTheMainLoopWithinTheirViewsB
     server.on(path, FakeReply::of(200, c.type, c.bytes));
     auto view = pictureView();
     std::vector<std::string> results;
+    const int before = Account::picturesDecoding();
     std::latch held(1);
     platform::base::dispatchPictures([&held] { held.wait(); });
     Account::setImageWithURLRequest(server.baseUrl() + path.substr(1), view,
                                     [&](const std::string& result, const Error&) { results.push_back(result); });
-    const bool waiting = waitFor([] { return Account::picturesDecoding() == 1; });
+    const bool waiting = waitFor([before] { return Account::picturesDecoding() == before + 1; });
     const bool free = results.empty() && !view->image();
     held.count_down();
     ASSERT_TRUE(waiting) << "the bytes came and wait for the pictures' queue";
@@ -467,13 +468,14 @@ TEST_F(AccountTest, APictureWhoseViewHasGoneEndsCancelled) {
   server.on("/img/gone.svg", FakeReply::of(200, "image/svg+xml", hesha::test::blurredSvg()));
   auto view = pictureView();
   std::vector<Error> errors;
+  const int before = Account::picturesDecoding();
   std::latch held(1);
   platform::base::dispatchPictures([&held] { held.wait(); });
   Account::setImageWithURLRequest(server.baseUrl() + "img/gone.svg", view, [&](const std::string& result, const Error& error) {
     EXPECT_EQ(result, "1");
     errors.push_back(error);
   });
-  const bool waiting = waitFor([] { return Account::picturesDecoding() == 1; });
+  const bool waiting = waitFor([before] { return Account::picturesDecoding() == before + 1; });
   view.reset();
   held.count_down();
   ASSERT_TRUE(waiting);
