@@ -175,6 +175,7 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
     });
   });
 }
+
 // Images load on a client of their own, so that cancelling the user-server
 // requests leaves them alone.
 std::shared_ptr<platform::net::HttpClient> imageClient() {
