@@ -190,6 +190,16 @@ class Auditor {
                                [this](planaudit::Point from, planaudit::Point to) { return walk(from, to); }};
     return planaudit::audit(route, asked, context);
   }
+  // Whether the route's time is the first bus of a line its plans ride.
+  bool firstBusOfARide(const Record& route) const {
+    const int time = planaudit::minuteOf(route["time"]);
+    for (const auto& plan : route["transits"])
+      for (const auto& segment : plan["segments"])
+        if (!segment["buslines"].empty())
+          if (auto at = lines_.find(segment["buslines"][0]["uid"]); at != lines_.end() && at->second.first == time)
+            return true;
+    return false;
+  }
   std::optional<planaudit::Walk> walk(planaudit::Point from, planaudit::Point to) {
     auto [at, added] = walks_.try_emplace({from.lon, from.lat, to.lon, to.lat});
     if (added) {
@@ -269,7 +279,8 @@ struct Pair {
 };
 
 // The same pairs in the morning, late in the evening, at midnight and before the first buses
-// (禾沙's run from 06:00 to 22:30): plans every time, each of them honest and one a rider can take.
+// (禾沙's run from 05:30 to 23:00, three of them all night): plans every time, each of them honest
+// and one a rider can take, for now or for the first bus of a line they ride.
 void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64_t>& now,
                           const std::vector<Pair>& pairs, const std::string& code) {
   Auditor audit(service, code, "禾沙市");
@@ -282,11 +293,10 @@ void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64
         const std::string label = fmt::format("{} at {:02d}:{:02d}", pair.label, minute / 60, minute % 60);
         Record route = service.transit({pair.from, pair.to, strategy, "禾沙市", -1})["route"];
         EXPECT_FALSE(route["transits"].empty()) << label;
-        // Plans that ride are for the first buses; walking there is for now.
-        const bool rides = std::any_of(route["transits"].begin(), route["transits"].end(),
-                                       [](const Record& plan) { return !plan["segments"][0]["buslines"].empty(); });
-        EXPECT_EQ(route["time"], minute == kMorningMinute || !rides ? label.substr(label.size() - 5) : "06:00")
-            << label;
+        if (route["time"] != label.substr(label.size() - 5)) {
+          EXPECT_NE(minute, kMorningMinute) << label;
+          EXPECT_TRUE(audit.firstBusOfARide(route)) << label << ": plans for " << route["time"];
+        }
         expectHonestPlans(route, minute, *direct, strategy, label);
         const auto faults = audit(route, minute);
         EXPECT_TRUE(faults.empty()) << label << " (strategy " << strategy << ")" << faultsText(faults);

@@ -15,8 +15,8 @@ using platform::base::Record;
 namespace {
 
 constexpr int kDay = 24 * 60 * 60;
+// The documented walk a rider takes rather than wait or ride: about an hour, with buses or without.
 constexpr long kHourWalk = 3600;
-constexpr long kFarWalk = 2500;
 
 Point pointOf(const Record& location) { return {location["longitude"], location["latitude"]}; }
 
@@ -118,8 +118,7 @@ std::vector<Fault> audit(const Record& route, int asked, const Context& context)
       }
   if (auto walk = context.walk(pointOf(route["origin"]), pointOf(route["destination"]))) {
     const bool rides = quickestRide != std::numeric_limits<long>::max();
-    const bool offered =
-        rides ? walk->duration <= kHourWalk || walk->duration <= quickestRide : walk->distance <= kFarWalk;
+    const bool offered = walk->duration <= kHourWalk || (rides && walk->duration <= quickestRide);
     const Plan walking{walk->duration, walk->duration, walk->distance, 0, true};
     // A plan arriving with it that walks no more without a change beats or equals it.
     const bool first = std::all_of(plans.begin(), plans.end(), [&](const Plan& p) {

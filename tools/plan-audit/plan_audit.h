@@ -45,7 +45,7 @@ struct Fault {
 
 // The faults of one reply: `route` is the reply's route record, asked the minute of the day asked for.
 // WalkFirst: the walk arrives first (counting the plans' wait until route.time), is one the planner
-// offers (an hour at most, or no slower than riding there; within 2500 m when nothing rides there),
+// offers (an hour at most, or no slower than the quickest plan shown once aboard, whether or not any rides),
 // and is not the first plan.
 std::vector<Fault> audit(const platform::base::Record& route, int asked, const Context& context);
 
