@@ -504,6 +504,65 @@ TEST_F(PlanRulesTest, PlansKeepTheRules) {
     }
 }
 
+// 环线市: 主街 runs east past 甲站 (100 m behind the start), 乙站 (800 m ahead)
+// and 丙站 (4,600 m; the end is at 4,500 m), on foot only between the first
+// two. 1路, every 40 minutes, leaves 甲站 up 环路, 3.95 km north and back, to
+// 乙站 and on along 主街 to 丙站. Boarding at 乙站 is the quickest plan (46
+// minutes); boarding at 甲站 walks least, rides quicker than walking from
+// 甲站 to 丙站 and arrives after walking there (66 against 63 minutes).
+const std::string kLoopOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="35.0" lon="125.996706"/>
+  <node id="2" lat="35.0" lon="125.998902"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="3" lat="35.0" lon="126.008783"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="4" lat="35.0" lon="126.050503"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="5" lat="35.0" lon="126.052699"/>
+  <node id="6" lat="35.03552" lon="125.998902"/>
+  <node id="7" lat="35.03552" lon="126.008783"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><tag k="highway" v="secondary"/><tag k="name" v="主街"/></way>
+  <way id="102"><nd ref="2"/><nd ref="3"/><tag k="highway" v="footway"/><tag k="name" v="主街"/></way>
+  <way id="103"><nd ref="3"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="secondary"/><tag k="name" v="主街"/></way>
+  <way id="104"><nd ref="2"/><nd ref="6"/><nd ref="7"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="环路"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="104" role=""/><member type="way" ref="103" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(甲站--丙站)"/><tag k="interval" v="40"/></relation>
+</osm>
+)osm";
+
+// Walking there is offered on one rule whether buses run or not, at any hour: when no plan shown
+// arrives before it and it takes about an hour at most, or no longer than the quickest plan shown
+// once aboard. 时刻市's 长街 from east of 甲站 to 北巷 (3.9 km) has no line going its way; 乙站 to 北巷
+// is more than an hour. 环线市's least-walking tab shows only the 甲站 plan, which the walk beats.
+TEST_F(PlanRulesTest, TheWalkIsOfferedOnOneRuleWithBusesOrWithout) {
+  build(kLoopOsm, dir_->path() / "loop");
+  geo::GeoService loop(dir_->path() / "loop", 1, [] { return kMorning; });
+  struct Case {
+    const geo::GeoService* service;
+    const char* label;
+    geo::LonLat from, to;
+    int minute, strategy;
+    bool walkFirst;  // false: no plan at all
+  } cases[] = {
+      {service_, "长街 at night", {125.040, 34.0003}, kLaneEnd, 3 * 60, 0, true},
+      {service_, "长街 at noon", {125.040, 34.0003}, kLaneEnd, 12 * 60, 3, true},
+      {service_, "乙站 to 北巷", kBesideYi, kLaneEnd, 12 * 60, 0, false},
+      {&loop, "环线市, least walking", {126.0, 35.0003}, {126.0494, 35.0003}, 12 * 60, 3, true},
+  };
+  for (const auto& c : cases) {
+    Record route = c.service->transit({c.from, c.to, c.strategy, "", c.minute})["route"];
+    const Record& transits = route["transits"];
+    if (!c.walkFirst) {
+      EXPECT_TRUE(transits.empty()) << c.label << route;
+      continue;
+    }
+    ASSERT_FALSE(transits.empty()) << c.label;
+    EXPECT_TRUE(riddenLines(transits[0]).empty()) << c.label << ": " << route.dump().substr(0, 600);
+    EXPECT_GT(transits[0]["duration"].get<long>(), c.service == &loop ? 3600 : 2500 / 1.2) << c.label;
+  }
+  // The quickest tab shows the 乙站 plan first: it arrives before the walk.
+  Record quickest = loop.transit({{126.0, 35.0003}, {126.0494, 35.0003}, 0, "", 12 * 60})["route"]["transits"];
+  ASSERT_FALSE(quickest.empty());
+  EXPECT_EQ(quickest[0]["segments"][0]["buslines"][0]["departureStop"]["name"], "乙站");
+}
+
 // With no line riding west, a night search from 乙站 to 北巷 costs as many searches however many
 // times of day the lines begin to run: four (05:00 to 06:00), or two without 早2路 and 早3路.
 TEST_F(PlanRulesTest, NightSearchesDoNotGrowWithFirstBusTimes) {
