@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -176,11 +177,32 @@ class Auditor {
   Auditor(const geo::GeoService& service, const std::string& code, std::string city)
       : service_(service), city_(std::move(city)) {
     for (const auto& package : service.packages())
-      if (package->code() == code)
-        for (const auto& line : package->lines())
-          lines_[line.uid] = {planaudit::minuteOf(line.firstBus), planaudit::minuteOf(line.lastBus),
-                              line.ref.empty() ? line.name : line.ref};
+      if (package->code() == code) {
+        for (const auto& stop : package->stops()) network_.stops.push_back({stop.at.lon, stop.at.lat});
+        for (const auto& line : package->lines()) {
+          const planaudit::LineHours hours{planaudit::minuteOf(line.firstBus), planaudit::minuteOf(line.lastBus),
+                                           line.ref.empty() ? line.name : line.ref};
+          lines_[line.uid] = hours;
+          network_.lines.push_back({line.uid, hours.route, line.stops, line.distances, line.headway, hours});
+        }
+      }
     EXPECT_FALSE(lines_.empty()) << "no lines in " << code;
+  }
+  // How much sooner than the reply's quickest plan an exhaustive search arrives (0 when it does
+  // not): at the time asked, or, when nothing rides then, at the time the reply's plans are for.
+  long missedBy(const Record& route, geo::LonLat from, geo::LonLat to, int asked, std::string* what) {
+    auto walk = [this](planaudit::Point a, planaudit::Point b) { return this->walk(a, b); };
+    const planaudit::Point a{from.lon, from.lat}, b{to.lon, to.lat};
+    auto best = planaudit::quickestRide(network_, a, b, asked, walk);
+    const int time = planaudit::minuteOf(route["time"]);
+    if (!best && time != asked)
+      if ((best = planaudit::quickestRide(network_, a, b, time, walk)))
+        best->duration += (time - asked + 24 * 60) % (24 * 60) * 60L;
+    if (!best) return 0;
+    const auto quickest = planaudit::quickestOf(route, asked);
+    *what = fmt::format("{} s: {}; the reply's quickest {}", best->duration, best->what,
+                        quickest ? fmt::format("{} s", *quickest) : "none");
+    return quickest ? std::max(0L, *quickest - best->duration) : std::numeric_limits<long>::max();
   }
   std::vector<planaudit::Fault> operator()(const Record& route, int asked) {
     planaudit::Context context{[this](const std::string& uid) -> const planaudit::LineHours* {
@@ -213,6 +235,7 @@ class Auditor {
   const geo::GeoService& service_;
   std::string city_;
   std::map<std::string, planaudit::LineHours> lines_;
+  planaudit::Network network_;
   std::map<std::tuple<double, double, double, double>, std::optional<planaudit::Walk>> walks_;
 };
 
@@ -273,6 +296,10 @@ void expectHonestPlans(const Record& route, int asked, const planaudit::Walk& di
   }
 }
 
+// Walks the checker asks the walking route for may differ from the planner's by the way each joins
+// the streets: a plan this much quicker than the reply's is no better one.
+constexpr long kSameSeconds = 20;
+
 struct Pair {
   const char* label;
   geo::LonLat from, to;
@@ -298,6 +325,10 @@ void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64
           EXPECT_TRUE(audit.firstBusOfARide(route)) << label << ": plans for " << route["time"];
         }
         expectHonestPlans(route, minute, *direct, strategy, label);
+        if (strategy == 0) {
+          std::string what;
+          EXPECT_LE(audit.missedBy(route, pair.from, pair.to, minute, &what), kSameSeconds) << label << ": " << what;
+        }
         const auto faults = audit(route, minute);
         EXPECT_TRUE(faults.empty()) << label << " (strategy " << strategy << ")" << faultsText(faults);
       }
@@ -561,6 +592,61 @@ TEST_F(PlanRulesTest, TheWalkIsOfferedOnOneRuleWithBusesOrWithout) {
   Record quickest = loop.transit({{126.0, 35.0003}, {126.0494, 35.0003}, 0, "", 12 * 60})["route"]["transits"];
   ASSERT_FALSE(quickest.empty());
   EXPECT_EQ(quickest[0]["segments"][0]["buslines"][0]["departureStop"]["name"], "乙站");
+}
+
+// 隔墙市: 北街 and 南街 run east 150 m apart, joined on foot only at their
+// west ends and at 东巷 (5 km east). 1路, every 10 minutes, calls at 南站 (on
+// 南街, 130 m straight from the start but 2.2 km by the streets), turns up a
+// road closed to walkers to 北站 (720 m along 北街 from the start) and goes on
+// to 终点站 by the end. Boarding at 北站 is the quickest plan by 23 minutes.
+const std::string kWallOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="36.0" lon="127.0"/>
+  <node id="2" lat="36.0" lon="127.011116"><tag k="public_transport" v="stop_position"/><tag k="name" v="南站"/></node>
+  <node id="3" lat="36.0" lon="127.013339"/>
+  <node id="4" lat="36.0" lon="127.055580"/>
+  <node id="11" lat="36.00135" lon="127.0"/>
+  <node id="12" lat="36.00135" lon="127.013339"/>
+  <node id="13" lat="36.00135" lon="127.018897"><tag k="public_transport" v="stop_position"/><tag k="name" v="北站"/></node>
+  <node id="14" lat="36.00135" lon="127.054468"><tag k="public_transport" v="stop_position"/><tag k="name" v="终点站"/></node>
+  <node id="15" lat="36.00135" lon="127.055580"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="南街"/></way>
+  <way id="102"><nd ref="11"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="15"/><tag k="highway" v="residential"/><tag k="name" v="北街"/></way>
+  <way id="103"><nd ref="1"/><nd ref="11"/><tag k="highway" v="residential"/><tag k="name" v="西巷"/></way>
+  <way id="104"><nd ref="4"/><nd ref="15"/><tag k="highway" v="residential"/><tag k="name" v="东巷"/></way>
+  <way id="105"><nd ref="3"/><nd ref="12"/><tag k="highway" v="unclassified"/><tag k="foot" v="no"/><tag k="name" v="公交道"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="13" role="stop"/><member type="node" ref="14" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="105" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(南站--终点站)"/><tag k="interval" v="10"/></relation>
+</osm>
+)osm";
+
+// The quickest plan of each reply is the best one an exhaustive search finds under the documented
+// model (checked with constants of its own), on small cities where the streets, not the straight
+// line, decide which stop to walk to, and where the hours decide which line to take.
+TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
+  build(kWallOsm, dir_->path() / "wall");
+  build(kLoopOsm, dir_->path() / "loop");
+  geo::GeoService wall(dir_->path() / "wall", 1, [] { return kMorning; });
+  geo::GeoService loop(dir_->path() / "loop", 1, [] { return kMorning; });
+  Auditor shike(*service_, "shike", "时刻市"), wallAudit(wall, "shike", "时刻市"), loopAudit(loop, "shike", "时刻市");
+  struct Case {
+    const geo::GeoService* service;
+    Auditor* audit;
+    const char* label;
+    geo::LonLat from, to;
+    int minute;
+  } cases[] = {
+      {&wall, &wallAudit, "隔墙市, past the wall", {127.011116, 36.00115}, {127.055024, 36.00115}, 12 * 60},
+      {&loop, &loopAudit, "环线市", {126.0, 35.0003}, {126.0494, 35.0003}, 12 * 60},
+      {service_, &shike, "last 夜1路 in time", kLaneEnd, kBesideYi, 22 * 60 + 40},
+      {service_, &shike, "last 夜1路 missed", kLaneEnd, kBesideYi, 22 * 60 + 50},
+      {service_, &shike, "7路 twice", kBesideXikou, kBesideDongkou, 12 * 60},
+      {service_, &shike, "3路 across the street", kBesideBing, kBesideDing, 12 * 60},
+  };
+  for (const auto& c : cases) {
+    Record route = c.service->transit({c.from, c.to, 0, "", c.minute})["route"];
+    std::string what;
+    EXPECT_LE(c.audit->missedBy(route, c.from, c.to, c.minute, &what), kSameSeconds) << c.label << ": " << what;
+  }
 }
 
 // With no line riding west, a night search from 乙站 to 北巷 costs as many searches however many
