@@ -1079,7 +1079,8 @@ struct Routing::Impl {
       std::vector<std::pair<double, int>> heap;
     } s;
     const std::size_t n = package.nodes().size();
-    if (s.dist.size() != n) s.dist.assign(n, kInf);
+    // Another package's search leaves marks of its own: start afresh.
+    if (s.dist.size() != n) s.dist.assign(n, kInf), s.touched.clear();
     for (int v : s.touched) s.dist[static_cast<std::size_t>(v)] = kInf;
     s.touched.clear();
     s.heap.clear();
