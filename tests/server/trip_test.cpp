@@ -356,7 +356,7 @@ TEST_F(TripServerTest, PlansRideOnlyWhatTheBusServiceRunsThen) {
     return at->second;
   };
   auto place = [&](const char* name) {
-    Record poi = service.pois({name, "禾沙市"})["pois"][0];
+    Record poi = service.pois({.keywords = name, .city = "禾沙市"})["pois"][0];
     return geo::LonLat{poi["location"]["longitude"], poi["location"]["latitude"]};
   };
   const std::pair<geo::LonLat, geo::LonLat> pairs[] = {
