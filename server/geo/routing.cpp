@@ -1075,7 +1075,7 @@ struct Routing::Impl {
     const std::vector<double>& weights = footLength.weights;
     thread_local struct {
       std::vector<double> dist;
-      std::vector<int> touched;
+      std::vector<int> touched, wanted;
       std::vector<std::pair<double, int>> heap;
     } s;
     const std::size_t n = package.nodes().size();
@@ -1092,12 +1092,21 @@ struct Routing::Impl {
       std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
     };
     if (fromSnap) {
+      // The search ends once it has settled every vertex the stops join the streets by.
+      s.wanted.clear();
+      for (int t : to)
+        if (const auto& at = stopSnap[static_cast<std::size_t>(t)])
+          for (const Link& l : links(foot, *at, weights, false)) s.wanted.push_back(l.vertex);
+      std::sort(s.wanted.begin(), s.wanted.end());
+      s.wanted.erase(std::unique(s.wanted.begin(), s.wanted.end()), s.wanted.end());
+      std::size_t left = s.wanted.size();
       for (const Link& l : links(foot, *fromSnap, weights, true)) relax(l.vertex, l.cost);
-      while (!s.heap.empty()) {
+      while (!s.heap.empty() && left > 0) {
         std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
         auto [d, v] = s.heap.back();
         s.heap.pop_back();
         if (d > s.dist[static_cast<std::size_t>(v)]) continue;
+        if (std::binary_search(s.wanted.begin(), s.wanted.end(), v)) --left;
         for (int i = foot.first[v]; i < foot.first[v + 1]; ++i) relax(foot.head[i], d + weights[i]);
       }
     }
@@ -1253,7 +1262,11 @@ struct Routing::Impl {
   }
 
   // The seconds of a ride as the reply gives them.
-  long rideSeconds(const Ride& r) const { return std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board]); }
+  // (Rounded half up as lround does: the times only grow along a line. The search asks this for
+  // most calls it passes, and a cast is far cheaper than lround.)
+  long rideSeconds(const Ride& r) const {
+    return static_cast<long>(rideTime[r.line][r.alight] - rideTime[r.line][r.board] + 0.5);
+  }
 
   // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
   // by a change walk after it (walk), with the seconds it takes the rider to get there. Cost is
