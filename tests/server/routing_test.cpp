@@ -305,16 +305,17 @@ struct Pair {
   geo::LonLat from, to;
 };
 
-// The same pairs in the morning, late in the evening, at midnight and before the first buses
-// (禾沙's run from 05:30 to 23:00, three of them all night): plans every time, each of them honest
-// and one a rider can take, for now or for the first bus of a line they ride.
+// The same pairs in the morning, late in the evening, at midnight, before the first buses and as
+// they begin (禾沙's run from 05:30 to 23:00, three of them all night): plans every time, each of
+// them honest and one a rider can take, for now or for the first bus of a line they ride, and the
+// quickest no slower than the best an exhaustive search finds.
 void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64_t>& now,
                           const std::vector<Pair>& pairs, const std::string& code) {
   Auditor audit(service, code, "禾沙市");
   for (const auto& pair : pairs) {
     const auto direct = audit.walk({pair.from.lon, pair.from.lat}, {pair.to.lon, pair.to.lat});
     ASSERT_TRUE(direct) << pair.label;
-    for (int minute : {kMorningMinute, 22 * 60 + 50, 23 * 60 + 50, 3 * 60}) {
+    for (int minute : {kMorningMinute, 22 * 60 + 50, 23 * 60 + 50, 3 * 60, 5 * 60 + 40}) {
       now = clockAt(minute);
       for (int strategy : {0, 2, 3}) {
         const std::string label = fmt::format("{} at {:02d}:{:02d}", pair.label, minute / 60, minute % 60);
