@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,8 +18,6 @@ namespace {
 
 constexpr std::int64_t kCityOffset = 8 * 3600;  // city time is UTC+8
 constexpr std::int64_t kDay = 86400;
-constexpr int kShortestGap = 360;  // seconds between two departures from stop 0
-constexpr int kLongestGap = 720;
 
 std::uint64_t mix(std::uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
@@ -44,10 +43,11 @@ std::int64_t cityDayOf(std::int64_t second) {
 
 std::int64_t dayStart(std::int64_t day) { return day * kDay - kCityOffset; }
 
-int gapOf(const Network& network, const Line& line, int direction, std::int64_t day, int trip) {
+// Where in its headway an all-night line's day begins: lines do not all leave on the hour.
+int phaseOf(const Network& network, const Line& line, int direction, std::int64_t day) {
   auto h = hashOf(network.seed, textHash(line.id), static_cast<std::uint64_t>(direction),
-                  static_cast<std::uint64_t>(day), static_cast<std::uint64_t>(trip));
-  return kShortestGap + static_cast<int>(h % (kLongestGap - kShortestGap + 1));
+                  static_cast<std::uint64_t>(day), 0);
+  return static_cast<int>(h % static_cast<std::uint64_t>(std::max(1, line.headway)));
 }
 
 double speedFactorOf(const Network& network, const Line& line, int direction, std::int64_t departure) {
@@ -56,28 +56,24 @@ double speedFactorOf(const Network& network, const Line& line, int direction, st
   return 0.85 + static_cast<double>(h % 31) / 100.0;
 }
 
-// The seconds at which a direction's trips of one city day leave stop 0. An
-// all-night line's last departure of a day keeps the usual gap to the first
-// one of the next day.
+// The seconds at which a direction's trips of one city day leave stop 0: one
+// every headway from the first bus to the last. An all-night line's day ends
+// where the next one's first departure begins, never nearer it than half a
+// headway.
 std::vector<std::int64_t> departuresOf(const Network& network, const Line& line, int direction, std::int64_t day) {
   std::vector<std::int64_t> out;
+  const std::int64_t gap = std::max(60, line.headway);
   if (line.allNight()) {
-    auto firstOf = [&](std::int64_t d) { return dayStart(d) + gapOf(network, line, direction, d, -1) % kShortestGap; };
+    auto firstOf = [&](std::int64_t d) { return dayStart(d) + phaseOf(network, line, direction, d); };
     const std::int64_t next = firstOf(day + 1);
-    for (std::int64_t at = firstOf(day); at < next;) {
-      out.push_back(at);
-      if (next - at <= kLongestGap) break;
-      at += std::min<std::int64_t>(gapOf(network, line, direction, day, static_cast<int>(out.size())),
-                                   next - at - kShortestGap);
-    }
+    for (std::int64_t at = firstOf(day); next - at > gap / 2; at += gap) out.push_back(at);
     return out;
   }
-  const std::int64_t end = dayStart(day) + line.lastMinute * 60;
-  std::int64_t at = dayStart(day) + line.firstMinute * 60;
-  for (int trip = 0; at <= end; ++trip) {
-    out.push_back(at);
-    at += gapOf(network, line, direction, day, trip);
-  }
+  // A last bus before the first runs past midnight: the day's service ends the next day.
+  const std::int64_t first = dayStart(day) + line.firstMinute * 60;
+  std::int64_t end = dayStart(day) + line.lastMinute * 60;
+  if (end < first) end += kDay;
+  for (std::int64_t at = first; at <= end; at += gap) out.push_back(at);
   return out;
 }
 
@@ -95,6 +91,9 @@ Network networkOf(std::vector<Stop> stops, const std::vector<Route>& routes, std
       Line line;
       line.id = route.uid;
       line.name = route.ref;
+      line.firstMinute = route.firstMinute;
+      line.lastMinute = route.lastMinute;
+      line.headway = route.headway;
       auto h = hashOf(seed, textHash(route.ref), 7);
       line.speed = (18.0 + static_cast<double>(h % 71) / 10.0) / 3.6;  // 18-25 km/h
       network.lines.push_back(std::move(line));
@@ -102,20 +101,6 @@ Network networkOf(std::vector<Stop> stops, const std::vector<Route>& routes, std
     auto& line = network.lines[static_cast<std::size_t>(it->second)];
     if (line.directions.size() == 2) continue;  // a third relation of one ref is not a direction
     line.directions.push_back({route.stops, route.distances});
-  }
-
-  // 12路 and two lines that the seed picks run all night.
-  std::vector<std::pair<std::uint64_t, int>> draw;
-  for (int i = 0; i < static_cast<int>(network.lines.size()); ++i)
-    if (network.lines[static_cast<std::size_t>(i)].name != "12路")
-      draw.push_back({hashOf(seed, textHash(network.lines[static_cast<std::size_t>(i)].name), 11), i});
-  std::sort(draw.begin(), draw.end());
-  for (auto& line : network.lines)
-    if (line.name == "12路") line.firstMinute = 0, line.lastMinute = 1440;
-  for (std::size_t i = 0; i < draw.size() && i < 2; ++i) {
-    auto& line = network.lines[static_cast<std::size_t>(draw[i].second)];
-    line.firstMinute = 0;
-    line.lastMinute = 1440;
   }
 
   // The stops that the most lines serve carry an advert.
@@ -149,10 +134,17 @@ Network loadNetwork(const std::filesystem::path& file, std::uint32_t seed) {
   std::vector<Route> routes;
   std::map<std::int64_t, std::size_t> routeIndex;
   {
-    Statement q(db, "SELECT id, uid, ref FROM lines ORDER BY id");
+    Statement q(db, "SELECT id, uid, ref, headway, first_bus, last_bus FROM lines ORDER BY id");
+    auto minuteOf = [](const std::string& hhmm) {
+      return hhmm.size() == 5 ? std::atoi(hhmm.c_str()) * 60 + std::atoi(hhmm.c_str() + 3) : -1;
+    };
     while (q.step()) {
       routeIndex[q.integer(0)] = routes.size();
-      routes.push_back({q.text(1), q.text(2), {}, {}});
+      Route route{q.text(1), q.text(2), {}, {}};
+      route.headway = static_cast<int>(q.integer(3));
+      const int first = minuteOf(q.text(4)), last = minuteOf(q.text(5));
+      if (first >= 0 && last >= 0) route.firstMinute = first, route.lastMinute = last;
+      routes.push_back(std::move(route));
     }
   }
   {

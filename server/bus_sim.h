@@ -1,7 +1,8 @@
 #pragma once
 // Live buses of the stand-in server: the bus lines and stops of a city
-// package, and vehicles that leave stop 0 on a seeded timetable and drive the
-// route. Everything here is a pure function of the package, the seed and the
+// package, and vehicles that leave stop 0 on the package's timetable (each
+// line's first and last bus and headway, the same the trip planner reads) and
+// drive the route. Everything here is a pure function of the package, the seed and the
 // server second, so two requests within one second get the same answer and
 // any second can be asked about without keeping state.
 //
@@ -36,8 +37,9 @@ struct Line {
   std::string id;                     // busLineId: the uid of direction 1's route relation
   std::string name;                   // busLineName: the short name, "12路"
   std::vector<Direction> directions;  // one or two; [0] is direction 1
-  int firstMinute = 330;              // service hours in city minutes; 0 and 1440 run all night
-  int lastMinute = 1380;
+  int firstMinute = 360;              // service hours in city minutes; 0 and 1440 run all night
+  int lastMinute = 1320;
+  int headway = 600;                  // seconds between two departures from stop 0
   double speed = 6;  // metres per second before a trip's own factor
   bool allNight() const { return firstMinute == 0 && lastMinute == 1440; }
 };
@@ -49,17 +51,19 @@ struct Network {
   std::vector<bool> advertised;  // per stop: one of the stops that the most lines serve
 };
 
-// One route relation of a package: a line direction.
+// One route relation of a package: a line direction, with its line's timetable.
 struct Route {
   std::string uid;  // "r9001"
   std::string ref;  // "12路"
   std::vector<int> stops;
   std::vector<double> distances;
+  int firstMinute = 360, lastMinute = 1320;  // the package's first_bus and last_bus ("24:00": 1440)
+  int headway = 600;                         // seconds
 };
 
 // The route relations as lines: relations with the same `ref` are the
-// directions of one line, in the given order. Three lines (12路 among them,
-// the other two chosen by the seed) run all night; the rest 05:30-23:00.
+// directions of one line, in the given order; the first relation of a line
+// gives its hours and headway. A line from 00:00 to 24:00 runs all night.
 Network networkOf(std::vector<Stop> stops, const std::vector<Route>& routes, std::uint32_t seed);
 // The same from a city package file's stops and lines (only those tables are
 // read). Throws std::runtime_error when the file cannot be read.

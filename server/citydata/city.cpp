@@ -8,6 +8,8 @@
 #include <deque>
 #include <map>
 #include <random>
+#include <set>
+#include <string_view>
 #include <stdexcept>
 #include <tuple>
 
@@ -345,7 +347,7 @@ namespace {
 
 class Builder {
  public:
-  Builder(const Spec& spec, std::uint32_t seed) : s_(spec), random_(seed) {}
+  Builder(const Spec& spec, std::uint32_t seed) : s_(spec), seed_(seed), random_(seed) {}
 
   OsmData build();
 
@@ -364,6 +366,7 @@ class Builder {
   std::string stopName(int x, int y) const;
 
   const Spec& s_;
+  std::uint32_t seed_;
   std::mt19937 random_;
   OsmData data_;
   std::int64_t nextNode_ = 1, nextWay_ = 1, nextRelation_ = 1;
@@ -592,6 +595,20 @@ struct LineSpec {
   std::vector<std::tuple<int, int, const char*>> names;
 };
 
+// A hash of a seed and a text that no draw of random_ disturbs: the night lines stay the same
+// whatever else the city draws.
+std::uint64_t nightDraw(std::uint32_t seed, std::string_view text) {
+  auto mix = [](std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+  };
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
+  return mix(mix(mix(mix(mix(seed) ^ h) ^ 11) ^ 0) ^ 0);
+}
+
 void Builder::busLines() {
   std::vector<LineSpec> lines;
   if (s_.full) {
@@ -660,6 +677,14 @@ void Builder::busLines() {
             fmt::format("stop {} named both {} and {}", stopName(pos.first, pos.second), it->second, name));
     }
   }
+  // The timetable the bus service runs and the planner reads: 12路 and two lines the seed picks
+  // run all night, the others from 05:30 to 23:00.
+  std::vector<std::pair<std::uint64_t, std::string>> draw;
+  for (const auto& line : lines)
+    if (std::string_view(line.ref) != "12路") draw.push_back({nightDraw(seed_, line.ref), line.ref});
+  std::sort(draw.begin(), draw.end());
+  std::set<std::string> allNight{"12路"};
+  for (std::size_t i = 0; i < draw.size() && i < 2; ++i) allNight.insert(draw[i].second);
   std::map<std::pair<int, int>, bool> tagged;
   for (const auto& line : lines) {
     auto stops = positions(line);
@@ -706,7 +731,7 @@ void Builder::busLines() {
                                   {"from", from},
                                   {"to", to},
                                   {"interval", std::to_string(minutes)},
-                                  {"opening_hours", "06:00-22:30"},
+                                  {"opening_hours", allNight.count(line.ref) ? "24/7" : "05:30-23:00"},
                                   {"operator", shortName(s_) + "公交集团"},
                                   {"public_transport:version", "2"}}});
     }

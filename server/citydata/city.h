@@ -1,8 +1,9 @@
 #pragma once
 // The sample cities as map data: 禾沙 (the app's home city) and two smaller
 // neighbours, 沙洲市 and 青禾市. Geometry and names are fixed; the seed only
-// changes figures (bus headways, car-park capacities), so a seed always gives
-// the same city and any seed gives the same map.
+// changes figures (bus headways, the lines that run all night, car-park
+// capacities), so a seed always gives the same city and any seed gives the
+// same map.
 //
 // The place list here is the one list of the sample city: the generator
 // writes it into the OpenStreetMap file, and the stand-in server's map-cloud

@@ -32,7 +32,8 @@ constexpr double kChangeMetres = 300;      // walk between stops of a change
 constexpr double kJoinSpeed = 5.0;         // m/s driving from an end to the road graph
 constexpr double kShortestSecond = 0.1;    // metres a second of driving weighs on the shortest way
 constexpr double kOffStreetStep = 20;      // metres: on foot, a straight way to an end this long is a step
-constexpr double kDetour = 1.25;           // walked metres per straight metre, for estimates
+constexpr double kStraightWalk = 60;       // metres: a walk this short goes straight, not by the streets
+constexpr double kStreetReach = 2.5;       // street metres per straight metre a search from a point explores
 constexpr double kSnapCell = 250;          // metres: the side of a cell of the snapping grid
 constexpr double kAtVertex = 1e-9;         // a point this near an end of its edge is at that end
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -307,7 +308,8 @@ struct Routing::Impl {
   Landmarks carTimeMarks, carLengthMarks, footMarks;
   // Transit
   std::vector<std::vector<std::pair<int, int>>> linesAt;  // per stop: (line, position)
-  std::vector<std::vector<std::pair<int, double>>> near;  // per stop: stops within 300 m, straight metres
+  std::vector<std::vector<std::pair<int, double>>> near;  // per stop: stops within 300 m, street metres
+  std::vector<std::optional<Snap>> stopSnap;              // per stop: where its walks join the foot graph
   std::vector<std::vector<double>> rideTime;              // per line: seconds from stop 0 to stop i
   std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
   std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
@@ -372,13 +374,20 @@ struct Routing::Impl {
         along.push_back(along.back() + metres(linePoints.back()[i - 1], linePoints.back()[i]));
       lineAlong.push_back(std::move(along));
     }
+    // The walks of changes as the plans walk them, along the streets: one search from each stop.
+    stopSnap.reserve(stops.size());
+    for (const auto& stop : stops) stopSnap.push_back(snap(foot, stop.at, 500));
     near.assign(stops.size(), {});
-    for (std::size_t a = 0; a < stops.size(); ++a)
-      for (std::size_t b = 0; b < stops.size(); ++b) {
-        if (a == b) continue;
-        double d = metres(stops[a].at, stops[b].at);
-        if (d <= kChangeMetres) near[a].push_back({static_cast<int>(b), d});
-      }
+    std::vector<int> close;
+    std::vector<double> street;
+    for (std::size_t a = 0; a < stops.size(); ++a) {
+      close.clear();
+      for (std::size_t b = 0; b < stops.size(); ++b)
+        if (a != b && metres(stops[a].at, stops[b].at) <= kChangeMetres) close.push_back(static_cast<int>(b));
+      if (close.empty()) continue;
+      streetMetres(stops[a].at, stopSnap[a], close, kChangeMetres * kStreetReach, street);
+      for (std::size_t i = 0; i < close.size(); ++i) near[a].push_back({close[i], street[i]});
+    }
     routeOf = routes();
   }
 
@@ -1056,6 +1065,76 @@ struct Routing::Impl {
     return out;
   }
 
+  // The metres of the walks from a point to some stops, as walk() walks them: the least way
+  // along the foot graph between where the two join it, with the straight ways to and from the
+  // graph; straight where walk() goes straight. One search from the point explores the streets
+  // up to `reach` metres; a stop beyond that gets a walk of its own.
+  void streetMetres(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to, double reach,
+                    std::vector<double>& out) const {
+    const auto& stops = package.stops();
+    const std::vector<double>& weights = footLength.weights;
+    thread_local struct {
+      std::vector<double> dist;
+      std::vector<int> touched, wanted;
+      std::vector<std::pair<double, int>> heap;
+    } s;
+    const std::size_t n = package.nodes().size();
+    // Another package's search leaves marks of its own: start afresh.
+    if (s.dist.size() != n) s.dist.assign(n, kInf), s.touched.clear();
+    for (int v : s.touched) s.dist[static_cast<std::size_t>(v)] = kInf;
+    s.touched.clear();
+    s.heap.clear();
+    auto relax = [&](int v, double d) {
+      if (d > reach || d >= s.dist[static_cast<std::size_t>(v)]) return;
+      if (s.dist[static_cast<std::size_t>(v)] == kInf) s.touched.push_back(v);
+      s.dist[static_cast<std::size_t>(v)] = d;
+      s.heap.push_back({d, v});
+      std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    };
+    if (fromSnap) {
+      // The search ends once it has settled every vertex the stops join the streets by.
+      s.wanted.clear();
+      for (int t : to)
+        if (const auto& at = stopSnap[static_cast<std::size_t>(t)])
+          for (const Link& l : links(foot, *at, weights, false)) s.wanted.push_back(l.vertex);
+      std::sort(s.wanted.begin(), s.wanted.end());
+      s.wanted.erase(std::unique(s.wanted.begin(), s.wanted.end()), s.wanted.end());
+      std::size_t left = s.wanted.size();
+      for (const Link& l : links(foot, *fromSnap, weights, true)) relax(l.vertex, l.cost);
+      while (!s.heap.empty() && left > 0) {
+        std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+        auto [d, v] = s.heap.back();
+        s.heap.pop_back();
+        if (d > s.dist[static_cast<std::size_t>(v)]) continue;
+        if (std::binary_search(s.wanted.begin(), s.wanted.end(), v)) --left;
+        for (int i = foot.first[v]; i < foot.first[v + 1]; ++i) relax(foot.head[i], d + weights[i]);
+      }
+    }
+    out.assign(to.size(), kInf);
+    for (std::size_t k = 0; k < to.size(); ++k) {
+      const auto& stop = stops[static_cast<std::size_t>(to[k])];
+      const auto& stopAt = stopSnap[static_cast<std::size_t>(to[k])];
+      const double straight = metres(from, stop.at);
+      if (straight <= kStraightWalk || !fromSnap || !stopAt) {
+        out[k] = straight;
+        continue;
+      }
+      double best = kInf;
+      if (fromSnap->edge == stopAt->edge) {
+        const int d = stopAt->t >= fromSnap->t ? 0 : 1;
+        if (foot.arcs[stopAt->edge][d] >= 0)
+          best = std::abs(stopAt->t - fromSnap->t) * weights[foot.arcs[stopAt->edge][d]];
+      }
+      for (const Link& l : links(foot, *stopAt, weights, false))
+        best = std::min(best, s.dist[static_cast<std::size_t>(l.vertex)] + l.cost);
+      out[k] = best < kInf ? metres(from, fromSnap->at) + best + metres(stopAt->at, stop.at)
+                           : static_cast<double>(figuresOf(walk(from, stop.at)).first);
+    }
+  }
+
+  // The seconds of a walk of so many metres, as the reply gives them.
+  static double walkSeconds(double metres) { return std::round(metres / kWalkSpeed); }
+
   // Transit
 
   static constexpr int kDayMinutes = 24 * 60;
@@ -1127,16 +1206,28 @@ struct Routing::Impl {
     return line.ref.empty() ? line.name : line.ref;
   }
 
-  // The stops each end may walk to, straight-line metres times the detour.
+  // The stops each end may walk to (within `radius`, straight), with the metres of the walk the
+  // plan would take there along the streets; `street` false: the straight metres, for searches
+  // that read no walk's time.
   struct Access {
     std::vector<std::pair<int, double>> from, to;
   };
-  Access accessWithin(LonLat from, LonLat to, double radius) const {
+  Access accessWithin(LonLat from, LonLat to, double radius, bool street = true) const {
     const auto& stops = package.stops();
     Access out;
+    std::vector<int> nearFrom, nearTo;
     for (std::size_t s = 0; s < stops.size(); ++s) {
-      if (double d = metres(from, stops[s].at); d <= radius) out.from.push_back({static_cast<int>(s), d * kDetour});
-      if (double d = metres(to, stops[s].at); d <= radius) out.to.push_back({static_cast<int>(s), d * kDetour});
+      if (double d = metres(from, stops[s].at); d <= radius) nearFrom.push_back(static_cast<int>(s));
+      if (double d = metres(to, stops[s].at); d <= radius) nearTo.push_back(static_cast<int>(s));
+    }
+    std::vector<double> walked;
+    for (auto [point, near, into] : {std::tuple{from, &nearFrom, &out.from}, {to, &nearTo, &out.to}}) {
+      if (street)
+        streetMetres(point, snap(foot, point, 500), *near, radius * kStreetReach, walked);
+      else
+        walked.clear();
+      for (std::size_t k = 0; k < near->size(); ++k)
+        into->push_back({(*near)[k], street ? walked[k] : metres(point, stops[static_cast<std::size_t>((*near)[k])].at)});
     }
     return out;
   }
@@ -1147,7 +1238,13 @@ struct Routing::Impl {
   struct Walks {
     LonLat from, to;
     std::map<std::pair<int, int>, Walk> known;  // by their ends: stops, kStart or kEnd
+    std::map<double, Access> access;            // by radius: the same for every time searched
   };
+  const Access& accessOf(Walks& walks, double radius) const {
+    auto [at, added] = walks.access.try_emplace(radius);
+    if (added) at->second = accessWithin(walks.from, walks.to, radius);
+    return at->second;
+  }
   const Walk& walkOf(Walks& walks, int from, int to) const {
     auto pointOf = [&](int end) {
       return end == kStart ? walks.from : end == kEnd ? walks.to : package.stops()[static_cast<std::size_t>(end)].at;
@@ -1165,7 +1262,11 @@ struct Routing::Impl {
   }
 
   // The seconds of a ride as the reply gives them.
-  long rideSeconds(const Ride& r) const { return std::lround(rideTime[r.line][r.alight] - rideTime[r.line][r.board]); }
+  // (Rounded half up as lround does: the times only grow along a line. The search asks this for
+  // most calls it passes, and a cast is far cheaper than lround.)
+  long rideSeconds(const Ride& r) const {
+    return static_cast<long>(rideTime[r.line][r.alight] - rideTime[r.line][r.board] + 0.5);
+  }
 
   // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
   // by a change walk after it (walk), with the seconds it takes the rider to get there. Cost is
@@ -1184,13 +1285,14 @@ struct Routing::Impl {
     std::vector<std::vector<Reached>> ride(kRounds + 1, std::vector<Reached>(n)), walk = ride;
     std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
     std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
-    for (auto [s, d] : access.from) ride[0][s] = {d / kWalkSpeed * walkFactor, d / kWalkSpeed};
+    for (auto [s, d] : access.from) ride[0][s] = {walkSeconds(d) * walkFactor, walkSeconds(d)};
     for (int k = 1; k <= kRounds; ++k) {
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (banned.count(static_cast<int>(l))) continue;
         const auto& seq = lines[l].stops;
         const double wait = lines[l].headway / 2.0;
-        // The best boarding so far, its cost and seconds as if the rider had boarded at the line's first stop.
+        // The best boarding so far, its cost as if the rider had boarded at the line's first
+        // stop, and the seconds at which the bus leaves there; a ride's seconds as the reply gives them.
         double boarded = kInf, boardedSeconds = 0;
         int boardAt = -1;
         for (std::size_t i = 0; i < seq.size(); ++i) {
@@ -1198,21 +1300,22 @@ struct Routing::Impl {
           if (boardAt >= 0) {
             double cost = boarded + rideTime[l][i];
             if (cost < ride[k][s].cost)
-              ride[k][s] = {cost, boardedSeconds + rideTime[l][i]},
+              ride[k][s] = {cost, boardedSeconds + static_cast<double>(rideSeconds({static_cast<int>(l), boardAt,
+                                                                                     static_cast<int>(i)}))},
               rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
           }
           const Reached& here = walk[k - 1][s].cost < ride[k - 1][s].cost ? walk[k - 1][s] : ride[k - 1][s];
           if (here.cost < kInf && open(static_cast<int>(l), when, here.seconds)) {
             double cost = here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][i];
             if (cost < boarded)
-              boarded = cost, boardedSeconds = here.seconds + wait - rideTime[l][i], boardAt = static_cast<int>(i);
+              boarded = cost, boardedSeconds = here.seconds + wait, boardAt = static_cast<int>(i);
           }
         }
       }
       for (std::size_t s = 0; s < n; ++s) {
         if (ride[k][s].cost == kInf) continue;
         for (auto [t, d] : near[s]) {
-          const double seconds = d * kDetour / kWalkSpeed, cost = ride[k][s].cost + seconds * walkFactor;
+          const double seconds = walkSeconds(d), cost = ride[k][s].cost + seconds * walkFactor;
           if (cost < walk[k][t].cost && cost < ride[k][t].cost)
             walk[k][t] = {cost, ride[k][s].seconds + seconds}, walkFrom[k][t] = static_cast<int>(s);
         }
@@ -1223,7 +1326,7 @@ struct Routing::Impl {
       double best = kInf;
       int at = -1;
       for (auto [s, d] : access.to) {
-        double cost = ride[k][s].cost + d / kWalkSpeed * walkFactor;
+        double cost = ride[k][s].cost + walkSeconds(d) * walkFactor;
         if (cost < best) best = cost, at = s;
       }
       if (at < 0) continue;
@@ -1325,16 +1428,16 @@ struct Routing::Impl {
         for (const auto& r : first) add(rounds(access, when, 1, 0, {r.line}));
       }
     };
-    candidates(accessWithin(walks.from, walks.to, kAccessMetres));
+    candidates(accessOf(walks, kAccessMetres));
     // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
-    if (pool.empty()) candidates(accessWithin(walks.from, walks.to, kFarAccessMetres));
+    if (pool.empty()) candidates(accessOf(walks, kFarAccessMetres));
     return pool;
   }
 
   // Whether any journey joins the two ends at some hour: if none does, no later service is worth a search.
   bool joinedAtAnyHour(LonLat from, LonLat to) const {
     for (double radius : {kAccessMetres, kFarAccessMetres})
-      if (!rounds(accessWithin(from, to, radius), When{0, true}, 1, 0, {}).empty()) return true;
+      if (!rounds(accessWithin(from, to, radius, false), When{0, true}, 1, 0, {}).empty()) return true;
     return false;
   }
 
@@ -1489,31 +1592,32 @@ struct Routing::Impl {
     }
     // Plans of a later service arrive after the wait for it.
     const long wait = (minute - minuteOfDay + kDayMinutes) % kDayMinutes * 60L;
-    long latest = 0, quickestRide = std::numeric_limits<long>::max();
+    long latest = 0;
     for (auto& j : found) {
       j.arrival = wait + j.duration;
-      latest = std::max(latest, j.arrival), quickestRide = std::min(quickestRide, j.duration);
+      latest = std::max(latest, j.arrival);
     }
 
     // Walking there. A plan that walks further and arrives later is no plan. The walk is a plan
-    // itself when no other arrives before it: before the first buses every walk would, and one is
-    // offered then when it takes at most an hour, or no longer than the buses' own time there
-    // (without their wait). With no plan at all the walk is one up to the furthest walk to a stop;
-    // whatever its length when every plan walked further. It is worked out only when it may
-    // matter: no street walk is shorter than the straight line, give or take the rounding.
+    // itself when no plan shown arrives before it and it takes at most an hour, or no longer than
+    // the quickest plan shown takes once aboard (without its wait): before the first buses every
+    // walk would arrive first, and a rider walks up to about an hour rather than wait for them,
+    // with buses or without. Whatever its length when every plan walked further. It is worked out
+    // only when it may matter: no street walk is shorter than the straight line, give or take
+    // the rounding.
+    constexpr long kHourWalk = 3600;
     std::optional<TransitJourney> walking;
+    bool anyLength = false;  // every plan walked further than the walk and arrived later
     const double straight = metres(walks.from, walks.to);
-    if (found.empty() ? straight <= kFarAccessMetres
-                      : 0.99 * straight / kWalkSpeed <= static_cast<double>(latest) + 1) {
+    if (0.99 * straight / kWalkSpeed <= static_cast<double>(found.empty() ? kHourWalk : latest) + 1) {
       const bool anyPlan = !found.empty();
       const Walk& direct = walkOf(walks, kStart, kEnd);
       const auto [distance, duration] = figuresOf(direct);
       std::erase_if(found, [distance = distance, duration = duration](const TransitJourney& j) {
         return j.walking > distance && j.arrival > duration;
       });
-      constexpr long kHourWalk = 3600;
-      if (anyPlan ? found.empty() || duration <= kHourWalk || duration <= quickestRide : distance <= kFarAccessMetres)
-        walking = TransitJourney{{}, &direct, duration, distance, duration};
+      anyLength = anyPlan && found.empty();
+      walking = TransitJourney{{}, &direct, duration, distance, duration};
     }
 
     // No plan that another beats or equals on arrival, walking and changes (of equal ones the first stays).
@@ -1547,10 +1651,15 @@ struct Routing::Impl {
       if (riddenBefore.insert(std::move(refs)).second) out.push_back(std::move(j));
     }
     // Up to five; walking there, when it arrives no later than every one of them, comes first in
-    // every strategy, and what it beats goes.
+    // every strategy, and what it beats goes. The hour's alternative is the quickest of the plans
+    // shown: a strategy that shows only a slower one judges the walk against that one.
     constexpr std::size_t kMost = 5;
     if (out.size() > kMost) out.resize(kMost);
-    if (walking && std::all_of(out.begin(), out.end(), [&](const TransitJourney& j) {
+    long quickestShown = std::numeric_limits<long>::max();
+    for (const auto& j : out) quickestShown = std::min(quickestShown, j.duration);
+    if (walking &&
+        (anyLength || walking->duration <= kHourWalk || (!out.empty() && walking->duration <= quickestShown)) &&
+        std::all_of(out.begin(), out.end(), [&](const TransitJourney& j) {
           return walking->arrival <= j.arrival && !beats(j, *walking);
         })) {
       std::erase_if(out, [&](const TransitJourney& j) { return beats(*walking, j); });
@@ -1603,7 +1712,7 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
 std::uint64_t Routing::transitSearches() const { return impl_->searches; }
 
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
-  Impl::Walks walks{from, to, {}};
+  Impl::Walks walks{from, to, {}, {}};
   auto [plans, minute] = impl_->plans(walks, strategy, minuteOfDay);
   Record route = routeShell(from, to);
   route["time"] = fmt::format("{:02d}:{:02d}", minute / 60, minute % 60);

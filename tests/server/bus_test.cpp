@@ -62,6 +62,34 @@ TEST(BusSim, ArrivalsAreTheSoonestThreeNotYetPast) {
   EXPECT_EQ(arrivals[2].dura, 140);
 }
 
+// The buses keep the package's timetable: one departure from stop 0 every headway from the first
+// bus to the last, past midnight when the last is earlier, and all day from 00:00 to 24:00.
+TEST(BusSim, DeparturesKeepThePackagesHoursAndHeadway) {
+  const std::int64_t midnight = 1797177600;  // Monday 2026-12-14 00:00 city time
+  struct Case {
+    int first, last, headway;  // minutes, minutes, seconds
+    int from, to;              // the minutes of the day observed
+    std::int64_t expected;     // departures seen leaving in that span
+  } cases[] = {
+      {330, 1380, 600, 300, 360, 3},    // 05:30, 05:40, 05:50
+      {330, 1380, 600, 1370, 1440, 2},  // 22:50, 23:00
+      {1080, 60, 900, 1430, 1500, 4},   // past midnight: 00:00 to 00:45
+      {0, 1440, 480, 120, 240, 15},     // all night
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    bus::Route route{"r1", "1路", {0, 1}, {0, 50}, c.first, c.last, c.headway};
+    auto network = bus::networkOf({{"s0", "甲", 0, 0}, {"s1", "乙", 0, 0}}, {route}, 1);
+    std::set<std::int64_t> seen;
+    for (std::int64_t t = midnight + c.from * 60; t < midnight + c.to * 60; t += 10)
+      for (const auto& trip : bus::tripsOnRoad(network, 0, 1, t))
+        if (trip.departure >= midnight + c.from * 60 && trip.departure < midnight + c.to * 60) seen.insert(trip.departure);
+    EXPECT_EQ(static_cast<std::int64_t>(seen.size()), c.expected);
+    for (auto it = seen.begin(); it != seen.end() && std::next(it) != seen.end(); ++it)
+      EXPECT_EQ(*std::next(it) - *it, c.headway);
+  }
+}
+
 class BusServerTest : public ClockedServerTest {
  protected:
   Record details(Client& app, const std::string& id, const std::string& name, const std::string& flag) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -176,11 +177,32 @@ class Auditor {
   Auditor(const geo::GeoService& service, const std::string& code, std::string city)
       : service_(service), city_(std::move(city)) {
     for (const auto& package : service.packages())
-      if (package->code() == code)
-        for (const auto& line : package->lines())
-          lines_[line.uid] = {planaudit::minuteOf(line.firstBus), planaudit::minuteOf(line.lastBus),
-                              line.ref.empty() ? line.name : line.ref};
+      if (package->code() == code) {
+        for (const auto& stop : package->stops()) network_.stops.push_back({stop.at.lon, stop.at.lat});
+        for (const auto& line : package->lines()) {
+          const planaudit::LineHours hours{planaudit::minuteOf(line.firstBus), planaudit::minuteOf(line.lastBus),
+                                           line.ref.empty() ? line.name : line.ref};
+          lines_[line.uid] = hours;
+          network_.lines.push_back({line.uid, hours.route, line.stops, line.distances, line.headway, hours});
+        }
+      }
     EXPECT_FALSE(lines_.empty()) << "no lines in " << code;
+  }
+  // How much sooner than the reply's quickest plan an exhaustive search arrives (0 when it does
+  // not): at the time asked, or, when nothing rides then, at the time the reply's plans are for.
+  long missedBy(const Record& route, geo::LonLat from, geo::LonLat to, int asked, std::string* what) {
+    auto walk = [this](planaudit::Point a, planaudit::Point b) { return this->walk(a, b); };
+    const planaudit::Point a{from.lon, from.lat}, b{to.lon, to.lat};
+    auto best = planaudit::quickestRide(network_, a, b, asked, walk);
+    const int time = planaudit::minuteOf(route["time"]);
+    if (!best && time != asked)
+      if ((best = planaudit::quickestRide(network_, a, b, time, walk)))
+        best->duration += (time - asked + 24 * 60) % (24 * 60) * 60L;
+    if (!best) return 0;
+    const auto quickest = planaudit::quickestOf(route, asked);
+    *what = fmt::format("{} s: {}; the reply's quickest {}", best->duration, best->what,
+                        quickest ? fmt::format("{} s", *quickest) : "none");
+    return quickest ? std::max(0L, *quickest - best->duration) : std::numeric_limits<long>::max();
   }
   std::vector<planaudit::Fault> operator()(const Record& route, int asked) {
     planaudit::Context context{[this](const std::string& uid) -> const planaudit::LineHours* {
@@ -189,6 +211,16 @@ class Auditor {
                                },
                                [this](planaudit::Point from, planaudit::Point to) { return walk(from, to); }};
     return planaudit::audit(route, asked, context);
+  }
+  // Whether the route's time is the first bus of a line its plans ride.
+  bool firstBusOfARide(const Record& route) const {
+    const int time = planaudit::minuteOf(route["time"]);
+    for (const auto& plan : route["transits"])
+      for (const auto& segment : plan["segments"])
+        if (!segment["buslines"].empty())
+          if (auto at = lines_.find(segment["buslines"][0]["uid"]); at != lines_.end() && at->second.first == time)
+            return true;
+    return false;
   }
   std::optional<planaudit::Walk> walk(planaudit::Point from, planaudit::Point to) {
     auto [at, added] = walks_.try_emplace({from.lon, from.lat, to.lon, to.lat});
@@ -203,6 +235,7 @@ class Auditor {
   const geo::GeoService& service_;
   std::string city_;
   std::map<std::string, planaudit::LineHours> lines_;
+  planaudit::Network network_;
   std::map<std::tuple<double, double, double, double>, std::optional<planaudit::Walk>> walks_;
 };
 
@@ -263,31 +296,40 @@ void expectHonestPlans(const Record& route, int asked, const planaudit::Walk& di
   }
 }
 
+// Walks the checker asks the walking route for may differ from the planner's by the way each joins
+// the streets: a plan this much quicker than the reply's is no better one.
+constexpr long kSameSeconds = 20;
+
 struct Pair {
   const char* label;
   geo::LonLat from, to;
 };
 
-// The same pairs in the morning, late in the evening, at midnight and before the first buses
-// (禾沙's run from 06:00 to 22:30): plans every time, each of them honest and one a rider can take.
+// The same pairs in the morning, late in the evening, at midnight, before the first buses and as
+// they begin (禾沙's run from 05:30 to 23:00, three of them all night): plans every time, each of
+// them honest and one a rider can take, for now or for the first bus of a line they ride, and the
+// quickest no slower than the best an exhaustive search finds.
 void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64_t>& now,
                           const std::vector<Pair>& pairs, const std::string& code) {
   Auditor audit(service, code, "禾沙市");
   for (const auto& pair : pairs) {
     const auto direct = audit.walk({pair.from.lon, pair.from.lat}, {pair.to.lon, pair.to.lat});
     ASSERT_TRUE(direct) << pair.label;
-    for (int minute : {kMorningMinute, 22 * 60 + 50, 23 * 60 + 50, 3 * 60}) {
+    for (int minute : {kMorningMinute, 22 * 60 + 50, 23 * 60 + 50, 3 * 60, 5 * 60 + 40}) {
       now = clockAt(minute);
       for (int strategy : {0, 2, 3}) {
         const std::string label = fmt::format("{} at {:02d}:{:02d}", pair.label, minute / 60, minute % 60);
         Record route = service.transit({pair.from, pair.to, strategy, "禾沙市", -1})["route"];
         EXPECT_FALSE(route["transits"].empty()) << label;
-        // Plans that ride are for the first buses; walking there is for now.
-        const bool rides = std::any_of(route["transits"].begin(), route["transits"].end(),
-                                       [](const Record& plan) { return !plan["segments"][0]["buslines"].empty(); });
-        EXPECT_EQ(route["time"], minute == kMorningMinute || !rides ? label.substr(label.size() - 5) : "06:00")
-            << label;
+        if (route["time"] != label.substr(label.size() - 5)) {
+          EXPECT_NE(minute, kMorningMinute) << label;
+          EXPECT_TRUE(audit.firstBusOfARide(route)) << label << ": plans for " << route["time"];
+        }
         expectHonestPlans(route, minute, *direct, strategy, label);
+        if (strategy == 0) {
+          std::string what;
+          EXPECT_LE(audit.missedBy(route, pair.from, pair.to, minute, &what), kSameSeconds) << label << ": " << what;
+        }
         const auto faults = audit(route, minute);
         EXPECT_TRUE(faults.empty()) << label << " (strategy " << strategy << ")" << faultsText(faults);
       }
@@ -492,6 +534,120 @@ TEST_F(PlanRulesTest, PlansKeepTheRules) {
       ASSERT_FALSE(first.empty()) << label;
       EXPECT_EQ(first[0], c.first) << label;
     }
+}
+
+// 环线市: 主街 runs east past 甲站 (100 m behind the start), 乙站 (800 m ahead)
+// and 丙站 (4,600 m; the end is at 4,500 m), on foot only between the first
+// two. 1路, every 40 minutes, leaves 甲站 up 环路, 3.95 km north and back, to
+// 乙站 and on along 主街 to 丙站. Boarding at 乙站 is the quickest plan (46
+// minutes); boarding at 甲站 walks least, rides quicker than walking from
+// 甲站 to 丙站 and arrives after walking there (66 against 63 minutes).
+const std::string kLoopOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="35.0" lon="125.996706"/>
+  <node id="2" lat="35.0" lon="125.998902"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="3" lat="35.0" lon="126.008783"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="4" lat="35.0" lon="126.050503"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="5" lat="35.0" lon="126.052699"/>
+  <node id="6" lat="35.03552" lon="125.998902"/>
+  <node id="7" lat="35.03552" lon="126.008783"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><tag k="highway" v="secondary"/><tag k="name" v="主街"/></way>
+  <way id="102"><nd ref="2"/><nd ref="3"/><tag k="highway" v="footway"/><tag k="name" v="主街"/></way>
+  <way id="103"><nd ref="3"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="secondary"/><tag k="name" v="主街"/></way>
+  <way id="104"><nd ref="2"/><nd ref="6"/><nd ref="7"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="环路"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="104" role=""/><member type="way" ref="103" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(甲站--丙站)"/><tag k="interval" v="40"/></relation>
+</osm>
+)osm";
+
+// Walking there is offered on one rule whether buses run or not, at any hour: when no plan shown
+// arrives before it and it takes about an hour at most, or no longer than the quickest plan shown
+// once aboard. 时刻市's 长街 from east of 甲站 to 北巷 (3.9 km) has no line going its way; 乙站 to 北巷
+// is more than an hour. 环线市's least-walking tab shows only the 甲站 plan, which the walk beats.
+TEST_F(PlanRulesTest, TheWalkIsOfferedOnOneRuleWithBusesOrWithout) {
+  build(kLoopOsm, dir_->path() / "loop");
+  geo::GeoService loop(dir_->path() / "loop", 1, [] { return kMorning; });
+  struct Case {
+    const geo::GeoService* service;
+    const char* label;
+    geo::LonLat from, to;
+    int minute, strategy;
+    bool walkFirst;  // false: no plan at all
+  } cases[] = {
+      {service_, "长街 at night", {125.040, 34.0003}, kLaneEnd, 3 * 60, 0, true},
+      {service_, "长街 at noon", {125.040, 34.0003}, kLaneEnd, 12 * 60, 3, true},
+      {service_, "乙站 to 北巷", kBesideYi, kLaneEnd, 12 * 60, 0, false},
+      {&loop, "环线市, least walking", {126.0, 35.0003}, {126.0494, 35.0003}, 12 * 60, 3, true},
+  };
+  for (const auto& c : cases) {
+    Record route = c.service->transit({c.from, c.to, c.strategy, "", c.minute})["route"];
+    const Record& transits = route["transits"];
+    if (!c.walkFirst) {
+      EXPECT_TRUE(transits.empty()) << c.label << route;
+      continue;
+    }
+    ASSERT_FALSE(transits.empty()) << c.label;
+    EXPECT_TRUE(riddenLines(transits[0]).empty()) << c.label << ": " << route.dump().substr(0, 600);
+    EXPECT_GT(transits[0]["duration"].get<long>(), c.service == &loop ? 3600 : 2500 / 1.2) << c.label;
+  }
+  // The quickest tab shows the 乙站 plan first: it arrives before the walk.
+  Record quickest = loop.transit({{126.0, 35.0003}, {126.0494, 35.0003}, 0, "", 12 * 60})["route"]["transits"];
+  ASSERT_FALSE(quickest.empty());
+  EXPECT_EQ(quickest[0]["segments"][0]["buslines"][0]["departureStop"]["name"], "乙站");
+}
+
+// 隔墙市: 北街 and 南街 run east 150 m apart, joined on foot only at their
+// west ends and at 东巷 (5 km east). 1路, every 10 minutes, calls at 南站 (on
+// 南街, 130 m straight from the start but 2.2 km by the streets), turns up a
+// road closed to walkers to 北站 (720 m along 北街 from the start) and goes on
+// to 终点站 by the end. Boarding at 北站 is the quickest plan by 23 minutes.
+const std::string kWallOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="36.0" lon="127.0"/>
+  <node id="2" lat="36.0" lon="127.011116"><tag k="public_transport" v="stop_position"/><tag k="name" v="南站"/></node>
+  <node id="3" lat="36.0" lon="127.013339"/>
+  <node id="4" lat="36.0" lon="127.055580"/>
+  <node id="11" lat="36.00135" lon="127.0"/>
+  <node id="12" lat="36.00135" lon="127.013339"/>
+  <node id="13" lat="36.00135" lon="127.018897"><tag k="public_transport" v="stop_position"/><tag k="name" v="北站"/></node>
+  <node id="14" lat="36.00135" lon="127.054468"><tag k="public_transport" v="stop_position"/><tag k="name" v="终点站"/></node>
+  <node id="15" lat="36.00135" lon="127.055580"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="南街"/></way>
+  <way id="102"><nd ref="11"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="15"/><tag k="highway" v="residential"/><tag k="name" v="北街"/></way>
+  <way id="103"><nd ref="1"/><nd ref="11"/><tag k="highway" v="residential"/><tag k="name" v="西巷"/></way>
+  <way id="104"><nd ref="4"/><nd ref="15"/><tag k="highway" v="residential"/><tag k="name" v="东巷"/></way>
+  <way id="105"><nd ref="3"/><nd ref="12"/><tag k="highway" v="unclassified"/><tag k="foot" v="no"/><tag k="name" v="公交道"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="13" role="stop"/><member type="node" ref="14" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="105" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(南站--终点站)"/><tag k="interval" v="10"/></relation>
+</osm>
+)osm";
+
+// The quickest plan of each reply is the best one an exhaustive search finds under the documented
+// model (checked with constants of its own), on small cities where the streets, not the straight
+// line, decide which stop to walk to, and where the hours decide which line to take.
+TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
+  build(kWallOsm, dir_->path() / "wall");
+  build(kLoopOsm, dir_->path() / "loop");
+  geo::GeoService wall(dir_->path() / "wall", 1, [] { return kMorning; });
+  geo::GeoService loop(dir_->path() / "loop", 1, [] { return kMorning; });
+  Auditor shike(*service_, "shike", "时刻市"), wallAudit(wall, "shike", "时刻市"), loopAudit(loop, "shike", "时刻市");
+  struct Case {
+    const geo::GeoService* service;
+    Auditor* audit;
+    const char* label;
+    geo::LonLat from, to;
+    int minute;
+  } cases[] = {
+      {&wall, &wallAudit, "隔墙市, past the wall", {127.011116, 36.00115}, {127.055024, 36.00115}, 12 * 60},
+      {&loop, &loopAudit, "环线市", {126.0, 35.0003}, {126.0494, 35.0003}, 12 * 60},
+      {service_, &shike, "last 夜1路 in time", kLaneEnd, kBesideYi, 22 * 60 + 40},
+      {service_, &shike, "last 夜1路 missed", kLaneEnd, kBesideYi, 22 * 60 + 50},
+      {service_, &shike, "7路 twice", kBesideXikou, kBesideDongkou, 12 * 60},
+      {service_, &shike, "3路 across the street", kBesideBing, kBesideDing, 12 * 60},
+  };
+  for (const auto& c : cases) {
+    Record route = c.service->transit({c.from, c.to, 0, "", c.minute})["route"];
+    std::string what;
+    EXPECT_LE(c.audit->missedBy(route, c.from, c.to, c.minute, &what), kSameSeconds) << c.label << ": " << what;
+  }
 }
 
 // With no line riding west, a night search from 乙站 to 北巷 costs as many searches however many

@@ -3,6 +3,8 @@
 // of a walk, all for the session user only.
 #include <fmt/core.h>
 
+#include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "server/bicycle_leg.h"
@@ -326,6 +328,78 @@ TEST_F(TripServerTest, TheCommutesLastWalkTellsTheWayItIsDrawn) {
   const Record& step = last["walking"]["steps"].back();
   EXPECT_EQ(step["instruction"].get<std::string>(), "向西步行480米") << last;
   EXPECT_EQ(step["road"].get<std::string>(), "");
+}
+
+// The planner and the bus service read one timetable. At night, at dawn and
+// late in the evening, every line a plan rides (and every other it offers
+// beside it) runs when the rider reaches its stop by that line's own page on
+// the bus service; a plan for later buses is for the first bus of a line it
+// rides, as its page says ("现在无车，首班 …" tells that time).
+TEST_F(TripServerTest, PlansRideOnlyWhatTheBusServiceRunsThen) {
+  Client app = client();
+  geo::GeoService service(defaultMapsDir(), 1, [this] { return now_.load(); });
+  auto minuteOf = [](const std::string& hhmm) { return std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3)); };
+  std::map<std::string, std::pair<int, int>> pages;  // by ref: first and last bus, seconds of the day
+  auto hoursOf = [&](const std::string& ref) {
+    auto [at, added] = pages.try_emplace(ref);
+    if (added) {
+      Record line = app.call("Hesha_BusLine_DetailsQuery", {{"BUS_LINE_ID", ""},
+                                                            {"BUS_LINE_NAME", ref},
+                                                            {"FLAG", "1"},
+                                                            {"DEVICE_ID", "d"},
+                                                            {"PUB_USER_ID", ""}})["busLine"];
+      EXPECT_FALSE(line.is_null()) << ref;
+      const int first = minuteOf(textOf(line, "startTime")), last = minuteOf(textOf(line, "endTime"));
+      // 00:00 - 23:59 is all night.
+      at->second = {first * 60, first == 0 && last == 23 * 60 + 59 ? 24 * 3600 : last * 60};
+    }
+    return at->second;
+  };
+  auto place = [&](const char* name) {
+    Record poi = service.pois({.keywords = name, .city = "禾沙市"})["pois"][0];
+    return geo::LonLat{poi["location"]["longitude"], poi["location"]["latitude"]};
+  };
+  const std::pair<geo::LonLat, geo::LonLat> pairs[] = {
+      {place("禾沙火车站"), place("禾沙火车站停车场")},
+      {{120.1025, 30.2415}, {120.1800, 30.2890}},  // home to office
+      {{120.1800, 30.2890}, {120.1025, 30.2415}},
+      {{120.115, 30.229}, {120.205, 30.314}},
+      {place("体育馆停车场"), place("机动车尾气监测点")},
+  };
+  int ridden = 0;
+  for (int asked : {3 * 60, 5 * 60 + 40, 23 * 60 + 50})
+    for (std::size_t p = 0; p < std::size(pairs); ++p)
+      for (int strategy : {0, 2, 3}) {
+        const std::string label = fmt::format("pair {} at {:02}:{:02}, strategy {}", p, asked / 60, asked % 60, strategy);
+        Record route = service.transit({pairs[p].first, pairs[p].second, strategy, "禾沙市", asked})["route"];
+        const int start = minuteOf(route["time"]);
+        bool startsAFirstBus = false;
+        for (const auto& plan : route["transits"]) {
+          double elapsed = 0;
+          for (const auto& segment : plan["segments"]) {
+            if (segment.contains("walking")) elapsed += segment["walking"]["duration"].get<double>();
+            for (const auto& line : segment["buslines"]) {
+              const std::string name = line["name"], ref = name.substr(0, name.find('('));
+              const auto [first, last] = hoursOf(ref);
+              const int reach = static_cast<int>(std::fmod(start * 60 + elapsed, 86400.0));
+              EXPECT_TRUE(last >= first ? reach >= first && reach <= last : reach >= first || reach <= last)
+                  << label << ": " << name << " reached at second " << reach << " of the day, its page "
+                  << first << "-" << last;
+              startsAFirstBus = startsAFirstBus || first == start * 60;
+              ++ridden;
+            }
+            if (!segment["buslines"].empty())
+              elapsed += segment["buslines"][0]["headway"].get<double>() / 2 + segment["buslines"][0]["duration"].get<double>();
+          }
+        }
+        if (start != asked) {
+          EXPECT_TRUE(startsAFirstBus) << label << ": plans for " << route["time"] << ", no line's first bus";
+        }
+      }
+  EXPECT_GT(ridden, 20);
+  // 12路 runs all night: at 03:00 the station's plans take it then, not at dawn.
+  Record night = service.transit({pairs[0].first, pairs[0].second, 0, "禾沙市", 3 * 60})["route"];
+  EXPECT_EQ(night["time"], "03:00");
 }
 
 // A bicycle in place of a walk needs a walk of 300 m or more, a station near

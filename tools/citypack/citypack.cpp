@@ -461,6 +461,8 @@ class Collector : public osmium::handler::Handler {
     line.firstBus = "06:00", line.lastBus = "22:00";
     if (hours.size() == 11 && hours[5] == '-' && validTime(hours.substr(0, 5)) && validTime(hours.substr(6)))
       line.firstBus = hours.substr(0, 5), line.lastBus = hours.substr(6);
+    else if (hours == "24/7")
+      line.firstBus = "00:00", line.lastBus = "24:00";  // all night
     // "12路(火车站--大学城)" names its ends; otherwise from/to, or the first and last stops later.
     auto open = line.name.find('('), dash = line.name.find("--");
     if (open != std::string::npos && dash != std::string::npos && dash > open) {

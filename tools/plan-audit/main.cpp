@@ -5,9 +5,11 @@
 // package's lines, so it can be pointed at any build of the server.
 //   hesha-plan-audit --package FILE.citypack [--server HOST:PORT] [--config LocalCfg.plist]
 //                    [--city NAME] [--pairs N] [--seed N] [--times 08:20,21:55,...]
-//                    [--strategies 0,2,3] [--show N]
+//                    [--strategies 0,2,3] [--show N] [--exhaustive]
 // Prints a table: per time asked, the replies, their plans, the faults of each kind, and how long
-// the transit replies took (median and slowest, as this client waited for them).
+// the transit replies took (median and slowest, as this client waited for them). --exhaustive
+// also holds each quickest-first reply to an exhaustive search of its own
+// (planaudit::quickestRide): the replies whose quickest plan it beats, and by how much at worst.
 #include <httplib.h>
 #include <sqlite3.h>
 
@@ -46,7 +48,8 @@ int usage() {
                "               (default 100; --seed, default 1)\n"
                "  --times      times of day asked (default 08:20,21:55,22:50,23:50,03:00)\n"
                "  --strategies strategies asked (default 0,2,3)\n"
-               "  --show N     print the first N faults of each kind (default 0)\n";
+               "  --show N     print the first N faults of each kind (default 0)\n"
+               "  --exhaustive compare each strategy 0 reply with an exhaustive search for the quickest plan\n";
   return 2;
 }
 
@@ -61,6 +64,7 @@ std::vector<std::string> split(std::string_view text) {
 struct Package {
   std::string name;
   std::map<std::string, planaudit::LineHours> lines;  // by uid
+  planaudit::Network network;
   std::vector<planaudit::Point> walkable;             // ends of walkable edges within 1000 m of a stop
 };
 
@@ -71,6 +75,7 @@ double metres(planaudit::Point a, planaudit::Point b) {
 
 bool readPackage(const std::string& file, Package& out) {
   std::vector<planaudit::Point> stops;
+  std::map<std::int64_t, int> stopIndex;  // stops.id -> index
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
@@ -95,8 +100,30 @@ bool readPackage(const std::string& file, Package& out) {
             }) &&
             each("SELECT lon, lat FROM nodes WHERE id IN (SELECT source FROM edges WHERE foot = 1) ORDER BY id",
                  [&](sqlite3_stmt* s) { out.walkable.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)}); }) &&
-            each("SELECT lon, lat FROM stops ORDER BY id",
-                 [&](sqlite3_stmt* s) { stops.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)}); });
+            each("SELECT lon, lat, id FROM stops ORDER BY id",
+                 [&](sqlite3_stmt* s) {
+                   stopIndex[sqlite3_column_int64(s, 2)] = static_cast<int>(stops.size());
+                   stops.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)});
+                 }) &&
+            each("SELECT id, uid, headway FROM lines ORDER BY id", [&](sqlite3_stmt* s) {
+              planaudit::Network::Line line;
+              line.uid = text(s, 1);
+              line.headway = sqlite3_column_int(s, 2);
+              line.hours = out.lines[line.uid];
+              line.route = line.hours.route;
+              out.network.lines.push_back(std::move(line));
+            }) &&
+            each("SELECT l.uid, ls.stop, ls.distance FROM line_stops ls JOIN lines l ON l.id = ls.line "
+                 "ORDER BY ls.line, ls.seq",
+                 [&](sqlite3_stmt* s) {
+                   const std::string uid = text(s, 0);
+                   for (auto& line : out.network.lines)
+                     if (line.uid == uid) {
+                       line.stops.push_back(stopIndex[sqlite3_column_int64(s, 1)]);
+                       line.distances.push_back(sqlite3_column_double(s, 2));
+                     }
+                 });
+  out.network.stops = stops;
   sqlite3_close(db);
   // Ends a bus may serve: street points within the planner's walk of a stop.
   std::erase_if(out.walkable, [&](planaudit::Point p) {
@@ -112,10 +139,15 @@ std::string pointText(planaudit::Point p) { return fmt::format("{:.6f},{:.6f}", 
 int main(int argc, char** argv) {
   std::string packageFile, server = "127.0.0.1:8787", configPath = HESHA_DEFAULT_CONFIG, city;
   int pairs = 100, show = 0;
+  bool exhaustive = false;
   unsigned seed = 1;
   std::vector<std::string> times = {"08:20", "21:55", "22:50", "23:50", "03:00"}, strategies = {"0", "2", "3"};
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (arg == "--exhaustive") {
+      exhaustive = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     std::string_view value = argv[++i];
     auto number = [&](auto& out) {
@@ -197,6 +229,13 @@ int main(int argc, char** argv) {
   };
   std::map<std::string, Tally> byTime;
   Tally total;
+  // Quickest-first replies the exhaustive search beats by more than the walks' joins may differ
+  // (20 s), by two minutes or more, and the most it beats one by.
+  struct Missed {
+    long compared = 0, beaten = 0, beatenTwoMinutes = 0, worst = 0;
+    std::string worstWhat;
+  };
+  std::map<std::string, Missed> missedByTime;
   std::array<int, planaudit::kRules> shown{};
   for (const auto& time : times)
     for (const auto& strategy : strategies)
@@ -215,6 +254,25 @@ int main(int argc, char** argv) {
         for (Tally* t : {&tally, &total}) {
           t->plans += static_cast<long>((*route)["transits"].size());
           for (const auto& f : faults) ++t->faults[static_cast<std::size_t>(f.rule)];
+        }
+        if (exhaustive && strategy == "0") {
+          const int at = planaudit::minuteOf(time), start = planaudit::minuteOf((*route).value("time", ""));
+          auto best = planaudit::quickestRide(package.network, from, to, at, context.walk);
+          if (!best && start >= 0 && start != at)
+            if ((best = planaudit::quickestRide(package.network, from, to, start, context.walk)))
+              best->duration += (start - at + 24 * 60) % (24 * 60) * 60L;
+          Missed& m = missedByTime[time];
+          ++m.compared;
+          if (best) {
+            const auto quickest = planaudit::quickestOf(*route, at);
+            const long gap = quickest ? *quickest - best->duration : 24 * 3600;
+            if (gap > 20) ++m.beaten;
+            if (gap >= 120) ++m.beatenTwoMinutes;
+            if (gap > m.worst)
+              m.worst = gap, m.worstWhat = fmt::format("{} to {}: {} s ({}), the reply {}", pointText(from),
+                                                       pointText(to), best->duration, best->what,
+                                                       quickest ? std::to_string(*quickest) + " s" : "nothing");
+          }
         }
         for (const auto& f : faults)
           if (shown[static_cast<std::size_t>(f.rule)]++ < show)
@@ -239,5 +297,18 @@ int main(int argc, char** argv) {
   };
   for (const auto& time : times) row(time, byTime[time]);
   row("all", total);
+  if (exhaustive) {
+    fmt::print("\n| time | quickest-first replies | beaten by the exhaustive search | by 2 minutes or more | "
+               "worst gap s |\n|---|---|---|---|---|\n");
+    Missed all;
+    for (const auto& time : times) {
+      const Missed& m = missedByTime[time];
+      fmt::print("| {} | {} | {} | {} | {} |\n", time, m.compared, m.beaten, m.beatenTwoMinutes, m.worst);
+      all.compared += m.compared, all.beaten += m.beaten, all.beatenTwoMinutes += m.beatenTwoMinutes;
+      if (m.worst > all.worst) all.worst = m.worst, all.worstWhat = m.worstWhat;
+    }
+    fmt::print("| all | {} | {} | {} | {} |\n", all.compared, all.beaten, all.beatenTwoMinutes, all.worst);
+    if (all.worst > 0) fmt::print("worst: {}\n", all.worstWhat);
+  }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -15,8 +16,8 @@ using platform::base::Record;
 namespace {
 
 constexpr int kDay = 24 * 60 * 60;
+// The documented walk a rider takes rather than wait or ride: about an hour, with buses or without.
 constexpr long kHourWalk = 3600;
-constexpr long kFarWalk = 2500;
 
 Point pointOf(const Record& location) { return {location["longitude"], location["latitude"]}; }
 
@@ -118,8 +119,7 @@ std::vector<Fault> audit(const Record& route, int asked, const Context& context)
       }
   if (auto walk = context.walk(pointOf(route["origin"]), pointOf(route["destination"]))) {
     const bool rides = quickestRide != std::numeric_limits<long>::max();
-    const bool offered =
-        rides ? walk->duration <= kHourWalk || walk->duration <= quickestRide : walk->distance <= kFarWalk;
+    const bool offered = walk->duration <= kHourWalk || (rides && walk->duration <= quickestRide);
     const Plan walking{walk->duration, walk->duration, walk->distance, 0, true};
     // A plan arriving with it that walks no more without a change beats or equals it.
     const bool first = std::all_of(plans.begin(), plans.end(), [&](const Plan& p) {
@@ -131,6 +131,122 @@ std::vector<Fault> audit(const Record& route, int asked, const Context& context)
                                                      plans.empty() ? 0 : plans.front().arrival)});
   }
   return faults;
+}
+
+std::optional<long> quickestOf(const Record& route, int asked) {
+  const int start = minuteOf(route.value("time", ""));
+  const long wait = start < 0 ? 0 : (start - asked + 24 * 60) % (24 * 60) * 60L;
+  std::optional<long> best;
+  for (const auto& transit : route["transits"]) {
+    bool rides = false;
+    for (const auto& segment : transit["segments"]) rides = rides || !segment["buslines"].empty();
+    const long arrival = transit["duration"].get<long>() + (rides ? wait : 0);
+    if (!best || arrival < *best) best = arrival;
+  }
+  return best;
+}
+
+namespace {
+
+// The model's own figures.
+constexpr double kAccessMetres = 1000, kFarAccessMetres = 2500, kChangeMetres = 300;
+constexpr double kBusMetresPerSecond = 18 / 3.6, kStopSeconds = 20, kWalkMetresPerSecond = 1.2;
+constexpr int kMostRides = 3;
+
+class Search {
+ public:
+  Search(const Network& network, Point from, Point to, int minute,
+         const std::function<std::optional<Walk>(Point, Point)>& walk)
+      : n_(network), from_(from), to_(to), start_(minute * 60.0), walk_(walk) {
+    for (std::size_t l = 0; l < n_.lines.size(); ++l)
+      for (std::size_t i = 0; i < n_.lines[l].stops.size(); ++i)
+        calls_.emplace(n_.lines[l].stops[i], std::pair{static_cast<int>(l), static_cast<int>(i)});
+    near_.resize(n_.stops.size());
+    for (std::size_t a = 0; a < n_.stops.size(); ++a)
+      for (std::size_t c = 0; c < n_.stops.size(); ++c)
+        if (a == c || metres(n_.stops[a], n_.stops[c]) <= kChangeMetres) near_[a].push_back(static_cast<int>(c));
+  }
+
+  std::optional<Best> run() {
+    for (double radius : {kAccessMetres, kFarAccessMetres}) {
+      egress_.clear();
+      for (std::size_t s = 0; s < n_.stops.size(); ++s)
+        if (metres(n_.stops[s], to_) <= radius)
+          if (auto w = walkOf(n_.stops[s], to_)) egress_[static_cast<int>(s)] = *w;
+      for (std::size_t s = 0; s < n_.stops.size(); ++s)
+        if (metres(from_, n_.stops[s]) <= radius)
+          if (auto w = walkOf(from_, n_.stops[s]))
+            board(static_cast<int>(s), static_cast<double>(*w), 0, {}, fmt::format("walk {} s", *w));
+      if (best_) return best_;
+    }
+    return best_;
+  }
+
+ private:
+  std::optional<long> walkOf(Point a, Point b) {
+    if (metres(a, b) < 1) return 0L;
+    auto w = walk_(a, b);
+    if (!w) return std::nullopt;
+    return w->duration;
+  }
+  long rideSeconds(const Network::Line& line, int i, int j) const {
+    return std::lround((line.distances[static_cast<std::size_t>(j)] - line.distances[static_cast<std::size_t>(i)]) /
+                           kBusMetresPerSecond +
+                       kStopSeconds * (j - i));
+  }
+  // At stop s after `elapsed` seconds, with `rides` rides taken on the routes `used`: every line
+  // calling there that runs now, to every later call, then the end or a change.
+  void board(int s, double elapsed, int rides, std::vector<std::string> used, const std::string& words) {
+    if (rides >= kMostRides) return;
+    // Nothing reaches the end faster than a bus straight there.
+    if (best_ && elapsed + metres(n_.stops[static_cast<std::size_t>(s)], to_) / kBusMetresPerSecond >=
+                     static_cast<double>(best_->duration))
+      return;
+    auto [first, last] = calls_.equal_range(s);
+    for (auto it = first; it != last; ++it) {
+      const auto [l, i] = it->second;
+      const auto& line = n_.lines[static_cast<std::size_t>(l)];
+      if (std::find(used.begin(), used.end(), line.route) != used.end()) continue;
+      if (!inService(line.hours, std::fmod(start_ + elapsed, kDay))) continue;
+      const double wait = line.headway / 2.0;
+      std::vector<std::string> now = used;
+      now.push_back(line.route);
+      for (std::size_t j = static_cast<std::size_t>(i) + 1; j < line.stops.size(); ++j) {
+        const int a = line.stops[j];
+        if (a == s) continue;
+        const double bus = wait + static_cast<double>(rideSeconds(line, i, static_cast<int>(j)));
+        const Point at = n_.stops[static_cast<std::size_t>(a)];
+        if (metres(n_.stops[static_cast<std::size_t>(s)], at) / kWalkMetresPerSecond <= bus)
+          if (auto w = walkOf(n_.stops[static_cast<std::size_t>(s)], at); w && static_cast<double>(*w) <= bus) continue;
+        const double there = elapsed + bus;
+        const std::string said = fmt::format("{}, {} to stop {} ({:.0f} s)", words, line.uid, a, there);
+        if (auto e = egress_.find(a); e != egress_.end()) {
+          const long total = static_cast<long>(std::ceil(there + static_cast<double>(e->second)));
+          if (!best_ || total < best_->duration) best_ = Best{total, said + fmt::format(", walk {} s", e->second)};
+        }
+        for (int c : near_[static_cast<std::size_t>(a)]) {
+          auto w = c == a ? std::optional<long>(0) : walkOf(at, n_.stops[static_cast<std::size_t>(c)]);
+          if (w) board(c, there + static_cast<double>(*w), rides + 1, now, said);
+        }
+      }
+    }
+  }
+
+  const Network& n_;
+  Point from_, to_;
+  double start_;
+  const std::function<std::optional<Walk>(Point, Point)>& walk_;
+  std::multimap<int, std::pair<int, int>> calls_;  // stop -> (line, call)
+  std::vector<std::vector<int>> near_;              // per stop: itself and the stops a change may walk to
+  std::map<int, long> egress_;
+  std::optional<Best> best_;
+};
+
+}  // namespace
+
+std::optional<Best> quickestRide(const Network& network, Point from, Point to, int minute,
+                                 const std::function<std::optional<Walk>(Point, Point)>& walk) {
+  return Search(network, from, to, minute, walk).run();
 }
 
 }  // namespace planaudit

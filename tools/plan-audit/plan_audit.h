@@ -45,11 +45,41 @@ struct Fault {
 
 // The faults of one reply: `route` is the reply's route record, asked the minute of the day asked for.
 // WalkFirst: the walk arrives first (counting the plans' wait until route.time), is one the planner
-// offers (an hour at most, or no slower than riding there; within 2500 m when nothing rides there),
+// offers (an hour at most, or no slower than the quickest plan shown once aboard, whether or not any rides),
 // and is not the first plan.
 std::vector<Fault> audit(const platform::base::Record& route, int asked, const Context& context);
 
 // "HH:MM" as a minute of the day; -1 when it is not one.
 int minuteOf(const std::string& hhmm);
+
+// The bus lines of a city as the package gives them, for a search of its own.
+struct Network {
+  struct Line {
+    std::string uid, route;         // route: the line's ref, one route whichever way it runs
+    std::vector<int> stops;         // indices into `stops`, in calling order
+    std::vector<double> distances;  // metres along the line, per call
+    int headway = 600;              // seconds
+    LineHours hours;
+  };
+  std::vector<Point> stops;
+  std::vector<Line> lines;
+};
+
+// The quickest plan that rides, found by trying every one under the documented model with
+// constants of its own: the ends walk to stops within 1000 m (straight; 2500 m when that finds
+// none), a change walks up to 300 m (straight) or stays at the stop, up to three rides, each
+// route boarded once, a line boarded only while it runs when the rider reaches its stop, a wait
+// of half its headway, a ride of its metres at 18 km/h and 20 s at each stop it reaches, and no
+// ride that walking between its stops beats. Walks take what `walk` says. Seconds from `minute`.
+struct Best {
+  long duration = 0;
+  std::string what;  // the plan, in words
+};
+std::optional<Best> quickestRide(const Network& network, Point from, Point to, int minute,
+                                 const std::function<std::optional<Walk>(Point, Point)>& walk);
+
+// The quickest plan of a transit reply (walking there included), in seconds from the time asked,
+// counting the wait until route.time; none when it has no plan.
+std::optional<long> quickestOf(const platform::base::Record& route, int asked);
 
 }  // namespace planaudit
