@@ -493,6 +493,8 @@ TEST_F(WebPageViewTest, ALeftPagesDecodesStopAndHoldUpNoMapWork) {
     platform::base::drainBackground();
     drain();
     EXPECT_EQ(gate->startedCount(), 1);
+    // The next case counts its requests from here.
+    if (web) ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
   }
 }
 
