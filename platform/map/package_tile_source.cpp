@@ -562,8 +562,11 @@ std::shared_ptr<const PackageTileSource::Packages> PackageTileSource::packages()
   std::lock_guard lock(shared.mutex);
   if (!shared.packages) {
     auto opened = std::make_shared<Packages>();
-    for (const auto& file : shared.list())
+    for (const auto& file : shared.list()) {
       if (auto package = TilePackage::open(file)) opened->list.push_back(std::move(package));
+      // Read here, off the main loop, for the picker's question of which cities are drawn.
+      readPackageMeta(file);
+    }
     shared.packages = std::move(opened);
   }
   return shared.packages;

@@ -1,12 +1,16 @@
 #include "platform/map/packages.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "platform/store/sandbox.h"
 #include "platform/store/statement.h"
@@ -53,7 +57,9 @@ std::vector<fs::path> packagesToDraw() {
   return out;
 }
 
-PackageMeta readPackageMeta(const fs::path& file) {
+namespace {
+
+PackageMeta readMetaFromFile(const fs::path& file) {
   PackageMeta meta;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -71,6 +77,45 @@ PackageMeta readPackageMeta(const fs::path& file) {
     }
   }
   sqlite3_close(db);
+  return meta;
+}
+
+// Which version of a file: packages are replaced by renaming a new file over
+// the old one, never rewritten in place, so a new one is a new file.
+using FileVersion = std::tuple<dev_t, ino_t, off_t, long long, long long>;
+
+std::optional<FileVersion> versionOf(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                     st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
+// What each package file says of itself, by path, as long as the file stays
+// the same: the picker asks at every address, and a file is opened once.
+struct MetaCache {
+  std::mutex mutex;
+  std::map<fs::path, std::pair<FileVersion, PackageMeta>> byPath;
+};
+MetaCache& metaCache() {
+  static auto* cache = new MetaCache();
+  return *cache;
+}
+
+}  // namespace
+
+PackageMeta readPackageMeta(const fs::path& file) {
+  const auto version = versionOf(file);
+  if (!version) return {};
+  auto& cache = metaCache();
+  {
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.byPath.find(file);
+    if (it != cache.byPath.end() && it->second.first == *version) return it->second.second;
+  }
+  PackageMeta meta = readMetaFromFile(file);
+  std::lock_guard lock(cache.mutex);
+  cache.byPath[file] = {*version, meta};
   return meta;
 }
 

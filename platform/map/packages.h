@@ -20,6 +20,7 @@ std::filesystem::path installedPackagesFolder();
 std::vector<std::filesystem::path> packagesToDraw();
 
 // What a package file says of itself (its metadata); version 0 when it cannot be read.
+// Each file is read once, and again only once it has been replaced; any thread.
 struct PackageMeta {
   std::string code, name, province;
   int version = 0;
@@ -27,7 +28,8 @@ struct PackageMeta {
 PackageMeta readPackageMeta(const std::filesystem::path& file);
 
 // Whether a package of packagesToDraw() is the city of that name ("沙洲市"):
-// a city without one draws no map until it is downloaded. Reads the files.
+// a city without one draws no map until it is downloaded. Lists the packages
+// folder; their files were read when the map opened them, off the main loop.
 bool drawsCity(const std::string& name);
 
 }  // namespace platform::map

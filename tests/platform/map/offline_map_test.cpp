@@ -4,7 +4,10 @@
 #include "platform/map/offline_map.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,10 +16,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/base/background_queue.h"
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/run_loop.h"
 #include "platform/crypto/crypto.h"
+#include "platform/map/package_tile_source.h"
 #include "platform/map/packages.h"
 #include "platform/net/file_download.h"
 #include "platform/store/plist.h"
@@ -129,6 +134,61 @@ class OfflineMapTest : public hesha::test::MainLoopTest {
   std::shared_ptr<OfflineMapService> service_;
   int mapDataChanges_ = 0;
 };
+
+// How many times a file is opened while this watch lasts.
+class OpenCount {
+ public:
+  explicit OpenCount(const fs::path& file) : fd_(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd_, file.c_str(), IN_OPEN);
+  }
+  ~OpenCount() { ::close(fd_); }
+  int count() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        ++opens_;
+    return opens_;
+  }
+
+ private:
+  int fd_;
+  int opens_ = 0;
+};
+
+// The picker asks at every address whether the city there is drawn: the map
+// has read the packages off the main loop, and the question opens none of
+// them, until one is replaced.
+TEST_F(OfflineMapTest, WhetherACityIsDrawnReadsEachPackageOnceOffTheMainLoop) {
+  const fs::path bundled = sandbox_.path() / "hesha.citypack";
+  fs::copy_file(hesha::test::generatedDir() / "maps" / "hesha.citypack", bundled);
+  platform::map::setBundledPackagePath(bundled);
+  platform::map::PackageTileSource source;
+  const auto middle = platform::map::mapPointForCoordinate({30.27, 120.16});
+  const double side = platform::map::kWorldMapPoints / (1 << 15);
+  platform::base::dispatchBackground([&] { source.drawTile({int(middle.x / side), int(middle.y / side), 15}, 1); });
+  platform::base::drainBackground();
+
+  {
+    OpenCount opens(bundled);
+    for (int address = 0; address < 3; ++address) {
+      EXPECT_TRUE(platform::map::drawsCity("禾沙市"));
+      EXPECT_FALSE(platform::map::drawsCity("沙洲市"));
+    }
+    EXPECT_EQ(opens.count(), 0);
+  }
+
+  // Replaced as a package is, by a new file renamed over it: read again.
+  const fs::path renamed = sandbox_.path() / "renamed.citypack";
+  fs::copy_file(bundled, renamed);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(renamed.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE metadata SET value = '青禾市' WHERE key = 'name'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  fs::rename(renamed, bundled);
+  EXPECT_TRUE(platform::map::drawsCity("青禾市"));
+  EXPECT_FALSE(platform::map::drawsCity("禾沙市"));
+}
 
 // ---- the stand-in city server ----------------------------------------------
 

@@ -398,10 +398,13 @@ void WebPageView::sheetArrived(unsigned generation, const std::string& address, 
   fetchWaiting(generation);
 }
 
-// A picture is decoded on the background queue. The room it came in stays
-// taken until then: it holds the picture's bytes and, as far as it goes, its
-// pixels, which the decode takes as it learns their size. A decode that
-// outlives its page stops, and its result is dropped.
+// A picture is decoded on the pictures' queue, where a slow one holds up no
+// map tile. The room it came in stays taken until then: it holds the
+// picture's bytes and, as far as it goes, its pixels, which the decode takes
+// as it learns their size. A decode under way when its page is left is told
+// to stop, and its result is dropped; one whose page was left before its
+// turn never starts, so that a left page's pictures do not hold the next
+// page's.
 void WebPageView::pictureArrived(unsigned generation, const std::string& address, size_t room,
                                  const platform::net::DataResponse& response) {
   if (!response.ok() || response.data.empty()) {
@@ -410,9 +413,14 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
     return;
   }
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
-  platform::base::dispatchBackground([weak, generation, address, room, budget = budget_, bytes = response.data] {
+  platform::base::dispatchPictures([weak, generation, address, room, budget = budget_, bytes = response.data,
+                                    starting = decodeStarting_] {
+    // Left: the page's budget and pending count went with it.
+    if (budget->abandoned()) return;
     const size_t held = bytes.size();
     platform::render::Image::DecodeBounds bounds;
+    bounds.maxSide = kMaxPictureSide;
+    bounds.maxSeconds = kDecodeSeconds;
     bounds.claimPixels = [budget, room, held, claimed = size_t{0}](size_t pixelBytes) mutable {
       const size_t before = std::max(room, held + claimed), after = std::max(room, held + claimed + pixelBytes);
       if (after > before && !budget->take(after - before)) return false;
@@ -420,6 +428,7 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
       return true;
     };
     bounds.stop = [budget] { return budget->abandoned(); };
+    if (starting) starting(bounds.stop);
     auto decoded = platform::render::Image::decode(bytes, 1.0, bounds);
     platform::base::postMain([weak, generation, address, room, held, budget, decoded] {
       // Only the pixels of a picture that came stay taken.

@@ -9,14 +9,17 @@
 // Events reach a delegate held weakly, from the main loop: load started,
 // finished (once the page's style sheets and pictures have come or failed),
 // failed with the network error (domain kNetworkErrorDomain). Pictures are
-// decoded on the background queue, an animation only as far as its first
-// frame (nothing here animates), so that no picture holds up the main loop;
-// one whose first frame is not in within the decode's time bound is left
-// out. An address that is not http or https is refused through the failure
-// path (-1002, no start).
+// decoded on the pictures' queue, never the map's, an animation only as far
+// as its first frame (nothing here animates), so that no picture holds up the
+// main loop or a map tile; one whose first frame is not in within the
+// decode's time bound is left out. Once a page is left (a new load, a stop,
+// the view gone) its decode under way is told to stop and the page's other
+// pictures are not decoded at all. An address that is not http or https is
+// refused through the failure path (-1002, no start).
 // A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +82,10 @@ class WebPageView : public platform::ui::View {
   static constexpr size_t kPageBudget = size_t{32} << 20;
   // Redirect hops of one load, as the HTTP client allows.
   static constexpr int kMaxRedirects = 10;
+  // What one picture's decode may take: its sides, and the time its first
+  // frame may take to come in.
+  static constexpr int kMaxPictureSide = 4096;
+  static constexpr double kDecodeSeconds = 1.0;
 
   WebPageView();
   ~WebPageView() override;
@@ -114,6 +121,11 @@ class WebPageView : public platform::ui::View {
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
   // The scroll view holding the page.
   std::shared_ptr<platform::ui::ScrollView> contentView();
+  // Called on the pictures' queue as each picture's decode starts, with what
+  // tells that decode to stop: lets a test hold a decode under way and see
+  // when it is told to stop.
+  using DecodeStarting = std::function<void(const std::function<bool()>& stop)>;
+  void setDecodeStarting(DecodeStarting hook) { decodeStarting_ = std::move(hook); }
 
   void layoutSubviews() override;
 
@@ -165,4 +177,5 @@ class WebPageView : public platform::ui::View {
   std::shared_ptr<platform::ui::ScrollView> content_;
   std::shared_ptr<PageView> page_;
   double laidOutWidth_ = -1;
+  DecodeStarting decodeStarting_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -67,17 +68,17 @@ std::string pngOf(int width, int height, const Color& color) {
   return bytes.str();
 }
 
-// Keeps the background queue busy until let go (or gone): what is queued
+// Keeps the pictures' queue busy until let go (or gone): what is queued
 // behind it, a picture's decode, waits.
-class BackgroundHold {
+class PicturesHold {
  public:
-  BackgroundHold() {
-    platform::base::dispatchBackground([state = state_] {
+  PicturesHold() {
+    platform::base::dispatchPictures([state = state_] {
       std::unique_lock lock(state->mutex);
       state->changed.wait(lock, [&] { return state->released; });
     });
   }
-  ~BackgroundHold() {
+  ~PicturesHold() {
     {
       std::lock_guard lock(state_->mutex);
       state_->released = true;
@@ -92,6 +93,41 @@ class BackgroundHold {
     bool released = false;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Holds each picture's decode as it starts until let go, keeping what
+// tells it to stop.
+struct DecodeGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int started = 0;
+  std::function<bool()> stop;
+
+  WebPageView::DecodeStarting hook(const std::shared_ptr<DecodeGate>& self) {
+    return [self](const std::function<bool()>& stop) {
+      std::unique_lock lock(self->mutex);
+      ++self->started;
+      self->stop = stop;
+      platform::base::postMain([] {});  // wakes a test waiting on the main loop
+      self->changed.wait(lock, [&] { return self->open; });
+    };
+  }
+  int startedCount() {
+    std::lock_guard lock(mutex);
+    return started;
+  }
+  bool toldToStop() {
+    std::lock_guard lock(mutex);
+    return stop && stop();
+  }
+  void letGo() {
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    changed.notify_all();
+  }
 };
 
 bool near(const Color& a, const Color& b) {
@@ -304,8 +340,12 @@ TEST_F(WebPageViewTest, APagesPicturesShareOneBudget) {
   server.on("/pictures.html", FakeReply::of(200, "text/html", page));
   const size_t mostOnTheirWay = WebPageView::kPageBudget / platform::net::kMaxDataReplyBytes;
 
-  // Held back by the server: none comes in.
-  FakeReply large = FakeReply::of(200, "image/png", std::string(platform::net::kMaxDataReplyBytes, 'p'));
+  // Held back by the server: none comes in. Each promises as much as a
+  // picture may bring, from a small body repeated: the server keeps no copy
+  // of that size for each of them.
+  FakeReply large = FakeReply::of(200, "image/png", std::string(1024, 'p'));
+  large.endless = true;
+  large.announcedLength = platform::net::kMaxDataReplyBytes;
   large.hold = true;
   for (size_t i = 0; i < WebPageView::kMaxImages; ++i) server.on("/p/" + std::to_string(i) + ".png", large);
   web->loadRequest(server.baseUrl() + "pictures.html");
@@ -377,7 +417,7 @@ TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
     });
   };
   {
-    BackgroundHold decoderBusy;
+    PicturesHold decoderBusy;
     web->loadRequest(server.baseUrl() + "gif.html");
     ASSERT_TRUE(repliesIn(3));
     drain();
@@ -396,7 +436,7 @@ TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
   EXPECT_TRUE(near(seen(90, 70), Color::white()));
 
   {
-    BackgroundHold decoderBusy;
+    PicturesHold decoderBusy;
     web->loadRequest(server.baseUrl() + "gif.html");
     ASSERT_TRUE(repliesIn(6));
     drain();
@@ -407,6 +447,55 @@ TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
   drain();
   EXPECT_EQ(events->log, "SFSESF");
   EXPECT_EQ(web->title(), "text");
+}
+
+// A picture's decode under way holds up no map work; once its page is left,
+// however it is left, the decode is told to stop and the page's pictures
+// still queued never start.
+TEST_F(WebPageViewTest, ALeftPagesDecodesStopAndHoldUpNoMapWork) {
+  server.on("/three.html", FakeReply::of(200, "text/html",
+                                         "<title>three</title><img src='1.png'><img src='2.png'><img src='3.png'>"));
+  const auto png = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(0, 0, 255)));
+  for (const char* path : {"/1.png", "/2.png", "/3.png"}) server.on(path, png);
+  server.on("/text.html", FakeReply::of(200, "text/html", "<title>text</title>"));
+  const std::string ways[] = {"stop", "new page", "view gone"};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way);
+    auto gate = std::make_shared<DecodeGate>();
+    web->setDecodeStarting(gate->hook(gate));
+    const size_t asked = server.requestCount();
+    web->loadRequest(server.baseUrl() + "three.html");
+    ASSERT_TRUE(waitFor([&] {
+      return server.requestCount() == asked + 4 && platform::net::requestsInFlightEverywhere() == 0 &&
+             gate->startedCount() == 1;
+    }));
+    drain();  // every picture has come, and waits for its decode
+
+    std::atomic<bool> mapWorkRan{false};
+    platform::base::dispatchBackground([&] {
+      mapWorkRan = true;
+      platform::base::postMain([] {});
+    });
+    EXPECT_TRUE(waitFor([&] { return mapWorkRan.load(); }));
+    EXPECT_FALSE(gate->toldToStop());
+    EXPECT_TRUE(web->isLoading());
+
+    if (way == "stop") {
+      web->stopLoading();
+    } else if (way == "new page") {
+      web->loadRequest(server.baseUrl() + "text.html");
+    } else {
+      web->removeFromSuperview();
+      web.reset();
+    }
+    EXPECT_TRUE(gate->toldToStop());
+    gate->letGo();
+    platform::base::drainBackground();
+    drain();
+    EXPECT_EQ(gate->startedCount(), 1);
+    // The next case counts its requests from here.
+    if (web) ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+  }
 }
 
 TEST_F(WebPageViewTest, ANewLoadCancelsTheOneUnderWay) {
