@@ -248,6 +248,14 @@ uint32_t crc32(const std::string& bytes) {
   return ~crc;
 }
 
+// Decode bounds with one thing changed from the defaults.
+template <class Set>
+Image::DecodeBounds boundsWith(Set set) {
+  Image::DecodeBounds b;
+  set(b);
+  return b;
+}
+
 TEST(ImageDecode, ReadsNetworkBytesAndRefusesDamagedOrOversizedPictures) {
   hesha::test::TempDir dir;
   solid(3, 2, 1.0, Color::blue())->writePng(dir.path() / "pic.png");
@@ -289,11 +297,6 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
     asked += bytes;
     return false;
   };
-  auto bounds = [](auto set) {
-    Image::DecodeBounds b;
-    set(b);
-    return b;
-  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -305,10 +308,10 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
       {"many frames", many, {}, End::Decoded, 4},
       {"many frames, cut off after the first", many.substr(0, many.size() / 2), {}, End::Decoded, 4},
       {"cut off within the first frame", large.substr(0, large.size() / 3), {}, End::Refused, kLargePixels},
-      {"no time", large, bounds([](auto& b) { b.maxSeconds = 0; }), End::OutOfTime, kLargePixels},
-      {"told to stop", large, bounds([](auto& b) { b.stop = [] { return true; }; }), End::Stopped, kLargePixels},
-      {"pixels refused", large, bounds([&](auto& b) { b.claimPixels = refuse; }), End::NoRoom, 0},
-      {"pixels granted", large, bounds([&](auto& b) { b.claimPixels = grant; }), End::Decoded, kLargePixels},
+      {"no time", large, boundsWith([](auto& b) { b.maxSeconds = 0; }), End::OutOfTime, kLargePixels},
+      {"told to stop", large, boundsWith([](auto& b) { b.stop = [] { return true; }; }), End::Stopped, kLargePixels},
+      {"pixels refused", large, boundsWith([&](auto& b) { b.claimPixels = refuse; }), End::NoRoom, 0},
+      {"pixels granted", large, boundsWith([&](auto& b) { b.claimPixels = grant; }), End::Decoded, kLargePixels},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,11 +336,6 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
 TEST(ImageDecode, DrawsAnSvgWithinItsBoundsOrNotAtAll) {
   using End = Image::DecodeEnd;
   bool stopNow = false;
-  auto bounds = [](auto set) {
-    Image::DecodeBounds b;
-    set(b);
-    return b;
-  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -348,21 +346,21 @@ TEST(ImageDecode, DrawsAnSvgWithinItsBoundsOrNotAtAll) {
   const std::string blurred = hesha::test::blurredSvg();
   const Case cases[] = {
       {"its own size times the scale", kHalvesSvg, {}, End::Decoded, 20, 12},
-      {"fitted to the side it is drawn at", hesha::test::largeSvg(), bounds([](auto& b) { b.drawnSide = 64; }),
+      {"fitted to the side it is drawn at", hesha::test::largeSvg(), boundsWith([](auto& b) { b.drawnSide = 64; }),
        End::Decoded, 64, 64},
-      {"fitted to the largest side", hesha::test::largeSvg(), bounds([](auto& b) { b.maxSide = 100; }), End::Decoded,
+      {"fitted to the largest side", hesha::test::largeSvg(), boundsWith([](auto& b) { b.maxSide = 100; }), End::Decoded,
        100, 100},
       {"its pixels refused", hesha::test::largeSvg(),
-       bounds([](auto& b) { b.claimPixels = [](std::size_t) { return false; }; }), End::NoRoom, 0, 0},
+       boundsWith([](auto& b) { b.claimPixels = [](std::size_t) { return false; }; }), End::NoRoom, 0, 0},
       {"no size of its own", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", {},
        End::Refused, 0, 0},
       {"no SVG after all", "<svg width='5' <<<", {}, End::Refused, 0, 0},
-      {"past its time", blurred, bounds([](auto& b) {
+      {"past its time", blurred, boundsWith([](auto& b) {
          b.drawnSide = 2000;
          b.maxSeconds = 0.05;
        }),
        End::OutOfTime, 0, 0},
-      {"told to stop while it draws", blurred, bounds([&](auto& b) {
+      {"told to stop while it draws", blurred, boundsWith([&](auto& b) {
          b.drawnSide = 2000;
          b.maxSeconds = 60;
          b.claimPixels = [&](std::size_t) { return stopNow = true; };
