@@ -315,6 +315,56 @@ TEST_F(UserCenterTest, AFloodOfOtherNamesFreesNoLock) {
   EXPECT_EQ(wrongCode("127.0.4.1")["message"], "验证码错误次数过多，请24小时后再试") << "the fourth wrong code counted";
 }
 
+// The whole shut-out, scaled down: guesses at the owner's name from many
+// addresses close it to new addresses; a flood of registrations and logins
+// of other accounts; strangers use every code request for the owner's
+// mailbox and send wrong codes from many addresses. The owner still logs in
+// from an address of theirs, and from a new one through the mailbox.
+TEST_F(UserCenterTest, NoStrangerShutsTheOwnerOut) {
+  AccountLimits limits;
+  limits.nameMisses = 10;
+  limits.codesPerEmail = 3;
+  limits.codeMissesPerAddress = 3;
+  limits.registrationsPerAddress = 2;
+  restartWith(limits);
+  const std::string mail = "citizen@hesha-city.cn";
+  ASSERT_TRUE(succeeded(clientFrom("127.0.0.9").login(kCitizen, kCitizenPassword))) << "the owner's home";
+
+  for (int i = 0; i < 10; ++i) clientFrom("127.0.1." + std::to_string(1 + i / 2)).login(kCitizen, "guess");
+  int made = 0;
+  for (int i = 0; i < 90; ++i) {
+    clock().advance(1);
+    Client stranger = clientFrom("127.0.2." + std::to_string(1 + i / 3));
+    const std::string name = "s" + std::to_string(i);
+    made += succeeded(stranger.call("Hesha_User_Register", {{"loginName", name},
+                                                           {"password", md5Hex("stranger1")},
+                                                           {"TEL", "13600000001"},
+                                                           {"email", name + "@hesha-city.cn"}}));
+    stranger.login(name, "stranger1");
+  }
+  EXPECT_EQ(made, 60) << "two accounts an address";
+  for (int i = 0; i < 4; ++i) clientFrom("127.0.3." + std::to_string(1 + i)).call("Hesha_User_SendValidationCode", {{"email", mail}});
+  for (int i = 0; i < 60; ++i)
+    clientFrom("127.0.4." + std::to_string(1 + i / 3))
+        .call("Hesa_User_ResetUserPwd",
+              {{"email", mail}, {"password", md5Hex("taken_2025")}, {"validationCode", std::string(kCodeDigits, '7')}});
+  clock().advance(60);
+
+  EXPECT_TRUE(succeeded(clientFrom("127.0.0.9").login(kCitizen, kCitizenPassword))) << "from home";
+  Client newPhone = clientFrom("127.0.0.50");
+  EXPECT_EQ(newPhone.login(kCitizen, kCitizenPassword)["message"], lockedFor("24小时")) << "closed to new addresses";
+  EXPECT_EQ(newPhone.call("Hesha_User_SendValidationCode", {{"email", mail}})["message"],
+            "验证码发送过于频繁，请59分钟后再试");
+  // The strangers' own requests mailed the owner the live code.
+  const std::string code = codeIn(sim_->mailbox().to(mail).back());
+  Record reset = newPhone.call("Hesa_User_ResetUserPwd",
+                               {{"email", mail}, {"password", md5Hex("fresh_2025")}, {"validationCode", code}});
+  ASSERT_TRUE(succeeded(reset)) << reset;
+  EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025"))) << "from the new phone";
+  for (int i = 0; i < 10; ++i) clientFrom("127.0.5." + std::to_string(1 + i / 2)).login(kCitizen, "guess");
+  EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025"))) << "the new phone is the owner's now";
+}
+
 TEST_F(UserCenterTest, AUserKeepsOnlyTheNewestSessions) {
   std::vector<Client> phones;
   for (int i = 0; i < Sessions::kMostPerUser + 2; ++i) phones.push_back(loggedIn(kCitizen, kCitizenPassword));
@@ -432,6 +482,54 @@ TEST_F(UserCenterTest, RegistrationChecksInputRefusesDuplicatesAndLogsIn) {
                                                                {"password", password},
                                                                {"TEL", "13600000002"},
                                                                {"email", "other@hesha-city.cn"}})));
+}
+
+// A name that differs from a taken one only in case, width, invisible or
+// combining characters is taken; a name's bytes are bounded as well as its
+// characters; one address makes only so many accounts an hour.
+TEST_F(UserCenterTest, LookAlikeNamesAreTakenAndRegistrationIsBounded) {
+  AccountLimits limits;
+  limits.registrationsPerAddress = 100;
+  restartWith(limits);
+  auto reg = [&](const std::string& name, const std::string& from = "127.0.0.2") {
+    static int n = 0;
+    const std::string number = std::to_string(++n);
+    return clientFrom(from).call("Hesha_User_Register", {{"loginName", name},
+                                                        {"password", md5Hex("new_pass1")},
+                                                        {"TEL", "13600000001"},
+                                                        {"email", "r" + number + "@hesha-city.cn"}})["message"];
+  };
+  std::string heavy = "a";  // one character of 1,201 bytes
+  for (int i = 0; i < 600; ++i) heavy += "\u0301";
+  struct Case {
+    std::string name;
+    const char* message;
+  } cases[] = {
+      {"HeSha", "该用户名已被注册"},
+      {"\uFF48\uFF45\uFF53\uFF48\uFF41", "该用户名已被注册"},  // full width
+      {"he\u200Bsha", "该用户名已被注册"},                        // zero-width space
+      {"hes\u200Dha\u2060", "该用户名已被注册"},                  // joiner, word joiner
+      {"he\u0301sha", "该用户名已被注册"},                         // a combining accent
+      {"h\u00E9sha", "该用户名已被注册"},                          // the same accent composed
+      {"xiaom\u0131ng", "注册成功"},                                // a dotless i is another letter
+      {heavy, "用户名太长，请输入1~10个字符"},
+      {"\u200B", "请输入用户名。"},
+      {"Ñandú", "注册成功"},
+      {"nandu", "该用户名已被注册"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reg(c.name), c.message) << c.name;
+  EXPECT_EQ(client().login(heavy, "new_pass1")["message"], kWrongLogin);
+  EXPECT_TRUE(succeeded(client().login("ＮＡＮＤＵ", "new_pass1"))) << "a look-alike logs in to the one account";
+
+  limits.registrationsPerAddress = 2;
+  limits.registrationWindow = 3600;
+  restartWith(limits);
+  EXPECT_EQ(reg("first", "127.0.0.3"), "注册成功");
+  EXPECT_EQ(reg("second", "127.0.0.3"), "注册成功");
+  EXPECT_EQ(reg("third", "127.0.0.3"), "注册过于频繁，请60分钟后再试");
+  EXPECT_EQ(reg("third", "127.0.0.4"), "注册成功") << "another address";
+  clock().advance(3600);
+  EXPECT_EQ(reg("fourth", "127.0.0.3"), "注册成功");
 }
 
 TEST_F(UserCenterTest, ProfileChangeChecksInputAndKeepsAddressesUnique) {
