@@ -233,9 +233,10 @@ struct HttpServer::Impl {
     std::list<std::weak_ptr<Connection>> idle;
   };
   std::unordered_map<std::string, Address> byAddress;
-  // At the bound: an idle connection of the address holding the most, when
-  // that is the newcomer's own or holds more than one more than it; taken
-  // out of its idle list. Nothing: the newcomer is refused.
+  // At the bound: the oldest idle connection of the address holding the
+  // most (of those with one idle), when that is the newcomer's own address
+  // or holds more than it; taken out of its idle list. Nothing: the
+  // newcomer is refused.
   std::weak_ptr<Connection> placeFor(const std::string& peer);
   // Handlers of io and jobs of workers hold this object by reference: it is
   // destroyed only after both have stopped. The members go in reverse order,
@@ -642,7 +643,7 @@ std::weak_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer) {
   for (auto& [address, held] : byAddress)
     if (!held.idle.empty() && (!most || held.count > most->count || (held.count == most->count && address == peer)))
       most = &held;
-  if (!most || (most != (own == byAddress.end() ? nullptr : &own->second) && most->count <= ownCount + 1)) return {};
+  if (!most || (most != (own == byAddress.end() ? nullptr : &own->second) && most->count <= ownCount)) return {};
   while (!most->idle.empty()) {
     auto oldest = most->idle.front().lock();
     most->idle.pop_front();

@@ -17,7 +17,7 @@
 // process may not open that many files). At the bound a newcomer takes the
 // place of an idle connection (one awaiting a request) of the address that
 // holds the most connections, when that is its own address or holds more
-// than one more than its own; that connection is closed. Otherwise, and
+// than its own; that connection is closed. Otherwise, and
 // when every connection is answering a request, it is answered 503 and
 // closed. So one address holding connections open cannot keep the others
 // out, and on loopback, where every client has one address, the newest

@@ -523,11 +523,10 @@ TEST_F(HttpLayerTest, UnreadDownloadsHoldNoCopyOfThePackageAndConnectionsAreBoun
 }
 
 // At the bound a newcomer takes the place of an idle connection of the
-// address holding the most: on loopback, where every client has one
-// address, the newest client is served; an address that filled the server
-// with idle connections yields them to others and cannot take them back
-// from addresses holding fewer. Connections answering a request keep their
-// place (the downloads above).
+// address holding the most, its own or one holding more: on loopback, where
+// every client has one address, the newest client is served, and so is a
+// client of a new address however many addresses hold the server's places.
+// Connections answering a request keep their places.
 TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
   constexpr std::size_t kBound = 8;
   auto http = citysim::HttpServer::listen(
@@ -592,23 +591,17 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
     for (auto& peer : busy) EXPECT_EQ(statusOf(peer->readReply()), 200);
   }
 
-  // Four addresses hold two idle connections each: a newcomer from a fifth
-  // takes a place from one of them, which cannot take it back.
-  const char* holders[] = {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.4"};
+  // Eight addresses hold one idle connection each: a client from a ninth is
+  // served all the same, in the place of one of them.
   std::vector<std::unique_ptr<RawPeer>> held;
-  for (const char* from : holders)
-    for (int i = 0; i < 2; ++i) {
-      held.push_back(std::make_unique<RawPeer>(http->port(), 0, from));
-      ASSERT_TRUE(held.back()->connected());
-    }
-  RawPeer newcomer(http->port(), 0, "127.0.2.1");
-  ASSERT_TRUE(newcomer.connected());
-  ASSERT_EQ(openAfter(held, 1), held.size() - 1);
-  std::size_t lost = 0;
-  while (lost < held.size() && held[lost]->stillOpen()) ++lost;
-  EXPECT_EQ(askFrom(holders[lost / 2]), 503) << "it holds one, the others two";
-  EXPECT_EQ(askFrom("127.0.2.2"), 200) << "another newcomer";
-  EXPECT_TRUE(newcomer.stillOpen());
+  for (std::size_t i = 0; i < kBound; ++i) {
+    held.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.1." + std::to_string(i + 1)));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  EXPECT_EQ(askFrom("127.0.2.1"), 200);
+  EXPECT_EQ(openAfter(held, 1), kBound - 1);
 }
+
+
 
 }  // namespace
