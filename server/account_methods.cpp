@@ -74,7 +74,8 @@ class LoginThrottle {
   static constexpr std::int64_t kLongestLock = 15 * 60;
   static constexpr std::int64_t kMissMemory = 15 * 60;
 
-  LoginThrottle(Store& store, const AccountLimits& limits) : store_(store), limits_(limits), counts_(store) {}
+  LoginThrottle(Store& store, const AccountLimits& limits, StoredCounts& counts)
+      : store_(store), limits_(limits), counts_(counts) {}
 
   // Whether the account has been logged in to from that address; false for
   // no account, after the same work.
@@ -116,7 +117,7 @@ class LoginThrottle {
 
   Store& store_;
   const AccountLimits limits_;
-  StoredCounts counts_;
+  StoredCounts& counts_;
 };
 
 // "N分钟" up to an hour, "N小时" past it; rounded up.
@@ -170,7 +171,10 @@ void addAccountMethods(Router& router, AccountContext context) {
   Store& store = shared->store;
   Sessions& sessions = shared->sessions;
 
-  auto throttle = std::make_shared<LoginThrottle>(store, shared->limits);
+  // One set of counts for every method (under store.lock()), so that the
+  // sweep of expired rows runs at most once a minute.
+  auto stored = std::make_shared<StoredCounts>(store);
+  auto throttle = std::make_shared<LoginThrottle>(store, shared->limits, *stored);
   // A name no account has gets the same refusals as a wrong password, after
   // the same work: a password compared and a miss counted.
   router.on("Hesha_User_Login", [shared, throttle, &store, &sessions](const Request& request) {
@@ -230,7 +234,7 @@ void addAccountMethods(Router& router, AccountContext context) {
   // Accounts are made only so fast from one address, and a name is taken
   // by any name that folds to it (foldedName): no look-alike of a taken name
   // can be registered.
-  router.on("Hesha_User_Register", [shared, &store, &sessions](const Request& request) {
+  router.on("Hesha_User_Register", [shared, stored, &store, &sessions](const Request& request) {
     std::string loginName(trimmed(request.param("loginName")));
     std::string email(trimmed(request.param("email")));
     std::string phone(trimmed(request.param("TEL")));
@@ -243,7 +247,7 @@ void addAccountMethods(Router& router, AccountContext context) {
 
     auto guard = store.lock();
     const std::int64_t now = shared->now();
-    StoredCounts counts(store);
+    StoredCounts& counts = *stored;
     const std::string from = countKey("r", request.peer);
     if (auto wait = counts.heldFor(from, now); wait > 0)
       return Reply::failure("注册过于频繁，请" + waitText(wait) + "后再试");
@@ -279,13 +283,13 @@ void addAccountMethods(Router& router, AccountContext context) {
   // address: the reply, the code kept, the counts and the work on the request
   // are the same, only no mail goes out. So neither method tells which
   // addresses have accounts.
-  router.on("Hesha_User_SendValidationCode", [shared, &store](const Request& request) {
+  router.on("Hesha_User_SendValidationCode", [shared, stored, &store](const Request& request) {
     std::string email(trimmed(request.param("email")));
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
     const AccountLimits& limits = shared->limits;
     auto guard = store.lock();
     const std::int64_t now = shared->now();
-    StoredCounts counts(store);
+    StoredCounts& counts = *stored;
     const std::string from = countKey("cf", request.peer), to = countKey("ct", foldedCase(email));
     if (auto wait = std::max(counts.heldFor(from, now), counts.heldFor(to, now)); wait > 0)
       return Reply::failure("验证码发送过于频繁，请" + waitText(wait) + "后再试");
@@ -330,7 +334,7 @@ void addAccountMethods(Router& router, AccountContext context) {
     return ok({{"message", "验证码已发送至您的邮箱，请查收"}});
   });
 
-  router.on("Hesa_User_ResetUserPwd", [shared, throttle, &store, &sessions](const Request& request) {
+  router.on("Hesa_User_ResetUserPwd", [shared, stored, throttle, &store, &sessions](const Request& request) {
     std::string email(trimmed(request.param("email")));
     std::string typed(trimmed(request.param("validationCode")));
     std::erase(typed, ' ');  // the mail may be copied with spaces
@@ -344,7 +348,7 @@ void addAccountMethods(Router& router, AccountContext context) {
     const std::int64_t now = shared->now();
     // Wrong codes close only the address they come from: a guesser anywhere
     // else leaves the owner's mailed code working.
-    StoredCounts counts(store);
+    StoredCounts& counts = *stored;
     const std::string from = countKey("cw", request.peer);
     if (auto wait = counts.heldFor(from, now); wait > 0)
       return Reply::failure("验证码错误次数过多，请" + waitText(wait) + "后再试");
