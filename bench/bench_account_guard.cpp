@@ -175,25 +175,31 @@ void shutout() {
               said(s.login(newPhone, "hesha", "fresh_2025")).c_str());
 }
 
-// Wrong passwords for `hesha`, one round from each of 2,000 addresses, three
-// rounds; `flood` other names between the rounds. Heard: answered as a wrong
-// password (not refused unheard).
-void guesses(int flood) {
+// Wrong passwords for `hesha` from 2,000 addresses, one each: all at once,
+// or 95 at a time with 11,000 other names tried a second later (more names
+// than a table of 10,000 holds). Heard: answered as a wrong password (not refused
+// unheard).
+void guesses(bool flood) {
   Server s("guesses");
   const std::string wrong = "密码错误或账号不存在。";
-  std::atomic<int> heard{0}, sent{0};
+  std::atomic<int> heard{0}, sent{0}, others{0};
   auto start = Clock::now();
-  for (int round = 0; round < 3; ++round) {
-    parallel(2000, 8, [&](int i) {
-      Record r = s.login(address(6, i), "hesha", "g" + std::to_string(round) + "_" + std::to_string(i));
+  const int batch = flood ? 95 : 2000, rounds = flood ? 6 : 1;
+  for (int round = 0; round < rounds; ++round) {
+    parallel(batch, 8, [&](int i) {
+      Record r = s.login(address(6, round * batch + i), "hesha", "g" + std::to_string(round * batch + i));
       ++sent;
       auto m = r.find("message");
       heard += m != r.end() && m->is_string() && m->get<std::string>() == wrong;
     });
-    parallel(flood, 8, [&](int i) { s.login(address(7, i % 2000), "other" + std::to_string(round * flood + i), "x"); });
+    // A second later, the flood: every other name is newer than the guesses.
+    if (flood) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    if (flood) parallel(11'000, 8, [&](int i) { s.login(address(7, (others++) % 2000), "o" + std::to_string(others.load()), "x"); });
   }
-  std::printf("guesses: flood %5d: %d of %d wrong passwords for hesha heard, in %.1f s\n", flood, heard.load(),
-              sent.load(), secondsSince(start));
+  const double seconds = secondsSince(start);
+  std::printf("guesses: %s: %d of %d wrong passwords for hesha heard in %.1f s (%.0f an hour at that pace)\n",
+              flood ? "with 11,000 other names after each 95" : "2,000 addresses at once", heard.load(), sent.load(),
+              seconds, heard.load() * 3600 / seconds);
 }
 
 void codes() {
@@ -296,8 +302,8 @@ int main(int argc, char** argv) {
   auto wanted = [&](const char* name) { return parts.empty() || std::find(parts.begin(), parts.end(), name) != parts.end(); };
   if (wanted("shutout")) shutout();
   if (wanted("guesses")) {
-    guesses(0);
-    guesses(10'000);
+    guesses(false);
+    guesses(true);
   }
   if (wanted("codes")) codes();
   if (wanted("login")) login();
