@@ -19,7 +19,7 @@
 //   login     login times (median, p99) of the owner from a known address
 //             while 1,000 addresses ask for codes within the bounds (10
 //             each, to 2,000 mailboxes of accounts), with 100,000 mails
-//             already in the mailbox.
+//             already in the mailbox (at most two minutes of requests).
 //   email     code requests for a mailbox of an account against one of no
 //             account, 300 of each, alternating, each from its own address:
 //             median and mean times.
@@ -258,7 +258,9 @@ void login() {
   });
   auto start = Clock::now();
   std::atomic<int> sent{0};
+  // At most two minutes of it.
   parallel(10'000, 16, [&](int i) {
+    if (secondsSince(start) > 120) return;
     sent += ok(s.post(address(9, i % 1000), "Hesha_User_SendValidationCode",
                       {{"email", "m" + std::to_string(i % 2000) + "@mail.test"}}));
   });
@@ -298,6 +300,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   gConfig = *config;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::vector<std::string> parts(argv + 1, argv + argc);
   auto wanted = [&](const char* name) { return parts.empty() || std::find(parts.begin(), parts.end(), name) != parts.end(); };
   if (wanted("shutout")) shutout();
