@@ -24,8 +24,16 @@
 //             account, 300 of each, alternating, each from its own address:
 //             median and mean times.
 //
-//   bench_account_guard [shutout|guesses|codes|login|email]...   (none: all)
+//   connections  32 addresses holding 64 idle connections each, then 60
+//             clients of other addresses; 200 clients of one address at once.
+//
+//   bench_account_guard [shutout|guesses|codes|login|email|connections]...   (none: all)
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -291,6 +299,63 @@ void email() {
               percentile(known, 0.5), mean(known), percentile(unknown, 0.5), mean(unknown));
 }
 
+// A connection that sends nothing, from a loopback address; -1 when it fails.
+int idleSocket(int port, const std::string& from) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// 32 addresses hold 64 idle connections each (the whole bound), then 60
+// clients of other addresses ask once each; then 200 clients of one address
+// (as on loopback) ask 20 times each on kept-alive connections, at once.
+void connections() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  Server s("connections");
+  const std::string ask = s.path("Hesha_SystemParam_DESkKey");
+  std::vector<int> held;
+  for (int a = 0; a < 32; ++a)
+    for (int i = 0; i < 64; ++i)
+      if (int fd = idleSocket(s.sim->port(), "127.11.0." + std::to_string(a + 1)); fd >= 0) held.push_back(fd);
+  std::atomic<int> served{0};
+  for (int i = 0; i < 60; ++i) {
+    httplib::Client http("127.0.0.1", s.sim->port());
+    http.set_interface(address(12, i));
+    auto reply = http.Post(ask.c_str(), httplib::Params{{"paramName", "DES_KEY"}});
+    served += reply && reply->status == 200;
+  }
+  std::printf("connections: %zu idle from 32 addresses; %d of 60 other clients served\n", held.size(), served.load());
+  for (int fd : held) ::close(fd);
+  std::atomic<int> ok200{0}, busy{0}, failed{0};
+  parallel(200, 200, [&](int) {
+    httplib::Client http("127.0.0.1", s.sim->port());
+    http.set_keep_alive(true);
+    for (int j = 0; j < 20; ++j) {
+      auto reply = http.Post(ask.c_str(), httplib::Params{{"paramName", "DES_KEY"}});
+      if (!reply) ++failed;
+      else if (reply->status == 503) ++busy;
+      else ok200 += reply->status == 200;
+    }
+  });
+  std::printf("connections: 200 clients of one address, 4000 requests: %d answered, %d 503, %d failed\n", ok200.load(),
+              busy.load(), failed.load());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,5 +376,6 @@ int main(int argc, char** argv) {
   if (wanted("codes")) codes();
   if (wanted("login")) login();
   if (wanted("email")) email();
+  if (wanted("connections")) connections();
   return 0;
 }
