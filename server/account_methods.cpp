@@ -2,8 +2,6 @@
 // Passwords arrive and are kept only as the MD5 texts that the app sends; no
 // reply carries one and nothing here logs one.
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/crypto.h"
@@ -20,9 +18,22 @@ using platform::base::Record;
 
 namespace {
 
-constexpr std::int64_t kCodeLifetime = 10 * 60;  // seconds a mailed validation code stays good
-constexpr std::int64_t kCodeMisses = 5;          // wrong tries that spend a code
-constexpr size_t kLongestLoginName = 10;         // characters, as the registration form allows
+// A mailed code is good for an hour from the newest mail that carries it,
+// whatever wrong codes come meanwhile: one live code per e-mail address,
+// which asking again mails again rather than replacing, so the newest mail
+// in the owner's box always holds the live code. A code is replaced only
+// once it is a day old.
+//
+// Sixteen digits: nothing bounds guesses at one account over unlimited
+// addresses except what the server can answer (a bound that refused them
+// unheard would refuse the owner's right code too), and at a million tries a
+// second for a year, 3.2e13 tries against 1e16 codes, one live at a time,
+// the chance of a hit stays below 0.4 %.
+constexpr int kCodeDigits = 16;
+constexpr std::int64_t kCodeLifetime = 3600;
+constexpr std::int64_t kCodeRenewal = 24 * 3600;
+constexpr size_t kLongestLoginName = 10;  // characters, as the registration form allows
+constexpr size_t kLongestLoginBytes = 40;  // ten characters of four bytes each
 
 // The app shows a refusal's message as it comes: worded for the user, in the
 // app's language.
@@ -32,24 +43,30 @@ constexpr std::string_view kBadPhone = "手机号码有误";
 constexpr std::string_view kBadPassword = "密码为6~16位字母、数字或下划线";
 constexpr std::string_view kCodeGone = "验证码无效或已过期，请重新获取";
 
-// Wrong passwords slow the guesser down, not the owner. Misses are counted
-// per login name and per address they come from, so that a guesser
-// elsewhere never locks the owner out: after kFreeMisses misses, each within
-// kMissMemory of the one before, that name's password logins from that
-// address are refused unheard for a minute, each further miss twice as long
-// up to kLongestLock. A login forgets the pair's misses.
+// A name within what a login name may be, in characters and in bytes.
+bool fitsLoginName(std::string_view name) {
+  return name.size() <= kLongestLoginBytes && platform::text::characterCount(name) <= kLongestLoginName;
+}
+
+// Wrong passwords slow the guesser down, not the owner. An address that the
+// account has logged in from (or reset its password from) is always heard:
+// the right password logs in there whatever strangers have done. Elsewhere
+// misses are counted per login name and address: after kFreeMisses misses,
+// each within kMissMemory of the one before, that name's password logins
+// from that address are refused unheard for a minute, each further miss
+// twice as long up to kLongestLock. A login forgets the pair's misses.
 //
 // A guesser with many addresses, or after many names, meets two ceilings as
 // well (AccountLimits): misses on one name over every address, and misses
 // from one address over every name. Past them the name, or the address, is
-// refused unheard until its window ends, except where the name has logged
-// in from that address before: the owner's own devices are held only by
-// their pair's lock.
+// refused unheard until its window ends, except where the name has logged in
+// from that address before.
 //
-// Names that no account has are counted alike, so no refusal tells whether
-// an account exists. A name longer than any login name is refused before it
-// is counted, and names are kept as digests: what an entry costs does not
-// depend on what a guesser sends. On the server's clock.
+// Counts live in the store by digest until they expire, and an account's
+// known addresses are its own rows: no flood of other names, addresses or
+// accounts pushes either out. Names that no account has are counted alike,
+// so no refusal tells whether an account exists. On the server's clock;
+// callers hold store.lock().
 class LoginThrottle {
  public:
   static constexpr int kFreeMisses = 5;
@@ -57,95 +74,50 @@ class LoginThrottle {
   static constexpr std::int64_t kLongestLock = 15 * 60;
   static constexpr std::int64_t kMissMemory = 15 * 60;
 
-  explicit LoginThrottle(const AccountLimits& limits)
-      : limits_(limits),
-        pairs_(limits.mostTracked),
-        names_(limits.mostTracked),
-        addresses_(limits.mostTracked),
-        known_(limits.mostTracked) {}
+  LoginThrottle(Store& store, const AccountLimits& limits, StoredCounts& counts)
+      : store_(store), limits_(limits), counts_(counts) {}
 
-  // Seconds until that name may be tried again from that address; 0: now.
+  // Whether the account has been logged in to from that address; false for
+  // no account, after the same work.
+  bool known(const std::optional<Account>& account, std::string_view address, std::int64_t now) {
+    return knownAddress(store_, account ? account->id : 0, address, now, limits_);
+  }
+  // Seconds until that name may be tried again from that (unknown) address; 0: now.
   std::int64_t lockedFor(std::string_view loginName, std::string_view address, std::int64_t now) {
-    const std::string name = nameKey(loginName), pair = pairKey(name, address);
-    std::lock_guard lock(mutex_);
-    std::int64_t wait = pairs_.heldFor(pair, now);
-    if (!known_.find(pair))
-      wait = std::max({wait, names_.heldFor(name, now), addresses_.heldFor(std::string(address), now)});
-    return wait;
+    const std::string name = foldedName(loginName);
+    return std::max({counts_.heldFor(pairKey(name, address), now), counts_.heldFor(countKey("n", name), now),
+                     counts_.heldFor(countKey("a", address), now)});
   }
   void missed(std::string_view loginName, std::string_view address, std::int64_t now) {
-    const std::string name = nameKey(loginName), pair = pairKey(name, address);
-    std::lock_guard lock(mutex_);
-    pairs_.update(pair, now, [now](HeldCounts::Count& m) {
-      if (now - m.last > kMissMemory) m.count = 0;
-      if (++m.count >= kFreeMisses)
-        m.heldUntil = now + std::min(kLongestLock, kFirstLock << std::min(m.count - kFreeMisses, 6));
-    });
-    names_.count(name, now, limits_.nameMisses, limits_.nameWindow);
-    addresses_.count(std::string(address), now, limits_.addressMisses, limits_.addressWindow);
+    const std::string name = foldedName(loginName), pair = pairKey(name, address);
+    auto m = counts_.find(pair, now);
+    if (now - m.last > kMissMemory) m = {};
+    m.last = now;
+    if (++m.count >= kFreeMisses)
+      m.heldUntil = now + std::min(kLongestLock, kFirstLock << std::min(m.count - kFreeMisses, 6));
+    counts_.put(pair, m, now + kMissMemory + 1);
+    counts_.count(countKey("n", name), now, limits_.nameMisses, limits_.nameWindow);
+    counts_.count(countKey("a", address), now, limits_.addressMisses, limits_.addressWindow);
   }
-  void succeeded(std::string_view loginName, std::string_view address, std::int64_t now) {
-    const std::string pair = pairKey(nameKey(loginName), address);
-    std::lock_guard lock(mutex_);
-    pairs_.erase(pair);
-    known_.update(pair, now, [](HeldCounts::Count&) {});
+  void succeeded(const Account& account, std::string_view address, std::int64_t now) {
+    counts_.erase(pairKey(foldedName(account.loginName), address));
+    rememberAddress(store_, account.id, address, now, limits_);
   }
-  // The owner has proved the account's mailbox: the name's misses so far
-  // close it to no one.
-  void passwordReset(std::string_view loginName) {
-    const std::string name = nameKey(loginName);
-    std::lock_guard lock(mutex_);
-    names_.erase(name);
+  // The owner has proved the account's mailbox from `address`: the name's
+  // misses so far close it to no one, and the address is the owner's.
+  void passwordReset(const Account& account, std::string_view address, std::int64_t now) {
+    counts_.erase(countKey("n", foldedName(account.loginName)));
+    succeeded(account, address, now);
   }
 
  private:
-  // Login names compare without ASCII case, as the account table does.
-  static std::string nameKey(std::string_view loginName) { return platform::crypto::md5Hex(foldedCase(loginName)); }
   static std::string pairKey(const std::string& name, std::string_view address) {
-    return name + " " + std::string(address);
+    return countKey("p", name + "\n" + std::string(address));
   }
 
+  Store& store_;
   const AccountLimits limits_;
-  std::mutex mutex_;
-  HeldCounts pairs_, names_, addresses_;
-  HeldCounts known_;  // pairs that have logged in
-};
-
-// Validation codes: how often they may be asked for, from one address and
-// for one e-mail address, and how many wrong codes one account may be sent
-// over all its codes (AccountLimits). On the server's clock.
-class CodeLimits {
- public:
-  explicit CodeLimits(const AccountLimits& limits)
-      : limits_(limits), asked_(limits.mostTracked), misses_(limits.mostTracked) {}
-
-  // Counts a request for a code from `address` to `email`: seconds until one
-  // may be asked again, or 0 when this one goes out.
-  std::int64_t askedFor(std::string_view address, std::string_view email, std::int64_t now) {
-    const std::string from = "from " + std::string(address), to = "to " + foldedCase(email);
-    std::lock_guard lock(mutex_);
-    if (auto wait = std::max(asked_.heldFor(from, now), asked_.heldFor(to, now)); wait > 0) return wait;
-    asked_.count(from, now, limits_.codesPerAddress, limits_.codeRequestWindow);
-    asked_.count(to, now, limits_.codesPerEmail, limits_.codeRequestWindow);
-    return 0;
-  }
-  std::int64_t missesHeldFor(const std::string& owner, std::int64_t now) {
-    std::lock_guard lock(mutex_);
-    return misses_.heldFor(owner, now);
-  }
-  void missed(const std::string& owner, std::int64_t now) {
-    std::lock_guard lock(mutex_);
-    misses_.count(owner, now, limits_.codeMisses, limits_.codeMissWindow);
-  }
-  void reset(const std::string& owner) {
-    std::lock_guard lock(mutex_);
-    misses_.erase(owner);
-  }
-
- private:
-  const AccountLimits limits_;
-  std::mutex mutex_;
-  HeldCounts asked_, misses_;
+  StoredCounts& counts_;
 };
 
 // "N分钟" up to an hour, "N小时" past it; rounded up.
@@ -199,29 +171,35 @@ void addAccountMethods(Router& router, AccountContext context) {
   Store& store = shared->store;
   Sessions& sessions = shared->sessions;
 
-  auto throttle = std::make_shared<LoginThrottle>(shared->limits);
+  // One set of counts for every method (under store.lock()), so that the
+  // sweep of expired rows runs at most once a minute.
+  auto stored = std::make_shared<StoredCounts>(store);
+  auto throttle = std::make_shared<LoginThrottle>(store, shared->limits, *stored);
   // A name no account has gets the same refusals as a wrong password, after
   // the same work: a password compared and a miss counted.
   router.on("Hesha_User_Login", [shared, throttle, &store, &sessions](const Request& request) {
     static const std::string kNoAccountDigest(32, '0');
     std::string loginName = request.param("loginName");
     // No account has such a name; it is neither looked up nor counted.
-    if (platform::text::characterCount(loginName) > kLongestLoginName) return Reply::failure(kWrongLogin);
+    if (!fitsLoginName(loginName)) return Reply::failure(kWrongLogin);
     auto password = md5Text(request.param("password"));
     auto guard = store.lock();
     auto account = accountByLoginName(store, loginName);
     const std::int64_t now = shared->now();
-    // A locked name is refused before its password is looked at.
-    if (auto wait = throttle->lockedFor(loginName, request.peer, now); wait > 0)
-      return Reply::failure(lockedMessage(wait));
+    // A locked name is refused before its password is looked at, except from
+    // an address of the owner's.
+    const bool known = throttle->known(account, request.peer, now);
+    if (!known)
+      if (auto wait = throttle->lockedFor(loginName, request.peer, now); wait > 0)
+        return Reply::failure(lockedMessage(wait));
     // A social-network account has no password and never matches one.
     const std::string& digest = account && !account->passwordMd5.empty() ? account->passwordMd5 : kNoAccountDigest;
     const bool matches = password && sameSecret(digest, *password);
     if (!account || account->passwordMd5.empty() || !matches) {
-      throttle->missed(loginName, request.peer, now);
+      store.transaction([&] { throttle->missed(loginName, request.peer, now); });
       return Reply::failure(kWrongLogin);
     }
-    throttle->succeeded(loginName, request.peer, now);
+    store.transaction([&] { throttle->succeeded(*account, request.peer, now); });
     Reply reply = ok({{"result", loginResult(*account)}});
     sessions.renew(request, account->id, reply);
     return reply;
@@ -253,22 +231,33 @@ void addAccountMethods(Router& router, AccountContext context) {
     return reply;
   });
 
-  router.on("Hesha_User_Register", [shared, &store, &sessions](const Request& request) {
+  // Accounts are made only so fast from one address, and a name is taken
+  // by any name that folds to it (foldedName): no look-alike of a taken name
+  // can be registered.
+  router.on("Hesha_User_Register", [shared, stored, &store, &sessions](const Request& request) {
     std::string loginName(trimmed(request.param("loginName")));
     std::string email(trimmed(request.param("email")));
     std::string phone(trimmed(request.param("TEL")));
     auto password = md5Text(request.param("password"));
-    if (loginName.empty()) return Reply::failure("请输入用户名。");
-    if (platform::text::characterCount(loginName) > kLongestLoginName)
-      return Reply::failure("用户名太长，请输入1~10个字符");
+    if (loginName.empty() || foldedName(loginName).empty()) return Reply::failure("请输入用户名。");
+    if (!fitsLoginName(loginName)) return Reply::failure("用户名太长，请输入1~10个字符");
     if (!password) return Reply::failure(kBadPassword);
     if (!isPhoneNumber(phone)) return Reply::failure(kBadPhone);
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
 
     auto guard = store.lock();
+    const std::int64_t now = shared->now();
+    StoredCounts& counts = *stored;
+    const std::string from = countKey("r", request.peer);
+    if (auto wait = counts.heldFor(from, now); wait > 0)
+      return Reply::failure("注册过于频繁，请" + waitText(wait) + "后再试");
     if (accountByLoginName(store, loginName)) return Reply::failure("该用户名已被注册");
     if (emailTaken(store, email, std::nullopt)) return Reply::failure("该邮箱已被注册");
-    std::int64_t id = createAccount(store, {0, loginName, loginName, *password, phone, email}, shared->now());
+    std::int64_t id = 0;
+    store.transaction([&] {
+      id = createAccount(store, {0, loginName, loginName, *password, phone, email}, now);
+      counts.count(from, now, shared->limits.registrationsPerAddress, shared->limits.registrationWindow);
+    });
     Reply reply = ok({{"message", "注册成功"}, {"result", {{"userId", id}, {"username", loginName}}}});
     sessions.renew(request, id, reply);
     return reply;
@@ -291,90 +280,103 @@ void addAccountMethods(Router& router, AccountContext context) {
   });
 
   // Codes are asked for and judged alike whether or not an account has the
-  // address: the reply, the code kept and the counts are the same, only no
-  // mail goes out. So neither method tells which addresses have accounts.
-  auto codes = std::make_shared<CodeLimits>(shared->limits);
-  router.on("Hesha_User_SendValidationCode", [shared, codes, &store](const Request& request) {
+  // address: the reply, the code kept, the counts and the work on the request
+  // are the same, only no mail goes out. So neither method tells which
+  // addresses have accounts.
+  router.on("Hesha_User_SendValidationCode", [shared, stored, &store](const Request& request) {
     std::string email(trimmed(request.param("email")));
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
+    const AccountLimits& limits = shared->limits;
+    auto guard = store.lock();
     const std::int64_t now = shared->now();
-    if (auto wait = codes->askedFor(request.peer, email, now); wait > 0)
+    StoredCounts& counts = *stored;
+    const std::string from = countKey("cf", request.peer), to = countKey("ct", foldedCase(email));
+    if (auto wait = std::max(counts.heldFor(from, now), counts.heldFor(to, now)); wait > 0)
       return Reply::failure("验证码发送过于频繁，请" + waitText(wait) + "后再试");
 
-    auto guard = store.lock();
     auto account = accountByEmail(store, email);
-    std::string code = newValidationCode();
+    std::string code;
     store.transaction([&] {
-      // Only the newest code counts: asking again spends the earlier ones.
-      // Spent and expired codes go, so the table holds live codes only.
-      store.prepare("DELETE FROM validation_codes WHERE lower(email) = lower(?1) OR used = 1 OR expires <= ?2")
-          .bind(1, email)
-          .bind(2, now)
+      counts.count(from, now, limits.codesPerAddress, limits.codeRequestWindow);
+      counts.count(to, now, limits.codesPerEmail, limits.codeRequestWindow);
+      // The live code is mailed again and lives an hour from now; a code a
+      // day old gives way to a new one. Expired codes go.
+      store.prepare("DELETE FROM validation_codes WHERE expires <= ?1 OR (lower(email) = lower(?2) AND created <= ?3)")
+          .bind(1, now)
+          .bind(2, email)
+          .bind(3, now - kCodeRenewal)
           .run();
-      store.prepare("INSERT INTO validation_codes (email, code, expires) VALUES (?1, ?2, ?3)")
-          .bind(1, email)
-          .bind(2, code)
-          .bind(3, now + kCodeLifetime)
-          .run();
-      if (!account) return;
-      shared->mailbox.forgetBefore(now - shared->limits.mailKept);
-      shared->mailbox.send({account->email, "悦程禾沙 找回密码验证码",
-                            "您好，" + account->name + "：\n您正在找回悦程禾沙账号的密码，验证码为 " + code +
-                                "，10分钟内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
-                            now});
+      auto live = store.prepare("SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC");
+      live.bind(1, email);
+      if (live.step()) {
+        code = live.text(1);
+        store.prepare("UPDATE validation_codes SET expires = ?2 WHERE id = ?1")
+            .bind(1, live.integer(0))
+            .bind(2, now + kCodeLifetime)
+            .run();
+      } else {
+        code = newValidationCode(kCodeDigits);
+        store.prepare("INSERT INTO validation_codes (email, code, expires, created) VALUES (?1, ?2, ?3, ?4)")
+            .bind(1, email)
+            .bind(2, code)
+            .bind(3, now + kCodeLifetime)
+            .bind(4, now)
+            .run();
+      }
     });
+    Mail mail{account ? account->email : email, "悦程禾沙 找回密码验证码",
+              "您好，" + (account ? account->name : std::string()) + "：\n您正在找回悦程禾沙账号的密码，验证码为 " +
+                  code + "，1小时内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
+              now};
+    // The mailbox's own thread writes it: the request never waits on the file.
+    if (account) shared->mailbox.post(std::move(mail), limits.mailKept);
     // The code goes only into the mail, never into the reply.
     return ok({{"message", "验证码已发送至您的邮箱，请查收"}});
   });
 
-  router.on("Hesa_User_ResetUserPwd", [shared, codes, throttle, &store, &sessions](const Request& request) {
+  router.on("Hesa_User_ResetUserPwd", [shared, stored, throttle, &store, &sessions](const Request& request) {
     std::string email(trimmed(request.param("email")));
     std::string typed(trimmed(request.param("validationCode")));
+    std::erase(typed, ' ');  // the mail may be copied with spaces
     auto password = md5Text(request.param("password"));
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
     if (typed.empty()) return Reply::failure("请输入验证码");
     if (!password) return Reply::failure(kBadPassword);
 
+    const AccountLimits& limits = shared->limits;
     auto guard = store.lock();
-    auto account = accountByEmail(store, email);
     const std::int64_t now = shared->now();
-    // Wrong codes count against the account over all its codes; an address
-    // of no account counts alike.
-    const std::string owner = account ? "account " + std::to_string(account->id) : "mail " + foldedCase(email);
-    if (auto wait = codes->missesHeldFor(owner, now); wait > 0)
+    // Wrong codes close only the address they come from: a guesser anywhere
+    // else leaves the owner's mailed code working.
+    StoredCounts& counts = *stored;
+    const std::string from = countKey("cw", request.peer);
+    if (auto wait = counts.heldFor(from, now); wait > 0)
       return Reply::failure("验证码错误次数过多，请" + waitText(wait) + "后再试");
+    auto account = accountByEmail(store, email);
     auto query = store.prepare(
-        "SELECT id, code, expires, used, misses FROM validation_codes WHERE lower(email) = lower(?1) "
-        "ORDER BY id DESC LIMIT 1");
-    query.bind(1, email);
+        "SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) AND expires > ?2 ORDER BY id DESC "
+        "LIMIT 1");
+    query.bind(1, email).bind(2, now);
     if (!query.step()) return Reply::failure(kCodeGone);
-    const std::int64_t codeId = query.integer(0);
     const std::string code = query.text(1);
-    const bool live = query.integer(2) > now && query.integer(3) == 0 && query.integer(4) < kCodeMisses;
     query.reset();
-    if (!live) return Reply::failure(kCodeGone);
     // The code of an address of no account is mailed to no one: even typed
     // right it is a miss.
     if (!sameSecret(code, typed) || !account) {
-      store.prepare("UPDATE validation_codes SET misses = misses + 1, used = (misses + 1 >= ?2) WHERE id = ?1")
-          .bind(1, codeId)
-          .bind(2, kCodeMisses)
-          .run();
-      codes->missed(owner, now);
+      store.transaction([&] { counts.count(from, now, limits.codeMissesPerAddress, limits.codeMissWindow); });
       return Reply::failure("验证码错误");
     }
 
     store.transaction([&] {
-      store.prepare("DELETE FROM validation_codes WHERE id = ?1").bind(1, codeId).run();
+      store.prepare("DELETE FROM validation_codes WHERE lower(email) = lower(?1)").bind(1, email).run();
       store.prepare("UPDATE accounts SET password_md5 = ?1 WHERE id = ?2")
           .bind(1, *password)
           .bind(2, account->id)
           .run();
       // Whoever knew the old password is logged out everywhere.
       sessions.endAllOf(account->id);
+      throttle->passwordReset(*account, request.peer, now);
     });
-    codes->reset(owner);
-    throttle->passwordReset(account->loginName);
     return ok({{"message", "密码修改成功，请使用新密码登录"}});
   });
 }

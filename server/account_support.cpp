@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/crypto/crypto.h"
+#include "server/method_support.h"
+
 namespace citysim {
 
 namespace {
@@ -17,8 +20,8 @@ std::optional<Account> one(Statement query) {
 }  // namespace
 
 std::optional<Account> accountByLoginName(Store& store, std::string_view loginName) {
-  auto query = store.prepare(std::string(kColumns) + "WHERE lower(login_name) = lower(?1)");
-  query.bind(1, loginName);
+  auto query = store.prepare(std::string(kColumns) + "WHERE folded_name = ?1");
+  query.bind(1, foldedName(loginName));
   return one(std::move(query));
 }
 
@@ -45,71 +48,94 @@ bool emailTaken(Store& store, std::string_view email, std::optional<std::int64_t
 std::int64_t createAccount(Store& store, const Account& account, std::int64_t created) {
   store
       .prepare(
-          "INSERT INTO accounts (login_name, name, password_md5, phone, email, created) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+          "INSERT INTO accounts (login_name, name, password_md5, phone, email, created, folded_name) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
       .bind(1, account.loginName)
       .bind(2, account.name)
       .bind(3, account.passwordMd5)
       .bind(4, account.phone)
       .bind(5, account.email)
       .bind(6, created)
+      .bind(7, foldedName(account.loginName))
       .run();
   return store.lastInsertId();
 }
 
-const HeldCounts::Count* HeldCounts::find(const std::string& key) const {
-  auto it = counts_.find(key);
-  return it == counts_.end() ? nullptr : &it->second;
+StoredCounts::Count StoredCounts::find(std::string_view key, std::int64_t now) {
+  auto query = store_.prepare("SELECT count, since, last, held_until FROM attempt_counts WHERE key = ?1 AND expires > ?2");
+  query.bind(1, key).bind(2, now);
+  if (!query.step()) return {};
+  return {static_cast<int>(query.integer(0)), query.integer(1), query.integer(2), query.integer(3)};
 }
 
-std::int64_t HeldCounts::heldFor(const std::string& key, std::int64_t now) const {
-  const Count* c = find(key);
-  return c ? std::max<std::int64_t>(0, c->heldUntil - now) : 0;
+std::int64_t StoredCounts::heldFor(std::string_view key, std::int64_t now) {
+  return std::max<std::int64_t>(0, find(key, now).heldUntil - now);
 }
 
-void HeldCounts::count(const std::string& key, std::int64_t now, int ceiling, std::int64_t window) {
-  update(key, now, [&](Count& c) {
-    if (c.count == 0 || now - c.since >= window) c = Count{0, now, now, 0};
-    if (++c.count >= ceiling) c.heldUntil = c.since + window;
-  });
+void StoredCounts::count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window) {
+  Count c = find(key, now);
+  if (c.count == 0 || now - c.since >= window) c = Count{0, now, now, 0};
+  c.last = now;
+  if (++c.count >= ceiling) c.heldUntil = c.since + window;
+  put(key, c, c.since + window);
 }
 
-void HeldCounts::erase(const std::string& key) {
-  auto it = counts_.find(key);
-  if (it == counts_.end()) return;
-  unindex(it);
-  counts_.erase(it);
+void StoredCounts::put(std::string_view key, const Count& c, std::int64_t expires) {
+  store_
+      .prepare(
+          "INSERT INTO attempt_counts (key, count, since, last, held_until, expires) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+          "ON CONFLICT(key) DO UPDATE SET count = excluded.count, since = excluded.since, last = excluded.last, "
+          "held_until = excluded.held_until, expires = excluded.expires")
+      .bind(1, key)
+      .bind(2, static_cast<std::int64_t>(c.count))
+      .bind(3, c.since)
+      .bind(4, c.last)
+      .bind(5, c.heldUntil)
+      .bind(6, std::max(expires, c.heldUntil))
+      .run();
+  sweep(c.last);
 }
 
-HeldCounts::Counts::iterator HeldCounts::entry(const std::string& key, std::int64_t now) {
-  if (auto it = counts_.find(key); it != counts_.end()) return it;
-  if (counts_.size() >= mostKept_ && !counts_.empty()) {
-    // Holds that have ended make their keys free again.
-    while (!held_.empty() && held_.begin()->first <= now) {
-      auto ended = counts_.find(*held_.begin()->second);
-      held_.erase(held_.begin());
-      free_.emplace(ended->second.last, &ended->first);
-    }
-    Order& from = free_.empty() ? held_ : free_;
-    auto gone = counts_.find(*from.begin()->second);
-    from.erase(from.begin());
-    counts_.erase(gone);
-  }
-  auto it = counts_.emplace(key, Count{}).first;
-  index(it, now);
-  return it;
+void StoredCounts::erase(std::string_view key) {
+  store_.prepare("DELETE FROM attempt_counts WHERE key = ?1").bind(1, key).run();
 }
 
-void HeldCounts::index(Counts::iterator it, std::int64_t now) {
-  if (it->second.heldUntil > now)
-    held_.emplace(it->second.heldUntil, &it->first);
-  else
-    free_.emplace(it->second.last, &it->first);
+void StoredCounts::sweep(std::int64_t now) {
+  if (now - swept_ < 60 && now >= swept_) return;
+  swept_ = now;
+  store_.prepare("DELETE FROM attempt_counts WHERE expires <= ?1").bind(1, now).run();
 }
 
-void HeldCounts::unindex(Counts::iterator it) {
-  free_.erase({it->second.last, &it->first});
-  held_.erase({it->second.heldUntil, &it->first});
+std::string countKey(std::string_view kind, std::string_view text) {
+  return std::string(kind) + ":" + platform::crypto::md5Hex(text);
+}
+
+bool knownAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
+                  const AccountLimits& limits) {
+  auto query = store.prepare("SELECT 1 FROM known_addresses WHERE account_id = ?1 AND address = ?2 AND last > ?3");
+  query.bind(1, accountId).bind(2, address).bind(3, now - limits.knownFor);
+  return query.step();
+}
+
+void rememberAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
+                     const AccountLimits& limits) {
+  store
+      .prepare(
+          "INSERT INTO known_addresses (account_id, address, last) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT(account_id, address) DO UPDATE SET last = excluded.last")
+      .bind(1, accountId)
+      .bind(2, address)
+      .bind(3, now)
+      .run();
+  // The account keeps its newest addresses, and only while they are fresh.
+  store
+      .prepare(
+          "DELETE FROM known_addresses WHERE account_id = ?1 AND (last <= ?2 OR address NOT IN "
+          "(SELECT address FROM known_addresses WHERE account_id = ?1 ORDER BY last DESC LIMIT ?3))")
+      .bind(1, accountId)
+      .bind(2, now - limits.knownFor)
+      .bind(3, static_cast<std::int64_t>(limits.knownAddresses))
+      .run();
 }
 
 platform::base::Record loginResult(const Account& account) {

@@ -4,12 +4,9 @@
 // those limits are kept with.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/base/record.h"
 #include "server/store.h"
@@ -25,7 +22,9 @@ struct Account {
   std::string email;
 };
 
-// Login names and e-mail addresses are compared without regard to ASCII case.
+// Login names compare by their folded form (foldedName): names that differ
+// only in case, width, invisible or combining characters are one name.
+// E-mail addresses compare without regard to ASCII case.
 std::optional<Account> accountByLoginName(Store& store, std::string_view loginName);
 std::optional<Account> accountByEmail(Store& store, std::string_view email);
 std::optional<Account> accountById(Store& store, std::int64_t id);
@@ -40,13 +39,9 @@ platform::base::Record loginResult(const Account& account);
 // What a deployment may set of the account methods' limits (seconds on the
 // server's clock); tests scale them down.
 struct AccountLimits {
-  // Entries each table of counts below keeps (pairs of name and address,
-  // names, addresses, an account's known addresses, code requests, wrong
-  // codes).
-  std::size_t mostTracked = 10'000;
-  // Wrong passwords for one login name over every address within nameWindow:
-  // past them the name is closed, until the window ends, to every address it
-  // has not logged in from.
+  // Wrong passwords for one login name from addresses it has not logged in
+  // from, within nameWindow: past them the name is closed, until the window
+  // ends, to every address it has not logged in from.
   int nameMisses = 100;
   std::int64_t nameWindow = 24 * 3600;
   // Wrong passwords from one address over every name within addressWindow:
@@ -54,25 +49,33 @@ struct AccountLimits {
   // it has not logged in to.
   int addressMisses = 100;
   std::int64_t addressWindow = 3600;
+  // Addresses an account has logged in from that it keeps (the newest), and
+  // for how long after their last login.
+  int knownAddresses = 20;
+  std::int64_t knownFor = 180 * 24 * 3600;
   // Validation codes asked from one address, and for one e-mail address,
   // within codeRequestWindow.
   int codesPerAddress = 10;
   int codesPerEmail = 5;
   std::int64_t codeRequestWindow = 3600;
-  // Wrong codes for one account over all its codes within codeMissWindow:
-  // past them no code of it is heard until the window ends.
-  int codeMisses = 10;
-  std::int64_t codeMissWindow = 24 * 3600;
+  // Wrong codes from one address within codeMissWindow: past them that
+  // address is not heard on codes until the window ends. Nothing a guesser
+  // does elsewhere stops the owner's mailed code.
+  int codeMissesPerAddress = 10;
+  std::int64_t codeMissWindow = 3600;
+  // Accounts made from one address within registrationWindow.
+  int registrationsPerAddress = 3;
+  std::int64_t registrationWindow = 3600;
   // How long a sent mail stays in the mailbox.
   std::int64_t mailKept = 24 * 3600;
 };
 
 // Counts of attempts by key, each with the time until which the key is held
-// (refused unheard), at most `mostKept` keys. A new key past them makes room
-// by forgetting the key least recently counted among those not held; a held
-// key is forgotten only when every key is held (the one whose hold ends
-// first), so a flood of new keys never frees a held one. Not thread-safe.
-class HeldCounts {
+// (refused unheard), kept in the store's `attempt_counts` table until they
+// expire: a flood of other keys pushes none out. Keys are short digests, so
+// what a row costs does not depend on what a guesser sends. Callers hold
+// store.lock().
+class StoredCounts {
  public:
   struct Count {
     int count = 0;
@@ -81,37 +84,34 @@ class HeldCounts {
     std::int64_t heldUntil = 0;
   };
 
-  explicit HeldCounts(std::size_t mostKept) : mostKept_(mostKept) {}
+  explicit StoredCounts(Store& store) : store_(store) {}
 
-  const Count* find(const std::string& key) const;
+  // The key's count; a zero count when it has none or it has expired.
+  Count find(std::string_view key, std::int64_t now);
   // Seconds the key is still held; 0: not held.
-  std::int64_t heldFor(const std::string& key, std::int64_t now) const;
+  std::int64_t heldFor(std::string_view key, std::int64_t now);
   // One more attempt at `now`, of `ceiling` allowed within `window` from the
   // first: the one that reaches the ceiling holds the key to the window's end.
-  void count(const std::string& key, std::int64_t now, int ceiling, std::int64_t window);
-  // The key's count (a new one when missing) after `change`, counted at `now`.
-  template <typename Change>
-  void update(const std::string& key, std::int64_t now, Change change) {
-    auto it = entry(key, now);
-    unindex(it);
-    change(it->second);
-    it->second.last = now;
-    index(it, now);
-  }
-  void erase(const std::string& key);
-  std::size_t size() const { return counts_.size(); }
+  void count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window);
+  // Keeps `c` for the key until `expires`.
+  void put(std::string_view key, const Count& c, std::int64_t expires);
+  void erase(std::string_view key);
+  // Deletes expired rows; does the work at most once a minute of `now`.
+  void sweep(std::int64_t now);
 
  private:
-  using Counts = std::map<std::string, Count, std::less<>>;
-  using Order = std::set<std::pair<std::int64_t, const std::string*>>;
-  Counts::iterator entry(const std::string& key, std::int64_t now);
-  void index(Counts::iterator it, std::int64_t now);
-  void unindex(Counts::iterator it);
-
-  std::size_t mostKept_;
-  Counts counts_;
-  Order free_;  // by when last counted
-  Order held_;  // by the end of their hold; moved to free_ once it has ended, when room is made
+  Store& store_;
+  std::int64_t swept_ = 0;
 };
+
+// The key of a text in the counts: its digest, with a kind before it.
+std::string countKey(std::string_view kind, std::string_view text);
+
+// Addresses an account has logged in from (or reset its password from),
+// kept per account: only the owner adds to them.
+bool knownAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
+                  const AccountLimits& limits);
+void rememberAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
+                     const AccountLimits& limits);
 
 }  // namespace citysim

@@ -30,6 +30,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -199,13 +200,16 @@ Part applyRange(Reply& reply, std::string_view range, std::string_view ifRange) 
 
 }  // namespace
 
+namespace {
+class Connection;
+}  // namespace
+
 struct HttpServer::Impl {
-  Impl(Serve serve, double requestSeconds, std::size_t maxConnections, std::size_t maxPerAddress)
+  Impl(Serve serve, double requestSeconds, std::size_t maxConnections)
       : serve(std::move(serve)),
         requestTime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(requestSeconds))),
         maxConnections(maxConnections),
-        maxPerAddress(maxPerAddress),
         workers(std::max(8u, std::thread::hardware_concurrency())) {}
 
   void accept();
@@ -213,7 +217,6 @@ struct HttpServer::Impl {
   const Serve serve;
   const std::chrono::steady_clock::duration requestTime;
   const std::size_t maxConnections;
-  const std::size_t maxPerAddress;
   int port = 0;  // bound
   // Counted by the connections themselves, which may outlive io's threads:
   // declared before io, so that they are still there when io's destruction
@@ -222,7 +225,19 @@ struct HttpServer::Impl {
   std::mutex closing;
   std::condition_variable closed;  // a connection has gone
   std::size_t mostSinceTrim = 0;   // connections at once since the memory was last handed back; under closing
-  std::unordered_map<std::string, std::size_t> byAddress;  // connections served, by the address they come from; under closing
+  // Connections served, by the address they come from, and those of them
+  // awaiting a request (oldest first), whose place a newcomer may take;
+  // under closing.
+  struct Address {
+    std::size_t count = 0;
+    std::list<std::weak_ptr<Connection>> idle;
+  };
+  std::unordered_map<std::string, Address> byAddress;
+  // At the bound: the oldest idle connection of the address holding the
+  // most (of those with one idle), when that is the newcomer's own address
+  // or holds more than it; taken out of its idle list. Nothing: the
+  // newcomer is refused.
+  std::weak_ptr<Connection> placeFor(const std::string& peer);
   // Handlers of io and jobs of workers hold this object by reference: it is
   // destroyed only after both have stopped. The members go in reverse order,
   // so the connections that unrun jobs and handlers still hold close their
@@ -251,7 +266,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       --(refused_ ? server_.refusing : server_.open);
       if (!refused_) {
         auto from = server_.byAddress.find(peer_);
-        if (from != server_.byAddress.end() && --from->second == 0) server_.byAddress.erase(from);
+        if (from != server_.byAddress.end()) {
+          if (idleAt_) from->second.idle.erase(*idleAt_);
+          if (--from->second.count == 0) server_.byAddress.erase(from);
+        }
       }
       if (server_.open == 0 && server_.refusing == 0 && server_.mostSinceTrim >= kTrimAfter) {
         server_.mostSinceTrim = 0;
@@ -275,8 +293,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // head line by line is cut off as surely as a silent one.
   void readRequest() {
     // Most kept-alive connections wait long for their next request, or get
-    // none: while waiting they hold no buffer.
+    // none: while waiting they hold no buffer, and a newcomer may take their place.
     if (buffer_.size() == 0) buffer_.shrink_to_fit();
+    idle(true);
     account();
     parser_.emplace();
     parser_->header_limit(kMaxRequestHead);
@@ -333,6 +352,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void onRequest() {
+    idle(false);
     auto request = parser_->release();
     parser_.reset();
     account();
@@ -515,6 +535,32 @@ class Connection : public std::enable_shared_from_this<Connection> {
     stream_.socket().close(ignored);
   }
 
+ public:
+  // A newcomer has taken this connection's place: it closes unless a request
+  // has come meanwhile.
+  void giveWay() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      if (!self->busy_) self->close();
+    });
+  }
+  void forgetIdle() { idleAt_.reset(); }
+
+ private:
+  // Whether the connection awaits a request (its place may be taken) or is
+  // answering one (it is not).
+  void idle(bool awaiting) {
+    busy_ = !awaiting;
+    std::lock_guard lock(server_.closing);
+    auto from = server_.byAddress.find(peer_);
+    if (from == server_.byAddress.end()) return;
+    if (awaiting && !idleAt_) {
+      idleAt_ = from->second.idle.insert(from->second.idle.end(), weak_from_this());
+    } else if (!awaiting && idleAt_) {
+      from->second.idle.erase(*idleAt_);
+      idleAt_.reset();
+    }
+  }
+
   // Tells the server's load what this connection's buffers hold now.
   void account() {
     const std::size_t now = buffer_.capacity() + head_.capacity() + body_.capacity() + (discard_ ? kDiscardBytes : 0);
@@ -549,6 +595,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unique_ptr<char[]> discard_;
   std::size_t drained_ = 0;
   std::size_t held_ = 0;
+  bool busy_ = false;  // on the strand
+  std::optional<std::list<std::weak_ptr<Connection>>::iterator> idleAt_;  // under server_.closing
 };
 
 }  // namespace
@@ -565,17 +613,22 @@ void HttpServer::Impl::accept() {
       // Accepts come one at a time, so the bounds are never passed; a
       // connection counts itself out when it goes.
       bool served = false, answered = false;
+      std::weak_ptr<Connection> taken;
       {
         std::lock_guard lock(closing);
-        auto same = byAddress.find(peer);
-        served = open < maxConnections && (same == byAddress.end() || same->second < maxPerAddress);
+        served = open < maxConnections;
+        if (!served) {
+          taken = placeFor(peer);
+          served = !taken.expired();
+        }
         answered = served || refusing < kMostRefusing;
-        if (served) ++byAddress[peer];
+        if (served) ++byAddress[peer].count;
         if (answered) {
           ++(served ? open : refusing);
           mostSinceTrim = std::max(mostSinceTrim, open + refusing);
         }
       }
+      if (auto victim = taken.lock()) victim->giveWay();
       if (answered) std::make_shared<Connection>(std::move(socket), std::move(peer), *this, !served)->start();
       // Past both the socket closes here, unanswered.
     }
@@ -583,8 +636,27 @@ void HttpServer::Impl::accept() {
   });
 }
 
+std::weak_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer) {
+  auto own = byAddress.find(peer);
+  const std::size_t ownCount = own == byAddress.end() ? 0 : own->second.count;
+  Address* most = nullptr;
+  for (auto& [address, held] : byAddress)
+    if (!held.idle.empty() && (!most || held.count > most->count || (held.count == most->count && address == peer)))
+      most = &held;
+  if (!most || (most != (own == byAddress.end() ? nullptr : &own->second) && most->count <= ownCount)) return {};
+  while (!most->idle.empty()) {
+    auto oldest = most->idle.front().lock();
+    most->idle.pop_front();
+    if (oldest) {
+      oldest->forgetIdle();
+      return oldest;
+    }
+  }
+  return {};
+}
+
 std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds,
-                                               std::size_t maxConnections, std::size_t maxPerAddress) {
+                                               std::size_t maxConnections) {
   // Every connection is a file: a bound the process cannot open would end in
   // failing accepts rather than a refusal.
   rlimit files{};
@@ -593,8 +665,7 @@ std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double req
     maxConnections =
         std::min(maxConnections, room > kSpareFiles + kMostRefusing ? room - kSpareFiles - kMostRefusing : 1);
   }
-  auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds, std::max<std::size_t>(1, maxConnections),
-                                     std::max<std::size_t>(1, maxPerAddress));
+  auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds, std::max<std::size_t>(1, maxConnections));
   try {
     const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
     impl->acceptor.open(at.protocol());

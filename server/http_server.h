@@ -14,8 +14,14 @@
 // What the connections hold is bounded too: a file reply goes out from disk
 // as the peer takes it, never copied into memory; an idle connection keeps no
 // buffer; and at most maxConnections are served at once (fewer when the
-// process may not open that many files), at most maxPerAddress of them from
-// one address: one past either is answered 503 and closed.
+// process may not open that many files). At the bound a newcomer takes the
+// place of an idle connection (one awaiting a request) of the address that
+// holds the most connections, when that is its own address or holds more
+// than its own; that connection is closed. Otherwise, and
+// when every connection is answering a request, it is answered 503 and
+// closed. So one address holding connections open cannot keep the others
+// out, and on loopback, where every client has one address, the newest
+// clients are served.
 //
 // Threads: listen() and the destructor belong to the owner's thread; serve
 // runs on the worker threads, several at a time; load() on any thread.
@@ -27,11 +33,8 @@
 
 namespace citysim {
 
-// Connections served at once, and from one address, unless listen() is
-// given other bounds. One client that opens connections without end holds
-// no more than its share: the others are still served.
+// Connections served at once, unless listen() is given another bound.
 inline constexpr std::size_t kMaxConnections = 2048;
-inline constexpr std::size_t kMaxConnectionsPerAddress = 64;
 
 class HttpServer {
  public:
@@ -40,8 +43,7 @@ class HttpServer {
   // Listens on 127.0.0.1:port (0: a free port) and serves until destroyed;
   // nothing when the port cannot be bound.
   static std::unique_ptr<HttpServer> listen(int port, Serve serve, double requestSeconds,
-                                            std::size_t maxConnections = kMaxConnections,
-                                            std::size_t maxPerAddress = kMaxConnectionsPerAddress);
+                                            std::size_t maxConnections = kMaxConnections);
   // Stops listening, closes every connection and waits for the running handlers.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;

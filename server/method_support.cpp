@@ -1,6 +1,9 @@
 #include "server/method_support.h"
 
 #include <fmt/core.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf.h>
 #include <unicode/utf8.h>
 
@@ -68,6 +71,33 @@ std::string foldedCase(std::string_view text) {
   for (char& c : folded)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return folded;
+}
+
+std::string foldedName(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return foldedCase(text);
+  const icu::UnicodeString source =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  // Case, width and the invisible characters (zero-width spaces and joiners,
+  // soft hyphens) go with the compatibility case fold; the marks that
+  // combine with a letter go once the letters are taken apart.
+  icu::UnicodeString parts = nfd->normalize(fold->normalize(source, status), status);
+  if (U_FAILURE(status)) return foldedCase(text);
+  icu::UnicodeString bare;
+  for (std::int32_t i = 0; i < parts.length();) {
+    const UChar32 c = parts.char32At(i);
+    i += U16_LENGTH(c);
+    const auto category = U_GET_GC_MASK(c);
+    if (category & (U_GC_MN_MASK | U_GC_ME_MASK | U_GC_MC_MASK)) continue;
+    if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
+    bare.append(c);
+  }
+  std::string out;
+  nfc->normalize(bare, status).toUTF8String(out);
+  return U_SUCCESS(status) ? out : foldedCase(text);
 }
 
 bool isText(std::string_view text) {

@@ -46,6 +46,9 @@ std::string_view trimmed(std::string_view text);
 // Text with its ASCII capitals made small: how login names and e-mail
 // addresses compare.
 std::string foldedCase(std::string_view text);
+// A login name as names compare: case, width, invisible and combining
+// characters folded away ("Ｈｅｓｈａ", "he\u200Bsha" and "hésha" are "hesha").
+std::string foldedName(std::string_view text);
 
 // Well-formed UTF-8 without a NUL or a noncharacter (U+FFFF and its kind,
 // which are not for exchange and which some programs take for an end

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "server/method_support.h"
+
 namespace citysim {
 
 namespace {
@@ -18,8 +20,10 @@ CREATE TABLE IF NOT EXISTS accounts (
   phone        TEXT NOT NULL DEFAULT '',
   email        TEXT NOT NULL DEFAULT '',
   created      INTEGER NOT NULL,
-  score        INTEGER NOT NULL DEFAULT 0
+  score        INTEGER NOT NULL DEFAULT 0,
+  folded_name  TEXT NOT NULL DEFAULT ''
 );
+CREATE INDEX IF NOT EXISTS accounts_email ON accounts(lower(email));
 CREATE TABLE IF NOT EXISTS social_accounts (
   platform TEXT NOT NULL,
   uid      TEXT NOT NULL,
@@ -75,9 +79,25 @@ CREATE TABLE IF NOT EXISTS validation_codes (
   code    TEXT NOT NULL,
   expires INTEGER NOT NULL,
   used    INTEGER NOT NULL DEFAULT 0,
-  misses  INTEGER NOT NULL DEFAULT 0
+  misses  INTEGER NOT NULL DEFAULT 0,
+  created INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS validation_codes_email ON validation_codes(email);
+CREATE TABLE IF NOT EXISTS attempt_counts (
+  key        TEXT PRIMARY KEY,
+  count      INTEGER NOT NULL,
+  since      INTEGER NOT NULL,
+  last       INTEGER NOT NULL,
+  held_until INTEGER NOT NULL,
+  expires    INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS attempt_counts_expires ON attempt_counts(expires);
+CREATE TABLE IF NOT EXISTS known_addresses (
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  address    TEXT NOT NULL,
+  last       INTEGER NOT NULL,
+  PRIMARY KEY (account_id, address)
+);
 CREATE TABLE IF NOT EXISTS adverts (
   id          TEXT PRIMARY KEY,
   title       TEXT NOT NULL,
@@ -140,6 +160,8 @@ constexpr AddedColumn kAddedColumns[] = {
     {"feedback", "title", "ALTER TABLE feedback ADD COLUMN title TEXT NOT NULL DEFAULT ''"},
     {"feedback", "channel", "ALTER TABLE feedback ADD COLUMN channel TEXT NOT NULL DEFAULT ''"},
     {"validation_codes", "misses", "ALTER TABLE validation_codes ADD COLUMN misses INTEGER NOT NULL DEFAULT 0"},
+    {"validation_codes", "created", "ALTER TABLE validation_codes ADD COLUMN created INTEGER NOT NULL DEFAULT 0"},
+    {"accounts", "folded_name", "ALTER TABLE accounts ADD COLUMN folded_name TEXT NOT NULL DEFAULT ''"},
 };
 
 }  // namespace
@@ -172,6 +194,18 @@ bool Store::hasColumn(std::string_view table, std::string_view column) {
 void Store::migrate() {
   for (const auto& added : kAddedColumns)
     if (!hasColumn(added.table, added.column)) exec(added.sql);
+  exec("CREATE INDEX IF NOT EXISTS accounts_folded_name ON accounts(folded_name)");
+  foldNames();
+}
+
+// Accounts made before names were folded get their folded name.
+void Store::foldNames() {
+  auto unfolded = prepare("SELECT id, login_name FROM accounts WHERE folded_name = ''");
+  auto set = prepare("UPDATE accounts SET folded_name = ?1 WHERE id = ?2");
+  while (unfolded.step()) {
+    set.bind(1, foldedName(unfolded.text(1))).bind(2, unfolded.integer(0)).run();
+    set.reset();
+  }
 }
 
 Store::~Store() { sqlite3_close(db_); }
@@ -202,6 +236,7 @@ void Store::seed(std::int64_t createdAt) {
       account.bind(5, a.phone).bind(6, a.email).bind(7, createdAt).bind(8, a.score).run();
       account.reset();
     }
+    foldNames();
     auto setting = prepare("INSERT OR IGNORE INTO system_params (name, value) VALUES (?1, ?2)");
     for (const auto& [name, value] : kSampleParams) {
       setting.bind(1, name).bind(2, value).run();

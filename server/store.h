@@ -67,6 +67,7 @@ class Store {
 
  private:
   void migrate();
+  void foldNames();
   bool hasColumn(std::string_view table, std::string_view column);
 
   sqlite3* db_ = nullptr;

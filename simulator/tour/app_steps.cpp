@@ -50,16 +50,16 @@ constexpr const char* kNewUserPassword = "xiaohe_2024";
 constexpr const char* kNewUserPhone = "13800571003";
 constexpr const char* kNewUserEmail = "xiaohe@hesha-city.cn";
 
-// The six-digit code of the newest mail to the address, if one came after `after` mails.
+// The sixteen-digit code of the newest mail to the address, if one came after `after` mails.
 std::optional<std::string> mailedCode(citysim::CitySim& server, const std::string& address, size_t after) {
   auto mails = server.mailbox().to(address);
   if (mails.size() <= after) return std::nullopt;
-  // The first run of exactly six digits.
+  // The first run of exactly sixteen digits.
   const std::string& body = mails.back().body;
   for (size_t i = 0; i < body.size();) {
     size_t end = i;
     while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
-    if (end - i == 6) return body.substr(i, 6);
+    if (end - i == 16) return body.substr(i, 16);
     i = end == i ? i + 1 : end;
   }
   return std::nullopt;

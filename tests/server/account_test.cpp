@@ -76,8 +76,9 @@ TEST_F(UserCenterTest, RefusedLoginsStartNoSession) {
 
 // Guessing passwords for one account from one address gets slow: after five
 // misses its logins from there wait, each further miss twice as long, and the
-// wait is said in the refusal. The server's clock counts, and other accounts
-// go on as before.
+// wait is said in the refusal, until the account logs in from there: from
+// then on the right password is heard there whatever came before. The
+// server's clock counts, and other accounts go on as before.
 TEST_F(UserCenterTest, RepeatedWrongPasswordsSlowDownThatAccountsLogins) {
   const std::string wrong = "密码错误或账号不存在。";
   struct Step {
@@ -87,42 +88,45 @@ TEST_F(UserCenterTest, RepeatedWrongPasswordsSlowDownThatAccountsLogins) {
   } steps[] = {
       {"guess1", 0, wrong.c_str()},
       {"guess2", 0, wrong.c_str()},
-      {kCitizenPassword, 0, nullptr},  // a login forgets the misses
       {"guess3", 0, wrong.c_str()},
       {"guess4", 0, wrong.c_str()},
       {"guess5", 0, wrong.c_str()},
-      {"guess6", 0, wrong.c_str()},
-      {"guess7", 0, wrong.c_str()},
       {kCitizenPassword, 0, "密码错误次数过多，请1分钟后再试"},  // not even the right one is heard
       {kCitizenPassword, 59, "密码错误次数过多，请1分钟后再试"},
-      {"guess8", 1, wrong.c_str()},
+      {"guess6", 1, wrong.c_str()},
       {kCitizenPassword, 0, "密码错误次数过多，请2分钟后再试"},
-      {"guess9", 120, wrong.c_str()},
+      {"guess7", 120, wrong.c_str()},
       {kCitizenPassword, 0, "密码错误次数过多，请4分钟后再试"},
-      {kCitizenPassword, 240, nullptr},
-      {"guess10", 0, wrong.c_str()},  // counted afresh
-      {kCitizenPassword, 0, nullptr},
+      {kCitizenPassword, 240, nullptr},  // the address is the owner's from now on
+      {"guess8", 0, wrong.c_str()},
+      {"guess9", 0, wrong.c_str()},
+      {"guess10", 0, wrong.c_str()},
+      {"guess11", 0, wrong.c_str()},
+      {"guess12", 0, wrong.c_str()},
+      {"guess13", 0, wrong.c_str()},
+      {kCitizenPassword, 0, nullptr},  // heard there, lock or not
   };
   int step = 0;
   for (const auto& s : steps) {
     SCOPED_TRACE(++step);
     clock().advance(static_cast<double>(s.advance));
-    Client app = client();
+    Client app = clientFrom("127.0.0.5");
     Record reply = app.login(kCitizen, s.password);
     EXPECT_EQ(succeeded(reply), s.message == nullptr) << reply;
     if (s.message) {
       EXPECT_EQ(reply["message"], s.message);
     }
     EXPECT_EQ(app.loggedIn(), s.message == nullptr);
-    if (step == 9) {
-      EXPECT_TRUE(succeeded(client().login(kWalker, kWalkerPassword))) << "another account";
+    if (step == 6) {
+      EXPECT_TRUE(succeeded(clientFrom("127.0.0.5").login(kWalker, kWalkerPassword))) << "another account";
     }
   }
   // Misses long past are forgotten.
-  for (int i = 0; i < 4; ++i) client().login(kCitizen, "guess");
+  Client other = clientFrom("127.0.0.6");
+  for (int i = 0; i < 4; ++i) other.login(kCitizen, "guess");
   clock().advance(16 * 60);
-  client().login(kCitizen, "guess");
-  EXPECT_TRUE(succeeded(client().login(kCitizen, kCitizenPassword)));
+  other.login(kCitizen, "guess");
+  EXPECT_TRUE(succeeded(other.login(kCitizen, kCitizenPassword)));
 }
 
 // Misses count per login name and per address they come from: a guesser
@@ -184,7 +188,8 @@ void captureLog(platform::base::LogLevel, std::string_view text) {
   gLog.append(text).push_back('\n');
 }
 
-// The first run of six digits in the mail.
+// The first run of sixteen digits in the mail.
+constexpr size_t kCodeDigits = 16;
 std::string codeIn(const Mail& mail) {
   const std::string& body = mail.body;
   for (size_t start = 0, end; start < body.size(); start = end + 1) {
@@ -192,9 +197,15 @@ std::string codeIn(const Mail& mail) {
     if (start == std::string::npos) break;
     end = body.find_first_not_of("0123456789", start);
     if (end == std::string::npos) end = body.size();
-    if (end - start == 6) return body.substr(start, 6);
+    if (end - start == kCodeDigits) return body.substr(start, kCodeDigits);
   }
   return {};
+}
+
+// A code of the mailed length that is not the mailed one.
+std::string wrongCode(const std::string& code) {
+  const std::string zeros(kCodeDigits, '0');
+  return code == zeros ? std::string(kCodeDigits, '1') : zeros;
 }
 
 const std::string kWrongLogin = "密码错误或账号不存在。";
@@ -269,19 +280,89 @@ TEST_F(UserCenterTest, AnAddressTryingManyNamesMeetsItsCeiling) {
   EXPECT_TRUE(succeeded(home.login(kWalker, kWalkerPassword)));
 }
 
-// A full table of misses makes room by forgetting misses, never a lock still
-// running: a guesser cannot free its own lock with misses under other names.
+// Counts below their ceilings outlive a flood of other names, addresses and
+// wrong codes while the clock moves: nothing a flood brings pushes a count
+// out before it expires.
 TEST_F(UserCenterTest, AFloodOfOtherNamesFreesNoLock) {
   AccountLimits limits;
-  limits.mostTracked = 20;
-  limits.addressMisses = 1000;
+  limits.nameMisses = 10;
+  limits.nameWindow = 24 * 3600;
+  limits.codeMissesPerAddress = 4;
+  limits.codeMissWindow = 24 * 3600;
   restartWith(limits);
-  Client guesser = clientFrom("127.0.0.2");
-  for (int i = 0; i < 5; ++i) guesser.login(kCitizen, "guess");
-  for (int i = 0; i < 3 * 20; ++i) EXPECT_EQ(guesser.login("flood" + std::to_string(i), "guess")["message"], kWrongLogin);
-  EXPECT_EQ(guesser.login(kCitizen, kCitizenPassword)["message"], lockedFor("1分钟"));
+  const std::string mail = "xiaoming@hesha-city.cn";
+  ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", mail}})));
+  const std::string code = codeIn(sim_->mailbox().to(mail).back());
+  auto wrongCode = [&](const std::string& from) {
+    return clientFrom(from).call("Hesa_User_ResetUserPwd", {{"email", mail},
+                                                            {"password", md5Hex("taken_2025")},
+                                                            {"validationCode", code == std::string(16, '0') ? "1" : "0"}});
+  };
+  // Nine misses at one name from nine addresses, three wrong codes from one.
+  for (int i = 0; i < 9; ++i) clientFrom("127.0.1." + std::to_string(i + 1)).login(kCitizen, "guess");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(wrongCode("127.0.4.1")["message"], "验证码错误");
+
+  // The flood: other names from many addresses, a second apart.
+  for (int i = 0; i < 300; ++i) {
+    clock().advance(1);
+    clientFrom("127.0.2." + std::to_string(1 + i % 200)).login("flood" + std::to_string(i), "guess");
+  }
+
+  EXPECT_EQ(clientFrom("127.0.3.1").login(kCitizen, "guess")["message"], kWrongLogin) << "the tenth miss";
+  EXPECT_EQ(clientFrom("127.0.3.2").login(kCitizen, kCitizenPassword)["message"], lockedFor("24小时"))
+      << "the name is closed to new addresses";
+  EXPECT_EQ(wrongCode("127.0.4.1")["message"], "验证码错误");
+  EXPECT_EQ(wrongCode("127.0.4.1")["message"], "验证码错误次数过多，请24小时后再试") << "the fourth wrong code counted";
+}
+
+// The whole shut-out, scaled down: guesses at the owner's name from many
+// addresses close it to new addresses; a flood of registrations and logins
+// of other accounts; strangers use every code request for the owner's
+// mailbox and send wrong codes from many addresses. The owner still logs in
+// from an address of theirs, and from a new one through the mailbox.
+TEST_F(UserCenterTest, NoStrangerShutsTheOwnerOut) {
+  AccountLimits limits;
+  limits.nameMisses = 10;
+  limits.codesPerEmail = 3;
+  limits.codeMissesPerAddress = 3;
+  limits.registrationsPerAddress = 2;
+  restartWith(limits);
+  const std::string mail = "citizen@hesha-city.cn";
+  ASSERT_TRUE(succeeded(clientFrom("127.0.0.9").login(kCitizen, kCitizenPassword))) << "the owner's home";
+
+  for (int i = 0; i < 10; ++i) clientFrom("127.0.1." + std::to_string(1 + i / 2)).login(kCitizen, "guess");
+  int made = 0;
+  for (int i = 0; i < 90; ++i) {
+    clock().advance(1);
+    Client stranger = clientFrom("127.0.2." + std::to_string(1 + i / 3));
+    const std::string name = "s" + std::to_string(i);
+    made += succeeded(stranger.call("Hesha_User_Register", {{"loginName", name},
+                                                           {"password", md5Hex("stranger1")},
+                                                           {"TEL", "13600000001"},
+                                                           {"email", name + "@hesha-city.cn"}}));
+    stranger.login(name, "stranger1");
+  }
+  EXPECT_EQ(made, 60) << "two accounts an address";
+  for (int i = 0; i < 4; ++i) clientFrom("127.0.3." + std::to_string(1 + i)).call("Hesha_User_SendValidationCode", {{"email", mail}});
+  for (int i = 0; i < 60; ++i)
+    clientFrom("127.0.4." + std::to_string(1 + i / 3))
+        .call("Hesa_User_ResetUserPwd",
+              {{"email", mail}, {"password", md5Hex("taken_2025")}, {"validationCode", std::string(kCodeDigits, '7')}});
   clock().advance(60);
-  EXPECT_TRUE(succeeded(guesser.login(kCitizen, kCitizenPassword))) << "the lock ends when it would have";
+
+  EXPECT_TRUE(succeeded(clientFrom("127.0.0.9").login(kCitizen, kCitizenPassword))) << "from home";
+  Client newPhone = clientFrom("127.0.0.50");
+  EXPECT_EQ(newPhone.login(kCitizen, kCitizenPassword)["message"], lockedFor("24小时")) << "closed to new addresses";
+  EXPECT_EQ(newPhone.call("Hesha_User_SendValidationCode", {{"email", mail}})["message"],
+            "验证码发送过于频繁，请59分钟后再试");
+  // The strangers' own requests mailed the owner the live code.
+  const std::string code = codeIn(sim_->mailbox().to(mail).back());
+  Record reset = newPhone.call("Hesa_User_ResetUserPwd",
+                               {{"email", mail}, {"password", md5Hex("fresh_2025")}, {"validationCode", code}});
+  ASSERT_TRUE(succeeded(reset)) << reset;
+  EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025"))) << "from the new phone";
+  for (int i = 0; i < 10; ++i) clientFrom("127.0.5." + std::to_string(1 + i / 2)).login(kCitizen, "guess");
+  EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025"))) << "the new phone is the owner's now";
 }
 
 TEST_F(UserCenterTest, AUserKeepsOnlyTheNewestSessions) {
@@ -401,6 +482,54 @@ TEST_F(UserCenterTest, RegistrationChecksInputRefusesDuplicatesAndLogsIn) {
                                                                {"password", password},
                                                                {"TEL", "13600000002"},
                                                                {"email", "other@hesha-city.cn"}})));
+}
+
+// A name that differs from a taken one only in case, width, invisible or
+// combining characters is taken; a name's bytes are bounded as well as its
+// characters; one address makes only so many accounts an hour.
+TEST_F(UserCenterTest, LookAlikeNamesAreTakenAndRegistrationIsBounded) {
+  AccountLimits limits;
+  limits.registrationsPerAddress = 100;
+  restartWith(limits);
+  auto reg = [&](const std::string& name, const std::string& from = "127.0.0.2") {
+    static int n = 0;
+    const std::string number = std::to_string(++n);
+    return clientFrom(from).call("Hesha_User_Register", {{"loginName", name},
+                                                        {"password", md5Hex("new_pass1")},
+                                                        {"TEL", "13600000001"},
+                                                        {"email", "r" + number + "@hesha-city.cn"}})["message"];
+  };
+  std::string heavy = "a";  // one character of 1,201 bytes
+  for (int i = 0; i < 600; ++i) heavy += "\u0301";
+  struct Case {
+    std::string name;
+    const char* message;
+  } cases[] = {
+      {"HeSha", "该用户名已被注册"},
+      {"\uFF48\uFF45\uFF53\uFF48\uFF41", "该用户名已被注册"},  // full width
+      {"he\u200Bsha", "该用户名已被注册"},                        // zero-width space
+      {"hes\u200Dha\u2060", "该用户名已被注册"},                  // joiner, word joiner
+      {"he\u0301sha", "该用户名已被注册"},                         // a combining accent
+      {"h\u00E9sha", "该用户名已被注册"},                          // the same accent composed
+      {"xiaom\u0131ng", "注册成功"},                                // a dotless i is another letter
+      {heavy, "用户名太长，请输入1~10个字符"},
+      {"\u200B", "请输入用户名。"},
+      {"Ñandú", "注册成功"},
+      {"nandu", "该用户名已被注册"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reg(c.name), c.message) << c.name;
+  EXPECT_EQ(client().login(heavy, "new_pass1")["message"], kWrongLogin);
+  EXPECT_TRUE(succeeded(client().login("ＮＡＮＤＵ", "new_pass1"))) << "a look-alike logs in to the one account";
+
+  limits.registrationsPerAddress = 2;
+  limits.registrationWindow = 3600;
+  restartWith(limits);
+  EXPECT_EQ(reg("first", "127.0.0.3"), "注册成功");
+  EXPECT_EQ(reg("second", "127.0.0.3"), "注册成功");
+  EXPECT_EQ(reg("third", "127.0.0.3"), "注册过于频繁，请60分钟后再试");
+  EXPECT_EQ(reg("third", "127.0.0.4"), "注册成功") << "another address";
+  clock().advance(3600);
+  EXPECT_EQ(reg("fourth", "127.0.0.3"), "注册成功");
 }
 
 TEST_F(UserCenterTest, ProfileChangeChecksInputAndKeepsAddressesUnique) {
@@ -565,7 +694,7 @@ TEST_F(UserCenterTest, PasswordRecoveryMailsASingleUseCode) {
   auto mails = sim_->mailbox().to(address);
   ASSERT_EQ(mails.size(), 1u);
   const std::string code = codeIn(mails[0]);
-  ASSERT_EQ(code.size(), 6u) << mails[0].body;
+  ASSERT_EQ(code.size(), kCodeDigits) << mails[0].body;
   EXPECT_EQ(app.lastBody().find(code), std::string::npos) << "the reply never carries the code";
   EXPECT_FALSE(sent.contains("randomCode"));
   EXPECT_EQ(sim_->mailbox().file().parent_path(), dir_.path()) << "the mailbox lies in the data folder";
@@ -575,8 +704,7 @@ TEST_F(UserCenterTest, PasswordRecoveryMailsASingleUseCode) {
         "Hesa_User_ResetUserPwd",
         {{"email", address}, {"password", password.empty() ? newPassword : password}, {"validationCode", typed}});
   };
-  std::string wrong = code == "000000" ? "000001" : "000000";
-  EXPECT_FALSE(succeeded(reset(wrong)));
+  EXPECT_FALSE(succeeded(reset(wrongCode(code))));
   EXPECT_FALSE(succeeded(reset("")));
   EXPECT_FALSE(succeeded(reset(code, "fresh_2025"))) << "the new password must be an MD5 text";
   EXPECT_TRUE(succeeded(client().login(kCitizen, kCitizenPassword))) << "nothing changed yet";
@@ -594,76 +722,67 @@ TEST_F(UserCenterTest, PasswordRecoveryMailsASingleUseCode) {
     EXPECT_EQ(gLog.find(secret), std::string::npos) << "logged: " << secret;
 }
 
-TEST_F(UserCenterTest, ValidationCodeExpiresAndOnlyTheNewestCounts) {
+// One code is live per address: asking again mails it again and gives it
+// an hour from then, so the newest mail always holds a working code; wrong
+// codes leave it working; a day-old code gives way to a new one.
+TEST_F(UserCenterTest, TheNewestMailAlwaysHoldsTheLiveCode) {
+  AccountLimits limits;
+  limits.codesPerAddress = limits.codesPerEmail = 100;
+  limits.codeMissesPerAddress = 1000;
+  restartWith(limits);
   const std::string address = "xiaoming@hesha-city.cn";
   auto request = [&] {
     EXPECT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", address}})));
     return codeIn(sim_->mailbox().to(address).back());
   };
-  auto reset = [&](const std::string& code) {
-    return succeeded(client().call("Hesa_User_ResetUserPwd",
-                                   {{"email", address}, {"password", md5Hex("later_2025")}, {"validationCode", code}}));
+  auto reset = [&](const std::string& code, const std::string& from = "127.0.0.1") {
+    return succeeded(clientFrom(from).call(
+        "Hesa_User_ResetUserPwd", {{"email", address}, {"password", md5Hex("later_2025")}, {"validationCode", code}}));
   };
 
   std::string code = request();
-  clock().advance(10 * 60 + 1);
-  EXPECT_FALSE(reset(code)) << "ten minutes on the server's clock, then the code is gone";
+  clock().advance(3600 + 1);
+  EXPECT_FALSE(reset(code)) << "an hour on the server's clock, then the code is gone";
 
-  std::string older = request();
-  std::string newer = request();
-  if (older != newer) {
-    EXPECT_FALSE(reset(older)) << "asking again spends the earlier code";
+  code = request();
+  clock().advance(50 * 60);
+  EXPECT_EQ(request(), code) << "asked again within its life: the same code";
+  clock().advance(50 * 60);
+  for (int i = 0; i < 50; ++i) EXPECT_FALSE(reset(wrongCode(code), "127.0.5." + std::to_string(i + 1)));
+  EXPECT_EQ(request(), code) << "wrong codes leave it live";
+  std::int64_t age = 100 * 60;
+  for (; age + 50 * 60 < 24 * 3600; age += 50 * 60) {
+    clock().advance(50 * 60);
+    EXPECT_EQ(request(), code) << "mailed again, it lives on";
   }
-
-  // Five wrong guesses spend the code as well.
-  newer = request();
-  std::string wrong = newer == "999999" ? "999998" : "999999";
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(reset(wrong));
-  EXPECT_FALSE(reset(newer));
-
-  clock().advance(9 * 60);
-  std::string last = request();
-  clock().advance(9 * 60);
-  EXPECT_TRUE(reset(last));
+  clock().advance(static_cast<double>(24 * 3600 - age));
+  const std::string renewed = request();
+  EXPECT_NE(renewed, code) << "a day-old code gives way";
+  EXPECT_FALSE(reset(code));
+  EXPECT_TRUE(reset(renewed)) << "wrong codes from fifty addresses left it working";
   EXPECT_TRUE(succeeded(client().login(kWalker, "later_2025")));
 }
 
-std::string wrongCode(const std::string& code) { return code == "000000" ? "000001" : "000000"; }
-
-// Guessing codes: a code takes five wrong tries, and the account takes
-// `codeMisses` over all its codes; past them not even the right code is
-// heard until the window ends.
-TEST_F(UserCenterTest, GuessingCodesMeetsTheAccountsCeilingAcrossCodes) {
+// Wrong codes close the address they come from, for the window; the owner
+// elsewhere is not held.
+TEST_F(UserCenterTest, WrongCodesCloseOnlyTheirAddress) {
   AccountLimits limits;
-  limits.codeMisses = 12;
+  limits.codeMissesPerAddress = 3;
   limits.codeMissWindow = 3600;
-  limits.codesPerAddress = limits.codesPerEmail = 100;
   restartWith(limits);
   const std::string address = "xiaoming@hesha-city.cn";
   Client guesser = clientFrom("127.0.0.2");
-  auto newCode = [&] {
-    EXPECT_TRUE(succeeded(guesser.call("Hesha_User_SendValidationCode", {{"email", address}})));
-    return codeIn(sim_->mailbox().to(address).back());
+  ASSERT_TRUE(succeeded(guesser.call("Hesha_User_SendValidationCode", {{"email", address}})));
+  const std::string code = codeIn(sim_->mailbox().to(address).back());
+  auto reset = [&](Client& from, const std::string& typed) {
+    return from.call("Hesa_User_ResetUserPwd",
+                     {{"email", address}, {"password", md5Hex("taken_2025")}, {"validationCode", typed}})["message"];
   };
-  auto reset = [&](const std::string& code) {
-    return guesser.call("Hesa_User_ResetUserPwd",
-                        {{"email", address}, {"password", md5Hex("taken_2025")}, {"validationCode", code}});
-  };
-  int judged = 0;
-  for (int round = 0; round < 4; ++round) {
-    const std::string code = newCode();
-    for (int i = 0; i < 5; ++i) judged += reset(wrongCode(code))["message"] == "验证码错误";
-  }
-  EXPECT_EQ(judged, 12);
-  const std::string right = newCode();
-  Record refused = reset(right);
-  EXPECT_FALSE(succeeded(refused));
-  EXPECT_EQ(refused["message"], "验证码错误次数过多，请60分钟后再试");
-  EXPECT_TRUE(succeeded(client().login(kWalker, kWalkerPassword))) << "the password is unchanged";
-
-  clock().advance(3600);
-  EXPECT_TRUE(succeeded(reset(newCode())));
-  EXPECT_TRUE(succeeded(client().login(kWalker, "taken_2025")));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(reset(guesser, wrongCode(code)), "验证码错误");
+  EXPECT_EQ(reset(guesser, code), "验证码错误次数过多，请60分钟后再试") << "not heard, even right";
+  Client owner = clientFrom("127.0.0.3");
+  EXPECT_EQ(reset(owner, code), "密码修改成功，请使用新密码登录");
+  EXPECT_TRUE(succeeded(owner.login(kWalker, "taken_2025")));
 }
 
 // Codes are asked for only so often from one address and for one mailbox,
@@ -710,7 +829,8 @@ TEST_F(UserCenterTest, CodesAreAskedForOnlySoOftenFromOneAddressAndForOneMailbox
 TEST_F(UserCenterTest, CodesForAnAddressOfNoAccountGoAsForAnAccounts) {
   AccountLimits limits;
   limits.codesPerEmail = 3;
-  limits.codeMisses = 4;
+  limits.codeMissesPerAddress = 4;
+  limits.codeMissWindow = 24 * 3600;
   restartWith(limits);
   auto run = [&](const std::string& email, const char* from) {
     std::vector<std::pair<int, std::string>> seen;
@@ -747,15 +867,30 @@ TEST_F(UserCenterTest, CodesAndMailsDoNotPileUp) {
     EXPECT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", email}}))) << email;
   };
   for (int i = 0; i < 20; ++i) ask("xiaoming@hesha-city.cn");
-  EXPECT_EQ(scalar("SELECT count(*) FROM validation_codes"), 1) << "each code spends the one before";
+  EXPECT_EQ(scalar("SELECT count(*) FROM validation_codes"), 1) << "one live code an address";
   for (int i = 0; i < 20; ++i) ask("nobody" + std::to_string(i) + "@hesha-city.cn");
-  clock().advance(10 * 60);
+  clock().advance(3600);
   ask("citizen@hesha-city.cn");
   EXPECT_EQ(scalar("SELECT count(*) FROM validation_codes"), 1) << "expired codes go";
   EXPECT_EQ(sim_->mailbox().all().size(), 21u);
-  clock().advance(3600);
+  clock().advance(10);
   ask("citizen@hesha-city.cn");
   EXPECT_EQ(sim_->mailbox().all().size(), 2u) << "mail older than an hour goes";
+}
+
+// A code mail is appended: the mail already in the box is not read again
+// for it, however much there is, until some of it has aged out.
+TEST_F(UserCenterTest, ACodeMailDoesNotReadTheMailboxAgain) {
+  AccountLimits limits;
+  limits.codesPerAddress = limits.codesPerEmail = 1000;
+  restartWith(limits);
+  for (int i = 0; i < 1000; ++i) sim_->mailbox().send({"someone@hesha-city.cn", "old", "mail", wallNow()});
+  for (int i = 0; i < 30; ++i) {
+    clock().advance(60);
+    ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", "xiaoming@hesha-city.cn"}})));
+  }
+  EXPECT_EQ(sim_->mailbox().all().size(), 1030u);
+  EXPECT_EQ(sim_->mailbox().rewrites(), 1) << "read once, when the server began mailing";
 }
 
 TEST(CitySimCodes, ValidationCodesAreSixRandomDigits) {

@@ -481,9 +481,8 @@ TEST_F(HttpLayerTest, OnlyFilesAnswerRangeAndIfRange) {
 }
 
 // Downloads of the city package that their clients never read cost the
-// server neither a copy of the package each nor more connections than its
-// bound: one past the bound is refused at once, and what the downloads held
-// is given back when they close.
+// server no copy of the package each, and what the downloads held is given
+// back when they close.
 TEST_F(HttpLayerTest, UnreadDownloadsHoldNoCopyOfThePackageAndConnectionsAreBounded) {
   const std::string path = citysim::basePath(platform::base::textOf(config_, "HttpServerGeoAddr")) +
                            "offline/package?code=hesha&key=" + platform::base::textOf(config_, "MapSdk_Formal_Key");
@@ -509,16 +508,6 @@ TEST_F(HttpLayerTest, UnreadDownloadsHoldNoCopyOfThePackageAndConnectionsAreBoun
   // A download's request and reply buffers, never any of the package's bytes.
   EXPECT_LE(load.mostHeldBytes, kBound * 4096) << "the package has " << package.size() << " bytes";
 
-  {
-    RawPeer past(http->port());
-    ASSERT_TRUE(past.connected());
-    past.send(ask);
-    const std::string refusal = past.readToEnd();
-    EXPECT_EQ(statusOf(refusal), 503) << refusal.substr(0, 200);
-    EXPECT_NE(refusal.find("Connection: close"), std::string::npos);
-    EXPECT_TRUE(past.closedByServer());
-  }
-
   downloads.clear();
   EXPECT_TRUE(http->waitUntilNoConnections(10));
   load = http->load();
@@ -533,13 +522,15 @@ TEST_F(HttpLayerTest, UnreadDownloadsHoldNoCopyOfThePackageAndConnectionsAreBoun
   EXPECT_TRUE(reply.substr(bodyAt + 4) == package) << "a download after them gets the whole package";
 }
 
-// One address holds only its share of the connections: past it, its next
-// connection is refused at once while another address is still served, and
-// its share is back once its connections close.
-TEST_F(HttpLayerTest, OneAddressHoldsOnlyItsShareOfTheConnections) {
-  constexpr std::size_t kBound = 8, kPerAddress = 3;
+// At the bound a newcomer takes the place of an idle connection of the
+// address holding the most, its own or one holding more: on loopback, where
+// every client has one address, the newest client is served, and so is a
+// client of a new address however many addresses hold the server's places.
+// Connections answering a request keep their places.
+TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
+  constexpr std::size_t kBound = 8;
   auto http = citysim::HttpServer::listen(
-      0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, kBound, kPerAddress);
+      0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, kBound);
   ASSERT_TRUE(http);
   const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   auto askFrom = [&](const std::string& from) {
@@ -547,26 +538,70 @@ TEST_F(HttpLayerTest, OneAddressHoldsOnlyItsShareOfTheConnections) {
     peer.send(ask);
     return statusOf(peer.readToEnd());
   };
+  // The peers still open once the server has closed `closing` of them (it
+  // does so on its own threads, a moment after the newcomer is let in).
+  auto openAfter = [](const std::vector<std::unique_ptr<RawPeer>>& peers, std::size_t closing) {
+    std::size_t open = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until; std::this_thread::yield()) {
+      open = 0;
+      for (const auto& p : peers) open += p->stillOpen();
+      if (open + closing <= peers.size()) break;
+    }
+    return open;
+  };
 
-  // As many idle connections from one address as the whole server takes.
-  std::vector<std::unique_ptr<RawPeer>> idle;
+  // Loopback: one address fills the bound; a newcomer from it is served,
+  // and the oldest idle connection gives way.
+  std::vector<std::unique_ptr<RawPeer>> local;
   for (std::size_t i = 0; i < kBound; ++i) {
-    idle.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.0.2"));
-    ASSERT_TRUE(idle.back()->connected());
+    local.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.0.2"));
+    ASSERT_TRUE(local.back()->connected());
   }
-  EXPECT_EQ(askFrom("127.0.0.3"), 200) << "another address is served";
-  for (std::size_t i = kPerAddress; i < kBound; ++i) {
-    SCOPED_TRACE(i);
-    const std::string refusal = idle[i]->readToEnd();
-    EXPECT_EQ(statusOf(refusal), 503) << refusal.substr(0, 200);
-    EXPECT_TRUE(idle[i]->closedByServer());
-  }
-  for (std::size_t i = 0; i < kPerAddress; ++i) EXPECT_TRUE(idle[i]->stillOpen()) << i;
-  EXPECT_EQ(askFrom("127.0.0.2"), 503);
+  EXPECT_EQ(askFrom("127.0.0.2"), 200) << "one address, a full server";
+  EXPECT_EQ(openAfter(local, 1), kBound - 1) << "an idle place was taken";
+  local.clear();
+  ASSERT_TRUE(http->waitUntilNoConnections(10));
 
-  idle.clear();
-  EXPECT_TRUE(http->waitUntilNoConnections(10));
-  EXPECT_EQ(askFrom("127.0.0.2"), 200) << "the address's connections are counted out as they close";
+  // Connections answering requests keep their places: past them a newcomer
+  // is refused.
+  {
+    auto small = citysim::HttpServer::listen(
+        0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, 2);
+    std::vector<std::unique_ptr<RawPeer>> busy;
+    for (int i = 0; i < 2; ++i) {
+      busy.push_back(std::make_unique<RawPeer>(small->port(), 0, "127.0.3.1"));
+      busy.back()->send("GET /test/wait HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    {
+      std::unique_lock lock(meeting_);
+      ASSERT_TRUE(met_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_; }));
+    }
+    while (small->load().connections < 2) std::this_thread::yield();
+    RawPeer past(small->port(), 0, "127.0.3.2");
+    past.send(ask);
+    const std::string refusal = past.readToEnd();
+    EXPECT_EQ(statusOf(refusal), 503) << refusal.substr(0, 200);
+    EXPECT_NE(refusal.find("Connection: close"), std::string::npos);
+    {
+      std::lock_guard lock(meeting_);
+      released_ = true;
+    }
+    met_.notify_all();
+    for (auto& peer : busy) EXPECT_EQ(statusOf(peer->readReply()), 200);
+  }
+
+  // Eight addresses hold one idle connection each: a client from a ninth is
+  // served all the same, in the place of one of them.
+  std::vector<std::unique_ptr<RawPeer>> held;
+  for (std::size_t i = 0; i < kBound; ++i) {
+    held.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.1." + std::to_string(i + 1)));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  EXPECT_EQ(askFrom("127.0.2.1"), 200);
+  EXPECT_EQ(openAfter(held, 1), kBound - 1);
 }
+
+
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(LostPasswordTest, TheMailedCodeResetsThePasswordAndThePageReturnsToTheRoo
   ASSERT_TRUE(page_);
   askForCode();
   std::string code = mailedCode(kMail);
-  ASSERT_EQ(code.size(), 6u);
+  ASSERT_EQ(code.size(), 16u);
   reset(code, "new_pass1");
   clock().advance(0.5);
   EXPECT_EQ(nav_->viewControllers().size(), 1u) << "back at the root page, the login page gone too";
@@ -114,7 +114,7 @@ TEST_F(LostPasswordTest, TheServerRefusesWrongAndExpiredCodesAndTheCodeStageCome
       {"wrong code", 0, [](const std::string& code) { return std::string(code == "000000" ? "111111" : "000000"); },
        "验证码错误"},
       {"code with more after it", 0, [](const std::string& code) { return code + "7"; }, "验证码错误"},
-      {"expired code", 601, [](const std::string& code) { return code; },
+      {"expired code", 3601, [](const std::string& code) { return code; },
        "验证码无效或已过期，请重新获取"},  // the server's own text
   };
   fill("Registered e-mail address", kMail);
@@ -122,7 +122,7 @@ TEST_F(LostPasswordTest, TheServerRefusesWrongAndExpiredCodesAndTheCodeStageCome
     SCOPED_TRACE(c.what);
     askForCode();
     std::string code = mailedCode(kMail);
-    ASSERT_EQ(code.size(), 6u);
+    ASSERT_EQ(code.size(), 16u);
     clock().advance(c.waitSeconds);
     reset(c.typed(code), "new_pass1");
     EXPECT_EQ(waitForAlert(), c.message);

@@ -176,7 +176,7 @@ class ServerRefusalsTest : public FormTest {
   }
 
   // Asks for a code to the sample citizen's address, then sets a new password with the
-  // mailed code (wrong: another one), the code's ten minutes over or not.
+  // mailed code (wrong: another one), the code's hour over or not.
   void resetWithCode(bool late) {
     open("LostPasswordViewController");
     fillField("Registered e-mail address", "citizen@hesha-city.cn");
@@ -185,7 +185,7 @@ class ServerRefusalsTest : public FormTest {
     const std::string code = mailedCode("citizen@hesha-city.cn");
     // The page takes touches again once it has the server's answer.
     ASSERT_TRUE(waitFor([&] { return !sees(localized("Please wait...")); }));
-    if (late) clock().advance(11 * 60);
+    if (late) clock().advance(61 * 60);
     fillField("Verification code", late ? code : code == "000000" ? "111111" : "000000");
     ASSERT_TRUE(tap("Next"));
     clock().advance(0.5);
@@ -377,7 +377,7 @@ TEST_F(ServerRefusalsTest, EveryRefusalReachesTheUserInChinese) {
          EXPECT_TRUE(tap("获取验证码"));
        }},
       {"a wrong code", "验证码错误", [this] { resetWithCode(false); }},
-      {"a code past its ten minutes", "验证码无效或已过期，请重新获取", [this] { resetWithCode(true); }},
+      {"a code past its hour", "验证码无效或已过期，请重新获取", [this] { resetWithCode(true); }},
       // ---- the profile ----
       {"an e-mail address of another account", "该邮箱已被其他账号使用",
        [this] {

@@ -135,13 +135,13 @@ Record FormTest::callServer(const std::string& methodKey, const Record& paramete
 std::string FormTest::mailedCode(const std::string& address) {
   auto mails = server().mailbox().to(address);
   if (mails.empty()) return "";
-  // The code is the body's run of six digits.
+  // The code is the body's run of sixteen digits.
   const std::string& body = mails.back().body;
   size_t run = 0;
   for (size_t i = 0; i < body.size(); ++i) {
     run = (body[i] >= '0' && body[i] <= '9') ? run + 1 : 0;
     bool ends = i + 1 == body.size() || body[i + 1] < '0' || body[i + 1] > '9';
-    if (run == 6 && ends) return body.substr(i - 5, 6);
+    if (run == 16 && ends) return body.substr(i - 15, 16);
   }
   return "";
 }
