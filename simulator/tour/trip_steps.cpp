@@ -222,7 +222,7 @@ std::vector<TourStep> trip() {
          auto page = as<TravelPlanningRootViewController>(t.frontScreen());
          return t.settleUntil([page] { return page->showsHistory() && page->table()->numberOfRowsInSection(0) > 0; });
        }},
-      // The same trip by bus at 03:00: no bus runs, and the plans say from when they do.
+      // The same trip by bus at 03:00: only the lines that run all night are ridden.
       {"517-plan-list-night", false,
        [](T& t) {
          auto page = as<TravelPlanningRootViewController>(t.frontScreen());
