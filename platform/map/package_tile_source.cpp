@@ -565,7 +565,7 @@ std::shared_ptr<const PackageTileSource::Packages> PackageTileSource::packages()
     for (const auto& file : shared.list()) {
       if (auto package = TilePackage::open(file)) opened->list.push_back(std::move(package));
       // Read here, off the main loop, for the picker's question of which cities are drawn.
-      readPackageMeta(file);
+      cachedPackageMeta(file);
     }
     shared.packages = std::move(opened);
   }

@@ -57,9 +57,7 @@ std::vector<fs::path> packagesToDraw() {
   return out;
 }
 
-namespace {
-
-PackageMeta readMetaFromFile(const fs::path& file) {
+PackageMeta readPackageMeta(const fs::path& file) {
   PackageMeta meta;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -79,6 +77,8 @@ PackageMeta readMetaFromFile(const fs::path& file) {
   sqlite3_close(db);
   return meta;
 }
+
+namespace {
 
 // Which version of a file: packages are replaced by renaming a new file over
 // the old one, never rewritten in place, so a new one is a new file.
@@ -104,7 +104,7 @@ MetaCache& metaCache() {
 
 }  // namespace
 
-PackageMeta readPackageMeta(const fs::path& file) {
+PackageMeta cachedPackageMeta(const fs::path& file) {
   const auto version = versionOf(file);
   if (!version) return {};
   auto& cache = metaCache();
@@ -113,7 +113,7 @@ PackageMeta readPackageMeta(const fs::path& file) {
     auto it = cache.byPath.find(file);
     if (it != cache.byPath.end() && it->second.first == *version) return it->second.second;
   }
-  PackageMeta meta = readMetaFromFile(file);
+  PackageMeta meta = readPackageMeta(file);
   std::lock_guard lock(cache.mutex);
   cache.byPath[file] = {*version, meta};
   return meta;
@@ -122,7 +122,7 @@ PackageMeta readPackageMeta(const fs::path& file) {
 bool drawsCity(const std::string& name) {
   if (name.empty()) return false;
   for (const auto& file : packagesToDraw())
-    if (readPackageMeta(file).name == name) return true;
+    if (cachedPackageMeta(file).name == name) return true;
   return false;
 }
 

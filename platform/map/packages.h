@@ -20,12 +20,15 @@ std::filesystem::path installedPackagesFolder();
 std::vector<std::filesystem::path> packagesToDraw();
 
 // What a package file says of itself (its metadata); version 0 when it cannot be read.
-// Each file is read once, and again only once it has been replaced; any thread.
 struct PackageMeta {
   std::string code, name, province;
   int version = 0;
 };
 PackageMeta readPackageMeta(const std::filesystem::path& file);
+// The same, each file read once and again only once it has been replaced (by
+// its inode, size and times), for questions asked often, such as the picker's;
+// any thread. Installing and listing read the file itself.
+PackageMeta cachedPackageMeta(const std::filesystem::path& file);
 
 // Whether a package of packagesToDraw() is the city of that name ("沙洲市"):
 // a city without one draws no map until it is downloaded. Lists the packages

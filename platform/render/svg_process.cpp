@@ -37,6 +37,8 @@ constexpr char kChildVariable[] = "HESHA_SVG_CHILD";
 constexpr int kAnswerFd = 3;
 constexpr int kGoFd = 4;
 constexpr char kMagic[4] = {'H', 'S', 'V', '1'};
+// How long the child may take to start, before it reads the picture.
+constexpr double kStartSeconds = 10.0;
 
 struct RequestHeader {
   char magic[4];
@@ -121,13 +123,15 @@ bool pixelSize(RsvgHandle* handle, double scale, int fitSide, int& width, int& h
 
 int runChild() {
   ::signal(SIGPIPE, SIG_IGN);
+  // Started: from here on the time is the picture's.
+  if (!writeAll(kAnswerFd, "r", 1)) return 1;
   // The document itself may take no more than the margin while it is read.
   limitData(dataInUse() + kChildMargin);
   RequestHeader header{};
   std::string svg;
   if (!readAll(0, &header, sizeof header) || std::memcmp(header.magic, kMagic, 4) != 0) return 2;
   // A backstop should the caller vanish: the caller kills it at its deadline.
-  const auto seconds = rlim_t(std::ceil(std::max(header.maxSeconds, 0.0))) + 1;
+  const auto seconds = rlim_t(std::ceil(std::max(header.maxSeconds, 0.0))) + 2;
   rlimit cpu{seconds, seconds + 1};
   ::setrlimit(RLIMIT_CPU, &cpu);
   char buffer[64 * 1024];
@@ -281,9 +285,10 @@ bool looksLikeSvg(std::string_view bytes) {
 }
 
 Image::Decoded draw(const Request& request) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(std::max(request.maxSeconds, 0.0)));
+  const auto after = [](double seconds) {
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(std::max(seconds, 0.0)));
+  };
   Image::Decoded result;
   if (request.stop && request.stop()) {
     result.end = Image::DecodeEnd::Stopped;
@@ -297,6 +302,17 @@ Image::Decoded draw(const Request& request) {
   Child child;
   if (!child.start(header, request.bytes)) return result;
   Image::DecodeEnd cut = Image::DecodeEnd::Refused;
+  // The picture's time starts once the child runs: how long a process takes
+  // to start (longer on a busy machine or under a sanitizer) is not the
+  // picture's doing, and no bytes of the picture are read before.
+  char started = 0;
+  switch (child.read(&started, 1, after(kStartSeconds), request.stop, cut)) {
+    case Child::Read::Cut: result.end = cut; return result;
+    case Child::Read::Ended: return result;
+    case Child::Read::Done: break;
+  }
+  if (started != 'r') return result;
+  const auto deadline = after(request.maxSeconds);
   std::int32_t size[2] = {-1, -1};
   switch (child.read(size, sizeof size, deadline, request.stop, cut)) {
     case Child::Read::Cut: result.end = cut; return result;

@@ -21,8 +21,8 @@ bool looksLikeSvg(std::string_view bytes);
 // Draws the SVG at its own size times scale, made smaller in proportion to
 // fit within fitSide pixels on each side. allow(width, height) is asked once
 // the size is known, before any pixels of the caller's are made: false ends
-// the drawing (its end then is what refuse() says). The time counts from
-// started.
+// the drawing (its end then is what refuse() says). maxSeconds counts from
+// when the child has started, before it reads the picture.
 struct Request {
   std::string_view bytes;
   double scale = 1.0;
