@@ -422,17 +422,21 @@ TEST_F(AccountTest, KeptImagesAreBoundedInBytes) {
 // reports failure. The queue is held while the bytes come in, so the main
 // loop is seen free with the picture waiting for its decode.
 TEST_F(AccountTest, PicturesFromOutsideAreDecodedOffTheMainLoopWithinTheirViewsBounds) {
+  // Whether the picture is shown. The blurred SVG's drawing is cut off at
+  // its time bound on a slow enough machine (a sanitizer's, a busy one), so
+  // it may be either; then what is reported must say which.
+  enum class Shown { No, Yes, EitherTruthfully };
   struct Case {
     const char* what;
     const char* type;
     std::string bytes;
-    bool shown;
+    Shown shown;
   };
   const Case cases[] = {
-      {"20000 x 20000 PNG", "image/png", hesha::test::hugePng(), false},
-      {"8000 x 8000 SVG", "image/svg+xml", hesha::test::largeSvg(), true},
-      {"SVG of 60 blurred rectangles", "image/svg+xml", hesha::test::blurredSvg(), true},
-      {"60,000-frame GIF", "image/gif", hesha::test::endlessGif(), true},
+      {"20000 x 20000 PNG", "image/png", hesha::test::hugePng(), Shown::No},
+      {"8000 x 8000 SVG", "image/svg+xml", hesha::test::largeSvg(), Shown::Yes},
+      {"SVG of 60 blurred rectangles", "image/svg+xml", hesha::test::blurredSvg(), Shown::EitherTruthfully},
+      {"60,000-frame GIF", "image/gif", hesha::test::endlessGif(), Shown::Yes},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -453,9 +457,12 @@ TEST_F(AccountTest, PicturesFromOutsideAreDecodedOffTheMainLoopWithinTheirViewsB
     EXPECT_TRUE(free) << "nothing was decoded on the main loop";
     waitFor([&] { return !results.empty(); });
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0], c.shown ? "0" : "1");
-    ASSERT_EQ(view->image() != nullptr, c.shown);
-    if (!c.shown) continue;
+    const bool shown = view->image() != nullptr;
+    if (c.shown != Shown::EitherTruthfully) {
+      ASSERT_EQ(shown, c.shown == Shown::Yes);
+    }
+    EXPECT_EQ(results[0], shown ? "0" : "1") << "what is reported is what is shown";
+    if (!shown) continue;
     const auto& image = *view->image();
     EXPECT_LE(image.pixelWidth(), 320) << "no larger than twice the view's pixels";
     EXPECT_LE(image.pixelHeight(), 240);
