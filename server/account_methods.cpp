@@ -62,6 +62,13 @@ bool fitsLoginName(std::string_view name) {
 // refused unheard until its window ends, except where the name has logged in
 // from that address before.
 //
+// An address may be shared, so an address of the owner's is not the owner:
+// there the pair's misses meet a ceiling of their own (`nameMisses` within
+// `nameWindow`), which strangers elsewhere cannot reach. Only a device the
+// owner has logged in on (its token, kDeviceCookie) is refused nothing: a
+// stranger who shares the owner's address gets about as many guesses as one
+// elsewhere, and the owner's phone logs in whatever either does.
+//
 // Counts live in the store by digest until they expire, and an account's
 // known addresses are its own rows: no flood of other names, addresses or
 // accounts pushes either out. Names that no account has are counted alike,
@@ -82,14 +89,24 @@ class LoginThrottle {
   bool known(const std::optional<Account>& account, std::string_view address, std::int64_t now) {
     return knownAddress(store_, account ? account->id : 0, address, now, limits_);
   }
-  // Seconds until that name may be tried again from that (unknown) address; 0: now.
-  std::int64_t lockedFor(std::string_view loginName, std::string_view address, std::int64_t now) {
-    const std::string name = foldedName(loginName);
-    return std::max({counts_.heldFor(pairKey(name, address), now), counts_.heldFor(countKey("n", name), now),
+  // Whether the request comes from a device the account has logged in on.
+  bool knownDevice(const std::optional<Account>& account, const Request& request, std::int64_t now) {
+    auto token = request.cookies.find(std::string(kDeviceCookie));
+    if (!account || token == request.cookies.end()) return false;
+    return knownToAccount(store_, OwnKind::Device, account->id, platform::crypto::sha256Hex(token->second), now,
+                          limits_);
+  }
+  // Seconds until that name may be tried again from that address, one of
+  // the owner's (knownAddress) or not; 0: now.
+  std::int64_t lockedFor(std::string_view loginName, std::string_view address, bool ownersAddress, std::int64_t now) {
+    const std::string name = foldedName(loginName), pair = pairKey(name, address);
+    if (ownersAddress) return std::max(counts_.heldFor(pair, now), counts_.heldFor(ownersPairKey(pair), now));
+    return std::max({counts_.heldFor(pair, now), counts_.heldFor(countKey("n", name), now),
                      counts_.heldFor(countKey("a", address), now)});
   }
-  void missed(std::string_view loginName, std::string_view address, std::int64_t now) {
+  void missed(std::string_view loginName, std::string_view address, bool ownersAddress, std::int64_t now) {
     const std::string name = foldedName(loginName), pair = pairKey(name, address);
+    if (ownersAddress) counts_.count(ownersPairKey(pair), now, limits_.nameMisses, limits_.nameWindow);
     auto m = counts_.find(pair, now);
     if (now - m.last > kMissMemory) m = {};
     m.last = now;
@@ -99,21 +116,36 @@ class LoginThrottle {
     counts_.count(countKey("n", name), now, limits_.nameMisses, limits_.nameWindow);
     counts_.count(countKey("a", address), now, limits_.addressMisses, limits_.addressWindow);
   }
-  void succeeded(const Account& account, std::string_view address, std::int64_t now) {
-    counts_.erase(pairKey(foldedName(account.loginName), address));
-    rememberAddress(store_, account.id, address, now, limits_);
+  // The owner is in: the address and the device are the owner's. A device
+  // that brought no token of this account's is given one in the reply.
+  void succeeded(const Account& account, const Request& request, Reply& reply, std::int64_t now) {
+    counts_.erase(pairKey(foldedName(account.loginName), request.peer));
+    rememberForAccount(store_, OwnKind::Address, account.id, request.peer, now, limits_);
+    std::string token;
+    if (auto sent = request.cookies.find(std::string(kDeviceCookie)); sent != request.cookies.end())
+      token = sent->second;
+    if (token.empty() ||
+        !knownToAccount(store_, OwnKind::Device, account.id, platform::crypto::sha256Hex(token), now, limits_)) {
+      token = newSessionId() + newSessionId();
+      reply.setCookies.push_back(std::string(kDeviceCookie) + "=" + token + "; Path=/; Max-Age=" +
+                                 std::to_string(limits_.knownFor) + "; HttpOnly");
+    }
+    rememberForAccount(store_, OwnKind::Device, account.id, platform::crypto::sha256Hex(token), now, limits_);
   }
-  // The owner has proved the account's mailbox from `address`: the name's
-  // misses so far close it to no one, and the address is the owner's.
-  void passwordReset(const Account& account, std::string_view address, std::int64_t now) {
-    counts_.erase(countKey("n", foldedName(account.loginName)));
-    succeeded(account, address, now);
+  // The owner has proved the account's mailbox: the name's misses so far
+  // close it to no one, and the address and device are the owner's.
+  void passwordReset(const Account& account, const Request& request, Reply& reply, std::int64_t now) {
+    const std::string name = foldedName(account.loginName);
+    counts_.erase(countKey("n", name));
+    counts_.erase(ownersPairKey(pairKey(name, request.peer)));
+    succeeded(account, request, reply, now);
   }
 
  private:
   static std::string pairKey(const std::string& name, std::string_view address) {
     return countKey("p", name + "\n" + std::string(address));
   }
+  static std::string ownersPairKey(const std::string& pair) { return countKey("o", pair); }
 
   Store& store_;
   const AccountLimits limits_;
@@ -186,22 +218,23 @@ void addAccountMethods(Router& router, AccountContext context) {
     auto guard = store.lock();
     auto account = accountByLoginName(store, loginName);
     const std::int64_t now = shared->now();
-    // A locked name is refused before its password is looked at, except from
-    // an address of the owner's.
+    // A locked name is refused before its password is looked at, except on
+    // a device of the owner's.
+    const bool device = throttle->knownDevice(account, request, now);
     const bool known = throttle->known(account, request.peer, now);
-    if (!known)
-      if (auto wait = throttle->lockedFor(loginName, request.peer, now); wait > 0)
+    if (!device)
+      if (auto wait = throttle->lockedFor(loginName, request.peer, known, now); wait > 0)
         return Reply::failure(lockedMessage(wait));
     // A social-network account has no password and never matches one.
     const std::string& digest = account && !account->passwordMd5.empty() ? account->passwordMd5 : kNoAccountDigest;
     const bool matches = password && sameSecret(digest, *password);
     if (!account || account->passwordMd5.empty() || !matches) {
-      store.transaction([&] { throttle->missed(loginName, request.peer, now); });
+      store.transaction([&] { throttle->missed(loginName, request.peer, known && !device, now); });
       return Reply::failure(kWrongLogin);
     }
-    store.transaction([&] { throttle->succeeded(*account, request.peer, now); });
     Reply reply = ok({{"result", loginResult(*account)}});
     sessions.renew(request, account->id, reply);
+    store.transaction([&] { throttle->succeeded(*account, request, reply, now); });
     return reply;
   });
 
@@ -347,12 +380,14 @@ void addAccountMethods(Router& router, AccountContext context) {
     auto guard = store.lock();
     const std::int64_t now = shared->now();
     // Wrong codes close only the address they come from: a guesser anywhere
-    // else leaves the owner's mailed code working.
+    // else leaves the owner's mailed code working, and one sharing the
+    // owner's address does not hold the owner's own device.
     StoredCounts& counts = *stored;
     const std::string from = countKey("cw", request.peer);
-    if (auto wait = counts.heldFor(from, now); wait > 0)
-      return Reply::failure("验证码错误次数过多，请" + waitText(wait) + "后再试");
     auto account = accountByEmail(store, email);
+    if (!throttle->knownDevice(account, request, now))
+      if (auto wait = counts.heldFor(from, now); wait > 0)
+        return Reply::failure("验证码错误次数过多，请" + waitText(wait) + "后再试");
     auto query = store.prepare(
         "SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) AND expires > ?2 ORDER BY id DESC "
         "LIMIT 1");
@@ -367,6 +402,7 @@ void addAccountMethods(Router& router, AccountContext context) {
       return Reply::failure("验证码错误");
     }
 
+    Reply reply = ok({{"message", "密码修改成功，请使用新密码登录"}});
     store.transaction([&] {
       store.prepare("DELETE FROM validation_codes WHERE lower(email) = lower(?1)").bind(1, email).run();
       store.prepare("UPDATE accounts SET password_md5 = ?1 WHERE id = ?2")
@@ -375,9 +411,9 @@ void addAccountMethods(Router& router, AccountContext context) {
           .run();
       // Whoever knew the old password is logged out everywhere.
       sessions.endAllOf(account->id);
-      throttle->passwordReset(*account, request.peer, now);
+      throttle->passwordReset(*account, request, reply, now);
     });
-    return ok({{"message", "密码修改成功，请使用新密码登录"}});
+    return reply;
   });
 }
 

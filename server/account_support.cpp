@@ -110,28 +110,34 @@ std::string countKey(std::string_view kind, std::string_view text) {
   return std::string(kind) + ":" + platform::crypto::md5Hex(text);
 }
 
-bool knownAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
-                  const AccountLimits& limits) {
-  auto query = store.prepare("SELECT 1 FROM known_addresses WHERE account_id = ?1 AND address = ?2 AND last > ?3");
-  query.bind(1, accountId).bind(2, address).bind(3, now - limits.knownFor);
+namespace {
+// Table and key column of each kind: names of this file's own, never input.
+const char* tableOf(OwnKind kind) { return kind == OwnKind::Address ? "known_addresses" : "known_devices"; }
+const char* columnOf(OwnKind kind) { return kind == OwnKind::Address ? "address" : "digest"; }
+}  // namespace
+
+bool knownToAccount(Store& store, OwnKind kind, std::int64_t accountId, std::string_view key, std::int64_t now,
+                    const AccountLimits& limits) {
+  const std::string table = tableOf(kind), column = columnOf(kind);
+  auto query = store.prepare("SELECT 1 FROM " + table + " WHERE account_id = ?1 AND " + column + " = ?2 AND last > ?3");
+  query.bind(1, accountId).bind(2, key).bind(3, now - limits.knownFor);
   return query.step();
 }
 
-void rememberAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
-                     const AccountLimits& limits) {
+void rememberForAccount(Store& store, OwnKind kind, std::int64_t accountId, std::string_view key, std::int64_t now,
+                        const AccountLimits& limits) {
+  const std::string table = tableOf(kind), column = columnOf(kind);
   store
-      .prepare(
-          "INSERT INTO known_addresses (account_id, address, last) VALUES (?1, ?2, ?3) "
-          "ON CONFLICT(account_id, address) DO UPDATE SET last = excluded.last")
+      .prepare("INSERT INTO " + table + " (account_id, " + column +
+               ", last) VALUES (?1, ?2, ?3) ON CONFLICT(account_id, " + column + ") DO UPDATE SET last = excluded.last")
       .bind(1, accountId)
-      .bind(2, address)
+      .bind(2, key)
       .bind(3, now)
       .run();
-  // The account keeps its newest addresses, and only while they are fresh.
+  // The account keeps its newest, and only while they are fresh.
   store
-      .prepare(
-          "DELETE FROM known_addresses WHERE account_id = ?1 AND (last <= ?2 OR address NOT IN "
-          "(SELECT address FROM known_addresses WHERE account_id = ?1 ORDER BY last DESC LIMIT ?3))")
+      .prepare("DELETE FROM " + table + " WHERE account_id = ?1 AND (last <= ?2 OR " + column + " NOT IN (SELECT " +
+               column + " FROM " + table + " WHERE account_id = ?1 ORDER BY last DESC LIMIT ?3))")
       .bind(1, accountId)
       .bind(2, now - limits.knownFor)
       .bind(3, static_cast<std::int64_t>(limits.knownAddresses))

@@ -41,7 +41,8 @@ platform::base::Record loginResult(const Account& account);
 struct AccountLimits {
   // Wrong passwords for one login name from addresses it has not logged in
   // from, within nameWindow: past them the name is closed, until the window
-  // ends, to every address it has not logged in from.
+  // ends, to every address it has not logged in from. The same ceiling holds
+  // for the misses from each address it has logged in from, on their own.
   int nameMisses = 100;
   std::int64_t nameWindow = 24 * 3600;
   // Wrong passwords from one address over every name within addressWindow:
@@ -49,8 +50,8 @@ struct AccountLimits {
   // it has not logged in to.
   int addressMisses = 100;
   std::int64_t addressWindow = 3600;
-  // Addresses an account has logged in from that it keeps (the newest), and
-  // for how long after their last login.
+  // Addresses, and devices, an account has logged in from that it keeps
+  // (the newest of each), and for how long after their last login.
   int knownAddresses = 20;
   std::int64_t knownFor = 180 * 24 * 3600;
   // Validation codes asked from one address, and for one e-mail address,
@@ -107,11 +108,22 @@ class StoredCounts {
 // The key of a text in the counts: its digest, with a kind before it.
 std::string countKey(std::string_view kind, std::string_view text);
 
-// Addresses an account has logged in from (or reset its password from),
-// kept per account: only the owner adds to them.
-bool knownAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
-                  const AccountLimits& limits);
-void rememberAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
-                     const AccountLimits& limits);
+// What an account has logged in from (or reset its password from), kept per
+// account, the newest `knownAddresses` of each kind for `knownFor`: only the
+// owner adds to them. An address may be shared (a home router, a campus,
+// loopback); a device is the owner's alone: it holds a random token the
+// server gave it at such a login, kept here only as its digest.
+enum class OwnKind { Address, Device };
+bool knownToAccount(Store& store, OwnKind kind, std::int64_t accountId, std::string_view key, std::int64_t now,
+                    const AccountLimits& limits);
+void rememberForAccount(Store& store, OwnKind kind, std::int64_t accountId, std::string_view key, std::int64_t now,
+                        const AccountLimits& limits);
+inline bool knownAddress(Store& store, std::int64_t accountId, std::string_view address, std::int64_t now,
+                         const AccountLimits& limits) {
+  return knownToAccount(store, OwnKind::Address, accountId, address, now, limits);
+}
+
+// The cookie that carries a device's token.
+inline constexpr std::string_view kDeviceCookie = "HESHADEVICE";
 
 }  // namespace citysim

@@ -98,6 +98,12 @@ CREATE TABLE IF NOT EXISTS known_addresses (
   last       INTEGER NOT NULL,
   PRIMARY KEY (account_id, address)
 );
+CREATE TABLE IF NOT EXISTS known_devices (
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  digest     TEXT NOT NULL,
+  last       INTEGER NOT NULL,
+  PRIMARY KEY (account_id, digest)
+);
 CREATE TABLE IF NOT EXISTS adverts (
   id          TEXT PRIMARY KEY,
   title       TEXT NOT NULL,

@@ -76,15 +76,17 @@ TEST_F(UserCenterTest, RefusedLoginsStartNoSession) {
 
 // Guessing passwords for one account from one address gets slow: after five
 // misses its logins from there wait, each further miss twice as long, and the
-// wait is said in the refusal, until the account logs in from there: from
-// then on the right password is heard there whatever came before. The
-// server's clock counts, and other accounts go on as before.
+// wait is said in the refusal. Once the account logs in from there, the
+// device it logged in on is heard whatever came before, while another device
+// at that address still waits. The server's clock counts, and other
+// accounts go on as before.
 TEST_F(UserCenterTest, RepeatedWrongPasswordsSlowDownThatAccountsLogins) {
   const std::string wrong = "密码错误或账号不存在。";
   struct Step {
     const char* password;
-    std::int64_t advance;  // seconds on the server's clock before the try
-    const char* message;   // nullptr: logged in
+    std::int64_t advance;      // seconds on the server's clock before the try
+    const char* message;       // nullptr: logged in
+    bool ownersPhone = false;  // from the device that logged in, not another one
   } steps[] = {
       {"guess1", 0, wrong.c_str()},
       {"guess2", 0, wrong.c_str()},
@@ -103,15 +105,19 @@ TEST_F(UserCenterTest, RepeatedWrongPasswordsSlowDownThatAccountsLogins) {
       {"guess10", 0, wrong.c_str()},
       {"guess11", 0, wrong.c_str()},
       {"guess12", 0, wrong.c_str()},
-      {"guess13", 0, wrong.c_str()},
-      {kCitizenPassword, 0, nullptr},  // heard there, lock or not
+      // An address of the owner's may be shared: another device there waits.
+      {"guess13", 0, "密码错误次数过多，请1分钟后再试"},
+      {kCitizenPassword, 0, nullptr, true},  // the owner's phone is heard, lock or not
   };
   int step = 0;
+  Client phone = clientFrom("127.0.0.5");
   for (const auto& s : steps) {
     SCOPED_TRACE(++step);
     clock().advance(static_cast<double>(s.advance));
-    Client app = clientFrom("127.0.0.5");
+    Client another = clientFrom("127.0.0.5");
+    Client& app = s.ownersPhone ? phone : another;
     Record reply = app.login(kCitizen, s.password);
+    if (succeeded(reply)) phone = app;
     EXPECT_EQ(succeeded(reply), s.message == nullptr) << reply;
     if (s.message) {
       EXPECT_EQ(reply["message"], s.message);
@@ -363,6 +369,54 @@ TEST_F(UserCenterTest, NoStrangerShutsTheOwnerOut) {
   EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025"))) << "from the new phone";
   for (int i = 0; i < 10; ++i) clientFrom("127.0.5." + std::to_string(1 + i / 2)).login(kCitizen, "guess");
   EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025"))) << "the new phone is the owner's now";
+}
+
+// An address may be shared (a home router, a campus, loopback): a stranger
+// there is no owner. Guessing from the owner's address meets a ceiling of its
+// own; the owner's phone, known by the token its login was given, logs in and
+// resets its password whatever the stranger beside it and strangers
+// elsewhere have done.
+TEST_F(UserCenterTest, AStrangerAtTheOwnersAddressMeetsItsBoundAndTheOwnersPhoneGoesOn) {
+  AccountLimits limits;
+  limits.nameMisses = 10;
+  limits.codeMissesPerAddress = 3;
+  restartWith(limits);
+  const std::string home = "127.0.0.9", mail = "citizen@hesha-city.cn";
+  Client phone = clientFrom(home);
+  ASSERT_TRUE(succeeded(phone.login(kCitizen, kCitizenPassword)));
+  ASSERT_FALSE(phone.device().empty()) << "the login gave the phone a token";
+  const std::string token = phone.device().substr(phone.device().find('=') + 1);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM known_devices WHERE digest = '" + token + "'"), 0) << "kept as a digest";
+
+  int heard = 0;
+  for (int i = 0; i < 200; ++i) {  // a day of guesses from the owner's address
+    clock().advance(432);
+    heard += clientFrom(home).login(kCitizen, "guess")["message"] == kWrongLogin;
+  }
+  EXPECT_LE(heard, limits.nameMisses + 1) << "about the ceiling, not one a guess";
+  EXPECT_FALSE(succeeded(clientFrom(home).login(kCitizen, kCitizenPassword))) << "another device there waits too";
+  EXPECT_TRUE(succeeded(phone.login(kCitizen, kCitizenPassword))) << "the owner's phone";
+
+  for (int i = 0; i < 10; ++i) clientFrom("127.0.1." + std::to_string(1 + i / 2)).login(kCitizen, "guess");
+  phone.setSourceAddress("127.0.0.77");
+  EXPECT_TRUE(succeeded(phone.login(kCitizen, kCitizenPassword))) << "the phone away from home";
+
+  phone.setSourceAddress(home);
+  ASSERT_TRUE(succeeded(phone.call("Hesha_User_SendValidationCode", {{"email", mail}})));
+  const std::string code = codeIn(sim_->mailbox().to(mail).back());
+  const std::string wrong =
+      code == std::string(kCodeDigits, '7') ? std::string(kCodeDigits, '6') : std::string(kCodeDigits, '7');
+  auto reset = [&](Client& from, const std::string& typed) {
+    return from.call("Hesa_User_ResetUserPwd",
+                     {{"email", mail}, {"password", md5Hex("fresh_2025")}, {"validationCode", typed}})["message"];
+  };
+  for (int i = 0; i < 3; ++i) {
+    Client stranger = clientFrom(home);
+    EXPECT_EQ(reset(stranger, wrong), "验证码错误");
+  }
+  Client stranger = clientFrom(home);
+  EXPECT_EQ(reset(stranger, code), "验证码错误次数过多，请60分钟后再试") << "that address is not heard";
+  EXPECT_EQ(reset(phone, code), "密码修改成功，请使用新密码登录") << "the owner's phone is";
 }
 
 TEST_F(UserCenterTest, AUserKeepsOnlyTheNewestSessions) {

@@ -10,6 +10,7 @@
 
 #include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
+#include "server/account_support.h"
 #include "server/citysim.h"
 #include "tests/support/test_env.h"
 
@@ -17,7 +18,8 @@ namespace citysim::test {
 
 using platform::base::Record;
 
-// One app: remembers the session cookie that replies set or clear.
+// One app: remembers the session cookie that replies set or clear, and the
+// token its device was given at a login.
 class Client {
  public:
   Client(CitySim& sim, int port) : sim_(&sim), port_(port) {}
@@ -39,23 +41,29 @@ class Client {
     httplib::Client http("127.0.0.1", port_);
     if (!from_.empty()) http.set_interface(from_);
     httplib::Headers headers;
-    if (!cookie_.empty()) headers.emplace("Cookie", cookie_);
+    std::string sent = cookie_;
+    if (!device_.empty()) sent += (sent.empty() ? "" : "; ") + device_;
+    if (!sent.empty()) headers.emplace("Cookie", sent);
     auto result = http.Post(path.c_str(), headers, params);
     if (!result) {
       ADD_FAILURE() << "no reply: " << httplib::to_string(result.error());
       return Record::object();
     }
     status_ = result->status;
-    std::string set = result->get_header_value("Set-Cookie");
-    if (!set.empty()) {
+    auto [first, last] = result->headers.equal_range("Set-Cookie");
+    for (auto it = first; it != last; ++it) {
+      const std::string& set = it->second;
       std::string pair = set.substr(0, set.find(';'));
-      cookie_ = set.find("Max-Age=0") != std::string::npos ? std::string() : pair;
+      std::string& kept = pair.starts_with(kDeviceCookie) ? device_ : cookie_;
+      kept = set.find("Max-Age=0") != std::string::npos ? std::string() : pair;
     }
     lastBody_ = result->body;
     return Record::parse(result->body, nullptr, false);
   }
 
   bool loggedIn() const { return !cookie_.empty(); }
+  // The token the server gave this app's device at a login ("name=value").
+  const std::string& device() const { return device_; }
   const std::string& cookie() const { return cookie_; }
   void setCookie(std::string cookie) { cookie_ = std::move(cookie); }
   // Connects from this loopback address ("127.0.0.2"): another device.
@@ -78,6 +86,7 @@ class Client {
   CitySim* sim_;
   int port_;
   std::string cookie_;
+  std::string device_;
   std::string from_;
   std::string lastBody_;
   int status_ = 0;
