@@ -202,7 +202,8 @@ void guesses(bool flood) {
     });
     // A second later, the flood: every other name is newer than the guesses.
     if (flood) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    if (flood) parallel(11'000, 8, [&](int i) { s.login(address(7, (others++) % 2000), "o" + std::to_string(others.load()), "x"); });
+    if (flood)
+      parallel(11'000, 8, [&](int i) { s.login(address(7, i % 2000), "o" + std::to_string(others++), "x"); });
   }
   const double seconds = secondsSince(start);
   std::printf("guesses: %s: %d of %d wrong passwords for hesha heard in %.1f s (%.0f an hour at that pace)\n",

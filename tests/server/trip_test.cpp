@@ -308,8 +308,9 @@ TEST_F(TripServerTest, TheCommutesWalksOfferABicycleOnlyWhereItSavesTime) {
                                                              {"endPointLng", text(walk["destination"]["longitude"])},
                                                              {"endPointLat", text(walk["destination"]["latitude"])}});
     EXPECT_EQ(reply["id"], id);
-    if (id == "0")
+    if (id == "0") {
       EXPECT_TRUE(reply["startBicycle"].empty()) << "the first walk, " << walk["distance"] << " m: " << reply;
+    }
     if (reply["startBicycle"].empty()) continue;
     const double walked = geo::metres(at(reply["startPoint"]), at(reply["startBicycle"])) +
                           geo::metres(at(reply["endBicycle"]), at(reply["endPoint"]));
@@ -356,7 +357,10 @@ TEST_F(TripServerTest, PlansRideOnlyWhatTheBusServiceRunsThen) {
     return at->second;
   };
   auto place = [&](const char* name) {
-    Record poi = service.pois({.keywords = name, .city = "禾沙市"})["pois"][0];
+    geo::PoiQuery query;
+    query.keywords = name;
+    query.city = "禾沙市";
+    Record poi = service.pois(query)["pois"][0];
     return geo::LonLat{poi["location"]["longitude"], poi["location"]["latitude"]};
   };
   const std::pair<geo::LonLat, geo::LonLat> pairs[] = {

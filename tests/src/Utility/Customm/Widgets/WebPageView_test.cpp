@@ -145,14 +145,20 @@ class WebPageViewTest : public hesha::test::UiTest {
     web->setDelegate(events);
   }
   // Loads and runs the loop until the load has ended.
-  void load(const std::string& address) {
+  void load(const std::string& address, double seconds = 10) {
     size_t before = events->log.size();
     web->loadRequest(address);
-    ASSERT_TRUE(waitFor([&] {
-      auto tail = events->log.substr(before);
-      return tail.find('F') != std::string::npos || tail.find('E') != std::string::npos;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] {
+          auto tail = events->log.substr(before);
+          return tail.find('F') != std::string::npos || tail.find('E') != std::string::npos;
+        },
+        seconds));
   }
+  // A page that brings its whole budget (32 MiB through the network library,
+  // and their decodes) takes seconds under a sanitizer, and some times that
+  // on a busy machine: its loads are given as long as a hang may take.
+  static constexpr double kBudgetsWorth = 120;
   void drain() { platform::base::RunLoop::main().runUntilIdle(); }
   // The colour the user sees at a point of the web view.
   Color seen(double x, double y) {
@@ -361,7 +367,7 @@ TEST_F(WebPageViewTest, APagesPicturesShareOneBudget) {
   for (size_t i = 0; i < WebPageView::kMaxImages; ++i) server.on("/p/" + std::to_string(i) + ".png", picture);
   const size_t asked = server.requestCount();
   events->log.clear();
-  load(server.baseUrl() + "pictures.html");
+  load(server.baseUrl() + "pictures.html", kBudgetsWorth);
   EXPECT_EQ(events->log, "SF");
   const size_t fetched = server.requestCount() - asked - 1;
   EXPECT_LE(fetched, WebPageView::kPageBudget / (512 * 512 * 4) + mostOnTheirWay) << "the page's own request aside";
@@ -391,7 +397,7 @@ TEST_F(WebPageViewTest, EndlessStyleSheetsStayWithinThePagesBudget) {
   endless.hold = false;
   for (size_t i = 0; i < WebPageView::kMaxStyleSheets; ++i) server.on("/s/" + std::to_string(i) + ".css", endless);
   server.releaseAll();
-  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }, kBudgetsWorth));
   EXPECT_EQ(events->log, "SF");
   EXPECT_EQ(server.requestCount(), 1 + mostOnTheirWay);
   EXPECT_GT(darkPixels(Rect{0, 0, 320, 40}), 50);
@@ -494,7 +500,9 @@ TEST_F(WebPageViewTest, ALeftPagesDecodesStopAndHoldUpNoMapWork) {
     drain();
     EXPECT_EQ(gate->startedCount(), 1);
     // The next case counts its requests from here.
-    if (web) ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+    if (web) {
+      ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+    }
   }
 }
 
