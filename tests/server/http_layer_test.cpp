@@ -213,6 +213,7 @@ class HttpLayerTest : public hesha::test::MainLoopTest {
     router.onPath("/test/wait", [this](const Request&) {
       std::unique_lock lock(meeting_);
       waiting_ = true;
+      ++inHandler_;
       met_.notify_all();
       bool released = met_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
       return Reply::json({{"released", released}});
@@ -240,6 +241,7 @@ class HttpLayerTest : public hesha::test::MainLoopTest {
   std::mutex meeting_;
   std::condition_variable met_;
   bool waiting_ = false, released_ = false;
+  int inHandler_ = 0;  // requests that have reached /test/wait
 };
 
 TEST_F(HttpLayerTest, RequestsAreAnsweredSideBySideWithOrWithoutAFaultPlan) {
@@ -573,11 +575,12 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
       busy.push_back(std::make_unique<RawPeer>(small->port(), 0, "127.0.3.1"));
       busy.back()->send("GET /test/wait HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     }
+    // Both are answering: a connection accepted but not yet read is idle,
+    // and its place would be the newcomer's.
     {
       std::unique_lock lock(meeting_);
-      ASSERT_TRUE(met_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_; }));
+      ASSERT_TRUE(met_.wait_for(lock, std::chrono::seconds(10), [this] { return inHandler_ == 2; }));
     }
-    while (small->load().connections < 2) std::this_thread::yield();
     RawPeer past(small->port(), 0, "127.0.3.2");
     past.send(ask);
     const std::string refusal = past.readToEnd();
