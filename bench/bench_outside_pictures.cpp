@@ -19,7 +19,6 @@
 //                     the time until nothing of it runs any more.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +37,7 @@
 #include "platform/net/http_client.h"
 #include "src/Utility/Customm/Widgets/WebPageView.h"
 #include "tests/platform/render/gif_fixture.h"
+#include "tests/platform/render/hostile_pictures.h"
 
 namespace {
 
@@ -48,71 +48,14 @@ constexpr int kCopies = 4;
 
 // ---- the pictures ----
 
-void putBig32(std::string& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xff);
-}
-void pngChunk(std::string& out, const char* type, const std::string& data) {
-  putBig32(out, uint32_t(data.size()));
-  std::string body = std::string(type, 4) + data;
-  out += body;
-  putBig32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
-// A grey PNG of one bit a pixel, all black: its rows of zeros deflate to almost nothing.
-std::string hugePng(uint32_t side) {
-  std::string out = "\x89PNG\r\n\x1a\n";
-  std::string header;
-  putBig32(header, side);
-  putBig32(header, side);
-  header += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, no filter, no interlace
-  pngChunk(out, "IHDR", header);
-  const std::string row((side + 7) / 8 + 1, '\0');
-  z_stream z{};
-  deflateInit(&z, 9);
-  std::string compressed;
-  char buffer[1 << 16];
-  for (uint32_t y = 0; y < side; ++y) {
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-    z.avail_in = uInt(row.size());
-    const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer);
-      z.avail_out = sizeof buffer;
-      deflate(&z, flush);
-      compressed.append(buffer, sizeof buffer - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  pngChunk(out, "IDAT", compressed);
-  pngChunk(out, "IEND", "");
-  return out;
-}
-
-std::string bigSvg() {
-  return "<svg xmlns='http://www.w3.org/2000/svg' width='8000' height='8000'>"
-         "<rect width='8000' height='8000' fill='#3060c0'/></svg>";
-}
-
-std::string blurredSvg() {
-  std::string svg =
-      "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'>"
-      "<defs><filter id='b' x='-50%' y='-50%' width='200%' height='200%'>"
-      "<feGaussianBlur stdDeviation='60'/></filter></defs>";
-  for (int i = 0; i < 60; ++i)
-    svg += "<rect x='" + std::to_string(i * 13 % 900) + "' y='" + std::to_string(i * 29 % 900) +
-           "' width='400' height='400' fill='#" + (i % 2 ? std::string("c03020") : std::string("2040c0")) +
-           "' filter='url(#b)'/>";
-  return svg + "</svg>";
-}
-
 struct Picture {
   std::string bytes, type, extension;
 };
 Picture pictureFor(int which) {
   switch (which) {
-    case 0: return {hugePng(20000), "image/png", "png"};
-    case 1: return {bigSvg(), "image/svg+xml", "svg"};
-    case 2: return {blurredSvg(), "image/svg+xml", "svg"};
+    case 0: return {hesha::test::hugePng(), "image/png", "png"};
+    case 1: return {hesha::test::largeSvg(), "image/svg+xml", "svg"};
+    case 2: return {hesha::test::blurredSvg(), "image/svg+xml", "svg"};
     default: return {hesha::test::animatedGif(60000), "image/gif", "gif"};
   }
 }
