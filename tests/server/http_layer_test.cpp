@@ -617,7 +617,7 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
 // goes on serving within its bound, and every place comes back once the
 // connections are gone.
 TEST_F(HttpLayerTest, ConnectionsChurningAtTheBoundFromManyAddressesLeaveTheServerServing) {
-  constexpr std::size_t kBound = 128;
+  constexpr std::size_t kBound = 512;
   // Three clients hold up to three connections each; one idle connection
   // from each of as many other addresses holds the rest of the bound.
   constexpr int kChurners = 3, kWindow = 3, kEach = 600, kPerAddress = 100;
@@ -626,7 +626,8 @@ TEST_F(HttpLayerTest, ConnectionsChurningAtTheBoundFromManyAddressesLeaveTheServ
   ASSERT_TRUE(http);
   std::vector<std::unique_ptr<RawPeer>> held;
   for (std::size_t i = 0; i < kBound - kChurners * kWindow; ++i) {
-    held.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.4." + std::to_string(i + 1)));
+    held.push_back(std::make_unique<RawPeer>(
+        http->port(), 0, "127.0." + std::to_string(4 + i / 250) + "." + std::to_string(i % 250 + 1)));
     ASSERT_TRUE(held.back()->connected());
   }
   // Each opens a connection from its address of the moment (a new one every
@@ -652,7 +653,7 @@ TEST_F(HttpLayerTest, ConnectionsChurningAtTheBoundFromManyAddressesLeaveTheServ
   for (auto& t : churners) t.join();
   EXPECT_EQ(connected, kChurners * kEach);
 
-  RawPeer after(http->port(), 0, "127.0.5.1");
+  RawPeer after(http->port(), 0, "127.0.20.1");
   after.send("GET /test/json?q=after HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::string reply = after.readToEnd();
   EXPECT_EQ(statusOf(reply), 200) << reply.substr(0, 200);
