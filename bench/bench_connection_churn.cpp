@@ -115,7 +115,11 @@ Child startServer() {
     ::close(stopPipe[1]);
     raiseFileLimit();
     auto http = citysim::HttpServer::listen(
-        0, [](const citysim::RawRequest&) { return citysim::Reply::json(platform::base::Record::object({{"success", true}})); }, 10);
+        0,
+        [](const citysim::RawRequest&) {
+          return citysim::Reply::json(platform::base::Record::object({{"success", true}}));
+        },
+        10);
     const int port = http ? http->port() : 0;
     if (::write(portPipe[1], &port, sizeof port) != sizeof port) ::_exit(1);
     char byte;
