@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback.h"
 #include "server/http_server.h"
 #include "server/router.h"
 
@@ -51,40 +52,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRun = std::chrono::seconds(10);
 constexpr std::size_t kBatch = 100;
 
-// Connections are files: as many as the hard limit allows, in the server
-// (which takes its bound from the limit as it starts) and in the clients.
-void raiseFileLimit() {
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-  }
-}
+// 127.0.0.0/8 past 127.0.0.255: address n of the loopback network (host order).
+std::uint32_t loopback(std::uint32_t n) { return INADDR_LOOPBACK + 256 + n; }
 
-// 127.0.0.0/8 past 127.0.0.255: address n of the loopback network.
-in_addr_t loopback(std::uint32_t n) { return htonl(INADDR_LOOPBACK + 256 + n); }
-
-// A bare connection from `from` (network order); -1 when it cannot be made.
-int connectFrom(int port, in_addr_t from) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = from;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  timeval wait{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+// The strangers' and the filling connections: no wait on them lasts past five seconds.
+int connectFrom(int port, std::uint32_t from) { return hesha::bench::connectFrom(port, from, 5); }
 
 // The status of the one reply to `request` sent on fd; 0 without one.
 int ask(int fd, const std::string& request) {
@@ -113,7 +85,7 @@ Child startServer() {
   if (pid == 0) {
     ::close(portPipe[0]);
     ::close(stopPipe[1]);
-    raiseFileLimit();
+    hesha::bench::raiseFileLimit();
     auto http = citysim::HttpServer::listen(
         0,
         [](const citysim::RawRequest&) {
@@ -160,7 +132,7 @@ constexpr int kStrangers = 3;
 
 void BM_ClientBesideChurn(benchmark::State& state) {
   const auto style = static_cast<Churn>(state.range(0));
-  raiseFileLimit();
+  hesha::bench::raiseFileLimit();
   for (auto _ : state) {
     Child server = startServer();
     if (server.port == 0) {
