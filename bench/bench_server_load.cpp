@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback.h"
 #include "bench/proc_status.h"
 #include "platform/store/plist.h"
 #include "server/citysim.h"
@@ -50,16 +51,6 @@ struct Server {
   std::string package;  // 禾沙's offline package
 };
 
-// Connections are files: as many as the hard limit allows. The server takes
-// its bound from the limit as it starts, so this comes first.
-void raiseFileLimit() {
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-  }
-}
-
 Server& server() {
   static Server s = [] {
     Server out;
@@ -68,7 +59,8 @@ Server& server() {
       std::fprintf(stderr, "bench_server_load: cannot read LocalCfg.plist\n");
       std::exit(1);
     }
-    raiseFileLimit();
+    // The server takes its bound from the file limit as it starts.
+    hesha::bench::raiseFileLimit();
     out.sim = std::make_unique<citysim::CitySim>(*config);
     if (!out.sim->start(0)) {
       std::fprintf(stderr, "bench_server_load: the server does not start\n");
@@ -142,21 +134,8 @@ double residentMB() { return hesha::bench::residentKb() / 1024.0; }
 // Client n connects from one of 200 loopback addresses (127.0.0.2 and on), as
 // many clients do, each under the server's bound for one address.
 int connectTo(int port, const std::string& request, int n) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 2 + static_cast<std::uint32_t>(n % 200));
-  ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const int fd = hesha::bench::connectFrom(port, INADDR_LOOPBACK + 2 + static_cast<std::uint32_t>(n % 200));
+  if (fd >= 0 && !request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   return fd;
 }
 

@@ -202,6 +202,9 @@ Part applyRange(Reply& reply, std::string_view range, std::string_view ifRange) 
 
 namespace {
 class Connection;
+// How the server counts a connection: served, refused (answered 503), or
+// not at all (not yet seated, or its place handed to another).
+enum class Seat { None, Served, Refused };
 }  // namespace
 
 struct HttpServer::Impl {
@@ -221,23 +224,39 @@ struct HttpServer::Impl {
   // Counted by the connections themselves, which may outlive io's threads:
   // declared before io, so that they are still there when io's destruction
   // lets the last connections go.
-  std::atomic<std::size_t> open{0}, refusing{0}, held{0}, mostHeld{0};
+  std::atomic<std::size_t> open{0}, refusing{0}, idle{0}, held{0}, mostHeld{0};
   std::mutex closing;
   std::condition_variable closed;  // a connection has gone
   std::size_t mostSinceTrim = 0;   // connections at once since the memory was last handed back; under closing
   // Connections served, by the address they come from, and those of them
   // awaiting a request (oldest first), whose place a newcomer may take;
-  // under closing.
+  // under closing. An entry is taken out only under closing: by its
+  // connection (a request came, or it is destroyed) or by placeFor, which
+  // takes only a connection it holds alive and tells it so; the entry of a
+  // connection being destroyed stays for its destructor.
   struct Address {
     std::size_t count = 0;
     std::list<std::weak_ptr<Connection>> idle;
   };
+  using IdleEntry = std::list<std::weak_ptr<Connection>>::iterator;
   std::unordered_map<std::string, Address> byAddress;
+
+  // Seats a connection just accepted, or a newcomer whose promised place was
+  // kept by a request that came on it: served while there is room; at the
+  // bound in the place of an idle connection (placeFor), once that one has
+  // closed (handOver); otherwise answered 503 while fewer than kMostRefusing
+  // are; otherwise its socket closes unanswered.
+  void admit(std::shared_ptr<Connection> newcomer);
   // At the bound: the oldest idle connection of the address holding the
   // most (of those with one idle), when that is the newcomer's own address
-  // or holds more than it; taken out of its idle list. Nothing: the
-  // newcomer is refused.
-  std::weak_ptr<Connection> placeFor(const std::string& peer);
+  // or holds more than it; taken out of its idle list and held, so that it
+  // lives until it has given way. Nothing: no place. Under closing.
+  std::shared_ptr<Connection> placeFor(const std::string& peer);
+  // `from`, taken for `heir`, has closed: the heir is served in its place.
+  void handOver(Connection& from, std::shared_ptr<Connection> heir);
+  // Count a connection in and out; under closing.
+  void seatIn(Connection& connection, Seat seat);
+  void seatOut(Connection& connection);
   // Handlers of io and jobs of workers hold this object by reference: it is
   // destroyed only after both have stopped. The members go in reverse order,
   // so the connections that unrun jobs and handlers still hold close their
@@ -253,24 +272,25 @@ namespace {
 // One connection: requests read one after the other on its strand, each
 // answered before the next is read. A connection past the server's bound
 // (refused) reads nothing: it is answered 503 and closed.
+//
+// Its life and the idle list: while it awaits a request it has an entry in
+// its address's idle list (idleAt_, under the server's lock). A newcomer at
+// the bound takes it out of the list under that lock, holding the
+// connection alive, and hands it the newcomer (giveWay); on its strand the
+// connection then either closes and hands its place over, or, when a
+// request has come whole, answers it and sends the newcomer to be seated
+// anew. The destructor takes out an entry still there, under the same lock.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  // The server has counted it already (open or refusing); it counts itself out when it goes.
-  Connection(tcp::socket socket, std::string peer, HttpServer::Impl& server, bool refused)
-      : stream_(std::move(socket)), server_(server), refused_(refused), peer_(std::move(peer)) {}
+  // Not counted until the server seats it (admit); it counts itself out when it goes.
+  Connection(tcp::socket socket, std::string peer, HttpServer::Impl& server)
+      : stream_(std::move(socket)), server_(server), peer_(std::move(peer)) {}
   ~Connection() {
     server_.held -= held_;
     bool trim = false;
     {
       std::lock_guard lock(server_.closing);
-      --(refused_ ? server_.refusing : server_.open);
-      if (!refused_) {
-        auto from = server_.byAddress.find(peer_);
-        if (from != server_.byAddress.end()) {
-          if (idleAt_) from->second.idle.erase(*idleAt_);
-          if (--from->second.count == 0) server_.byAddress.erase(from);
-        }
-      }
+      server_.seatOut(*this);
       if (server_.open == 0 && server_.refusing == 0 && server_.mostSinceTrim >= kTrimAfter) {
         server_.mostSinceTrim = 0;
         trim = true;
@@ -280,12 +300,33 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (trim) ::malloc_trim(0);
   }
 
-  void start() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->refused_) return self->send(Reply::failure("服务器繁忙，请稍后再试", 503), false, {});
+  // Once seated: served, or refused.
+  void start(bool refused) {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), refused] {
+      if (refused) return self->send(Reply::failure("服务器繁忙，请稍后再试", 503), false, {});
       self->readRequest();
     });
   }
+
+  // A newcomer has been given this idle connection's place. Unless a request
+  // has come whole by the time this runs on the strand, the connection
+  // closes and the newcomer is served in its place (close). Bytes that have
+  // arrived are read first, and no more are waited for (Reads): a request
+  // whole by then is answered and the connection keeps its place, the
+  // newcomer seated anew (onRequest). A head begun is no request.
+  void giveWay(std::shared_ptr<Connection> heir) {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), heir = std::move(heir)]() mutable {
+      if (self->busy_) return self->server_.admit(std::move(heir));
+      self->heir_ = std::move(heir);
+      auto& socket = self->stream_.socket();
+      // Refusing or lingering, or closed already: nothing to answer.
+      if (!self->reading_ || !socket.is_open()) return self->close();
+      beast::error_code ec;
+      if (socket.available(ec) == 0 || ec) socket.cancel(ec);
+    });
+  }
+
+  const std::string& peer() const { return peer_; }
 
  private:
   // The whole request, head and body, must arrive within the server's
@@ -301,11 +342,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser_->header_limit(kMaxRequestHead);
     parser_->body_limit(kMaxRequestBody);
     stream_.expires_after(server_.requestTime);
-    http::async_read_header(stream_, buffer_, *parser_,
+    reading_ = true;
+    http::async_read_header(reads_, buffer_, *parser_,
                             beast::bind_front_handler(&Connection::onHead, shared_from_this()));
   }
 
   void onHead(beast::error_code ec, std::size_t) {
+    reading_ = false;
     account();
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       // The parser takes the request line out of the buffer once it is
@@ -332,7 +375,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Nothing the app sends has a body of unknown length.
     if (request.find(http::field::transfer_encoding) != request.end()) return refuse(411, "请求须注明内容长度");
     if (parser_->is_done()) return onRequest();
-    if (equalsIgnoringCase(view(request[http::field::expect]), "100-continue")) {
+    // Giving way, it reads only what has come: a client awaiting 100 has sent no body.
+    if (!heir_ && equalsIgnoringCase(view(request[http::field::expect]), "100-continue")) {
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       return asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -344,7 +388,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void readBody() {
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    reading_ = true;
+    http::async_read(reads_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->reading_ = false;
       if (ec == http::error::body_limit) return self->refuse(413, "请求内容过长");
       if (ec) return self->close();
       self->onRequest();
@@ -352,6 +398,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void onRequest() {
+    // It came whole as a newcomer was given this place: it is answered, and
+    // the newcomer looks for another.
+    if (heir_) server_.admit(std::move(heir_));
     idle(false);
     auto request = parser_->release();
     parser_.reset();
@@ -397,8 +446,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     send(std::move(reply), keepAlive, part);
   }
 
-  // An HTTP-level refusal; the connection closes after it.
+  // An HTTP-level refusal; the connection closes after it (at once when
+  // giving way, so that the newcomer does not wait on the refusal).
   void refuse(int status, std::string_view message) {
+    if (heir_) return close();
     parser_.reset();
     headOnly_ = false;
     send(Reply::failure(message, status), false, {});
@@ -533,31 +584,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::error_code ignored;
     timer_.cancel();
     stream_.socket().close(ignored);
+    // Its file is closed: the place it gives up is the newcomer's now.
+    if (heir_) server_.handOver(*this, std::move(heir_));
   }
 
- public:
-  // A newcomer has taken this connection's place: it closes unless a request
-  // has come meanwhile.
-  void giveWay() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      if (!self->busy_) self->close();
-    });
-  }
-  void forgetIdle() { idleAt_.reset(); }
-
- private:
   // Whether the connection awaits a request (its place may be taken) or is
   // answering one (it is not).
   void idle(bool awaiting) {
     busy_ = !awaiting;
     std::lock_guard lock(server_.closing);
+    // One that has handed its place over is no one's to take.
+    if (seat_ != Seat::Served) return;
     auto from = server_.byAddress.find(peer_);
     if (from == server_.byAddress.end()) return;
     if (awaiting && !idleAt_) {
       idleAt_ = from->second.idle.insert(from->second.idle.end(), weak_from_this());
+      ++server_.idle;
     } else if (!awaiting && idleAt_) {
       from->second.idle.erase(*idleAt_);
       idleAt_.reset();
+      --server_.idle;
     }
   }
 
@@ -574,10 +620,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
     held_ = now;
   }
 
+  // What the request's reads go through. While the connection gives way a
+  // read takes only bytes that have arrived already; with none it ends at
+  // once (operation_aborted), whatever step of the request's read asks.
+  struct Reads {
+    Connection& connection;
+    using executor_type = beast::tcp_stream::executor_type;
+    executor_type get_executor() { return connection.stream_.get_executor(); }
+    template <class Buffers, class Handler>
+    void async_read_some(const Buffers& buffers, Handler&& handler) {
+      beast::error_code ec;
+      if (connection.heir_ && (connection.stream_.socket().available(ec) == 0 || ec)) {
+        asio::post(beast::bind_handler(std::forward<Handler>(handler), asio::error::operation_aborted, std::size_t{0}));
+        return;
+      }
+      connection.stream_.async_read_some(buffers, std::forward<Handler>(handler));
+    }
+  };
+
+  friend struct HttpServer::Impl;
   beast::tcp_stream stream_;
+  Reads reads_{*this};
   HttpServer::Impl& server_;
-  const bool refused_;
-  std::string peer_;
+  const std::string peer_;
   beast::flat_buffer buffer_{kMaxRequestHead + kMaxRequestBody + 4096};
   std::optional<http::request_parser<http::string_body>> parser_;
   asio::steady_timer timer_{stream_.get_executor()};
@@ -595,8 +660,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unique_ptr<char[]> discard_;
   std::size_t drained_ = 0;
   std::size_t held_ = 0;
-  bool busy_ = false;  // on the strand
-  std::optional<std::list<std::weak_ptr<Connection>>::iterator> idleAt_;  // under server_.closing
+  // On the strand: answering a request; a read of a request outstanding;
+  // the newcomer this connection is giving way to.
+  bool busy_ = false;
+  bool reading_ = false;
+  std::shared_ptr<Connection> heir_;
+  // Under server_.closing.
+  Seat seat_ = Seat::None;
+  std::optional<HttpServer::Impl::IdleEntry> idleAt_;
 };
 
 }  // namespace
@@ -610,49 +681,94 @@ void HttpServer::Impl::accept() {
       beast::error_code unknown;
       const auto from = socket.remote_endpoint(unknown);
       std::string peer = unknown ? std::string() : from.address().to_string();
-      // Accepts come one at a time, so the bounds are never passed; a
-      // connection counts itself out when it goes.
-      bool served = false, answered = false;
-      std::weak_ptr<Connection> taken;
-      {
-        std::lock_guard lock(closing);
-        served = open < maxConnections;
-        if (!served) {
-          taken = placeFor(peer);
-          served = !taken.expired();
-        }
-        answered = served || refusing < kMostRefusing;
-        if (served) ++byAddress[peer].count;
-        if (answered) {
-          ++(served ? open : refusing);
-          mostSinceTrim = std::max(mostSinceTrim, open + refusing);
-        }
-      }
-      if (auto victim = taken.lock()) victim->giveWay();
-      if (answered) std::make_shared<Connection>(std::move(socket), std::move(peer), *this, !served)->start();
-      // Past both the socket closes here, unanswered.
+      admit(std::make_shared<Connection>(std::move(socket), std::move(peer), *this));
     }
     accept();
   });
 }
 
-std::weak_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer) {
-  auto own = byAddress.find(peer);
-  const std::size_t ownCount = own == byAddress.end() ? 0 : own->second.count;
-  Address* most = nullptr;
-  for (auto& [address, held] : byAddress)
-    if (!held.idle.empty() && (!most || held.count > most->count || (held.count == most->count && address == peer)))
-      most = &held;
-  if (!most || (most != (own == byAddress.end() ? nullptr : &own->second) && most->count <= ownCount)) return {};
-  while (!most->idle.empty()) {
-    auto oldest = most->idle.front().lock();
-    most->idle.pop_front();
-    if (oldest) {
-      oldest->forgetIdle();
-      return oldest;
+void HttpServer::Impl::admit(std::shared_ptr<Connection> newcomer) {
+  // Seats are counted under one lock, so the bounds are never passed: a
+  // newcomer given a place is counted only once that place is free.
+  std::shared_ptr<Connection> victim;
+  Seat seat = Seat::None;
+  {
+    std::lock_guard lock(closing);
+    if (open < maxConnections) {
+      seat = Seat::Served;
+    } else if (!(victim = placeFor(newcomer->peer())) && refusing < kMostRefusing) {
+      seat = Seat::Refused;
     }
+    if (seat != Seat::None) seatIn(*newcomer, seat);
   }
-  return {};
+  if (victim) return victim->giveWay(std::move(newcomer));
+  if (seat != Seat::None) newcomer->start(seat == Seat::Refused);
+  // Past both its socket closes here, unanswered.
+}
+
+std::shared_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer) {
+  auto own = byAddress.find(peer);
+  const Address* ownAddress = own == byAddress.end() ? nullptr : &own->second;
+  const std::size_t ownCount = ownAddress ? ownAddress->count : 0;
+  // A connection whose last holder has let go is being destroyed: it is no
+  // place, and its entry is its destructor's to take out.
+  auto hasIdle = [](const Address& address) {
+    return std::any_of(address.idle.begin(), address.idle.end(), [](const auto& c) { return !c.expired(); });
+  };
+  for (;;) {
+    Address* most = nullptr;
+    for (auto& [address, held] : byAddress)
+      if ((!most || held.count > most->count || (held.count == most->count && address == peer)) && hasIdle(held))
+        most = &held;
+    if (!most || (most != ownAddress && most->count <= ownCount)) return {};
+    for (auto entry = most->idle.begin(); entry != most->idle.end(); ++entry) {
+      if (auto oldest = entry->lock()) {
+        most->idle.erase(entry);
+        --idle;
+        oldest->idleAt_.reset();
+        return oldest;
+      }
+    }
+    // Its last went while being looked at: choose again.
+  }
+}
+
+void HttpServer::Impl::handOver(Connection& from, std::shared_ptr<Connection> heir) {
+  {
+    std::lock_guard lock(closing);
+    seatOut(from);
+    seatIn(*heir, Seat::Served);
+  }
+  heir->start(false);
+}
+
+void HttpServer::Impl::seatIn(Connection& connection, Seat seat) {
+  connection.seat_ = seat;
+  if (seat == Seat::Served) {
+    ++open;
+    ++byAddress[connection.peer_].count;
+  } else {
+    ++refusing;
+  }
+  mostSinceTrim = std::max(mostSinceTrim, open + refusing);
+}
+
+void HttpServer::Impl::seatOut(Connection& connection) {
+  if (connection.seat_ == Seat::Served) {
+    --open;
+    auto from = byAddress.find(connection.peer_);
+    if (from != byAddress.end()) {
+      if (connection.idleAt_) {
+        from->second.idle.erase(*connection.idleAt_);
+        connection.idleAt_.reset();
+        --idle;
+      }
+      if (--from->second.count == 0) byAddress.erase(from);
+    }
+  } else if (connection.seat_ == Seat::Refused) {
+    --refusing;
+  }
+  connection.seat_ = Seat::None;
 }
 
 std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds,
@@ -698,7 +814,9 @@ int HttpServer::port() const { return impl_->port; }
 
 std::size_t HttpServer::maxConnections() const { return impl_->maxConnections; }
 
-HttpServer::Load HttpServer::load() const { return {impl_->open, impl_->refusing, impl_->held, impl_->mostHeld}; }
+HttpServer::Load HttpServer::load() const {
+  return {impl_->open, impl_->refusing, impl_->idle, impl_->held, impl_->mostHeld};
+}
 
 bool HttpServer::waitUntilNoConnections(double seconds) const {
   std::unique_lock lock(impl_->closing);

@@ -17,11 +17,12 @@
 // process may not open that many files). At the bound a newcomer takes the
 // place of an idle connection (one awaiting a request) of the address that
 // holds the most connections, when that is its own address or holds more
-// than its own; that connection is closed. Otherwise, and
-// when every connection is answering a request, it is answered 503 and
-// closed. So one address holding connections open cannot keep the others
-// out, and on loopback, where every client has one address, the newest
-// clients are served.
+// than its own; that connection is closed, unless a whole request has
+// arrived on it by then: that request is answered, and the newcomer looks
+// for another place. Otherwise, and when every connection is answering a
+// request, it is answered 503 and closed. So one address holding
+// connections open cannot keep the others out, and on loopback, where every
+// client has one address, the newest clients are served.
 //
 // Threads: listen() and the destructor belong to the owner's thread; serve
 // runs on the worker threads, several at a time; load() on any thread.
@@ -57,6 +58,7 @@ class HttpServer {
   struct Load {
     std::size_t connections = 0;  // served
     std::size_t refusing = 0;     // past the bound, being answered 503
+    std::size_t idle = 0;         // served and awaiting a request: places a newcomer may take
     // Bytes in their buffers: requests being read, replies not yet written,
     // as of each connection's last step; and the most they held at once
     // since the server started.

@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -91,6 +92,11 @@ class RawPeer {
     }
   }
   bool closedByServer() const { return closed_; }
+  // Closing then resets the connection rather than ending it.
+  void resetOnClose() {
+    linger now{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
   // The head of a reply, and not a byte of its body.
   std::string readHead() {
     std::string head;
@@ -603,6 +609,117 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
   }
   EXPECT_EQ(askFrom("127.0.2.1"), 200);
   EXPECT_EQ(openAfter(held, 1), kBound - 1);
+}
+
+// Clients from ever new addresses connecting, asking once and hanging up
+// while the bound is full: each newcomer takes an idle place, often that of
+// a connection its client is hanging up at that very moment. The server
+// goes on serving within its bound, and every place comes back once the
+// connections are gone.
+TEST_F(HttpLayerTest, ConnectionsChurningAtTheBoundFromManyAddressesLeaveTheServerServing) {
+  constexpr std::size_t kBound = 512;
+  // Three clients hold up to three connections each; one idle connection
+  // from each of as many other addresses holds the rest of the bound.
+  constexpr int kChurners = 3, kWindow = 3, kEach = 600, kPerAddress = 100;
+  auto http = citysim::HttpServer::listen(
+      0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, kBound);
+  ASSERT_TRUE(http);
+  std::vector<std::unique_ptr<RawPeer>> held;
+  for (std::size_t i = 0; i < kBound - kChurners * kWindow; ++i) {
+    held.push_back(std::make_unique<RawPeer>(
+        http->port(), 0, "127.0." + std::to_string(4 + i / 250) + "." + std::to_string(i % 250 + 1)));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  // Each opens a connection from its address of the moment (a new one every
+  // hundred), asks on it, and hangs up its oldest, every other one with a
+  // reset; all of it within a minute even if the server stops answering.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::atomic<int> connected{0};
+  std::vector<std::thread> churners;
+  for (int c = 0; c < kChurners; ++c) {
+    churners.emplace_back([&, c] {
+      std::deque<std::unique_ptr<RawPeer>> window;
+      for (int i = 0; i < kEach && std::chrono::steady_clock::now() < until; ++i) {
+        if (window.size() == kWindow) window.pop_front();
+        window.push_back(std::make_unique<RawPeer>(
+            http->port(), 0, "127.0." + std::to_string(10 + c) + "." + std::to_string(i / kPerAddress + 1)));
+        connected += window.back()->connected();
+        window.back()->send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        window.back()->readReply();
+        if (i % 2) window.back()->resetOnClose();
+      }
+    });
+  }
+  for (auto& t : churners) t.join();
+  EXPECT_EQ(connected, kChurners * kEach);
+
+  RawPeer after(http->port(), 0, "127.0.20.1");
+  after.send("GET /test/json?q=after HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string reply = after.readToEnd();
+  EXPECT_EQ(statusOf(reply), 200) << reply.substr(0, 200);
+  EXPECT_LE(http->load().connections, kBound);
+  held.clear();
+  EXPECT_TRUE(http->waitUntilNoConnections(10));
+  EXPECT_EQ(http->load().idle, 0u);
+}
+
+// A request that has come whole on the idle connection whose place a
+// newcomer is given is answered all the same, and the connection keeps its
+// place: the newcomer takes another idle one, or with none is refused. A
+// head begun and not ended is no request: that connection gives way.
+TEST_F(HttpLayerTest, ARequestArrivingAsItsConnectionIsTakenIsAnswered) {
+  struct Case {
+    const char* what;
+    std::size_t bound;
+    std::string first;  // what the oldest idle connection sends just before the newcomer comes
+    int firstStatus;    // 0: closed unanswered
+    int newcomerStatus;
+  };
+  const Case cases[] = {
+      {"a request, another idle place", 2, "GET /test/wait HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, 200},
+      {"a request, no other place", 1, "GET /test/wait HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, 503},
+      {"a head begun", 1, "GET /test/wait HTTP/1.1\r\nHost: 127.0.0.1\r\n", 0, 200},
+  };
+  const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto http = citysim::HttpServer::listen(
+        0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, c.bound);
+    ASSERT_TRUE(http);
+    // The request and the newcomer come as near together as a client can
+    // send them, so that the server meets both at once in some of the rounds.
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(round);
+      {
+        std::lock_guard lock(meeting_);
+        released_ = false;
+      }
+      std::vector<std::unique_ptr<RawPeer>> idle;
+      for (std::size_t i = 0; i < c.bound; ++i) {
+        idle.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.6.1"));
+        // One after the other awaits its request, the first the oldest.
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             http->load().idle < i + 1 && std::chrono::steady_clock::now() < until;)
+          std::this_thread::yield();
+        ASSERT_EQ(http->load().idle, i + 1);
+      }
+      idle.front()->send(c.first);
+      {
+        RawPeer newcomer(http->port(), 0, "127.0.6.2");
+        newcomer.send(ask);
+        EXPECT_EQ(statusOf(newcomer.readToEnd()), c.newcomerStatus);
+      }
+      {
+        std::lock_guard lock(meeting_);
+        released_ = true;
+      }
+      met_.notify_all();
+      const std::string first = idle.front()->readReply();
+      EXPECT_EQ(statusOf(first), c.firstStatus) << first.substr(0, 200);
+      idle.clear();
+      ASSERT_TRUE(http->waitUntilNoConnections(10));
+    }
+  }
 }
 
 
