@@ -424,7 +424,9 @@ TEST_F(UserCenterTest, AStrangerAtTheOwnersAddressMeetsItsBoundAndTheOwnersPhone
 // One token names a device, whichever accounts log in on it: each keeps the
 // digest of it among its own devices, and each login sends it back. Only a
 // device bringing no token as the server makes them is given a new one.
+// No token reaches the log.
 TEST_F(UserCenterTest, OneTokenNamesADeviceAndOnlyAWellFormedOneIsKept) {
+  platform::base::setLogSink(captureLog);
   auto valueOf = [](const std::string& cookie) { return cookie.substr(cookie.find('=') + 1); };
   Client phone = client();
   ASSERT_TRUE(succeeded(phone.login(kCitizen, kCitizenPassword)));
@@ -450,6 +452,10 @@ TEST_F(UserCenterTest, OneTokenNamesADeviceAndOnlyAWellFormedOneIsKept) {
               0)
         << "a malformed token is not kept: " << sent.size() << " characters";
   }
+  platform::base::setLogSink(nullptr);
+  std::lock_guard guard(gLogMutex);
+  for (const std::string& secret : {token.substr(1, 62), capitals})
+    EXPECT_EQ(gLog.find(secret), std::string::npos) << "logged: " << secret;
 }
 
 TEST_F(UserCenterTest, AUserKeepsOnlyTheNewestSessions) {
