@@ -48,6 +48,18 @@ bool fitsLoginName(std::string_view name) {
   return name.size() <= kLongestLoginBytes && platform::text::characterCount(name) <= kLongestLoginName;
 }
 
+// The device token a request brings, when it is one as the server makes
+// them (64 lower-case hexadecimal digits); anything else in the cookie is no
+// token, and is neither looked up nor kept nor sent back. Never logged.
+std::optional<std::string> deviceToken(const Request& request) {
+  static constexpr size_t kTokenDigits = 64;
+  auto sent = request.cookies.find(std::string(kDeviceCookie));
+  if (sent == request.cookies.end() || sent->second.size() != kTokenDigits ||
+      !std::ranges::all_of(sent->second, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    return std::nullopt;
+  return sent->second;
+}
+
 // Wrong passwords slow the guesser down, not the owner. An address that the
 // account has logged in from (or reset its password from) is always heard:
 // the right password logs in there whatever strangers have done. Elsewhere
@@ -91,10 +103,9 @@ class LoginThrottle {
   }
   // Whether the request comes from a device the account has logged in on.
   bool knownDevice(const std::optional<Account>& account, const Request& request, std::int64_t now) {
-    auto token = request.cookies.find(std::string(kDeviceCookie));
-    if (!account || token == request.cookies.end()) return false;
-    return knownToAccount(store_, OwnKind::Device, account->id, platform::crypto::sha256Hex(token->second), now,
-                          limits_);
+    auto token = deviceToken(request);
+    if (!account || !token) return false;
+    return knownToAccount(store_, OwnKind::Device, account->id, platform::crypto::sha256Hex(*token), now, limits_);
   }
   // Seconds until that name may be tried again from that address, one of
   // the owner's (knownAddress) or not; 0: now.
@@ -116,20 +127,21 @@ class LoginThrottle {
     counts_.count(countKey("n", name), now, limits_.nameMisses, limits_.nameWindow);
     counts_.count(countKey("a", address), now, limits_.addressMisses, limits_.addressWindow);
   }
-  // The owner is in: the address and the device are the owner's. A device
-  // that brought no token of this account's is given one in the reply.
+  // The owner is in: the address and the device are the owner's. One token
+  // names a device whichever accounts log in on it, each keeping the digests
+  // of its own devices: a device keeps the token it brought, and one that
+  // brought none is given a new one. The reply sets it either way, so that
+  // it lives knownFor from this login.
   void succeeded(const Account& account, const Request& request, Reply& reply, std::int64_t now) {
     counts_.erase(pairKey(foldedName(account.loginName), request.peer));
     rememberForAccount(store_, OwnKind::Address, account.id, request.peer, now, limits_);
     std::string token;
-    if (auto sent = request.cookies.find(std::string(kDeviceCookie)); sent != request.cookies.end())
-      token = sent->second;
-    if (token.empty() ||
-        !knownToAccount(store_, OwnKind::Device, account.id, platform::crypto::sha256Hex(token), now, limits_)) {
+    if (auto sent = deviceToken(request))
+      token = std::move(*sent);
+    else
       token = newSessionId() + newSessionId();
-      reply.setCookies.push_back(std::string(kDeviceCookie) + "=" + token + "; Path=/; Max-Age=" +
-                                 std::to_string(limits_.knownFor) + "; HttpOnly");
-    }
+    reply.setCookies.push_back(std::string(kDeviceCookie) + "=" + token + "; Path=/; Max-Age=" +
+                               std::to_string(limits_.knownFor) + "; HttpOnly");
     rememberForAccount(store_, OwnKind::Device, account.id, platform::crypto::sha256Hex(token), now, limits_);
   }
   // The owner has proved the account's mailbox: the name's misses so far

@@ -834,15 +834,26 @@ void HttpClient::storeCookies(std::string fileName) {
     loadCookieFileText(impl_->share, *text);
 }
 
-void HttpClient::clearCookies() {
+void HttpClient::clearCookies(const std::vector<std::string>& keeping) {
   std::lock_guard lock(impl_->cookieFileMutex);
   CURL* e = curl_easy_init();
   curl_easy_setopt(e, CURLOPT_SHARE, impl_->share);
+  // libcurl forgets cookies only all at once: the kept ones are read out
+  // first, as cookie-file lines with every attribute, and put back.
+  std::vector<std::string> kept;
+  curl_slist* list = nullptr;
+  if (!keeping.empty() && curl_easy_getinfo(e, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+    for (curl_slist* l = list; l; l = l->next)
+      if (std::ranges::find(keeping, cookieField(l->data, 5)) != keeping.end()) kept.emplace_back(l->data);
+    curl_slist_free_all(list);
+  }
   curl_easy_setopt(e, CURLOPT_COOKIELIST, "ALL");
+  for (const auto& line : kept) curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
   curl_easy_cleanup(e);
   if (!impl_->cookieFileName.empty() &&
-      !store::writeFileAtomically(store::Sandbox::cookies() / impl_->cookieFileName, "", 0600))
-    base::logError("http: the cookie file could not be emptied");
+      !store::writeFileAtomically(store::Sandbox::cookies() / impl_->cookieFileName, cookieFileText(impl_->share),
+                                  0600))
+    base::logError("http: the cookie file could not be written");
 }
 
 std::vector<std::string> HttpClient::cookieNames() const {

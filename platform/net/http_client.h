@@ -139,9 +139,10 @@ class HttpClient {
   // before the completion of every reply that set a cookie, so a crash loses
   // none. The sandbox is looked up at each write.
   void storeCookies(std::string fileName);
-  // Forgets every cookie, in memory and in the cookie file if there is one
-  // (the file is left empty).
-  void clearCookies();
+  // Forgets every cookie but those named in `keeping` (exact names), in
+  // memory and in the cookie file if there is one: the file is left with the
+  // kept cookies alone, or empty.
+  void clearCookies(const std::vector<std::string>& keeping = {});
   // Names of the cookies this client holds (tests; values are never exposed).
   std::vector<std::string> cookieNames() const;
 

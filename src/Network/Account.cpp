@@ -288,7 +288,7 @@ void Account::cancelNetWork() {
 
 void Account::forgetLogin() {
   LocalCfg::deleteUserCode();
-  if (auto client = ApiClient::sharedClient()) client->clearCookies();
+  if (auto client = ApiClient::sharedClient()) client->clearCookies({kDeviceCookie});
 }
 
 void deliverAccountReply(const Response& response, const AccountCallback& callback) {

@@ -86,8 +86,14 @@ class Account {
   // calls back with (empty record, -999). The map and traffic clients go on.
   static void cancelNetWork();
   // Logs the user out on this device: the keychain's account record goes, and
-  // the user server's cookies, in memory and on disk.
+  // the user server's cookies, in memory and on disk, all but kDeviceCookie.
+  // That one names the phone, not a login: it opens nothing by itself, and
+  // with it the server knows the owner's phone when strangers have closed the
+  // name. So a logout or a lapsed login keeps it, and each account that logs
+  // in on the phone is given the same one.
   static void forgetLogin();
+  // The user server's cookie that names this device.
+  static constexpr const char* kDeviceCookie = "HESHADEVICE";
 
   // ---- reply conventions ----
 

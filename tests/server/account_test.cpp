@@ -1,5 +1,7 @@
 // Accounts on the stand-in server: login and logout with sessions,
 // registration, profile change and password recovery by a mailed code.
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <set>
 
@@ -417,6 +419,43 @@ TEST_F(UserCenterTest, AStrangerAtTheOwnersAddressMeetsItsBoundAndTheOwnersPhone
   Client stranger = clientFrom(home);
   EXPECT_EQ(reset(stranger, code), "验证码错误次数过多，请60分钟后再试") << "that address is not heard";
   EXPECT_EQ(reset(phone, code), "密码修改成功，请使用新密码登录") << "the owner's phone is";
+}
+
+// One token names a device, whichever accounts log in on it: each keeps the
+// digest of it among its own devices, and each login sends it back. Only a
+// device bringing no token as the server makes them is given a new one.
+// No token reaches the log.
+TEST_F(UserCenterTest, OneTokenNamesADeviceAndOnlyAWellFormedOneIsKept) {
+  platform::base::setLogSink(captureLog);
+  auto valueOf = [](const std::string& cookie) { return cookie.substr(cookie.find('=') + 1); };
+  Client phone = client();
+  ASSERT_TRUE(succeeded(phone.login(kCitizen, kCitizenPassword)));
+  const std::string token = valueOf(phone.device());
+  ASSERT_TRUE(succeeded(phone.login(kWalker, kWalkerPassword)));
+  EXPECT_EQ(valueOf(phone.device()), token) << "another account's login keeps the phone's token";
+  EXPECT_EQ(scalar("SELECT COUNT(DISTINCT account_id) FROM known_devices WHERE digest = '" +
+                   platform::crypto::sha256Hex(token) + "'"),
+            2);
+
+  std::string capitals = token;
+  std::ranges::transform(capitals, capitals.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+  for (const std::string& sent :
+       {std::string(), std::string("abc"), capitals, token + "0", token.substr(1) + "g", std::string(4000, 'a')}) {
+    Client other = client();
+    other.setCookie("HESHADEVICE=" + sent);
+    ASSERT_TRUE(succeeded(other.login(kCitizen, kCitizenPassword)));
+    const std::string given = valueOf(other.device());
+    EXPECT_NE(given, sent);
+    EXPECT_EQ(given.size(), 64u);
+    EXPECT_EQ(given.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM known_devices WHERE digest = '" + platform::crypto::sha256Hex(sent) + "'"),
+              0)
+        << "a malformed token is not kept: " << sent.size() << " characters";
+  }
+  platform::base::setLogSink(nullptr);
+  std::lock_guard guard(gLogMutex);
+  for (const std::string& secret : {token.substr(1, 62), capitals})
+    EXPECT_EQ(gLog.find(secret), std::string::npos) << "logged: " << secret;
 }
 
 TEST_F(UserCenterTest, AUserKeepsOnlyTheNewestSessions) {

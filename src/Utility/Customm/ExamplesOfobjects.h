@@ -41,8 +41,9 @@ class ExamplesOfobjects {
   // A new login page on the main navigation controller; the screen plays no part.
   static void LoginPageMehtod(const ScreenRef& screen);
   // Ends the login on this device: the stored account and the session's
-  // cookies go, the unread badges empty, and kNoticeLoginOut tells the
-  // screens that follow the login. A logout and a lapsed login both end here.
+  // cookies go (the device's token stays, Account::forgetLogin), the unread
+  // badges empty, and kNoticeLoginOut tells the screens that follow the
+  // login. A logout and a lapsed login both end here.
   static void forgetLoginOnThisDevice();
   // A reply said the login has lapsed: the app logs out here as the server
   // has (once, however many replies say so; only the user name stays, for the

@@ -296,14 +296,16 @@ TEST_F(HttpClientTest, CookiesReturnToTheSameClientOnly) {
 
 // The cookie store on disk: what a login sets survives a restart (new client,
 // same sandbox), session cookies included; it is on disk before the reply is
-// seen; a dropped cookie and a cleared store leave the file; it is the app's only.
+// seen; a dropped cookie and a cleared store leave the file, a kept one stays
+// with its attributes; it is the app's only.
 TEST_F(HttpClientTest, StoredCookiesSurviveARestartAndClearingEmptiesTheFile) {
   hesha::test::TempDir sandbox;
   platform::store::Sandbox::setRoot(sandbox.path());
   const auto file = platform::store::Sandbox::cookies() / "user.cookies";
   auto fileText = [&] { return platform::store::readWholeFile(file).value_or("<missing>"); };
   auto login = FakeReply::json(R"({"success":1})");
-  login.setCookies = {"SESSION=s3cr3t; Path=/; HttpOnly", "lang=zh; Path=/; Max-Age=3600", "tmp=1; Path=/"};
+  login.setCookies = {"SESSION=s3cr3t; Path=/; HttpOnly", "lang=zh; Path=/; Max-Age=3600", "tmp=1; Path=/",
+                      "DEVICE=d3v1c3; Path=/; Max-Age=3600; HttpOnly"};
   server.on("/login", login);
   auto drop = FakeReply::json("{}");
   drop.setCookies = {"tmp=; Path=/; Max-Age=0"};
@@ -333,9 +335,26 @@ TEST_F(HttpClientTest, StoredCookiesSurviveARestartAndClearingEmptiesTheFile) {
   client = std::make_shared<HttpClient>(server.baseUrl());
   client->storeCookies("user.cookies");
   auto names = client->cookieNames();
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"SESSION", "lang"}));
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"SESSION", "lang", "DEVICE"}));
   ASSERT_TRUE(postAndWait("me").ok());
-  EXPECT_EQ(server.lastRequest().cookies, (std::map<std::string, std::string>{{"SESSION", "s3cr3t"}, {"lang", "zh"}}));
+  EXPECT_EQ(server.lastRequest().cookies,
+            (std::map<std::string, std::string>{{"SESSION", "s3cr3t"}, {"lang", "zh"}, {"DEVICE", "d3v1c3"}}));
+
+  // Clearing all but one: only it stays, in memory and on disk, HttpOnly and expiry as they were.
+  const std::string deviceLine = [&] {
+    const std::string text = fileText();
+    const auto at = text.rfind('\n', text.find("d3v1c3"));
+    return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  }();
+  ASSERT_TRUE(deviceLine.starts_with("#HttpOnly_")) << deviceLine;
+  client->clearCookies({"DEVICE"});
+  EXPECT_EQ(client->cookieNames(), std::vector<std::string>{"DEVICE"});
+  EXPECT_EQ(fileText(), "# Netscape HTTP Cookie File\n" + deviceLine + "\n");
+  ASSERT_TRUE(postAndWait("me").ok());
+  EXPECT_EQ(server.lastRequest().cookies, (std::map<std::string, std::string>{{"DEVICE", "d3v1c3"}}));
+  client = std::make_shared<HttpClient>(server.baseUrl());
+  client->storeCookies("user.cookies");
+  EXPECT_EQ(client->cookieNames(), std::vector<std::string>{"DEVICE"}) << "after a restart too";
 
   client->clearCookies();
   EXPECT_EQ(fileText(), "");

@@ -313,7 +313,8 @@ TEST_F(LoginPageTest, SampleAccountLogsInAtTheCityServerAndKeepsItsSession) {
 
 // A restart: new client objects (the configuration spelled anew gives the user
 // server a client of its own) on the same sandbox. The session comes back from
-// the cookie store, a file only the app may read; logging out empties it.
+// the cookie store, a file only the app may read; logging out takes the
+// session from it and leaves the device's token, still the app's alone.
 TEST_F(LoginPageTest, TheSessionOutlivesARestartUntilLogout) {
   push();
   logInWith("hesha", "hesha2024");
@@ -337,8 +338,12 @@ TEST_F(LoginPageTest, TheSessionOutlivesARestartUntilLogout) {
   EXPECT_EQ(keyValue("total_score"), "128") << "the server knows the session after the restart";
 
   Account::forgetLogin();
-  EXPECT_EQ(platform::store::readWholeFile(cookieFile), "");
-  EXPECT_TRUE(ApiClient::sharedClient()->cookieNames().empty());
+  EXPECT_EQ(ApiClient::sharedClient()->cookieNames(), std::vector<std::string>{Account::kDeviceCookie});
+  const std::string stored = platform::store::readWholeFile(cookieFile).value_or("");
+  EXPECT_EQ(stored.find("HESHASESSION"), std::string::npos);
+  EXPECT_NE(stored.find(Account::kDeviceCookie), std::string::npos);
+  ASSERT_EQ(::stat(cookieFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(LoginPageTest, SocialButtonsLogInWithTheNetworksSignedToken) {

@@ -20,7 +20,10 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
+#include "server/store.h"
+#include "src/Network/Account.h"
 #include "src/Network/ApiClient.h"
+#include "src/Network/LocalCfg.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/app/DragBackNavigationController.h"
@@ -30,6 +33,7 @@
 #include "src/bus/BusFrame.h"
 #include "src/bus/BusScreens.h"
 #include "src/nearby/NearbyScreens.h"
+#include "tests/server/user_center_fixture.h"
 #include "tests/src/app/home_frame_fixture.h"
 #include "tests/support/fake_http_server.h"
 
@@ -59,18 +63,22 @@ class LeftMenuTest : public HomeFrameTest {
     settle();
   }
   bool logoutShows() { return !leftMenu()->m_pDeleteBtn->isHidden(); }
-  // Taps a row while logged out and logs in as the sample citizen on the login page it presents.
-  void logInFromRow(int r) {
+  // Taps a row while logged out and logs in on the login page it presents
+  // (as the sample citizen unless told); a refusal fails with its message.
+  void logInFromRow(int r, const std::string& name = "hesha", const std::string& password = "hesha2024") {
     if (!leftOpen()) openLeft();
     tapRow(r);
     auto loginNav = std::dynamic_pointer_cast<platform::ui::NavigationController>(leftMenu()->presentedViewController());
     ASSERT_TRUE(loginNav);
     auto login = std::dynamic_pointer_cast<LoginViewController>(loginNav->topViewController());
     ASSERT_TRUE(login);
+    // The page may offer a name (that of a lapsed login): the user types over it.
     finger().tap(*login->userNameField());
-    finger().type("hesha");
+    while (!login->userNameField()->text().empty() && finger().backspace()) {
+    }
+    finger().type(name);
     finger().tap(*login->passwordField());
-    finger().type("hesha2024");
+    finger().type(password);
     // The page's own button, not the bar's title of the same text.
     auto logInButton = std::dynamic_pointer_cast<platform::ui::Button>(findView(*login->view(), [](const auto& v) {
       auto* button = dynamic_cast<const platform::ui::Button*>(&v);
@@ -78,7 +86,8 @@ class LeftMenuTest : public HomeFrameTest {
     }));
     ASSERT_TRUE(logInButton);
     finger().tap(*logInButton);
-    ASSERT_TRUE(waitFor([] { return ExamplesOfobjects::getUserLogin(); }));
+    waitFor([&] { return ExamplesOfobjects::getUserLogin() || !alerts().empty(); });
+    ASSERT_TRUE(ExamplesOfobjects::getUserLogin()) << (alerts().empty() ? "no reply" : alertTexts().at(1));
     settle();
   }
   void logOutFromMenu() {
@@ -414,6 +423,82 @@ TEST_F(LeftMenuTest, AFailedLogoutKeepsTheUserLoggedIn) {
     EXPECT_EQ(loginOutNotices, 0);
   }
 }
+
+// The phone's device token names the phone, not a login: it outlives each
+// way a login on the phone ends. The owner logs in on the phone, that login
+// ends, strangers close the owner's name (past its ceiling from other
+// addresses, and past its own ceiling at the address they share with the
+// phone: loopback, as a home router would be), and the owner logs in again
+// from the phone, which only the token lets in.
+enum class LoginEnds { LoggedOut, Lapsed, AnotherAccountInAndOut };
+
+class OwnersPhoneTest : public LeftMenuTest, public ::testing::WithParamInterface<LoginEnds> {};
+
+TEST_P(OwnersPhoneTest, TheOwnerGetsInFromThePhoneWhileStrangersHaveTheNameClosed) {
+  registerScreen("LoginViewController", [] { return std::make_shared<LoginViewController>(); });
+  registerScreen(MessageBoxViewController::kClassName, [] { return std::make_shared<MessageBoxViewController>(); });
+  citysim::AccountLimits limits;
+  limits.nameMisses = 4;  // fewer than lock one address out: the strangers need not wait
+  restartServerWith(limits);
+  launchFirstStart();
+  ASSERT_NO_FATAL_FAILURE(logInFromRow(0));
+
+  switch (GetParam()) {
+    case LoginEnds::LoggedOut:
+      ASSERT_NO_FATAL_FAILURE(logOutFromMenu());
+      break;
+    case LoginEnds::Lapsed: {
+      {
+        auto guard = server().store().lock();
+        server().store().prepare("UPDATE sessions SET expires = 0").run();
+      }
+      if (!leftOpen()) openLeft();
+      tapRow(1);  // the message box meets the lapse
+      ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));
+      EXPECT_EQ(alertTexts().at(1), localized(std::string(ExamplesOfobjects::kLoginOutMessage)));
+      tapAlertButton(1);
+      settle();
+      ASSERT_FALSE(ExamplesOfobjects::getUserLogin());
+      break;
+    }
+    case LoginEnds::AnotherAccountInAndOut:
+      ASSERT_NO_FATAL_FAILURE(logOutFromMenu());
+      ASSERT_NO_FATAL_FAILURE(logInFromRow(0, citysim::test::kWalker, citysim::test::kWalkerPassword));
+      ASSERT_NO_FATAL_FAILURE(logOutFromMenu());
+      break;
+  }
+  EXPECT_EQ(ApiClient::sharedClient()->cookieNames(), std::vector<std::string>{Account::kDeviceCookie})
+      << "the session's cookie went, the device's stayed";
+
+  auto deviceAt = [&](const std::string& address) {
+    citysim::test::Client device(server(), server().port());
+    device.setSourceAddress(address);
+    return device;
+  };
+  for (int i = 0; i < limits.nameMisses; ++i) {
+    deviceAt("127.0.1." + std::to_string(i + 1)).login(citysim::test::kCitizen, "guess");
+    deviceAt("127.0.0.1").login(citysim::test::kCitizen, "guess");
+  }
+  for (const char* address : {"127.0.0.1", "127.0.1.9"})
+    EXPECT_EQ(deviceAt(address).login(citysim::test::kCitizen, citysim::test::kCitizenPassword)["message"],
+              "密码错误次数过多，请24小时后再试")
+        << "another device at " << address << " with the right password";
+
+  ASSERT_NO_FATAL_FAILURE(logInFromRow(0));
+  EXPECT_EQ(LocalCfg::getUserID(), "1001");
+}
+
+std::string nameOf(const ::testing::TestParamInfo<LoginEnds>& info) {
+  switch (info.param) {
+    case LoginEnds::LoggedOut: return "LoggedOut";
+    case LoginEnds::Lapsed: return "Lapsed";
+    case LoginEnds::AnotherAccountInAndOut: return "AnotherAccountInAndOut";
+  }
+  return "?";
+}
+INSTANTIATE_TEST_SUITE_P(LoginEnds, OwnersPhoneTest,
+                         ::testing::Values(LoginEnds::LoggedOut, LoginEnds::Lapsed, LoginEnds::AnotherAccountInAndOut),
+                         nameOf);
 
 class RightMenuTest : public HomeFrameTest {
  protected:

@@ -110,17 +110,24 @@ void AppTest::SetUp() {
   platform::store::Sandbox::setBundle(bundle_.path());
   setRunningVersion("1.0.0");
 
-  auto shipped = platform::store::readPlist(resourcesDir() / "LocalCfg.plist");
-  ASSERT_TRUE(shipped.has_value()) << "resources/LocalCfg.plist";
-  server_ = std::make_unique<citysim::CitySim>(*shipped, citysim::CitySimOptions{.dataDir = sandbox_.path() / "citysim"});
-  ASSERT_TRUE(server_->start(0));
-  config_ = citysim::configForPort(*shipped, server_->port());
-  reinstallFactory();
+  restartServerWith({});
 
   platform::ui::Application::shared().setScreen({320, 568}, 2);
   window_ = std::make_shared<platform::ui::Window>(platform::base::Rect{0, 0, 320, 568});
   window_->makeKeyAndVisible();
   finger_ = std::make_unique<platform::ui::TouchDriver>(window_);
+}
+
+void AppTest::restartServerWith(const citysim::AccountLimits& limits) {
+  if (server_) server_->stop();
+  server_.reset();
+  auto shipped = platform::store::readPlist(resourcesDir() / "LocalCfg.plist");
+  ASSERT_TRUE(shipped.has_value()) << "resources/LocalCfg.plist";
+  server_ = std::make_unique<citysim::CitySim>(
+      *shipped, citysim::CitySimOptions{.dataDir = sandbox_.path() / "citysim", .accountLimits = limits});
+  ASSERT_TRUE(server_->start(0));
+  config_ = citysim::configForPort(*shipped, server_->port());
+  reinstallFactory();
 }
 
 void AppTest::TearDown() {

@@ -27,7 +27,8 @@ class ReadSqliteData;
 
 namespace citysim {
 class CitySim;
-}
+struct AccountLimits;
+}  // namespace citysim
 
 namespace platform::ui {
 class View;
@@ -70,6 +71,10 @@ class AppTest : public MainLoopTest {
   // ---- the server and the configuration ----
 
   citysim::CitySim& server() { return *server_; }
+  // The server again on the same data folder, with account limits a test
+  // scales down; config() and the factory follow it to its new port. Before
+  // the app starts.
+  void restartServerWith(const citysim::AccountLimits& limits);
   // The shipped configuration with the user, map and traffic servers on the stand-in's port.
   const platform::base::Record& config() const { return config_; }
   // The ClassFactory made from config() in SetUp (screens reach it through getInstance()).
