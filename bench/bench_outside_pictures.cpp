@@ -32,7 +32,9 @@
 //   tile_ms           a map tile asked for on the map's queue once the page's
 //                     pictures are in: the time from asking to drawn;
 //   tile_alone_ms     the same tile with no page loading;
-//   load_ms           the load, from start to end;
+//   load_ms           the load, from start to end; first_load_ms, the
+//                     process's first (which starts what it needs), and
+//                     later_load_ms, the worst of the others;
 //   left_ms           the page loaded again and left once its pictures are in:
 //                     the time until nothing of it runs any more;
 //   ink_px            the page's pixels that are not white (its pictures and a
@@ -166,43 +168,7 @@ struct LoadEnd : WebPageViewDelegate {
 
 // ---- the drawing processes ----
 
-// This process's children as /proc lists them: the processes drawing for it.
-std::vector<int> children() {
-  std::vector<int> found;
-  const std::string self = std::to_string(::getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int parent = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && std::to_string(parent) == self &&
-        state != 'Z')
-      found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
-long statusKbOf(int pid, const char* name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  const std::string prefix = std::string(name) + ":";
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-  return 0;
-}
-
-// The peak of the processes that drew for this one: those ended (the
-// kernel's figure for reaped children) and those still running.
-double drawerPeakMb() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  long kb = usage.ru_maxrss;
-  for (int pid : children()) kb = std::max(kb, statusKbOf(pid, "VmHWM"));
-  return double(kb) / 1024.0;
-}
+double drawerPeakMb() { return double(hesha::bench::childrenPeakKb()) / 1024.0; }
 
 // ---- the map tile ----
 
@@ -249,6 +215,16 @@ struct Load {
   double longestStall = 0, total = 0, tile = 0, peakMb = 0;
   int inked = 0;
   bool failed = false;
+
+  // The worst of this and another load (what the other shows).
+  void add(const Load& other) {
+    longestStall = std::max(longestStall, other.longestStall);
+    total = std::max(total, other.total);
+    tile = std::max(tile, other.tile);
+    peakMb = std::max(peakMb, other.peakMb);
+    inked = other.inked;
+    failed = failed || other.failed;
+  }
 };
 
 // Loads the page in a new web view, turning the main loop until the load has
@@ -321,22 +297,19 @@ void BM_OutsidePicturesPage(benchmark::State& state) {
   PageServer server(pictureFor(int(state.range(0))), 4);
   // Once before the count: the first page of a process also sets up its fonts, the first tile its packages.
   tileAlone();
-  double alone = 0, stall = 0, peak = 0, tile = 0, total = 0, left = 0;
+  double alone = 0, left = 0;
+  Load worst;
   for (auto _ : state) {
     alone = std::max(alone, tileAlone());
-    const auto load = loadPage(server);
-    stall = std::max(stall, load.longestStall);
-    peak = std::max(peak, load.peakMb);
-    tile = std::max(tile, load.tile);
-    total = std::max(total, load.total);
+    worst.add(loadPage(server));
     left = std::max(left, leavePage(server));
-    if (load.failed) state.SkipWithError("the page failed to load");
   }
-  state.counters["longest_stall_ms"] = stall;
-  state.counters["peak_mb"] = peak;
-  state.counters["tile_ms"] = tile;
+  if (worst.failed) state.SkipWithError("the page failed to load");
+  state.counters["longest_stall_ms"] = worst.longestStall;
+  state.counters["peak_mb"] = worst.peakMb;
+  state.counters["tile_ms"] = worst.tile;
   state.counters["tile_alone_ms"] = alone;
-  state.counters["load_ms"] = total;
+  state.counters["load_ms"] = worst.total;
   state.counters["left_ms"] = left;
 }
 BENCHMARK(BM_OutsidePicturesPage)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -344,22 +317,26 @@ BENCHMARK(BM_OutsidePicturesPage)->DenseRange(0, 3)->Iterations(1)->Unit(benchma
 // A page's load as the figures give it: the worst of the iterations.
 void reportLoads(benchmark::State& state, const PageServer& server) {
   tileAlone();
-  double stall = 0, peak = 0, total = 0, inked = 0;
+  Load worst;
+  double first = -1, later = 0;
   for (auto _ : state) {
     const auto load = loadPage(server);
-    stall = std::max(stall, load.longestStall);
-    peak = std::max(peak, load.peakMb);
-    total = std::max(total, load.total);
-    inked = load.inked;
-    if (load.failed) state.SkipWithError("the page failed to load");
+    worst.add(load);
+    if (first < 0)
+      first = load.total;
+    else
+      later = std::max(later, load.total);
   }
+  if (worst.failed) state.SkipWithError("the page failed to load");
   const double drawer = drawerPeakMb();
-  state.counters["longest_stall_ms"] = stall;
-  state.counters["peak_mb"] = peak;
+  state.counters["first_load_ms"] = first;
+  state.counters["later_load_ms"] = later;
+  state.counters["longest_stall_ms"] = worst.longestStall;
+  state.counters["peak_mb"] = worst.peakMb;
   state.counters["drawer_mb"] = drawer;
-  state.counters["total_mb"] = peak + drawer;
-  state.counters["load_ms"] = total;
-  state.counters["ink_px"] = inked;
+  state.counters["total_mb"] = worst.peakMb + drawer;
+  state.counters["load_ms"] = worst.total;
+  state.counters["ink_px"] = worst.inked;
 }
 
 void BM_IconPage(benchmark::State& state) {
@@ -436,27 +413,25 @@ void BM_HostileAvatarsThenPage(benchmark::State& state) {
   installScreenServices();
   PageServer server(svgIcon(), 4, "width=24 height=24");
   auto& loop = platform::base::RunLoop::main();
-  double page = 0, stall = 0, peak = 0, avatarsShown = 0, avatarsS = 0;
+  double avatarsShown = 0, avatarsS = 0;
+  Load worst;
   for (auto _ : state) {
     Avatars avatars;
     Clock::time_point asked;
-    const auto load = loadPage(server, [&] {
+    worst.add(loadPage(server, [&] {
       asked = Clock::now();
       avatars.ask(server, 9);
-    });
+    }));
     while (avatars.done < 9) loop.runUntilIdle();
     avatarsS = std::max(avatarsS, msSince(asked) / 1000);
-    page = std::max(page, load.total);
-    stall = std::max(stall, load.longestStall);
-    peak = std::max(peak, load.peakMb);
     avatarsShown = avatars.shown;
-    if (load.failed) state.SkipWithError("the page failed to load");
   }
-  state.counters["page_ms"] = page;
+  if (worst.failed) state.SkipWithError("the page failed to load");
+  state.counters["page_ms"] = worst.total;
   state.counters["avatars_s"] = avatarsS;
   state.counters["avatars_shown"] = avatarsShown;
-  state.counters["longest_stall_ms"] = stall;
-  state.counters["peak_mb"] = peak;
+  state.counters["longest_stall_ms"] = worst.longestStall;
+  state.counters["peak_mb"] = worst.peakMb;
   state.counters["drawer_mb"] = drawerPeakMb();
 }
 BENCHMARK(BM_HostileAvatarsThenPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -485,7 +460,7 @@ int drawingApp(const std::string& how) {
     platform::render::Image::decode(hesha::test::blurredSvg(400), 1.0, bounds);
   }).detach();
   for (int i = 0; i < 6000 && !drawing; ++i) ::poll(nullptr, 0, 10);
-  const auto drawers = children();
+  const auto drawers = hesha::bench::runningChildren();
   if (!drawing || drawers.empty()) return 1;
   std::printf("%d\n", drawers.front());
   std::fflush(stdout);

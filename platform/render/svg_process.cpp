@@ -233,8 +233,8 @@ int runChild(pid_t parent) {
   }
 }
 
-// Before the program's own start-up: a drawing process draws and ends, and
-// nothing else of the program runs in it.
+// Before the program's own start-up: a drawing process draws pictures until
+// it ends, and nothing else of the program runs in it.
 __attribute__((constructor(101))) void childEntry() {
   const char* parent = std::getenv(kChildVariable);
   if (parent && *parent) ::_exit(runChild(pid_t(std::strtol(parent, nullptr, 10))));
