@@ -13,6 +13,8 @@
 //   0 in an 80 x 60 box, 1 at its own size.
 // BM_BlurredAvatars: 50 avatars, each an SVG of 60 blurred rectangles, asked
 //   for at once into 80 x 60 point views: the time until the last is in.
+// BM_BlurredInARow: 50 such SVGs decoded one after another on one thread, at
+//   160 pixels and with a minute for each.
 // BM_HostileAvatarsThenPage: nine such avatars asked for, then a page of four
 //   small SVG icons: the time from the page's start to its end.
 // BM_DrawerAfterApp/N: a program (this one, started again) has an SVG drawn
@@ -435,6 +437,28 @@ void BM_HostileAvatarsThenPage(benchmark::State& state) {
   state.counters["drawer_mb"] = drawerPeakMb();
 }
 BENCHMARK(BM_HostileAvatarsThenPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same SVGs decoded one after another on this thread, with time enough
+// for each: what drawing them costs beside what starting costs.
+void BM_BlurredInARow(benchmark::State& state) {
+  const std::string svg = hesha::test::blurredSvg();
+  double total = 0, drawn = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    drawn = 0;
+    for (int i = 0; i < 50; ++i) {
+      platform::render::Image::DecodeBounds bounds;
+      bounds.drawnSide = 160;
+      bounds.maxSeconds = 60;
+      drawn += platform::render::Image::decode(svg, 2.0, bounds).image != nullptr;
+    }
+    total = std::max(total, msSince(start) / 1000);
+  }
+  state.counters["total_s"] = total;
+  state.counters["drawn"] = drawn;
+  state.counters["drawer_mb"] = drawerPeakMb();
+}
+BENCHMARK(BM_BlurredInARow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the drawing process after its program ----
 
