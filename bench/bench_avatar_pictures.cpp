@@ -7,12 +7,11 @@
 // Figures, one run of each picture: longest_gap_ms, the longest gap between
 // two turns of the main loop; peak_mb, this process's peak resident memory
 // above what it held before the load (VmHWM, reset before each picture);
-// child_peak_mb, the peak of any process that drew a picture for it (0 when
-// none did); shown, 1 when a picture is in the view; reported_ok, 1 when the
-// callback said it was.
+// child_peak_mb, the peak of any process that drew a picture for it, ended
+// or still running (0 when none did); shown, 1 when a picture is in the
+// view; reported_ok, 1 when the callback said it was.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,11 +74,7 @@ PictureServer& server() {
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double childPeakMb() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
+double childPeakMb() { return double(hesha::bench::childrenPeakKb()) / 1024.0; }
 
 void BM_AvatarPicture(benchmark::State& state, const char* name) {
   static bool installed = (installToolkitScreenServices(), true);

@@ -1,33 +1,70 @@
-// A web page holding hostile pictures from outside, served from loopback:
-// four copies of one picture (the argument: which) on a page the web view
-// loads while the main loop is turned by hand as fast as it will go.
+// Pictures from outside, served from loopback, while the main loop is turned
+// by hand as fast as it will go.
+//
+// BM_OutsidePicturesPage/N: a web page holding four copies of one hostile
+// picture (N: which):
 //   0  a PNG of 20000 x 20000 pixels in some 49 KB
 //   1  an SVG of 8000 x 8000 with one rectangle
 //   2  an SVG of 1000 x 1000 with 60 blurred rectangles
 //   3  a GIF of 60,000 one-pixel frames
+// BM_IconPage/N: a web page of 64 small icons, each its own address, at
+//   24 x 24 points: 0 PNGs, 1 SVGs.
+// BM_LargeSvgOnPage/N: a web page of one SVG of 2700 x 2700 in 130 bytes,
+//   0 in an 80 x 60 box, 1 at its own size.
+// BM_BlurredAvatars: 50 avatars, each an SVG of 60 blurred rectangles, asked
+//   for at once into 80 x 60 point views: the time until the last is in.
+// BM_BlurredInARow: 50 such SVGs decoded one after another on one thread, at
+//   160 pixels and with a minute for each.
+// BM_HostileAvatarsThenPage: nine such avatars asked for, then a page of four
+//   small SVG icons: the time from the page's start to its end.
+// BM_DrawerAfterApp/N: a program (this one, started again) has an SVG drawn
+//   and then 0 is killed (SIGKILL), 1 ends normally, 2 has its drawing
+//   process crash (SIGSEGV): how long the drawing process lives on, and the
+//   core files left where the program ran (cores allowed).
 //
 // Figures, the worst of the iterations:
 //   longest_stall_ms  the longest gap between two turns of the main loop, from
 //                     the load's start to its end;
 //   peak_mb           the peak resident memory above what the process held
 //                     before the load;
+//   drawer_mb         the peak resident memory of any process that drew a
+//                     picture for this one (0 when none did): run a case in a
+//                     process of its own (--benchmark_filter) for its own;
+//   total_mb          peak_mb and drawer_mb;
 //   tile_ms           a map tile asked for on the map's queue once the page's
 //                     pictures are in: the time from asking to drawn;
 //   tile_alone_ms     the same tile with no page loading;
-//   load_ms           the load, from start to end;
+//   load_ms           the load, from start to end; first_load_ms, the
+//                     process's first (which starts what it needs), and
+//                     later_load_ms, the worst of the others;
 //   left_ms           the page loaded again and left once its pictures are in:
-//                     the time until nothing of it runs any more.
+//                     the time until nothing of it runs any more;
+//   ink_px            the page's pixels that are not white (its pictures and a
+//                     line of text), as shown at one pixel a point;
+//   shown             avatars shown;
+//   life_ms           how long the drawing process lived on after its program
+//                     ended (30000: still there then, and killed);
+//   core_mb           core files left.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/proc_status.h"
 #include "platform/base/background_queue.h"
@@ -35,16 +72,23 @@
 #include "platform/map/package_tile_source.h"
 #include "platform/map/projection.h"
 #include "platform/net/http_client.h"
+#include "platform/render/image.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/snapshot.h"
+#include "src/Network/Account.h"
+#include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "src/Utility/Customm/Widgets/WebPageView.h"
 #include "tests/platform/render/gif_fixture.h"
 #include "tests/platform/render/hostile_pictures.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-constexpr int kCopies = 4;
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 // ---- the pictures ----
 
@@ -53,27 +97,46 @@ struct Picture {
 };
 Picture pictureFor(int which) {
   switch (which) {
-    case 0: return {hesha::test::hugePng(), "image/png", "png"};
-    case 1: return {hesha::test::largeSvg(), "image/svg+xml", "svg"};
-    case 2: return {hesha::test::blurredSvg(), "image/svg+xml", "svg"};
-    default: return {hesha::test::animatedGif(60000), "image/gif", "gif"};
+    case 0:
+      return {hesha::test::hugePng(), "image/png", "png"};
+    case 1:
+      return {hesha::test::largeSvg(), "image/svg+xml", "svg"};
+    case 2:
+      return {hesha::test::blurredSvg(), "image/svg+xml", "svg"};
+    default:
+      return {hesha::test::animatedGif(60000), "image/gif", "gif"};
   }
 }
+Picture pngIcon() { return {hesha::test::hugePng(24), "image/png", "png"}; }
+Picture svgIcon() {
+  return {
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+      R"(<circle cx="12" cy="12" r="10" fill="#0066cc"/><path d="M7 12h10M12 7v10" stroke="#fff" stroke-width="2"/>)"
+      R"(</svg>)",
+      "image/svg+xml", "svg"};
+}
+Picture blurredAvatar() { return {hesha::test::blurredSvg(), "image/svg+xml", "svg"}; }
 
-// ---- the page on loopback ----
+// ---- the pages on loopback ----
 
+// A page of `count` pictures, each its own address (p0, p1, ...) with the same
+// bytes and the given attributes; other pictures by name at /a/NAME.
 class PageServer {
  public:
-  explicit PageServer(Picture picture) : picture_(std::move(picture)) {
+  PageServer(Picture picture, int count, const std::string& attributes = "width=80 height=60")
+      : picture_(std::move(picture)), count_(count) {
     std::string page = "<title>pictures</title><body><p>禾沙公交</p>";
-    for (int i = 0; i < kCopies; ++i)
-      page += "<img src='p" + std::to_string(i) + "." + picture_.extension + "' width=80 height=60>";
-    server_.Get("/page.html", [page](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page, "text/html");
-    });
-    server_.Get(R"(/p\d\.\w+)", [this](const httplib::Request&, httplib::Response& res) {
+    for (int i = 0; i < count_; ++i)
+      page += "<img src='p" + std::to_string(i) + "." + picture_.extension + "' " + attributes + ">";
+    server_.Get("/page.html",
+                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+    server_.Get(R"(/p\d+\.\w+)", [this](const httplib::Request&, httplib::Response& res) {
       ++served_;
       res.set_content(picture_.bytes, picture_.type);
+    });
+    server_.Get(R"(/a/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(avatar_.bytes, avatar_.type);
+      (void)req;
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -84,10 +147,14 @@ class PageServer {
     thread_.join();
   }
   std::string page() const { return "http://127.0.0.1:" + std::to_string(port_) + "/page.html"; }
+  std::string avatar(int n) const { return "http://127.0.0.1:" + std::to_string(port_) + "/a/x" + std::to_string(n); }
   int served() const { return served_.load(); }
+  int count() const { return count_; }
 
  private:
   Picture picture_;
+  int count_;
+  Picture avatar_ = blurredAvatar();
   httplib::Server server_;
   std::thread thread_;
   std::atomic<int> served_{0};
@@ -100,6 +167,10 @@ struct LoadEnd : WebPageViewDelegate {
   void webViewDidFinishLoad(WebPageView&) override { ended = true; }
   void webViewDidFailLoadWithError(WebPageView&, const platform::net::Error&) override { ended = failed = true; }
 };
+
+// ---- the drawing processes ----
+
+double drawerPeakMb() { return double(hesha::bench::childrenPeakKb()) / 1024.0; }
 
 // ---- the map tile ----
 
@@ -144,17 +215,29 @@ void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Load {
   double longestStall = 0, total = 0, tile = 0, peakMb = 0;
+  int inked = 0;
   bool failed = false;
+
+  // The worst of this and another load (what the other shows).
+  void add(const Load& other) {
+    longestStall = std::max(longestStall, other.longestStall);
+    total = std::max(total, other.total);
+    tile = std::max(tile, other.tile);
+    peakMb = std::max(peakMb, other.peakMb);
+    inked = other.inked;
+    failed = failed || other.failed;
+  }
 };
 
 // Loads the page in a new web view, turning the main loop until the load has
-// ended and the tile asked for meanwhile is drawn.
-Load loadPage(const PageServer& server) {
+// ended and the tile asked for meanwhile is drawn. before runs on the main
+// loop right before the load starts.
+Load loadPage(const PageServer& server, const std::function<void()>& before = {}) {
   auto& loop = platform::base::RunLoop::main();
   platform::base::drainBackground();
   loop.runUntilIdle();
   resetPeakMemory();
-  const long before = hesha::bench::residentKb();
+  const long resident = hesha::bench::residentKb();
   const int served = server.served();
   auto web = platform::ui::makeView<WebPageView>({0, 0, 320, 504});
   auto end = std::make_shared<LoadEnd>();
@@ -162,18 +245,18 @@ Load loadPage(const PageServer& server) {
   Load load;
   TileAsk tile;
   bool asked = false;
+  if (before) before();
   const auto start = Clock::now();
   web->loadRequest(server.page());
   for (auto last = start; !end->ended || tile.ms < 0;) {
     loop.runUntilIdle();
     if (!end->ended) {
       const auto now = Clock::now();
-      load.longestStall =
-          std::max(load.longestStall, std::chrono::duration<double, std::milli>(now - last).count());
+      load.longestStall = std::max(load.longestStall, std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
       load.total = msSince(start);
     }
-    if (!asked && server.served() == served + kCopies && platform::net::requestsInFlightEverywhere() == 0) {
+    if (!asked && server.served() == served + server.count() && platform::net::requestsInFlightEverywhere() == 0) {
       asked = true;
       tile.ask();
     }
@@ -184,7 +267,14 @@ Load loadPage(const PageServer& server) {
   }
   load.tile = tile.ms;
   load.failed = end->failed;
-  load.peakMb = double(hesha::bench::statusKb("VmHWM") - before) / 1024.0;
+  load.peakMb = double(hesha::bench::statusKb("VmHWM") - resident) / 1024.0;
+  // What the page shows: its pixels that are not white (the pictures, and a line of text).
+  auto seen = platform::ui::snapshot(*web, 1);
+  for (int y = 0; y < seen->pixelHeight(); ++y)
+    for (int x = 0; x < seen->pixelWidth(); ++x) {
+      const auto c = seen->pixel(x, y);
+      load.inked += c.a > 0.5 && c.r + c.g + c.b < 2.5;
+    }
   return load;
 }
 
@@ -195,7 +285,8 @@ double leavePage(const PageServer& server) {
   const int served = server.served();
   auto web = platform::ui::makeView<WebPageView>({0, 0, 320, 504});
   web->loadRequest(server.page());
-  while (server.served() < served + kCopies || platform::net::requestsInFlightEverywhere() > 0) loop.runUntilIdle();
+  while (server.served() < served + server.count() || platform::net::requestsInFlightEverywhere() > 0)
+    loop.runUntilIdle();
   loop.runUntilIdle();
   const auto left = Clock::now();
   web.reset();
@@ -205,33 +296,267 @@ double leavePage(const PageServer& server) {
 }
 
 void BM_OutsidePicturesPage(benchmark::State& state) {
-  PageServer server(pictureFor(int(state.range(0))));
+  PageServer server(pictureFor(int(state.range(0))), 4);
   // Once before the count: the first page of a process also sets up its fonts, the first tile its packages.
   tileAlone();
-  double alone = 0, stall = 0, peak = 0, tile = 0, total = 0, left = 0;
+  double alone = 0, left = 0;
+  Load worst;
   for (auto _ : state) {
     alone = std::max(alone, tileAlone());
-    const auto load = loadPage(server);
-    stall = std::max(stall, load.longestStall);
-    peak = std::max(peak, load.peakMb);
-    tile = std::max(tile, load.tile);
-    total = std::max(total, load.total);
+    worst.add(loadPage(server));
     left = std::max(left, leavePage(server));
-    if (load.failed) state.SkipWithError("the page failed to load");
   }
-  state.counters["longest_stall_ms"] = stall;
-  state.counters["peak_mb"] = peak;
-  state.counters["tile_ms"] = tile;
+  if (worst.failed) state.SkipWithError("the page failed to load");
+  state.counters["longest_stall_ms"] = worst.longestStall;
+  state.counters["peak_mb"] = worst.peakMb;
+  state.counters["tile_ms"] = worst.tile;
   state.counters["tile_alone_ms"] = alone;
-  state.counters["load_ms"] = total;
+  state.counters["load_ms"] = worst.total;
   state.counters["left_ms"] = left;
 }
-BENCHMARK(BM_OutsidePicturesPage)
-    ->DenseRange(0, 3)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OutsidePicturesPage)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A page's load as the figures give it: the worst of the iterations.
+void reportLoads(benchmark::State& state, const PageServer& server) {
+  tileAlone();
+  Load worst;
+  double first = -1, later = 0;
+  for (auto _ : state) {
+    const auto load = loadPage(server);
+    worst.add(load);
+    if (first < 0)
+      first = load.total;
+    else
+      later = std::max(later, load.total);
+  }
+  if (worst.failed) state.SkipWithError("the page failed to load");
+  const double drawer = drawerPeakMb();
+  state.counters["first_load_ms"] = first;
+  state.counters["later_load_ms"] = later;
+  state.counters["longest_stall_ms"] = worst.longestStall;
+  state.counters["peak_mb"] = worst.peakMb;
+  state.counters["drawer_mb"] = drawer;
+  state.counters["total_mb"] = worst.peakMb + drawer;
+  state.counters["load_ms"] = worst.total;
+  state.counters["ink_px"] = worst.inked;
+}
+
+void BM_IconPage(benchmark::State& state) {
+  PageServer server(state.range(0) == 0 ? pngIcon() : svgIcon(), 64, "width=24 height=24");
+  reportLoads(state, server);
+}
+BENCHMARK(BM_IconPage)->DenseRange(0, 1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LargeSvgOnPage(benchmark::State& state) {
+  PageServer server({hesha::test::largeSvg(2700), "image/svg+xml", "svg"}, 1,
+                    state.range(0) == 0 ? "width=80 height=60" : "");
+  reportLoads(state, server);
+}
+BENCHMARK(BM_LargeSvgOnPage)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- avatars ----
+
+// Avatars asked for into views of their own, from the main loop; done once
+// each has called back.
+struct Avatars {
+  std::vector<std::shared_ptr<platform::ui::ImageView>> views;
+  int done = 0, shown = 0;
+  void ask(const PageServer& server, int count) {
+    static int asked = 0;
+    for (int i = 0; i < count; ++i) {
+      auto view = std::make_shared<platform::ui::ImageView>();
+      view->setFrame({0, 0, 80, 60});
+      views.push_back(view);
+      Account::setImageWithURLRequest(server.avatar(asked++), view,
+                                      [this](const std::string& result, const platform::net::Error&) {
+                                        ++done;
+                                        shown += result == "0";
+                                      });
+    }
+  }
+};
+
+void installScreenServices() {
+  static bool installed = (installToolkitScreenServices(), true);
+  (void)installed;
+}
+
+void BM_BlurredAvatars(benchmark::State& state) {
+  installScreenServices();
+  PageServer server(svgIcon(), 0);
+  auto& loop = platform::base::RunLoop::main();
+  double total = 0, longest = 0, peak = 0, shown = 0;
+  for (auto _ : state) {
+    resetPeakMemory();
+    const long resident = hesha::bench::residentKb();
+    Avatars avatars;
+    const auto start = Clock::now();
+    avatars.ask(server, 50);
+    for (auto last = start; avatars.done < 50;) {
+      loop.runUntilIdle();
+      const auto now = Clock::now();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    }
+    total = std::max(total, msSince(start) / 1000);
+    peak = std::max(peak, double(hesha::bench::statusKb("VmHWM") - resident) / 1024.0);
+    shown = avatars.shown;
+  }
+  const double drawer = drawerPeakMb();
+  state.counters["total_s"] = total;
+  state.counters["longest_gap_ms"] = longest;
+  state.counters["peak_mb"] = peak;
+  state.counters["drawer_mb"] = drawer;
+  state.counters["shown"] = shown;
+}
+BENCHMARK(BM_BlurredAvatars)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostileAvatarsThenPage(benchmark::State& state) {
+  installScreenServices();
+  PageServer server(svgIcon(), 4, "width=24 height=24");
+  auto& loop = platform::base::RunLoop::main();
+  double avatarsShown = 0, avatarsS = 0;
+  Load worst;
+  for (auto _ : state) {
+    Avatars avatars;
+    Clock::time_point asked;
+    worst.add(loadPage(server, [&] {
+      asked = Clock::now();
+      avatars.ask(server, 9);
+    }));
+    while (avatars.done < 9) loop.runUntilIdle();
+    avatarsS = std::max(avatarsS, msSince(asked) / 1000);
+    avatarsShown = avatars.shown;
+  }
+  if (worst.failed) state.SkipWithError("the page failed to load");
+  state.counters["page_ms"] = worst.total;
+  state.counters["avatars_s"] = avatarsS;
+  state.counters["avatars_shown"] = avatarsShown;
+  state.counters["longest_stall_ms"] = worst.longestStall;
+  state.counters["peak_mb"] = worst.peakMb;
+  state.counters["drawer_mb"] = drawerPeakMb();
+}
+BENCHMARK(BM_HostileAvatarsThenPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same SVGs decoded one after another on this thread, with time enough
+// for each: what drawing them costs beside what starting costs.
+void BM_BlurredInARow(benchmark::State& state) {
+  const std::string svg = hesha::test::blurredSvg();
+  double total = 0, drawn = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    drawn = 0;
+    for (int i = 0; i < 50; ++i) {
+      platform::render::Image::DecodeBounds bounds;
+      bounds.drawnSide = 160;
+      bounds.maxSeconds = 60;
+      drawn += platform::render::Image::decode(svg, 2.0, bounds).image != nullptr;
+    }
+    total = std::max(total, msSince(start) / 1000);
+  }
+  state.counters["total_s"] = total;
+  state.counters["drawn"] = drawn;
+  state.counters["drawer_mb"] = drawerPeakMb();
+}
+BENCHMARK(BM_BlurredInARow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the drawing process after its program ----
+
+constexpr char kDrawingApp[] = "--drawing-app";
+
+// The program started again: with cores allowed, it has a picture of minutes
+// drawn on a thread of its own, within a web page's bound, and once its
+// drawing process draws writes that process's id; then it waits to be
+// killed, or (how "exit") ends normally.
+int drawingApp(const std::string& how) {
+  rlimit core{RLIM_INFINITY, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_CORE, &core) != 0) {
+    ::getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = core.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &core);
+  }
+  static std::atomic<bool> drawing{false};
+  std::thread([] {
+    platform::render::Image::DecodeBounds bounds;
+    bounds.drawnSide = 1500;
+    bounds.maxSeconds = WebPageView::kDecodeSeconds;
+    bounds.claimPixels = [](std::size_t) { return drawing = true; };
+    platform::render::Image::decode(hesha::test::blurredSvg(400), 1.0, bounds);
+  }).detach();
+  for (int i = 0; i < 6000 && !drawing; ++i) ::poll(nullptr, 0, 10);
+  const auto drawers = hesha::bench::runningChildren();
+  if (!drawing || drawers.empty()) return 1;
+  std::printf("%d\n", drawers.front());
+  std::fflush(stdout);
+  if (how == "exit") return 0;
+  char c = 0;
+  return std::fread(&c, 1, 1, stdin) == 1 ? 0 : 2;
+}
+
+bool ended(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+}
+
+void BM_DrawerAfterApp(benchmark::State& state) {
+  const int how = int(state.range(0));  // 0 killed, 1 ends, 2 its drawing process crashes
+  double life = 0, cores = 0;
+  for (auto _ : state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("hesha-drawer-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    int out[2];
+    if (::pipe(out) != 0) state.SkipWithError("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    char program[] = "/proc/self/exe";
+    std::string flag = kDrawingApp, mode = how == 1 ? "exit" : "wait";
+    char* argv[] = {program, flag.data(), mode.data(), nullptr};
+    pid_t app = 0;
+    ::posix_spawn(&app, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string line;
+    for (char c; ::read(out[0], &c, 1) == 1 && c != '\n';) line += c;
+    ::close(out[0]);
+    const int drawer = line.empty() ? 0 : std::stoi(line);
+    if (drawer <= 0) {
+      state.SkipWithError("no drawing process");
+      ::kill(app, SIGKILL);
+      ::waitpid(app, nullptr, 0);
+      continue;
+    }
+    if (how == 2) ::kill(drawer, SIGSEGV);
+    if (how != 1) ::kill(app, SIGKILL);
+    ::waitpid(app, nullptr, 0);
+    const auto gone = Clock::now();
+    while (!ended(drawer) && msSince(gone) < 30000) ::poll(nullptr, 0, 1);
+    life = std::max(life, how == 2 ? 0 : msSince(gone));
+    if (!ended(drawer)) ::kill(drawer, SIGKILL);
+    // A core is written as the process ends: give it time to land.
+    ::poll(nullptr, 0, 500);
+    double bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.path().filename().string().rfind("core", 0) == 0) bytes += double(entry.file_size());
+    cores = std::max(cores, bytes / (1 << 20));
+    std::filesystem::remove_all(dir);
+  }
+  state.counters["life_ms"] = life;
+  state.counters["core_mb"] = cores;
+}
+BENCHMARK(BM_DrawerAfterApp)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == kDrawingApp) return drawingApp(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

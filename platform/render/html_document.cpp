@@ -664,6 +664,25 @@ const std::string& HtmlDocument::baseAddress() const { return container_->base_;
 const std::set<std::string>& HtmlDocument::missingStyleSheets() const { return container_->missingSheets_; }
 const std::set<std::string>& HtmlDocument::missingImages() const { return container_->missingImages_; }
 
+Size HtmlDocument::pictureBox(const std::string& address) const {
+  const auto& document = container_->document_;
+  if (!document || !document->root()) return {};
+  double width = 0, height = 0;
+  bool openWidth = false, openHeight = false, shown = false;
+  for (const auto& element : document->root()->select_all(_t("img"))) {
+    const litehtml::tchar_t* src = element->get_attr(_t("src"));
+    if (!src || !*src || resolve(container_->base_, src) != address) continue;
+    const litehtml::position box = element->get_placement();
+    shown = true;
+    openWidth = openWidth || box.width <= 0;
+    openHeight = openHeight || box.height <= 0;
+    width = std::max(width, double(box.width));
+    height = std::max(height, double(box.height));
+  }
+  if (!shown) return {};
+  return {openWidth ? 0 : width, openHeight ? 0 : height};
+}
+
 std::string HtmlDocument::resolve(const std::string& base, const std::string& href) {
   return Container::resolve(base, href);
 }

@@ -74,6 +74,12 @@ class HtmlDocument {
   // Resources the page refers to that the HtmlResources do not hold yet.
   const std::set<std::string>& missingStyleSheets() const;
   const std::set<std::string>& missingImages() const;
+  // The size in points at which the laid-out page shows the picture at an
+  // address through its img elements: on each side the largest, or 0 where
+  // an element leaves that side to the picture's own size (as one laid out
+  // before its picture came does when the page gives it no size there), or
+  // where no element shows it.
+  platform::base::Size pictureBox(const std::string& address) const;
 
   // An address as the page would resolve it: href against the base address.
   static std::string resolve(const std::string& base, const std::string& href);

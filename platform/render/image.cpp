@@ -352,6 +352,27 @@ const char* rasterType(std::string_view b) {
   return nullptr;
 }
 
+// The pixels an SVG is drawn at, from its own size (one unit a point): that
+// size times scale, or just enough to cover where it is shown at the density
+// there; made smaller in proportion to fit drawnSide and maxSide.
+svg_process::Drawn svgDrawn(Size own, double scale, const Image::DecodeBounds& bounds) {
+  double density = scale > 0 ? scale : 1.0, factor = density;
+  if (bounds.svgShown) {
+    const auto shown = bounds.svgShown(own);
+    const double cover = std::max(shown.points.width / own.width, shown.points.height / own.height);
+    if (shown.points.width > 0 && shown.points.height > 0 && shown.pixelsPerPoint > 0 && std::isfinite(cover)) {
+      density = shown.pixelsPerPoint;
+      factor = cover * density;
+    }
+  }
+  const double w = own.width * factor, h = own.height * factor, longest = std::max(w, h);
+  if (!std::isfinite(longest)) return {};
+  const int side =
+      std::min({bounds.drawnSide > 0 ? bounds.drawnSide : bounds.maxSide, bounds.maxSide, svg_process::kMaxSide});
+  const double shrink = longest > side ? std::max(side, 1) / longest : 1.0;
+  return {std::max(1, int(std::lround(w * shrink))), std::max(1, int(std::lround(h * shrink))), density};
+}
+
 }  // namespace
 
 Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeBounds& bounds) {
@@ -360,12 +381,13 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
   if (svg_process::looksLikeSvg(bytes)) {
     svg_process::Request request;
     request.bytes = bytes;
-    request.scale = scale;
-    request.fitSide = std::min(bounds.drawnSide > 0 ? bounds.drawnSide : bounds.maxSide, bounds.maxSide);
     request.maxSeconds = bounds.maxSeconds;
     request.stop = bounds.stop;
-    request.allow = [&decoding](int width, int height) { return decoding.allow(width, height); };
-    request.refusal = [&decoding] { return decoding.noRoom ? DecodeEnd::NoRoom : DecodeEnd::Refused; };
+    request.size = [&](double width, double height) -> std::variant<svg_process::Drawn, DecodeEnd> {
+      const auto drawn = svgDrawn(Size{width, height}, scale, bounds);
+      if (!decoding.allow(drawn.width, drawn.height)) return decoding.noRoom ? DecodeEnd::NoRoom : DecodeEnd::Refused;
+      return drawn;
+    };
     Decoded result = svg_process::draw(request);
     result.claimedBytes = decoding.claimed;
     return result;

@@ -70,6 +70,17 @@ class Image {
     // own that is killed when either ends it.
     double maxSeconds = 1.0;
     std::function<bool()> stop;
+    // Where an SVG is shown, when its caller knows: given the picture's own
+    // size (its units, one a point), the size in points it is shown at and
+    // the pixels a point has there. It is then drawn just large enough to
+    // cover that size at that density, its shape kept (within drawnSide and
+    // maxSide), instead of at its own size times scale, and its image has
+    // that density for its scale. None, or a size not above zero: its own.
+    struct SvgShown {
+      platform::base::Size points;
+      double pixelsPerPoint = 1.0;
+    };
+    std::function<SvgShown(platform::base::Size own)> svgShown;
   };
   struct Decoded {
     std::shared_ptr<Image> image;  // null unless end is Decoded

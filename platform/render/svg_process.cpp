@@ -3,21 +3,26 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <librsvg/rsvg.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,28 +33,46 @@ extern char** environ;
 namespace platform::render::svg_process {
 namespace {
 
-// The child is this same program, started afresh (never a fork of a process
-// with threads, whose locks it would inherit held), told by its environment
-// to draw one picture before anything else of the program runs.
-constexpr char kChildVariable[] = "HESHA_SVG_CHILD";
-// The descriptors of the child: the request on 0 (a file: the caller never
-// blocks writing it), its answers on 3, the caller's go-ahead on 4.
-constexpr int kAnswerFd = 3;
-constexpr int kGoFd = 4;
-constexpr char kMagic[4] = {'H', 'S', 'V', '1'};
-// How long the child may take to start, before it reads the picture.
-constexpr double kStartSeconds = 10.0;
+using Clock = std::chrono::steady_clock;
 
+// The drawing process is this same program, started afresh (never a fork of
+// a process with threads, whose locks it would inherit held), told by its
+// environment, which names the program that started it, to draw pictures
+// before anything else of the program runs.
+constexpr char kChildVariable[] = "HESHA_SVG_CHILD";
+// Its one descriptor: a stream socket to the program that started it.
+constexpr int kChannelFd = 3;
+constexpr char kMagic[4] = {'H', 'S', 'V', '2'};
+// How long a drawing process may take to start, or to be ready again after
+// a picture, before it is given up.
+constexpr double kStartSeconds = 10.0;
+// Drawing processes kept waiting for a picture: pictures from outside are
+// decoded on one queue, so one is drawing at a time.
+constexpr std::size_t kKept = 1;
+
+// The conversation, after the process has said it is ready ('r'):
+//   caller: RequestHeader, then `length` bytes of SVG
+//   drawer: its own width and height (two doubles; not numbers when it has none)
+//   caller: 'n' (not drawn: the process waits for the next picture), or 'g'
+//           and the width and height to draw at (two 32-bit integers)
+//   drawer: 'p' and the pixels, or 'f' (it failed to draw), then 'r' once
+//           ready again
+// A drawing process reads nothing of the caller's but these, and answers
+// nothing else.
 struct RequestHeader {
   char magic[4];
-  std::int32_t fitSide;
-  double scale;
+  std::uint32_t reserved;
   double maxSeconds;
+  std::uint64_t length;
 };
 
-// Memory the child may take beyond its pixels: the parsed document, and a
-// few layers and filter surfaces, which are no larger than the picture.
+// Memory a drawing process may take beyond its pixels and the picture's
+// bytes: the parsed document, and a few layers and filter surfaces, which are
+// no larger than the picture.
 constexpr std::size_t kChildMargin = std::size_t(64) << 20;
+// A process that holds this much more than when it started, once a picture
+// has been drawn and let go, ends itself: the next picture has a fresh one.
+constexpr std::size_t kKeptGrowth = std::size_t(32) << 20;
 
 bool writeAll(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -75,7 +98,7 @@ bool readAll(int fd, void* data, std::size_t size) {
   return true;
 }
 
-// ---- the child ----
+// ---- the drawing process ----
 
 std::size_t dataInUse() {
   // VmData of /proc/self/status, what RLIMIT_DATA is held against.
@@ -90,96 +113,136 @@ std::size_t dataInUse() {
   return at ? std::size_t(std::strtoull(at + 7, nullptr, 10)) * 1024 : 0;
 }
 
-void limitData(std::size_t bytes) {
+// The soft limit is the picture's; the hard one, set once, holds for every
+// picture, and nothing the process does can raise it.
+void limitData(std::size_t soft, std::size_t hard = 0) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  (void)bytes;  // a sanitizer's shadow memory alone is past any such limit
+  (void)soft;  // a sanitizer's shadow memory alone is past any such limit
+  (void)hard;
 #else
-  rlimit limit{bytes, bytes};
+  rlimit limit{};
+  ::getrlimit(RLIMIT_DATA, &limit);
+  if (hard > 0) limit.rlim_max = hard;
+  limit.rlim_cur = std::min<rlim_t>(soft, limit.rlim_max);
   ::setrlimit(RLIMIT_DATA, &limit);
 #endif
 }
 
-// The picture's size in pixels: its own times scale, fitted within fitSide;
-// none when it has no size of its own.
-bool pixelSize(RsvgHandle* handle, double scale, int fitSide, int& width, int& height) {
+// A backstop should the caller hang rather than end (it kills the process at
+// the picture's deadline): the picture's CPU time, and two seconds.
+void limitCpu(double maxSeconds) {
+  rusage used{};
+  ::getrusage(RUSAGE_SELF, &used);
+  rlimit limit{};
+  ::getrlimit(RLIMIT_CPU, &limit);
+  const auto spent = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+  limit.rlim_cur = std::min<rlim_t>(spent + rlim_t(std::ceil(std::clamp(maxSeconds, 0.0, 3600.0))) + 2, limit.rlim_max);
+  ::setrlimit(RLIMIT_CPU, &limit);
+}
+
+// The picture's own size: its intrinsic size in pixels, else its view box;
+// not numbers when it has neither.
+void ownSize(RsvgHandle* handle, double size[2]) {
   double w = 0, h = 0;
   if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
     gboolean hasWidth = false, hasHeight = false, hasViewBox = false;
     RsvgLength lw{}, lh{};
     RsvgRectangle box{};
     rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &lw, &hasHeight, &lh, &hasViewBox, &box);
-    if (!hasViewBox) return false;
+    if (!hasViewBox) return;
     w = box.width;
     h = box.height;
   }
-  if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))) return false;
-  w *= scale;
-  h *= scale;
-  const double shrink = std::min(1.0, double(fitSide) / std::max(w, h));
-  width = std::max(1, int(std::lround(w * shrink)));
-  height = std::max(1, int(std::lround(h * shrink)));
-  return width <= fitSide && height <= fitSide;
+  if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))) return;
+  size[0] = w;
+  size[1] = h;
 }
 
-int runChild() {
-  ::signal(SIGPIPE, SIG_IGN);
-  // Started: from here on the time is the picture's.
-  if (!writeAll(kAnswerFd, "r", 1)) return 1;
-  // The document itself may take no more than the margin while it is read.
-  limitData(dataInUse() + kChildMargin);
-  RequestHeader header{};
-  std::string svg;
-  if (!readAll(0, &header, sizeof header) || std::memcmp(header.magic, kMagic, 4) != 0) return 2;
-  // A backstop should the caller vanish: the caller kills it at its deadline.
-  const auto seconds = rlim_t(std::ceil(std::max(header.maxSeconds, 0.0))) + 2;
-  rlimit cpu{seconds, seconds + 1};
-  ::setrlimit(RLIMIT_CPU, &cpu);
-  char buffer[64 * 1024];
-  for (ssize_t n; (n = ::read(0, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return 2;
-    svg.append(buffer, std::size_t(n));
-  }
+// One picture, from its parse to its pixels; everything of it is let go
+// before the next. False when the conversation broke: the process ends.
+bool drawOne(const std::string& svg) {
   // Text in a picture is laid out with the platform's fonts, as in the app.
   if (svg.find("<text") != std::string::npos) usePlatformFonts();
   GError* error = nullptr;
   RsvgHandle* handle =
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), gsize(svg.size()), &error);
-  if (error) g_error_free(error);
-  std::int32_t size[2] = {-1, -1};
-  int width = 0, height = 0;
-  if (handle && pixelSize(handle, header.scale, header.fitSide, width, height)) {
-    size[0] = width;
-    size[1] = height;
-  }
-  if (!writeAll(kAnswerFd, size, sizeof size) || size[0] < 0) return 1;
+  if (error) g_clear_error(&error);
+  std::unique_ptr<RsvgHandle, void (*)(gpointer)> held(handle, g_object_unref);
+  double size[2] = {NAN, NAN};
+  if (handle) ownSize(handle, size);
+  if (!writeAll(kChannelFd, size, sizeof size)) return false;
+  if (std::isnan(size[0])) return true;
   char go = 0;
-  if (!readAll(kGoFd, &go, 1) || go != 'g') return 1;
+  if (!readAll(kChannelFd, &go, 1)) return false;
+  if (go == 'n') return true;
+  std::int32_t drawn[2] = {0, 0};
+  if (go != 'g' || !readAll(kChannelFd, drawn, sizeof drawn)) return false;
+  const int width = drawn[0], height = drawn[1];
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
   limitData(dataInUse() + 2 * bytes + kChildMargin);
-  auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
-  if (!pixels) return 1;
-  cairo_surface_t* target = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, width * 4);
-  cairo_t* cr = cairo_create(target);
-  RsvgRectangle viewport{0, 0, double(width), double(height)};
-  const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
-  cairo_destroy(cr);
-  cairo_surface_flush(target);
-  // Only a whole picture goes back: the caller reads nothing from a child that failed.
-  if (!ok || cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) return 1;
-  return writeAll(kAnswerFd, pixels, bytes) ? 0 : 1;
+  std::unique_ptr<unsigned char, void (*)(void*)> pixels(static_cast<unsigned char*>(std::calloc(bytes, 1)), std::free);
+  bool ok = false;
+  if (pixels) {
+    cairo_surface_t* target =
+        cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    cairo_t* cr = cairo_create(target);
+    RsvgRectangle viewport{0, 0, double(width), double(height)};
+    ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    if (error) g_clear_error(&error);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    ok = ok && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(target);
+  }
+  // Only a whole picture goes back.
+  if (!ok) return writeAll(kChannelFd, "f", 1);
+  return writeAll(kChannelFd, "p", 1) && writeAll(kChannelFd, pixels.get(), bytes);
 }
 
-// Before the program's own start-up: a child draws and ends, and nothing
-// else of the program runs in it.
+int runChild(pid_t parent) {
+  // It ends with the program that started it, even one killed: checked
+  // again after asking, in case that program ended before the asking.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) return 0;
+  // Never a core file of a picture's bytes, however it ends.
+  rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  ::prctl(PR_SET_DUMPABLE, 0);
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::size_t atStart = dataInUse();
+  // No picture, whatever it asks for, takes more than the largest one may.
+  const std::size_t largest = std::size_t(kMaxSide) * kMaxSide * 4;
+  limitData(atStart + kChildMargin, atStart + kMaxBytes + 2 * largest + 2 * kChildMargin);
+  for (;;) {
+    if (!writeAll(kChannelFd, "r", 1)) return 0;
+    RequestHeader header{};
+    if (!readAll(kChannelFd, &header, sizeof header)) return 0;  // the caller has gone
+    if (std::memcmp(header.magic, kMagic, 4) != 0 || header.length > kMaxBytes) return 2;
+    // The document itself may take no more than the margin while it is read.
+    limitData(dataInUse() + header.length + kChildMargin);
+    limitCpu(header.maxSeconds);
+    {
+      std::string svg(header.length, '\0');
+      if (!readAll(kChannelFd, svg.data(), svg.size())) return 2;
+      if (!drawOne(svg)) return 1;
+    }
+    // What the picture took goes back to the system before the next one.
+    ::malloc_trim(0);
+    if (dataInUse() > atStart + kKeptGrowth) return 0;
+  }
+}
+
+// Before the program's own start-up: a drawing process draws pictures until
+// it ends, and nothing else of the program runs in it.
 __attribute__((constructor(101))) void childEntry() {
-  const char* flag = std::getenv(kChildVariable);
-  if (flag && std::strcmp(flag, "1") == 0) ::_exit(runChild());
+  const char* parent = std::getenv(kChildVariable);
+  if (parent && *parent) ::_exit(runChild(pid_t(std::strtol(parent, nullptr, 10))));
 }
 
 // ---- the caller ----
 
-// A descriptor above the child's own numbers, closed on exec.
+// A descriptor above the drawing process's own numbers, closed on exec.
 int high(int fd) {
   if (fd < 0) return fd;
   int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
@@ -187,94 +250,311 @@ int high(int fd) {
   return moved;
 }
 
-class Child {
+Clock::time_point after(double seconds) {
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e6)));
+}
+
+// How an exchange with a drawing process went.
+enum class Step { Done, Ended, Cut };
+
+// One drawing process, as its caller holds it.
+class Process {
  public:
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    for (int fd : {answer_, go_})
-      if (fd >= 0) ::close(fd);
+  Process(pid_t pid, int channel) : pid_(pid), channel_(channel) {}
+  ~Process() {
+    if (channel_ >= 0) ::close(channel_);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Whether it waited in the pool for a picture (rather than starting for this one).
+  bool kept() const { return kept_; }
+  void markKept() { kept_ = true; }
+  // Whether it has said it is ready for a picture and has not had one since.
+  bool ready() const { return ready_; }
+  void setReady(bool ready) { ready_ = ready; }
+
+  // Whether it has ended (or closed its end) while it waited.
+  bool hungUp() const {
+    pollfd p{channel_, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
   }
 
-  bool start(const RequestHeader& header, std::string_view svg) {
-    int request = high(::memfd_create("hesha-svg", MFD_CLOEXEC));
-    int answer[2] = {-1, -1}, go[2] = {-1, -1};
-    bool ok = request >= 0 && ::pipe2(answer, O_CLOEXEC) == 0 && ::pipe2(go, O_CLOEXEC) == 0;
-    for (int* fd : {&answer[0], &answer[1], &go[0], &go[1]}) *fd = high(*fd);
-    ok = ok && answer[0] >= 0 && answer[1] >= 0 && go[0] >= 0 && go[1] >= 0 &&
-         writeAll(request, &header, sizeof header) && writeAll(request, svg.data(), svg.size()) &&
-         ::lseek(request, 0, SEEK_SET) == 0;
-    if (ok) {
+  // Exactly size bytes of its answer, waiting at most until deadline and
+  // while stop() does not hold; cut says which of the two ended it.
+  Step read(void* data, std::size_t size, Clock::time_point deadline, const std::function<bool()>& stop,
+            Image::DecodeEnd& cut) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+      if (!wait(POLLIN, deadline, stop, cut)) return Step::Cut;
+      ssize_t n = ::recv(channel_, p, size, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return Step::Ended;
+      p += n;
+      size -= std::size_t(n);
+    }
+    return Step::Done;
+  }
+
+  // All of data, on the same terms: the caller never blocks on a process
+  // that does not read.
+  Step write(const void* data, std::size_t size, Clock::time_point deadline, const std::function<bool()>& stop,
+             Image::DecodeEnd& cut) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+      if (!wait(POLLOUT, deadline, stop, cut)) return Step::Cut;
+      ssize_t n = ::send(channel_, p, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return Step::Ended;
+      p += n;
+      size -= std::size_t(n);
+    }
+    return Step::Done;
+  }
+
+ private:
+  // Until the channel is ready for events; false when the deadline or stop() came first.
+  bool wait(short events, Clock::time_point deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut) {
+    constexpr auto kLook = std::chrono::milliseconds(10);  // how often stop() is looked at
+    for (;;) {
+      if (stop && stop()) {
+        cut = Image::DecodeEnd::Stopped;
+        return false;
+      }
+      const auto now = Clock::now();
+      if (now >= deadline) {
+        cut = Image::DecodeEnd::OutOfTime;
+        return false;
+      }
+      const auto slice = std::min<Clock::duration>(kLook, deadline - now);
+      pollfd p{channel_, events, 0};
+      const int ready = ::poll(&p, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+      if (ready > 0) return true;  // ready, or hung up: the read or write says which
+    }
+  }
+
+  pid_t pid_;
+  int channel_;
+  bool kept_ = false;
+  bool ready_ = false;
+};
+
+// The drawing processes of this program: those waiting for a picture, and
+// those ended but not yet reaped (reaped as the pool is next used, so that
+// no picture waits while a killed process gives its memory back).
+class Pool {
+ public:
+  // One waiting, else a new one (started, not waited for); null when none starts.
+  std::unique_ptr<Process> take() {
+    {
+      std::lock_guard lock(mutex_);
+      adoptIfForked();
+      reap();
+      while (!waiting_.empty()) {
+        auto process = std::move(waiting_.back());
+        waiting_.pop_back();
+        if (!process->hungUp()) return process;
+        endLocked(std::move(process));
+      }
+    }
+    return start();
+  }
+
+  // Back to wait for the next picture, when there is room for it.
+  void keep(std::unique_ptr<Process> process) {
+    std::lock_guard lock(mutex_);
+    if (waiting_.size() < kKept && ownedBy(*process)) {
+      process->markKept();
+      waiting_.push_back(std::move(process));
+    } else
+      endLocked(std::move(process));
+  }
+
+  // Killed; with replace, a new one starts now, so that the next picture
+  // does not wait for its start.
+  void end(std::unique_ptr<Process> process, bool replace) {
+    {
+      std::lock_guard lock(mutex_);
+      endLocked(std::move(process));
+      if (!replace || waiting_.size() >= kKept) return;
+    }
+    if (auto fresh = start()) keep(std::move(fresh));
+  }
+
+  int started() const { return started_.load(); }
+
+  std::vector<int> alive() {
+    std::lock_guard lock(mutex_);
+    adoptIfForked();
+    reap();
+    return {alive_.begin(), alive_.end()};
+  }
+
+ private:
+  std::unique_ptr<Process> start() {
+    int pair[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
+    const int mine = high(pair[0]), theirs = high(pair[1]);
+    pid_t pid = 0;
+    if (mine >= 0 && theirs >= 0) {
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_adddup2(&actions, request, 0);
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
       posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_adddup2(&actions, answer[1], kAnswerFd);
-      posix_spawn_file_actions_adddup2(&actions, go[0], kGoFd);
-      posix_spawn_file_actions_addclosefrom_np(&actions, kGoFd + 1);
+      posix_spawn_file_actions_adddup2(&actions, theirs, kChannelFd);
+      posix_spawn_file_actions_addclosefrom_np(&actions, kChannelFd + 1);
       std::vector<std::string> env;
       for (char** e = environ; e && *e; ++e)
         if (std::strncmp(*e, kChildVariable, sizeof kChildVariable - 1) != 0) env.emplace_back(*e);
-      env.push_back(std::string(kChildVariable) + "=1");
+      env.push_back(std::string(kChildVariable) + "=" + std::to_string(::getpid()));
       std::vector<char*> envp;
       for (auto& e : env) envp.push_back(e.data());
       envp.push_back(nullptr);
       char program[] = "/proc/self/exe";
       char* argv[] = {program, nullptr};
-      pid_t pid = 0;
-      if (::posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0) pid_ = pid;
+      if (::posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) != 0) pid = 0;
       posix_spawn_file_actions_destroy(&actions);
     }
-    for (int fd : {request, answer[1], go[0]})
-      if (fd >= 0) ::close(fd);
-    answer_ = answer[0];
-    go_ = go[1];
-    return pid_ > 0;
-  }
-
-  enum class Read { Done, Ended, Cut };
-  // Reads exactly size bytes of its answer, waiting at most until deadline and
-  // while stop() does not hold; cut says which of the two ended it.
-  Read read(void* data, std::size_t size, std::chrono::steady_clock::time_point deadline,
-            const std::function<bool()>& stop, Image::DecodeEnd& cut) {
-    char* p = static_cast<char*>(data);
-    constexpr auto kLook = std::chrono::milliseconds(10);  // how often stop() is looked at
-    while (size > 0) {
-      if (stop && stop()) {
-        cut = Image::DecodeEnd::Stopped;
-        return Read::Cut;
-      }
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) {
-        cut = Image::DecodeEnd::OutOfTime;
-        return Read::Cut;
-      }
-      const auto wait = std::min<std::chrono::steady_clock::duration>(kLook, deadline - now);
-      pollfd pfd{answer_, POLLIN, 0};
-      const int ready = ::poll(&pfd, 1, int(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
-      if (ready < 0 && errno != EINTR) return Read::Ended;
-      if (ready <= 0) continue;
-      ssize_t n = ::read(answer_, p, size);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) return Read::Ended;
-      p += n;
-      size -= std::size_t(n);
+    if (theirs >= 0) ::close(theirs);
+    if (pid <= 0) {
+      if (mine >= 0) ::close(mine);
+      return nullptr;
     }
-    return Read::Done;
+    ++started_;
+    std::lock_guard lock(mutex_);
+    adoptIfForked();
+    alive_.push_back(pid);
+    return std::make_unique<Process>(pid, mine);
   }
 
-  bool goAhead() { return writeAll(go_, "g", 1); }
+  void endLocked(std::unique_ptr<Process> process) {
+    if (!ownedBy(*process)) return;  // a forked copy's: the parent's to end
+    ::kill(process->pid(), SIGKILL);
+    ending_.push_back(process->pid());
+  }
 
- private:
-  pid_t pid_ = -1;
-  int answer_ = -1;
-  int go_ = -1;
+  void reap() {
+    std::erase_if(ending_, [this](pid_t pid) {
+      int status = 0;
+      pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == 0 || (done < 0 && errno == EINTR)) return false;
+      std::erase(alive_, pid);
+      return true;
+    });
+  }
+
+  // A process forked from this one (without exec) inherits the pool: the
+  // drawing processes are its parent's, and it starts its own.
+  void adoptIfForked() {
+    if (owner_ == ::getpid()) return;
+    owner_ = ::getpid();
+    waiting_.clear();
+    ending_.clear();
+    alive_.clear();
+  }
+  bool ownedBy(const Process& process) const {
+    return std::find(alive_.begin(), alive_.end(), process.pid()) != alive_.end() && owner_ == ::getpid();
+  }
+
+  std::mutex mutex_;
+  pid_t owner_ = ::getpid();
+  std::vector<std::unique_ptr<Process>> waiting_;
+  std::vector<pid_t> ending_;
+  std::vector<pid_t> alive_;
+  std::atomic<int> started_{0};
 };
+
+Pool& pool() {
+  // Never destroyed: a picture may still be drawing on another thread while
+  // the program ends; its processes end with it.
+  static Pool* p = new Pool;
+  return *p;
+}
+
+// How one picture went on one process.
+enum class Outcome {
+  Kept,      // the process goes on to the next picture
+  Killed,    // cut off mid-picture, or it broke the conversation: replaced
+  Unused,    // stopped before it had the picture: it goes on
+  NoAnswer,  // it ended before it said anything of the picture
+};
+
+Outcome drawOn(Process& process, const Request& request, double maxSeconds, Image::Decoded& result, double& spent) {
+  Image::DecodeEnd cut = Image::DecodeEnd::Refused;
+  // Its start, or its letting go of the last picture, is not this picture's
+  // time. Stopped meanwhile, it is still whole; one that does not start
+  // within the bound is given up.
+  if (!process.ready()) {
+    char ready = 0;
+    switch (process.read(&ready, 1, after(kStartSeconds), request.stop, cut)) {
+      case Step::Cut:
+        result.end = cut;
+        return cut == Image::DecodeEnd::Stopped ? Outcome::Unused : Outcome::Killed;
+      case Step::Ended:
+        return Outcome::NoAnswer;
+      case Step::Done:
+        break;
+    }
+    if (ready != 'r') return Outcome::Killed;
+    process.setReady(true);
+  }
+  const auto sent = Clock::now();
+  const auto deadline = after(maxSeconds);
+  if (maxSeconds <= 0 || (request.stop && request.stop())) {
+    result.end = maxSeconds <= 0 ? Image::DecodeEnd::OutOfTime : Image::DecodeEnd::Stopped;
+    return Outcome::Unused;
+  }
+  auto exchange = [&](Step step) {
+    if (step == Step::Cut) result.end = cut;
+    return step == Step::Done;
+  };
+  process.setReady(false);
+  RequestHeader header{};
+  std::memcpy(header.magic, kMagic, 4);
+  header.maxSeconds = maxSeconds;
+  header.length = request.bytes.size();
+  if (!exchange(process.write(&header, sizeof header, deadline, request.stop, cut)) ||
+      !exchange(process.write(request.bytes.data(), request.bytes.size(), deadline, request.stop, cut)))
+    return Outcome::Killed;
+  double own[2] = {NAN, NAN};
+  switch (process.read(own, sizeof own, deadline, request.stop, cut)) {
+    case Step::Cut:
+      result.end = cut;
+      return Outcome::Killed;
+    case Step::Ended:
+      spent = std::chrono::duration<double>(Clock::now() - sent).count();
+      return Outcome::NoAnswer;
+    case Step::Done:
+      break;
+  }
+  if (std::isnan(own[0]) && std::isnan(own[1])) return Outcome::Kept;  // no picture, or none with a size
+  if (!(own[0] > 0 && own[1] > 0 && std::isfinite(own[0]) && std::isfinite(own[1]))) return Outcome::Killed;
+  std::variant<Drawn, Image::DecodeEnd> size = Image::DecodeEnd::Refused;
+  if (request.size) size = request.size(own[0], own[1]);
+  const Drawn* drawn = std::get_if<Drawn>(&size);
+  if (!drawn || drawn->width < 1 || drawn->height < 1 || drawn->width > kMaxSide || drawn->height > kMaxSide) {
+    result.end = drawn ? Image::DecodeEnd::Refused : std::get<Image::DecodeEnd>(size);
+    return exchange(process.write("n", 1, deadline, request.stop, cut)) ? Outcome::Kept : Outcome::Killed;
+  }
+  char go[1 + 2 * sizeof(std::int32_t)] = {'g'};
+  const std::int32_t sides[2] = {drawn->width, drawn->height};
+  std::memcpy(go + 1, sides, sizeof sides);
+  char answer = 0;
+  if (!exchange(process.write(go, sizeof go, deadline, request.stop, cut)) ||
+      !exchange(process.read(&answer, 1, deadline, request.stop, cut)))
+    return Outcome::Killed;
+  if (answer == 'f') return Outcome::Kept;
+  if (answer != 'p') return Outcome::Killed;
+  auto image = Image::create(drawn->width, drawn->height, drawn->scale);
+  const std::size_t bytes = std::size_t(drawn->width) * std::size_t(drawn->height) * 4;
+  if (!exchange(process.read(image->data(), bytes, deadline, request.stop, cut))) return Outcome::Killed;
+  result.image = std::move(image);
+  result.end = Image::DecodeEnd::Decoded;
+  return Outcome::Kept;
+}
 
 }  // namespace
 
@@ -285,56 +565,43 @@ bool looksLikeSvg(std::string_view bytes) {
 }
 
 Image::Decoded draw(const Request& request) {
-  const auto after = [](double seconds) {
-    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                  std::chrono::duration<double>(std::max(seconds, 0.0)));
-  };
   Image::Decoded result;
   if (request.stop && request.stop()) {
     result.end = Image::DecodeEnd::Stopped;
     return result;
   }
-  RequestHeader header{};
-  std::memcpy(header.magic, kMagic, 4);
-  header.fitSide = std::max(request.fitSide, 1);
-  header.scale = request.scale > 0 ? request.scale : 1.0;
-  header.maxSeconds = request.maxSeconds;
-  Child child;
-  if (!child.start(header, request.bytes)) return result;
-  Image::DecodeEnd cut = Image::DecodeEnd::Refused;
-  // The picture's time starts once the child runs: how long a process takes
-  // to start (longer on a busy machine or under a sanitizer) is not the
-  // picture's doing, and no bytes of the picture are read before.
-  char started = 0;
-  switch (child.read(&started, 1, after(kStartSeconds), request.stop, cut)) {
-    case Child::Read::Cut: result.end = cut; return result;
-    case Child::Read::Ended: return result;
-    case Child::Read::Done: break;
+  if (request.bytes.size() > kMaxBytes) return result;
+  // A process that was kept and ended before it said anything of this
+  // picture (killed from outside, or with the thread that started it) has
+  // the picture drawn once more, by a fresh one, in what is left of its
+  // time; one that ends while it draws ends the picture with it.
+  double left = request.maxSeconds;
+  for (bool retried = false;;) {
+    auto process = pool().take();
+    if (!process) return result;
+    const bool kept = process->kept();
+    double spent = 0;
+    result = {};
+    switch (drawOn(*process, request, left, result, spent)) {
+      case Outcome::Kept:
+      case Outcome::Unused:
+        pool().keep(std::move(process));
+        return result;
+      case Outcome::Killed:
+        pool().end(std::move(process), true);
+        return result;
+      case Outcome::NoAnswer:
+        pool().end(std::move(process), !kept || retried);
+        if (!kept || retried) return result;
+        retried = true;
+        left -= spent;
+        break;
+    }
   }
-  if (started != 'r') return result;
-  const auto deadline = after(request.maxSeconds);
-  std::int32_t size[2] = {-1, -1};
-  switch (child.read(size, sizeof size, deadline, request.stop, cut)) {
-    case Child::Read::Cut: result.end = cut; return result;
-    case Child::Read::Ended: return result;
-    case Child::Read::Done: break;
-  }
-  if (size[0] <= 0 || size[1] <= 0 || size[0] > header.fitSide || size[1] > header.fitSide) return result;
-  if (request.allow && !request.allow(size[0], size[1])) {
-    result.end = request.refusal ? request.refusal() : Image::DecodeEnd::Refused;
-    return result;
-  }
-  if (!child.goAhead()) return result;
-  auto image = Image::create(size[0], size[1], header.scale);
-  const std::size_t bytes = std::size_t(size[0]) * std::size_t(size[1]) * 4;
-  switch (child.read(image->data(), bytes, deadline, request.stop, cut)) {
-    case Child::Read::Cut: result.end = cut; return result;
-    case Child::Read::Ended: return result;
-    case Child::Read::Done: break;
-  }
-  result.image = std::move(image);
-  result.end = Image::DecodeEnd::Decoded;
-  return result;
 }
+
+int processesStarted() { return pool().started(); }
+
+std::vector<int> drawingProcesses() { return pool().alive(); }
 
 }  // namespace platform::render::svg_process

@@ -1,14 +1,22 @@
 #pragma once
 // SVG pictures from outside, drawn in a process of their own. librsvg cannot
 // be interrupted once it draws, and a small file can ask for seconds of
-// filters or a gigabyte of pixels; in a child process the drawing is bounded
-// in memory (a limit of the child's), and in time and by stop() (the child is
-// killed), and the caller's thread only waits for its pixels. Internal to the
-// images' decode (image.cpp).
-#include <cstddef>
+// filters or a gigabyte of pixels; in a drawing process the drawing is
+// bounded in memory (a limit of the process's), and in time and by stop()
+// (the process is killed), and the caller's thread only waits for its pixels.
+//
+// The isolation is paid once, not per picture: one drawing process draws
+// picture after picture, each parsed afresh, and is replaced only when a
+// picture passes its time or is stopped (killed mid-picture), when it has
+// ended (a crash ends the picture it was drawing, alone), or when a picture
+// leaves it holding more memory than it started with; the replacement starts
+// as the old one goes, so that the next picture finds it running. A drawing
+// process ends with the program that started it, even one killed, and never
+// writes a core. Internal to the images' decode (image.cpp).
 #include <functional>
-#include <memory>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "platform/render/image.h"
 
@@ -18,20 +26,34 @@ namespace platform::render::svg_process {
 // leading white space, markup that holds an svg element).
 bool looksLikeSvg(std::string_view bytes);
 
-// Draws the SVG at its own size times scale, made smaller in proportion to
-// fit within fitSide pixels on each side. allow(width, height) is asked once
-// the size is known, before any pixels of the caller's are made: false ends
-// the drawing (its end then is what refuse() says). maxSeconds counts from
-// when the child has started, before it reads the picture.
+// The longest side a picture is drawn at, and the most bytes of SVG a
+// drawing process takes.
+inline constexpr int kMaxSide = 4096;
+inline constexpr std::size_t kMaxBytes = std::size_t(16) << 20;
+
+// The pixels to draw a picture at (each side 1 to kMaxSide; the whole
+// picture is fitted into them) and the scale of the image they make.
+struct Drawn {
+  int width = 0, height = 0;
+  double scale = 1.0;
+};
+
+// One picture. size is asked once the picture's own size is known (in its
+// units, finite and above zero), before any pixels of the caller's are made:
+// it gives the pixels to draw at, or the end to give instead (Refused,
+// NoRoom). maxSeconds counts from when a running drawing process has the
+// picture: how long a process takes to start is not the picture's doing.
 struct Request {
   std::string_view bytes;
-  double scale = 1.0;
-  int fitSide = 4096;
   double maxSeconds = 1.0;
   std::function<bool()> stop;
-  std::function<bool(int width, int height)> allow;
-  std::function<Image::DecodeEnd()> refusal;  // the end when allow said no
+  std::function<std::variant<Drawn, Image::DecodeEnd>(double width, double height)> size;
 };
 Image::Decoded draw(const Request& request);
+
+// Drawing processes this program has started, and the ids of those it holds
+// now (drawing or waiting for a picture): for tests and benchmarks.
+int processesStarted();
+std::vector<int> drawingProcesses();
 
 }  // namespace platform::render::svg_process

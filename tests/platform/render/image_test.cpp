@@ -330,9 +330,9 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
 }
 
 // An SVG from outside is drawn in a process of its own, within the decode's
-// bounds: fitted to drawnSide (or maxSide), its pixels claimed before any are
-// made here, and refused or cut off when it asks for more, takes too long or
-// is told to stop.
+// bounds: fitted to drawnSide (or maxSide), or to where it is shown, its
+// pixels claimed before any are made here, and refused or cut off when it
+// asks for more, takes too long or is told to stop.
 TEST(ImageDecode, DrawsAnSvgWithinItsBoundsOrNotAtAll) {
   using End = Image::DecodeEnd;
   bool stopNow = false;
@@ -350,6 +350,10 @@ TEST(ImageDecode, DrawsAnSvgWithinItsBoundsOrNotAtAll) {
        End::Decoded, 64, 64},
       {"fitted to the largest side", hesha::test::largeSvg(), boundsWith([](auto& b) { b.maxSide = 100; }), End::Decoded,
        100, 100},
+      {"covering where it is shown", hesha::test::largeSvg(), boundsWith([](auto& b) {
+         b.svgShown = [](base::Size) { return Image::DecodeBounds::SvgShown{{80, 60}, 2}; };
+       }),
+       End::Decoded, 160, 160},
       {"its pixels refused", hesha::test::largeSvg(),
        boundsWith([](auto& b) { b.claimPixels = [](std::size_t) { return false; }; }), End::NoRoom, 0, 0},
       {"no size of its own", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", {},

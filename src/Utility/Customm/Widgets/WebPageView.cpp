@@ -14,6 +14,7 @@
 #include "platform/render/html_document.h"
 #include "platform/render/image.h"
 #include "platform/text/markup.h"
+#include "platform/ui/application.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 
@@ -137,6 +138,10 @@ std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
     content_->addSubview(page_);
   }
   return content_;
+}
+
+std::shared_ptr<platform::render::Image> WebPageView::picture(const std::string& address) const {
+  return resources_->image(address);
 }
 
 std::string WebPageView::title() const { return document_ ? document_->title() : ""; }
@@ -414,7 +419,7 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
   }
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   platform::base::dispatchPictures([weak, generation, address, room, budget = budget_, bytes = response.data,
-                                    starting = decodeStarting_] {
+                                    starting = decodeStarting_, shown = svgShown(address)] {
     // Left: the page's budget and pending count went with it.
     if (budget->abandoned()) return;
     const size_t held = bytes.size();
@@ -428,6 +433,7 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
       return true;
     };
     bounds.stop = [budget] { return budget->abandoned(); };
+    bounds.svgShown = shown;
     if (starting) starting(bounds.stop);
     auto decoded = platform::render::Image::decode(bytes, 1.0, bounds);
     platform::base::postMain([weak, generation, address, room, held, budget, decoded] {
@@ -440,6 +446,29 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
                            decoded.end == platform::render::Image::DecodeEnd::NoRoom);
     });
   });
+}
+
+// An SVG is drawn at the size the page shows it, at the screen's pixels a
+// point: the box its element is laid out in, a side the page leaves to the
+// picture following the picture's shape, or its own size where the page
+// gives none. A picture that sizes itself is shown no wider than the page,
+// as a page scaled to fit would show it; a box the page sets is its own.
+std::function<platform::render::Image::DecodeBounds::SvgShown(platform::base::Size)> WebPageView::svgShown(
+    const std::string& address) const {
+  const auto box = document_ ? document_->pictureBox(address) : platform::base::Size{};
+  const double page = std::max(1.0, bounds().size.width);
+  const double density = platform::ui::Application::shared().screenScale();
+  return [box, page, density](platform::base::Size own) {
+    platform::base::Size shown = box;
+    if (shown.width <= 0 && shown.height <= 0)
+      shown = own;
+    else if (shown.width <= 0)
+      shown.width = shown.height * own.width / own.height;
+    else if (shown.height <= 0)
+      shown.height = shown.width * own.height / own.width;
+    if (box.width <= 0 && shown.width > page) shown = {page, shown.height * page / shown.width};
+    return platform::render::Image::DecodeBounds::SvgShown{shown, density};
+  };
 }
 
 void WebPageView::pictureDecoded(unsigned generation, const std::string& address,

@@ -14,7 +14,9 @@
 // main loop or a map tile; one whose first frame is not in within the
 // decode's time bound is left out. Once a page is left (a new load, a stop,
 // the view gone) its decode under way is told to stop and the page's other
-// pictures are not decoded at all. An address that is not http or https is
+// pictures are not decoded at all. An SVG is drawn at the size its element
+// is laid out at, in the screen's pixels (one that sizes itself, no wider
+// than the page), not at its own size. An address that is not http or https is
 // refused through the failure path (-1002, no start).
 // A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "platform/net/response.h"
+#include "platform/render/image.h"
 #include "platform/ui/view.h"
 
 namespace platform::net {
@@ -33,7 +36,6 @@ class HttpClient;
 namespace platform::render {
 class HtmlDocument;
 class HtmlResources;
-class Image;
 }  // namespace platform::render
 namespace platform::ui {
 class ScrollView;
@@ -119,6 +121,9 @@ class WebPageView : public platform::ui::View {
   // What a page script would answer, for the one script screens ask:
   // "document.title" gives title(). No script runs here; anything else is "".
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
+  // The picture the page has for an address, by its absolute address (null
+  // while it has none).
+  std::shared_ptr<platform::render::Image> picture(const std::string& address) const;
   // The scroll view holding the page.
   std::shared_ptr<platform::ui::ScrollView> contentView();
   // Called on the pictures' queue as each picture's decode starts, with what
@@ -148,6 +153,8 @@ class WebPageView : public platform::ui::View {
                       const platform::net::DataResponse& response);
   void pictureDecoded(unsigned generation, const std::string& address, std::shared_ptr<platform::render::Image> picture,
                       bool noRoom);
+  std::function<platform::render::Image::DecodeBounds::SvgShown(platform::base::Size)> svgShown(
+      const std::string& address) const;
   void startPage();
   void settle(unsigned generation);
   void relayout();

@@ -455,6 +455,39 @@ TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
   EXPECT_EQ(web->title(), "text");
 }
 
+// An SVG is drawn at the size the page shows it, in the screen's pixels (two
+// a point): to cover the box its element is laid out in, however large the
+// picture says it is; one the page gives no size at its own size, no wider
+// than the page.
+TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
+  auto svg = [](int width, int height) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + w + R"(" height=")" + h + R"("><rect width=")" + w +
+           R"(" height=")" + h + R"(" fill="#0000ff"/></svg>)";
+  };
+  server.on("/svg.html", FakeReply::of(200, "text/html",
+                                       "<title>svg</title><body style='margin:0;line-height:0'>"
+                                       "<img src='big.svg' width=80 height=60><br><img src='wide.svg'><br>"
+                                       "<img src='icon.svg'>"));
+  server.on("/big.svg", FakeReply::of(200, "image/svg+xml", svg(8000, 8000)));
+  server.on("/wide.svg", FakeReply::of(200, "image/svg+xml", svg(2700, 900)));
+  server.on("/icon.svg", FakeReply::of(200, "image/svg+xml", svg(12, 12)));
+  load(server.baseUrl() + "svg.html");
+  EXPECT_EQ(events->log, "SF");
+  const struct {
+    const char* name;
+    int width, height;
+  } pictures[] = {{"big.svg", 160, 160}, {"wide.svg", 640, 213}, {"icon.svg", 24, 24}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.name);
+    const auto picture = web->picture(server.baseUrl() + p.name);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), p.width);
+    EXPECT_EQ(picture->pixelHeight(), p.height);
+  }
+  EXPECT_TRUE(near(seen(40, 30), Color::rgba(0, 0, 255)));
+}
+
 // A picture's decode under way holds up no map work; once its page is left,
 // however it is left, the decode is told to stop and the page's pictures
 // still queued never start.

@@ -1,0 +1,131 @@
+// The process that draws SVG pictures from outside: one draws picture after
+// picture, is replaced when a picture passes its time or when it has ended,
+// and ends with the program that started it, leaving no core.
+#include "platform/render/svg_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/render/image.h"
+#include "tests/platform/render/hostile_pictures.h"
+#include "tests/support/child_process.h"
+
+extern char** environ;
+
+namespace platform::render {
+namespace {
+
+using End = Image::DecodeEnd;
+
+const char* kSmallSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6"><rect width="10" height="6" fill="#00f"/></svg>)";
+
+End drawSmall() { return Image::decode(kSmallSvg, 2.0, Image::DecodeBounds{}).end; }
+
+TEST(SvgDrawingProcess, OneProcessDrawsPictureAfterPictureAndIsReplacedOffThePicturesWay) {
+  const int before = svg_process::processesStarted();
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(drawSmall(), End::Decoded);
+  EXPECT_LE(svg_process::processesStarted() - before, 1) << "six pictures, one process start at most";
+
+  // A picture past its time ends its process, whose replacement starts
+  // then: the picture after it waits for no start of its own.
+  Image::DecodeBounds shortTime;
+  shortTime.drawnSide = 2000;
+  shortTime.maxSeconds = 0.05;
+  const int beforeHostile = svg_process::processesStarted();
+  EXPECT_EQ(Image::decode(hesha::test::blurredSvg(), 2.0, shortTime).end, End::OutOfTime);
+  EXPECT_EQ(svg_process::processesStarted() - beforeHostile, 1);
+  EXPECT_EQ(drawSmall(), End::Decoded);
+  EXPECT_EQ(svg_process::processesStarted() - beforeHostile, 1);
+
+  // A process that ends while it waits (killed from outside here) is
+  // replaced, and the next picture is drawn.
+  for (int pid : svg_process::drawingProcesses()) ::kill(pid, SIGKILL);
+  EXPECT_EQ(drawSmall(), End::Decoded);
+}
+
+// A process's state letter from /proc ('Z' a zombie); 0 once it is gone.
+char stateOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+std::string coreLimitOf(int pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(limits, line);)
+    if (line.starts_with("Max core file size")) {
+      std::istringstream fields(line.substr(18));
+      std::string soft;
+      fields >> soft;
+      return soft;
+    }
+  return "";
+}
+
+// The drawing program, started in the test's own process group, so that
+// killing it leaves what it started alone; cores allowed by the sanitizer.
+hesha::test::Child startDrawingProgram(const char* how) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("ASAN_OPTIONS=")) env.emplace_back(*e);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "disable_coredump=0");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int out[2];
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::string program = HESHA_SVG_DRAWING_PARENT;
+  char* argv[] = {program.data(), const_cast<char*>(how), nullptr};
+  pid_t pid = -1;
+  EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  return hesha::test::Child(pid, out[0]);
+}
+
+TEST(SvgDrawingProcess, EndsWithTheProgramThatStartedItKilledOrNotAndWritesNoCore) {
+  for (const char* how : {"wait", "exit"}) {
+    SCOPED_TRACE(how);
+    auto program = startDrawingProgram(how);
+    const auto line = program.readLine(std::chrono::seconds(60));
+    ASSERT_TRUE(line) << program.wait(std::chrono::seconds(1)).describe();
+    int drawer = 0;
+    unsigned long long programCore = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "%d %llu", &drawer, &programCore), 2) << *line;
+    ASSERT_NE(stateOf(drawer), 0);
+    if (programCore > 0) {
+      EXPECT_EQ(coreLimitOf(drawer), "0");
+    }
+    if (std::string_view(how) == "wait") ::kill(program.pid(), SIGKILL);
+    program.wait(std::chrono::seconds(10));
+    // It was drawing a picture of minutes; it goes with its program.
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+      const char state = stateOf(drawer);
+      gone = state == 0 || state == 'Z';
+      if (!gone) ::poll(nullptr, 0, 10);
+    }
+    EXPECT_TRUE(gone) << "drawing process " << drawer << " outlived its program";
+    if (!gone) ::kill(drawer, SIGKILL);
+  }
+}
+
+}  // namespace
+}  // namespace platform::render
