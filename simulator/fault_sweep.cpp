@@ -196,6 +196,16 @@ std::string liveSubject(std::string_view method, const citysim::Params& params) 
   return "";
 }
 
+bool answeredWellSince(const citysim::FaultInjector& faults, const citysim::FaultedCall& call, size_t from) {
+  const auto order = faults.callOrder();
+  const auto subjects = faults.callSubjects();
+  std::set<size_t> spoiled;
+  for (const auto& failed : faults.faulted()) spoiled.insert(failed.order);
+  for (size_t i = from; i < std::min(order.size(), subjects.size()); ++i)
+    if (order[i] == call.key && subjects[i] == call.subject && !spoiled.contains(i)) return true;
+  return false;
+}
+
 bool cardLost(const HomeCard& before, const HomeCard& after, const citysim::FaultedCall& call, bool answeredWellToo) {
   if (!before.present || !after.present || replySaysSuccess(call.kind) || answeredWellToo) return false;
   // A reply that is not a success keeps the weather texts.
@@ -333,7 +343,6 @@ void FaultSweep::endAttempt(TourDriver& tour) {
   tour.settle(2);
   const auto faulted = faults.faulted();
   const auto order = faults.callOrder();
-  const auto subjects = faults.callSubjects();
   // Whether the call at `later` of the method that failed at `failed` followed a user action after the failure.
   auto actedBetween = [this](size_t failed, size_t later) {
     auto next = std::upper_bound(actions_.begin(), actions_.end(), failed);
@@ -346,15 +355,6 @@ void FaultSweep::endAttempt(TourDriver& tour) {
     int spare = sideBySide == sideBySideMethods().end() ? 0 : sideBySide->second.first - 1;
     for (size_t later = std::max(call.order + 1, call.answered); later < order.size(); ++later)
       if (order[later] == call.key && !actedBetween(call.order, later) && spare-- <= 0) return true;
-    return false;
-  };
-
-  // Whether another call about what the failed one asked about was answered well in this attempt.
-  std::set<size_t> spoiled;
-  for (const auto& call : faulted) spoiled.insert(call.order);
-  auto answeredWellToo = [&](const citysim::FaultedCall& call) {
-    for (size_t i = attempt_->callsFrom; i < std::min(order.size(), subjects.size()); ++i)
-      if (order[i] == call.key && subjects[i] == call.subject && !spoiled.contains(i)) return true;
     return false;
   };
 
@@ -399,7 +399,8 @@ void FaultSweep::endAttempt(TourDriver& tour) {
     // An empty answer that may rightly show nothing leaves an empty list.
     if (rowsLost && call.call > 1 && !(quiet && call.kind == citysim::Fault::Empty)) cell.faults.insert("rows-lost");
     if (told.empty() && !replySaysSuccess(call.kind) && !quiet) cell.faults.insert("untold");
-    if (atHome && cardLost(attempt_->card, card, call, answeredWellToo(call))) cell.faults.insert("card-lost");
+    if (atHome && cardLost(attempt_->card, card, call, answeredWellSince(faults, call, attempt_->callsFrom)))
+      cell.faults.insert("card-lost");
     if (std::find(cell.steps.begin(), cell.steps.end(), attempt_->step) == cell.steps.end())
       cell.steps.push_back(attempt_->step);
   }

@@ -94,6 +94,9 @@ std::string liveSubject(std::string_view method, const citysim::Params& params);
 // about. answeredWellToo: a good reply about the same thing came in the same
 // attempt, which may rightly have changed it.
 bool cardLost(const HomeCard& before, const HomeCard& after, const citysim::FaultedCall& call, bool answeredWellToo);
+// Whether a call of the failed one's method about the same thing was
+// answered well among the calls from `from` on (the attempt's first call).
+bool answeredWellSince(const citysim::FaultInjector& faults, const citysim::FaultedCall& call, size_t from);
 
 class FaultSweep : public TourWatcher {
  public:

@@ -172,6 +172,51 @@ TEST(HomeCardJudging, AFailedReplyIsJudgedByItsOwnItemUntilAGoodReplyAboutItCome
   for (const auto& c : cases) EXPECT_EQ(cardLost(before, c.after, c.call, c.answeredWellToo), c.lost) << c.what;
 }
 
+// What lets a lost item pass: a good reply in the attempt, of the same
+// method, about the same item; not one about another item, another method's,
+// one before the attempt, nor another spoiled one.
+TEST(HomeCardJudging, OnlyAGoodReplyAboutTheSameItemInTheAttemptCounts) {
+  constexpr auto bicycle = "Hesha_PublicBicycle_RealData", bus = "Hesha_BusTime_Query";
+  struct Call {
+    const char* key;
+    const char* subject;
+    bool spoiled;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Call> calls;  // the first spoiled one is the call the card is judged by
+    size_t from;
+    bool answeredWell;
+  };
+  const Case cases[] = {
+      {"nothing after it", {{bicycle, "B3002", true}}, 0, false},
+      {"the same station answered well", {{bicycle, "B3002", true}, {bicycle, "B3002", false}}, 0, true},
+      {"another station answered well", {{bicycle, "B3002", true}, {bicycle, "B3001", false}}, 0, false},
+      {"another method about the same thing", {{bicycle, "B3002", true}, {bus, "B3002", false}}, 0, false},
+      {"the same station spoiled again", {{bicycle, "B3002", true}, {bicycle, "B3002", true}}, 0, false},
+      {"a good reply before the attempt",
+       {{bicycle, "B3002", false}, {bicycle, "B3002", true}, {bicycle, "B3001", false}},
+       1,
+       false},
+  };
+  for (const auto& c : cases) {
+    citysim::FaultInjector injector;
+    citysim::FaultPlan plan;
+    // Calls are counted per method: go by each call's place in the case instead.
+    int placed = 0;
+    plan.choose = [&c, &placed](std::string_view, int) {
+      return c.calls[static_cast<size_t>(placed++)].spoiled ? std::optional(Fault::ServerError) : std::nullopt;
+    };
+    plan.subject = [](std::string_view, const citysim::Params& params) { return params.at("item"); };
+    injector.setPlan(plan);
+    for (const auto& call : c.calls)
+      injector.answer(call.key, [] { return citysim::Reply::json({{"success", true}}); }, {{"item", call.subject}});
+    const auto faulted = injector.faulted();
+    ASSERT_FALSE(faulted.empty()) << c.what;
+    EXPECT_EQ(answeredWellSince(injector, faulted.front(), c.from), c.answeredWell) << c.what;
+  }
+}
+
 TEST(FaultInjector, AHugeReplyIsStillTheRepliesJsonPastTenMegabytes) {
   for (const char* body : {R"({"success":true,"list":[1,2]})", "{}", "[1]"}) {
     citysim::Reply normal;
