@@ -1,6 +1,11 @@
 // The app frame's methods on the stand-in server: version check, service
 // functions, click counts, weather, feedback, the dispatch-method operations,
 // and the sample data behind them.
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "tests/server/user_center_fixture.h"
 
 namespace citysim::test {
@@ -147,6 +152,45 @@ std::string sampleUsersOf(Store& store) {
     dump += std::to_string(messages.integer(0)) + " " + std::to_string(messages.integer(1)) + " " +
             std::to_string(messages.integer(2)) + " " + std::to_string(messages.integer(3)) + "\n";
   return dump;
+}
+
+// The sample messages speak of the city's own lines: a line name is letters
+// and digits before 路, with the character before them when it is a word
+// character (夜1路 is not 1路).
+TEST_F(UserCenterTest, SampleMessagesNameOnlyTheCitysLines) {
+  Client citizen = loggedIn(kCitizen, kCitizenPassword);
+  std::set<std::string> lines;
+  Record found = citizen.call("Hesha_BusLine_Query", {{"BUS_LINE_NAME", "路"}});
+  ASSERT_TRUE(succeeded(found)) << found;
+  for (const auto& line : found["busLines"]) lines.insert(line.value("busLineName", ""));
+  ASSERT_TRUE(lines.contains("12路"));
+
+  std::vector<std::string> texts;
+  for (const char* page : {"1", "2"}) {
+    const Record box = citizen.call("Hesha_MsgBox_Query", {{"page", page}, {"rows", "10"}, {"platType", "I"}});
+    ASSERT_TRUE(succeeded(box)) << box;
+    for (const auto& m : box["MSGLIST"]) {
+      texts.push_back(m.value("title", ""));
+      texts.push_back(m.value("content", ""));
+    }
+  }
+  ASSERT_GE(texts.size(), 20u);
+  const std::string_view lu = "路";
+  int named = 0;
+  for (const std::string& text : texts) {
+    for (size_t at = text.find(lu); at != std::string::npos; at = text.find(lu, at + lu.size())) {
+      size_t begin = at;
+      while (begin > 0 && std::isalnum(static_cast<unsigned char>(text[begin - 1]))) --begin;
+      if (begin == at) continue;  // a street, not a line
+      // An ideograph before the digits (U+4E00-U+9FFF: lead bytes E4-E9 in UTF-8) belongs to the name.
+      if (const auto lead = begin >= 3 ? static_cast<unsigned char>(text[begin - 3]) : 0; lead >= 0xE4 && lead <= 0xE9)
+        begin -= 3;
+      const std::string name = text.substr(begin, at + lu.size() - begin);
+      EXPECT_TRUE(lines.contains(name)) << name << " in " << text;
+      ++named;
+    }
+  }
+  EXPECT_GT(named, 0);
 }
 
 TEST(CitySimState, SampleUsersFollowTheSeedAndAreSeededOnce) {
