@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "server/bicycle_leg.h"
 #include "server/geo/geo_service.h"
@@ -364,17 +365,16 @@ TEST_F(TripServerTest, PlansRideOnlyWhatTheBusServiceRunsThen) {
     return geo::LonLat{poi["location"]["longitude"], poi["location"]["latitude"]};
   };
   const std::pair<geo::LonLat, geo::LonLat> pairs[] = {
-      {place("禾沙火车站"), place("禾沙火车站停车场")},
-      {{120.1025, 30.2415}, {120.1800, 30.2890}},  // home to office
-      {{120.1800, 30.2890}, {120.1025, 30.2415}},
-      {{120.115, 30.229}, {120.205, 30.314}},
+      {place("禾沙火车站"), place("禾沙火车站停车场")},   {{120.1025, 30.2415}, {120.1800, 30.2890}},  // home to office
+      {{120.1800, 30.2890}, {120.1025, 30.2415}},         {{120.115, 30.229}, {120.205, 30.314}},
       {place("体育馆停车场"), place("机动车尾气监测点")},
   };
-  int ridden = 0;
+  int ridden = 0, riddenAtNight = 0;
   for (int asked : {3 * 60, 5 * 60 + 40, 23 * 60 + 50})
     for (std::size_t p = 0; p < std::size(pairs); ++p)
       for (int strategy : {0, 2, 3}) {
-        const std::string label = fmt::format("pair {} at {:02}:{:02}, strategy {}", p, asked / 60, asked % 60, strategy);
+        const std::string label =
+            fmt::format("pair {} at {:02}:{:02}, strategy {}", p, asked / 60, asked % 60, strategy);
         Record route = service.transit({pairs[p].first, pairs[p].second, strategy, "禾沙市", asked})["route"];
         const int start = minuteOf(route["time"]);
         bool startsAFirstBus = false;
@@ -387,13 +387,15 @@ TEST_F(TripServerTest, PlansRideOnlyWhatTheBusServiceRunsThen) {
               const auto [first, last] = hoursOf(ref);
               const int reach = static_cast<int>(std::fmod(start * 60 + elapsed, 86400.0));
               EXPECT_TRUE(last >= first ? reach >= first && reach <= last : reach >= first || reach <= last)
-                  << label << ": " << name << " reached at second " << reach << " of the day, its page "
-                  << first << "-" << last;
+                  << label << ": " << name << " reached at second " << reach << " of the day, its page " << first << "-"
+                  << last;
               startsAFirstBus = startsAFirstBus || first == start * 60;
               ++ridden;
+              if (asked == 3 * 60 && start == asked) ++riddenAtNight;
             }
             if (!segment["buslines"].empty())
-              elapsed += segment["buslines"][0]["headway"].get<double>() / 2 + segment["buslines"][0]["duration"].get<double>();
+              elapsed += segment["buslines"][0]["headway"].get<double>() / 2 +
+                         segment["buslines"][0]["duration"].get<double>();
           }
         }
         if (start != asked) {
@@ -401,6 +403,22 @@ TEST_F(TripServerTest, PlansRideOnlyWhatTheBusServiceRunsThen) {
         }
       }
   EXPECT_GT(ridden, 20);
+  // At 03:00 some of those plans ride an all-night line then, not only walk.
+  EXPECT_GT(riddenAtNight, 0);
+  // The city's hours: 12路 and two others all night, every other line 05:30-23:00.
+  Record lines = app.call("Hesha_BusLine_Query", {{"BUS_LINE_NAME", "路"}})["busLines"];
+  ASSERT_GT(lines.size(), 3u);
+  std::set<std::string> allNight;
+  for (const auto& line : lines) {
+    const std::string ref = line.value("busLineName", "");
+    const auto [first, last] = hoursOf(ref);
+    if (last == 24 * 3600)
+      allNight.insert(ref);
+    else
+      EXPECT_EQ(std::pair(first, last), std::pair((5 * 60 + 30) * 60, 23 * 3600)) << ref;
+  }
+  EXPECT_EQ(allNight.size(), 3u);
+  EXPECT_TRUE(allNight.contains("12路"));
   // 12路 runs all night: at 03:00 the station's plans take it then, not at dawn.
   Record night = service.transit({pairs[0].first, pairs[0].second, 0, "禾沙市", 3 * 60})["route"];
   EXPECT_EQ(night["time"], "03:00");
