@@ -232,10 +232,13 @@ std::string GeoService::poisJson(const PoiQuery& query) const {
   // Id order, which the index gives by itself (ordering by the places' id would sort its hits anew).
   sql += trigram ? " ORDER BY places_fts.rowid LIMIT 5000" : " ORDER BY p.id LIMIT 5000";
 
+  // How a hit's name meets the words, best first: the very name, a name that
+  // begins with them, one that holds them, or only its address does.
+  enum Match { kWhole, kBegins, kHolds, kAddress, kMatches };
   struct Hit {
     std::string place;  // empty for a hit that ranks past the page
     double distance;
-    bool nameMatch;
+    Match match;
     int cityRank;
     long order;
   };
@@ -243,7 +246,7 @@ std::string GeoService::poisJson(const PoiQuery& query) const {
   long order = 0;
   const std::size_t first = static_cast<std::size_t>(query.page - 1) * static_cast<std::size_t>(query.pageSize);
   const std::size_t last = first + static_cast<std::size_t>(query.pageSize);
-  std::array<std::size_t, 4> bucketSizes{};
+  std::array<std::size_t, 2 * kMatches> bucketSizes{};
   // One package's hits, read as its statement steps.
   auto searchIn = [&](Statement& stmt, int cityRank) {
     if (query.centre) {
@@ -261,18 +264,22 @@ std::string GeoService::poisJson(const PoiQuery& query) const {
       double distance = query.centre ? metres(*query.centre, at) : 0;
       if (query.centre && distance > query.radius) continue;
       std::string_view folded = stmt.textView(0);
-      bool nameMatch = std::all_of(kws.begin(), kws.end(),
-                                   [&](const std::string& w) { return folded.find(w) != std::string::npos; });
-      // Without a centre a hit ranks by its bucket (city, then name or address) and within it by
-      // arrival, so no higher than the hits of its bucket and those before it so far: one
+      Match match = kAddress;
+      if (std::all_of(kws.begin(), kws.end(),
+                      [&](const std::string& w) { return folded.find(w) != std::string::npos; }))
+        match = kws.size() == 1 && folded == kws[0]          ? kWhole
+                : !kws.empty() && folded.starts_with(kws[0]) ? kBegins
+                                                             : kHolds;
+      // Without a centre a hit ranks by its bucket (city, then how its name matches) and within
+      // it by arrival, so no higher than the hits of its bucket and those before it so far: one
       // already past the page is only counted.
-      const int bucket = cityRank * 2 + (nameMatch ? 0 : 1);
+      const int bucket = cityRank * kMatches + match;
       std::size_t ahead = 0;
       for (int b = 0; b <= bucket; ++b) ahead += bucketSizes[static_cast<std::size_t>(b)];
       ++bucketSizes[static_cast<std::size_t>(bucket)];
       std::string place;
       if (query.centre || ahead < last) place = placeJson(stmt, 1, distance);
-      hits.push_back({std::move(place), distance, nameMatch, cityRank, order++});
+      hits.push_back({std::move(place), distance, match, cityRank, order++});
     }
   };
   for (const auto& package : packages_) {
@@ -290,11 +297,12 @@ std::string GeoService::poisJson(const PoiQuery& query) const {
     }
     stmt->reset();
   }
-  // The asked city first (it ranks, it does not filter); then nearest, or names before addresses.
+  // The asked city first (it ranks, it does not filter); then nearest, or the
+  // very name, then names that begin with the words, hold them, then addresses.
   std::stable_sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
     if (a.cityRank != b.cityRank) return a.cityRank < b.cityRank;
     if (query.centre) return a.distance < b.distance;
-    if (a.nameMatch != b.nameMatch) return a.nameMatch;
+    if (a.match != b.match) return a.match < b.match;
     return a.order < b.order;
   });
   std::string out = fmt::format("{{\"count\":{},\"pois\":[", hits.size());

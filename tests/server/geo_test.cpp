@@ -1154,6 +1154,16 @@ TEST(CityGenTest, HeshaPackageServesTheScreens) {
   geo::GeoService service(dir.path() / "maps", 1, [] { return std::int64_t{1700000000}; });
   for (const char* keyword : {"站", "停车", "加油站", "汽车维修", "驾校", "4S", "银行", "一卡通", "监测点", "公交公司"})
     EXPECT_GT(service.pois({keyword, "禾沙市", {}, 3000, 1, 20})["count"].get<int>(), 0) << keyword;
+  // A place's very name ranks first, then names that begin with it, then names that hold it.
+  Record station = service.pois({"禾沙火车站", "禾沙市", {}, 3000, 1, 20})["pois"];
+  ASSERT_GE(station.size(), 2u);
+  EXPECT_EQ(station[0]["name"], "禾沙火车站");
+  bool begins = true;
+  for (const auto& poi : station) {
+    const std::string name = poi["name"];
+    if (!name.starts_with("禾沙火车站")) begins = false;
+    EXPECT_TRUE(begins || !name.starts_with("禾沙火车站")) << name << " after a name that does not begin so";
+  }
   // The map-cloud points are among the places, where the table search puts them.
   EXPECT_EQ(scalar(p, "SELECT name FROM places WHERE uid = 'E001'"), "市民中心停车场");
   // A plan across the city.
