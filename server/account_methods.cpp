@@ -170,6 +170,13 @@ std::string waitText(std::int64_t seconds) {
   return std::to_string((seconds + 59) / 60) + "分钟";
 }
 
+// The count of answers telling one address that a name or an e-mail
+// address is taken.
+std::string takenKey(std::string_view address) { return countKey("rt", address); }
+void countTaken(StoredCounts& counts, const std::string& key, std::int64_t now, const AccountLimits& limits) {
+  counts.count(key, now, limits.takenAnswersPerAddress, limits.registrationWindow);
+}
+
 std::string lockedMessage(std::int64_t seconds) { return "密码错误次数过多，请" + waitText(seconds) + "后再试"; }
 
 Reply ok(Record body = Record::object()) {
@@ -278,7 +285,11 @@ void addAccountMethods(Router& router, AccountContext context) {
 
   // Accounts are made only so fast from one address, and a name is taken
   // by any name that folds to it (foldedName): no look-alike of a taken name
-  // can be registered.
+  // can be registered. Telling that a name or an address is taken tells that
+  // an account has it, so one address is told that only so often
+  // (takenAnswersPerAddress); past that its registrations are refused
+  // unheard, taken or not, until the window ends. Each answer it did get
+  // either was counted or made an account, itself bounded.
   router.on("Hesha_User_Register", [shared, stored, &store, &sessions](const Request& request) {
     std::string loginName(trimmed(request.param("loginName")));
     std::string email(trimmed(request.param("email")));
@@ -293,11 +304,16 @@ void addAccountMethods(Router& router, AccountContext context) {
     auto guard = store.lock();
     const std::int64_t now = shared->now();
     StoredCounts& counts = *stored;
-    const std::string from = countKey("r", request.peer);
-    if (auto wait = counts.heldFor(from, now); wait > 0)
+    const std::string from = countKey("r", request.peer), told = takenKey(request.peer);
+    if (auto wait = std::max(counts.heldFor(from, now), counts.heldFor(told, now)); wait > 0)
       return Reply::failure("注册过于频繁，请" + waitText(wait) + "后再试");
-    if (accountByLoginName(store, loginName)) return Reply::failure("该用户名已被注册");
-    if (emailTaken(store, email, std::nullopt)) return Reply::failure("该邮箱已被注册");
+    const char* taken = accountByLoginName(store, loginName)     ? "该用户名已被注册"
+                        : emailTaken(store, email, std::nullopt) ? "该邮箱已被注册"
+                                                                 : nullptr;
+    if (taken) {
+      store.transaction([&] { countTaken(counts, told, now, shared->limits); });
+      return Reply::failure(taken);
+    }
     std::int64_t id = 0;
     store.transaction([&] {
       id = createAccount(store, {0, loginName, loginName, *password, phone, email}, now);
@@ -308,14 +324,29 @@ void addAccountMethods(Router& router, AccountContext context) {
     return reply;
   });
 
-  router.on("Hesha_User_EditUser", [&store](const Request& request) {
+  // A change to an address another account has tells as much as a
+  // registration does, and is bounded with it: past the bound, the address
+  // a change comes from is not told until the window ends, and a change of
+  // the e-mail address from there waits.
+  router.on("Hesha_User_EditUser", [shared, stored, &store](const Request& request) {
     if (!request.user) return notLoggedIn();
     std::string phone(trimmed(request.param("TEL")));
     std::string email(trimmed(request.param("email")));
     if (!isPhoneNumber(phone)) return Reply::failure(kBadPhone);
     if (!isEmailAddress(email)) return Reply::failure(kBadMail);
     auto guard = store.lock();
-    if (emailTaken(store, email, request.user)) return Reply::failure("该邮箱已被其他账号使用");
+    const std::int64_t now = shared->now();
+    StoredCounts& counts = *stored;
+    const std::string told = takenKey(request.peer);
+    if (auto wait = counts.heldFor(told, now); wait > 0) {
+      auto own = accountById(store, *request.user);
+      if (!own || foldedCase(own->email) != foldedCase(email))
+        return Reply::failure("修改过于频繁，请" + waitText(wait) + "后再试");
+    }
+    if (emailTaken(store, email, request.user)) {
+      store.transaction([&] { countTaken(counts, told, now, shared->limits); });
+      return Reply::failure("该邮箱已被其他账号使用");
+    }
     store.prepare("UPDATE accounts SET phone = ?1, email = ?2 WHERE id = ?3")
         .bind(1, phone)
         .bind(2, email)

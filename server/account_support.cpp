@@ -20,8 +20,12 @@ std::optional<Account> one(Statement query) {
 }  // namespace
 
 std::optional<Account> accountByLoginName(Store& store, std::string_view loginName) {
-  auto query = store.prepare(std::string(kColumns) + "WHERE folded_name = ?1");
-  query.bind(1, foldedName(loginName));
+  // Accounts registered before names folded as they do now may share a
+  // folded name: each still logs in by the name it was registered with, and
+  // any other form of it finds the oldest.
+  auto query =
+      store.prepare(std::string(kColumns) + "WHERE folded_name = ?1 ORDER BY login_name = ?2 DESC, id LIMIT 1");
+  query.bind(1, foldedName(loginName)).bind(2, loginName);
   return one(std::move(query));
 }
 

@@ -67,6 +67,10 @@ struct AccountLimits {
   // Accounts made from one address within registrationWindow.
   int registrationsPerAddress = 3;
   std::int64_t registrationWindow = 3600;
+  // Answers from one address, within registrationWindow, that a login name
+  // or an e-mail address is taken (registration, profile change): past them
+  // that address is not told until the window ends.
+  int takenAnswersPerAddress = 10;
   // How long a sent mail stays in the mailbox.
   std::int64_t mailKept = 24 * 3600;
 };

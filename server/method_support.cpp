@@ -82,17 +82,21 @@ std::string foldedName(std::string_view text) {
   const icu::UnicodeString source =
       icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
   // Case, width and the invisible characters (zero-width spaces and joiners,
-  // soft hyphens) go with the compatibility case fold; the marks that
-  // combine with a letter go once the letters are taken apart.
+  // soft hyphens, the Hangul fillers) go with the compatibility case fold;
+  // the marks that combine with a letter go once the letters are taken
+  // apart, and so does every other character that shows as blank or as
+  // nothing: spaces of every width, controls and format characters, the
+  // blank symbols, and code points with no glyph of their own (private use,
+  // unassigned). "hesha" followed by any of them reads "hesha", so it is.
   icu::UnicodeString parts = nfd->normalize(fold->normalize(source, status), status);
   if (U_FAILURE(status)) return foldedCase(text);
   icu::UnicodeString bare;
   for (std::int32_t i = 0; i < parts.length();) {
     const UChar32 c = parts.char32At(i);
     i += U16_LENGTH(c);
-    const auto category = U_GET_GC_MASK(c);
-    if (category & (U_GC_MN_MASK | U_GC_ME_MASK | U_GC_MC_MASK)) continue;
-    if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
+    if (U_GET_GC_MASK(c) & (U_GC_M_MASK | U_GC_Z_MASK | U_GC_C_MASK)) continue;
+    if (u_isUWhiteSpace(c) || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
+    if (c == 0x2800 || c == 0x1D159) continue;  // BRAILLE PATTERN BLANK, MUSICAL SYMBOL NULL NOTEHEAD
     bare.append(c);
   }
   std::string out;

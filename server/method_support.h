@@ -46,9 +46,12 @@ std::string_view trimmed(std::string_view text);
 // Text with its ASCII capitals made small: how login names and e-mail
 // addresses compare.
 std::string foldedCase(std::string_view text);
-// A login name as names compare: case, width, invisible and combining
-// characters folded away ("Ｈｅｓｈａ", "he\u200Bsha" and "hésha" are "hesha").
+// A login name as names compare: case and width folded, combining marks and
+// every character that shows as blank or as nothing folded away
+// ("Ｈｅｓｈａ", "he\u200Bsha", "hésha" and "hesha\u3000" are "hesha").
 std::string foldedName(std::string_view text);
+// Names folded otherwise than before are folded again when the store opens.
+inline constexpr std::string_view kNameFold = "2";
 
 // Well-formed UTF-8 without a NUL or a noncharacter (U+FFFF and its kind,
 // which are not for exchange and which some programs take for an end

@@ -204,14 +204,27 @@ void Store::migrate() {
   foldNames();
 }
 
-// Accounts made before names were folded get their folded name.
+// Accounts made before names were folded get their folded name, and every
+// account gets it again once names fold otherwise (kNameFold, kept as
+// NAMES_FOLDED): a name typed as it was registered still finds its account.
 void Store::foldNames() {
-  auto unfolded = prepare("SELECT id, login_name FROM accounts WHERE folded_name = ''");
+  static constexpr std::string_view kFoldMark = "NAMES_FOLDED";
+  auto mark = prepare("SELECT value FROM system_params WHERE name = ?1");
+  mark.bind(1, kFoldMark);
+  const bool current = mark.step() && mark.text(0) == kNameFold;
+  mark.reset();
+  auto unfolded = prepare(current ? "SELECT id, login_name FROM accounts WHERE folded_name = ''"
+                                  : "SELECT id, login_name FROM accounts");
   auto set = prepare("UPDATE accounts SET folded_name = ?1 WHERE id = ?2");
   while (unfolded.step()) {
     set.bind(1, foldedName(unfolded.text(1))).bind(2, unfolded.integer(0)).run();
     set.reset();
   }
+  if (!current)
+    prepare("INSERT OR REPLACE INTO system_params (name, value) VALUES (?1, ?2)")
+        .bind(1, kFoldMark)
+        .bind(2, kNameFold)
+        .run();
 }
 
 Store::~Store() { sqlite3_close(db_); }

@@ -625,6 +625,154 @@ TEST_F(UserCenterTest, LookAlikeNamesAreTakenAndRegistrationIsBounded) {
   EXPECT_EQ(reg("fourth", "127.0.0.3"), "注册成功");
 }
 
+// Whatever shows as blank or as nothing is no part of a name: "hesha" with
+// any such character before, inside or after it is "hesha", so it is taken,
+// and it logs in to the one account "hesha" (with that account's password).
+TEST_F(UserCenterTest, NamesThatReadAsATakenOneAreThatOne) {
+  AccountLimits limits;
+  limits.takenAnswersPerAddress = 1000;
+  restartWith(limits);
+  const char* blanks[] = {
+      "\u3000",      // ideographic space
+      "\u2800",      // braille pattern blank
+      "\u3164",      // hangul filler
+      "\u115F",      // hangul choseong filler
+      "\u1160",      // hangul jungseong filler
+      "\uFFA0",      // halfwidth hangul filler
+      "\u00A0",      // no-break space
+      "\u2002",      // en space
+      "\u200A",      // hair space
+      "\u202F",      // narrow no-break space
+      "\u205F",      // medium mathematical space
+      "\u1680",      // ogham space mark
+      "\u2028",      // line separator
+      "\u0085",      // next line
+      "\x7F",        // a control
+      "\uFEFF",      // zero-width no-break space
+      "\u180E",      // mongolian vowel separator
+      "\u2064",      // invisible plus
+      "\uFFF9",      // interlinear annotation anchor
+      "\U0001D159",  // musical symbol null notehead
+      "\U000E0041",  // tag latin capital letter a
+      "\uE000",      // private use
+      "\u3000\u2800\u3164",
+  };
+  const std::int64_t accounts = scalar("SELECT count(*) FROM accounts");
+  int n = 0;
+  for (const char* blank : blanks) {
+    for (const std::string& name :
+         {std::string("hesha") + blank, blank + std::string("hesha"), "hes" + std::string(blank) + "ha"}) {
+      const std::string number = std::to_string(++n);
+      Record reply = client().call("Hesha_User_Register", {{"loginName", name},
+                                                           {"password", md5Hex("new_pass1")},
+                                                           {"TEL", "13600000001"},
+                                                           {"email", "blank" + number + "@hesha-city.cn"}});
+      EXPECT_EQ(reply["message"], "该用户名已被注册") << n;
+      EXPECT_EQ(client().login(name, kCitizenPassword)["result"]["userId"], 1001) << n;
+    }
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM accounts"), accounts);
+  EXPECT_EQ(client().login(kCitizen, kCitizenPassword)["result"]["username"], kCitizen);
+  // Blanks alone are no name; a visible mark beside the name makes another.
+  EXPECT_EQ(client().call("Hesha_User_Register", {{"loginName", "\u3000\u2800\u3164"},
+                                                  {"password", md5Hex("new_pass1")},
+                                                  {"TEL", "13600000001"},
+                                                  {"email", "blank@hesha-city.cn"}})["message"],
+            "请输入用户名。");
+  EXPECT_EQ(client().call("Hesha_User_Register", {{"loginName", "hesha_"},
+                                                  {"password", md5Hex("new_pass1")},
+                                                  {"TEL", "13600000001"},
+                                                  {"email", "blank@hesha-city.cn"}})["message"],
+            "注册成功");
+}
+
+// Accounts kept from before names folded as they do now: each still logs in
+// by the name it registered with, typed as it was, and a look-alike made
+// then does not take the older account's name.
+TEST_F(UserCenterTest, AccountsKeptFromAnOlderFoldLogInByTheirNames) {
+  const std::string password = md5Hex("old_pass1");
+  {
+    // As an older server left them: folded names of its own fold, no mark.
+    auto guard = sim_->store().lock();
+    sim_->store().exec("DELETE FROM system_params WHERE name = 'NAMES_FOLDED'");
+    auto add = sim_->store().prepare(
+        "INSERT INTO accounts (id, login_name, name, password_md5, created, folded_name) VALUES (?1, ?2, ?2, ?3, 0, "
+        "?4)");
+    add.bind(1, 2001).bind(2, "li ming").bind(3, password).bind(4, "li ming").run();
+    add.reset();
+    add.bind(1, 2002).bind(2, "hesha\u3000").bind(3, password).bind(4, "hesha ").run();
+  }
+  restartWith(AccountLimits{});
+  EXPECT_EQ(client().login("li ming", "old_pass1")["result"]["userId"], 2001);
+  EXPECT_EQ(client().login("LI\u3000MING", "old_pass1")["result"]["userId"], 2001);
+  EXPECT_EQ(client().login("hesha\u3000", "old_pass1")["result"]["userId"], 2002);
+  EXPECT_EQ(client().login(kCitizen, kCitizenPassword)["result"]["userId"], 1001);
+  EXPECT_EQ(client().login("hesha\u2800", kCitizenPassword)["result"]["userId"], 1001) << "the oldest";
+  EXPECT_EQ(client().call("Hesha_User_Register", {{"loginName", "liming"},
+                                                  {"password", md5Hex("new_pass1")},
+                                                  {"TEL", "13600000001"},
+                                                  {"email", "liming@hesha-city.cn"}})["message"],
+            "该用户名已被注册");
+}
+
+// Whether a name or an e-mail address is taken is told one address only so
+// often: past the bound its registrations, and its changes to another
+// e-mail address, are refused alike whether taken or not, until the hour
+// ends. A user trying a few names is not refused, and other addresses are
+// told as before.
+TEST_F(UserCenterTest, TakenNamesAndAddressesAreToldOneAddressOnlySoOften) {
+  int n = 0;
+  auto reg = [&](const std::string& from, const std::string& name, std::string email = "") {
+    if (email.empty()) email = "probe" + std::to_string(++n) + "@hesha-city.cn";
+    return clientFrom(from).call(
+        "Hesha_User_Register",
+        {{"loginName", name}, {"password", md5Hex("new_pass1")}, {"TEL", "13600000001"}, {"email", email}})["message"];
+  };
+  // A user tries a few taken names, then a free one.
+  EXPECT_EQ(reg("127.0.0.7", "hesha"), "该用户名已被注册");
+  EXPECT_EQ(reg("127.0.0.7", "XiaoMing"), "该用户名已被注册");
+  EXPECT_EQ(reg("127.0.0.7", "newbie", "citizen@hesha-city.cn"), "该邮箱已被注册");
+  EXPECT_EQ(reg("127.0.0.7", "newbie"), "注册成功");
+
+  // A prober from one address is told ten times in the hour, then nothing.
+  const std::int64_t accounts = scalar("SELECT count(*) FROM accounts");
+  const AccountLimits limits;
+  int told = 0;
+  for (int i = 0; i < 120; ++i) {
+    const std::string message =
+        reg("127.0.0.7", i % 2 ? "hesha" : "user" + std::to_string(i), i % 2 ? "" : "xiaoming@hesha-city.cn");
+    if (message == "该用户名已被注册" || message == "该邮箱已被注册")
+      ++told;
+    else
+      EXPECT_EQ(message, "注册过于频繁，请60分钟后再试") << i;
+  }
+  EXPECT_EQ(told, limits.takenAnswersPerAddress - 3);
+  EXPECT_EQ(reg("127.0.0.7", "freename"), "注册过于频繁，请60分钟后再试") << "a free name is refused alike";
+  EXPECT_EQ(scalar("SELECT count(*) FROM accounts"), accounts);
+
+  // Another address is told, and registers.
+  EXPECT_EQ(reg("127.0.0.8", "hesha"), "该用户名已被注册");
+  EXPECT_EQ(reg("127.0.0.8", "freename"), "注册成功");
+
+  // A change of the e-mail address tells the same, and is bounded with it;
+  // past the bound, keeping one's own address still saves the phone.
+  Client walker = clientFrom("127.0.0.9");
+  ASSERT_TRUE(succeeded(walker.login(kWalker, kWalkerPassword)));
+  auto edit = [&](const std::string& email) {
+    return walker.call("Hesha_User_EditUser", {{"TEL", "13900571002"}, {"email", email}})["message"];
+  };
+  for (int i = 0; i < limits.takenAnswersPerAddress; ++i)
+    EXPECT_EQ(edit("citizen@hesha-city.cn"), "该邮箱已被其他账号使用");
+  EXPECT_EQ(edit("citizen@hesha-city.cn"), "修改过于频繁，请60分钟后再试");
+  EXPECT_EQ(edit("free@hesha-city.cn"), "修改过于频繁，请60分钟后再试");
+  EXPECT_EQ(edit("XiaoMing@hesha-city.cn"), "个人资料修改成功");
+  EXPECT_EQ(reg("127.0.0.9", "freename2"), "注册过于频繁，请60分钟后再试");
+
+  clock().advance(static_cast<double>(limits.registrationWindow));
+  EXPECT_EQ(reg("127.0.0.7", "hesha"), "该用户名已被注册") << "the hour is over";
+  EXPECT_EQ(edit("free@hesha-city.cn"), "个人资料修改成功");
+}
+
 TEST_F(UserCenterTest, ProfileChangeChecksInputAndKeepsAddressesUnique) {
   Client app = loggedIn(kWalker, kWalkerPassword);
   struct Case {
