@@ -308,8 +308,9 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
       {"many frames", many, {}, End::Decoded, 4},
       {"many frames, cut off after the first", many.substr(0, many.size() / 2), {}, End::Decoded, 4},
       {"cut off within the first frame", large.substr(0, large.size() / 3), {}, End::Refused, kLargePixels},
-      {"no time", large, boundsWith([](auto& b) { b.maxSeconds = 0; }), End::OutOfTime, kLargePixels},
-      {"told to stop", large, boundsWith([](auto& b) { b.stop = [] { return true; }; }), End::Stopped, kLargePixels},
+      // Looked at before anything is read: nothing is claimed.
+      {"no time", large, boundsWith([](auto& b) { b.maxSeconds = 0; }), End::OutOfTime, 0},
+      {"told to stop", large, boundsWith([](auto& b) { b.stop = [] { return true; }; }), End::Stopped, 0},
       {"pixels refused", large, boundsWith([&](auto& b) { b.claimPixels = refuse; }), End::NoRoom, 0},
       {"pixels granted", large, boundsWith([&](auto& b) { b.claimPixels = grant; }), End::Decoded, kLargePixels},
   };
