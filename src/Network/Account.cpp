@@ -9,10 +9,10 @@
 
 #include "platform/base/background_queue.h"
 #include "platform/base/run_loop.h"
-#include "platform/net/multipart_upload.h"
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
 #include "platform/ui/image_view.h"
+#include "platform/net/multipart_upload.h"
 #include "src/Network/AccountReply.h"
 #include "src/Network/ApiClient.h"
 #include "src/Network/AppConfig.h"
@@ -135,7 +135,7 @@ std::shared_ptr<platform::render::Image> shrunk(std::shared_ptr<platform::render
   return small;
 }
 
-int picturesInDecode = 0;      // main thread only
+int picturesInDecode = 0;  // main thread only
 int picturesStoppedCount = 0;  // main thread only
 
 // Decodes a picture's bytes on the pictures' queue and shows it in the view
@@ -146,36 +146,36 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
   ++picturesInDecode;
   // The callback travels on to the main loop rather than being copied: what
   // it holds is let go there, never on the pictures' queue.
-  platform::base::dispatchPictures(
-      [address, bytes = std::move(bytes), weakView, fit, callback = std::move(callback)]() mutable {
-        platform::render::Image::DecodeBounds bounds;
-        bounds.drawnSide = std::max(fit.keptWidth, fit.keptHeight);
-        bounds.claimPixels = [grant = fit.grantBytes, claimed = size_t{0}](size_t pixelBytes) mutable {
-          if (pixelBytes > grant - claimed) return false;
-          claimed += pixelBytes;
-          return true;
-        };
-        bounds.maxSeconds = Account::kImageDecodeSeconds;
-        bounds.stop = [weakView] { return weakView.expired(); };
-        auto decoded = platform::render::Image::decode(bytes, kPictureScale, bounds);
-        std::shared_ptr<platform::render::Image> picture = decoded.image ? shrunk(decoded.image, fit) : nullptr;
-        decoded.image.reset();
-        platform::base::postMain([address, weakView, picture, end = decoded.end, callback = std::move(callback)] {
-          --picturesInDecode;
-          if (end == platform::render::Image::DecodeEnd::Stopped) ++picturesStoppedCount;
-          auto view = weakView.lock();
-          if (!view || !picture) {
-            const bool gone = !view || end == platform::render::Image::DecodeEnd::Stopped;
-            if (callback)
-              callback("1", gone ? Error::make(error_code::kCancelled, "the picture's view has gone")
-                                 : Error::make(error_code::kBadServerResponse, "a picture that cannot be shown"));
-            return;
-          }
-          imageCache().put(address, picture);
-          view->setImage(picture);
-          if (callback) callback("0", Error{});
-        });
-      });
+  platform::base::dispatchPictures([address, bytes = std::move(bytes), weakView, fit,
+                                    callback = std::move(callback)]() mutable {
+    platform::render::Image::DecodeBounds bounds;
+    bounds.drawnSide = std::max(fit.keptWidth, fit.keptHeight);
+    bounds.claimPixels = [grant = fit.grantBytes, claimed = size_t{0}](size_t pixelBytes) mutable {
+      if (pixelBytes > grant - claimed) return false;
+      claimed += pixelBytes;
+      return true;
+    };
+    bounds.maxSeconds = Account::kImageDecodeSeconds;
+    bounds.stop = [weakView] { return weakView.expired(); };
+    auto decoded = platform::render::Image::decode(bytes, kPictureScale, bounds);
+    std::shared_ptr<platform::render::Image> picture = decoded.image ? shrunk(decoded.image, fit) : nullptr;
+    decoded.image.reset();
+    platform::base::postMain([address, weakView, picture, end = decoded.end, callback = std::move(callback)] {
+      --picturesInDecode;
+      if (end == platform::render::Image::DecodeEnd::Stopped) ++picturesStoppedCount;
+      auto view = weakView.lock();
+      if (!view || !picture) {
+        const bool gone = !view || end == platform::render::Image::DecodeEnd::Stopped;
+        if (callback)
+          callback("1", gone ? Error::make(error_code::kCancelled, "the picture's view has gone")
+                             : Error::make(error_code::kBadServerResponse, "a picture that cannot be shown"));
+        return;
+      }
+      imageCache().put(address, picture);
+      view->setImage(picture);
+      if (callback) callback("0", Error{});
+    });
+  });
 }
 
 // Images load on a client of their own, so that cancelling the user-server
