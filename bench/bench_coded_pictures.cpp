@@ -7,6 +7,7 @@
 // BM_ManyScanJpegLeftPage/SIDE/COMPONENTS: a page of three such JPEGs (as a
 //   share report shows them), left once their bytes are in.
 // BM_PngPage/SIDE: a page of one PNG of SIDE x SIDE.
+// BM_PngIconPage: a page of 64 PNG icons of 24 x 24, each its own address.
 //
 // Figures, the worst of the iterations:
 //   end_ms            from the load's start to its callback, or to the page's end;
@@ -53,9 +54,10 @@ double peakMbOver(long residentKb) { return double(hesha::bench::statusKb("VmHWM
 // One picture at /p0, /p1, ... and a page of `count` of them at /page.html.
 class PictureServer {
  public:
-  PictureServer(std::string bytes, std::string type, int count) : bytes_(std::move(bytes)), count_(count) {
+  PictureServer(std::string bytes, std::string type, int count, const std::string& attributes = "width=80 height=60")
+      : bytes_(std::move(bytes)), count_(count) {
     std::string page = "<title>pictures</title><body><p>禾沙公交</p>";
-    for (int i = 0; i < count; ++i) page += "<img src='p" + std::to_string(i) + "' width=80 height=60>";
+    for (int i = 0; i < count; ++i) page += "<img src='p" + std::to_string(i) + "' " + attributes + ">";
     server_.Get("/page.html",
                 [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
     server_.Get(R"(/p\d+)", [this, type](const httplib::Request&, httplib::Response& res) {
@@ -176,10 +178,11 @@ BENCHMARK(BM_ManyScanJpegLeftPage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_PngPage(benchmark::State& state) {
-  PictureServer server(hesha::test::pngOf(int(state.range(0)), int(state.range(0))), "image/png", 1);
+// The worst of the loads; of several, the first (which sets up fonts and
+// clients) is given apart as first_end_ms.
+void reportPage(benchmark::State& state, const PictureServer& server) {
   auto& loop = platform::base::RunLoop::main();
-  double end = 0, longest = 0, peak = 0;
+  double end = 0, longest = 0, peak = 0, first = -1;
   for (auto _ : state) {
     platform::base::drainBackground();
     loop.runUntilIdle();
@@ -196,15 +199,28 @@ void BM_PngPage(benchmark::State& state) {
       longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
     }
-    end = std::max(end, msSince(start));
+    if (first < 0 && state.max_iterations > 1)
+      first = msSince(start);
+    else
+      end = std::max(end, msSince(start));
     peak = std::max(peak, peakMbOver(before));
   }
   state.counters["end_ms"] = end;
+  if (first >= 0) state.counters["first_end_ms"] = first;
   state.counters["longest_gap_ms"] = longest;
   state.counters["peak_mb"] = peak;
   state.counters["bytes_kb"] = server.kb();
 }
+void BM_PngPage(benchmark::State& state) {
+  reportPage(state, PictureServer(hesha::test::pngOf(int(state.range(0)), int(state.range(0))), "image/png", 1));
+}
 BENCHMARK(BM_PngPage)->Arg(2700)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PngIconPage(benchmark::State& state) {
+  reportPage(state, PictureServer(hesha::test::pngOf(24, 24, PNG_COLOR_TYPE_RGB_ALPHA), "image/png", 64,
+                                  "width=24 height=24"));
+}
+BENCHMARK(BM_PngIconPage)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
