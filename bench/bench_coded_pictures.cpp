@@ -1,11 +1,12 @@
 // JPEG and PNG pictures from outside, which are read in this process, served
 // from loopback while the main loop is turned by hand as fast as it will go.
 //
-// BM_ManyScanJpegAvatar/SIDE: a progressive JPEG of SIDE x SIDE whose every
-//   coefficient comes in scans of its own (2,080 scans, a few bytes each),
-//   loaded into an 80 x 60 point view through the avatar path (a bound of 2 s).
-// BM_ManyScanJpegLeftPage/SIDE/COMPONENTS: a page of three such JPEGs (as a
-//   share report shows them), left once their bytes are in.
+// BM_ManyScanJpegAvatar/SIDE/COMPONENTS/TIGHT: a progressive JPEG of SIDE x
+//   SIDE whose every coefficient comes in scans of its own (694 scans of grey,
+//   2,080 of colour, a few bytes each), loaded into an 80 x 60 point view
+//   through the avatar path (a bound of 2 s).
+// BM_ManyScanJpegLeftPage/SIDE/COMPONENTS/TIGHT: a page of three such JPEGs
+//   (as a share report shows them), left once their bytes are in.
 // BM_PngPage/SIDE: a page of one PNG of SIDE x SIDE.
 // BM_PngIconPage: a page of 64 PNG icons of 24 x 24, each its own address.
 //
@@ -94,10 +95,18 @@ struct LoadEnd : WebPageViewDelegate {
   void webViewDidFailLoadWithError(WebPageView&, const platform::net::Error&) override { ended = true; }
 };
 
+// Of SIDE x SIDE, with COMPONENTS (1 grey, 3 colour), TIGHT: without the
+// Huffman tables that repeat the one in force, so that it takes some 14 bytes
+// a scan (694 scans of grey in some 10 KB, within one piece of a loader's).
+std::string manyScanJpeg(const benchmark::State& state) {
+  const std::string jpeg = hesha::test::jpegOf(int(state.range(0)), int(state.range(1)), true);
+  return state.range(2) ? hesha::test::withoutRepeatedTables(jpeg) : jpeg;
+}
+
 void BM_ManyScanJpegAvatar(benchmark::State& state) {
   static bool installed = (installToolkitScreenServices(), true);
   (void)installed;
-  PictureServer server(hesha::test::jpegOf(int(state.range(0)), 3, true), "image/jpeg", 0);
+  PictureServer server(manyScanJpeg(state), "image/jpeg", 0);
   auto& loop = platform::base::RunLoop::main();
   static int loads = 0;
   double end = 0, longest = 0, peak = 0;
@@ -133,12 +142,16 @@ void BM_ManyScanJpegAvatar(benchmark::State& state) {
   state.counters["reported_ok"] = ok;
   state.counters["bytes_kb"] = server.kb();
 }
-BENCHMARK(BM_ManyScanJpegAvatar)->Arg(1200)->Arg(1700)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManyScanJpegAvatar)
+    ->ArgsProduct({{1200, 1700}, {1, 3}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The page loaded and, once its pictures' bytes are in, left: the time
 // until its decodes have ended.
 void BM_ManyScanJpegLeftPage(benchmark::State& state) {
-  PictureServer server(hesha::test::jpegOf(int(state.range(0)), int(state.range(1)), true), "image/jpeg", 3);
+  PictureServer server(manyScanJpeg(state), "image/jpeg", 3);
   auto& loop = platform::base::RunLoop::main();
   double left = 0, longest = 0, peak = 0;
   for (auto _ : state) {
@@ -172,8 +185,7 @@ void BM_ManyScanJpegLeftPage(benchmark::State& state) {
   state.counters["bytes_kb"] = server.kb();
 }
 BENCHMARK(BM_ManyScanJpegLeftPage)
-    ->Args({2700, 3})
-    ->Args({2000, 1})
+    ->ArgsProduct({{2000, 2700}, {1, 3}, {1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

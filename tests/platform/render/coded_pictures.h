@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,30 @@ inline std::string jpegOf(int side, int components = 3, bool progressive = false
   std::string bytes(reinterpret_cast<char*>(out), size);
   std::free(out);
   return bytes;
+}
+
+// The same JPEG without the Huffman tables that repeat the one in force (the
+// writer sends each scan its own): a scan of a flat picture then takes a
+// dozen bytes, as a hand-made file's would.
+inline std::string withoutRepeatedTables(const std::string& jpeg) {
+  std::string out = jpeg.substr(0, 2);
+  std::map<unsigned char, std::string> inForce;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && (unsigned char)jpeg[at] == 0xFF) {
+    const auto marker = (unsigned char)jpeg[at + 1];
+    if (marker == 0xD9) break;
+    const std::size_t length = std::size_t((unsigned char)jpeg[at + 2]) << 8 | (unsigned char)jpeg[at + 3];
+    std::size_t end = at + 2 + length;
+    if (marker == 0xDA)  // the scan's coded data runs to the next marker that is not a stuffed byte or a restart
+      while (end + 1 < jpeg.size() && !((unsigned char)jpeg[end] == 0xFF && (unsigned char)jpeg[end + 1] != 0 &&
+                                        ((unsigned char)jpeg[end + 1] < 0xD0 || (unsigned char)jpeg[end + 1] > 0xD7)))
+        ++end;
+    const std::string segment = jpeg.substr(at, end - at);
+    if (marker != 0xC4 || inForce[(unsigned char)segment[4]] != segment) out += segment;
+    if (marker == 0xC4) inForce[(unsigned char)segment[4]] = segment;
+    at = end;
+  }
+  return out + "\xFF\xD9";
 }
 
 // A width x height PNG whose left half is opaque blue and right half red,
