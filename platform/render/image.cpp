@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
+#include <png.h>  // before jpeglib.h, which needs <cstdio>; png.h brings setjmp
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +23,11 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "platform/render/platform_fonts.h"
 #include "platform/render/svg_process.h"
@@ -280,6 +288,19 @@ std::shared_ptr<Image> Image::loadSvg(const std::filesystem::path& path, Size po
 
 namespace {
 
+std::uint32_t premultiplied(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+  if (a == 255) return 0xff000000u | (r << 16) | (g << 8) | b;
+  auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+  return (a << 24) | (pre(r) << 16) | (pre(g) << 8) | pre(b);
+}
+
+// Straight RGBA bytes turned, where they lie, into premultiplied ARGB words:
+// the same four bytes a pixel, so a decoder can write into the image itself.
+void premultiplyInPlace(std::uint32_t* row, std::size_t count) {
+  auto* bytes = reinterpret_cast<const unsigned char*>(row);
+  for (std::size_t x = 0; x < count; ++x, bytes += 4) row[x] = premultiplied(bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
 // Copies straight (non-premultiplied) RGB or RGBA rows into premultiplied ARGB words.
 std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf, double scale) {
   const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
@@ -293,37 +314,242 @@ std::shared_ptr<Image> imageFromPixbuf(GdkPixbuf* pixbuf, double scale) {
     std::uint32_t* out = image->data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
       const guchar* p = row + static_cast<size_t>(x) * channels;
-      std::uint32_t a = alpha ? p[3] : 255;
-      auto pre = [a](guchar c) { return (static_cast<std::uint32_t>(c) * a + 127) / 255; };
-      out[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+      out[x] = premultiplied(p[0], p[1], p[2], alpha ? p[3] : 255);
     }
   }
   return image;
 }
 
-// The state of one decode, which the loader's size callback reads.
+// A frame whose pixels are already four bytes a pixel, row after row, made
+// into an image over those same pixels: the decode then holds them once.
+// Null when they are laid out otherwise.
+std::shared_ptr<Image> imageOverPixbuf(GdkPixbuf* pixbuf, double scale) {
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || gdk_pixbuf_get_n_channels(pixbuf) != 4 ||
+      !gdk_pixbuf_get_has_alpha(pixbuf) || gdk_pixbuf_get_rowstride(pixbuf) != w * 4 || w <= 0 || h <= 0)
+    return nullptr;
+  auto* pixels = reinterpret_cast<std::uint32_t*>(gdk_pixbuf_get_pixels(pixbuf));
+  premultiplyInPlace(pixels, std::size_t(w) * std::size_t(h));
+  g_object_ref(pixbuf);
+  return Image::adopt(w, h, scale,
+                      std::shared_ptr<std::uint32_t[]>(pixels, [pixbuf](std::uint32_t*) { g_object_unref(pixbuf); }));
+}
+
+// The state of one decode: what it has claimed and whether it must end.
 struct Decoding {
+  explicit Decoding(const Image::DecodeBounds& b) : bounds(b) {}
   const Image::DecodeBounds& bounds;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   bool refused = false;
   bool noRoom = false;
+  std::optional<Image::DecodeEnd> cut;
   std::size_t claimed = 0;
 
-  // Within the sides, and its pixels granted: asked when the size is known,
-  // and again of the frame that comes (an animation may outgrow its screen).
-  bool allow(int width, int height) {
+  // Within the sides, and the bytes the decode will hold for the picture
+  // granted: its pixels (4 a pixel) and, held at the same time, `beside`.
+  // Asked when the size is known, and again of the frame that comes (an
+  // animation may outgrow its screen); only what is more than before is claimed.
+  bool allow(int width, int height, std::size_t beside = 0) {
     if (refused) return false;
     if (width > bounds.maxSide || height > bounds.maxSide) return !(refused = true);
-    const std::size_t bytes = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 4;
+    const std::size_t bytes = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 4 + beside;
     if (bytes <= claimed) return true;
     if (bounds.claimPixels && !bounds.claimPixels(bytes - claimed)) return !(refused = noRoom = true);
     claimed = bytes;
     return true;
+  }
+
+  // Whether the decode is to end now, told to or past its time. The
+  // decoders ask it as they go (by row, by scan), not only between pieces of
+  // the input: one small piece can hold seconds of work.
+  bool ended() {
+    if (cut) return true;
+    if (bounds.stop && bounds.stop())
+      cut = Image::DecodeEnd::Stopped;
+    else if (std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(bounds.maxSeconds))
+      cut = Image::DecodeEnd::OutOfTime;
+    return cut.has_value();
   }
 };
 
 void refuseOversized(GdkPixbufLoader* loader, int width, int height, gpointer decoding) {
   // A zero size tells the image loader to stop before it allocates the pixels.
   if (!static_cast<Decoding*>(decoding)->allow(width, height)) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// ---- PNG, read row by row straight into the image's pixels ----
+
+struct PngRead {
+  std::string_view bytes;
+  std::size_t at = 0;
+  Decoding* decoding = nullptr;
+  double scale = 1.0;
+  std::shared_ptr<Image> image;  // made once the size is known and granted
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+};
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarned(png_structp, png_const_charp) {}
+
+// Bytes that run out before the picture does: a picture cut short.
+void pngBytes(png_structp png, png_bytep out, png_size_t count) {
+  auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+  if (count > read->bytes.size() - read->at) png_error(png, "cut short");
+  std::memcpy(out, read->bytes.data() + read->at, count);
+  read->at += count;
+}
+
+// True once every row of every pass and the end of the file are in. Holds
+// no object with a destructor: the library's errors jump out of it.
+bool readPngRows(PngRead* read) {
+  png_structp png = read->png;
+  png_infop info = read->info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  const auto width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 || width > 1u << 30 || height > 1u << 30) return false;
+  // Pixels four bytes each, red first, straight alpha (255 where there is none).
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t(width) * 4) return false;
+  if (!read->decoding->allow(int(width), int(height))) return false;
+  read->image = Image::create(int(width), int(height), read->scale);
+  std::uint32_t* pixels = read->image->data();
+  for (int pass = 0; pass < passes; ++pass)
+    for (std::size_t y = 0; y < height; ++y) {
+      if (read->decoding->ended()) return false;
+      std::uint32_t* row = pixels + y * width;
+      png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+      if (passes == 1) premultiplyInPlace(row, width);
+    }
+  if (passes > 1) premultiplyInPlace(pixels, std::size_t(width) * height);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+std::shared_ptr<Image> decodePng(std::string_view bytes, double scale, Decoding& decoding) {
+  PngRead read;
+  read.bytes = bytes;
+  read.decoding = &decoding;
+  read.scale = scale;
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+  if (!read.png) return nullptr;
+  read.info = png_create_info_struct(read.png);
+  png_set_read_fn(read.png, &read, pngBytes);
+  const bool whole = read.info && readPngRows(&read);
+  png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
+  return whole ? std::move(read.image) : nullptr;
+}
+
+// ---- JPEG, read with the library's own progress and its warnings heard ----
+
+struct JpegRead {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  jpeg_progress_mgr progress{};
+  std::jmp_buf jump{};
+  Decoding* decoding = nullptr;
+  bool cutShort = false;  // its data ended before the picture did
+};
+
+JpegRead* jpegRead(j_common_ptr info) { return reinterpret_cast<JpegRead*>(info->client_data); }
+
+[[noreturn]] void jpegFailed(j_common_ptr info) { std::longjmp(jpegRead(info)->jump, 1); }
+
+void jpegMessage(j_common_ptr info, int level) {
+  // The library fills in what is missing (grey blocks, a made-up end) and
+  // says so only as a warning: such a picture did not arrive whole.
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC))
+    jpegRead(info)->cutShort = true;
+}
+
+// Asked by the library scan after scan and row after row, so that a picture of
+// a thousand scans ends at its bound or stop, not after all of them.
+void jpegProgress(j_common_ptr info) {
+  const bool end = jpegRead(info)->decoding->ended();
+  if (end) std::longjmp(jpegRead(info)->jump, 1);
+}
+
+// The bytes a multi-scan picture's coefficients take while its scans come
+// in: a block of 64 two-byte values for every 8 x 8 pixels of every
+// component, rounded as the library rounds them.
+std::size_t jpegCoefficientBytes(const jpeg_decompress_struct& info) {
+  if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info))) return 0;
+  std::size_t bytes = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const auto& component = info.comp_info[c];
+    auto roundUp = [](std::size_t n, int to) { return (n + std::size_t(to) - 1) / std::size_t(to) * std::size_t(to); };
+    bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+             roundUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
+// True once every row is in and the file ended where it says. Holds no
+// object with a destructor: errors, the bound and the stop jump out of it.
+bool readJpegRows(JpegRead* read, std::string_view bytes, double scale, std::shared_ptr<Image>* image) {
+  jpeg_decompress_struct* info = &read->info;
+  if (setjmp(read->jump)) return false;
+  jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+  const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+  if (cmyk)
+    info->out_color_space = JCS_CMYK;
+  else if (info->num_components == 1 || info->num_components == 3)
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    info->out_color_space = JCS_EXT_BGRA;  // the bytes of an opaque ARGB word
+#else
+    info->out_color_space = JCS_EXT_ARGB;
+#endif
+  else
+    return false;
+  const int width = int(info->image_width), height = int(info->image_height);
+  if (width <= 0 || height <= 0 || !read->decoding->allow(width, height, jpegCoefficientBytes(*info))) return false;
+  *image = Image::create(width, height, scale);
+  std::uint32_t* pixels = (*image)->data();
+  jpeg_start_decompress(info);
+  if (int(info->output_width) != width || int(info->output_height) != height || info->output_components != 4)
+    return false;
+  while (info->output_scanline < info->output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + std::size_t(info->output_scanline) * std::size_t(width));
+    if (jpeg_read_scanlines(info, &row, 1) != 1) return false;
+    if (cmyk) {
+      // Four bytes a pixel in inverted CMYK, as such files are written.
+      std::uint32_t* word = reinterpret_cast<std::uint32_t*>(row);
+      for (int x = 0; x < width; ++x, row += 4) {
+        const std::uint32_t k = row[3];
+        word[x] = premultiplied(row[0] * k / 255, row[1] * k / 255, row[2] * k / 255, 255);
+      }
+    }
+  }
+  jpeg_finish_decompress(info);
+  return !read->cutShort;
+}
+
+std::shared_ptr<Image> decodeJpeg(std::string_view bytes, double scale, Decoding& decoding) {
+  auto read = std::make_unique<JpegRead>();
+  read->decoding = &decoding;
+  read->info.err = jpeg_std_error(&read->errors);
+  read->errors.error_exit = jpegFailed;
+  read->errors.emit_message = jpegMessage;
+  read->progress.progress_monitor = jpegProgress;
+  std::shared_ptr<Image> image;
+  if (setjmp(read->jump)) {  // failed while being made
+    jpeg_destroy_decompress(&read->info);
+    return nullptr;
+  }
+  jpeg_create_decompress(&read->info);
+  read->info.client_data = read.get();
+  read->info.progress = &read->progress;
+  const bool whole = readJpegRows(read.get(), bytes, scale, &image);
+  jpeg_destroy_decompress(&read->info);
+  return whole ? image : nullptr;
 }
 
 // The first frame once it is whole, with a reference of the caller's; null
@@ -393,40 +619,56 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
     return result;
   }
   const char* type = rasterType(bytes);
-  GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, nullptr) : nullptr;
+  if (!type) return {};
+  Decoded result;
+  auto ending = [&] {
+    result.end = result.image      ? DecodeEnd::Decoded
+                 : decoding.noRoom ? DecodeEnd::NoRoom
+                                   : decoding.cut.value_or(DecodeEnd::Refused);
+    result.claimedBytes = decoding.claimed;
+    return result;
+  };
+  // Told to stop or out of time before it starts: nothing is read.
+  if (decoding.ended()) return ending();
+  // PNG and JPEG, the pictures most often sent, are read straight into the
+  // image's pixels, asking the bound and the stop as they go; a picture
+  // whose bytes end early is refused, not shown with a part missing.
+  if (std::strcmp(type, "png") == 0) {
+    result.image = decodePng(bytes, scale, decoding);
+    return ending();
+  }
+  if (std::strcmp(type, "jpeg") == 0) {
+    result.image = decodeJpeg(bytes, scale, decoding);
+    return ending();
+  }
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
   if (!loader) return {};
   // Fed in pieces, so that the decode can stop once the first frame is in,
   // when it is told to, or when its time is up: the loader's cost grows with
   // the square of the frames it has read.
   constexpr std::size_t kPiece = 16 * 1024;
-  const auto started = std::chrono::steady_clock::now();
   g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &decoding);
-  Decoded result;
   GdkPixbuf* frame = nullptr;
   bool fed = true;  // every piece went in without complaint
-  std::optional<DecodeEnd> cut;
-  for (std::size_t at = 0; fed && !frame && !cut && at < bytes.size(); at += kPiece) {
-    if (at > 0 && bounds.stop && bounds.stop())
-      cut = DecodeEnd::Stopped;
-    else if (at > 0 && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(bounds.maxSeconds))
-      cut = DecodeEnd::OutOfTime;
-    else if ((fed = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at),
-                                            std::min(kPiece, bytes.size() - at), nullptr)))
+  for (std::size_t at = 0; fed && !frame && at < bytes.size() && !(at > 0 && decoding.ended()); at += kPiece)
+    if ((fed = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at),
+                                       std::min(kPiece, bytes.size() - at), nullptr)))
       frame = wholeFirstFrame(loader);
-  }
   // A loader is always closed; one left early fails to close, which is no matter then.
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  if (!frame && !cut && fed && closed)
+  if (!frame && !decoding.cut && fed && closed)
     if (GdkPixbuf* last = gdk_pixbuf_loader_get_pixbuf(loader)) frame = GDK_PIXBUF(g_object_ref(last));
-  if (frame && decoding.allow(gdk_pixbuf_get_width(frame), gdk_pixbuf_get_height(frame)))
-    result.image = imageFromPixbuf(frame, scale);
-  result.end = result.image ? DecodeEnd::Decoded
-               : decoding.noRoom ? DecodeEnd::NoRoom
-                                 : cut.value_or(DecodeEnd::Refused);
-  result.claimedBytes = decoding.claimed;
-  if (frame) g_object_unref(frame);
   g_object_unref(loader);
-  return result;
+  // The frame's own pixels become the image's where they are laid out as
+  // its are; otherwise a copy is made, and claimed, beside them.
+  if (frame && decoding.allow(gdk_pixbuf_get_width(frame), gdk_pixbuf_get_height(frame))) {
+    result.image = imageOverPixbuf(frame, scale);
+    if (!result.image && decoding.allow(gdk_pixbuf_get_width(frame), gdk_pixbuf_get_height(frame),
+                                        std::size_t(gdk_pixbuf_get_width(frame)) * gdk_pixbuf_get_height(frame) * 4))
+      result.image = imageFromPixbuf(frame, scale);
+  }
+  if (frame) g_object_unref(frame);
+  return ending();
 }
 
 std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int maxSide) {

@@ -46,7 +46,7 @@ class Image {
   // How a decode of network bytes may end.
   enum class DecodeEnd {
     Decoded,
-    Refused,    // no picture, a damaged one, or wider or taller than maxSide
+    Refused,    // no picture, a damaged or cut-short one, or wider or taller than maxSide
     NoRoom,     // its pixels were refused by claimPixels
     OutOfTime,  // its first frame was not in within maxSeconds
     Stopped,    // stop() held
@@ -59,15 +59,18 @@ class Image {
     // scale is larger (0: maxSide): a drawing loses nothing by being drawn
     // smaller, so it is fitted rather than refused.
     int drawnSide = 0;
-    // Asked once the picture's size is known, with the bytes its pixels will
-    // take (4 a pixel), and for the rest should its first frame be larger:
-    // false refuses it before they are allocated, so that a hostile file
-    // cannot claim gigabytes. None: any size within maxSide.
+    // Asked once the picture's size is known, with the bytes the decode will
+    // hold for it at once: its pixels (4 a pixel) and what a decoder keeps
+    // beside them (a many-scan JPEG's coefficients, a copy out of a loader's
+    // own pixels); and for the rest should more be needed. false refuses it
+    // before they are allocated, so that a hostile file cannot claim
+    // gigabytes. None: any size within maxSide.
     std::function<bool(std::size_t pixelBytes)> claimPixels;
     // The time the first frame (or an SVG's drawing) may take to come in,
-    // and whether to give up anyway; both are looked at between pieces of
-    // the input, and while an SVG is drawn, which happens in a process of its
-    // own that is killed when either ends it.
+    // and whether to give up anyway; both are looked at before the decode
+    // starts and as it goes (a PNG's rows, a JPEG's scans and rows, a
+    // loader's pieces of input), and while an SVG is drawn, which happens in
+    // a process of its own that is killed when either ends it.
     double maxSeconds = 1.0;
     std::function<bool()> stop;
     // Where an SVG is shown, when its caller knows: given the picture's own

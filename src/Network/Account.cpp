@@ -136,6 +136,7 @@ std::shared_ptr<platform::render::Image> shrunk(std::shared_ptr<platform::render
 }
 
 int picturesInDecode = 0;  // main thread only
+int picturesStoppedCount = 0;  // main thread only
 
 // Decodes a picture's bytes on the pictures' queue and shows it in the view
 // on the main loop. The decode stops once the view has gone; a picture that
@@ -161,6 +162,7 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
     decoded.image.reset();
     platform::base::postMain([address, weakView, picture, end = decoded.end, callback = std::move(callback)] {
       --picturesInDecode;
+      if (end == platform::render::Image::DecodeEnd::Stopped) ++picturesStoppedCount;
       auto view = weakView.lock();
       if (!view || !picture) {
         const bool gone = !view || end == platform::render::Image::DecodeEnd::Stopped;
@@ -281,6 +283,7 @@ void Account::setImageWithURLRequest(const std::string& address, const std::shar
 }
 
 int Account::picturesDecoding() { return picturesInDecode; }
+int Account::picturesStopped() { return picturesStoppedCount; }
 
 void Account::cancelNetWork() {
   if (auto client = ApiClient::sharedClient()) client->cancelAll();

@@ -82,6 +82,8 @@ class Account {
   static constexpr double kImageDecodeSeconds = 2.0;
   // Pictures whose bytes are in and whose decode has not come back yet (main thread).
   static int picturesDecoding();
+  // Decodes that came back ended by their stop, their view having gone (main thread).
+  static int picturesStopped();
   // Cancels every queued or running request of the user-server client; each
   // calls back with (empty record, -999). The map and traffic clients go on.
   static void cancelNetWork();

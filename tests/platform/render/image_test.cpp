@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/render/canvas.h"
+#include "tests/platform/render/coded_pictures.h"
 #include "tests/platform/render/gif_fixture.h"
 #include "tests/platform/render/hostile_pictures.h"
 #include "tests/platform/render/pixels.h"
@@ -308,8 +309,9 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
       {"many frames", many, {}, End::Decoded, 4},
       {"many frames, cut off after the first", many.substr(0, many.size() / 2), {}, End::Decoded, 4},
       {"cut off within the first frame", large.substr(0, large.size() / 3), {}, End::Refused, kLargePixels},
-      {"no time", large, boundsWith([](auto& b) { b.maxSeconds = 0; }), End::OutOfTime, kLargePixels},
-      {"told to stop", large, boundsWith([](auto& b) { b.stop = [] { return true; }; }), End::Stopped, kLargePixels},
+      // Looked at before anything is read: nothing is claimed.
+      {"no time", large, boundsWith([](auto& b) { b.maxSeconds = 0; }), End::OutOfTime, 0},
+      {"told to stop", large, boundsWith([](auto& b) { b.stop = [] { return true; }; }), End::Stopped, 0},
       {"pixels refused", large, boundsWith([&](auto& b) { b.claimPixels = refuse; }), End::NoRoom, 0},
       {"pixels granted", large, boundsWith([&](auto& b) { b.claimPixels = grant; }), End::Decoded, kLargePixels},
   };
@@ -325,6 +327,101 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
     ASSERT_EQ(decoded.image != nullptr, c.end == End::Decoded);
     if (decoded.image) {
       EXPECT_TRUE(sameColor(decoded.image->pixel(0, 0), Color::blue()));
+    }
+  }
+}
+
+// PNG and JPEG in their usual shapes are read whole; a picture whose bytes
+// end early is refused, never shown with a part of it missing.
+TEST(ImageDecode, ReadsPngAndJpegWholeOrNotAtAll) {
+  using hesha::test::jpegOf;
+  using hesha::test::pngOf;
+  const Color blue = Color::blue(), red = Color::red(), halfRed{1, 0, 0, 128 / 255.0};
+  const Color black = Color::black(), white = Color::white(), halfWhite{1, 1, 1, 128 / 255.0};
+  const std::string png = pngOf(300, 300), interlaced = pngOf(300, 300, PNG_COLOR_TYPE_RGB, 8, true);
+  const std::string jpeg = jpegOf(300), progressive = jpegOf(64, 3, true, 2);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool shown;
+    Color left, right;  // of a picture shown
+  };
+  const Case cases[] = {
+      {"PNG", png, true, blue, red},
+      {"interlaced PNG", interlaced, true, blue, red},
+      {"PNG of 16-bit samples with alpha", pngOf(30, 20, PNG_COLOR_TYPE_RGB_ALPHA, 16), true, blue, halfRed},
+      {"one-bit palette PNG", pngOf(30, 20, PNG_COLOR_TYPE_PALETTE, 1), true, blue, red},
+      {"one-bit grey PNG", pngOf(30, 20, PNG_COLOR_TYPE_GRAY, 1), true, black, white},
+      {"interlaced grey PNG with alpha", pngOf(30, 20, PNG_COLOR_TYPE_GA, 8, true), true, black, halfWhite},
+      {"baseline JPEG", jpeg, true, blue, blue},
+      {"progressive JPEG", progressive, true, blue, blue},
+      {"grey JPEG", jpegOf(40, 1), true, black, black},
+      {"PNG cut to 60 %", png.substr(0, png.size() * 6 / 10), false, {}, {}},
+      {"PNG without its end", png.substr(0, png.size() - 12), false, {}, {}},
+      {"interlaced PNG cut to 60 %", interlaced.substr(0, interlaced.size() * 6 / 10), false, {}, {}},
+      {"baseline JPEG cut to 60 %", jpeg.substr(0, jpeg.size() * 6 / 10), false, {}, {}},
+      {"progressive JPEG cut between its scans", progressive.substr(0, progressive.size() * 6 / 10), false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto decoded = Image::decode(c.bytes, 1.0, Image::DecodeBounds{});
+    EXPECT_EQ(decoded.image != nullptr, c.shown);
+    EXPECT_EQ(decoded.end, c.shown ? Image::DecodeEnd::Decoded : Image::DecodeEnd::Refused);
+    if (!c.shown || !decoded.image) continue;
+    const auto& image = *decoded.image;
+    EXPECT_TRUE(sameColor(image.pixel(0, image.pixelHeight() - 1), c.left));
+    EXPECT_TRUE(sameColor(image.pixel(image.pixelWidth() - 1, image.pixelHeight() - 1), c.right));
+  }
+}
+
+// A progressive JPEG can hold thousands of scans in a few kilobytes, each a
+// pass over every block: its decode asks the bound and the stop among its
+// scans, before it reads anything, and ends as soon as either holds. What it
+// holds while the scans come in, the coefficients of every block beside the
+// pixels, is claimed with them.
+TEST(ImageDecode, AManyScanJpegEndsAmongItsScans) {
+  using End = Image::DecodeEnd;
+  const std::string many = hesha::test::jpegOf(64, 1, true, 5);  // 379 scans
+  ASSERT_LT(many.size(), 16u * 1024) << "within what a loader took as one piece";
+  constexpr std::size_t kPixels = 64 * 64 * 4, kCoefficients = 64 * 64 / 64 * 64 * 2;
+  int asked = 0;
+  std::size_t claimed = 0;
+  struct Case {
+    const char* what;
+    Image::DecodeBounds bounds;
+    End end;
+    int asked;  // times the stop was asked, when it is counted
+  };
+  const Case cases[] = {
+      {"whole", boundsWith([&](auto& b) { b.stop = [&] { return ++asked < 0; }; }), End::Decoded, -1},
+      {"told to stop after its third look", boundsWith([&](auto& b) { b.stop = [&] { return ++asked > 3; }; }),
+       End::Stopped, 4},
+      {"no time", boundsWith([](auto& b) { b.maxSeconds = 0; }), End::OutOfTime, 0},
+      {"its pixels and coefficients refused", boundsWith([&](auto& b) {
+         b.claimPixels = [&](std::size_t bytes) {
+           claimed += bytes;
+           return false;
+         };
+       }),
+       End::NoRoom, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked = 0;
+    claimed = 0;
+    const auto decoded = Image::decode(many, 1.0, c.bounds);
+    EXPECT_EQ(decoded.end, c.end);
+    if (c.asked >= 0) {
+      EXPECT_EQ(asked, c.asked);
+    } else {
+      EXPECT_GT(asked, 379) << "asked at every scan, and at rows";
+    }
+    if (c.end == End::Decoded) {
+      EXPECT_EQ(decoded.claimedBytes, kPixels + kCoefficients);
+      EXPECT_TRUE(sameColor(decoded.image->pixel(63, 63), Color::black()));
+    }
+    if (c.end == End::NoRoom) {
+      EXPECT_EQ(claimed, kPixels + kCoefficients);
     }
   }
 }

@@ -21,6 +21,7 @@
 #include "src/Network/ApiClient.h"
 #include "src/Network/ReplyOutcome.h"
 #include "tests/src/Utility/Customm/core_test_env.h"
+#include "tests/platform/render/coded_pictures.h"
 #include "tests/platform/render/hostile_pictures.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_env.h"
@@ -470,25 +471,41 @@ TEST_F(AccountTest, PicturesFromOutsideAreDecodedOffTheMainLoopWithinTheirViewsB
   }
 }
 
-// A picture whose view has gone is not shown, and its load ends as cancelled.
+// A picture whose view has gone is not shown, and its load ends as cancelled:
+// its decode sees its stop and ends there, whether the picture is drawn in
+// another process or read here.
 TEST_F(AccountTest, APictureWhoseViewHasGoneEndsCancelled) {
-  server.on("/img/gone.svg", FakeReply::of(200, "image/svg+xml", hesha::test::blurredSvg()));
-  auto view = pictureView();
-  std::vector<Error> errors;
-  const int before = Account::picturesDecoding();
-  std::latch held(1);
-  platform::base::dispatchPictures([&held] { held.wait(); });
-  Account::setImageWithURLRequest(server.baseUrl() + "img/gone.svg", view, [&](const std::string& result, const Error& error) {
-    EXPECT_EQ(result, "1");
-    errors.push_back(error);
-  });
-  const bool waiting = waitFor([before] { return Account::picturesDecoding() == before + 1; });
-  view.reset();
-  held.count_down();
-  ASSERT_TRUE(waiting);
-  waitFor([&] { return !errors.empty(); });
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].cancelled());
+  struct Case {
+    const char* path;
+    const char* type;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"/img/gone.svg", "image/svg+xml", hesha::test::blurredSvg()},
+      {"/img/gone.jpg", "image/jpeg", hesha::test::jpegOf(300, 3, true, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.on(c.path, FakeReply::of(200, c.type, c.bytes));
+    auto view = pictureView();
+    std::vector<Error> errors;
+    const int before = Account::picturesDecoding(), stoppedBefore = Account::picturesStopped();
+    std::latch held(1);
+    platform::base::dispatchPictures([&held] { held.wait(); });
+    Account::setImageWithURLRequest(server.baseUrl() + (c.path + 1), view,
+                                    [&](const std::string& result, const Error& error) {
+                                      EXPECT_EQ(result, "1");
+                                      errors.push_back(error);
+                                    });
+    const bool waiting = waitFor([before] { return Account::picturesDecoding() == before + 1; });
+    view.reset();
+    held.count_down();
+    ASSERT_TRUE(waiting);
+    waitFor([&] { return !errors.empty(); });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].cancelled());
+    EXPECT_EQ(Account::picturesStopped(), stoppedBefore + 1) << "the decode itself saw its view go and ended";
+  }
 }
 
 TEST_F(AccountTest, TrafficReportImageIsAMultipartUpload) {
