@@ -45,20 +45,17 @@ Record pullParameters(int page) {
   const std::string userId = ExamplesOfobjects::getUserVQJUserID();
   std::string timeStamp = appKeyValues().get("timeStamp_" + userId).value_or("");
   if (platform::base::isMissingText(timeStamp)) timeStamp = "";
-  return {{"timeStamp", timeStamp},
-          {"page", std::to_string(page)},
-          {"rows", PagedListMoreRow::kRowsPerPage},
-          {"platType", "I"},
-          {"pubUserId", userId},
-          {"deviceId", LocalCfg::getUUID_MD5()}};
+  return {{"timeStamp", timeStamp}, {"page", std::to_string(page)}, {"rows", PagedListMoreRow::kRowsPerPage},
+          {"platType", "I"},        {"pubUserId", userId},          {"deviceId", LocalCfg::getUUID_MD5()}};
 }
 
 // Keeps the page's messages the user does not have yet, unread. A message
-// the user already has keeps its read state: a pull that brings it again
-// must not make it unread (and the badge grow) once more.
+// the user already has keeps its read state, and one the user removed stays
+// removed: a pull that brings it again must not make it unread (and the
+// badge grow) once more.
 void storeNewMessages(const MessagePage& page) {
   std::set<std::string> known;
-  for (const auto& message : StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0)))
+  for (const auto& message : StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 1)))
     known.insert(message.noticeId);
   const std::string userId = ExamplesOfobjects::getUserVQJUserID();
   for (const auto& notice : page.notices) {
@@ -80,17 +77,17 @@ int unreadCountOf(const std::vector<StoredMessage>& messages) {
 
 void MessageBoxViewController::refreshUnreadCount() {
   if (!ExamplesOfobjects::getUserLogin()) return;
-  Account::postRequestInfo(pullParameters(1), appConfig().getMsgBoxQuery(),
-                           [userId = ExamplesOfobjects::getUserVQJUserID()](const Record& reply,
-                                                                           const platform::net::Error& error) {
-                             if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) return;
-                             // Another user may have logged in meanwhile: these messages are not theirs.
-                             if (ExamplesOfobjects::getUserVQJUserID() != userId) return;
-                             const MessagePage page = MessagePage::fromReply(reply);
-                             storeNewMessages(page);
-                             const auto stored = StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0));
-                             if (!stored.empty()) ClassFactory::getInstance()->setNotReadNotice(unreadCountOf(stored));
-                           });
+  Account::postRequestInfo(
+      pullParameters(1), appConfig().getMsgBoxQuery(),
+      [userId = ExamplesOfobjects::getUserVQJUserID()](const Record& reply, const platform::net::Error& error) {
+        if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) return;
+        // Another user may have logged in meanwhile: these messages are not theirs.
+        if (ExamplesOfobjects::getUserVQJUserID() != userId) return;
+        const MessagePage page = MessagePage::fromReply(reply);
+        storeNewMessages(page);
+        const auto stored = StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0));
+        if (!stored.empty()) ClassFactory::getInstance()->setNotReadNotice(unreadCountOf(stored));
+      });
 }
 
 // ---- creation and loading ----
@@ -312,7 +309,7 @@ void MessageBoxViewController::clearnAllMsg() {
   // Only the current user's messages go: other accounts on this device keep theirs.
   auto& store = appStore();
   const auto stored = StoredMessage::listOf(store.readSqliteFile(messageTable(), 0));
-  for (const auto& message : stored) store.deleteMessage(messageTable(), message.noticeId);
+  store.deleteAllMessages(messageTable());
   reloadList();
   isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();
@@ -387,4 +384,3 @@ void MessageBoxViewController::hideProgress() { waitOverlay_->hide(); }
 void MessageBoxViewController::showEmptyNote() {
   if (m_pEmptyLab) m_pEmptyLab->setHidden(listedCount() > 0);
 }
-
