@@ -45,8 +45,12 @@ Record pullParameters(int page) {
   const std::string userId = ExamplesOfobjects::getUserVQJUserID();
   std::string timeStamp = appKeyValues().get("timeStamp_" + userId).value_or("");
   if (platform::base::isMissingText(timeStamp)) timeStamp = "";
-  return {{"timeStamp", timeStamp}, {"page", std::to_string(page)}, {"rows", PagedListMoreRow::kRowsPerPage},
-          {"platType", "I"},        {"pubUserId", userId},          {"deviceId", LocalCfg::getUUID_MD5()}};
+  return {{"timeStamp", timeStamp},
+          {"page", std::to_string(page)},
+          {"rows", PagedListMoreRow::kRowsPerPage},
+          {"platType", "I"},
+          {"pubUserId", userId},
+          {"deviceId", LocalCfg::getUUID_MD5()}};
 }
 
 // Keeps the page's messages the user does not have yet, unread. A message
@@ -77,17 +81,17 @@ int unreadCountOf(const std::vector<StoredMessage>& messages) {
 
 void MessageBoxViewController::refreshUnreadCount() {
   if (!ExamplesOfobjects::getUserLogin()) return;
-  Account::postRequestInfo(
-      pullParameters(1), appConfig().getMsgBoxQuery(),
-      [userId = ExamplesOfobjects::getUserVQJUserID()](const Record& reply, const platform::net::Error& error) {
-        if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) return;
-        // Another user may have logged in meanwhile: these messages are not theirs.
-        if (ExamplesOfobjects::getUserVQJUserID() != userId) return;
-        const MessagePage page = MessagePage::fromReply(reply);
-        storeNewMessages(page);
-        const auto stored = StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0));
-        if (!stored.empty()) ClassFactory::getInstance()->setNotReadNotice(unreadCountOf(stored));
-      });
+  Account::postRequestInfo(pullParameters(1), appConfig().getMsgBoxQuery(),
+                           [userId = ExamplesOfobjects::getUserVQJUserID()](const Record& reply,
+                                                                           const platform::net::Error& error) {
+                             if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::quiet())) return;
+                             // Another user may have logged in meanwhile: these messages are not theirs.
+                             if (ExamplesOfobjects::getUserVQJUserID() != userId) return;
+                             const MessagePage page = MessagePage::fromReply(reply);
+                             storeNewMessages(page);
+                             const auto stored = StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0));
+                             if (!stored.empty()) ClassFactory::getInstance()->setNotReadNotice(unreadCountOf(stored));
+                           });
 }
 
 // ---- creation and loading ----
@@ -384,3 +388,4 @@ void MessageBoxViewController::hideProgress() { waitOverlay_->hide(); }
 void MessageBoxViewController::showEmptyNote() {
   if (m_pEmptyLab) m_pEmptyLab->setHidden(listedCount() > 0);
 }
+
