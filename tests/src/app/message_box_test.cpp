@@ -332,7 +332,9 @@ TEST_F(MessageBoxTest, AnEmptyBoxSaysSoOnceInItsLanguage) {
       auto texts = visibleTexts();
       return std::count(texts.begin(), texts.end(), text);
     };
-    fake.on(method, FakeReply::json(msgReply({{1, "第一条", 1, ""}, {2, "第二条", 1, ""}})));
+    // New messages each time: the ones cleared before stay cleared.
+    const int id = language == std::string("en") ? 1 : 11;
+    fake.on(method, FakeReply::json(msgReply({{id, "第一条", 1, ""}, {id + 1, "第二条", 1, ""}})));
     logIn("1001");
     auto box = openBox();
     ASSERT_EQ(rows(*box), 3);
