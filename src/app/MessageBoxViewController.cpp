@@ -54,11 +54,12 @@ Record pullParameters(int page) {
 }
 
 // Keeps the page's messages the user does not have yet, unread. A message
-// the user already has keeps its read state: a pull that brings it again
-// must not make it unread (and the badge grow) once more.
+// the user already has keeps its read state, and one the user removed stays
+// removed: a pull that brings it again must not make it unread (and the
+// badge grow) once more.
 void storeNewMessages(const MessagePage& page) {
   std::set<std::string> known;
-  for (const auto& message : StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 0)))
+  for (const auto& message : StoredMessage::listOf(appStore().readSqliteFile(messageTable(), 1)))
     known.insert(message.noticeId);
   const std::string userId = ExamplesOfobjects::getUserVQJUserID();
   for (const auto& notice : page.notices) {
@@ -312,7 +313,7 @@ void MessageBoxViewController::clearnAllMsg() {
   // Only the current user's messages go: other accounts on this device keep theirs.
   auto& store = appStore();
   const auto stored = StoredMessage::listOf(store.readSqliteFile(messageTable(), 0));
-  for (const auto& message : stored) store.deleteMessage(messageTable(), message.noticeId);
+  store.deleteAllMessages(messageTable());
   reloadList();
   isDataRead();
   if (m_pMsgBoxTable) m_pMsgBoxTable->reloadData();

@@ -13,6 +13,8 @@
 // so in a short text. An empty box says it has no messages. Deletes,
 // clears and read marks touch only the current user's messages, and the
 // unread count is counted again from the stored states after each of them.
+// A deleted or cleared message stays gone on this device, across restarts,
+// though the server lists it again.
 //
 // Paging: ten messages a page; the last row invites loading the next page
 // (a tap, or a drag ending more than 50 points past the end). A page that

@@ -34,7 +34,8 @@ std::shared_ptr<platform::ui::ImageView> partImage(int tag, const Rect& frame) {
 }
 
 // The title on the item's 15-point line; the label is as tall as the font's line and
-// as wide as the text, so that neither the glyphs nor the text are cut.
+// as wide as the room given to the text: the whole text where it has room,
+// else shortened at a character with an ellipsis, so that no glyph is cut.
 std::shared_ptr<platform::ui::Label> titleLabel(const std::string& title, double width, double y) {
   auto label = std::make_shared<platform::ui::Label>();
   label->setTag(kTitleTag);
@@ -66,6 +67,17 @@ double stripTitleWidth(const std::string& title) {
   return platform::render::measureText(title, kTitleFont, 600, 1).width;
 }
 
+double fittedTitleWidth(const StripItemInput& input) {
+  const bool bicycle = input.kind == StripItemInput::Kind::Bicycle && input.bicycle;
+  const bool stop = input.kind == StripItemInput::Kind::BusStop && input.stop;
+  if (!bicycle && !stop) return 0;
+  const double own = stripTitleWidth(bicycle ? bicycleTitle(*input.bicycle) : busStopTitle(*input.stop));
+  if (input.stripLength <= 0) return own;
+  // The title starts after the icon at 30; a stop's direction mark (5 + 20) follows it.
+  const double room = std::floor(input.stripLength - 30 - (stop ? 25 : 0));
+  return std::max(0.0, std::min(own, room));
+}
+
 double bicycleItemWidth(double titleWidth) {
   const double titleRight = 30 + titleWidth;
   return titleRight + 11 > 150 ? titleRight + 10 : 150;
@@ -80,10 +92,10 @@ double stripItemWidth(const StripItemInput& input) {
   switch (input.kind) {
     case StripItemInput::Kind::Bicycle:
       if (!input.bicycle) break;
-      return bicycleItemWidth(stripTitleWidth(bicycleTitle(*input.bicycle)));
+      return bicycleItemWidth(fittedTitleWidth(input));
     case StripItemInput::Kind::BusStop:
       if (!input.stop) break;
-      return busStopItemWidth(stripTitleWidth(busStopTitle(*input.stop)));
+      return busStopItemWidth(fittedTitleWidth(input));
     case StripItemInput::Kind::None:
       break;
   }
@@ -111,9 +123,9 @@ BusCollectionItem::BusCollectionItem(const StripItemInput& input)
   content->setTransform(platform::ui::Transform::rotation(std::numbers::pi / 2));
 
   if (input.bicycle && input.kind == StripItemInput::Kind::Bicycle)
-    addBicycle(*input.bicycle, input.counts);
+    addBicycle(*input.bicycle, input.counts, fittedTitleWidth(input));
   else if (input.stop && input.kind == StripItemInput::Kind::BusStop)
-    addBusStop(*input.stop, input.arrivals);
+    addBusStop(*input.stop, input.arrivals, fittedTitleWidth(input));
 
   auto separator = partImage(kSeparatorTag, {width_ - 10, 16, 2, input.stripHeight - 30});
   separator->setImage(platform::render::imageNamed("buscollection_xuxian"));
@@ -126,7 +138,7 @@ std::shared_ptr<BusCollectionItem> BusCollectionItem::create(const StripItemInpu
   const bool bicycle = input.kind == StripItemInput::Kind::Bicycle;
   const bool stop = input.kind == StripItemInput::Kind::BusStop;
   if (!input.deleteMode || !((bicycle && input.bicycle) || (stop && input.stop))) return item;
-  const double titleWidth = stripTitleWidth(bicycle ? bicycleTitle(*input.bicycle) : busStopTitle(*input.stop));
+  const double titleWidth = fittedTitleWidth(input);
   // A long station name would push the mark's cross past the item, under the next one,
   // where no tap reaches it: it stays within the item (the cross is 35 wide, 7.5 in).
   const double x = bicycle ? std::min(titleWidth + 20, item->width_ - 45) : titleWidth + 16;
@@ -137,10 +149,9 @@ std::shared_ptr<BusCollectionItem> BusCollectionItem::create(const StripItemInpu
   return item;
 }
 
-void BusCollectionItem::addBicycle(const BicycleFavourite& favourite, const BicycleCounts* counts) {
+void BusCollectionItem::addBicycle(const BicycleFavourite& favourite, const BicycleCounts* counts, double titleWidth) {
   auto content = contentView();
   const std::string title = bicycleTitle(favourite);
-  const double titleWidth = stripTitleWidth(title);
   content->addSubview(titleLabel(title, titleWidth, 14));
 
   auto icon = partImage(kIconTag, {5, 10, 20, 20});
@@ -154,10 +165,10 @@ void BusCollectionItem::addBicycle(const BicycleFavourite& favourite, const Bicy
   width_ = bicycleItemWidth(titleWidth);
 }
 
-void BusCollectionItem::addBusStop(const StopFavourite& favourite, const std::vector<Arrival>* arrivals) {
+void BusCollectionItem::addBusStop(const StopFavourite& favourite, const std::vector<Arrival>* arrivals,
+                                   double titleWidth) {
   auto content = contentView();
   const std::string title = busStopTitle(favourite);
-  const double titleWidth = stripTitleWidth(title);
   content->addSubview(titleLabel(title, titleWidth, 16));
 
   const std::string& flag = favourite.direction;

@@ -39,6 +39,9 @@ struct StripItemInput {
   std::weak_ptr<DeleteBusItemsDelegate> delegate;
   // The strip view's height, which the separator follows.
   double stripHeight = 80;
+  // The length of the strip's list: a title that would run past it is
+  // shortened, with an ellipsis, to end within it. 0: no bound.
+  double stripLength = 0;
 };
 
 // A close mark's tag is its row plus this.
@@ -54,6 +57,9 @@ inline constexpr int kIconTag = 6666;
 
 // The title's width on one line in the title's font.
 double stripTitleWidth(const std::string& title);
+// The width an input's title is given: its own, or what the list's length
+// leaves it (after the icon, and before a stop's direction mark) when that is less.
+double fittedTitleWidth(const StripItemInput& input);
 // An item's width from its title's width: 150 (a station) or 170 (a stop),
 // widened when the title, or the stop's direction mark after it, comes too
 // close to the edge.
@@ -81,8 +87,8 @@ class BusCollectionItem : public platform::ui::TableViewCell {
   std::shared_ptr<DeleteBusItem> closeMark() const { return closeMark_; }
 
  private:
-  void addBicycle(const BicycleFavourite& favourite, const BicycleCounts* counts);
-  void addBusStop(const StopFavourite& favourite, const std::vector<Arrival>* arrivals);
+  void addBicycle(const BicycleFavourite& favourite, const BicycleCounts* counts, double titleWidth);
+  void addBusStop(const StopFavourite& favourite, const std::vector<Arrival>* arrivals, double titleWidth);
   double width_ = kOtherItemWidth;
   std::shared_ptr<DeleteBusItem> closeMark_;
 };

@@ -82,12 +82,9 @@ void BusCollectionViewController::viewDidLoad() {
   root->setBackgroundColor(Color::clear());
   ExamplesOfobjects::isDesKey();
 
-  // Rows run from left to right: the table is made across and turned a quarter anticlockwise.
   const Rect frame = root->frame();
   m_pBusCollectionTable = std::make_shared<TouchTableView>();
-  m_pBusCollectionTable->setFrame({0, 0, frame.height() - 4, frame.width() - 14});
-  m_pBusCollectionTable->setCenter({frame.width() / 2 - 7, frame.height() / 2});
-  m_pBusCollectionTable->setTransform(platform::ui::Transform::rotation(-std::numbers::pi / 2));
+  layoutList();
   auto self = sharedAs<BusCollectionViewController>();
   m_pBusCollectionTable->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
   m_pBusCollectionTable->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
@@ -114,6 +111,27 @@ void BusCollectionViewController::viewDidLoad() {
   root->addSubview(actIndicator);
 
   if (ExamplesOfobjects::getUserLogin()) askBusCollectionData();
+}
+
+void BusCollectionViewController::viewDidLayoutSubviews() {
+  BasicViewController::viewDidLayoutSubviews();
+  layoutList();
+}
+
+void BusCollectionViewController::layoutList() {
+  if (!m_pBusCollectionTable) return;
+  // Rows run from left to right: the table is made across and turned a
+  // quarter anticlockwise. It runs the view's whole length, wherever the card
+  // has put the view and however long it made it, so that an item's title
+  // is cut by nothing but its own room.
+  const Rect bounds = view()->bounds();
+  const double length = bounds.width();
+  const bool changed = m_pBusCollectionTable->bounds().height() != length;
+  m_pBusCollectionTable->setTransform(platform::ui::Transform::rotation(-std::numbers::pi / 2));
+  m_pBusCollectionTable->setBounds({0, 0, bounds.height() - 4, length});
+  m_pBusCollectionTable->setCenter({bounds.width() / 2, bounds.height() / 2});
+  // The items fit their titles to the list's length.
+  if (changed) reload();
 }
 
 // ---- the lists ----
@@ -378,6 +396,7 @@ bus::StripItemInput BusCollectionViewController::itemInput(int row) const {
     input.stop = &stops_[std::size_t(row - b)];
     input.arrivals = liveOf(arrivals_, busStopKey(*input.stop));
   }
+  if (m_pBusCollectionTable) input.stripLength = m_pBusCollectionTable->bounds().height();
   return input;
 }
 

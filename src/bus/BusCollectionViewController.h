@@ -19,6 +19,9 @@
 // the strip takes them down. A close mark deletes its favourite on the
 // server by the id the strip sent, whatever the lists hold by the time the
 // reply comes; an item without an id is refused here.
+// The list runs the whole length of the place the card gives the strip,
+// following it when it changes: an item's title shows whole where the place
+// has room for it, and is shortened with an ellipsis where it has not.
 // Main thread only; replies do nothing once the strip has gone.
 #include <map>
 #include <memory>
@@ -66,6 +69,7 @@ class BusCollectionViewController : public BasicViewController,
   std::string className() const override { return kClassName; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   // ---- the lists ----
   void askBusCollectionData() override;
@@ -125,6 +129,8 @@ class BusCollectionViewController : public BasicViewController,
   // Asks the live data of a row; rows past the lists ask nothing.
   void askRow(int row);
   void reload();
+  // Lays the list along the view's whole length.
+  void layoutList();
   // Both lists emptied by deletions: back to normal mode, and the home hides the strip.
   void afterDeletion();
   void deleteBicycle(const bus::BicycleFavourite& favourite);

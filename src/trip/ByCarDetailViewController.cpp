@@ -47,7 +47,11 @@ namespace {
 
 constexpr int kOptions = 3;
 
-int stepsOf(const Record& plan) { return trip::DrivingPlan::fromRecord(plan).steps; }
+// A plan's driving instructions: its steps less the start and the end.
+int instructionsOf(int steps) { return std::max(steps - 2, 0); }
+
+// The rows of an open plan: header, start, every instruction, the arrival, end.
+int openRowsOf(const Record& plan) { return instructionsOf(trip::DrivingPlan::fromRecord(plan).steps) + 4; }
 
 }  // namespace
 
@@ -216,15 +220,18 @@ int ByCarDetailViewController::numberOfSectionsInTableView(TableView&) { return 
 int ByCarDetailViewController::numberOfRowsInSection(TableView&, int section) {
   const Record& plans = shownPlans();
   if (!selectIndex || *selectIndex != section || size_t(section) >= plans.size()) return 1;
-  return stepsOf(plans[size_t(section)]) + 1;
+  return openRowsOf(plans[size_t(section)]);
 }
 
 std::shared_ptr<TableViewCell> ByCarDetailViewController::instructionCell(const Record& plan, int row, double& h) {
   auto cell = std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Default, "time");
   const auto driving = trip::DrivingPlan::fromRecord(plan);
-  const int steps = driving.steps;
+  // The last instruction is the last leg to the end: it keeps its row, and
+  // the arrival follows it, so the listed legs add up to the plan.
+  const int count = instructionsOf(driving.steps);
+  const int arrivalRow = count + 2, endRow = count + 3;
   const double width = screenWidth();
-  if (row == 1 || row == steps) {
+  if (row == 1 || row == endRow) {
     const bool start = row == 1;
     auto badge = makeView<Label>(Rect{5, 15, 33, 20});
     badge->setFont(Font::boldSystem(14));
@@ -243,10 +250,10 @@ std::shared_ptr<TableViewCell> ByCarDetailViewController::instructionCell(const 
   } else {
     const auto& instructions = driving.instructions;
     std::string text;
-    if (size_t(row - 2) < instructions.size()) {
-      text = row < steps - 1 ? fmt::format("{}） {}", row - 1, instructions[size_t(row - 2)])
-                             : fmt::format("{}{}", row - 1, localized("Reach the end"));
-    }
+    if (row == arrivalRow)
+      text = fmt::format("{}{}", row - 1, localized("Reach the end"));
+    else if (size_t(row - 2) < instructions.size())
+      text = fmt::format("{}） {}", row - 1, instructions[size_t(row - 2)]);
     const Font font = Font::boldSystem(15);
     double labelHeight = 0, labelWidth = 0;
     if (!text.empty()) {

@@ -2,7 +2,7 @@
 // The driving plans between the trip's two places under three options
 // (Shortest: strategy "2", Cheapest "1", Fastest "0"), one list of plans per
 // option, each stored under the option of the search that brought it. A plan
-// folds open to its start, numbered instructions and end. "Map" shows the
+// folds open to its start, every numbered instruction, the arrival and its end. "Map" shows the
 // open plan (else the first); "收藏路段" hands its points to the favourite-road
 // picker; the parking button looks for car parks around the end. With no
 // plan shown, Map and the favourite do nothing. A search still running when

@@ -27,6 +27,11 @@ std::optional<std::string> textValue(const Record& v) {
   return platform::base::valueText(v, "");
 }
 
+// A removed message keeps its row under its notice id with its texts
+// emptied: the state says it was removed.
+constexpr const char* kRemoveMessageSet =
+    " SET msgState = ?, msgTitle = '', msgContent = '', msgJumpValue = '', msgParam = ''";
+
 void logWrite(bool ok) {
   if (ok)
     platform::base::logDebug("insert or updata success！");
@@ -198,10 +203,12 @@ void ReadSqliteData::insertVersionData(std::string_view table, std::string_view 
       // update match the current user, so one account never marks another's messages.
       const std::string user = currentUserId();
       select = "SELECT 1 FROM " + q(table) + " WHERE msgNoticeIdID = ? AND msguserID = ? LIMIT 1";
-      update = "UPDATE " + q(table) + " SET msgState = ? WHERE msgNoticeIdID = ? AND msguserID = ?";
+      update = "UPDATE " + q(table) +
+               " SET msgState = ? WHERE msgNoticeIdID = ? AND msguserID = ? AND IFNULL(msgState, '') <> ?";
       insert = "INSERT INTO " + q(table) + " (msgState, msgNoticeIdID, msguserID) VALUES (?, ?, ?)";
       keyValues = {text(key), user};
-      updateValues = insertValues = {text(data), text(key), user};
+      insertValues = {text(data), text(key), user};
+      updateValues = {text(data), text(key), user, std::string(kRemovedMessageState)};
       break;
     }
     case Layout::KeyValue:
@@ -262,9 +269,10 @@ void ReadSqliteData::insertMsgData(std::string_view table, std::string_view msgT
                          {text(msgNoticeId), text(msgUserID)});
     if (!found) return true;
     if (!found->empty()) {
-      // Only this user's copy of the notice changes state.
-      written = c.run("UPDATE " + q(table) + " SET msgState = ? WHERE msgNoticeIdID = ? AND msguserID = ?",
-                      {text(msgReadState), text(msgNoticeId), text(msgUserID)});
+      // Only this user's copy of the notice changes state; a removed one stays removed.
+      written = c.run("UPDATE " + q(table) +
+                          " SET msgState = ? WHERE msgNoticeIdID = ? AND msguserID = ? AND IFNULL(msgState, '') <> ?",
+                      {text(msgReadState), text(msgNoticeId), text(msgUserID), std::string(kRemovedMessageState)});
     } else {
       written = c.run(
           "INSERT INTO " + q(table) +
@@ -320,6 +328,10 @@ std::optional<Record> ReadSqliteData::readSqliteFile(std::string_view table, int
     case Layout::MessageBox:
       sql += " WHERE msguserID = ?";
       params = {currentUserId()};
+      if (markSql == 0) {
+        sql += " AND IFNULL(msgState, '') <> ?";
+        params.push_back(std::string(kRemovedMessageState));
+      }
       break;
     default:
       return Record::array();
@@ -419,13 +431,25 @@ void ReadSqliteData::deleteMessage(std::string_view table, std::string_view cont
   if (!db) return;
   bool ok;
   if (layoutOf(table) == Layout::MessageBox) {
-    // Only the current user's copy of the message goes.
-    ok = db->run("DELETE FROM " + q(table) + " WHERE msgNoticeIdID = ? AND msguserID = ?",
-                 {text(content), currentUserId()});
+    // Only the current user's copy of the message goes; its row stays,
+    // emptied, so that the server listing it again does not bring it back.
+    ok = db->run("UPDATE " + q(table) + kRemoveMessageSet + " WHERE msgNoticeIdID = ? AND msguserID = ?",
+                 {std::string(kRemovedMessageState), text(content), currentUserId()});
   } else {
     ok = db->run("DELETE FROM " + q(table) + " WHERE nameKey = ?", {text(content)});
   }
   if (!ok) platform::base::logWarning("删除失败");
+}
+
+void ReadSqliteData::deleteAllMessages(std::string_view table) {
+  std::lock_guard lock(mutex_);
+  if (layoutOf(table) != Layout::MessageBox) return;
+  Database* db = openWithTable(table);
+  if (!db) return;
+  const std::string removed(kRemovedMessageState);
+  if (!db->run("UPDATE " + q(table) + kRemoveMessageSet + " WHERE msguserID = ? AND IFNULL(msgState, '') <> ?",
+               {removed, currentUserId(), removed}))
+    platform::base::logWarning("删除失败");
 }
 
 void ReadSqliteData::eraseTable(std::string_view table) {

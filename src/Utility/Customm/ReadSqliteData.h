@@ -72,6 +72,10 @@ class ReadSqliteData {
                   std::string_view classTitle, std::string_view classTag, std::string_view classState);
   // The message upsert by notice id and user id: an existing message of that
   // user gets the read state; a new one is written whole.
+  //
+  // A removed message keeps an emptied row in state kRemovedMessageState, so
+  // that a message the server lists again stays removed on this device: no
+  // upsert changes that state, and reads leave such rows out unless asked.
   void insertMsgData(std::string_view table, std::string_view msgTitle, std::string_view msgContent,
                      std::string_view msgJumpID, std::string_view msgJumpValue, std::string_view msgCreatDate,
                      std::string_view msgType, std::string_view msgAppType, std::string_view msgNoticeId,
@@ -87,7 +91,8 @@ class ReadSqliteData {
   // Records keyed by column name, in table order:
   //  - train-city or air-city table: every city row (binds a fresh store to the city database);
   //  - main-page table: every tile (markSql != 0) or every tile not withdrawn ("X") (markSql 0);
-  //  - message-box table: the current user's messages;
+  //  - message-box table: the current user's messages not removed (markSql 0)
+  //    or every one of them, removed ones included (markSql != 0);
   //  - any other table: an empty list.
   // A NULL column is left out of its record; the other columns are kept.
   // Nothing when the database cannot be opened.
@@ -105,9 +110,11 @@ class ReadSqliteData {
   // Adds one row to the configured image-cache table: image bytes, key and time stored.
   void insertImgaeData(std::string_view table, std::string_view value, std::string_view key,
                        std::string_view insertTime);
-  // Message-box table: the current user's message with that notice id.
-  // Any other table: the key-value entry `content`.
+  // Message-box table: removes the current user's message with that notice
+  // id. Any other table: deletes the key-value entry `content`.
   void deleteMessage(std::string_view table, std::string_view content);
+  // Message-box table only: removes every message of the current user.
+  void deleteAllMessages(std::string_view table);
   // Empties the table if it exists; the table stays.
   void eraseTable(std::string_view table);
   // Drops the table if it exists.
@@ -126,6 +133,8 @@ class ReadSqliteData {
   void closeDatabase();
   // Creates the table with the layout its name selects.
   bool creatTable(std::string_view table);
+
+  static constexpr std::string_view kRemovedMessageState = "2";
 
   enum class Layout { MainPage, MessageBox, TrainCity, AirCity, ImageCache, KeyValue };
   Layout layoutOf(std::string_view table) const;

@@ -272,6 +272,50 @@ TEST_F(MessageBoxTest, TwoAccountsOnOneDeviceKeepTheirOwnMessagesAndCounts) {
   EXPECT_EQ(textOf(kept[1], "msgState"), "1");
 }
 
+// What the user took out of the box stays out on this phone, though the
+// server lists it again with every first page: "Clear" and a swipe hold when
+// the box opens again, after a restart, and for the badge counted without
+// the box; a message that came since is the only one listed and counted.
+TEST_F(MessageBoxTest, ClearedAndDeletedMessagesStayGoneAcrossReopeningAndARestart) {
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  const std::string method = fakePath(factory()->getLocalCfg()->getMsgBoxQuery());
+  const std::vector<Item> three = {{1, "第一条", 1, ""}, {2, "第二条", 1, ""}, {3, "第三条", 1, ""}};
+  fake.on(method, FakeReply::json(msgReply(three)));
+  auto box = openBox();
+  ASSERT_EQ(rows(*box), 4);
+  swipeToDelete(*box->table(), 0);
+  ASSERT_EQ(storedUnread("1001"), "2");
+  // The box that only lost one to a swipe, opened again.
+  nav_->popToRootViewControllerAnimated(false);
+  box = openBox();
+  EXPECT_EQ(rows(*box), 3) << "the swiped message came back";
+  EXPECT_EQ(storedUnread("1001"), "2");
+
+  ASSERT_TRUE(tapText("Clear"));
+  ASSERT_EQ(rows(*box), 0);
+  nav_->popToRootViewControllerAnimated(false);
+  box = openBox();
+  EXPECT_EQ(rows(*box), 0) << "opened again";
+  EXPECT_EQ(storedUnread("1001"), "0");
+  EXPECT_EQ(factory()->getNotReadNotice(), 0);
+  nav_->popToRootViewControllerAnimated(false);
+
+  // A restart on the same phone; the server's first page now also brings a new message.
+  std::vector<Item> four = three;
+  four.push_back({4, "第四条", 1, ""});
+  fake.on(method, FakeReply::json(msgReply(four)));
+  reinstallFactory();
+  MessageBoxViewController::refreshUnreadCount();
+  ASSERT_TRUE(waitFor([&] { return factory()->getNotReadNotice() != 0; }));
+  EXPECT_EQ(factory()->getNotReadNotice(), 1) << "the badge after the restart";
+  box = openBox();
+  ASSERT_EQ(rows(*box), 2);
+  EXPECT_EQ(titleAt(*box, 0), "第四条");
+  EXPECT_EQ(storedUnread("1001"), "1");
+}
+
 // An empty box says it has no messages, once and in the app's language: the
 // box that "Clear" emptied (whose short text stands clear of the note), and a
 // box that had nothing to clear.
@@ -288,7 +332,9 @@ TEST_F(MessageBoxTest, AnEmptyBoxSaysSoOnceInItsLanguage) {
       auto texts = visibleTexts();
       return std::count(texts.begin(), texts.end(), text);
     };
-    fake.on(method, FakeReply::json(msgReply({{1, "第一条", 1, ""}, {2, "第二条", 1, ""}})));
+    // New messages each time: the ones cleared before stay cleared.
+    const int id = language == std::string("en") ? 1 : 11;
+    fake.on(method, FakeReply::json(msgReply({{id, "第一条", 1, ""}, {id + 1, "第二条", 1, ""}})));
     logIn("1001");
     auto box = openBox();
     ASSERT_EQ(rows(*box), 3);

@@ -21,12 +21,14 @@
 #include "src/bus/BusCollectionViewController.h"
 #include "src/bus/BusFrame.h"
 #include "src/roles/FavoritePlaceTarget.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/src/bus/bus_screen_env.h"
 
 namespace hesha::test {
 namespace {
 
 using platform::base::Record;
+using platform::base::Rect;
 using platform::ui::IndexPath;
 
 constexpr const char* kDesKey = "k3y4b1ke";
@@ -481,6 +483,66 @@ TEST(StripItem, WidthsFollowTheTitle) {
     EXPECT_DOUBLE_EQ(bus::busStopItemWidth(c.title), c.busStop) << c.title;
   }
   EXPECT_DOUBLE_EQ(bus::stripItemWidth({}), 180);
+}
+
+// The list runs the length of whatever place the card gives the strip (the
+// launcher's band, the home card): a station's name that has room there
+// shows whole, at rest and after the place changes.
+TEST_F(StripTest, TheListRunsThePlacesLengthAndATitleWithRoomShowsWhole) {
+  useLists(Record::array({bicycle("市民中心自行车站", "C1")}), Record::array({stop("一站", "21")}));
+  auto& strip = openStrip(2);
+  for (const Rect place : {Rect{10, 155, 300, 126}, Rect{4, 70, 154, 80}}) {
+    SCOPED_TRACE(place.width());
+    strip.view()->setFrame(place);
+    settle();
+    auto table = strip.table();
+    const Rect list = table->convert(table->bounds(), window().get());
+    EXPECT_DOUBLE_EQ(list.width(), strip.view()->convert(strip.view()->bounds(), window().get()).width());
+    auto shown = item(0);
+    ASSERT_TRUE(shown);
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(shown->contentView()->viewWithTag(bus::kTitleTag));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(showsWhole(*title));
+    EXPECT_TRUE(liesWithin(*title, *table)) << "the list cuts the title";
+  }
+}
+
+// Within a list of a given length, a title shows whole where it has room and
+// is otherwise shortened at a character, with an ellipsis, to end within the
+// list; a stop's title leaves room for its direction mark.
+TEST(StripItem, ATitleEndsWithinTheListShortenedAtACharacterWhereItHasNoRoom) {
+  struct Case {
+    std::string station;  // a station's name, or
+    std::string stop;     // a stop's name on line 12路
+    double length;
+    bool whole;
+  } cases[] = {
+      {"市民中心自行车站", "", 154, true},
+      {"市民中心自行车站", "", 300, true},
+      {"市民中心自行车站东广场临时停放点", "", 154, false},
+      {"市民中心自行车站东广场临时停放点", "", 300, true},
+      {"", "一站", 154, true},
+      {"", "市民中心东广场", 154, false},
+      {"", "市民中心东广场", 300, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.station + c.stop + " in " + std::to_string(int(c.length)));
+    bus::BicycleFavourite station{.name = c.station};
+    bus::StopFavourite stop{.lineName = "12路", .direction = "1", .stopName = c.stop};
+    bus::StripItemInput input;
+    input.kind = c.station.empty() ? bus::StripItemInput::Kind::BusStop : bus::StripItemInput::Kind::Bicycle;
+    input.bicycle = &station;
+    input.stop = &stop;
+    input.stripLength = c.length;
+    auto shown = bus::BusCollectionItem::create(input);
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(shown->contentView()->viewWithTag(bus::kTitleTag));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(bool(showsWhole(*title)), c.whole);
+    EXPECT_TRUE(drawnInside(*title)) << "shortened only with an ellipsis";
+    const double end =
+        c.stop.empty() ? title->frame().maxX() : shown->contentView()->viewWithTag(bus::kDirectionTag)->frame().maxX();
+    EXPECT_LE(end, c.length);
+  }
 }
 
 // The sample citizen's favourites on the stand-in server, live, and one deleted there.

@@ -108,22 +108,40 @@ TEST_F(DrivingDetailsTest, AScreenOpenedOverARunningSearchLeavesNoOverlayAndTheS
   EXPECT_TRUE(sees("方案2"));
 }
 
-TEST_F(DrivingDetailsTest, AFoldedOpenPlanListsStartInstructionsAndEnd) {
-  answer("driving", drivingRoute());
+// Every leg keeps its instruction, the last one to the end included: the
+// listed legs cover the whole plan, and the arrival comes after them.
+TEST_F(DrivingDetailsTest, AFoldedOpenPlanListsStartEveryInstructionTheArrivalAndEnd) {
+  map::Route route = drivingRoute();
+  // One leg alone, the whole way.
+  route.paths.push_back(path({step({home_, office_}, 999, "沿古荡路向北行驶999米")}, 999, 100));
+  const std::vector<std::vector<std::string>> expected = {
+      {"起点古荡路", "1） 路段1", "2） 路段2", "3） 路段3", "4） Reach the end", "终点建国路"},
+      {"起点古荡路", "1） 沿古荡路向北行驶999米", "2） Reach the end", "终点建国路"},
+  };
+  answer("driving", route);
   auto screen = open();
   auto& table = *screen->table();
-  screen->didSelectRowAtIndexPath(table, {1, 0});  // the 999 m plan of 3 steps
-  ASSERT_EQ(table.numberOfRowsInSection(1), 6);
-  std::vector<std::string> rows;
-  for (int r = 1; r < 6; ++r) {
-    auto cell = screen->cellForRowAtIndexPath(table, {1, r});
-    std::string text;
-    for (const auto& view : cell->contentView()->subviews())
-      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view)) text += label->text();
-    rows.push_back(text);
+  for (int section : {1, 2}) {
+    SCOPED_TRACE(section);
+    const map::Path& plan = *route.paths.at(size_t(section));
+    screen->didSelectRowAtIndexPath(table, {section, 0});
+    const int rowCount = table.numberOfRowsInSection(section);
+    std::vector<std::string> rows;
+    long listedMetres = 0;
+    for (int r = 1; r < rowCount; ++r) {
+      auto cell = screen->cellForRowAtIndexPath(table, {section, r});
+      std::string text;
+      for (const auto& view : cell->contentView()->subviews())
+        if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view)) text += label->text();
+      rows.push_back(text);
+      for (const auto& leg : plan.steps)
+        if (text.ends_with("） " + leg.instruction)) listedMetres += leg.distance;
+    }
+    EXPECT_EQ(rows, expected.at(size_t(section - 1)));
+    EXPECT_EQ(listedMetres, plan.distance) << "the listed legs cover the plan";
+    screen->didSelectRowAtIndexPath(table, {section, 0});  // folds it again
   }
-  EXPECT_EQ(rows,
-            (std::vector<std::string>{"起点古荡路", "1） 路段1", "2） 路段2", "3） Reach the end", "终点建国路"}));
+  screen->didSelectRowAtIndexPath(table, {1, 0});
   screen->targetOptionEvent("1");
   EXPECT_FALSE(screen->selectIndex);
 }

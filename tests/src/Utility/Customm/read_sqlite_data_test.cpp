@@ -98,6 +98,14 @@ TEST_F(StoreTest, MessagesBelongToTheirUser) {
   EXPECT_EQ(alice[0]["msgTitle"], "标题 n1");
   EXPECT_EQ(alice[0]["msguserID"], "alice");
 
+  // Removed, n2 stays removed for Alice: the server bringing it again, or a
+  // read mark, does not list it again.
+  add("n2", "alice");
+  store->insertVersionData(box, "n2", "1");
+  EXPECT_EQ(texts(*store->readSqliteFile(box, 0), "msgNoticeIdID"), (std::vector<std::string>{"n1"}));
+  EXPECT_EQ(texts(*store->readSqliteFile(box, 1), "msgNoticeIdID"), (std::vector<std::string>{"n1", "n2"}))
+      << "a removed message is still known";
+
   logIn("bob");
   store->deleteMessage(box, "n2");  // not his: nothing happens
   auto bob = *store->readSqliteFile(box, 0);
