@@ -310,12 +310,16 @@ struct Routing::Impl {
   std::vector<std::vector<std::pair<int, int>>> linesAt;  // per stop: (line, position)
   std::vector<std::vector<std::pair<int, double>>> near;  // per stop: stops within 300 m, street metres
   std::vector<std::optional<Snap>> stopSnap;              // per stop: where its walks join the foot graph
-  std::vector<std::vector<double>> rideTime;              // per line: seconds from stop 0 to stop i
-  std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
-  std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
-  std::vector<int> routeOf;                               // per line: its route (the first line of it)
-  std::vector<std::pair<int, int>> hours;                 // per line: first and last bus, seconds of the day
-  mutable std::atomic<std::uint64_t> searches{0};         // rounds of rides searched so far
+  // Per vertex: the stops whose way onto the streets lies within kNearReach street metres of it,
+  // with those metres; vertex v's are stopsNear[stopsNearFirst[v]] to stopsNear[stopsNearFirst[v + 1]].
+  std::vector<int> stopsNearFirst;
+  std::vector<std::pair<int, float>> stopsNear;
+  std::vector<std::vector<double>> rideTime;       // per line: seconds from stop 0 to stop i
+  std::vector<std::vector<LonLat>> linePoints;     // per line: its polyline
+  std::vector<std::vector<double>> lineAlong;      // per line: metres along, per point
+  std::vector<int> routeOf;                        // per line: its route (the first line of it)
+  std::vector<std::pair<int, int>> hours;          // per line: first and last bus, seconds of the day
+  mutable std::atomic<std::uint64_t> searches{0};  // rounds of rides searched so far
 
   explicit Impl(const CityPackage& p) : package(p) {
     const auto& nodes = package.nodes();
@@ -377,6 +381,7 @@ struct Routing::Impl {
     // The walks of changes as the plans walk them, along the streets: one search from each stop.
     stopSnap.reserve(stops.size());
     for (const auto& stop : stops) stopSnap.push_back(snap(foot, stop.at, 500));
+    stopsNearVertices();
     near.assign(stops.size(), {});
     std::vector<int> close;
     std::vector<double> street;
@@ -389,6 +394,47 @@ struct Routing::Impl {
       for (std::size_t i = 0; i < close.size(); ++i) near[a].push_back({close[i], street[i]});
     }
     routeOf = routes();
+  }
+
+  // The street metres every vertex has to each stop within kNearReach, worked out once: one
+  // search from each stop's way onto the streets (the foot graph is the same both ways). The
+  // walks of a request to the stops near its ends read them, rather than searching the streets.
+  static constexpr double kNearReach = kAccessMetres * kStreetReach;
+  void stopsNearVertices() {
+    const std::size_t n = package.nodes().size();
+    const std::vector<double>& weights = footLength.weights;
+    std::vector<std::pair<int, std::pair<int, float>>> found;  // vertex, (stop, metres)
+    std::vector<double> dist(n, kInf);
+    std::vector<int> touched;
+    std::vector<std::pair<double, int>> heap;
+    for (std::size_t stop = 0; stop < stopSnap.size(); ++stop) {
+      if (!stopSnap[stop]) continue;
+      for (int v : touched) dist[static_cast<std::size_t>(v)] = kInf;
+      touched.clear();
+      heap.clear();
+      auto relax = [&](int v, double d) {
+        if (d > kNearReach || d >= dist[static_cast<std::size_t>(v)]) return;
+        if (dist[static_cast<std::size_t>(v)] == kInf) touched.push_back(v);
+        dist[static_cast<std::size_t>(v)] = d;
+        heap.push_back({d, v});
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      };
+      for (const Link& l : links(foot, *stopSnap[stop], weights, true)) relax(l.vertex, l.cost);
+      while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        auto [d, v] = heap.back();
+        heap.pop_back();
+        if (d > dist[static_cast<std::size_t>(v)]) continue;
+        found.push_back({v, {static_cast<int>(stop), static_cast<float>(d)}});
+        for (int i = foot.first[v]; i < foot.first[v + 1]; ++i) relax(foot.head[i], d + weights[i]);
+      }
+    }
+    stopsNearFirst.assign(n + 1, 0);
+    for (const auto& f : found) ++stopsNearFirst[static_cast<std::size_t>(f.first) + 1];
+    for (std::size_t v = 0; v < n; ++v) stopsNearFirst[v + 1] += stopsNearFirst[v];
+    stopsNear.resize(found.size());
+    std::vector<int> at(stopsNearFirst.begin(), stopsNearFirst.end() - 1);
+    for (const auto& f : found) stopsNear[static_cast<std::size_t>(at[static_cast<std::size_t>(f.first)]++)] = f.second;
   }
 
   // The lines of one route: those of one ref, and a line that runs another's way back under a
@@ -1074,15 +1120,18 @@ struct Routing::Impl {
     const auto& stops = package.stops();
     const std::vector<double>& weights = footLength.weights;
     thread_local struct {
-      std::vector<double> dist;
-      std::vector<int> touched, wanted;
+      std::vector<double> dist, stopDist;
+      std::vector<int> touched, wanted, stopsTouched;
       std::vector<std::pair<double, int>> heap;
     } s;
     const std::size_t n = package.nodes().size();
     // Another package's search leaves marks of its own: start afresh.
     if (s.dist.size() != n) s.dist.assign(n, kInf), s.touched.clear();
+    if (s.stopDist.size() != stops.size()) s.stopDist.assign(stops.size(), kInf), s.stopsTouched.clear();
     for (int v : s.touched) s.dist[static_cast<std::size_t>(v)] = kInf;
+    for (int t : s.stopsTouched) s.stopDist[static_cast<std::size_t>(t)] = kInf;
     s.touched.clear();
+    s.stopsTouched.clear();
     s.heap.clear();
     auto relax = [&](int v, double d) {
       if (d > reach || d >= s.dist[static_cast<std::size_t>(v)]) return;
@@ -1091,7 +1140,18 @@ struct Routing::Impl {
       s.heap.push_back({d, v});
       std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
     };
-    if (fromSnap) {
+    const bool listed = reach <= kNearReach;
+    if (fromSnap && listed) {
+      // The metres from the vertices next to the point, as worked out at load: exact wherever
+      // the least of them is within the reach (a missing one is further than that).
+      for (const Link& l : links(foot, *fromSnap, weights, true))
+        for (int i = stopsNearFirst[l.vertex]; i < stopsNearFirst[l.vertex + 1]; ++i) {
+          const auto [stop, metres] = stopsNear[static_cast<std::size_t>(i)];
+          if (s.stopDist[static_cast<std::size_t>(stop)] == kInf) s.stopsTouched.push_back(stop);
+          s.stopDist[static_cast<std::size_t>(stop)] =
+              std::min(s.stopDist[static_cast<std::size_t>(stop)], l.cost + static_cast<double>(metres));
+        }
+    } else if (fromSnap) {
       // The search ends once it has settled every vertex the stops join the streets by.
       s.wanted.clear();
       for (int t : to)
@@ -1125,8 +1185,13 @@ struct Routing::Impl {
         if (foot.arcs[stopAt->edge][d] >= 0)
           best = std::abs(stopAt->t - fromSnap->t) * weights[foot.arcs[stopAt->edge][d]];
       }
-      for (const Link& l : links(foot, *stopAt, weights, false))
-        best = std::min(best, s.dist[static_cast<std::size_t>(l.vertex)] + l.cost);
+      if (listed) {
+        const double listedMetres = s.stopDist[static_cast<std::size_t>(to[k])];
+        best = std::min(best, listedMetres <= kNearReach ? listedMetres : kInf);
+      } else {
+        for (const Link& l : links(foot, *stopAt, weights, false))
+          best = std::min(best, s.dist[static_cast<std::size_t>(l.vertex)] + l.cost);
+      }
       out[k] = best < kInf ? metres(from, fromSnap->at) + best + metres(stopAt->at, stop.at)
                            : static_cast<double>(figuresOf(walk(from, stop.at)).first);
     }
@@ -1227,7 +1292,8 @@ struct Routing::Impl {
       else
         walked.clear();
       for (std::size_t k = 0; k < near->size(); ++k)
-        into->push_back({(*near)[k], street ? walked[k] : metres(point, stops[static_cast<std::size_t>((*near)[k])].at)});
+        into->push_back(
+            {(*near)[k], street ? walked[k] : metres(point, stops[static_cast<std::size_t>((*near)[k])].at)});
     }
     return out;
   }
@@ -1300,15 +1366,14 @@ struct Routing::Impl {
           if (boardAt >= 0) {
             double cost = boarded + rideTime[l][i];
             if (cost < ride[k][s].cost)
-              ride[k][s] = {cost, boardedSeconds + static_cast<double>(rideSeconds({static_cast<int>(l), boardAt,
-                                                                                     static_cast<int>(i)}))},
+              ride[k][s] = {cost, boardedSeconds + static_cast<double>(rideSeconds(
+                                                       {static_cast<int>(l), boardAt, static_cast<int>(i)}))},
               rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
           }
           const Reached& here = walk[k - 1][s].cost < ride[k - 1][s].cost ? walk[k - 1][s] : ride[k - 1][s];
           if (here.cost < kInf && open(static_cast<int>(l), when, here.seconds)) {
             double cost = here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][i];
-            if (cost < boarded)
-              boarded = cost, boardedSeconds = here.seconds + wait, boardAt = static_cast<int>(i);
+            if (cost < boarded) boarded = cost, boardedSeconds = here.seconds + wait, boardAt = static_cast<int>(i);
           }
         }
       }
@@ -1659,15 +1724,15 @@ struct Routing::Impl {
     for (const auto& j : out) quickestShown = std::min(quickestShown, j.duration);
     if (walking &&
         (anyLength || walking->duration <= kHourWalk || (!out.empty() && walking->duration <= quickestShown)) &&
-        std::all_of(out.begin(), out.end(), [&](const TransitJourney& j) {
-          return walking->arrival <= j.arrival && !beats(j, *walking);
-        })) {
+        std::all_of(out.begin(), out.end(),
+                    [&](const TransitJourney& j) { return walking->arrival <= j.arrival && !beats(j, *walking); })) {
       std::erase_if(out, [&](const TransitJourney& j) { return beats(*walking, j); });
       out.insert(out.begin(), std::move(*walking));
       if (out.size() > kMost) out.resize(kMost);
     }
     // Walking there alone is for now.
-    if (std::all_of(out.begin(), out.end(), [](const TransitJourney& j) { return j.legs.empty(); })) minute = minuteOfDay;
+    if (std::all_of(out.begin(), out.end(), [](const TransitJourney& j) { return j.legs.empty(); }))
+      minute = minuteOfDay;
     return {std::move(out), minute};
   }
 };
