@@ -310,16 +310,20 @@ struct Routing::Impl {
   std::vector<std::vector<std::pair<int, int>>> linesAt;  // per stop: (line, position)
   std::vector<std::vector<std::pair<int, double>>> near;  // per stop: stops within 300 m, street metres
   std::vector<std::optional<Snap>> stopSnap;              // per stop: where its walks join the foot graph
+  std::vector<std::vector<double>> rideTime;              // per line: seconds from stop 0 to stop i
+  std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
+  std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
+  std::vector<int> routeOf;                               // per line: its route (the first line of it)
+  std::vector<std::pair<int, int>> hours;                 // per line: first and last bus, seconds of the day
+  mutable std::atomic<std::uint64_t> searches{0};         // rounds of rides searched so far
   // Per vertex: the stops whose way onto the streets lies within kNearReach street metres of it,
   // with those metres; vertex v's are stopsNear[stopsNearFirst[v]] to stopsNear[stopsNearFirst[v + 1]].
   std::vector<int> stopsNearFirst;
   std::vector<std::pair<int, float>> stopsNear;
-  std::vector<std::vector<double>> rideTime;       // per line: seconds from stop 0 to stop i
-  std::vector<std::vector<LonLat>> linePoints;     // per line: its polyline
-  std::vector<std::vector<double>> lineAlong;      // per line: metres along, per point
-  std::vector<int> routeOf;                        // per line: its route (the first line of it)
-  std::vector<std::pair<int, int>> hours;          // per line: first and last bus, seconds of the day
-  mutable std::atomic<std::uint64_t> searches{0};  // rounds of rides searched so far
+  // Per line: whether walking from call i to call j beats waiting for the line and riding
+  // (beaten[l][i * calls + j]), and per call j the first call i whose ride to it walking beats (j: none).
+  std::vector<std::vector<char>> beaten;
+  std::vector<std::vector<int>> beatenFrom;
 
   explicit Impl(const CityPackage& p) : package(p) {
     const auto& nodes = package.nodes();
@@ -394,6 +398,36 @@ struct Routing::Impl {
       for (std::size_t i = 0; i < close.size(); ++i) near[a].push_back({close[i], street[i]});
     }
     routeOf = routes();
+    beatenRides();
+  }
+
+  // The rides of each line that walking between their two stops beats, as walkBeaten() tells
+  // them: the search rides none of them. Only stops the rider could walk between within the
+  // wait and the ride need their walk.
+  void beatenRides() {
+    const auto& lines = package.lines();
+    const auto& stops = package.stops();
+    beaten.resize(lines.size());
+    beatenFrom.resize(lines.size());
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      const auto& seq = lines[l].stops;
+      const int calls = static_cast<int>(seq.size());
+      beaten[l].assign(seq.size() * seq.size(), 0);
+      beatenFrom[l].resize(seq.size());
+      for (int j = 0; j < calls; ++j) {
+        beatenFrom[l][static_cast<std::size_t>(j)] = j;
+        for (int i = j - 1; i >= 0; --i) {
+          const Ride r{static_cast<int>(l), i, j};
+          const double bus = lines[l].headway / 2.0 + static_cast<double>(rideSeconds(r));
+          const LonLat a = stops[static_cast<std::size_t>(seq[static_cast<std::size_t>(i)])].at,
+                       b = stops[static_cast<std::size_t>(seq[static_cast<std::size_t>(j)])].at;
+          if (0.99 * metres(a, b) / kWalkSpeed > bus + 1) continue;
+          if (static_cast<double>(figuresOf(walk(a, b)).second) > bus) continue;
+          beaten[l][static_cast<std::size_t>(i * calls + j)] = 1;
+          beatenFrom[l][static_cast<std::size_t>(j)] = i;
+        }
+      }
+    }
   }
 
   // The street metres every vertex has to each stop within kNearReach, worked out once: one
@@ -1351,30 +1385,50 @@ struct Routing::Impl {
     std::vector<std::vector<Reached>> ride(kRounds + 1, std::vector<Reached>(n)), walk = ride;
     std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
     std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
+    std::vector<Reached> boardings;
+    std::vector<int> bestUpTo;
     for (auto [s, d] : access.from) ride[0][s] = {walkSeconds(d) * walkFactor, walkSeconds(d)};
     for (int k = 1; k <= kRounds; ++k) {
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (banned.count(static_cast<int>(l))) continue;
         const auto& seq = lines[l].stops;
         const double wait = lines[l].headway / 2.0;
-        // The best boarding so far, its cost as if the rider had boarded at the line's first
-        // stop, and the seconds at which the bus leaves there; a ride's seconds as the reply gives them.
-        double boarded = kInf, boardedSeconds = 0;
+        // The boardings at each call, their cost as if the rider had boarded at the line's first
+        // stop and the seconds at which the bus leaves there, and the best of them up to each call.
+        // A ride that walking beats is none: a call passes over the boardings it would beat.
+        const int calls = static_cast<int>(seq.size());
+        const auto& beatenRide = beaten[l];
+        const auto& firstBeaten = beatenFrom[l];
+        boardings.assign(seq.size(), {kInf, 0});
+        bestUpTo.assign(seq.size(), -1);
         int boardAt = -1;
-        for (std::size_t i = 0; i < seq.size(); ++i) {
-          int s = seq[i];
-          if (boardAt >= 0) {
-            double cost = boarded + rideTime[l][i];
+        for (int i = 0; i < calls; ++i) {
+          const int s = seq[static_cast<std::size_t>(i)];
+          int from = boardAt;
+          if (from >= 0 && firstBeaten[static_cast<std::size_t>(i)] < i) {
+            const int lowest = firstBeaten[static_cast<std::size_t>(i)];
+            from = lowest > 0 ? bestUpTo[static_cast<std::size_t>(lowest - 1)] : -1;
+            for (int j = lowest; j < i; ++j)
+              if (!beatenRide[static_cast<std::size_t>(j * calls + i)] &&
+                  boardings[static_cast<std::size_t>(j)].cost <
+                      (from >= 0 ? boardings[static_cast<std::size_t>(from)].cost : kInf))
+                from = j;
+          }
+          if (from >= 0) {
+            const Reached& boarded = boardings[static_cast<std::size_t>(from)];
+            const double cost = boarded.cost + rideTime[l][static_cast<std::size_t>(i)];
             if (cost < ride[k][s].cost)
-              ride[k][s] = {cost, boardedSeconds + static_cast<double>(rideSeconds(
-                                                       {static_cast<int>(l), boardAt, static_cast<int>(i)}))},
-              rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
+              ride[k][s] = {cost, boarded.seconds + static_cast<double>(rideSeconds({static_cast<int>(l), from, i}))},
+              rideFrom[k][s] = {static_cast<int>(l), from, i};
           }
           const Reached& here = walk[k - 1][s].cost < ride[k - 1][s].cost ? walk[k - 1][s] : ride[k - 1][s];
           if (here.cost < kInf && open(static_cast<int>(l), when, here.seconds)) {
-            double cost = here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][i];
-            if (cost < boarded) boarded = cost, boardedSeconds = here.seconds + wait, boardAt = static_cast<int>(i);
+            const double cost =
+                here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][static_cast<std::size_t>(i)];
+            boardings[static_cast<std::size_t>(i)] = {cost, here.seconds + wait};
+            if (boardAt < 0 || cost < boardings[static_cast<std::size_t>(boardAt)].cost) boardAt = i;
           }
+          bestUpTo[static_cast<std::size_t>(i)] = boardAt;
         }
       }
       for (std::size_t s = 0; s < n; ++s) {
