@@ -6,7 +6,8 @@
 // the memory that takes, and the thread CPU time per request of transit
 // (strategy 0 at 08:20) and walking routes between the same pairs of places
 // among the lines (each within 1,000 m of a stop, at least 1,500 m apart, drawn
-// with a fixed seed). Each pair is timed in a few runs and the least counts.
+// with a fixed seed), and transit with one end 1,000 to 2,500 m from every
+// stop (far). Each pair is timed in a few runs and the least counts.
 //
 //   bench_transit_size [--dir DIR] [SIZE...]
 // DIR keeps the generated packages between runs (default: a folder in the
@@ -92,29 +93,37 @@ void measure(const fs::path& dir, int size) {
   const double routingMs = wallMs(t0);
   const long memoryKb = hesha::bench::residentKb() - before;
 
-  // Places among the lines: graph nodes within 1,000 m of a stop.
-  std::vector<geo::LonLat> among;
-  for (auto n : package.nodes())
-    for (const auto& stop : package.stops())
-      if (geo::metres(n, stop.at) <= 1000) {
-        among.push_back(n);
-        break;
-      }
+  // Places among the lines: graph nodes within 1,000 m of a stop; and beyond them, 1,000 to 2,500 m
+  // from the nearest stop.
+  std::vector<geo::LonLat> among, beyond;
+  for (auto n : package.nodes()) {
+    double nearest = 1e18;
+    for (const auto& stop : package.stops()) nearest = std::min(nearest, geo::metres(n, stop.at));
+    if (nearest <= 1000) among.push_back(n);
+    if (nearest > 1000 && nearest <= 2500) beyond.push_back(n);
+  }
   std::mt19937 random(11);
-  std::vector<std::pair<geo::LonLat, geo::LonLat>> pairs;
+  std::vector<std::pair<geo::LonLat, geo::LonLat>> pairs, farPairs;
   while (static_cast<int>(pairs.size()) < kPairs) {
     const auto a = among[random() % among.size()], b = among[random() % among.size()];
     if (geo::metres(a, b) >= 1500) pairs.push_back({a, b});
   }
+  while (!beyond.empty() && static_cast<int>(farPairs.size()) < kPairs / 4) {
+    const auto a = beyond[random() % beyond.size()], b = among[random() % among.size()];
+    if (geo::metres(a, b) >= 1500) farPairs.push_back(random() % 2 ? std::pair{a, b} : std::pair{b, a});
+  }
   std::size_t plans = 0;
   for (const auto& [a, b] : pairs) plans += routing.transit(a, b, 0, 8 * 60 + 20)["transits"].size();
-  const Figures transit =
-      timePairs(pairs, [&](geo::LonLat a, geo::LonLat b) { routing.transit(a, b, 0, 8 * 60 + 20); });
+  auto transitAt = [&](geo::LonLat a, geo::LonLat b) { routing.transit(a, b, 0, 8 * 60 + 20); };
+  const Figures transit = timePairs(pairs, transitAt);
   const Figures walking = timePairs(pairs, [&](geo::LonLat a, geo::LonLat b) { routing.walking(a, b); });
+  const Figures far = farPairs.empty() ? Figures{} : timePairs(farPairs, transitAt);
   fmt::print(
-      "{:>7} | {:>7} | {:>5} | {:>8.1f} | {:>8.1f} | {:>7.1f} | {:>6.3f} {:>6.3f} | {:>6.3f} {:>6.3f} | {:.2f}\n", size,
-      package.nodes().size(), package.stops().size(), openMs, routingMs, static_cast<double>(memoryKb) / 1024,
-      transit.median, transit.mean, walking.median, walking.mean,
+      "{:>7} | {:>7} | {:>5} | {:>8.1f} | {:>8.1f} | {:>7.1f} | {:>6.3f} {:>6.3f} | {:>6.3f} {:>6.3f} | {:>6.3f} "
+      "{:>6.3f} "
+      "| {:.2f}\n",
+      size, package.nodes().size(), package.stops().size(), openMs, routingMs, static_cast<double>(memoryKb) / 1024,
+      transit.median, transit.mean, walking.median, walking.mean, far.median, far.mean,
       static_cast<double>(plans) / static_cast<double>(pairs.size()));
   std::fflush(stdout);
 }
@@ -137,7 +146,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   fmt::print(
       "   size |   nodes | stops |  open ms | ready ms |  mem MB | transit ms med mean | walking ms med mean | "
-      "plans\n");
+      "far transit ms med mean | plans\n");
   for (int size : sizes) measure(dir, size);
   if (!keep) {
     std::error_code ec;
