@@ -10,9 +10,12 @@
 // stop (far). Each pair is timed in a few runs and the least counts.
 //
 //   bench_transit_size [--dir DIR] [SIZE...]
-// DIR keeps the generated packages between runs (default: a folder in the
-// temporary directory, removed at the end). One process per size gives the
-// cleanest memory figures.
+// A negative SIZE is 禾沙 itself with its streets cut into pieces until the graph
+// has about that many nodes: as dense as a real export (a real small city:
+// 25,000 street nodes under about 100 stops), where the walks to the stops
+// cross many more nodes than on the grown grid. DIR keeps the generated
+// packages between runs (default: a folder in the temporary directory,
+// removed at the end). One process per size gives the cleanest memory figures.
 #include <fmt/core.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,9 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,12 +80,55 @@ Figures timePairs(const std::vector<std::pair<geo::LonLat, geo::LonLat>>& pairs,
   return figuresOf(least);
 }
 
+// 禾沙 as it is, its streets cut into pieces of equal length until the graph has about `nodes`
+// nodes: as dense as a real export, whose ways carry a node every few metres.
+citydata::OsmData dense(int nodes) {
+  citydata::OsmData data = citydata::generateCity(citydata::CityCode::Hesha, 1);
+  std::map<std::int64_t, std::size_t> at;
+  std::int64_t next = 0;
+  for (std::size_t i = 0; i < data.nodes.size(); ++i) at[data.nodes[i].id] = i, next = std::max(next, data.nodes[i].id);
+  auto street = [](const citydata::Way& w) {
+    return std::any_of(w.tags.begin(), w.tags.end(), [](const auto& t) { return t.first == "highway"; });
+  };
+  auto pointOf = [&](std::int64_t id) {
+    const auto& n = data.nodes[at.at(id)];
+    return geo::LonLat{n.lon, n.lat};
+  };
+  double length = 0;
+  std::set<std::int64_t> onStreets;
+  for (const auto& w : data.ways)
+    if (street(w)) {
+      onStreets.insert(w.nodes.begin(), w.nodes.end());
+      for (std::size_t i = 1; i < w.nodes.size(); ++i)
+        length += geo::metres(pointOf(w.nodes[i - 1]), pointOf(w.nodes[i]));
+    }
+  const double step = length / std::max(1.0, static_cast<double>(nodes) - static_cast<double>(onStreets.size()));
+  for (auto& w : data.ways) {
+    if (!street(w)) continue;
+    std::vector<std::int64_t> cut{w.nodes.front()};
+    for (std::size_t i = 1; i < w.nodes.size(); ++i) {
+      const geo::LonLat a = pointOf(w.nodes[i - 1]), b = pointOf(w.nodes[i]);
+      const int pieces = static_cast<int>(std::ceil(geo::metres(a, b) / step));
+      for (int k = 1; k < pieces; ++k) {
+        const double t = static_cast<double>(k) / pieces;
+        data.nodes.push_back({++next, a.lon + (b.lon - a.lon) * t, a.lat + (b.lat - a.lat) * t, {}});
+        at[next] = data.nodes.size() - 1;
+        cut.push_back(next);
+      }
+      cut.push_back(w.nodes[i]);
+    }
+    w.nodes = std::move(cut);
+  }
+  return data;
+}
+
+// size: the grown city of at least that many street nodes; negative: 禾沙 cut as dense as that.
 void measure(const fs::path& dir, int size) {
-  const fs::path file = dir / fmt::format("grown-{}.citypack", size);
+  const fs::path file = dir / fmt::format("{}-{}.citypack", size < 0 ? "dense" : "grown", std::abs(size));
   if (!fs::exists(file)) {
-    const fs::path osm = dir / fmt::format("grown-{}.osm", size);
+    const fs::path osm = dir / fmt::format("city-{}.osm", size);
     std::ofstream(osm, std::ios::binary) << citydata::toOsmXml(
-        citydata::generateCity(citydata::CityCode::Hesha, 1, size));
+        size < 0 ? dense(-size) : citydata::generateCity(citydata::CityCode::Hesha, 1, size));
     citypack::buildPackage(osm, file, {"grown", "禾沙市", "禾江省", 1});
     fs::remove(osm);
   }
