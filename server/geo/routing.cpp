@@ -1399,8 +1399,7 @@ struct Routing::Impl {
         const int calls = static_cast<int>(seq.size());
         const auto& beatenRide = beaten[l];
         const auto& firstBeaten = beatenFrom[l];
-        boardings.assign(seq.size(), {kInf, 0});
-        bestUpTo.assign(seq.size(), -1);
+        if (boardings.size() < seq.size()) boardings.resize(seq.size()), bestUpTo.resize(seq.size());
         int boardAt = -1;
         for (int i = 0; i < calls; ++i) {
           const int s = seq[static_cast<std::size_t>(i)];
@@ -1422,6 +1421,7 @@ struct Routing::Impl {
               rideFrom[k][s] = {static_cast<int>(l), from, i};
           }
           const Reached& here = walk[k - 1][s].cost < ride[k - 1][s].cost ? walk[k - 1][s] : ride[k - 1][s];
+          boardings[static_cast<std::size_t>(i)].cost = kInf;
           if (here.cost < kInf && open(static_cast<int>(l), when, here.seconds)) {
             const double cost =
                 here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][static_cast<std::size_t>(i)];
