@@ -316,6 +316,14 @@ struct Routing::Impl {
   std::vector<int> routeOf;                               // per line: its route (the first line of it)
   std::vector<std::pair<int, int>> hours;                 // per line: first and last bus, seconds of the day
   mutable std::atomic<std::uint64_t> searches{0};         // rounds of rides searched so far
+  // Per vertex: the stops whose way onto the streets lies within kNearReach street metres of it,
+  // with those metres; vertex v's are stopsNear[stopsNearFirst[v]] to stopsNear[stopsNearFirst[v + 1]].
+  std::vector<int> stopsNearFirst;
+  std::vector<std::pair<int, float>> stopsNear;
+  // Per line: whether walking from call i to call j beats waiting for the line and riding
+  // (beaten[l][i * calls + j]), and per call j the first call i whose ride to it walking beats (j: none).
+  std::vector<std::vector<char>> beaten;
+  std::vector<std::vector<int>> beatenFrom;
 
   explicit Impl(const CityPackage& p) : package(p) {
     const auto& nodes = package.nodes();
@@ -377,6 +385,7 @@ struct Routing::Impl {
     // The walks of changes as the plans walk them, along the streets: one search from each stop.
     stopSnap.reserve(stops.size());
     for (const auto& stop : stops) stopSnap.push_back(snap(foot, stop.at, 500));
+    stopsNearVertices();
     near.assign(stops.size(), {});
     std::vector<int> close;
     std::vector<double> street;
@@ -389,6 +398,77 @@ struct Routing::Impl {
       for (std::size_t i = 0; i < close.size(); ++i) near[a].push_back({close[i], street[i]});
     }
     routeOf = routes();
+    beatenRides();
+  }
+
+  // The rides of each line that walking between their two stops beats, as walkBeaten() tells
+  // them: the search rides none of them. Only stops the rider could walk between within the
+  // wait and the ride need their walk.
+  void beatenRides() {
+    const auto& lines = package.lines();
+    const auto& stops = package.stops();
+    beaten.resize(lines.size());
+    beatenFrom.resize(lines.size());
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      const auto& seq = lines[l].stops;
+      const int calls = static_cast<int>(seq.size());
+      beaten[l].assign(seq.size() * seq.size(), 0);
+      beatenFrom[l].resize(seq.size());
+      for (int j = 0; j < calls; ++j) {
+        beatenFrom[l][static_cast<std::size_t>(j)] = j;
+        for (int i = j - 1; i >= 0; --i) {
+          const Ride r{static_cast<int>(l), i, j};
+          const double bus = lines[l].headway / 2.0 + static_cast<double>(rideSeconds(r));
+          const LonLat a = stops[static_cast<std::size_t>(seq[static_cast<std::size_t>(i)])].at,
+                       b = stops[static_cast<std::size_t>(seq[static_cast<std::size_t>(j)])].at;
+          if (0.99 * metres(a, b) / kWalkSpeed > bus + 1) continue;
+          if (static_cast<double>(figuresOf(walk(a, b)).second) > bus) continue;
+          beaten[l][static_cast<std::size_t>(i * calls + j)] = 1;
+          beatenFrom[l][static_cast<std::size_t>(j)] = i;
+        }
+      }
+    }
+  }
+
+  // The street metres every vertex has to each stop within kNearReach, worked out once: one
+  // search from each stop's way onto the streets (the foot graph is the same both ways). The
+  // walks of a request to the stops near its ends read them, rather than searching the streets.
+  static constexpr double kNearReach = kAccessMetres * kStreetReach;
+  void stopsNearVertices() {
+    const std::size_t n = package.nodes().size();
+    const std::vector<double>& weights = footLength.weights;
+    std::vector<std::pair<int, std::pair<int, float>>> found;  // vertex, (stop, metres)
+    std::vector<double> dist(n, kInf);
+    std::vector<int> touched;
+    std::vector<std::pair<double, int>> heap;
+    for (std::size_t stop = 0; stop < stopSnap.size(); ++stop) {
+      if (!stopSnap[stop]) continue;
+      for (int v : touched) dist[static_cast<std::size_t>(v)] = kInf;
+      touched.clear();
+      heap.clear();
+      auto relax = [&](int v, double d) {
+        if (d > kNearReach || d >= dist[static_cast<std::size_t>(v)]) return;
+        if (dist[static_cast<std::size_t>(v)] == kInf) touched.push_back(v);
+        dist[static_cast<std::size_t>(v)] = d;
+        heap.push_back({d, v});
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      };
+      for (const Link& l : links(foot, *stopSnap[stop], weights, true)) relax(l.vertex, l.cost);
+      while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        auto [d, v] = heap.back();
+        heap.pop_back();
+        if (d > dist[static_cast<std::size_t>(v)]) continue;
+        found.push_back({v, {static_cast<int>(stop), static_cast<float>(d)}});
+        for (int i = foot.first[v]; i < foot.first[v + 1]; ++i) relax(foot.head[i], d + weights[i]);
+      }
+    }
+    stopsNearFirst.assign(n + 1, 0);
+    for (const auto& f : found) ++stopsNearFirst[static_cast<std::size_t>(f.first) + 1];
+    for (std::size_t v = 0; v < n; ++v) stopsNearFirst[v + 1] += stopsNearFirst[v];
+    stopsNear.resize(found.size());
+    std::vector<int> at(stopsNearFirst.begin(), stopsNearFirst.end() - 1);
+    for (const auto& f : found) stopsNear[static_cast<std::size_t>(at[static_cast<std::size_t>(f.first)]++)] = f.second;
   }
 
   // The lines of one route: those of one ref, and a line that runs another's way back under a
@@ -1074,15 +1154,18 @@ struct Routing::Impl {
     const auto& stops = package.stops();
     const std::vector<double>& weights = footLength.weights;
     thread_local struct {
-      std::vector<double> dist;
-      std::vector<int> touched, wanted;
+      std::vector<double> dist, stopDist;
+      std::vector<int> touched, wanted, stopsTouched;
       std::vector<std::pair<double, int>> heap;
     } s;
     const std::size_t n = package.nodes().size();
     // Another package's search leaves marks of its own: start afresh.
     if (s.dist.size() != n) s.dist.assign(n, kInf), s.touched.clear();
+    if (s.stopDist.size() != stops.size()) s.stopDist.assign(stops.size(), kInf), s.stopsTouched.clear();
     for (int v : s.touched) s.dist[static_cast<std::size_t>(v)] = kInf;
+    for (int t : s.stopsTouched) s.stopDist[static_cast<std::size_t>(t)] = kInf;
     s.touched.clear();
+    s.stopsTouched.clear();
     s.heap.clear();
     auto relax = [&](int v, double d) {
       if (d > reach || d >= s.dist[static_cast<std::size_t>(v)]) return;
@@ -1091,7 +1174,18 @@ struct Routing::Impl {
       s.heap.push_back({d, v});
       std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
     };
-    if (fromSnap) {
+    const bool listed = reach <= kNearReach;
+    if (fromSnap && listed) {
+      // The metres from the vertices next to the point, as worked out at load: exact wherever
+      // the least of them is within the reach (a missing one is further than that).
+      for (const Link& l : links(foot, *fromSnap, weights, true))
+        for (int i = stopsNearFirst[l.vertex]; i < stopsNearFirst[l.vertex + 1]; ++i) {
+          const auto [stop, metres] = stopsNear[static_cast<std::size_t>(i)];
+          if (s.stopDist[static_cast<std::size_t>(stop)] == kInf) s.stopsTouched.push_back(stop);
+          s.stopDist[static_cast<std::size_t>(stop)] =
+              std::min(s.stopDist[static_cast<std::size_t>(stop)], l.cost + static_cast<double>(metres));
+        }
+    } else if (fromSnap) {
       // The search ends once it has settled every vertex the stops join the streets by.
       s.wanted.clear();
       for (int t : to)
@@ -1125,8 +1219,13 @@ struct Routing::Impl {
         if (foot.arcs[stopAt->edge][d] >= 0)
           best = std::abs(stopAt->t - fromSnap->t) * weights[foot.arcs[stopAt->edge][d]];
       }
-      for (const Link& l : links(foot, *stopAt, weights, false))
-        best = std::min(best, s.dist[static_cast<std::size_t>(l.vertex)] + l.cost);
+      if (listed) {
+        const double listedMetres = s.stopDist[static_cast<std::size_t>(to[k])];
+        best = std::min(best, listedMetres <= kNearReach ? listedMetres : kInf);
+      } else {
+        for (const Link& l : links(foot, *stopAt, weights, false))
+          best = std::min(best, s.dist[static_cast<std::size_t>(l.vertex)] + l.cost);
+      }
       out[k] = best < kInf ? metres(from, fromSnap->at) + best + metres(stopAt->at, stop.at)
                            : static_cast<double>(figuresOf(walk(from, stop.at)).first);
     }
@@ -1227,7 +1326,8 @@ struct Routing::Impl {
       else
         walked.clear();
       for (std::size_t k = 0; k < near->size(); ++k)
-        into->push_back({(*near)[k], street ? walked[k] : metres(point, stops[static_cast<std::size_t>((*near)[k])].at)});
+        into->push_back(
+            {(*near)[k], street ? walked[k] : metres(point, stops[static_cast<std::size_t>((*near)[k])].at)});
     }
     return out;
   }
@@ -1285,31 +1385,50 @@ struct Routing::Impl {
     std::vector<std::vector<Reached>> ride(kRounds + 1, std::vector<Reached>(n)), walk = ride;
     std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
     std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
+    std::vector<Reached> boardings;
+    std::vector<int> bestUpTo;
     for (auto [s, d] : access.from) ride[0][s] = {walkSeconds(d) * walkFactor, walkSeconds(d)};
     for (int k = 1; k <= kRounds; ++k) {
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (banned.count(static_cast<int>(l))) continue;
         const auto& seq = lines[l].stops;
         const double wait = lines[l].headway / 2.0;
-        // The best boarding so far, its cost as if the rider had boarded at the line's first
-        // stop, and the seconds at which the bus leaves there; a ride's seconds as the reply gives them.
-        double boarded = kInf, boardedSeconds = 0;
+        // The boardings at each call, their cost as if the rider had boarded at the line's first
+        // stop and the seconds at which the bus leaves there, and the best of them up to each call.
+        // A ride that walking beats is none: a call passes over the boardings it would beat.
+        const int calls = static_cast<int>(seq.size());
+        const auto& beatenRide = beaten[l];
+        const auto& firstBeaten = beatenFrom[l];
+        if (boardings.size() < seq.size()) boardings.resize(seq.size()), bestUpTo.resize(seq.size());
         int boardAt = -1;
-        for (std::size_t i = 0; i < seq.size(); ++i) {
-          int s = seq[i];
-          if (boardAt >= 0) {
-            double cost = boarded + rideTime[l][i];
+        for (int i = 0; i < calls; ++i) {
+          const int s = seq[static_cast<std::size_t>(i)];
+          int from = boardAt;
+          if (from >= 0 && firstBeaten[static_cast<std::size_t>(i)] < i) {
+            const int lowest = firstBeaten[static_cast<std::size_t>(i)];
+            from = lowest > 0 ? bestUpTo[static_cast<std::size_t>(lowest - 1)] : -1;
+            for (int j = lowest; j < i; ++j)
+              if (!beatenRide[static_cast<std::size_t>(j * calls + i)] &&
+                  boardings[static_cast<std::size_t>(j)].cost <
+                      (from >= 0 ? boardings[static_cast<std::size_t>(from)].cost : kInf))
+                from = j;
+          }
+          if (from >= 0) {
+            const Reached& boarded = boardings[static_cast<std::size_t>(from)];
+            const double cost = boarded.cost + rideTime[l][static_cast<std::size_t>(i)];
             if (cost < ride[k][s].cost)
-              ride[k][s] = {cost, boardedSeconds + static_cast<double>(rideSeconds({static_cast<int>(l), boardAt,
-                                                                                     static_cast<int>(i)}))},
-              rideFrom[k][s] = {static_cast<int>(l), boardAt, static_cast<int>(i)};
+              ride[k][s] = {cost, boarded.seconds + static_cast<double>(rideSeconds({static_cast<int>(l), from, i}))},
+              rideFrom[k][s] = {static_cast<int>(l), from, i};
           }
           const Reached& here = walk[k - 1][s].cost < ride[k - 1][s].cost ? walk[k - 1][s] : ride[k - 1][s];
+          boardings[static_cast<std::size_t>(i)].cost = kInf;
           if (here.cost < kInf && open(static_cast<int>(l), when, here.seconds)) {
-            double cost = here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][i];
-            if (cost < boarded)
-              boarded = cost, boardedSeconds = here.seconds + wait, boardAt = static_cast<int>(i);
+            const double cost =
+                here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][static_cast<std::size_t>(i)];
+            boardings[static_cast<std::size_t>(i)] = {cost, here.seconds + wait};
+            if (boardAt < 0 || cost < boardings[static_cast<std::size_t>(boardAt)].cost) boardAt = i;
           }
+          bestUpTo[static_cast<std::size_t>(i)] = boardAt;
         }
       }
       for (std::size_t s = 0; s < n; ++s) {
@@ -1659,15 +1778,15 @@ struct Routing::Impl {
     for (const auto& j : out) quickestShown = std::min(quickestShown, j.duration);
     if (walking &&
         (anyLength || walking->duration <= kHourWalk || (!out.empty() && walking->duration <= quickestShown)) &&
-        std::all_of(out.begin(), out.end(), [&](const TransitJourney& j) {
-          return walking->arrival <= j.arrival && !beats(j, *walking);
-        })) {
+        std::all_of(out.begin(), out.end(),
+                    [&](const TransitJourney& j) { return walking->arrival <= j.arrival && !beats(j, *walking); })) {
       std::erase_if(out, [&](const TransitJourney& j) { return beats(*walking, j); });
       out.insert(out.begin(), std::move(*walking));
       if (out.size() > kMost) out.resize(kMost);
     }
     // Walking there alone is for now.
-    if (std::all_of(out.begin(), out.end(), [](const TransitJourney& j) { return j.legs.empty(); })) minute = minuteOfDay;
+    if (std::all_of(out.begin(), out.end(), [](const TransitJourney& j) { return j.legs.empty(); }))
+      minute = minuteOfDay;
     return {std::move(out), minute};
   }
 };

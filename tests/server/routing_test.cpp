@@ -199,7 +199,11 @@ class Auditor {
       if ((best = planaudit::quickestRide(network_, a, b, time, walk)))
         best->duration += (time - asked + 24 * 60) % (24 * 60) * 60L;
     if (!best) return 0;
-    const auto quickest = planaudit::quickestOf(route, asked);
+    // Walking there stands for the plan only when it arrives no later and walks no further: a plan
+    // walking less is one to offer beside the walk.
+    const auto direct = walk(a, b);
+    const bool walkStands = direct && direct->duration <= best->duration && direct->distance <= best->walking;
+    const auto quickest = planaudit::quickestOf(route, asked, !walkStands);
     *what = fmt::format("{} s: {}; the reply's quickest {}", best->duration, best->what,
                         quickest ? fmt::format("{} s", *quickest) : "none");
     return quickest ? std::max(0L, *quickest - best->duration) : std::numeric_limits<long>::max();
@@ -620,15 +624,43 @@ const std::string kWallOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )osm";
 
+// 跳站市: 长街 runs east. The start is 2,300 m east of 西站 and 2,400 m west of 甲站, further than
+// 1,000 m from every stop. 跳1路, every 30 minutes, rides 300 m from 甲站 to 乙站, which walking
+// beats; 长1路, every hour, rides from 西站 past the start to 丙站 beside the end (100 m past 乙站).
+// Riding 跳1路 would bring the rider to 乙站 (further than 2,500 m from the start) soonest, but it
+// is no ride: the one plan is 长1路's (80 minutes, 2,350 m on foot), beside walking there (2,800 m).
+// A path 110 m north bounds the map.
+const std::string kHopOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="37.0" lon="127.972974"/>
+  <node id="2" lat="37.0" lon="127.974100"><tag k="public_transport" v="stop_position"/><tag k="name" v="西站"/></node>
+  <node id="3" lat="37.0" lon="128.000000"/>
+  <node id="4" lat="37.0" lon="128.027026"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="5" lat="37.0" lon="128.030404"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="6" lat="37.0" lon="128.032093"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="7" lat="37.0" lon="128.033782"/>
+  <node id="8" lat="37.001" lon="127.972974"/>
+  <node id="9" lat="37.001" lon="128.033782"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><nd ref="7"/><tag k="highway" v="residential"/><tag k="name" v="长街"/></way>
+  <way id="102"><nd ref="8"/><nd ref="9"/><tag k="highway" v="footway"/><tag k="name" v="北坡道"/></way>
+  <relation id="201"><member type="node" ref="4" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="跳1路"/><tag k="name" v="跳1路(甲站--乙站)"/><tag k="interval" v="30"/></relation>
+  <relation id="202"><member type="node" ref="2" role="stop"/><member type="node" ref="6" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="长1路"/><tag k="name" v="长1路(西站--丙站)"/><tag k="interval" v="60"/></relation>
+</osm>
+)osm";
+
 // The quickest plan of each reply is the best one an exhaustive search finds under the documented
-// model (checked with constants of its own), on small cities where the streets, not the straight
-// line, decide which stop to walk to, and where the hours decide which line to take.
+// model (checked with constants of its own), or walking there where that arrives no later and
+// walks no further, on small cities where the streets, not the straight line, decide which stop
+// to walk to, where the hours decide which line to take, and where the end is far from every stop.
 TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
   build(kWallOsm, dir_->path() / "wall");
   build(kLoopOsm, dir_->path() / "loop");
+  build(kHopOsm, dir_->path() / "hop");
   geo::GeoService wall(dir_->path() / "wall", 1, [] { return kMorning; });
   geo::GeoService loop(dir_->path() / "loop", 1, [] { return kMorning; });
-  Auditor shike(*service_, "shike", "时刻市"), wallAudit(wall, "shike", "时刻市"), loopAudit(loop, "shike", "时刻市");
+  geo::GeoService hop(dir_->path() / "hop", 1, [] { return kMorning; });
+  Auditor shike(*service_, "shike", "时刻市"), wallAudit(wall, "shike", "时刻市"), loopAudit(loop, "shike", "时刻市"),
+      hopAudit(hop, "shike", "时刻市");
   struct Case {
     const geo::GeoService* service;
     Auditor* audit;
@@ -638,6 +670,7 @@ TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
   } cases[] = {
       {&wall, &wallAudit, "隔墙市, past the wall", {127.011116, 36.00115}, {127.055024, 36.00115}, 12 * 60},
       {&loop, &loopAudit, "环线市", {126.0, 35.0003}, {126.0494, 35.0003}, 12 * 60},
+      {&hop, &hopAudit, "跳站市, past the near ring", {128.0, 37.0003}, {128.03153, 37.0003}, 12 * 60},
       {service_, &shike, "last 夜1路 in time", kLaneEnd, kBesideYi, 22 * 60 + 40},
       {service_, &shike, "last 夜1路 missed", kLaneEnd, kBesideYi, 22 * 60 + 50},
       {service_, &shike, "7路 twice", kBesideXikou, kBesideDongkou, 12 * 60},

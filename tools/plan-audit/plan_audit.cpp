@@ -133,13 +133,14 @@ std::vector<Fault> audit(const Record& route, int asked, const Context& context)
   return faults;
 }
 
-std::optional<long> quickestOf(const Record& route, int asked) {
+std::optional<long> quickestOf(const Record& route, int asked, bool ridesOnly) {
   const int start = minuteOf(route.value("time", ""));
   const long wait = start < 0 ? 0 : (start - asked + 24 * 60) % (24 * 60) * 60L;
   std::optional<long> best;
   for (const auto& transit : route["transits"]) {
     bool rides = false;
     for (const auto& segment : transit["segments"]) rides = rides || !segment["buslines"].empty();
+    if (ridesOnly && !rides) continue;
     const long arrival = transit["duration"].get<long>() + (rides ? wait : 0);
     if (!best || arrival < *best) best = arrival;
   }
@@ -176,18 +177,17 @@ class Search {
       for (std::size_t s = 0; s < n_.stops.size(); ++s)
         if (metres(from_, n_.stops[s]) <= radius)
           if (auto w = walkOf(from_, n_.stops[s]))
-            board(static_cast<int>(s), static_cast<double>(*w), 0, {}, fmt::format("walk {} s", *w));
+            board(static_cast<int>(s), static_cast<double>(w->duration), w->distance, 0, {},
+                  fmt::format("walk {} s", w->duration));
       if (best_) return best_;
     }
     return best_;
   }
 
  private:
-  std::optional<long> walkOf(Point a, Point b) {
-    if (metres(a, b) < 1) return 0L;
-    auto w = walk_(a, b);
-    if (!w) return std::nullopt;
-    return w->duration;
+  std::optional<Walk> walkOf(Point a, Point b) {
+    if (metres(a, b) < 1) return Walk{};
+    return walk_(a, b);
   }
   long rideSeconds(const Network::Line& line, int i, int j) const {
     return std::lround((line.distances[static_cast<std::size_t>(j)] - line.distances[static_cast<std::size_t>(i)]) /
@@ -196,7 +196,7 @@ class Search {
   }
   // At stop s after `elapsed` seconds, with `rides` rides taken on the routes `used`: every line
   // calling there that runs now, to every later call, then the end or a change.
-  void board(int s, double elapsed, int rides, std::vector<std::string> used, const std::string& words) {
+  void board(int s, double elapsed, long walked, int rides, std::vector<std::string> used, const std::string& words) {
     if (rides >= kMostRides) return;
     // Nothing reaches the end faster than a bus straight there.
     if (best_ && elapsed + metres(n_.stops[static_cast<std::size_t>(s)], to_) / kBusMetresPerSecond >=
@@ -217,16 +217,18 @@ class Search {
         const double bus = wait + static_cast<double>(rideSeconds(line, i, static_cast<int>(j)));
         const Point at = n_.stops[static_cast<std::size_t>(a)];
         if (metres(n_.stops[static_cast<std::size_t>(s)], at) / kWalkMetresPerSecond <= bus)
-          if (auto w = walkOf(n_.stops[static_cast<std::size_t>(s)], at); w && static_cast<double>(*w) <= bus) continue;
+          if (auto w = walkOf(n_.stops[static_cast<std::size_t>(s)], at); w && static_cast<double>(w->duration) <= bus)
+            continue;
         const double there = elapsed + bus;
         const std::string said = fmt::format("{}, {} to stop {} ({:.0f} s)", words, line.uid, a, there);
         if (auto e = egress_.find(a); e != egress_.end()) {
-          const long total = static_cast<long>(std::ceil(there + static_cast<double>(e->second)));
-          if (!best_ || total < best_->duration) best_ = Best{total, said + fmt::format(", walk {} s", e->second)};
+          const long total = static_cast<long>(std::ceil(there + static_cast<double>(e->second.duration)));
+          if (!best_ || total < best_->duration)
+            best_ = Best{total, said + fmt::format(", walk {} s", e->second.duration), walked + e->second.distance};
         }
         for (int c : near_[static_cast<std::size_t>(a)]) {
-          auto w = c == a ? std::optional<long>(0) : walkOf(at, n_.stops[static_cast<std::size_t>(c)]);
-          if (w) board(c, there + static_cast<double>(*w), rides + 1, now, said);
+          auto w = c == a ? std::optional<Walk>(Walk{}) : walkOf(at, n_.stops[static_cast<std::size_t>(c)]);
+          if (w) board(c, there + static_cast<double>(w->duration), walked + w->distance, rides + 1, now, said);
         }
       }
     }
@@ -238,7 +240,7 @@ class Search {
   const std::function<std::optional<Walk>(Point, Point)>& walk_;
   std::multimap<int, std::pair<int, int>> calls_;  // stop -> (line, call)
   std::vector<std::vector<int>> near_;              // per stop: itself and the stops a change may walk to
-  std::map<int, long> egress_;
+  std::map<int, Walk> egress_;
   std::optional<Best> best_;
 };
 

@@ -74,12 +74,13 @@ struct Network {
 struct Best {
   long duration = 0;
   std::string what;  // the plan, in words
+  long walking = 0;  // metres
 };
 std::optional<Best> quickestRide(const Network& network, Point from, Point to, int minute,
                                  const std::function<std::optional<Walk>(Point, Point)>& walk);
 
 // The quickest plan of a transit reply (walking there included), in seconds from the time asked,
-// counting the wait until route.time; none when it has no plan.
-std::optional<long> quickestOf(const platform::base::Record& route, int asked);
+// counting the wait until route.time; none when it has no plan. ridesOnly: of the plans that ride.
+std::optional<long> quickestOf(const platform::base::Record& route, int asked, bool ridesOnly = false);
 
 }  // namespace planaudit
