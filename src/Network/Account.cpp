@@ -137,6 +137,10 @@ std::shared_ptr<platform::render::Image> shrunk(std::shared_ptr<platform::render
 
 int picturesInDecode = 0;  // main thread only
 
+// The avatars and shared pictures are one group on the pictures' queue: a
+// page's pictures take turns with them, not behind them.
+const char kAvatarGroup = 0;
+
 // Decodes a picture's bytes on the pictures' queue and shows it in the view
 // on the main loop. The decode stops once the view has gone; a picture that
 // cannot be shown reports failure.
@@ -145,8 +149,15 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
   ++picturesInDecode;
   // The callback travels on to the main loop rather than being copied: what
   // it holds is let go there, never on the pictures' queue.
-  platform::base::dispatchPictures([address, bytes = std::move(bytes), weakView, fit,
-                                    callback = std::move(callback)]() mutable {
+  auto decode = [address, bytes = std::move(bytes), weakView, fit, callback = std::move(callback)]() mutable {
+    // A view gone before the decode's turn: nothing to decode for.
+    if (weakView.expired()) {
+      platform::base::postMain([callback = std::move(callback)] {
+        --picturesInDecode;
+        if (callback) callback("1", Error::make(error_code::kCancelled, "the picture's view has gone"));
+      });
+      return;
+    }
     platform::render::Image::DecodeBounds bounds;
     bounds.drawnSide = std::max(fit.keptWidth, fit.keptHeight);
     bounds.claimPixels = [grant = fit.grantBytes, claimed = size_t{0}](size_t pixelBytes) mutable {
@@ -173,7 +184,8 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
       view->setImage(picture);
       if (callback) callback("0", Error{});
     });
-  });
+  };
+  platform::base::dispatchPictures(&kAvatarGroup, std::move(decode));
 }
 
 // Images load on a client of their own, so that cancelling the user-server
@@ -263,6 +275,7 @@ void Account::setImageWithURLRequest(const std::string& address, const std::shar
   if (view) view->setImage(nullptr);
   RequestOptions options;
   options.timeoutSeconds = kImageTimeout;
+  options.totalSeconds = kImageTotalSeconds;
   imageClient()->getData(
       address,
       [address, weakView = std::weak_ptr<platform::ui::ImageView>(view), fit = fitFor(view.get()),
@@ -281,6 +294,10 @@ void Account::setImageWithURLRequest(const std::string& address, const std::shar
 }
 
 int Account::picturesDecoding() { return picturesInDecode; }
+
+void Account::setImageClock(std::shared_ptr<const platform::base::Clock> clock) {
+  imageClient()->setIdleClock(std::move(clock));
+}
 
 void Account::cancelNetWork() {
   if (auto client = ApiClient::sharedClient()) client->cancelAll();
