@@ -24,6 +24,7 @@
 #include "tests/platform/render/hostile_pictures.h"
 #include "tests/src/Utility/Customm/core_test_env.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/pictures_hold.h"
 #include "tests/support/test_env.h"
 
 using hesha::test::FakeHttpServer;
@@ -447,14 +448,12 @@ TEST_F(AccountTest, PicturesFromOutsideAreDecodedOffTheMainLoopWithinTheirViewsB
     auto view = pictureView();
     std::vector<std::string> results;
     const int before = Account::picturesDecoding();
-    std::latch held(1);
-    for (int i = 0; i < platform::base::kPictureWorkers; ++i)
-      platform::base::dispatchPictures([&held] { held.wait(); });
+    hesha::test::PicturesHold held;
     Account::setImageWithURLRequest(server.baseUrl() + path.substr(1), view,
                                     [&](const std::string& result, const Error&) { results.push_back(result); });
     const bool waiting = waitFor([before] { return Account::picturesDecoding() == before + 1; });
     const bool free = results.empty() && !view->image();
-    held.count_down();
+    held.release();
     ASSERT_TRUE(waiting) << "the bytes came and wait for the pictures' queue";
     EXPECT_TRUE(free) << "nothing was decoded on the main loop";
     waitFor([&] { return !results.empty(); });
@@ -478,8 +477,7 @@ TEST_F(AccountTest, APictureWhoseViewHasGoneEndsCancelled) {
   auto view = pictureView();
   std::vector<Error> errors;
   const int before = Account::picturesDecoding();
-  std::latch held(1);
-  for (int i = 0; i < platform::base::kPictureWorkers; ++i) platform::base::dispatchPictures([&held] { held.wait(); });
+  hesha::test::PicturesHold held;
   Account::setImageWithURLRequest(server.baseUrl() + "img/gone.svg", view,
                                   [&](const std::string& result, const Error& error) {
                                     EXPECT_EQ(result, "1");
@@ -487,7 +485,7 @@ TEST_F(AccountTest, APictureWhoseViewHasGoneEndsCancelled) {
                                   });
   const bool waiting = waitFor([before] { return Account::picturesDecoding() == before + 1; });
   view.reset();
-  held.count_down();
+  held.release();
   ASSERT_TRUE(waiting);
   waitFor([&] { return !errors.empty(); });
   ASSERT_EQ(errors.size(), 1u);

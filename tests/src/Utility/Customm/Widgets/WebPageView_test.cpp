@@ -22,6 +22,7 @@
 #include "tests/platform/render/gif_fixture.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/pictures_hold.h"
 
 using namespace platform::ui;
 using hesha::test::FakeReply;
@@ -67,34 +68,6 @@ std::string pngOf(int width, int height, const Color& color) {
   std::filesystem::remove(path);
   return bytes.str();
 }
-
-// Keeps every worker of the pictures' queue busy until let go (or gone):
-// what is queued behind it, a picture's decode, waits.
-class PicturesHold {
- public:
-  PicturesHold() {
-    for (int i = 0; i < platform::base::kPictureWorkers; ++i)
-      platform::base::dispatchPictures([state = state_] {
-        std::unique_lock lock(state->mutex);
-        state->changed.wait(lock, [&] { return state->released; });
-      });
-  }
-  ~PicturesHold() {
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->released = true;
-    }
-    state_->changed.notify_all();
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
 
 // Holds each picture's decode as it starts until let go, keeping what
 // tells it to stop.
@@ -455,7 +428,7 @@ TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
         [&] { return server.requestCount() == requests && platform::net::requestsInFlightEverywhere() == 0; });
   };
   {
-    PicturesHold decoderBusy;
+    hesha::test::PicturesHold decoderBusy;
     web->loadRequest(server.baseUrl() + "gif.html");
     ASSERT_TRUE(repliesIn(3));
     drain();
@@ -474,7 +447,7 @@ TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
   EXPECT_TRUE(near(seen(90, 70), Color::white()));
 
   {
-    PicturesHold decoderBusy;
+    hesha::test::PicturesHold decoderBusy;
     web->loadRequest(server.baseUrl() + "gif.html");
     ASSERT_TRUE(repliesIn(6));
     drain();
