@@ -206,6 +206,7 @@ bool WebPageView::load(const std::string& address, WebNavigationType type) {
 void WebPageView::fetch(const std::string& address, unsigned generation, int hops) {
   if (!client_ || client_->baseAddress() != originOf(address))
     client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
+  if (networkClock_) client_->setIdleClock(networkClock_);
   client_->setDefaultHeader("Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.8");
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   platform::net::RequestOptions options;

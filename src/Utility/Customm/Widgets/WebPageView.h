@@ -30,6 +30,9 @@
 #include "platform/render/image.h"
 #include "platform/ui/view.h"
 
+namespace platform::base {
+class Clock;
+}
 namespace platform::net {
 class HttpClient;
 }
@@ -137,6 +140,9 @@ class WebPageView : public platform::ui::View {
   // when it is told to stop.
   using DecodeStarting = std::function<void(const std::function<bool()>& stop)>;
   void setDecodeStarting(DecodeStarting hook) { decodeStarting_ = std::move(hook); }
+  // The clock the page's requests count their time-outs on (tests; null:
+  // the system's). Requests started after the call use it.
+  void setNetworkClock(std::shared_ptr<const platform::base::Clock> clock) { networkClock_ = std::move(clock); }
 
   void layoutSubviews() override;
 
@@ -191,4 +197,5 @@ class WebPageView : public platform::ui::View {
   std::shared_ptr<PageView> page_;
   double laidOutWidth_ = -1;
   DecodeStarting decodeStarting_;
+  std::shared_ptr<const platform::base::Clock> networkClock_;
 };

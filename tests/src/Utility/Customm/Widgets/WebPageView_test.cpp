@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/base/background_queue.h"
+#include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/render/canvas.h"
@@ -351,7 +352,8 @@ TEST_F(WebPageViewTest, APagesPicturesShareOneBudget) {
 
 // Pictures that come slowly do not starve the rest of their page: with four
 // of them on their way and not ending, the page's other pictures come in and
-// show, the page still loading.
+// show, the page still loading; at their total bound the slow ones fail, and
+// the page ends without them.
 TEST_F(WebPageViewTest, APagesOtherPicturesShowWhileSlowOnesStillCome) {
   constexpr int kSlow = 4, kOthers = 10;
   std::string page = "<title>slow</title><body style='margin:0;line-height:0'>";
@@ -362,6 +364,8 @@ TEST_F(WebPageViewTest, APagesOtherPicturesShowWhileSlowOnesStillCome) {
   for (int i = 0; i < kSlow; ++i) server.on("/p/" + std::to_string(i) + ".png", slow);
   const auto other = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(0, 0, 255)));
   for (int i = kSlow; i < kSlow + kOthers; ++i) server.on("/p/" + std::to_string(i) + ".png", other);
+  auto clock = std::make_shared<platform::base::VirtualClock>();
+  web->setNetworkClock(clock);
   web->loadRequest(server.baseUrl() + "slow.html");
   auto othersIn = [&] {
     int in = 0;
@@ -373,9 +377,13 @@ TEST_F(WebPageViewTest, APagesOtherPicturesShowWhileSlowOnesStillCome) {
   EXPECT_TRUE(shown) << othersIn() << " of the others in";
   EXPECT_TRUE(web->isLoading()) << "the slow ones still coming";
   EXPECT_TRUE(near(seen(20 * kSlow + 10, 10), Color::rgba(0, 0, 255))) << "the first of the others shows";
+  clock->set(clock->now() + WebPageView::kResourceSeconds);
+  const bool ended = waitFor([&] { return !web->isLoading(); });
   server.releaseAll();
-  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+  ASSERT_TRUE(ended) << "the slow ones end at their total bound";
   EXPECT_EQ(events->log, "SF");
+  EXPECT_FALSE(web->picture(server.baseUrl() + "p/0.png"));
+  EXPECT_EQ(othersIn(), kOthers);
 }
 
 // Style sheets come under the page's budget too: a page of style sheets
