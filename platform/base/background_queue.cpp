@@ -80,16 +80,11 @@ class PictureWorkers {
     std::deque<std::function<void()>> tasks;
     int running;
   };
-  // The next group in turn with a task waiting: one with none of its own
-  // running first. groups_ is kept in turn order: a group served goes last.
+  // The next group in turn with a task waiting and none of its own running.
+  // groups_ is kept in turn order: a group served goes last.
   std::list<Group>::iterator next() {
-    auto any = groups_.end();
-    for (auto it = groups_.begin(); it != groups_.end(); ++it) {
-      if (it->tasks.empty()) continue;
-      if (it->running == 0) return it;
-      if (any == groups_.end()) any = it;
-    }
-    return any;
+    return std::find_if(groups_.begin(), groups_.end(),
+                        [](const Group& g) { return !g.tasks.empty() && g.running == 0; });
   }
   void loop() {
     for (;;) {
@@ -113,7 +108,7 @@ class PictureWorkers {
         if (--it->running == 0 && it->tasks.empty()) groups_.erase(it);
         ++done_;
       }
-      // A group no longer running may be what another worker waits for.
+      // A group no longer running may have what another worker waits for.
       cv_.notify_all();
       done_cv_.notify_all();
     }

@@ -12,12 +12,12 @@ void dispatchBackground(std::function<void()> fn);
 // The queue of pictures that come from outside (avatars, shared pictures,
 // web pages): their decodes only. Decodes are bounded in time, and a left
 // page's are told to stop or never start; still, one at its bound would hold
-// every other behind it. So there are kPictureWorkers workers, and the queue
-// is fair between groups (a page's pictures, or the avatars): a worker takes
-// from the next group in turn that has none of its own running, and only
-// when there is none such, from a group already running. A slow picture then
-// holds its own group, never the next page's for more than the decode a
-// worker is in. Two decodes at once: passing memory is two decodes' grants.
+// every other behind it. So the queue is fair between groups (a page's
+// pictures, or the avatars): each group's pictures run one at a time, in
+// order, and a free worker takes from the next group in turn that has none
+// running. With kPictureWorkers workers, a slow or hostile picture holds its
+// own group alone: another page's pictures go on on the other worker. At
+// most two decodes at once: passing memory is two decodes' grants.
 inline constexpr int kPictureWorkers = 2;
 void dispatchPictures(const void* group, std::function<void()> fn);
 // In a group of its own (none).

@@ -14,8 +14,9 @@ namespace hesha::test {
 class PicturesHold {
  public:
   PicturesHold() {
+    // Each in a group of its own: a group's tasks run one at a time.
     for (int i = 0; i < platform::base::kPictureWorkers; ++i)
-      platform::base::dispatchPictures([state = state_] {
+      platform::base::dispatchPictures(&state_->groups[i], [state = state_] {
         std::unique_lock lock(state->mutex);
         ++state->holding;
         state->changed.notify_all();
@@ -41,6 +42,7 @@ class PicturesHold {
     std::condition_variable changed;
     int holding = 0;
     bool released = false;
+    char groups[platform::base::kPictureWorkers] = {};
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -47,34 +47,34 @@ struct Gates {
 
 }  // namespace
 
-// One group's slow pictures (a hostile page's, or the avatars') do not hold
-// another group's: while one of them holds a worker, the other group's runs on
-// the next; and when every worker is held by the first group, the second's
-// waits only for the first of them to end, not for the rest of that group.
-TEST(PicturesQueueTest, AGroupsSlowPicturesHoldNoOtherGroupPastTheOneUnderWay) {
+// One group's slow pictures (a hostile page's, or the avatars') hold no other
+// group's: a group's run one at a time, so that while one of them holds a
+// worker, another group's run on the next, not behind the rest of that group.
+TEST(PicturesQueueTest, AGroupsSlowPicturesHoldNoOtherGroups) {
   static_assert(platform::base::kPictureWorkers == 2, "the order below is for two workers");
   auto gates = std::make_shared<Gates>();
   const char avatars = 0, page = 0, next = 0;
   using platform::base::dispatchPictures;
 
   dispatchPictures(&avatars, Gates::task(gates, "avatar 1", true));
+  dispatchPictures(&avatars, Gates::task(gates, "avatar 2", true));
   ASSERT_EQ(gates->startedOnce(1).size(), 1u);
   dispatchPictures(&page, Gates::task(gates, "page 1", false));
-  EXPECT_EQ(gates->startedOnce(2), (std::vector<std::string>{"avatar 1", "page 1"}))
-      << "a held avatar leaves the page a worker";
+  dispatchPictures(&page, Gates::task(gates, "page 2", false));
+  EXPECT_EQ(gates->startedOnce(3), (std::vector<std::string>{"avatar 1", "page 1", "page 2"}))
+      << "a held avatar leaves the page a worker, and holds the other avatars";
 
-  // Alone, the avatars take both workers; a page asked for then comes before
-  // the avatars still queued.
-  dispatchPictures(&avatars, Gates::task(gates, "avatar 2", true));
-  dispatchPictures(&avatars, Gates::task(gates, "avatar 3", true));
-  dispatchPictures(&avatars, Gates::task(gates, "avatar 4", true));
-  ASSERT_EQ(gates->startedOnce(3).size(), 3u);
+  // A page held too: a third group waits for a worker, and groups take
+  // their turns, the one served least lately first.
+  dispatchPictures(&page, Gates::task(gates, "page 3", true));
+  dispatchPictures(&page, Gates::task(gates, "page 4", false));
+  ASSERT_EQ(gates->startedOnce(4).size(), 4u);
   dispatchPictures(&next, Gates::task(gates, "next page 1", false));
-  dispatchPictures(&next, Gates::task(gates, "next page 2", false));
   gates->letGo("avatar 1");
-  EXPECT_EQ(gates->startedOnce(5),
-            (std::vector<std::string>{"avatar 1", "page 1", "avatar 2", "next page 1", "next page 2"}));
-  for (const char* name : {"avatar 2", "avatar 3", "avatar 4"}) gates->letGo(name);
+  gates->letGo("avatar 2");
+  EXPECT_EQ(gates->startedOnce(6),
+            (std::vector<std::string>{"avatar 1", "page 1", "page 2", "page 3", "avatar 2", "next page 1"}));
+  gates->letGo("page 3");
   platform::base::drainBackground();
-  EXPECT_EQ(gates->startedOnce(7).size(), 7u);
+  EXPECT_EQ(gates->startedOnce(7).back(), "page 4");
 }

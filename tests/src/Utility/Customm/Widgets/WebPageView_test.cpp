@@ -501,12 +501,10 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
   EXPECT_TRUE(near(seen(40, 30), Color::rgba(0, 0, 255)));
 }
 
-// A page's decodes under way (one on each of the pictures' workers) hold up
-// no map work; once their page is left, however it is left, they are told to
-// stop and the page's pictures still queued never start.
+// A picture's decode under way holds up no map work; once its page is left,
+// however it is left, the decode is told to stop and the page's pictures
+// still queued never start.
 TEST_F(WebPageViewTest, ALeftPagesDecodesStopAndHoldUpNoMapWork) {
-  static_assert(platform::base::kPictureWorkers < 3, "a picture of the three still queued");
-  constexpr int kUnderWay = platform::base::kPictureWorkers;
   server.on("/three.html",
             FakeReply::of(200, "text/html", "<title>three</title><img src='1.png'><img src='2.png'><img src='3.png'>"));
   const auto png = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(0, 0, 255)));
@@ -521,7 +519,7 @@ TEST_F(WebPageViewTest, ALeftPagesDecodesStopAndHoldUpNoMapWork) {
     web->loadRequest(server.baseUrl() + "three.html");
     ASSERT_TRUE(waitFor([&] {
       return server.requestCount() == asked + 4 && platform::net::requestsInFlightEverywhere() == 0 &&
-             gate->startedCount() == kUnderWay;
+             gate->startedCount() == 1;
     }));
     drain();  // every picture has come, and waits for its decode
 
@@ -546,7 +544,7 @@ TEST_F(WebPageViewTest, ALeftPagesDecodesStopAndHoldUpNoMapWork) {
     gate->letGo();
     platform::base::drainBackground();
     drain();
-    EXPECT_EQ(gate->startedCount(), kUnderWay);
+    EXPECT_EQ(gate->startedCount(), 1);
     // The next case counts its requests from here.
     if (web) {
       ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
