@@ -17,6 +17,11 @@
 //   160 pixels and with a minute for each.
 // BM_HostileAvatarsThenPage: nine such avatars asked for, then a page of four
 //   small SVG icons: the time from the page's start to its end.
+// BM_SlowAvatar: an avatar of some 8 KB whose server sends a byte a second:
+//   the time until its callback (45 s at most: still none then).
+// BM_PageWithSlowPictures: a web page of ten small pictures and four more
+//   whose server sends a byte a second: the time until the ten show (45 s at
+//   most), and until the page ends.
 // BM_DrawerAfterApp/N: a program (this one, started again) has an SVG drawn
 //   and then 0 is killed (SIGKILL), 1 ends normally, 2 has its drawing
 //   process crash (SIGSEGV): how long the drawing process lives on, and the
@@ -44,7 +49,11 @@
 //   shown             avatars shown;
 //   life_ms           how long the drawing process lived on after its program
 //                     ended (30000: still there then, and killed);
-//   core_mb           core files left.
+//   core_mb           core files left;
+//   callback_s        the slow avatar's callback, from asking (45: none then);
+//   called, timed_out 1 when it called back, when it said timed out;
+//   others_s          the page's ten other pictures all in, from its start;
+//   page_s            the page's end, from its start (45: not ended then).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <poll.h>
@@ -459,6 +468,152 @@ void BM_BlurredInARow(benchmark::State& state) {
   state.counters["drawer_mb"] = drawerPeakMb();
 }
 BENCHMARK(BM_BlurredInARow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- pictures sent a byte a second ----
+
+// Pictures whose server sends them a byte a second (/slowN.png), and small
+// ones sent at once (/fastN.png); a page of four of the first and ten of the
+// second (the slow ones first, as the page asks for them).
+class SlowServer {
+ public:
+  static constexpr int kSlow = 4, kFast = 10;
+  SlowServer() {
+    std::string page = "<title>slow</title><body>";
+    for (int i = 0; i < kSlow; ++i) page += "<img src='0slow" + std::to_string(i) + ".png' width=40 height=40>";
+    for (int i = 0; i < kFast; ++i) page += "<img src='fast" + std::to_string(i) + ".png' width=40 height=40>";
+    server_.Get("/page.html",
+                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+    server_.Get(R"(/fast\d+\.png)",
+                [this](const httplib::Request&, httplib::Response& res) { res.set_content(small_, "image/png"); });
+    server_.Get(R"(/\w*slow\d+\.png)", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(large_.size(), "image/png", [this](size_t offset, size_t, httplib::DataSink& sink) {
+        for (int waited = 0; waited < 100 && !stopping_; ++waited) ::poll(nullptr, 0, 10);
+        if (stopping_) return false;
+        return sink.write(large_.data() + offset, 1);
+      });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  ~SlowServer() {
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  std::string address(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+  }
+
+ private:
+  const std::string small_ = hesha::test::hugePng(24);
+  const std::string large_ = hesha::test::hugePng(24) + std::string(8000, '\0');
+  std::atomic<bool> stopping_{false};
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+constexpr double kSlowCapSeconds = 45;
+
+// The view's pixels that are not white, as shown at one pixel a point.
+int inkOf(platform::ui::View& view) {
+  auto seen = platform::ui::snapshot(view, 1);
+  int inked = 0;
+  for (int y = 0; y < seen->pixelHeight(); ++y)
+    for (int x = 0; x < seen->pixelWidth(); ++x) {
+      const auto c = seen->pixel(x, y);
+      inked += c.a > 0.5 && c.r + c.g + c.b < 2.5;
+    }
+  return inked;
+}
+
+void BM_SlowAvatar(benchmark::State& state) {
+  installScreenServices();
+  SlowServer server;
+  auto& loop = platform::base::RunLoop::main();
+  double callback = 0, longest = 0, peak = 0, called = 0, timedOut = 0;
+  static int asked = 0;
+  for (auto _ : state) {
+    resetPeakMemory();
+    const long resident = hesha::bench::residentKb();
+    auto view = std::make_shared<platform::ui::ImageView>();
+    view->setFrame({0, 0, 80, 60});
+    // Shared: without a bound the callback may come after this case, as the server goes.
+    struct Outcome {
+      bool done = false;
+      platform::net::Error error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const auto start = Clock::now();
+    Account::setImageWithURLRequest(server.address("slow" + std::to_string(asked++) + ".png"), view,
+                                    [outcome](const std::string&, const platform::net::Error& e) {
+                                      outcome->done = true;
+                                      outcome->error = e;
+                                    });
+    const bool& done = outcome->done;
+    const platform::net::Error& error = outcome->error;
+    for (auto last = start; !done && msSince(start) < kSlowCapSeconds * 1000;) {
+      loop.runUntilIdle();
+      ::poll(nullptr, 0, 1);
+      const auto now = Clock::now();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    }
+    callback = std::max(callback, msSince(start) / 1000);
+    called = done;
+    timedOut = done && error.code == platform::net::error_code::kTimedOut;
+    peak = std::max(peak, double(hesha::bench::statusKb("VmHWM") - resident) / 1024.0);
+  }
+  state.counters["callback_s"] = callback;
+  state.counters["called"] = called;
+  state.counters["timed_out"] = timedOut;
+  state.counters["longest_gap_ms"] = longest;
+  state.counters["peak_mb"] = peak;
+}
+BENCHMARK(BM_SlowAvatar)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageWithSlowPictures(benchmark::State& state) {
+  SlowServer server;
+  auto& loop = platform::base::RunLoop::main();
+  double others = 0, pageEnd = 0, longest = 0, peak = 0;
+  for (auto _ : state) {
+    platform::base::drainBackground();
+    loop.runUntilIdle();
+    resetPeakMemory();
+    const long resident = hesha::bench::residentKb();
+    auto web = platform::ui::makeView<WebPageView>({0, 0, 320, 504});
+    auto end = std::make_shared<LoadEnd>();
+    web->setDelegate(end);
+    const auto start = Clock::now();
+    web->loadRequest(server.address("page.html"));
+    double othersIn = -1, looked = 0;
+    for (auto last = start; !end->ended && msSince(start) < kSlowCapSeconds * 1000;) {
+      loop.runUntilIdle();
+      ::poll(nullptr, 0, 1);
+      const auto now = Clock::now();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+      // The ten are black, 40 points a side, on a page of nothing else: in
+      // once the page shows that much black (looked at every 50 ms).
+      if (othersIn < 0 && msSince(start) >= looked + 50) {
+        looked = msSince(start);
+        if (inkOf(*web) >= SlowServer::kFast * 40 * 40 * 95 / 100) othersIn = msSince(start) / 1000;
+      }
+    }
+    others = std::max(others, othersIn < 0 ? kSlowCapSeconds : othersIn);
+    pageEnd = std::max(pageEnd, end->ended ? msSince(start) / 1000 : kSlowCapSeconds);
+    peak = std::max(peak, double(hesha::bench::statusKb("VmHWM") - resident) / 1024.0);
+    web.reset();
+    platform::base::drainBackground();
+    loop.runUntilIdle();
+  }
+  state.counters["others_s"] = others;
+  state.counters["page_s"] = pageEnd;
+  state.counters["longest_stall_ms"] = longest;
+  state.counters["peak_mb"] = peak;
+}
+BENCHMARK(BM_PageWithSlowPictures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the drawing process after its program ----
 

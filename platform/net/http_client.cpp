@@ -164,6 +164,7 @@ struct Call {
   std::string body;
   std::vector<std::string> headerLines;
   long timeoutMs = 60'000;
+  double totalSeconds = 0;  // 0: no bound on the whole request
   int redirects = 0;
   bool followRedirects = true;
   Completion done;
@@ -306,7 +307,7 @@ struct HttpClient::Impl {
     {
       std::lock_guard lock(mutex);
       call->id = nextId++;
-      call->idle = IdleWatch(idleClock, static_cast<double>(call->timeoutMs) / 1000.0);
+      call->idle = IdleWatch(idleClock, static_cast<double>(call->timeoutMs) / 1000.0, call->totalSeconds);
       for (const auto& [name, value] : headers) call->headerLines.push_back(name + ": " + value);
       live.emplace(call->id, call);
       ++liveEverywhere;
@@ -472,7 +473,8 @@ struct HttpClient::Impl {
     call->easy = e;
     for (const auto& line : call->headerLines) call->headers = curl_slist_append(call->headers, line.c_str());
     curl_easy_setopt(e, CURLOPT_URL, call->url.c_str());
-    // The time-out bounds idle time, not the whole transfer (onProgress).
+    // The time-out bounds idle time, not the whole transfer (onProgress),
+    // which only a request's own total bound does.
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, call->timeoutMs);
     call->idle.start();
     curl_easy_setopt(e, CURLOPT_WRITEDATA, call.get());
@@ -770,6 +772,7 @@ std::shared_ptr<Call> makeCall(Kind kind, std::string method, std::string url, c
   call->url = std::move(url);
   call->asked = fmt::format("{} {}", call->method, pathForLog(call->url));
   call->timeoutMs = timeoutMsFor(options, clientTimeout);
+  call->totalSeconds = std::max(0.0, options.totalSeconds);
   call->progress = options.progress;
   call->followRedirects = options.followRedirects;
   for (const auto& [name, value] : options.headers) call->headerLines.push_back(name + ": " + value);
@@ -850,9 +853,8 @@ void HttpClient::clearCookies(const std::vector<std::string>& keeping) {
   curl_easy_setopt(e, CURLOPT_COOKIELIST, "ALL");
   for (const auto& line : kept) curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
   curl_easy_cleanup(e);
-  if (!impl_->cookieFileName.empty() &&
-      !store::writeFileAtomically(store::Sandbox::cookies() / impl_->cookieFileName, cookieFileText(impl_->share),
-                                  0600))
+  if (!impl_->cookieFileName.empty() && !store::writeFileAtomically(store::Sandbox::cookies() / impl_->cookieFileName,
+                                                                    cookieFileText(impl_->share), 0600))
     base::logError("http: the cookie file could not be written");
 }
 

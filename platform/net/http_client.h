@@ -45,6 +45,10 @@ struct UserAgentInfo {
 // Per-request settings; zero or empty means the client's default.
 struct RequestOptions {
   double timeoutSeconds = 0;
+  // A bound on the whole request, from when it is asked for to its end,
+  // however steadily bytes come (0: none): past it the request fails as
+  // timed out (-1001). On the client's idle clock.
+  double totalSeconds = 0;
   // Extra headers for this request only (a Range header to resume a download).
   std::vector<std::pair<std::string, std::string>> headers;
   // Called on the worker thread as bytes arrive: (received, expected or 0 when unknown).

@@ -138,16 +138,20 @@ std::shared_ptr<platform::render::Image> shrunk(std::shared_ptr<platform::render
 int picturesInDecode = 0;  // main thread only
 int picturesStoppedCount = 0;  // main thread only
 
+// The avatars and shared pictures are one group on the pictures' queue: a
+// page's pictures take turns with them, not behind them.
+const char kAvatarGroup = 0;
+
 // Decodes a picture's bytes on the pictures' queue and shows it in the view
-// on the main loop. The decode stops once the view has gone; a picture that
-// cannot be shown reports failure.
+// on the main loop. The decode stops once the view has gone (a view gone
+// before its turn ends it before a byte is read); a picture that cannot be
+// shown reports failure.
 void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<platform::ui::ImageView> weakView,
                 PictureFit fit, ImageCallback callback) {
   ++picturesInDecode;
   // The callback travels on to the main loop rather than being copied: what
   // it holds is let go there, never on the pictures' queue.
-  platform::base::dispatchPictures([address, bytes = std::move(bytes), weakView, fit,
-                                    callback = std::move(callback)]() mutable {
+  auto decode = [address, bytes = std::move(bytes), weakView, fit, callback = std::move(callback)]() mutable {
     platform::render::Image::DecodeBounds bounds;
     bounds.drawnSide = std::max(fit.keptWidth, fit.keptHeight);
     bounds.claimPixels = [grant = fit.grantBytes, claimed = size_t{0}](size_t pixelBytes) mutable {
@@ -175,7 +179,8 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
       view->setImage(picture);
       if (callback) callback("0", Error{});
     });
-  });
+  };
+  platform::base::dispatchPictures(&kAvatarGroup, std::move(decode));
 }
 
 // Images load on a client of their own, so that cancelling the user-server
@@ -265,6 +270,7 @@ void Account::setImageWithURLRequest(const std::string& address, const std::shar
   if (view) view->setImage(nullptr);
   RequestOptions options;
   options.timeoutSeconds = kImageTimeout;
+  options.totalSeconds = kImageTotalSeconds;
   imageClient()->getData(
       address,
       [address, weakView = std::weak_ptr<platform::ui::ImageView>(view), fit = fitFor(view.get()),
@@ -284,6 +290,10 @@ void Account::setImageWithURLRequest(const std::string& address, const std::shar
 
 int Account::picturesDecoding() { return picturesInDecode; }
 int Account::picturesStopped() { return picturesStoppedCount; }
+
+void Account::setImageClock(std::shared_ptr<const platform::base::Clock> clock) {
+  imageClient()->setIdleClock(std::move(clock));
+}
 
 void Account::cancelNetWork() {
   if (auto client = ApiClient::sharedClient()) client->cancelAll();

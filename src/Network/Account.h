@@ -23,6 +23,9 @@
 namespace platform::ui {
 class ImageView;
 }
+namespace platform::base {
+class Clock;
+}
 struct AlertText;
 
 using AccountCallback = std::function<void(const platform::base::Record& reply, const platform::net::Error& error)>;
@@ -49,6 +52,9 @@ class AccountRequest {
 class Account {
  public:
   static constexpr double kImageTimeout = 30;
+  // A picture's whole load, however steadily its bytes come: past it the
+  // load fails as timed out.
+  static constexpr double kImageTotalSeconds = 30;
 
   // POST, form-encoded, to a server method on the user server. The path comes
   // from a LocalCfg getter; a missing path fails with -1000.
@@ -71,7 +77,8 @@ class Account {
   // (HttpServerUploadAddr; not configured in a stock deployment, which fails with -1000).
   static void passTrafficReportImage(const std::string& imageData, const std::string& name, const std::string& fileName,
                                      const std::string& bucketName, AccountCallback callback);
-  // Loads the picture at address into view (30 s time-out). A picture shown
+  // Loads the picture at address into view (30 s idle, kImageTotalSeconds in
+  // all). A picture shown
   // before is shown at once; otherwise the view is cleared while loading. The
   // picture is decoded off the main loop, within bounds sized for the view
   // and the screen (kImageDecodeSeconds at most), and kept no larger than
@@ -84,6 +91,8 @@ class Account {
   static int picturesDecoding();
   // Decodes that came back ended by their stop, their view having gone (main thread).
   static int picturesStopped();
+  // The clock pictures' loads count their time-outs on (tests; null: the system's).
+  static void setImageClock(std::shared_ptr<const platform::base::Clock> clock);
   // Cancels every queued or running request of the user-server client; each
   // calls back with (empty record, -999). The map and traffic clients go on.
   static void cancelNetWork();

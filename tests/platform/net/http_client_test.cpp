@@ -559,6 +559,59 @@ TEST_F(HttpClientTest, TimeOutCountsIdleTimeNotTheWholeTransfer) {
   }
 }
 
+TEST_F(HttpClientTest, ATotalBoundEndsAPictureSentAByteAtATime) {
+  // A picture comes a byte at a time, each byte let go by the test once the
+  // client's idle clock has moved a fifth of a second: never idle for the
+  // time-out, so only a bound on the whole request ends it.
+  const std::string picture = "\x89PNG\r\n\x1a\n0123";
+  struct Case {
+    const char* what;
+    double total;
+    int code;
+  } cases[] = {
+      {"without a total bound it comes whole", 0, 0},
+      {"with one it ends there, though bytes still come", 1.0, error_code::kTimedOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeReply slow = FakeReply::of(200, "image/png", picture);
+    slow.pieces = int(picture.size());
+    slow.holdPieces = true;
+    server.on("/slow.png", slow);
+    auto idle = std::make_shared<platform::base::VirtualClock>();
+    client->setIdleClock(idle);
+    std::mutex mutex;
+    std::condition_variable counted;
+    double received = 0;
+    RequestOptions options;
+    options.timeoutSeconds = 0.3;
+    options.totalSeconds = c.total;
+    options.progress = [&](double got, double) {
+      std::lock_guard lock(mutex);
+      received = got;
+      counted.notify_all();
+    };
+    std::atomic<bool> done{false};
+    DataResponse response;
+    client->getData(
+        "slow.png", [&](const DataResponse& r) { response = r, done = true; }, options);
+    for (size_t k = 1; k < picture.size() && !done; ++k) {
+      ASSERT_TRUE(server.waitForHeld(1));
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(counted.wait_for(lock, std::chrono::seconds(10), [&] { return received >= double(k); }));
+      lock.unlock();
+      idle->set(idle->now() + 0.2);
+      // Past the total bound the client ends the request with nothing more sent.
+      if (c.total > 0 && double(k) * 0.2 >= c.total) break;
+      server.releaseOldest();
+    }
+    ASSERT_TRUE(waitFor([&] { return bool(done); }));
+    server.releaseAll();
+    EXPECT_EQ(response.error.code, c.code) << response.error.message;
+    EXPECT_EQ(response.data, c.code == 0 ? picture : "");
+  }
+}
+
 TEST_F(HttpClientTest, RedirectsKeepFormsOnTheirServer) {
   FakeHttpServer other;
   other.on("/there", FakeReply::json(R"({"at":"other"})"));

@@ -12,18 +12,20 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "platform/base/log.h"
 #include "platform/base/background_queue.h"
+#include "platform/base/clock.h"
+#include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
 #include "platform/ui/image_view.h"
 #include "src/Network/ApiClient.h"
 #include "src/Network/ReplyOutcome.h"
-#include "tests/src/Utility/Customm/core_test_env.h"
 #include "tests/platform/render/coded_pictures.h"
 #include "tests/platform/render/hostile_pictures.h"
+#include "tests/src/Utility/Customm/core_test_env.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/pictures_hold.h"
 #include "tests/support/test_env.h"
 
 using hesha::test::FakeHttpServer;
@@ -447,13 +449,12 @@ TEST_F(AccountTest, PicturesFromOutsideAreDecodedOffTheMainLoopWithinTheirViewsB
     auto view = pictureView();
     std::vector<std::string> results;
     const int before = Account::picturesDecoding();
-    std::latch held(1);
-    platform::base::dispatchPictures([&held] { held.wait(); });
+    hesha::test::PicturesHold held;
     Account::setImageWithURLRequest(server.baseUrl() + path.substr(1), view,
                                     [&](const std::string& result, const Error&) { results.push_back(result); });
     const bool waiting = waitFor([before] { return Account::picturesDecoding() == before + 1; });
     const bool free = results.empty() && !view->image();
-    held.count_down();
+    held.release();
     ASSERT_TRUE(waiting) << "the bytes came and wait for the pictures' queue";
     EXPECT_TRUE(free) << "nothing was decoded on the main loop";
     waitFor([&] { return !results.empty(); });
@@ -490,8 +491,7 @@ TEST_F(AccountTest, APictureWhoseViewHasGoneEndsCancelled) {
     auto view = pictureView();
     std::vector<Error> errors;
     const int before = Account::picturesDecoding(), stoppedBefore = Account::picturesStopped();
-    std::latch held(1);
-    platform::base::dispatchPictures([&held] { held.wait(); });
+    hesha::test::PicturesHold held;
     Account::setImageWithURLRequest(server.baseUrl() + (c.path + 1), view,
                                     [&](const std::string& result, const Error& error) {
                                       EXPECT_EQ(result, "1");
@@ -499,13 +499,47 @@ TEST_F(AccountTest, APictureWhoseViewHasGoneEndsCancelled) {
                                     });
     const bool waiting = waitFor([before] { return Account::picturesDecoding() == before + 1; });
     view.reset();
-    held.count_down();
+    held.release();
     ASSERT_TRUE(waiting);
     waitFor([&] { return !errors.empty(); });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].cancelled());
     EXPECT_EQ(Account::picturesStopped(), stoppedBefore + 1) << "the decode itself saw its view go and ended";
   }
+}
+
+// A picture sent a byte at a time is never idle for its time-out: it ends,
+// as a failure, at its total bound, on the clock the pictures' loads count on.
+TEST_F(AccountTest, APictureSentAByteAtATimeEndsAtItsTotalBound) {
+  const std::string png = hesha::test::hugePng(24);
+  FakeReply slow = FakeReply::of(200, "image/png", png);
+  slow.pieces = int(png.size());
+  slow.holdPieces = true;
+  server.on("/img/slow.png", slow);
+  auto clock = std::make_shared<platform::base::VirtualClock>();
+  Account::setImageClock(clock);
+  auto view = pictureView();
+  std::vector<std::pair<std::string, Error>> results;
+  Account::setImageWithURLRequest(
+      server.baseUrl() + "img/slow.png", view,
+      [&](const std::string& result, const Error& error) { results.emplace_back(result, error); });
+  // A byte each fifth of the idle time-out, until the callback or well past the total bound.
+  constexpr double kStep = Account::kImageTimeout / 5;
+  double moved = 0;
+  while (results.empty() && moved < Account::kImageTotalSeconds + 3 * kStep) {
+    ASSERT_TRUE(server.waitForHeld(1));
+    clock->set(clock->now() + kStep);
+    moved += kStep;
+    server.releaseOldest();
+    platform::base::RunLoop::main().runUntilIdle();
+  }
+  waitFor([&] { return !results.empty(); });
+  server.releaseAll();
+  Account::setImageClock(nullptr);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].first, "1");
+  EXPECT_EQ(results[0].second.code, platform::net::error_code::kTimedOut) << results[0].second.message;
+  EXPECT_FALSE(view->image());
 }
 
 TEST_F(AccountTest, TrafficReportImageIsAMultipartUpload) {

@@ -206,6 +206,7 @@ bool WebPageView::load(const std::string& address, WebNavigationType type) {
 void WebPageView::fetch(const std::string& address, unsigned generation, int hops) {
   if (!client_ || client_->baseAddress() != originOf(address))
     client_ = std::make_shared<platform::net::HttpClient>(originOf(address));
+  if (networkClock_) client_->setIdleClock(networkClock_);
   client_->setDefaultHeader("Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.8");
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   platform::net::RequestOptions options;
@@ -356,13 +357,14 @@ void WebPageView::fetchWaiting(unsigned generation) {
   constexpr size_t kLeastRoom = 64 * 1024;
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   while (!waiting_.empty() && !budgetSpent_) {
-    const size_t room = std::min(platform::net::kMaxDataReplyBytes, budget_->left());
+    const size_t room = std::min({platform::net::kMaxDataReplyBytes, kResourceRoom, budget_->left()});
     if (room < kLeastRoom || !budget_->take(room)) break;
     ++pending_;
     const std::string address = waiting_.front();
     waiting_.pop_front();
     platform::net::RequestOptions options;
     options.maxBytes = room;
+    options.totalSeconds = kResourceSeconds;
     client_->getData(
         address,
         [weak, generation, address, room, sheet = waitingSheets_](const platform::net::DataResponse& response) {
@@ -418,8 +420,10 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
     return;
   }
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
-  platform::base::dispatchPictures([weak, generation, address, room, budget = budget_, bytes = response.data,
-                                    starting = decodeStarting_, shown = svgShown(address)] {
+  // The page's pictures are one group on the queue: they take turns with
+  // other pages' and the avatars, not wait behind them.
+  auto decode = [weak, generation, address, room, budget = budget_, bytes = response.data, starting = decodeStarting_,
+                 shown = svgShown(address)] {
     // Left: the page's budget and pending count went with it.
     if (budget->abandoned()) return;
     const size_t held = bytes.size();
@@ -445,7 +449,8 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
       self->pictureDecoded(generation, address, decoded.image,
                            decoded.end == platform::render::Image::DecodeEnd::NoRoom);
     });
-  });
+  };
+  platform::base::dispatchPictures(budget_.get(), std::move(decode));
 }
 
 // An SVG is drawn at the size the page shows it, at the screen's pixels a
@@ -475,6 +480,8 @@ void WebPageView::pictureDecoded(unsigned generation, const std::string& address
                                  std::shared_ptr<platform::render::Image> picture, bool noRoom) {
   // Pixels the budget had no room for: it is spent.
   if (noRoom) budgetSpent_ = true;
+  // Shown as it comes, not once the page's slowest is in.
+  if (picture && page_) page_->setNeedsDisplay();
   resources_->setImage(address, std::move(picture));
   --pending_;
   fetchWaiting(generation);

@@ -30,6 +30,9 @@
 #include "platform/render/image.h"
 #include "platform/ui/view.h"
 
+namespace platform::base {
+class Clock;
+}
 namespace platform::net {
 class HttpClient;
 }
@@ -76,12 +79,18 @@ class WebPageView : public platform::ui::View {
   static constexpr size_t kMaxStyleSheets = 16;
   static constexpr size_t kMaxImages = 64;
   // The style sheets and pictures of one page share this many bytes: what
-  // each may bring while it comes (kMaxDataReplyBytes at most, held from its
+  // each may bring while it comes (kResourceRoom at most, held from its
   // start), then a style sheet's text and a picture's decoded pixels. One
   // waits for room; once the page has asked for more than the budget holds
   // (a reply cut off at its room, pixels with no room) the rest are not
   // fetched.
   static constexpr size_t kPageBudget = size_t{32} << 20;
+  // What one style sheet or picture may bring: an eighth of the budget, so
+  // that a few slow ones on their way leave room for the rest of the page.
+  static constexpr size_t kResourceRoom = kPageBudget / 8;
+  // A style sheet's or picture's whole fetch, however steadily its bytes
+  // come: past it, it fails and the page goes on without it.
+  static constexpr double kResourceSeconds = 30;
   // Redirect hops of one load, as the HTTP client allows.
   static constexpr int kMaxRedirects = 10;
   // What one picture's decode may take: its sides, and the time its first
@@ -131,6 +140,9 @@ class WebPageView : public platform::ui::View {
   // when it is told to stop.
   using DecodeStarting = std::function<void(const std::function<bool()>& stop)>;
   void setDecodeStarting(DecodeStarting hook) { decodeStarting_ = std::move(hook); }
+  // The clock the page's requests count their time-outs on (tests; null:
+  // the system's). Requests started after the call use it.
+  void setNetworkClock(std::shared_ptr<const platform::base::Clock> clock) { networkClock_ = std::move(clock); }
 
   void layoutSubviews() override;
 
@@ -185,4 +197,5 @@ class WebPageView : public platform::ui::View {
   std::shared_ptr<PageView> page_;
   double laidOutWidth_ = -1;
   DecodeStarting decodeStarting_;
+  std::shared_ptr<const platform::base::Clock> networkClock_;
 };

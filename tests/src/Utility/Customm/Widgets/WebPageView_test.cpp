@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/base/background_queue.h"
+#include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/render/canvas.h"
@@ -22,6 +23,7 @@
 #include "tests/platform/render/gif_fixture.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/pictures_hold.h"
 
 using namespace platform::ui;
 using hesha::test::FakeReply;
@@ -67,33 +69,6 @@ std::string pngOf(int width, int height, const Color& color) {
   std::filesystem::remove(path);
   return bytes.str();
 }
-
-// Keeps the pictures' queue busy until let go (or gone): what is queued
-// behind it, a picture's decode, waits.
-class PicturesHold {
- public:
-  PicturesHold() {
-    platform::base::dispatchPictures([state = state_] {
-      std::unique_lock lock(state->mutex);
-      state->changed.wait(lock, [&] { return state->released; });
-    });
-  }
-  ~PicturesHold() {
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->released = true;
-    }
-    state_->changed.notify_all();
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
 
 // Holds each picture's decode as it starts until let go, keeping what
 // tells it to stop.
@@ -344,14 +319,15 @@ TEST_F(WebPageViewTest, APagesPicturesShareOneBudget) {
   std::string page = "<title>pictures</title><body style='margin:0'>";
   for (size_t i = 0; i < WebPageView::kMaxImages; ++i) page += "<img src='p/" + std::to_string(i) + ".png'>";
   server.on("/pictures.html", FakeReply::of(200, "text/html", page));
-  const size_t mostOnTheirWay = WebPageView::kPageBudget / platform::net::kMaxDataReplyBytes;
+  const size_t mostOnTheirWay =
+      WebPageView::kPageBudget / std::min(platform::net::kMaxDataReplyBytes, WebPageView::kResourceRoom);
 
   // Held back by the server: none comes in. Each promises as much as a
   // picture may bring, from a small body repeated: the server keeps no copy
   // of that size for each of them.
   FakeReply large = FakeReply::of(200, "image/png", std::string(1024, 'p'));
   large.endless = true;
-  large.announcedLength = platform::net::kMaxDataReplyBytes;
+  large.announcedLength = std::min(platform::net::kMaxDataReplyBytes, WebPageView::kResourceRoom);
   large.hold = true;
   for (size_t i = 0; i < WebPageView::kMaxImages; ++i) server.on("/p/" + std::to_string(i) + ".png", large);
   web->loadRequest(server.baseUrl() + "pictures.html");
@@ -374,6 +350,42 @@ TEST_F(WebPageViewTest, APagesPicturesShareOneBudget) {
   EXPECT_GE(fetched, WebPageView::kPageBudget / (512 * 512 * 4) / 2);
 }
 
+// Pictures that come slowly do not starve the rest of their page: with four
+// of them on their way and not ending, the page's other pictures come in and
+// show, the page still loading; at their total bound the slow ones fail, and
+// the page ends without them.
+TEST_F(WebPageViewTest, APagesOtherPicturesShowWhileSlowOnesStillCome) {
+  constexpr int kSlow = 4, kOthers = 10;
+  std::string page = "<title>slow</title><body style='margin:0;line-height:0'>";
+  for (int i = 0; i < kSlow + kOthers; ++i) page += "<img src='p/" + std::to_string(i) + ".png' width=20 height=20>";
+  server.on("/slow.html", FakeReply::of(200, "text/html", page));
+  FakeReply slow = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(255, 0, 0)));
+  slow.hold = true;
+  for (int i = 0; i < kSlow; ++i) server.on("/p/" + std::to_string(i) + ".png", slow);
+  const auto other = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(0, 0, 255)));
+  for (int i = kSlow; i < kSlow + kOthers; ++i) server.on("/p/" + std::to_string(i) + ".png", other);
+  auto clock = std::make_shared<platform::base::VirtualClock>();
+  web->setNetworkClock(clock);
+  web->loadRequest(server.baseUrl() + "slow.html");
+  auto othersIn = [&] {
+    int in = 0;
+    for (int i = kSlow; i < kSlow + kOthers; ++i)
+      in += web->picture(server.baseUrl() + "p/" + std::to_string(i) + ".png") != nullptr;
+    return in;
+  };
+  const bool shown = waitFor([&] { return othersIn() == kOthers; });
+  EXPECT_TRUE(shown) << othersIn() << " of the others in";
+  EXPECT_TRUE(web->isLoading()) << "the slow ones still coming";
+  EXPECT_TRUE(near(seen(20 * kSlow + 10, 10), Color::rgba(0, 0, 255))) << "the first of the others shows";
+  clock->set(clock->now() + WebPageView::kResourceSeconds);
+  const bool ended = waitFor([&] { return !web->isLoading(); });
+  server.releaseAll();
+  ASSERT_TRUE(ended) << "the slow ones end at their total bound";
+  EXPECT_EQ(events->log, "SF");
+  EXPECT_FALSE(web->picture(server.baseUrl() + "p/0.png"));
+  EXPECT_EQ(othersIn(), kOthers);
+}
+
 // Style sheets come under the page's budget too: a page of style sheets
 // that never end has only as many on their way at once as the budget holds;
 // each is cut off at its room, which spends the budget, so the rest of the
@@ -389,7 +401,8 @@ TEST_F(WebPageViewTest, EndlessStyleSheetsStayWithinThePagesBudget) {
   endless.endless = true;
   endless.hold = true;
   for (size_t i = 0; i < WebPageView::kMaxStyleSheets; ++i) server.on("/s/" + std::to_string(i) + ".css", endless);
-  const size_t mostOnTheirWay = WebPageView::kPageBudget / platform::net::kMaxDataReplyBytes;
+  const size_t mostOnTheirWay =
+      WebPageView::kPageBudget / std::min(platform::net::kMaxDataReplyBytes, WebPageView::kResourceRoom);
 
   web->loadRequest(server.baseUrl() + "sheets.html");
   ASSERT_TRUE(waitFor([&] { return web->title() == "sheets"; }));
@@ -410,20 +423,20 @@ TEST_F(WebPageViewTest, EndlessStyleSheetsStayWithinThePagesBudget) {
 // and a GIF cut off inside its first frame left out. A decode that outlives
 // its page then leaves the next page alone.
 TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
-  server.on("/gif.html", FakeReply::of(200, "text/html",
-                                       "<title>gif</title><body style='margin:0'>"
-                                       "<p style='margin:0;height:40px;font-size:30px'>禾沙公交</p>"
-                                       "<img src='many.gif' width=60 height=60><img src='cut.gif' width=60 height=60>"));
+  server.on("/gif.html",
+            FakeReply::of(200, "text/html",
+                          "<title>gif</title><body style='margin:0'>"
+                          "<p style='margin:0;height:40px;font-size:30px'>禾沙公交</p>"
+                          "<img src='many.gif' width=60 height=60><img src='cut.gif' width=60 height=60>"));
   server.on("/many.gif", FakeReply::of(200, "image/gif", hesha::test::animatedGif(6000)));
   server.on("/cut.gif", FakeReply::of(200, "image/gif", hesha::test::animatedGif(2, 300, 300).substr(0, 20000)));
   server.on("/text.html", FakeReply::of(200, "text/html", "<title>text</title>"));
   auto repliesIn = [&](size_t requests) {
-    return waitFor([&] {
-      return server.requestCount() == requests && platform::net::requestsInFlightEverywhere() == 0;
-    });
+    return waitFor(
+        [&] { return server.requestCount() == requests && platform::net::requestsInFlightEverywhere() == 0; });
   };
   {
-    PicturesHold decoderBusy;
+    hesha::test::PicturesHold decoderBusy;
     web->loadRequest(server.baseUrl() + "gif.html");
     ASSERT_TRUE(repliesIn(3));
     drain();
@@ -442,7 +455,7 @@ TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
   EXPECT_TRUE(near(seen(90, 70), Color::white()));
 
   {
-    PicturesHold decoderBusy;
+    hesha::test::PicturesHold decoderBusy;
     web->loadRequest(server.baseUrl() + "gif.html");
     ASSERT_TRUE(repliesIn(6));
     drain();
@@ -492,8 +505,8 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
 // however it is left, the decode is told to stop and the page's pictures
 // still queued never start.
 TEST_F(WebPageViewTest, ALeftPagesDecodesStopAndHoldUpNoMapWork) {
-  server.on("/three.html", FakeReply::of(200, "text/html",
-                                         "<title>three</title><img src='1.png'><img src='2.png'><img src='3.png'>"));
+  server.on("/three.html",
+            FakeReply::of(200, "text/html", "<title>three</title><img src='1.png'><img src='2.png'><img src='3.png'>"));
   const auto png = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(0, 0, 255)));
   for (const char* path : {"/1.png", "/2.png", "/3.png"}) server.on(path, png);
   server.on("/text.html", FakeReply::of(200, "text/html", "<title>text</title>"));
