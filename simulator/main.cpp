@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/localization.h"
 #include "simulator/fault_sweep.h"
 #include "simulator/headless_tour.h"
 #include "simulator/sim_app.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The phone's language setting: the locale the environment names.
+  platform::ui::setLanguage(platform::ui::languageOfEnvironment());
   if (headless) {
     // A tour plays on the virtual clock, so every animation has ended when a picture is taken.
     hesha::sim::HeadlessTour tour(out);

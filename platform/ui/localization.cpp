@@ -1,6 +1,7 @@
 #include "platform/ui/localization.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -109,6 +110,18 @@ std::string localized(const std::string& key) {
 const std::string& currentLanguage() { return state().language; }
 
 void setLanguage(const std::string& language) { state().language = language; }
+
+std::string languageOfLocale(const std::string& locale) {
+  const std::string language = locale.substr(0, locale.find_first_of("_.@-"));
+  if (language == "en") return "en";
+  return "zh-Hans";
+}
+
+std::string languageOfEnvironment() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value && *value) return languageOfLocale(value);
+  return languageOfLocale("");
+}
 
 void setLocalizationDirectory(const std::filesystem::path& folder) {
   state().folder = folder;

@@ -11,6 +11,15 @@ namespace platform::ui {
 std::string localized(const std::string& key);
 const std::string& currentLanguage();
 void setLanguage(const std::string& language);
+// The table a locale name chooses, as the phone's language setting would:
+// "en…" English, "zh…" Chinese; anything else (C, POSIX, a language without
+// a table, nothing) the Chinese the app is written in. A name such as
+// "en_US.UTF-8@euro" counts by its language alone.
+std::string languageOfLocale(const std::string& locale);
+// The language the environment asks for: the first of LC_ALL, LC_MESSAGES
+// and LANG that is set and not empty, read as text. Installed locale data
+// plays no part, so a machine without en_US still shows English.
+std::string languageOfEnvironment();
 // The folder holding the tables; defaults to <resources>/l10n. Clears the cache.
 void setLocalizationDirectory(const std::filesystem::path& folder);
 

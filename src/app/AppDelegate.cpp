@@ -23,6 +23,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/view.h"
@@ -399,13 +400,22 @@ void AppDelegate::showShareList(const std::string& text, const std::string& imag
                                                            platform::ui::localized("Cancel"), "", names);
   // The share text goes without a title, whatever the network's default one.
   platform::device::ShareContent content{text, "", "", imageName};
-  sheet->setHandler([content](platform::ui::ActionSheet& s, int index) {
-    if (index == s.cancelButtonIndex() || index < 0 || index >= int(std::size(kPlatforms))) return;
-    platform::device::ShareService::shared().share(kPlatforms[index], content,
-                                                   [](const platform::device::ShareResponse&) {});
-  });
   std::shared_ptr<platform::ui::View> over =
       presenting ? presenting->view() : (deckController ? deckController->view() : nullptr);
+  std::weak_ptr<platform::ui::View> weakOver = over;
+  sheet->setHandler([content, weakOver](platform::ui::ActionSheet& s, int index) {
+    if (index == s.cancelButtonIndex() || index < 0 || index >= int(std::size(kPlatforms))) return;
+    platform::device::ShareService::shared().share(
+        kPlatforms[index], content, [weakOver](const platform::device::ShareResponse& response) {
+          // The user hears how it went; one who backed out knows already.
+          if (response.code == platform::device::kShareCodeCancelled) return;
+          auto view = weakOver.lock();
+          if (!view) return;
+          platform::ui::ProgressHUD::showText(
+              view, platform::ui::localized(response.code == platform::device::kShareCodeSuccess ? kSharedText
+                                                                                                 : kShareFailedText));
+        });
+  });
   sheet->showInView(over.get());
 }
 

@@ -134,7 +134,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   std::shared_ptr<platform::ui::View> getBusOptionPage();
   void pushTopMessageBox();
   void pushToSecretaryPage();
-  // The share sheet over the deck: Sina Weibo, Tencent Weibo, Qzone, WeChat chat and timeline.
+  // What the share sheet says once a network has answered a share (localisation keys).
+  static constexpr const char* kSharedText = "Shared.";
+  static constexpr const char* kShareFailedText = "Sharing failed. Please try later.";
+  // The share sheet over the deck: Sina Weibo, Tencent Weibo, Qzone, WeChat chat and timeline;
+  // a short text says whether a share went (nothing when the user backed out).
   void showShareList(const std::string& text, const std::string& imageName,
                      const std::shared_ptr<platform::ui::ViewController>& presenting = nullptr);
   void startCLLocationUpdating();

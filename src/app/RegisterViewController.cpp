@@ -4,7 +4,6 @@
 
 #include "platform/base/color.h"
 #include "platform/text/utf8.h"
-#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
@@ -32,23 +31,26 @@ namespace {
 
 constexpr const char* kCellIdentifier = "RegisterView";
 
-// One row of the form: its caption, and where its field sits in the row.
+// One row of the form: its caption and its field.
 struct FormRow {
   const char* caption;
   const char* hint;  // the field's placeholder, a localisation key
-  double x;
-  double width;  // 0: as wide as the page's view; negative: the screen's width less x
   bool secure;
   bool whiteRounded;
 };
 
+// Every field starts at one column, past the longest caption ("确认密码",
+// "邮箱地址": four characters of 17 points after the cell's 15-point inset),
+// and ends short of the row's right edge by the same inset.
+constexpr double kFieldColumn = 90;
+constexpr double kFieldRightInset = 15;
+
 const FormRow& formRow(const IndexPath& indexPath) {
   static const FormRow rows[3][2] = {
-      {{"用户名", "1 to 10 characters", 70, 0, false, true}, {}},
-      {{"密码", "6 to 16 letters, digits or underscores", 50, 270, true, false},
-       {"确认密码", "The password again", 85, -1, true, false}},
-      {{"手机号", "11-digit mobile number", 70, 260, false, true},
-       {"邮箱地址", "For recovering your password", 90, 230, false, true}},
+      {{"用户名", "1 to 10 characters", false, true}, {}},
+      {{"密码", "6 to 16 letters, digits or underscores", true, false},
+       {"确认密码", "The password again", true, false}},
+      {{"手机号", "11-digit mobile number", false, true}, {"邮箱地址", "For recovering your password", false, true}},
   };
   return rows[indexPath.section][indexPath.row];
 }
@@ -131,10 +133,8 @@ std::shared_ptr<platform::ui::TableViewCell> RegisterViewController::cellForRowA
 
   auto& field = fieldForRow(indexPath);
   if (!field) {
-    double width = row.width;
-    if (width == 0) width = view()->bounds().size.width;
-    if (width < 0) width = platform::ui::Application::shared().screenSize().width - row.x;
-    field = platform::ui::makeView<CustomTextField>({row.x, 0, width, kRowHeight});
+    const double width = table.bounds().width() - kFieldColumn - kFieldRightInset;
+    field = platform::ui::makeView<CustomTextField>({kFieldColumn, 0, width, kRowHeight});
     field->setBorderStyle(platform::ui::TextBorderStyle::None);
     field->setContentVerticalAlignment(platform::ui::ContentVerticalAlignment::Center);
     field->setReturnKeyType(platform::ui::ReturnKeyType::Done);

@@ -212,7 +212,12 @@ void BestTrickCarViewController::handleReply(long number, Coordinate asked, cons
   hideProgress();
   const auto outcome = ReplyOutcome::of(reply, error);
   const auto failed = ReplyShow::run([this] { showTextOnly(AlertText::key(Account::kNetworkFailureText)); });
-  const auto refused = ReplyShow::run([this, &outcome] { showTextOnly(AlertText::fromServer(outcome.message)); });
+  // A place without taxi figures: the point asked about stays marked, and
+  // the server's reason stays until the user has read it.
+  const auto refused = ReplyShow::run([this, asked, &outcome] {
+    addPin(asked.latitude, asked.longitude, localized("Selected Position"), "", PinKind::Me);
+    ExamplesOfobjects::showMessageAlert(AlertText::fromServer(outcome.message));
+  });
   if (!showReply(outcome, nullptr, {.cancelled = failed, .failed = failed, .lapsed = refused, .refused = refused}))
     return;
   addPin(asked.latitude, asked.longitude, localized("Selected Position"), "", PinKind::Me);

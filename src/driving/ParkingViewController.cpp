@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,8 @@ namespace {
 constexpr const char* kPinIdentifier = "parkings";
 constexpr const char* kMyLocation = "My location";
 constexpr const char* kTappedLocation = "Tapped location";
+// The mark a used pick leaves on its point.
+constexpr const char* kUsedPickImage = "pin_red";
 constexpr int kFromCloud = 0, kFromPlaces = 1, kFromList = 2;
 
 // The last handled fix, for every parking map of the process.
@@ -299,6 +302,7 @@ void ParkingViewController::showParkListRT(Coordinate point) {
   if (parkWhere) parkWhere->resignFirstResponder();
   if (!fieldShows(kMyLocation) && !fieldShows(kTappedLocation) && bottle != 3) return;
   bottle = 1;
+  dropUsedPick();
   const auto keys = appKeyValues();
   const Record parameters =
       parking::cloudParameters(keys.get("LBS_AK").value_or(""), keys.get("LBS_PARKING_TABLE").value_or(""), point);
@@ -317,6 +321,7 @@ void ParkingViewController::handleCloudReply(long number, Coordinate point, cons
   if (!carParkSearch_.isLatest(number)) return;
   hideWait();
   clearnMapAll();
+  showUsedPick();
   // Any reply is read: its count says whether there are car parks.
   if (!showReply(ReplyOutcome::of(reply, error), nullptr, ReplyShows::anyAnswer())) return;
   auto found = parking::CloudCarParks::ofReply(reply);
@@ -378,13 +383,15 @@ std::vector<std::shared_ptr<BasicMapAnnotation>> ParkingViewController::carParkP
   std::vector<std::shared_ptr<BasicMapAnnotation>> pins;
   if (!GMapView) return pins;
   for (const auto& a : GMapView->annotations())
-    if (auto pin = std::dynamic_pointer_cast<BasicMapAnnotation>(a); pin && pin != toConfirm) pins.push_back(pin);
+    if (auto pin = std::dynamic_pointer_cast<BasicMapAnnotation>(a); pin && pin != toConfirm && pin != usedPick_)
+      pins.push_back(pin);
   return pins;
 }
 
 std::optional<parking::CarPark> ParkingViewController::carParkOfPin(const platform::map::Annotation& annotation) const {
   auto* pin = dynamic_cast<const BasicMapAnnotation*>(&annotation);
-  if (!pin || pin == toConfirm.get() || pin->tag() < 0 || std::size_t(pin->tag()) >= contentsAry.size())
+  if (!pin || pin == toConfirm.get() || pin == usedPick_.get() || pin->tag() < 0 ||
+      std::size_t(pin->tag()) >= contentsAry.size())
     return std::nullopt;
   return parking::CarPark::fromRecord(contentsAry[std::size_t(pin->tag())]);
 }
@@ -416,6 +423,7 @@ void ParkingViewController::searchKeyWordsOnMap() { searchPlaces(1, {}, 0); }
 // The framework's place search, numbered: the answer of a superseded one is dropped.
 void ParkingViewController::searchPlaces(int type, Coordinate point, int metres) {
   if (GMapView) GMapView->removeAllAnnotations();
+  if (type == 2) showUsedPick();
   if (!GSearch) return;
   if (type == 1) {
     const std::string words = fieldText();
@@ -460,6 +468,7 @@ void ParkingViewController::onPOISearchDone(const platform::map::SearchRequest& 
   if (bottle == 1) {
     m_iClickOrSearch = 1;
     if (GMapView) GMapView->removeAllAnnotations();
+    showUsedPick();
     for (const auto& place : response.pois) {
       if (!place) continue;
       auto record = parking::placeRecord(*place, knownFix());
@@ -489,6 +498,7 @@ std::string ParkingViewController::fieldText() const { return parkWhere ? parkWh
 void ParkingViewController::textFieldDidBeginEditing(platform::ui::TextField&) {
   if (fieldShows(kMyLocation) && parkWhere) parkWhere->setText("");
   bottle = 2;
+  dropUsedPick();
 }
 
 bool ParkingViewController::textFieldShouldReturn(platform::ui::TextField& field) {
@@ -548,6 +558,7 @@ void ParkingViewController::returnSelectData(int row) {
   // A chosen place replaces whatever point the screen was opened on.
   if (entry_.mode == parking::EntryMode::LocationSearch) spendEntry();
   bottle = 1;
+  dropUsedPick();
   searchPoiOnMap(place.location, parking::kFallbackRadius);
 }
 
@@ -583,6 +594,13 @@ std::shared_ptr<platform::map::AnnotationView> ParkingViewController::viewForAnn
     confirmNotAdded = false;
     return pinView;
   }
+  if (annotation == usedPick_) {
+    auto image = platform::render::imageNamed(kUsedPickImage);
+    pinView->setImage(image);
+    // The pin's tip on the point.
+    if (image) pinView->setCenterOffset({0, -image->size().height / 2});
+    return pinView;
+  }
   // A car park keeps its colour whatever the screen's mode.
   if (const auto park = carParkOfPin(*annotation))
     pinView->setImage(platform::render::imageNamed(parking::pinImage(park->freeSpaces)));
@@ -601,6 +619,7 @@ void ParkingViewController::didSelectAnnotationView(platform::map::MapView&, pla
     spendEntry();
     confirmNotAdded = true;
     showParkListRT(clickGPS);
+    markUsedPick();
     showWait();
     return;
   }
@@ -686,6 +705,7 @@ void ParkingViewController::pushToPopListPage() {
 
 void ParkingViewController::returnBackSelectAdd(long row) {
   clearnMapAll();
+  showUsedPick();
   allowParkPin = true;
   if (bottle != 1 && bottle != 3) return;
   if (toConfirm && GMapView) GMapView->removeAnnotation(toConfirm);
@@ -693,6 +713,27 @@ void ParkingViewController::returnBackSelectAdd(long row) {
   m_iClickOrSearch = 1;
   zoomMe = false;
   if (row >= 0) setAnnotionsWithList(std::size_t(row), kFromList);
+}
+
+// ---- the mark of a used pick ----
+
+void ParkingViewController::markUsedPick() {
+  dropUsedPick();
+  usedPick_ = std::make_shared<BasicMapAnnotation>(clickGPS.latitude, clickGPS.longitude);
+  usedPick_->setTitle(localized(kTappedLocation));
+  usedPick_->setTag(-1);
+  showUsedPick();
+}
+
+void ParkingViewController::showUsedPick() {
+  if (!usedPick_ || !GMapView) return;
+  const auto& shown = GMapView->annotations();
+  if (std::find(shown.begin(), shown.end(), usedPick_) == shown.end()) GMapView->addAnnotation(usedPick_);
+}
+
+void ParkingViewController::dropUsedPick() {
+  if (usedPick_ && GMapView) GMapView->removeAnnotation(usedPick_);
+  usedPick_.reset();
 }
 
 // ---- the wait overlay ----

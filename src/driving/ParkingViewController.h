@@ -122,6 +122,8 @@ class ParkingViewController : public BaseMapViewController,
   const std::shared_ptr<platform::ui::View>& card() const { return m_pMsgView; }
   const std::shared_ptr<platform::ui::Label>& cardLabel() const { return annoHead1; }
   const std::shared_ptr<BasicMapAnnotation>& pickPin() const { return toConfirm; }
+  // The mark of a used pick: where the car parks shown were searched around.
+  const std::shared_ptr<BasicMapAnnotation>& usedPickMark() const { return usedPick_; }
   const std::shared_ptr<CustommKeyWord>& suggestionList() const { return m_pCustommKeyWord; }
   const std::shared_ptr<PopListViewController>& listPage() const { return m_pPopListViewController; }
   // The car-park pins on the map now, in the order added.
@@ -146,6 +148,9 @@ class ParkingViewController : public BaseMapViewController,
   void removeCarParkPins();
   void searchPlaces(int type, platform::map::Coordinate point, int metres);
   void closeSuggestions();
+  void markUsedPick();
+  void showUsedPick();
+  void dropUsedPick();
   void layOverWindow(const std::shared_ptr<platform::ui::View>& view, const platform::base::Rect& frame);
   std::optional<parking::CarPark> carParkOfPin(const platform::map::Annotation& annotation) const;
   std::optional<platform::map::Coordinate> knownFix() const;
@@ -168,6 +173,9 @@ class ParkingViewController : public BaseMapViewController,
   std::vector<std::shared_ptr<POIAnnotation>> m_pSearchKeyWordAry;
   std::shared_ptr<CustommKeyWord> m_pCustommKeyWord;
   std::shared_ptr<BasicMapAnnotation> toConfirm;
+  // Stays with the car parks of the pick it marks, through every redraw of
+  // them, until another search (a fix, typing, a chosen place) replaces them.
+  std::shared_ptr<BasicMapAnnotation> usedPick_;
 
   // The selected car park.
   std::string favTitle, favLati, favLongi;

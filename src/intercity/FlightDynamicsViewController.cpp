@@ -191,6 +191,7 @@ void FlightDynamicsViewController::searchFlightData() {
     return;
   }
   const auto from = m_pGetCityDic["0"];
+  if (intercity::refuseOneCityTwice(from, to->second)) return;
   if (!dayPicked_) getSystemTime();
   Record parameters = {
       {"startCity", from.size() > 1 ? from[1] : ""}, {"endCity", to->second[1]}, {"date", m_pSelectDateStr}};

@@ -20,6 +20,7 @@
 #include "src/Utility/Customm/UICustommSystemTime.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "src/intercity/IntercityScreens.h"
+#include "src/map/PlaceForm.h"
 
 namespace intercity {
 
@@ -36,6 +37,17 @@ ReplyShow serverMessage(const std::string& fallbackKey) {
 }
 
 void showAlert(const std::string& key) { ExamplesOfobjects::showMessageAlert(AlertText::key(key)); }
+
+bool sameCity(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  auto same = [&](size_t i) { return a.size() > i && b.size() > i && !a[i].empty() && a[i] == b[i]; };
+  return same(1) || same(0);
+}
+
+bool refuseOneCityTwice(const std::vector<std::string>& from, const std::vector<std::string>& to) {
+  if (!sameCity(from, to)) return false;
+  showAlert(placeform::kSameEndsText);
+  return true;
+}
 
 long integerOf(const platform::base::Record& record, std::string_view key, long fallback) {
   if (platform::base::isMissing(record, key)) return fallback;

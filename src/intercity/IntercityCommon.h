@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/color.h"
 #include "platform/base/geometry.h"
@@ -35,6 +36,14 @@ ReplyShow connectionLost();
 ReplyShow serverMessage(const std::string& fallbackKey = "");
 // "Alert" with one of our own texts.
 void showAlert(const std::string& key);
+
+// Whether two city records ([name, code, pinyin], as the city picker gives
+// them) name one city: the same code, or the same name.
+bool sameCity(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// A form's search between two cities goes only between two different ones:
+// for one city twice it says so (the place forms' same-ends notice) and
+// answers true, and the form sends nothing.
+bool refuseOneCityTwice(const std::vector<std::string>& from, const std::vector<std::string>& to);
 
 // The leading integer of a value or of its text, as the server may send
 // either; fallback when there is none (absent, null, not a number).

@@ -232,6 +232,7 @@ void TrainEnquiryViewController::inquaryCityMessage() {
     intercity::showAlert("please select end city");
     return;
   }
+  if (intercity::refuseOneCityTwice(from->second, to->second)) return;
   if (!pickedDateText_) getSystemTime();
   Record parameters = {{"fromStation", from->second[1]}, {"toStation", to->second[1]}, {"queryDate", m_pSelectDateStr}};
   waitOverlay_->show(view());

@@ -93,12 +93,27 @@ void BusinMap::showUpUp() {
   m_pProgressHUD->hide();
 }
 
+namespace {
+constexpr const char* kStopImage = "bus";
+}  // namespace
+
+std::optional<platform::base::EdgeInsets> BusinMap::pinReach(const platform::map::Annotation& annotation) {
+  const bool stop = dynamic_cast<const BusStopAnnotation*>(&annotation) != nullptr;
+  if (!stop || (GMapView && GMapView->viewForAnnotation(&annotation)))
+    return BaseMapViewController::pinReach(annotation);
+  auto image = platform::render::imageNamed(kStopImage);
+  if (!image) return std::nullopt;
+  // Its view stands centred on the stop.
+  const double x = image->size().width / 2, y = image->size().height / 2;
+  return platform::base::EdgeInsets{y, x, y, x};
+}
+
 std::shared_ptr<platform::map::AnnotationView> BusinMap::viewForAnnotation(
     platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation) {
   if (std::dynamic_pointer_cast<platform::map::PointAnnotation>(annotation)) return RestmapView(mapView, annotation);
   if (!std::dynamic_pointer_cast<BusStopAnnotation>(annotation)) return nullptr;
   auto view = routePinView(mapView, annotation);
-  view->setImage(platform::render::imageNamed("bus"));
+  view->setImage(platform::render::imageNamed(kStopImage));
   view->setCanShowCallout(true);
   return view;
 }

@@ -9,6 +9,7 @@
 // root of the navigation stack. A plan index the route does not have shows
 // "路径规划失败" and draws nothing. Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/map/search_types.h"
@@ -46,6 +47,11 @@ class BusinMap : public BaseMapViewController, public ShowInMapRole {
 
   std::shared_ptr<platform::map::AnnotationView> viewForAnnotation(
       platform::map::MapView& mapView, const std::shared_ptr<platform::map::Annotation>& annotation) override;
+
+ protected:
+  // A line's stops are fitted before the map has made their views (it makes
+  // them only near what it shows): each reaches as far as the stop image.
+  std::optional<platform::base::EdgeInsets> pinReach(const platform::map::Annotation& annotation) override;
 
  private:
   std::unique_ptr<platform::base::Record> request_;

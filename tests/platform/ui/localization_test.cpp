@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "tests/support/test_env.h"
 
@@ -69,4 +73,47 @@ TEST(LocalizationTest, ReadsTopLevelTextsAndNothingFromADamagedFile) {
   EXPECT_EQ(localized("M"), "部分");
   EXPECT_EQ(localized("O"), "留");
   setLocalizationDirectory(hesha::test::resourcesDir() / "l10n");
+}
+
+// The language comes from the locale variables' text, LC_ALL first, then
+// LC_MESSAGES, then LANG; an empty one counts as unset. Whether the machine
+// has the locale's data installed plays no part.
+TEST(LocalizationTest, TheEnvironmentsLocaleVariablesChooseTheLanguage) {
+  const char* const names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : names)
+    saved[name] = std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt;
+  struct Case {
+    const char* all;
+    const char* messages;
+    const char* lang;
+    const char* language;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", nullptr, nullptr, "en"},
+      {nullptr, nullptr, "en_US.UTF-8", "en"},
+      {nullptr, nullptr, "en", "en"},
+      {nullptr, "en_GB.UTF-8", "zh_CN.UTF-8", "en"},
+      {"", "", "en_US.UTF-8", "en"},
+      {"C", nullptr, "en_US.UTF-8", "zh-Hans"},
+      {"zh_CN.UTF-8", "en_US.UTF-8", "en_US.UTF-8", "zh-Hans"},
+      {nullptr, nullptr, "de_DE.UTF-8", "zh-Hans"},
+      {nullptr, nullptr, "C.UTF-8", "zh-Hans"},
+      {nullptr, nullptr, nullptr, "zh-Hans"},
+  };
+  for (const auto& c : cases) {
+    const char* values[] = {c.all, c.messages, c.lang};
+    for (int i = 0; i < 3; ++i)
+      if (values[i])
+        setenv(names[i], values[i], 1);
+      else
+        unsetenv(names[i]);
+    EXPECT_EQ(languageOfEnvironment(), c.language)
+        << (c.all ? c.all : "-") << " / " << (c.messages ? c.messages : "-") << " / " << (c.lang ? c.lang : "-");
+  }
+  for (const auto& [name, value] : saved)
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
 }

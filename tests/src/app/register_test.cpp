@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -93,6 +95,32 @@ TEST_F(RegisterTest, EveryRowShowsItsWholeSeparator) {
     const platform::base::Rect separator{table->separatorInset(), b.height() - 0.5, b.width() - table->separatorInset(),
                                          0.5};
     EXPECT_FALSE(shown.intersects(separator)) << "the field reaches " << shown.maxY() << " of " << b.height();
+  }
+}
+
+// The five placeholders start at one column, past every caption, and the
+// fields end within the row.
+TEST_F(RegisterTest, ThePlaceholdersStartAtOneColumnPastEveryCaption) {
+  open();
+  const std::shared_ptr<CustomTextField> fields[] = {page_->userNameField(), page_->passwordField(),
+                                                     page_->confirmationField(), page_->phoneField(),
+                                                     page_->emailField()};
+  std::optional<double> column;
+  for (const auto& field : fields) {
+    ASSERT_TRUE(field);
+    SCOPED_TRACE(field->placeholder());
+    std::shared_ptr<platform::ui::TableViewCell> cell;
+    for (auto up = field->superview(); up && !cell; up = up->superview())
+      cell = std::dynamic_pointer_cast<platform::ui::TableViewCell>(up);
+    ASSERT_TRUE(cell);
+    const double starts = field->convert(field->placeholderRectForBounds(field->bounds()), nullptr).minX();
+    if (!column) column = starts;
+    EXPECT_DOUBLE_EQ(starts, *column);
+    const auto caption = cell->textLabel();
+    const auto captionAt = caption->convert(caption->bounds(), nullptr);
+    const double captionEnds = captionAt.minX() + caption->sizeThatFits({1000, captionAt.height()}).width;
+    EXPECT_GT(field->convert(field->bounds(), nullptr).minX(), captionEnds) << caption->text();
+    EXPECT_LE(field->convert(field->bounds(), nullptr).maxX(), cell->convert(cell->bounds(), nullptr).maxX());
   }
 }
 

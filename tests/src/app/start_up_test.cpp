@@ -11,19 +11,20 @@
 #include "platform/device/usage_report.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/window.h"
+#include "server/citysim.h"
 #include "src/Utility/Customm/ClassFactory.h"
+#include "src/Utility/Customm/ReadSqliteData.h"
 #include "src/app/ConfigureSystem.h"
 #include "src/app/GuideViewController.h"
 #include "src/app/LodaingViewController.h"
 #include "src/app/UICustomPageController.h"
-#include "platform/ui/button.h"
-#include "server/citysim.h"
-#include "src/Utility/Customm/ReadSqliteData.h"
 #include "tests/src/app/support/launch_test_env.h"
 
 namespace hesha::test {
@@ -123,16 +124,16 @@ TEST_F(StartUpTest, LoadingOrGuideByStoredVersions) {
     bool guide;
   };
   const Case cases[] = {
-      {std::nullopt, "1.0.0", std::nullopt, true},   // first start
+      {std::nullopt, "1.0.0", std::nullopt, true},  // first start
       {"1.0.0", "1.0.0", "1", false},               // same version
-      {"1.0.0", "1.0.0", std::nullopt, false},       // same version: the database is not asked
-      {"1.9", "1.10", "1", false},                   // 9 < 10 as numbers; database unchanged
-      {"1.9", "1.10", std::nullopt, true},           // newer and no database version
-      {"1.2", "1.2.1", "0", true},                   // 1.2 reads as 1.2.0; database raised
-      {"1.2", "1.2.1", "(null)", true},              // a missing-value text is missing
-      {"2.0", "1.5", std::nullopt, false},           // a stored version ahead is not older
-      {"(null)", "1.0.0", "1", false},               // no stored version, database current
-      {"1.0", "1.0.0", std::nullopt, false},         // 1.0 equals 1.0.0
+      {"1.0.0", "1.0.0", std::nullopt, false},      // same version: the database is not asked
+      {"1.9", "1.10", "1", false},                  // 9 < 10 as numbers; database unchanged
+      {"1.9", "1.10", std::nullopt, true},          // newer and no database version
+      {"1.2", "1.2.1", "0", true},                  // 1.2 reads as 1.2.0; database raised
+      {"1.2", "1.2.1", "(null)", true},             // a missing-value text is missing
+      {"2.0", "1.5", std::nullopt, false},          // a stored version ahead is not older
+      {"(null)", "1.0.0", "1", false},              // no stored version, database current
+      {"1.0", "1.0.0", std::nullopt, false},        // 1.0 equals 1.0.0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.storedVersion.value_or("-") + " → " + c.running + ", database " + c.storedDatabase.value_or("-"));
@@ -309,6 +310,46 @@ TEST_F(StartUpTest, HubOperationsReachTheHomeScreenAndTheWindow) {
   EXPECT_EQ(overlay->frame(), (platform::base::Rect{0, 0, 320, 568}));
 }
 
+// A share says whether it went, once the network has answered; a share the
+// user backed out of says nothing.
+TEST_F(StartUpTest, AShareSaysWhetherItWentUnlessTheUserBackedOut) {
+  registerFrameScreens();
+  storeReturningUser();
+  auto app = launch();
+  passLoadingPage();
+  using platform::device::ShareResponse;
+  struct Case {
+    ShareResponse answer;
+    const char* said;  // empty: nothing
+  };
+  const Case cases[] = {{ShareResponse::success(), "分享成功"},
+                        {ShareResponse::failed(), "分享失败，请稍后再试"},
+                        {ShareResponse::cancelled(), ""}};
+  auto& service = platform::device::ShareService::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    service.setConfirmationHook([&c](int, const platform::device::ShareContent&,
+                                     platform::device::ShareService::ShareAnswer answer) { answer(c.answer); });
+    app->showShareList("悦程禾沙，城市出行好帮手", "Icon");
+    auto sheets = platform::ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    layout();
+    finger().tap(platform::ui::TouchDriver::centerOf(*sheets[0]->buttonAtIndex(1)));
+    drain();
+    const auto shown = platform::ui::ProgressHUD::visibleHUDs(*app->getMainView()->view());
+    if (*c.said) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0]->labelText(), c.said);
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+    clock().advance(3);  // the short text goes by itself
+    drain();
+    EXPECT_TRUE(platform::ui::ProgressHUD::visibleHUDs(*app->getMainView()->view()).empty());
+  }
+  service.setConfirmationHook(nullptr);
+}
+
 // The images of the start pages follow the main screen's mode in pixels.
 TEST_F(StartUpTest, StartPageImagesByScreenMode) {
   struct Case {
@@ -317,8 +358,8 @@ TEST_F(StartUpTest, StartPageImagesByScreenMode) {
     std::string firstGuideImage;
   };
   const Case cases[] = {
-      {{640, 1136}, "Default-568h", "guide_1"}, {{750, 1334}, "Default-667h", "guide_1"},
-      {{640, 960}, "Default", "guide_01"},      {{320, 480}, "Default", "guide_01"},
+      {{640, 1136}, "Default-568h", "guide_1"},   {{750, 1334}, "Default-667h", "guide_1"},
+      {{640, 960}, "Default", "guide_01"},        {{320, 480}, "Default", "guide_01"},
       {{1242, 2208}, "Default-736h", "guide_01"},
   };
   for (const auto& c : cases) {

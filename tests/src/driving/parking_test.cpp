@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/base/run_loop.h"
 #include "platform/device/location.h"
 #include "platform/map/user_location.h"
@@ -449,6 +451,43 @@ TEST_F(ScriptedParkingTest, APickIsSearchedWhenAnyPinIsSelected) {
     // Used once: the car parks now open their cards.
     select(*screen, screen->carParkPins().front());
     EXPECT_FALSE(screen->card()->isHidden());
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
+}
+
+// A used pick leaves its mark on its point, beside the car parks found
+// around it (from the table or, where the table has none, the map's own),
+// until a search around another point replaces them.
+TEST_F(ScriptedParkingTest, AUsedPickIsMarkedUntilAnotherSearchReplacesItsCarParks) {
+  for (const int count : {2, 0}) {
+    SCOPED_TRACE(count ? "the table's car parks" : "the map's own car parks");
+    auto screen = open();
+    settle();
+    scripted().on(cloudPath(), FakeReply::json(cloudReply(count)));
+    tapMap(*screen, {60, 300});
+    const auto pick = screen->pickPin();
+    ASSERT_TRUE(pick);
+    select(*screen, pick);
+    settle();
+    const auto mark = screen->usedPickMark();
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->coordinate(), pick->coordinate());
+    const auto& shown = screen->GMapView->annotations();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), mark), shown.end()) << "on the map";
+    EXPECT_EQ(pinImage(*screen->GMapView, mark.get()), "pin_red");
+    for (const auto& park : screen->carParkPins()) EXPECT_NE(park, mark);
+    select(*screen, mark);
+    EXPECT_TRUE(screen->card()->isHidden()) << "the mark is no car park";
+
+    // The user's position searched again: its car parks, without the mark.
+    scripted().on(cloudPath(), FakeReply::json(cloudReply()));
+    screen->startLocation();
+    LocationSimulator::feed(centre_.latitude, centre_.longitude);
+    settle();
+    EXPECT_FALSE(screen->usedPickMark());
+    const auto& now = screen->GMapView->annotations();
+    EXPECT_EQ(std::find(now.begin(), now.end(), mark), now.end());
     nav_->popToRootViewControllerAnimated(false);
     drain();
   }

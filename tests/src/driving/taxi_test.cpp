@@ -174,8 +174,26 @@ TEST_F(TaxiTest, RepliesWithoutPointsAndUpdatesWithoutAPosition) {
   tapAlertButton(0);
   settle();  // the next update tries again
   EXPECT_EQ(queries().size(), 2u);
-  EXPECT_TRUE(screen->GMapView->annotations().empty());
-  EXPECT_EQ(alertCount(), 0u) << "a refusal is a toast";
+  // A place without taxi figures: the asked point keeps its pin, and the
+  // reason stays until the user has read it, long after a toast has gone.
+  clock().advance(5);
+  drain();
+  EXPECT_EQ(alertMessage(), "该区域暂无打车数据");
+  ASSERT_EQ(screen->GMapView->annotations().size(), 1u);
+  EXPECT_EQ(pinsOf(*screen, Kind::Me), 1u);
+  EXPECT_EQ(screen->GMapView->annotations()[0]->coordinate(), screen->searchPosition());
+  tapAlertButton(0);
+
+  // The same for a picked point outside the figures.
+  screen->tapAt({30.2750, 120.1600});
+  select(*screen, screen->confirmPin());
+  settle();
+  clock().advance(5);
+  drain();
+  EXPECT_EQ(alertMessage(), "该区域暂无打车数据");
+  ASSERT_EQ(screen->GMapView->annotations().size(), 1u);
+  EXPECT_EQ(screen->GMapView->annotations()[0]->coordinate(), (map::Coordinate{30.2750, 120.1600}));
+  EXPECT_EQ(pinsOf(*screen, Kind::Me), 1u);
 }
 
 TEST_F(TaxiTest, ATapWhileAQueryIsOutDropsItsReply) {

@@ -17,6 +17,7 @@
 #include "src/intercity/CityListViewController.h"
 #include "src/intercity/DayPickers.h"
 #include "src/intercity/FlightDynamicsViewController.h"
+#include "src/intercity/TrainEnquiryViewController.h"
 #include "tests/src/intercity/intercity_test_env.h"
 
 namespace {
@@ -172,6 +173,68 @@ TEST_F(FlightTest, TheScheduleSendsTheFormsCitiesAndTheServerDateAndOpensTheList
   list = std::dynamic_pointer_cast<AirSearcListViewController>(nav_->topViewController());
   ASSERT_TRUE(list);
   EXPECT_EQ(list->m_pCustommSelectDate->selectIndex->row, 4);
+}
+
+// The flight schedule and the train enquiry: a search from a city to that
+// same city is not sent, whichever way the city came into the form.
+TEST_F(FlightTest, BothFormsSendNoSearchFromACityToItself) {
+  struct Case {
+    const char* what;
+    bool train;
+    std::optional<IndexPath> from;  // a popular city picked; none: the form's own departure
+    IndexPath to;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"flights, 禾沙 as the form opens to 禾沙", false, std::nullopt, {1, 0}, true},
+      {"flights, 北京 to 北京", false, IndexPath{1, 1}, {1, 1}, true},
+      {"flights, 禾沙 to 北京", false, std::nullopt, {1, 1}, false},
+      {"trains, 上海 to 上海", true, IndexPath{1, 2}, {1, 2}, true},
+      {"trains, 禾沙 to 上海", true, IndexPath{1, 0}, {1, 2}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<FlightDynamicsViewController> flights;
+    std::shared_ptr<TrainEnquiryViewController> trains;
+    // The row of a form's city: the flight form's rows, the train form's sections.
+    auto openPicker = [&](int end) {
+      if (trains)
+        trains->didSelectRowAtIndexPath(*trains->m_pTrainEnquiryTable, {end, 0});
+      else
+        flights->didSelectRowAtIndexPath(*flights->m_pAirTimeTable, {0, end});
+    };
+    if (c.train) {
+      trains = push(std::make_shared<TrainEnquiryViewController>());
+      settle(*trains);
+    } else {
+      flights = push(std::make_shared<FlightDynamicsViewController>());
+    }
+    if (c.from) {
+      openPicker(0);
+      pick(*c.from);
+    }
+    openPicker(1);
+    pick(c.to);
+    if (trains)
+      finger().tap(*trains->m_pSearchButton);
+    else
+      tapText("查询");
+    const bool waiting = trains ? trains->isWaiting() : flights->isWaiting();
+    if (c.refused) {
+      EXPECT_EQ(alertMessage(), "起点和终点相同，请重新选择！");
+      EXPECT_FALSE(waiting) << "nothing sent";
+      tapAlertButton(0);
+    } else {
+      EXPECT_TRUE(alertTexts().empty());
+      EXPECT_TRUE(waiting) << "the search is sent";
+      if (trains)
+        settle(*trains);
+      else
+        settle(*flights);
+    }
+    nav_->popToRootViewControllerAnimated(false);
+    drain();
+  }
 }
 
 TEST_F(FlightTest, ListDayChangesAskForTheFormsRouteAndAnEmptyDayEmptiesAndAlerts) {

@@ -169,7 +169,7 @@ TEST_F(TrainTest, ARefusedSearchShowsTheServersMessageAndALeftScreenShowsNothing
   const Record refusal = {{"success", 0}, {"message", "暂无该区间车次"}};
   scriptTickets(fake, refusal);
   auto enquiry = openEnquiry();
-  enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"禾沙", "HSQ", "hs"}}};
+  enquiry->m_pGetCityDic = {{"0", {"禾沙", "HSQ", "hs"}}, {"1", {"上海", "SHH", "sh"}}};
   finger().tap(*enquiry->m_pSearchButton);
   settle(*enquiry);
   EXPECT_EQ(alertMessage(), "暂无该区间车次");

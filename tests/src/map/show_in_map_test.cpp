@@ -12,6 +12,7 @@
 #include "src/map/GetRoadNameFromMap.h"
 #include "src/map/MapScreens.h"
 #include "src/map/NaviRoute.h"
+#include "src/map/POIAnnotation.h"
 #include "src/map/PlanRecords.h"
 #include "tests/src/map/map_test_env.h"
 
@@ -114,6 +115,45 @@ TEST_F(ShowInMapTest, TheWholeRouteOpensInThePartOfTheMapThatShows) {
       ++seen;
     }
     EXPECT_EQ(seen, 2u) << "Start and End";
+    nav_->popViewControllerAnimated(false);
+    drain();
+  }
+}
+
+// A line opens with every stop's pin whole inside the map, clear of its
+// edges, whichever end of the city the line reaches.
+TEST_F(ShowInMapTest, ALinesStopPinsStandClearOfTheMapsEdges) {
+  constexpr double kClear = 4;  // points between a pin and an edge
+  const auto screenBounds = window()->bounds();
+  for (const char* name : {"12路", "1路", "3路", "5路"}) {
+    SCOPED_TRACE(name);
+    auto screen = open({{"method", "route"}, {"keyWords", name}, {"cityName", "禾沙市"}});
+    ASSERT_TRUE(waitFor([&] {
+      drain();
+      return !screen->GMapView->overlays().empty();
+    }));
+    clock().advance(1);  // the map's move to the line
+    drain();
+    layout();
+    const auto& map = *screen->GMapView;
+    auto seen = map.convert(map.bounds(), nullptr).intersection(screenBounds);
+    const auto bar = nav_->navigationBar();
+    const double belowBar = bar->convert(bar->bounds(), nullptr).maxY();
+    if (seen.minY() < belowBar) seen = {seen.minX(), belowBar, seen.width(), seen.maxY() - belowBar};
+    size_t stops = 0;
+    for (const auto& annotation : map.annotations()) {
+      if (!std::dynamic_pointer_cast<BusStopAnnotation>(annotation)) continue;
+      ++stops;
+      auto pin = map.viewForAnnotation(annotation.get());
+      ASSERT_TRUE(pin && pin->window()) << annotation->title() << " is shown";
+      const auto at = pin->convert(pin->bounds(), nullptr);
+      const auto clear = seen.insetBy(kClear, kClear);
+      EXPECT_GE(at.minX(), clear.minX()) << annotation->title();
+      EXPECT_LE(at.maxX(), clear.maxX()) << annotation->title();
+      EXPECT_GE(at.minY(), clear.minY()) << annotation->title();
+      EXPECT_LE(at.maxY(), clear.maxY()) << annotation->title();
+    }
+    EXPECT_GE(stops, 2u);
     nav_->popViewControllerAnimated(false);
     drain();
   }
