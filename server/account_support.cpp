@@ -100,10 +100,17 @@ void StoredCounts::erase(std::string_view key) {
   store_.prepare("DELETE FROM attempt_counts WHERE key = ?1").bind(1, key).run();
 }
 
-void StoredCounts::sweep(std::int64_t now) {
-  if (now - swept_ < 60 && now >= swept_) return;
-  swept_ = now;
-  store_.prepare("DELETE FROM attempt_counts WHERE expires <= ?1").bind(1, now).run();
+int StoredCounts::sweep(std::int64_t now, int most) {
+  // By the expiry index, a bounded step: one DELETE of every expired row
+  // would hold the store (and every request) for as long as it takes.
+  store_
+      .prepare(
+          "DELETE FROM attempt_counts WHERE rowid IN "
+          "(SELECT rowid FROM attempt_counts WHERE expires <= ?1 ORDER BY expires LIMIT ?2)")
+      .bind(1, now)
+      .bind(2, static_cast<std::int64_t>(most))
+      .run();
+  return store_.changes();
 }
 
 std::string countKey(std::string_view kind, std::string_view text) {
