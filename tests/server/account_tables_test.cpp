@@ -30,8 +30,10 @@ TEST(AccountTables, ExpiredCountsGoInBoundedStepsAndLiveOnesStay) {
   auto guard = store.lock();
   StoredCounts counts(store);
   const int expired = 1000, live = 100;
-  for (int i = 0; i < live; ++i) counts.put("live" + std::to_string(i), {3, 0, 0, 0}, kNow + 1 + i);
-  for (int i = 0; i < expired; ++i) counts.put("old" + std::to_string(i), {1, 0, 0, 0}, kNow - i);
+  store.transaction([&] {
+    for (int i = 0; i < live; ++i) counts.put("live" + std::to_string(i), {3, 0, 0, 0}, kNow + 1 + i);
+    for (int i = 0; i < expired; ++i) counts.put("old" + std::to_string(i), {1, 0, 0, 0}, kNow - i);
+  });
   ASSERT_EQ(scalar(store, "SELECT count(*) FROM attempt_counts"), expired + live);
 
   const int step = 10;
@@ -54,7 +56,9 @@ TEST(AccountTables, ExpiredCountsGoInBoundedStepsAndLiveOnesStay) {
   EXPECT_EQ(counts.sweep(kNow, step), 0);
 
   // What puts sweep on their own: one bounded step each.
-  for (int i = 0; i < expired; ++i) counts.put("older" + std::to_string(i), {1, 0, 0, 0}, kNow - 1 - i);
+  store.transaction([&] {
+    for (int i = 0; i < expired; ++i) counts.put("older" + std::to_string(i), {1, 0, 0, 0}, kNow - 1 - i);
+  });
   counts.count("live0", kNow, 1000, 3600);
   EXPECT_EQ(scalar(store, "SELECT count(*) FROM attempt_counts WHERE key LIKE 'older%'"),
             expired - StoredCounts::kSweepStep);
@@ -90,8 +94,8 @@ TEST(AccountTables, CodeLookUpsUseAnIndex) {
     Store old(file);
     auto guard = old.lock();
     old.exec(
-        "DROP INDEX validation_codes_lower_email; DROP INDEX validation_codes_expires;"
-        "CREATE INDEX validation_codes_email ON validation_codes(email);"
+        "DROP INDEX IF EXISTS validation_codes_lower_email; DROP INDEX IF EXISTS validation_codes_expires;"
+        "CREATE INDEX IF NOT EXISTS validation_codes_email ON validation_codes(email);"
         "INSERT INTO validation_codes (email, code, expires, created) VALUES ('Kept@Hesha-City.cn', '42', 9, 1);");
   }
   Store store(file);
