@@ -101,7 +101,7 @@ class StoredCounts {
   // returns how many went. put() does one such step each time, so the table
   // sheds expired rows at least as fast as it gains rows, and no request
   // waits on more than one step however many rows expire at once.
-  static constexpr int kSweepStep = 64;
+  static constexpr int kSweepStep = 8;
   int sweep(std::int64_t now, int most = kSweepStep);
 
  private:
