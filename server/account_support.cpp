@@ -93,6 +93,7 @@ void StoredCounts::put(std::string_view key, const Count& c, std::int64_t expire
       .bind(5, c.heldUntil)
       .bind(6, std::max(expires, c.heldUntil))
       .run();
+  sweptTo_ = std::min(sweptTo_, std::max(expires, c.heldUntil) - 1);
   sweep(c.last);
 }
 
@@ -101,6 +102,7 @@ void StoredCounts::erase(std::string_view key) {
 }
 
 int StoredCounts::sweep(std::int64_t now, int most) {
+  if (now <= sweptTo_) return 0;
   // By the expiry index, a bounded step: one DELETE of every expired row
   // would hold the store (and every request) for as long as it takes.
   store_
@@ -110,7 +112,9 @@ int StoredCounts::sweep(std::int64_t now, int most) {
       .bind(1, now)
       .bind(2, static_cast<std::int64_t>(most))
       .run();
-  return store_.changes();
+  const int gone = store_.changes();
+  if (gone < most) sweptTo_ = now;
+  return gone;
 }
 
 std::string countKey(std::string_view kind, std::string_view text) {

@@ -106,6 +106,8 @@ class StoredCounts {
 
  private:
   Store& store_;
+  // No row expired at or before this time is left: a sweep at it has nothing to do.
+  std::int64_t sweptTo_ = INT64_MIN;
 };
 
 // The key of a text in the counts: its digest, with a kind before it.
