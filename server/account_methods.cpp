@@ -376,8 +376,11 @@ void addAccountMethods(Router& router, AccountContext context) {
       counts.count(from, now, limits.codesPerAddress, limits.codeRequestWindow);
       counts.count(to, now, limits.codesPerEmail, limits.codeRequestWindow);
       // The live code is mailed again and lives an hour from now; a code a
-      // day old gives way to a new one. Expired codes go.
-      store.prepare("DELETE FROM validation_codes WHERE expires <= ?1 OR (lower(email) = lower(?2) AND created <= ?3)")
+      // day old gives way to a new one. Expired codes go, a bounded step a
+      // request (each request adds at most one), so no request waits on all
+      // that expired while the server was idle.
+      store.prepare("DELETE FROM validation_codes WHERE id IN (SELECT id FROM validation_codes WHERE expires <= ?1 "
+                    "ORDER BY expires LIMIT 64) OR (lower(email) = lower(?2) AND created <= ?3)")
           .bind(1, now)
           .bind(2, email)
           .bind(3, now - kCodeRenewal)

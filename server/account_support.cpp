@@ -97,6 +97,7 @@ void StoredCounts::put(std::string_view key, const Count& c, std::int64_t expire
       .bind(5, c.heldUntil)
       .bind(6, std::max(expires, c.heldUntil))
       .run();
+  sweptTo_ = std::min(sweptTo_, std::max(expires, c.heldUntil) - 1);
   sweep(c.last);
 }
 
@@ -104,10 +105,20 @@ void StoredCounts::erase(std::string_view key) {
   store_.prepare("DELETE FROM attempt_counts WHERE key = ?1").bind(1, key).run();
 }
 
-void StoredCounts::sweep(std::int64_t now) {
-  if (now - swept_ < 60 && now >= swept_) return;
-  swept_ = now;
-  store_.prepare("DELETE FROM attempt_counts WHERE expires <= ?1").bind(1, now).run();
+int StoredCounts::sweep(std::int64_t now, int most) {
+  if (now <= sweptTo_) return 0;
+  // By the expiry index, a bounded step: one DELETE of every expired row
+  // would hold the store (and every request) for as long as it takes.
+  store_
+      .prepare(
+          "DELETE FROM attempt_counts WHERE rowid IN "
+          "(SELECT rowid FROM attempt_counts WHERE expires <= ?1 ORDER BY expires LIMIT ?2)")
+      .bind(1, now)
+      .bind(2, static_cast<std::int64_t>(most))
+      .run();
+  const int gone = store_.changes();
+  if (gone < most) sweptTo_ = now;
+  return gone;
 }
 
 std::string countKey(std::string_view kind, std::string_view text) {

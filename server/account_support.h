@@ -101,12 +101,17 @@ class StoredCounts {
   // Keeps `c` for the key until `expires`.
   void put(std::string_view key, const Count& c, std::int64_t expires);
   void erase(std::string_view key);
-  // Deletes expired rows; does the work at most once a minute of `now`.
-  void sweep(std::int64_t now);
+  // Deletes at most `most` rows expired at `now`, the longest expired first;
+  // returns how many went. put() does one such step each time, so the table
+  // sheds expired rows at least as fast as it gains rows, and no request
+  // waits on more than one step however many rows expire at once.
+  static constexpr int kSweepStep = 8;
+  int sweep(std::int64_t now, int most = kSweepStep);
 
  private:
   Store& store_;
-  std::int64_t swept_ = 0;
+  // No row expired at or before this time is left: a sweep at it has nothing to do.
+  std::int64_t sweptTo_ = INT64_MIN;
 };
 
 // The key of a text in the counts: its digest, with a kind before it.

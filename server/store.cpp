@@ -82,7 +82,10 @@ CREATE TABLE IF NOT EXISTS validation_codes (
   misses  INTEGER NOT NULL DEFAULT 0,
   created INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX IF NOT EXISTS validation_codes_email ON validation_codes(email);
+-- Codes are looked up by address without regard to case, and expired ones
+-- go by their expiry: neither may read every live code.
+CREATE INDEX IF NOT EXISTS validation_codes_lower_email ON validation_codes(lower(email));
+CREATE INDEX IF NOT EXISTS validation_codes_expires ON validation_codes(expires);
 CREATE TABLE IF NOT EXISTS attempt_counts (
   key        TEXT PRIMARY KEY,
   count      INTEGER NOT NULL,
@@ -201,6 +204,9 @@ void Store::migrate() {
   for (const auto& added : kAddedColumns)
     if (!hasColumn(added.table, added.column)) exec(added.sql);
   exec("CREATE INDEX IF NOT EXISTS accounts_folded_name ON accounts(folded_name)");
+  // No look-up compares codes' addresses as they are written: its index was
+  // only a cost on every code kept.
+  exec("DROP INDEX IF EXISTS validation_codes_email");
   foldNames();
 }
 
