@@ -32,7 +32,7 @@ namespace {
 constexpr int kCodeDigits = 16;
 constexpr std::int64_t kCodeLifetime = 3600;
 constexpr std::int64_t kCodeRenewal = 24 * 3600;
-constexpr size_t kLongestLoginName = 10;  // characters, as the registration form allows
+constexpr size_t kLongestLoginName = 10;   // characters, as the registration form allows
 constexpr size_t kLongestLoginBytes = 40;  // ten characters of four bytes each
 
 // The app shows a refusal's message as it comes: worded for the user, in the
@@ -140,8 +140,8 @@ class LoginThrottle {
       token = std::move(*sent);
     else
       token = newSessionId() + newSessionId();
-    reply.setCookies.push_back(std::string(kDeviceCookie) + "=" + token + "; Path=/; Max-Age=" +
-                               std::to_string(limits_.knownFor) + "; HttpOnly");
+    reply.setCookies.push_back(std::string(kDeviceCookie) + "=" + token +
+                               "; Path=/; Max-Age=" + std::to_string(limits_.knownFor) + "; HttpOnly");
     rememberForAccount(store_, OwnKind::Device, account.id, platform::crypto::sha256Hex(token), now, limits_);
   }
   // The owner has proved the account's mailbox: the name's misses so far
@@ -340,7 +340,6 @@ void addAccountMethods(Router& router, AccountContext context) {
       return Reply::failure("验证码发送过于频繁，请" + waitText(wait) + "后再试");
 
     auto account = accountByEmail(store, email);
-    std::string code;
     store.transaction([&] {
       counts.count(from, now, limits.codesPerAddress, limits.codeRequestWindow);
       counts.count(to, now, limits.codesPerEmail, limits.codeRequestWindow);
@@ -351,7 +350,9 @@ void addAccountMethods(Router& router, AccountContext context) {
           .bind(2, email)
           .bind(3, now - kCodeRenewal)
           .run();
-      auto live = store.prepare("SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC");
+      std::string code;
+      auto live =
+          store.prepare("SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC");
       live.bind(1, email);
       if (live.step()) {
         code = live.text(1);
@@ -368,13 +369,15 @@ void addAccountMethods(Router& router, AccountContext context) {
             .bind(4, now)
             .run();
       }
+      // The mail is kept with the code, in this transaction: once the reply
+      // says it is sent, a kill does not lose it. The mailbox's own thread
+      // writes it; the request never waits on the file.
+      if (account)
+        shared->mailbox.queue({account->email, "悦程禾沙 找回密码验证码",
+                               "您好，" + account->name + "：\n您正在找回悦程禾沙账号的密码，验证码为 " + code +
+                                   "，1小时内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
+                               now});
     });
-    Mail mail{account ? account->email : email, "悦程禾沙 找回密码验证码",
-              "您好，" + (account ? account->name : std::string()) + "：\n您正在找回悦程禾沙账号的密码，验证码为 " +
-                  code + "，1小时内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
-              now};
-    // The mailbox's own thread writes it: the request never waits on the file.
-    if (account) shared->mailbox.post(std::move(mail), limits.mailKept);
     // The code goes only into the mail, never into the reply.
     return ok({{"message", "验证码已发送至您的邮箱，请查收"}});
   });

@@ -256,9 +256,9 @@ TEST_F(UserCenterTest, AGuesserWithManyAddressesMeetsTheNamesCeilingAndTheOwnerG
   Client newPhone = clientFrom("127.0.0.50");
   ASSERT_TRUE(succeeded(newPhone.call("Hesha_User_SendValidationCode", {{"email", "citizen@hesha-city.cn"}})));
   const std::string code = codeIn(sim_->mailbox().to("citizen@hesha-city.cn").back());
-  ASSERT_TRUE(succeeded(newPhone.call("Hesa_User_ResetUserPwd", {{"email", "citizen@hesha-city.cn"},
-                                                                 {"password", md5Hex("fresh_2025")},
-                                                                 {"validationCode", code}})));
+  ASSERT_TRUE(succeeded(newPhone.call(
+      "Hesa_User_ResetUserPwd",
+      {{"email", "citizen@hesha-city.cn"}, {"password", md5Hex("fresh_2025")}, {"validationCode", code}})));
   EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025")));
 }
 
@@ -273,7 +273,8 @@ TEST_F(UserCenterTest, AnAddressTryingManyNamesMeetsItsCeiling) {
 
   Client longNames = clientFrom("127.0.0.7");
   for (int round = 0; round < 3; ++round)
-    for (const std::string& name : {std::string(11, 'a'), std::string(4000, 'x'), std::string("十一个字的用户名太长了")})
+    for (const std::string& name :
+         {std::string(11, 'a'), std::string(4000, 'x'), std::string("十一个字的用户名太长了")})
       EXPECT_EQ(longNames.login(name, "guess")["message"], kWrongLogin);
   EXPECT_TRUE(succeeded(longNames.login(kWalker, kWalkerPassword))) << "nine long names, none counted";
 
@@ -302,9 +303,10 @@ TEST_F(UserCenterTest, AFloodOfOtherNamesFreesNoLock) {
   ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", mail}})));
   const std::string code = codeIn(sim_->mailbox().to(mail).back());
   auto wrongCode = [&](const std::string& from) {
-    return clientFrom(from).call("Hesa_User_ResetUserPwd", {{"email", mail},
-                                                            {"password", md5Hex("taken_2025")},
-                                                            {"validationCode", code == std::string(16, '0') ? "1" : "0"}});
+    return clientFrom(from).call("Hesa_User_ResetUserPwd",
+                                 {{"email", mail},
+                                  {"password", md5Hex("taken_2025")},
+                                  {"validationCode", code == std::string(16, '0') ? "1" : "0"}});
   };
   // Nine misses at one name from nine addresses, three wrong codes from one.
   for (int i = 0; i < 9; ++i) clientFrom("127.0.1." + std::to_string(i + 1)).login(kCitizen, "guess");
@@ -345,13 +347,14 @@ TEST_F(UserCenterTest, NoStrangerShutsTheOwnerOut) {
     Client stranger = clientFrom("127.0.2." + std::to_string(1 + i / 3));
     const std::string name = "s" + std::to_string(i);
     made += succeeded(stranger.call("Hesha_User_Register", {{"loginName", name},
-                                                           {"password", md5Hex("stranger1")},
-                                                           {"TEL", "13600000001"},
-                                                           {"email", name + "@hesha-city.cn"}}));
+                                                            {"password", md5Hex("stranger1")},
+                                                            {"TEL", "13600000001"},
+                                                            {"email", name + "@hesha-city.cn"}}));
     stranger.login(name, "stranger1");
   }
   EXPECT_EQ(made, 60) << "two accounts an address";
-  for (int i = 0; i < 4; ++i) clientFrom("127.0.3." + std::to_string(1 + i)).call("Hesha_User_SendValidationCode", {{"email", mail}});
+  for (int i = 0; i < 4; ++i)
+    clientFrom("127.0.3." + std::to_string(1 + i)).call("Hesha_User_SendValidationCode", {{"email", mail}});
   for (int i = 0; i < 60; ++i)
     clientFrom("127.0.4." + std::to_string(1 + i / 3))
         .call("Hesa_User_ResetUserPwd",
@@ -588,9 +591,9 @@ TEST_F(UserCenterTest, LookAlikeNamesAreTakenAndRegistrationIsBounded) {
     static int n = 0;
     const std::string number = std::to_string(++n);
     return clientFrom(from).call("Hesha_User_Register", {{"loginName", name},
-                                                        {"password", md5Hex("new_pass1")},
-                                                        {"TEL", "13600000001"},
-                                                        {"email", "r" + number + "@hesha-city.cn"}})["message"];
+                                                         {"password", md5Hex("new_pass1")},
+                                                         {"TEL", "13600000001"},
+                                                         {"email", "r" + number + "@hesha-city.cn"}})["message"];
   };
   std::string heavy = "a";  // one character of 1,201 bytes
   for (int i = 0; i < 600; ++i) heavy += "\u0301";
@@ -600,11 +603,11 @@ TEST_F(UserCenterTest, LookAlikeNamesAreTakenAndRegistrationIsBounded) {
   } cases[] = {
       {"HeSha", "该用户名已被注册"},
       {"\uFF48\uFF45\uFF53\uFF48\uFF41", "该用户名已被注册"},  // full width
-      {"he\u200Bsha", "该用户名已被注册"},                        // zero-width space
-      {"hes\u200Dha\u2060", "该用户名已被注册"},                  // joiner, word joiner
-      {"he\u0301sha", "该用户名已被注册"},                         // a combining accent
-      {"h\u00E9sha", "该用户名已被注册"},                          // the same accent composed
-      {"xiaom\u0131ng", "注册成功"},                                // a dotless i is another letter
+      {"he\u200Bsha", "该用户名已被注册"},                     // zero-width space
+      {"hes\u200Dha\u2060", "该用户名已被注册"},               // joiner, word joiner
+      {"he\u0301sha", "该用户名已被注册"},                     // a combining accent
+      {"h\u00E9sha", "该用户名已被注册"},                      // the same accent composed
+      {"xiaom\u0131ng", "注册成功"},                           // a dotless i is another letter
       {heavy, "用户名太长，请输入1~10个字符"},
       {"\u200B", "请输入用户名。"},
       {"Ñandú", "注册成功"},
@@ -935,7 +938,8 @@ TEST_F(UserCenterTest, CodesForAnAddressOfNoAccountGoAsForAnAccounts) {
     const auto mails = sim_->mailbox().to(email);
     const std::string wrong = wrongCode(mails.empty() ? std::string() : codeIn(mails.back()));
     for (int i = 0; i < 6; ++i) {
-      app.call("Hesa_User_ResetUserPwd", {{"email", email}, {"password", md5Hex("taken_2025")}, {"validationCode", wrong}});
+      app.call("Hesa_User_ResetUserPwd",
+               {{"email", email}, {"password", md5Hex("taken_2025")}, {"validationCode", wrong}});
       seen.emplace_back(app.status(), app.lastBody());
     }
     return seen;
@@ -972,29 +976,43 @@ TEST_F(UserCenterTest, CodesAndMailsDoNotPileUp) {
 }
 
 // A code mail is appended: the mail already in the box is not read again
-// for it, however much there is, until some of it has aged out.
+// for it, however much there is, until some of it has aged out; nor does the
+// request read the box.
 TEST_F(UserCenterTest, ACodeMailDoesNotReadTheMailboxAgain) {
   AccountLimits limits;
   limits.codesPerAddress = limits.codesPerEmail = 1000;
   restartWith(limits);
   for (int i = 0; i < 1000; ++i) sim_->mailbox().send({"someone@hesha-city.cn", "old", "mail", wallNow()});
+  const int before = sim_->mailbox().reads();
   for (int i = 0; i < 30; ++i) {
     clock().advance(60);
     ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", "xiaoming@hesha-city.cn"}})));
   }
+  sim_->mailbox().flush();
+  EXPECT_EQ(sim_->mailbox().reads() - before, 1) << "read once, when the server began mailing";
   EXPECT_EQ(sim_->mailbox().all().size(), 1030u);
-  EXPECT_EQ(sim_->mailbox().rewrites(), 1) << "read once, when the server began mailing";
 }
 
-TEST(CitySimCodes, ValidationCodesAreSixRandomDigits) {
+// The codes the server mails: sixteen digits, each of them random. A new
+// code comes once the last is a day old.
+TEST_F(UserCenterTest, MailedCodesAreSixteenRandomDigits) {
+  const std::string address = "xiaoming@hesha-city.cn";
   std::set<std::string> codes;
+  std::vector<std::set<char>> digitsAt(kCodeDigits);
   for (int i = 0; i < 200; ++i) {
-    std::string code = newValidationCode();
-    ASSERT_EQ(code.size(), 6u);
-    ASSERT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+    clock().advance(24 * 3600 + 1);
+    ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", address}})));
+    const Mail mail = sim_->mailbox().to(address).back();
+    const auto at = mail.body.find("验证码为 ");
+    ASSERT_NE(at, std::string::npos) << mail.body;
+    const auto start = at + std::string_view("验证码为 ").size();
+    const std::string code = mail.body.substr(start, mail.body.find_first_not_of("0123456789", start) - start);
+    ASSERT_EQ(code.size(), kCodeDigits) << mail.body;
     codes.insert(code);
+    for (size_t d = 0; d < kCodeDigits; ++d) digitsAt[d].insert(code[d]);
   }
-  EXPECT_GT(codes.size(), 190u) << "codes repeat far more often than chance";
+  EXPECT_EQ(codes.size(), 200u) << "codes repeat far more often than chance";
+  for (size_t d = 0; d < kCodeDigits; ++d) EXPECT_GE(digitsAt[d].size(), 8u) << "digit " << d << " hardly varies";
 }
 
 }  // namespace
