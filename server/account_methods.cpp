@@ -32,7 +32,7 @@ namespace {
 constexpr int kCodeDigits = 16;
 constexpr std::int64_t kCodeLifetime = 3600;
 constexpr std::int64_t kCodeRenewal = 24 * 3600;
-constexpr size_t kLongestLoginName = 10;   // characters, as the registration form allows
+constexpr size_t kLongestLoginName = 10;  // characters, as the registration form allows
 constexpr size_t kLongestLoginBytes = 40;  // ten characters of four bytes each
 
 // The app shows a refusal's message as it comes: worded for the user, in the
@@ -140,8 +140,8 @@ class LoginThrottle {
       token = std::move(*sent);
     else
       token = newSessionId() + newSessionId();
-    reply.setCookies.push_back(std::string(kDeviceCookie) + "=" + token +
-                               "; Path=/; Max-Age=" + std::to_string(limits_.knownFor) + "; HttpOnly");
+    reply.setCookies.push_back(std::string(kDeviceCookie) + "=" + token + "; Path=/; Max-Age=" +
+                               std::to_string(limits_.knownFor) + "; HttpOnly");
     rememberForAccount(store_, OwnKind::Device, account.id, platform::crypto::sha256Hex(token), now, limits_);
   }
   // The owner has proved the account's mailbox: the name's misses so far
@@ -351,8 +351,7 @@ void addAccountMethods(Router& router, AccountContext context) {
           .bind(3, now - kCodeRenewal)
           .run();
       std::string code;
-      auto live =
-          store.prepare("SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC");
+      auto live = store.prepare("SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC");
       live.bind(1, email);
       if (live.step()) {
         code = live.text(1);

@@ -176,8 +176,7 @@ std::int64_t Mailbox::keepSince(std::int64_t sent) {
     if (at != record.end() && at->is_number_integer()) oldest = std::min(oldest, at->get<std::int64_t>());
     kept.append(line).push_back('\n');
   }
-  if (dropped && !platform::store::writeFileAtomically(file_, kept))
-    throw std::runtime_error("cannot write the mailbox");
+  if (dropped && !platform::store::writeFileAtomically(file_, kept)) throw std::runtime_error("cannot write the mailbox");
   return oldest;
 }
 

@@ -256,9 +256,9 @@ TEST_F(UserCenterTest, AGuesserWithManyAddressesMeetsTheNamesCeilingAndTheOwnerG
   Client newPhone = clientFrom("127.0.0.50");
   ASSERT_TRUE(succeeded(newPhone.call("Hesha_User_SendValidationCode", {{"email", "citizen@hesha-city.cn"}})));
   const std::string code = codeIn(sim_->mailbox().to("citizen@hesha-city.cn").back());
-  ASSERT_TRUE(succeeded(newPhone.call(
-      "Hesa_User_ResetUserPwd",
-      {{"email", "citizen@hesha-city.cn"}, {"password", md5Hex("fresh_2025")}, {"validationCode", code}})));
+  ASSERT_TRUE(succeeded(newPhone.call("Hesa_User_ResetUserPwd", {{"email", "citizen@hesha-city.cn"},
+                                                                 {"password", md5Hex("fresh_2025")},
+                                                                 {"validationCode", code}})));
   EXPECT_TRUE(succeeded(newPhone.login(kCitizen, "fresh_2025")));
 }
 
@@ -273,8 +273,7 @@ TEST_F(UserCenterTest, AnAddressTryingManyNamesMeetsItsCeiling) {
 
   Client longNames = clientFrom("127.0.0.7");
   for (int round = 0; round < 3; ++round)
-    for (const std::string& name :
-         {std::string(11, 'a'), std::string(4000, 'x'), std::string("十一个字的用户名太长了")})
+    for (const std::string& name : {std::string(11, 'a'), std::string(4000, 'x'), std::string("十一个字的用户名太长了")})
       EXPECT_EQ(longNames.login(name, "guess")["message"], kWrongLogin);
   EXPECT_TRUE(succeeded(longNames.login(kWalker, kWalkerPassword))) << "nine long names, none counted";
 
@@ -303,10 +302,9 @@ TEST_F(UserCenterTest, AFloodOfOtherNamesFreesNoLock) {
   ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", mail}})));
   const std::string code = codeIn(sim_->mailbox().to(mail).back());
   auto wrongCode = [&](const std::string& from) {
-    return clientFrom(from).call("Hesa_User_ResetUserPwd",
-                                 {{"email", mail},
-                                  {"password", md5Hex("taken_2025")},
-                                  {"validationCode", code == std::string(16, '0') ? "1" : "0"}});
+    return clientFrom(from).call("Hesa_User_ResetUserPwd", {{"email", mail},
+                                                            {"password", md5Hex("taken_2025")},
+                                                            {"validationCode", code == std::string(16, '0') ? "1" : "0"}});
   };
   // Nine misses at one name from nine addresses, three wrong codes from one.
   for (int i = 0; i < 9; ++i) clientFrom("127.0.1." + std::to_string(i + 1)).login(kCitizen, "guess");
@@ -347,14 +345,13 @@ TEST_F(UserCenterTest, NoStrangerShutsTheOwnerOut) {
     Client stranger = clientFrom("127.0.2." + std::to_string(1 + i / 3));
     const std::string name = "s" + std::to_string(i);
     made += succeeded(stranger.call("Hesha_User_Register", {{"loginName", name},
-                                                            {"password", md5Hex("stranger1")},
-                                                            {"TEL", "13600000001"},
-                                                            {"email", name + "@hesha-city.cn"}}));
+                                                           {"password", md5Hex("stranger1")},
+                                                           {"TEL", "13600000001"},
+                                                           {"email", name + "@hesha-city.cn"}}));
     stranger.login(name, "stranger1");
   }
   EXPECT_EQ(made, 60) << "two accounts an address";
-  for (int i = 0; i < 4; ++i)
-    clientFrom("127.0.3." + std::to_string(1 + i)).call("Hesha_User_SendValidationCode", {{"email", mail}});
+  for (int i = 0; i < 4; ++i) clientFrom("127.0.3." + std::to_string(1 + i)).call("Hesha_User_SendValidationCode", {{"email", mail}});
   for (int i = 0; i < 60; ++i)
     clientFrom("127.0.4." + std::to_string(1 + i / 3))
         .call("Hesa_User_ResetUserPwd",
@@ -591,9 +588,9 @@ TEST_F(UserCenterTest, LookAlikeNamesAreTakenAndRegistrationIsBounded) {
     static int n = 0;
     const std::string number = std::to_string(++n);
     return clientFrom(from).call("Hesha_User_Register", {{"loginName", name},
-                                                         {"password", md5Hex("new_pass1")},
-                                                         {"TEL", "13600000001"},
-                                                         {"email", "r" + number + "@hesha-city.cn"}})["message"];
+                                                        {"password", md5Hex("new_pass1")},
+                                                        {"TEL", "13600000001"},
+                                                        {"email", "r" + number + "@hesha-city.cn"}})["message"];
   };
   std::string heavy = "a";  // one character of 1,201 bytes
   for (int i = 0; i < 600; ++i) heavy += "\u0301";
@@ -603,11 +600,11 @@ TEST_F(UserCenterTest, LookAlikeNamesAreTakenAndRegistrationIsBounded) {
   } cases[] = {
       {"HeSha", "该用户名已被注册"},
       {"\uFF48\uFF45\uFF53\uFF48\uFF41", "该用户名已被注册"},  // full width
-      {"he\u200Bsha", "该用户名已被注册"},                     // zero-width space
-      {"hes\u200Dha\u2060", "该用户名已被注册"},               // joiner, word joiner
-      {"he\u0301sha", "该用户名已被注册"},                     // a combining accent
-      {"h\u00E9sha", "该用户名已被注册"},                      // the same accent composed
-      {"xiaom\u0131ng", "注册成功"},                           // a dotless i is another letter
+      {"he\u200Bsha", "该用户名已被注册"},                        // zero-width space
+      {"hes\u200Dha\u2060", "该用户名已被注册"},                  // joiner, word joiner
+      {"he\u0301sha", "该用户名已被注册"},                         // a combining accent
+      {"h\u00E9sha", "该用户名已被注册"},                          // the same accent composed
+      {"xiaom\u0131ng", "注册成功"},                                // a dotless i is another letter
       {heavy, "用户名太长，请输入1~10个字符"},
       {"\u200B", "请输入用户名。"},
       {"Ñandú", "注册成功"},
@@ -938,8 +935,7 @@ TEST_F(UserCenterTest, CodesForAnAddressOfNoAccountGoAsForAnAccounts) {
     const auto mails = sim_->mailbox().to(email);
     const std::string wrong = wrongCode(mails.empty() ? std::string() : codeIn(mails.back()));
     for (int i = 0; i < 6; ++i) {
-      app.call("Hesa_User_ResetUserPwd",
-               {{"email", email}, {"password", md5Hex("taken_2025")}, {"validationCode", wrong}});
+      app.call("Hesa_User_ResetUserPwd", {{"email", email}, {"password", md5Hex("taken_2025")}, {"validationCode", wrong}});
       seen.emplace_back(app.status(), app.lastBody());
     }
     return seen;
