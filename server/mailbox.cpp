@@ -104,9 +104,9 @@ bool Mailbox::deliverSome() {
     return false;
   }
   if (batch.empty()) return false;
-  // The file is written without the store: requests go on meanwhile.
-  std::int64_t sentUpTo = -1;
-  bool ok = true;
+  // The file is written without the store, so requests go on meanwhile; each
+  // mail leaves the store once it is in the file, so a kill sends at most
+  // the one it came during again.
   for (const auto& [id, mail] : batch) {
     std::unique_lock guard(queueMutex_);
     // Old mail is dropped once some has aged past `kept`, and the whole file
@@ -117,31 +117,24 @@ bool Mailbox::deliverSome() {
     guard.unlock();
     try {
       send(mail);
-      sentUpTo = id;
+      {
+        auto stored = store_->lock();
+        store_->prepare("DELETE FROM outgoing_mail WHERE id = ?1").bind(1, id).run();
+      }
       if (forget) oldest = keepSince(mail.sent - kept_);
     } catch (const std::exception& e) {
+      // It waits for the next mail or the next start.
       platform::base::logError("mailbox: {}", e.what());
-      ok = false;
+      return false;
     }
-    if (forget && ok) {
+    if (forget) {
       guard.lock();
       forgot_ = true;
       forgotAt_ = mail.sent;
       oldest_ = oldest;
     }
-    if (!ok) break;
   }
-  // What failed waits for the next mail or the next start.
-  if (sentUpTo >= 0) {
-    try {
-      auto guard = store_->lock();
-      store_->prepare("DELETE FROM outgoing_mail WHERE id <= ?1").bind(1, sentUpTo).run();
-    } catch (const std::exception& e) {
-      platform::base::logError("mailbox: {}", e.what());
-      return false;
-    }
-  }
-  return ok && static_cast<int>(batch.size()) == kBatch;
+  return static_cast<int>(batch.size()) == kBatch;
 }
 
 void Mailbox::flush() const {

@@ -50,8 +50,8 @@ class Mailbox {
   // Keeps one mail in the store's outgoing mail, in the caller's transaction
   // (under store.lock()), and wakes the mailbox's thread, which appends it
   // once that has committed and then deletes it there: the caller never
-  // waits on the file. A kill between the append and the delete sends it
-  // again at the next start. Needs sendFrom().
+  // waits on the file. A kill between the append and the delete sends that
+  // one mail again at the next start. Needs sendFrom().
   void queue(const Mail& mail);
   // Waits until no mail waits in the store. Not under store.lock().
   void flush() const;

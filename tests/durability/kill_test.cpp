@@ -818,6 +818,8 @@ TEST(ServerKill, EveryAcknowledgedCodeMailGoesOutAfterARestart) {
         });
       }
       EXPECT_EQ(missing, 0) << "of " << acks.load() << " acknowledged code mails";
+      // Besides: the requests in flight at the kill, and at most one mail sent twice.
+      EXPECT_LE(mails.size(), static_cast<size_t>(acks.load() + kClients + 1));
       std::cout << (held ? "held" : "free") << " mailbox: " << acks.load() << " code requests acknowledged, " << written
                 << " mails written at the kill, " << mails.size() << " after the restart\n";
     }
