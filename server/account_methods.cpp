@@ -371,7 +371,6 @@ void addAccountMethods(Router& router, AccountContext context) {
       return Reply::failure("验证码发送过于频繁，请" + waitText(wait) + "后再试");
 
     auto account = accountByEmail(store, email);
-    std::string code;
     store.transaction([&] {
       counts.count(from, now, limits.codesPerAddress, limits.codeRequestWindow);
       counts.count(to, now, limits.codesPerEmail, limits.codeRequestWindow);
@@ -385,6 +384,7 @@ void addAccountMethods(Router& router, AccountContext context) {
           .bind(2, email)
           .bind(3, now - kCodeRenewal)
           .run();
+      std::string code;
       auto live = store.prepare("SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC");
       live.bind(1, email);
       if (live.step()) {
@@ -402,13 +402,15 @@ void addAccountMethods(Router& router, AccountContext context) {
             .bind(4, now)
             .run();
       }
+      // The mail is kept with the code, in this transaction: once the reply
+      // says it is sent, a kill does not lose it. The mailbox's own thread
+      // writes it; the request never waits on the file.
+      if (account)
+        shared->mailbox.queue({account->email, "悦程禾沙 找回密码验证码",
+                               "您好，" + account->name + "：\n您正在找回悦程禾沙账号的密码，验证码为 " + code +
+                                   "，1小时内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
+                               now});
     });
-    Mail mail{account ? account->email : email, "悦程禾沙 找回密码验证码",
-              "您好，" + (account ? account->name : std::string()) + "：\n您正在找回悦程禾沙账号的密码，验证码为 " +
-                  code + "，1小时内有效，仅可使用一次。如非本人操作，请忽略本邮件。",
-              now};
-    // The mailbox's own thread writes it: the request never waits on the file.
-    if (account) shared->mailbox.post(std::move(mail), limits.mailKept);
     // The code goes only into the mail, never into the reply.
     return ok({{"message", "验证码已发送至您的邮箱，请查收"}});
   });

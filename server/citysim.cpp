@@ -88,6 +88,8 @@ struct CitySim::Impl {
     // basePath() gives the address's path as a folder; the endpoint is the path itself.
     if (shareAuthorizePath.size() > 1) shareAuthorizePath.pop_back();
     store.seed(now());
+    // Mail a kill left waiting goes out now.
+    mailbox.sendFrom(store, options.accountLimits.mailKept);
     seedSampleUsers(store, city, options.seed, now());
     addSystemMethods(router, store);
     addMapSearch(router, store, city);

@@ -4,9 +4,14 @@
 // ({"to","subject","body","sent"}), where tests and the simulator read it.
 // A mail is in the file whole or not at all, even when the server is killed
 // while it writes.
+//
+// Mail the server has promised waits in the store (its `outgoing_mail`
+// table), written in the same transaction as what it tells of, until the
+// mailbox's thread has appended it: a kill loses none of it, and what waits
+// costs no memory. The next start sends what a kill left.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -14,6 +19,8 @@
 #include <vector>
 
 namespace citysim {
+
+class Store;
 
 struct Mail {
   std::string to;
@@ -35,15 +42,22 @@ class Mailbox {
 
   // Appends one mail. Throws when the file cannot be written.
   void send(const Mail& mail);
-  // Hands one mail to the mailbox's own thread, which appends it, and drops
-  // mail older than `kept` seconds, reading the file for that at most 24
-  // times in `kept` (of the mails' times): the caller never waits on the
-  // file, and a mail costs no reading of the mail before it.
-  void post(Mail mail, std::int64_t kept);
-  // Waits until every posted mail is in the file.
+  // Sends the mail that waits in the store's outgoing mail from now on (what
+  // an earlier run left first), on the mailbox's own thread, and drops mail
+  // older than `kept` seconds, reading the file for that at most 24 times in
+  // `kept` (of the mails' times): a mail costs no reading of the mail before it.
+  void sendFrom(Store& store, std::int64_t kept);
+  // Keeps one mail in the store's outgoing mail, in the caller's transaction
+  // (under store.lock()), and wakes the mailbox's thread, which appends it
+  // once that has committed and then deletes it there: the caller never
+  // waits on the file. A kill between the append and the delete sends that
+  // one mail again at the next start. Needs sendFrom().
+  void queue(const Mail& mail);
+  // Waits until no mail waits in the store. Not under store.lock().
   void flush() const;
-  // How often the whole file has been read to drop old mail.
-  int rewrites() const;
+  // How often the whole file has been read, by any thread: to drop old mail,
+  // or to list it (all(), to()).
+  int reads() const;
   // Drops the mails sent before `sent` (seconds since the epoch), so that the
   // file keeps only recent mail. Throws when the file cannot be rewritten.
   void forgetBefore(std::int64_t sent);
@@ -55,22 +69,27 @@ class Mailbox {
 
  private:
   void deliver();
+  // Appends the oldest waiting mails and deletes them from the store; false
+  // once none waits or a write failed.
+  bool deliverSome();
   // forgetBefore, answering the time of the oldest mail kept.
   std::int64_t keepSince(std::int64_t sent);
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;  // the file
 
-  // The posted mail and the thread that writes it, started on the first post.
+  // The thread that sends the store's waiting mail, started when some waits.
+  Store* store_ = nullptr;
+  std::int64_t kept_ = 0;
   mutable std::mutex queueMutex_;
   mutable std::condition_variable changed_;
-  std::deque<std::pair<Mail, std::int64_t>> queue_;
+  bool waiting_ = false;  // mail may wait in the store that no pass has seen
   bool writing_ = false;
   bool stopping_ = false;
   std::int64_t forgotAt_ = 0;
   std::int64_t oldest_ = 0;  // of the mail in the file, as last read
   bool forgot_ = false;
-  int rewrites_ = 0;
+  mutable std::atomic<int> reads_ = 0;
   std::thread writer_;
 };
 

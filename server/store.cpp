@@ -122,6 +122,14 @@ CREATE TABLE IF NOT EXISTS system_params (
   name  TEXT PRIMARY KEY,
   value TEXT NOT NULL
 );
+-- Mail promised and not yet in the mailbox file, oldest first (Mailbox).
+CREATE TABLE IF NOT EXISTS outgoing_mail (
+  id        INTEGER PRIMARY KEY,
+  recipient TEXT NOT NULL,
+  subject   TEXT NOT NULL,
+  body      TEXT NOT NULL,
+  sent      INTEGER NOT NULL
+);
 )sql";
 
 // The sample accounts; server/README.md lists their plain passwords.

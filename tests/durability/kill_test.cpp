@@ -8,11 +8,15 @@
 // next child's start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -23,7 +27,10 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/run_loop.h"
 #include "platform/crypto/crypto.h"
@@ -31,12 +38,14 @@
 #include "platform/map/offline_map.h"
 #include "platform/map/packages.h"
 #include "platform/net/file_download.h"
+#include "platform/store/append_log.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/database.h"
 #include "platform/store/keychain.h"
 #include "platform/store/plist.h"
 #include "platform/store/sandbox.h"
 #include "platform/store/user_defaults.h"
+#include "server/citysim.h"
 #include "server/mailbox.h"
 #include "server/store.h"
 #include "src/Utility/Customm/CHKeychain.h"
@@ -694,5 +703,128 @@ TEST_P(KillTest, EveryReportedCommitOutlivesAKillAndNothingIsHalfWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, KillTest, ::testing::ValuesIn(kWriters),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the stand-in server killed mid-burst of code requests ------------------------------
+
+constexpr int kCodeAccounts = 240;
+std::string codeAccount(int i) { return "kill" + std::to_string(i) + "@hesha.test"; }
+
+// The server in a child on the data folder, until it is killed: says its
+// port and the code request's path, or why it did not start.
+[[noreturn]] void serveCodes(const fs::path& dir, Pipe& pipe) {
+  try {
+    auto config = platform::store::readPlist(hesha::test::resourcesDir() / "LocalCfg.plist");
+    citysim::AccountLimits limits;
+    limits.codesPerAddress = 1'000'000;
+    citysim::CitySim sim(config.value_or(Record::object()), {.dataDir = dir, .accountLimits = limits});
+    if (!sim.start(0)) pipe.broken("the server does not start");
+    pipe.say("serving " + std::to_string(sim.port()) + " " +
+             sim.router().pathOf("Hesha_User_SendValidationCode").value_or("/"));
+    idle();
+  } catch (const std::exception& e) {
+    pipe.broken(e.what());
+  }
+  idle();
+}
+
+// A code request the server acknowledged promised a mail: after a kill in the
+// middle of a burst of them and a start on the same data folder, each such
+// address has a mail holding its live code. Once with the mailbox file held
+// by another (a reader taking its time, a slow disk), so that the kill finds
+// every acknowledged mail still unwritten, and once free.
+TEST(ServerKill, EveryAcknowledgedCodeMailGoesOutAfterARestart) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "mailbox held" : "mailbox free");
+    hesha::test::TempDir dir;
+    {
+      citysim::Store store(serverFile(dir.path()));
+      store.transaction([&] {
+        for (int i = 0; i < kCodeAccounts; ++i)
+          store.prepare("INSERT INTO accounts (login_name, password_md5, email, created) VALUES (?1, '', ?2, 0)")
+              .bind(1, "kill" + std::to_string(i))
+              .bind(2, codeAccount(i))
+              .run();
+      });
+    }
+    int holder = -1;
+    if (held) {
+      holder = ::open(mailboxFile(dir.path()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(holder, 0);
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    }
+    ASSERT_EQ(threadsOfThisProcess(), 1) << "a fork copies only the calling thread; no other may hold a lock";
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      Pipe pipe(fds[1]);
+      serveCodes(dir.path(), pipe);
+    }
+    ::close(fds[1]);
+    hesha::test::Child child(pid, fds[0]);
+    const auto said = child.readLine(std::chrono::seconds(120));
+    ASSERT_TRUE(said && said->starts_with("serving ")) << said.value_or("nothing");
+    std::istringstream serving(said->substr(8));
+    int port = 0;
+    std::string path;
+    serving >> port >> path;
+
+    // Four clients ask a code for an account each; the server is killed as
+    // the half of them has been acknowledged, with requests in flight.
+    constexpr int kClients = 4, kKillAt = kCodeAccounts / 2;
+    std::vector<char> acknowledged(kCodeAccounts, 0);
+    std::atomic<int> acks{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+      clients.emplace_back([&, c] {
+        httplib::Client http("127.0.0.1", port);
+        http.set_read_timeout(120, 0);
+        for (int i = c; i < kCodeAccounts; i += kClients) {
+          auto reply = http.Post(path.c_str(), httplib::Params{{"email", codeAccount(i)}});
+          if (!reply) return;  // the server is gone
+          if (reply->status != 200 ||
+              !platform::base::isTrueFlag(Record::parse(reply->body, nullptr, false), "success"))
+            continue;
+          acknowledged[i] = 1;
+          if (++acks == kKillAt) ::kill(pid, SIGKILL);
+        }
+      });
+    for (auto& client : clients) client.join();
+    const hesha::test::ChildEnding ending = child.wait(std::chrono::seconds(60));
+    ASSERT_EQ(ending.signal, SIGKILL) << ending.describe();
+    ASSERT_GE(acks.load(), kKillAt);
+    const size_t written = platform::store::readLines(mailboxFile(dir.path())).size();
+    if (held) {
+      EXPECT_EQ(written, 0u) << "the mailbox was held";
+      ::close(holder);
+    }
+
+    {
+      auto config = platform::store::readPlist(hesha::test::resourcesDir() / "LocalCfg.plist");
+      citysim::CitySim sim(config.value_or(Record::object()), {.dataDir = dir.path()});
+      const auto mails = sim.mailbox().all();
+      int missing = 0;
+      for (int i = 0; i < kCodeAccounts; ++i) {
+        if (!acknowledged[i]) continue;
+        auto guard = sim.store().lock();
+        auto live = sim.store().prepare("SELECT code FROM validation_codes WHERE email = ?1");
+        live.bind(1, codeAccount(i));
+        ASSERT_TRUE(live.step()) << codeAccount(i) << " has no code";
+        const std::string code = live.text(0);
+        missing += std::ranges::none_of(mails, [&](const citysim::Mail& m) {
+          return m.to == codeAccount(i) && m.body.find(code) != std::string::npos;
+        });
+      }
+      EXPECT_EQ(missing, 0) << "of " << acks.load() << " acknowledged code mails";
+      // Besides: the requests in flight at the kill, and at most one mail sent twice.
+      EXPECT_LE(mails.size(), static_cast<size_t>(acks.load() + kClients + 1));
+      std::cout << (held ? "held" : "free") << " mailbox: " << acks.load() << " code requests acknowledged, " << written
+                << " mails written at the kill, " << mails.size() << " after the restart\n";
+    }
+    ASSERT_EQ(threadsOfThisProcess(), 1) << "the restarted server left a thread";
+  }
+}
 
 }  // namespace

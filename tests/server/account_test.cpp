@@ -1120,29 +1120,43 @@ TEST_F(UserCenterTest, CodesAndMailsDoNotPileUp) {
 }
 
 // A code mail is appended: the mail already in the box is not read again
-// for it, however much there is, until some of it has aged out.
+// for it, however much there is, until some of it has aged out; nor does the
+// request read the box.
 TEST_F(UserCenterTest, ACodeMailDoesNotReadTheMailboxAgain) {
   AccountLimits limits;
   limits.codesPerAddress = limits.codesPerEmail = 1000;
   restartWith(limits);
   for (int i = 0; i < 1000; ++i) sim_->mailbox().send({"someone@hesha-city.cn", "old", "mail", wallNow()});
+  const int before = sim_->mailbox().reads();
   for (int i = 0; i < 30; ++i) {
     clock().advance(60);
     ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", "xiaoming@hesha-city.cn"}})));
   }
+  sim_->mailbox().flush();
+  EXPECT_EQ(sim_->mailbox().reads() - before, 1) << "read once, when the server began mailing";
   EXPECT_EQ(sim_->mailbox().all().size(), 1030u);
-  EXPECT_EQ(sim_->mailbox().rewrites(), 1) << "read once, when the server began mailing";
 }
 
-TEST(CitySimCodes, ValidationCodesAreSixRandomDigits) {
+// The codes the server mails: sixteen digits, each of them random. A new
+// code comes once the last is a day old.
+TEST_F(UserCenterTest, MailedCodesAreSixteenRandomDigits) {
+  const std::string address = "xiaoming@hesha-city.cn";
   std::set<std::string> codes;
+  std::vector<std::set<char>> digitsAt(kCodeDigits);
   for (int i = 0; i < 200; ++i) {
-    std::string code = newValidationCode();
-    ASSERT_EQ(code.size(), 6u);
-    ASSERT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+    clock().advance(24 * 3600 + 1);
+    ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", address}})));
+    const Mail mail = sim_->mailbox().to(address).back();
+    const auto at = mail.body.find("验证码为 ");
+    ASSERT_NE(at, std::string::npos) << mail.body;
+    const auto start = at + std::string_view("验证码为 ").size();
+    const std::string code = mail.body.substr(start, mail.body.find_first_not_of("0123456789", start) - start);
+    ASSERT_EQ(code.size(), kCodeDigits) << mail.body;
     codes.insert(code);
+    for (size_t d = 0; d < kCodeDigits; ++d) digitsAt[d].insert(code[d]);
   }
-  EXPECT_GT(codes.size(), 190u) << "codes repeat far more often than chance";
+  EXPECT_EQ(codes.size(), 200u) << "codes repeat far more often than chance";
+  for (size_t d = 0; d < kCodeDigits; ++d) EXPECT_GE(digitsAt[d].size(), 8u) << "digit " << d << " hardly varies";
 }
 
 }  // namespace
