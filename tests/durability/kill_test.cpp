@@ -589,6 +589,20 @@ std::set<fs::path> temporariesIn(const fs::path& dir) {
   return found;
 }
 
+// ThreadSanitizer starts a thread of its own with the process's first other
+// thread; it holds none of our locks across a fork.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerThreads = 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int kSanitizerThreads = 1;
+#else
+constexpr int kSanitizerThreads = 0;
+#endif
+#else
+constexpr int kSanitizerThreads = 0;
+#endif
+
 int threadsOfThisProcess() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -752,7 +766,8 @@ TEST(ServerKill, EveryAcknowledgedCodeMailGoesOutAfterARestart) {
       ASSERT_GE(holder, 0);
       ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     }
-    ASSERT_EQ(threadsOfThisProcess(), 1) << "a fork copies only the calling thread; no other may hold a lock";
+    ASSERT_LE(threadsOfThisProcess(), 1 + kSanitizerThreads)
+        << "a fork copies only the calling thread; no other may hold a lock";
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
@@ -823,7 +838,7 @@ TEST(ServerKill, EveryAcknowledgedCodeMailGoesOutAfterARestart) {
       std::cout << (held ? "held" : "free") << " mailbox: " << acks.load() << " code requests acknowledged, " << written
                 << " mails written at the kill, " << mails.size() << " after the restart\n";
     }
-    ASSERT_EQ(threadsOfThisProcess(), 1) << "the restarted server left a thread";
+    ASSERT_LE(threadsOfThisProcess(), 1 + kSanitizerThreads) << "the restarted server left a thread";
   }
 }
 
