@@ -44,9 +44,10 @@ TEST(AccountTables, ExpiredCountsGoInBoundedStepsAndLiveOnesStay) {
     EXPECT_EQ(gone, std::min(step, left)) << "a step is bounded";
     left -= gone;
     EXPECT_EQ(scalar(store, "SELECT count(*) FROM attempt_counts WHERE expires <= " + std::to_string(kNow)), left);
-    if (left > 0)
+    if (left > 0) {
       EXPECT_EQ(scalar(store, "SELECT min(expires) FROM attempt_counts WHERE key LIKE 'old%'"), kNow - left + 1)
           << "the longest expired go first";
+    }
     // Between steps the store and the counts work as ever.
     store.setSystemParam("between", std::to_string(round));
     EXPECT_EQ(counts.find("live7", kNow).count, 3);

@@ -527,8 +527,12 @@ TEST(StripItem, ATitleEndsWithinTheListShortenedAtACharacterWhereItHasNoRoom) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.station + c.stop + " in " + std::to_string(int(c.length)));
-    bus::BicycleFavourite station{.name = c.station};
-    bus::StopFavourite stop{.lineName = "12路", .direction = "1", .stopName = c.stop};
+    bus::BicycleFavourite station;
+    station.name = c.station;
+    bus::StopFavourite stop;
+    stop.lineName = "12路";
+    stop.direction = "1";
+    stop.stopName = c.stop;
     bus::StripItemInput input;
     input.kind = c.station.empty() ? bus::StripItemInput::Kind::BusStop : bus::StripItemInput::Kind::Bicycle;
     input.bicycle = &station;
