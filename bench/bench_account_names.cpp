@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
 #include "server/account_support.h"
@@ -31,18 +32,10 @@
 
 namespace {
 
+using bench::Clock;
+using bench::msSince;
+using bench::percentile;
 using platform::base::Record;
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
 
 // The n-th loopback address of a family (1..): 127.family.x.y.
 std::string address(int family, int n) {

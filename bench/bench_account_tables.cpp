@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/timing.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
 #include "server/account_support.h"
@@ -34,22 +35,14 @@
 
 namespace {
 
+using bench::Clock;
+using bench::msSince;
+using bench::percentile;
 using platform::base::Record;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kStart = 1'800'000'000;
 constexpr std::int64_t kDay = 24 * 3600;
 const std::string kHome = "127.0.0.9";
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
 
 std::string summary(const std::vector<double>& ms) {
   char text[128];
