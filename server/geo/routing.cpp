@@ -1274,7 +1274,9 @@ struct Routing::Impl {
   // starts: from its first bus to its last, past midnight when the last is earlier than the first.
   bool open(int l, const When& when, double elapsed) const {
     if (when.anyHour) return true;
-    const double t = std::fmod(when.start + elapsed, kDayMinutes * 60.0);
+    // The search asks this at most calls it passes: fmod only past midnight.
+    double t = when.start + elapsed;
+    if (t >= kDayMinutes * 60.0) t = std::fmod(t, kDayMinutes * 60.0);
     const auto [first, last] = hours[static_cast<std::size_t>(l)];
     return last >= first ? t >= first && t <= last : t >= first || t <= last;
   }
@@ -1387,10 +1389,19 @@ struct Routing::Impl {
     std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
     std::vector<Reached> boardings;
     std::vector<int> bestUpTo;
+    // Per line: its first call at a stop the round before reached. A line calling at none can be
+    // boarded nowhere this round, and the calls before that one board nothing.
+    std::vector<int> firstReached(lines.size());
     for (auto [s, d] : access.from) ride[0][s] = {walkSeconds(d) * walkFactor, walkSeconds(d)};
     for (int k = 1; k <= kRounds; ++k) {
+      std::fill(firstReached.begin(), firstReached.end(), std::numeric_limits<int>::max());
+      for (std::size_t s = 0; s < n; ++s)
+        if (ride[k - 1][s].cost < kInf || walk[k - 1][s].cost < kInf)
+          for (auto [l, i] : linesAt[s])
+            firstReached[static_cast<std::size_t>(l)] = std::min(firstReached[static_cast<std::size_t>(l)], i);
       for (std::size_t l = 0; l < lines.size(); ++l) {
-        if (banned.count(static_cast<int>(l))) continue;
+        const int start = firstReached[l];
+        if (start == std::numeric_limits<int>::max() || banned.count(static_cast<int>(l))) continue;
         const auto& seq = lines[l].stops;
         const double wait = lines[l].headway / 2.0;
         // The boardings at each call, their cost as if the rider had boarded at the line's first
@@ -1401,12 +1412,12 @@ struct Routing::Impl {
         const auto& firstBeaten = beatenFrom[l];
         if (boardings.size() < seq.size()) boardings.resize(seq.size()), bestUpTo.resize(seq.size());
         int boardAt = -1;
-        for (int i = 0; i < calls; ++i) {
+        for (int i = start; i < calls; ++i) {
           const int s = seq[static_cast<std::size_t>(i)];
           int from = boardAt;
           if (from >= 0 && firstBeaten[static_cast<std::size_t>(i)] < i) {
-            const int lowest = firstBeaten[static_cast<std::size_t>(i)];
-            from = lowest > 0 ? bestUpTo[static_cast<std::size_t>(lowest - 1)] : -1;
+            const int lowest = std::max(firstBeaten[static_cast<std::size_t>(i)], start);
+            from = lowest > start ? bestUpTo[static_cast<std::size_t>(lowest - 1)] : -1;
             for (int j = lowest; j < i; ++j)
               if (!beatenRide[static_cast<std::size_t>(j * calls + i)] &&
                   boardings[static_cast<std::size_t>(j)].cost <
