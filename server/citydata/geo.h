@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -22,12 +23,16 @@ inline double metres(double lon1, double lat1, double lon2, double lat2) {
 }
 
 // Appends "lon,lat" with six decimals, after a ";" unless the text is empty.
+// (to_chars, as exact as a formatted "{:.6f}" and many times cheaper: a transit
+// reply carries thousands of points.)
 inline void appendPoint(std::string& polyline, double lon, double lat) {
-  if (!polyline.empty()) polyline += ';';
-  // fmt::format rather than format_to into the string: clang names that
-  // template's instance in the shared fmt library differently from g++, and
-  // the link fails.
-  polyline += fmt::format("{:.6f},{:.6f}", lon, lat);
+  char text[720];  // room for any two doubles written in full
+  char* end = text;
+  if (!polyline.empty()) *end++ = ';';
+  end = std::to_chars(end, text + sizeof text, lon, std::chars_format::fixed, 6).ptr;
+  *end++ = ',';
+  end = std::to_chars(end, text + sizeof text, lat, std::chars_format::fixed, 6).ptr;
+  polyline.append(text, end);
 }
 
 // Scripts written without spaces between words: Han, kana, CJK punctuation

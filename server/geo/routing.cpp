@@ -313,6 +313,10 @@ struct Routing::Impl {
   std::vector<std::vector<double>> rideTime;              // per line: seconds from stop 0 to stop i
   std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
   std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
+  // Per line: its polyline as the reply writes it, and where each point's text begins in it
+  // (a ride's part of the line is a piece of that text).
+  std::vector<std::string> lineText;
+  std::vector<std::vector<std::size_t>> lineTextAt;
   std::vector<int> routeOf;                               // per line: its route (the first line of it)
   std::vector<std::pair<int, int>> hours;                 // per line: first and last bus, seconds of the day
   mutable std::atomic<std::uint64_t> searches{0};         // rounds of rides searched so far
@@ -381,6 +385,14 @@ struct Routing::Impl {
       for (std::size_t i = 1; i < linePoints.back().size(); ++i)
         along.push_back(along.back() + metres(linePoints.back()[i - 1], linePoints.back()[i]));
       lineAlong.push_back(std::move(along));
+      std::string text;
+      std::vector<std::size_t> textAt;
+      for (auto p : linePoints.back()) {
+        textAt.push_back(text.empty() ? 0 : text.size() + 1);
+        citydata::appendPoint(text, p.lon, p.lat);
+      }
+      lineText.push_back(std::move(text));
+      lineTextAt.push_back(std::move(textAt));
     }
     // The walks of changes as the plans walk them, along the streets: one search from each stop.
     stopSnap.reserve(stops.size());
@@ -1645,12 +1657,18 @@ struct Routing::Impl {
     for (int i = r.board + 1; i < r.alight; ++i) via.push_back(stopRecord(line.stops[i]));
     // The part of the line's way between the two stops.
     double d0 = line.distances[r.board], d1 = line.distances[r.alight];
-    const auto& pts = linePoints[r.line];
+    // The points along the way within half a metre of that stretch (the metres along only grow).
     const auto& along = lineAlong[r.line];
-    std::vector<LonLat> part;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-      if (along[i] >= d0 - 0.5 && along[i] <= d1 + 0.5) part.push_back(pts[i]);
-    if (part.size() < 2) part = {stops[line.stops[r.board]].at, stops[line.stops[r.alight]].at};
+    const auto first = static_cast<std::size_t>(std::lower_bound(along.begin(), along.end(), d0 - 0.5) - along.begin());
+    const auto last = static_cast<std::size_t>(std::upper_bound(along.begin(), along.end(), d1 + 0.5) - along.begin());
+    std::string part;
+    if (last >= first + 2) {
+      const auto& text = lineText[r.line];
+      const auto& at = lineTextAt[r.line];
+      part = text.substr(at[first], (last < at.size() ? at[last] - 1 : text.size()) - at[first]);
+    } else {
+      part = polylineOf({stops[line.stops[r.board]].at, stops[line.stops[r.alight]].at});
+    }
     return Record{{"uid", line.uid},
                   {"name", line.name},
                   {"type", "普通公交"},
@@ -1661,7 +1679,7 @@ struct Routing::Impl {
                   {"distance", std::round((d1 - d0) * 10) / 10},
                   {"duration", rideSeconds(r)},
                   {"headway", line.headway},
-                  {"polyline", polylineOf(part)}};
+                  {"polyline", std::move(part)}};
   }
 
   Record transitRecord(const TransitJourney& j) const {
