@@ -310,6 +310,8 @@ struct Routing::Impl {
   std::vector<std::vector<std::pair<int, int>>> linesAt;  // per stop: (line, position)
   std::vector<std::vector<std::pair<int, double>>> near;  // per stop: stops within 300 m, street metres
   std::vector<std::optional<Snap>> stopSnap;              // per stop: where its walks join the foot graph
+  std::vector<double> stopJoin;                           // per stop: straight metres to where it joins
+  std::vector<XY> stopPlane;                              // per stop: where it stands in the plane
   std::vector<std::vector<double>> rideTime;              // per line: seconds from stop 0 to stop i
   std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
   std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
@@ -396,7 +398,11 @@ struct Routing::Impl {
     }
     // The walks of changes as the plans walk them, along the streets: one search from each stop.
     stopSnap.reserve(stops.size());
-    for (const auto& stop : stops) stopSnap.push_back(snap(foot, stop.at, 500));
+    for (const auto& stop : stops) {
+      stopSnap.push_back(snap(foot, stop.at, 500));
+      stopJoin.push_back(stopSnap.back() ? metres(stopSnap.back()->at, stop.at) : 0);
+      stopPlane.push_back(toPlane(stop.at));
+    }
     stopsNearVertices();
     near.assign(stops.size(), {});
     std::vector<int> close;
@@ -1217,6 +1223,7 @@ struct Routing::Impl {
       }
     }
     out.assign(to.size(), kInf);
+    const double fromJoin = fromSnap ? metres(from, fromSnap->at) : 0;
     for (std::size_t k = 0; k < to.size(); ++k) {
       const auto& stop = stops[static_cast<std::size_t>(to[k])];
       const auto& stopAt = stopSnap[static_cast<std::size_t>(to[k])];
@@ -1238,7 +1245,7 @@ struct Routing::Impl {
         for (const Link& l : links(foot, *stopAt, weights, false))
           best = std::min(best, s.dist[static_cast<std::size_t>(l.vertex)] + l.cost);
       }
-      out[k] = best < kInf ? metres(from, fromSnap->at) + best + metres(stopAt->at, stop.at)
+      out[k] = best < kInf ? fromJoin + best + stopJoin[static_cast<std::size_t>(to[k])]
                            : static_cast<double>(figuresOf(walk(from, stop.at)).first);
     }
   }
@@ -1329,9 +1336,15 @@ struct Routing::Impl {
     const auto& stops = package.stops();
     Access out;
     std::vector<int> nearFrom, nearTo;
+    // Only stops about within the radius in the plane need their metres on the ground (the plane
+    // is drawn for the streets' latitudes: an end beyond them gets a margin).
+    const double planeRadius = radius * 1.01 + 1;
+    const XY fromAt = toPlane(from), toAt = toPlane(to);
     for (std::size_t s = 0; s < stops.size(); ++s) {
-      if (double d = metres(from, stops[s].at); d <= radius) nearFrom.push_back(static_cast<int>(s));
-      if (double d = metres(to, stops[s].at); d <= radius) nearTo.push_back(static_cast<int>(s));
+      if (planeMetres(fromAt, stopPlane[s]) <= planeRadius && metres(from, stops[s].at) <= radius)
+        nearFrom.push_back(static_cast<int>(s));
+      if (planeMetres(toAt, stopPlane[s]) <= planeRadius && metres(to, stops[s].at) <= radius)
+        nearTo.push_back(static_cast<int>(s));
     }
     std::vector<double> walked;
     for (auto [point, near, into] : {std::tuple{from, &nearFrom, &out.from}, {to, &nearTo, &out.to}}) {
