@@ -16,6 +16,12 @@
 // cross many more nodes than on the grown grid. DIR keeps the generated
 // packages between runs (default: a folder in the temporary directory,
 // removed at the end). One process per size gives the cleanest memory figures.
+//
+//   bench_transit_size --only near|far N [--dir DIR] SIZE
+// asks only the transit requests of the near (100) or far (25) pairs, N times
+// over, and prints nothing: for a profiler, e.g. instructions per request under
+//   valgrind --tool=callgrind --toggle-collect='citysim::geo::Routing::transit*'
+// (the total divided by N × the pairs; no timing noise from other work).
 #include <fmt/core.h>
 #include <time.h>
 #include <unistd.h>
@@ -122,8 +128,14 @@ citydata::OsmData dense(int nodes) {
   return data;
 }
 
+// Only transit requests of one set of pairs, so many times over (see the top of the file).
+struct Only {
+  bool far = false;
+  int times = 0;
+};
+
 // size: the grown city of at least that many street nodes; negative: 禾沙 cut as dense as that.
-void measure(const fs::path& dir, int size) {
+void measure(const fs::path& dir, int size, const Only& only) {
   const fs::path file = dir / fmt::format("{}-{}.citypack", size < 0 ? "dense" : "grown", std::abs(size));
   if (!fs::exists(file)) {
     const fs::path osm = dir / fmt::format("city-{}.osm", size);
@@ -160,6 +172,11 @@ void measure(const fs::path& dir, int size) {
     const auto a = beyond[random() % beyond.size()], b = among[random() % among.size()];
     if (geo::metres(a, b) >= 1500) farPairs.push_back(random() % 2 ? std::pair{a, b} : std::pair{b, a});
   }
+  if (only.times > 0) {
+    for (int n = 0; n < only.times; ++n)
+      for (const auto& [a, b] : only.far ? farPairs : pairs) routing.transit(a, b, 0, 8 * 60 + 20);
+    return;
+  }
   std::size_t plans = 0;
   for (const auto& [a, b] : pairs) plans += routing.transit(a, b, 0, 8 * 60 + 20)["transits"].size();
   auto transitAt = [&](geo::LonLat a, geo::LonLat b) { routing.transit(a, b, 0, 8 * 60 + 20); };
@@ -181,21 +198,25 @@ void measure(const fs::path& dir, int size) {
 int main(int argc, char** argv) {
   fs::path dir;
   bool keep = false;
+  Only only;
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dir" && i + 1 < argc)
       dir = argv[++i], keep = true;
+    else if (arg == "--only" && i + 2 < argc)
+      only.far = std::string(argv[i + 1]) == "far", only.times = std::atoi(argv[i + 2]), i += 2;
     else
       sizes.push_back(std::atoi(arg.c_str()));
   }
   if (sizes.empty()) sizes = {1000, 5000, 25000, 100000};
   if (dir.empty()) dir = fs::temp_directory_path() / fmt::format("hesha-bench-transit-size-{}", ::getpid());
   fs::create_directories(dir);
-  fmt::print(
-      "   size |   nodes | stops |  open ms | ready ms |  mem MB | transit ms med mean | walking ms med mean | "
-      "far transit ms med mean | plans\n");
-  for (int size : sizes) measure(dir, size);
+  if (only.times == 0)
+    fmt::print(
+        "   size |   nodes | stops |  open ms | ready ms |  mem MB | transit ms med mean | walking ms med mean | "
+        "far transit ms med mean | plans\n");
+  for (int size : sizes) measure(dir, size, only);
   if (!keep) {
     std::error_code ec;
     fs::remove_all(dir, ec);
