@@ -15,8 +15,9 @@
 //   for at once into 80 x 60 point views: the time until the last is in.
 // BM_BlurredInARow: 50 such SVGs decoded one after another on one thread, at
 //   160 pixels and with a minute for each.
-// BM_HostileAvatarsThenPage: nine such avatars asked for, then a page of four
-//   small SVG icons: the time from the page's start to its end.
+// BM_HostileAvatarsThenPage/N: N such avatars asked for (0: none, the page's
+//   own cost), then a page of four small SVG icons: the time from the page's
+//   start to its end.
 // BM_SlowAvatar: an avatar of some 8 KB whose server sends a byte a second:
 //   the time until its callback (45 s at most: still none then).
 // BM_PageWithSlowPictures: a web page of ten small pictures and four more
@@ -55,6 +56,10 @@
 //   others_s          the page's ten other pictures all in, from its start;
 //   page_s            the page's end, from its start (45: not ended then).
 #include <benchmark/benchmark.h>
+// Room for every connection the program opens at once: with the library's
+// five, ten avatars' and a page's connections made together overflow the
+// queue, and the one dropped is made again a second later.
+#define CPPHTTPLIB_LISTEN_BACKLOG 64
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
@@ -147,6 +152,11 @@ class PageServer {
       res.set_content(avatar_.bytes, avatar_.type);
       (void)req;
     });
+    // A thread for every connection the program may hold open: the server
+    // keeps a thread on each idle kept-alive connection for five seconds, and
+    // with its default eight, nine avatars' connections would hold the page's
+    // requests that long, which is the loopback server's wait, not the program's.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();
@@ -422,18 +432,21 @@ BENCHMARK(BM_BlurredAvatars)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_HostileAvatarsThenPage(benchmark::State& state) {
   installScreenServices();
+  const int count = int(state.range(0));
   PageServer server(svgIcon(), 4, "width=24 height=24");
   auto& loop = platform::base::RunLoop::main();
   double avatarsShown = 0, avatarsS = 0;
   Load worst;
+  // Once before the count: the process's first page sets up its fonts and drawing process.
+  loadPage(server);
   for (auto _ : state) {
     Avatars avatars;
     Clock::time_point asked;
     worst.add(loadPage(server, [&] {
       asked = Clock::now();
-      avatars.ask(server, 9);
+      avatars.ask(server, count);
     }));
-    while (avatars.done < 9) loop.runUntilIdle();
+    while (avatars.done < count) loop.runUntilIdle();
     avatarsS = std::max(avatarsS, msSince(asked) / 1000);
     avatarsShown = avatars.shown;
   }
@@ -445,7 +458,7 @@ void BM_HostileAvatarsThenPage(benchmark::State& state) {
   state.counters["peak_mb"] = worst.peakMb;
   state.counters["drawer_mb"] = drawerPeakMb();
 }
-BENCHMARK(BM_HostileAvatarsThenPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileAvatarsThenPage)->Arg(0)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same SVGs decoded one after another on this thread, with time enough
 // for each: what drawing them costs beside what starting costs.
