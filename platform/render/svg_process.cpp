@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/background_queue.h"
 #include "platform/render/platform_fonts.h"
 
 extern char** environ;
@@ -46,9 +47,11 @@ constexpr char kMagic[4] = {'H', 'S', 'V', '2'};
 // How long a drawing process may take to start, or to be ready again after
 // a picture, before it is given up.
 constexpr double kStartSeconds = 10.0;
-// Drawing processes kept waiting for a picture: pictures from outside are
-// decoded on one queue, so one is drawing at a time.
-constexpr std::size_t kKept = 1;
+// Drawing processes held, drawing or waiting for a picture: pictures from
+// outside are decoded by the pictures' workers, so as many may draw at once,
+// and a page's picture must not wait for a process to start while an avatar
+// draws to its bound on the other worker.
+constexpr std::size_t kKept = platform::base::kPictureWorkers;
 
 // The conversation, after the process has said it is ready ('r'):
 //   caller: RequestHeader, then `length` bytes of SVG
@@ -341,46 +344,60 @@ class Process {
   bool ready_ = false;
 };
 
-// The drawing processes of this program: those waiting for a picture, and
-// those ended but not yet reaped (reaped as the pool is next used, so that
-// no picture waits while a killed process gives its memory back).
+// The drawing processes of this program: those lent to a picture, those
+// waiting for one, and those ended but not yet reaped (reaped as the pool is
+// next used, so that no picture waits while a killed process gives its
+// memory back). Up to kKept are held, lent or waiting: while one is lent,
+// the others wait already started, so that a picture asked for meanwhile
+// (another page's, while an avatar draws to its bound) finds one running.
 class Pool {
  public:
   // One waiting, else a new one (started, not waited for); null when none starts.
   std::unique_ptr<Process> take() {
+    std::unique_ptr<Process> taken;
+    bool spare = false;
     {
       std::lock_guard lock(mutex_);
       adoptIfForked();
       reap();
-      while (!waiting_.empty()) {
+      while (!taken && !waiting_.empty()) {
         auto process = std::move(waiting_.back());
         waiting_.pop_back();
-        if (!process->hungUp()) return process;
-        endLocked(std::move(process));
+        if (!process->hungUp())
+          taken = std::move(process);
+        else
+          endLocked(std::move(process));
       }
+      ++lent_;
+      spare = waiting_.size() + lent_ < kKept;
     }
-    return start();
+    if (!taken) taken = start();
+    if (!taken) {
+      std::lock_guard lock(mutex_);
+      if (lent_ > 0) --lent_;
+      return nullptr;
+    }
+    if (spare) startWaiting();
+    return taken;
   }
 
-  // Back to wait for the next picture, when there is room for it.
+  // Back from its picture, to wait for the next, when there is room for it.
   void keep(std::unique_ptr<Process> process) {
     std::lock_guard lock(mutex_);
-    if (waiting_.size() < kKept && ownedBy(*process)) {
-      process->markKept();
-      waiting_.push_back(std::move(process));
-    } else
-      endLocked(std::move(process));
+    if (lent_ > 0) --lent_;
+    keepLocked(std::move(process));
   }
 
-  // Killed; with replace, a new one starts now, so that the next picture
-  // does not wait for its start.
+  // Back from its picture killed; with replace, a new one starts now, so
+  // that the next picture does not wait for its start.
   void end(std::unique_ptr<Process> process, bool replace) {
     {
       std::lock_guard lock(mutex_);
+      if (lent_ > 0) --lent_;
       endLocked(std::move(process));
-      if (!replace || waiting_.size() >= kKept) return;
+      if (!replace || waiting_.size() + lent_ >= kKept) return;
     }
-    if (auto fresh = start()) keep(std::move(fresh));
+    startWaiting();
   }
 
   int started() const { return started_.load(); }
@@ -430,6 +447,22 @@ class Pool {
     return std::make_unique<Process>(pid, mine);
   }
 
+  // A new one, to wait for a picture.
+  void startWaiting() {
+    if (auto fresh = start()) {
+      std::lock_guard lock(mutex_);
+      keepLocked(std::move(fresh));
+    }
+  }
+
+  void keepLocked(std::unique_ptr<Process> process) {
+    if (waiting_.size() + lent_ < kKept && ownedBy(*process)) {
+      process->markKept();
+      waiting_.push_back(std::move(process));
+    } else
+      endLocked(std::move(process));
+  }
+
   void endLocked(std::unique_ptr<Process> process) {
     if (!ownedBy(*process)) return;  // a forked copy's: the parent's to end
     ::kill(process->pid(), SIGKILL);
@@ -451,6 +484,7 @@ class Pool {
   void adoptIfForked() {
     if (owner_ == ::getpid()) return;
     owner_ = ::getpid();
+    lent_ = 0;
     waiting_.clear();
     ending_.clear();
     alive_.clear();
@@ -462,6 +496,7 @@ class Pool {
   std::mutex mutex_;
   pid_t owner_ = ::getpid();
   std::vector<std::unique_ptr<Process>> waiting_;
+  std::size_t lent_ = 0;  // taken for a picture and not yet back
   std::vector<pid_t> ending_;
   std::vector<pid_t> alive_;
   std::atomic<int> started_{0};
