@@ -29,6 +29,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include "platform/base/clock.h"
 #include "platform/render/platform_fonts.h"
 #include "platform/render/svg_process.h"
 
@@ -335,11 +336,28 @@ std::shared_ptr<Image> imageOverPixbuf(GdkPixbuf* pixbuf, double scale) {
                       std::shared_ptr<std::uint32_t[]>(pixels, [pixbuf](std::uint32_t*) { g_object_unref(pixbuf); }));
 }
 
+struct DecodeClock {
+  std::mutex mutex;
+  std::shared_ptr<const platform::base::Clock> clock;
+};
+DecodeClock& decodeClockHeld() {
+  static DecodeClock* held = new DecodeClock;
+  return *held;
+}
+
+std::shared_ptr<const platform::base::Clock> decodeClock() {
+  static const auto system = std::make_shared<const platform::base::SystemClock>();
+  auto& held = decodeClockHeld();
+  std::lock_guard lock(held.mutex);
+  return held.clock ? held.clock : system;
+}
+
 // The state of one decode: what it has claimed and whether it must end.
 struct Decoding {
   explicit Decoding(const Image::DecodeBounds& b) : bounds(b) {}
   const Image::DecodeBounds& bounds;
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  const std::shared_ptr<const platform::base::Clock> clock = decodeClock();
+  const double started = clock->now();
   bool refused = false;
   bool noRoom = false;
   std::optional<Image::DecodeEnd> cut;
@@ -366,7 +384,7 @@ struct Decoding {
     if (cut) return true;
     if (bounds.stop && bounds.stop())
       cut = Image::DecodeEnd::Stopped;
-    else if (std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(bounds.maxSeconds))
+    else if (clock->now() - started >= bounds.maxSeconds)
       cut = Image::DecodeEnd::OutOfTime;
     return cut.has_value();
   }
@@ -608,6 +626,7 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
     svg_process::Request request;
     request.bytes = bytes;
     request.maxSeconds = bounds.maxSeconds;
+    request.clock = decoding.clock;
     request.stop = bounds.stop;
     request.size = [&](double width, double height) -> std::variant<svg_process::Drawn, DecodeEnd> {
       const auto drawn = svgDrawn(Size{width, height}, scale, bounds);
@@ -669,6 +688,12 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
   }
   if (frame) g_object_unref(frame);
   return ending();
+}
+
+void Image::setDecodeClock(std::shared_ptr<const platform::base::Clock> clock) {
+  auto& held = decodeClockHeld();
+  std::lock_guard lock(held.mutex);
+  held.clock = std::move(clock);
 }
 
 std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int maxSide) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/base/background_queue.h"
+#include "platform/base/clock.h"
 #include "platform/render/platform_fonts.h"
 
 extern char** environ;
@@ -34,7 +35,7 @@ extern char** environ;
 namespace platform::render::svg_process {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using platform::base::Clock;
 
 // The drawing process is this same program, started afresh (never a fork of
 // a process with threads, whose locks it would inherit held), told by its
@@ -253,9 +254,18 @@ int high(int fd) {
   return moved;
 }
 
-Clock::time_point after(double seconds) {
-  return Clock::now() +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e6)));
+// A moment on a clock: a picture's time on its decode's clock, a process's
+// start on the system's.
+struct Deadline {
+  const Clock& clock;
+  double at;
+};
+
+Deadline after(const Clock& clock, double seconds) { return {clock, clock.now() + std::clamp(seconds, 0.0, 1e6)}; }
+
+const Clock& systemClock() {
+  static const platform::base::SystemClock system;
+  return system;
 }
 
 // How an exchange with a drawing process went.
@@ -287,7 +297,7 @@ class Process {
 
   // Exactly size bytes of its answer, waiting at most until deadline and
   // while stop() does not hold; cut says which of the two ended it.
-  Step read(void* data, std::size_t size, Clock::time_point deadline, const std::function<bool()>& stop,
+  Step read(void* data, std::size_t size, const Deadline& deadline, const std::function<bool()>& stop,
             Image::DecodeEnd& cut) {
     char* p = static_cast<char*>(data);
     while (size > 0) {
@@ -303,7 +313,7 @@ class Process {
 
   // All of data, on the same terms: the caller never blocks on a process
   // that does not read.
-  Step write(const void* data, std::size_t size, Clock::time_point deadline, const std::function<bool()>& stop,
+  Step write(const void* data, std::size_t size, const Deadline& deadline, const std::function<bool()>& stop,
              Image::DecodeEnd& cut) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -319,21 +329,20 @@ class Process {
 
  private:
   // Until the channel is ready for events; false when the deadline or stop() came first.
-  bool wait(short events, Clock::time_point deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut) {
-    constexpr auto kLook = std::chrono::milliseconds(10);  // how often stop() is looked at
+  bool wait(short events, const Deadline& deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut) {
+    constexpr double kLook = 0.010;  // how often stop() and the clock are looked at
     for (;;) {
       if (stop && stop()) {
         cut = Image::DecodeEnd::Stopped;
         return false;
       }
-      const auto now = Clock::now();
-      if (now >= deadline) {
+      const double left = deadline.at - deadline.clock.now();
+      if (left <= 0) {
         cut = Image::DecodeEnd::OutOfTime;
         return false;
       }
-      const auto slice = std::min<Clock::duration>(kLook, deadline - now);
       pollfd p{channel_, events, 0};
-      const int ready = ::poll(&p, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+      const int ready = ::poll(&p, 1, int(std::ceil(std::min(kLook, left) * 1000)));
       if (ready > 0) return true;  // ready, or hung up: the read or write says which
     }
   }
@@ -524,7 +533,7 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   // within the bound is given up.
   if (!process.ready()) {
     char ready = 0;
-    switch (process.read(&ready, 1, after(kStartSeconds), request.stop, cut)) {
+    switch (process.read(&ready, 1, after(systemClock(), kStartSeconds), request.stop, cut)) {
       case Step::Cut:
         result.end = cut;
         return cut == Image::DecodeEnd::Stopped ? Outcome::Unused : Outcome::Killed;
@@ -536,8 +545,9 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
     if (ready != 'r') return Outcome::Killed;
     process.setReady(true);
   }
-  const auto sent = Clock::now();
-  const auto deadline = after(maxSeconds);
+  const Clock& clock = request.clock ? *request.clock : systemClock();
+  const double sent = clock.now();
+  const auto deadline = after(clock, maxSeconds);
   if (maxSeconds <= 0 || (request.stop && request.stop())) {
     result.end = maxSeconds <= 0 ? Image::DecodeEnd::OutOfTime : Image::DecodeEnd::Stopped;
     return Outcome::Unused;
@@ -560,7 +570,7 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
       result.end = cut;
       return Outcome::Killed;
     case Step::Ended:
-      spent = std::chrono::duration<double>(Clock::now() - sent).count();
+      spent = clock.now() - sent;
       return Outcome::NoAnswer;
     case Step::Done:
       break;

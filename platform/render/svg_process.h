@@ -17,10 +17,12 @@
 // process ends with the program that started it, even one killed, and never
 // writes a core. Internal to the images' decode (image.cpp).
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/render/image.h"
 
 namespace platform::render::svg_process {
@@ -45,10 +47,12 @@ struct Drawn {
 // units, finite and above zero), before any pixels of the caller's are made:
 // it gives the pixels to draw at, or the end to give instead (Refused,
 // NoRoom). maxSeconds counts from when a running drawing process has the
-// picture: how long a process takes to start is not the picture's doing.
+// picture, on clock (null: the system's): how long a process takes to start
+// is not the picture's doing.
 struct Request {
   std::string_view bytes;
   double maxSeconds = 1.0;
+  std::shared_ptr<const platform::base::Clock> clock;
   std::function<bool()> stop;
   std::function<std::variant<Drawn, Image::DecodeEnd>(double width, double height)> size;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/base/background_queue.h"
+#include "platform/base/clock.h"
 #include "platform/render/image.h"
 #include "tests/platform/render/hostile_pictures.h"
 #include "tests/support/child_process.h"
@@ -82,6 +83,27 @@ TEST(SvgDrawingProcess, APictureAskedForWhileAnotherDrawsFindsAProcessStarted) {
   EXPECT_EQ(svg_process::processesStarted() - before, 0) << "the picture waited for a drawing process to start";
   release = true;
   drawing.join();
+}
+
+// A picture's time is counted on the decodes' clock: moved past the bound,
+// the drawing ends then, however far a real clock has gone.
+TEST(SvgDrawingProcess, APicturesTimeIsCountedOnTheDecodesClock) {
+  const auto clock = std::make_shared<platform::base::VirtualClock>();
+  Image::setDecodeClock(clock);
+  std::atomic<bool> drawing{false};
+  Image::DecodeBounds bounds;
+  bounds.drawnSide = 2000;
+  bounds.maxSeconds = 600;
+  // Asked once the process has the picture and its time has started, right
+  // before it is told to draw.
+  bounds.claimPixels = [&](std::size_t) { return drawing = true; };
+  End end = End::Refused;
+  std::thread decode([&] { end = Image::decode(hesha::test::blurredSvg(), 2.0, bounds).end; });
+  while (!drawing) std::this_thread::yield();
+  clock->set(clock->now() + 601);
+  decode.join();
+  Image::setDecodeClock(nullptr);
+  EXPECT_EQ(end, End::OutOfTime);
 }
 
 // A process's state letter from /proc ('Z' a zombie); 0 once it is gone.
