@@ -8,7 +8,7 @@
 //   2  an SVG of 1000 x 1000 with 60 blurred rectangles
 //   3  a GIF of 60,000 one-pixel frames
 // BM_IconPage/N: a web page of 64 small icons, each its own address, at
-//   24 x 24 points: 0 PNGs, 1 SVGs.
+//   24 x 24 points: 0 PNGs, 1 SVGs, 2 GIFs of two frames.
 // BM_LargeSvgOnPage/N: a web page of one SVG of 2700 x 2700 in 130 bytes,
 //   0 in an 80 x 60 box, 1 at its own size.
 // BM_BlurredAvatars: 50 avatars, each an SVG of 60 blurred rectangles, asked
@@ -127,6 +127,7 @@ Picture svgIcon() {
       R"(</svg>)",
       "image/svg+xml", "svg"};
 }
+Picture gifIcon() { return {hesha::test::animatedGif(2, 24, 24), "image/gif", "gif"}; }
 Picture blurredAvatar() { return {hesha::test::blurredSvg(), "image/svg+xml", "svg"}; }
 
 // ---- the pages on loopback ----
@@ -379,10 +380,11 @@ void reportLoads(benchmark::State& state, const PageServer& server) {
 }
 
 void BM_IconPage(benchmark::State& state) {
-  PageServer server(state.range(0) == 0 ? pngIcon() : svgIcon(), 64, "width=24 height=24");
+  const int kind = int(state.range(0));
+  PageServer server(kind == 0 ? pngIcon() : kind == 1 ? svgIcon() : gifIcon(), 64, "width=24 height=24");
   reportLoads(state, server);
 }
-BENCHMARK(BM_IconPage)->DenseRange(0, 1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IconPage)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LargeSvgOnPage(benchmark::State& state) {
   PageServer server({hesha::test::largeSvg(2700), "image/svg+xml", "svg"}, 1,
