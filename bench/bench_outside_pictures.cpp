@@ -8,15 +8,16 @@
 //   2  an SVG of 1000 x 1000 with 60 blurred rectangles
 //   3  a GIF of 60,000 one-pixel frames
 // BM_IconPage/N: a web page of 64 small icons, each its own address, at
-//   24 x 24 points: 0 PNGs, 1 SVGs.
+//   24 x 24 points: 0 PNGs, 1 SVGs, 2 GIFs of two frames.
 // BM_LargeSvgOnPage/N: a web page of one SVG of 2700 x 2700 in 130 bytes,
 //   0 in an 80 x 60 box, 1 at its own size.
 // BM_BlurredAvatars: 50 avatars, each an SVG of 60 blurred rectangles, asked
 //   for at once into 80 x 60 point views: the time until the last is in.
 // BM_BlurredInARow: 50 such SVGs decoded one after another on one thread, at
 //   160 pixels and with a minute for each.
-// BM_HostileAvatarsThenPage: nine such avatars asked for, then a page of four
-//   small SVG icons: the time from the page's start to its end.
+// BM_HostileAvatarsThenPage/N: N such avatars asked for (0: none, the page's
+//   own cost), then a page of four small SVG icons: the time from the page's
+//   start to its end.
 // BM_SlowAvatar: an avatar of some 8 KB whose server sends a byte a second:
 //   the time until its callback (45 s at most: still none then).
 // BM_PageWithSlowPictures: a web page of ten small pictures and four more
@@ -56,10 +57,12 @@
 //   page_s            the page's end, from its start (45: not ended then).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,9 +127,29 @@ Picture svgIcon() {
       R"(</svg>)",
       "image/svg+xml", "svg"};
 }
+Picture gifIcon() { return {hesha::test::animatedGif(2, 24, 24), "image/gif", "gif"}; }
 Picture blurredAvatar() { return {hesha::test::blurredSvg(), "image/svg+xml", "svg"}; }
 
 // ---- the pages on loopback ----
+
+// Room in the listening socket's queue for every connection the program
+// opens at once. The server library (built with it) listens with a queue of
+// five: nine avatars' connections and a page's, made together, overflow it,
+// and a connection dropped so is made again only a second later, which is
+// the loopback server's wait, not the program's. Listening again on the
+// bound socket only sets its queue's length.
+void widenListenQueue(int port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    sockaddr_in address{};
+    socklen_t addressSize = sizeof address;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 && address.sin_family == AF_INET &&
+        ntohs(address.sin_port) == port)
+      ::listen(fd, 64);
+  }
+}
 
 // A page of `count` pictures, each its own address (p0, p1, ...) with the same
 // bytes and the given attributes; other pictures by name at /a/NAME.
@@ -147,7 +170,13 @@ class PageServer {
       res.set_content(avatar_.bytes, avatar_.type);
       (void)req;
     });
+    // A thread for every connection the program may hold open: the server
+    // keeps a thread on each idle kept-alive connection for five seconds, and
+    // with its default eight, nine avatars' connections would hold the page's
+    // requests that long, which is the loopback server's wait, not the program's.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
     port_ = server_.bind_to_any_port("127.0.0.1");
+    widenListenQueue(port_);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();
   }
@@ -351,10 +380,11 @@ void reportLoads(benchmark::State& state, const PageServer& server) {
 }
 
 void BM_IconPage(benchmark::State& state) {
-  PageServer server(state.range(0) == 0 ? pngIcon() : svgIcon(), 64, "width=24 height=24");
+  const int kind = int(state.range(0));
+  PageServer server(kind == 0 ? pngIcon() : kind == 1 ? svgIcon() : gifIcon(), 64, "width=24 height=24");
   reportLoads(state, server);
 }
-BENCHMARK(BM_IconPage)->DenseRange(0, 1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IconPage)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LargeSvgOnPage(benchmark::State& state) {
   PageServer server({hesha::test::largeSvg(2700), "image/svg+xml", "svg"}, 1,
@@ -422,18 +452,21 @@ BENCHMARK(BM_BlurredAvatars)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_HostileAvatarsThenPage(benchmark::State& state) {
   installScreenServices();
+  const int count = int(state.range(0));
   PageServer server(svgIcon(), 4, "width=24 height=24");
   auto& loop = platform::base::RunLoop::main();
   double avatarsShown = 0, avatarsS = 0;
   Load worst;
+  // Once before the count: the process's first page sets up its fonts and drawing process.
+  loadPage(server);
   for (auto _ : state) {
     Avatars avatars;
     Clock::time_point asked;
     worst.add(loadPage(server, [&] {
       asked = Clock::now();
-      avatars.ask(server, 9);
+      avatars.ask(server, count);
     }));
-    while (avatars.done < 9) loop.runUntilIdle();
+    while (avatars.done < count) loop.runUntilIdle();
     avatarsS = std::max(avatarsS, msSince(asked) / 1000);
     avatarsShown = avatars.shown;
   }
@@ -445,7 +478,7 @@ void BM_HostileAvatarsThenPage(benchmark::State& state) {
   state.counters["peak_mb"] = worst.peakMb;
   state.counters["drawer_mb"] = drawerPeakMb();
 }
-BENCHMARK(BM_HostileAvatarsThenPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileAvatarsThenPage)->Arg(0)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same SVGs decoded one after another on this thread, with time enough
 // for each: what drawing them costs beside what starting costs.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include "platform/base/clock.h"
 #include "platform/render/platform_fonts.h"
 #include "platform/render/svg_process.h"
 
@@ -335,11 +337,28 @@ std::shared_ptr<Image> imageOverPixbuf(GdkPixbuf* pixbuf, double scale) {
                       std::shared_ptr<std::uint32_t[]>(pixels, [pixbuf](std::uint32_t*) { g_object_unref(pixbuf); }));
 }
 
+struct DecodeClock {
+  std::mutex mutex;
+  std::shared_ptr<const platform::base::Clock> clock;
+};
+DecodeClock& decodeClockHeld() {
+  static DecodeClock* held = new DecodeClock;
+  return *held;
+}
+
+std::shared_ptr<const platform::base::Clock> decodeClock() {
+  static const auto system = std::make_shared<const platform::base::SystemClock>();
+  auto& held = decodeClockHeld();
+  std::lock_guard lock(held.mutex);
+  return held.clock ? held.clock : system;
+}
+
 // The state of one decode: what it has claimed and whether it must end.
 struct Decoding {
   explicit Decoding(const Image::DecodeBounds& b) : bounds(b) {}
   const Image::DecodeBounds& bounds;
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  const std::shared_ptr<const platform::base::Clock> clock = decodeClock();
+  const double started = clock->now();
   bool refused = false;
   bool noRoom = false;
   std::optional<Image::DecodeEnd> cut;
@@ -366,7 +385,7 @@ struct Decoding {
     if (cut) return true;
     if (bounds.stop && bounds.stop())
       cut = Image::DecodeEnd::Stopped;
-    else if (std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(bounds.maxSeconds))
+    else if (clock->now() - started >= bounds.maxSeconds)
       cut = Image::DecodeEnd::OutOfTime;
     return cut.has_value();
   }
@@ -552,6 +571,165 @@ std::shared_ptr<Image> decodeJpeg(std::string_view bytes, double scale, Decoding
   return whole ? image : nullptr;
 }
 
+// ---- GIF: the first frame, read here row by row ----
+
+// A GIF's pixels are LZW codes, and a few kilobytes of them can stand for a
+// frame of millions of pixels: a library's loader reads a piece of input at
+// once, asking nothing. Here only the first frame is read, into the image's
+// own pixels, with the bound and the stop asked as each row comes in. Null
+// for a damaged picture, one whose bytes end before its first frame does, or
+// one whose decode was ended.
+std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale, Decoding& decoding) {
+  const std::size_t size = bytes.size();
+  auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(bytes[i])); };
+  auto word = [&](std::size_t i) { return int(byte(i) | byte(i + 1) << 8); };
+  if (size < 13) return nullptr;
+  const int width = word(6), height = word(8);
+  std::size_t at = 13;
+  // Colours as the image's words: opaque, or clear for the transparent index.
+  std::array<std::uint32_t, 256> global{}, palette{};
+  auto readPalette = [&](unsigned flags, std::array<std::uint32_t, 256>& into) {
+    const std::size_t count = std::size_t(2) << (flags & 7);
+    if (size - at < count * 3) return false;
+    for (std::size_t i = 0; i < count; ++i, at += 3) into[i] = premultiplied(byte(at), byte(at + 1), byte(at + 2), 255);
+    return true;
+  };
+  const bool hasGlobal = byte(10) & 0x80;
+  if (hasGlobal && !readPalette(byte(10), global)) return nullptr;
+  if (width <= 0 || height <= 0 || !decoding.allow(width, height)) return nullptr;
+  // Extensions up to the first frame: only a transparent index is kept.
+  int transparent = -1;
+  for (;;) {
+    if (at >= size || decoding.ended()) return nullptr;
+    const unsigned kind = byte(at++);
+    if (kind == 0x2C) break;
+    if (kind != 0x21 || at >= size) return nullptr;
+    const unsigned label = byte(at++);
+    for (bool first = true;; first = false) {
+      if (at >= size) return nullptr;
+      const std::size_t length = byte(at++);
+      if (length == 0) break;
+      if (size - at < length) return nullptr;
+      if (label == 0xF9 && first && length >= 4) transparent = (byte(at) & 1) ? int(byte(at + 3)) : -1;
+      at += length;
+    }
+  }
+  if (size - at < 10) return nullptr;
+  const int left = word(at), top = word(at + 2), frameWidth = word(at + 4), frameHeight = word(at + 6);
+  const unsigned flags = byte(at + 8);
+  at += 9;
+  palette = global;
+  if ((flags & 0x80) && !readPalette(flags, palette)) return nullptr;
+  if (!hasGlobal && !(flags & 0x80)) return nullptr;
+  if (transparent >= 0) palette[std::size_t(transparent)] = 0;
+  if (at >= size) return nullptr;
+  const unsigned minimum = byte(at++);
+  if (minimum < 2 || minimum > 8) return nullptr;
+
+  auto image = Image::create(width, height, scale);
+  std::uint32_t* pixels = image->data();
+  // Where the next pixel goes: rows in the order they come (interlaced:
+  // every eighth from 0, every eighth from 4, every fourth from 2, every
+  // second from 1), clipped to the picture.
+  const bool interlaced = flags & 0x40;
+  static constexpr int kPassStart[] = {0, 4, 2, 1}, kPassStep[] = {8, 8, 4, 2};
+  int x = 0, row = 0, pass = 0;
+  const std::size_t framePixels = std::size_t(frameWidth) * std::size_t(frameHeight);
+  std::size_t written = 0;
+  auto put = [&](unsigned index) {
+    const int px = left + x, py = top + row;
+    if (px < width && py < height) pixels[std::size_t(py) * std::size_t(width) + std::size_t(px)] = palette[index];
+    ++written;
+    if (++x < frameWidth) return true;
+    x = 0;
+    if (!interlaced) {
+      ++row;
+    } else {
+      row += kPassStep[pass];
+      while (row >= frameHeight && pass < 3) row = kPassStart[++pass];
+    }
+    return !decoding.ended();
+  };
+
+  // The codes, in sub-blocks of at most 255 bytes; -1 once the data or the
+  // bytes end.
+  std::size_t blockLeft = 0;
+  bool dataEnded = false;
+  std::uint32_t held = 0;
+  int heldBits = 0;
+  auto code = [&](int bits) -> int {
+    while (heldBits < bits) {
+      if (blockLeft == 0) {
+        if (at >= size) return -1;
+        blockLeft = byte(at++);
+        if (blockLeft == 0) {
+          dataEnded = true;
+          return -1;
+        }
+      }
+      if (at >= size) return -1;
+      held |= std::uint32_t(byte(at++)) << heldBits;
+      heldBits += 8;
+      --blockLeft;
+    }
+    const int value = int(held & ((1u << bits) - 1));
+    held >>= bits;
+    heldBits -= bits;
+    return value;
+  };
+
+  const unsigned clear = 1u << minimum, end = clear + 1;
+  std::array<std::uint16_t, 4096> prefix{};
+  std::array<std::uint8_t, 4096> suffix{};
+  std::array<std::uint8_t, 4097> string{};
+  int bits = int(minimum) + 1, previous = -1;
+  unsigned next = clear + 2, firstOfPrevious = 0;
+  while (written < framePixels) {
+    const int read = code(bits);
+    if (read < 0) break;
+    const unsigned c = unsigned(read);
+    if (c == clear) {
+      bits = int(minimum) + 1;
+      next = clear + 2;
+      previous = -1;
+      continue;
+    }
+    if (c == end) break;
+    std::size_t length = 0;
+    if (previous < 0) {
+      if (c > clear) return nullptr;
+      string[length++] = std::uint8_t(c);
+      firstOfPrevious = c;
+    } else {
+      if (c > next) return nullptr;
+      unsigned walk = c;
+      if (c == next) {
+        string[length++] = std::uint8_t(firstOfPrevious);
+        walk = unsigned(previous);
+      }
+      while (walk > end) {
+        string[length++] = suffix[walk];
+        walk = prefix[walk];
+      }
+      if (walk >= clear) return nullptr;
+      string[length++] = std::uint8_t(walk);
+      firstOfPrevious = walk;
+      if (next < 4096) {
+        prefix[next] = std::uint16_t(previous);
+        suffix[next] = std::uint8_t(walk);
+        if (++next == (1u << bits) && bits < 12) ++bits;
+      }
+    }
+    previous = int(c);
+    while (length > 0 && written < framePixels)
+      if (!put(string[--length])) return nullptr;
+  }
+  // Bytes that end before the frame does: a picture cut short. Data that
+  // says it has ended early leaves the rest clear, as it was written.
+  if (written < framePixels && !dataEnded && at >= size) return nullptr;
+  return image;
+}
+
 // The first frame once it is whole, with a reference of the caller's; null
 // while it is still coming. An animation's first frame is whole once a later
 // one has begun; a still picture's only at the end of its bytes.
@@ -608,6 +786,7 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
     svg_process::Request request;
     request.bytes = bytes;
     request.maxSeconds = bounds.maxSeconds;
+    request.clock = decoding.clock;
     request.stop = bounds.stop;
     request.size = [&](double width, double height) -> std::variant<svg_process::Drawn, DecodeEnd> {
       const auto drawn = svgDrawn(Size{width, height}, scale, bounds);
@@ -641,6 +820,10 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
     result.image = decodeJpeg(bytes, scale, decoding);
     return ending();
   }
+  if (std::strcmp(type, "gif") == 0) {
+    result.image = decodeGif(bytes, scale, decoding);
+    return ending();
+  }
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
   if (!loader) return {};
   // Fed in pieces, so that the decode can stop once the first frame is in,
@@ -669,6 +852,12 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
   }
   if (frame) g_object_unref(frame);
   return ending();
+}
+
+void Image::setDecodeClock(std::shared_ptr<const platform::base::Clock> clock) {
+  auto& held = decodeClockHeld();
+  std::lock_guard lock(held.mutex);
+  held.clock = std::move(clock);
 }
 
 std::shared_ptr<Image> Image::decode(std::string_view bytes, double scale, int maxSide) {

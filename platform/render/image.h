@@ -17,6 +17,10 @@
 #include "platform/base/color.h"
 #include "platform/base/geometry.h"
 
+namespace platform::base {
+class Clock;
+}
+
 namespace platform::render {
 
 class Image {
@@ -100,6 +104,11 @@ class Image {
   static Decoded decode(std::string_view bytes, double scale, const DecodeBounds& bounds);
   // The same with only a bound on the sides; nullptr unless decoded.
   static std::shared_ptr<Image> decode(std::string_view bytes, double scale = 1.0, int maxSide = 4096);
+  // The clock decodes started after the call count their maxSeconds on
+  // (null: the system's). Tests give one that moves only when they move it,
+  // so that a picture's bound passes when they say, not when a loaded
+  // machine makes a drawing slow.
+  static void setDecodeClock(std::shared_ptr<const platform::base::Clock> clock);
 
   int pixelWidth() const { return width_; }
   int pixelHeight() const { return height_; }

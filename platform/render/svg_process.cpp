@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/background_queue.h"
+#include "platform/base/clock.h"
 #include "platform/render/platform_fonts.h"
 
 extern char** environ;
@@ -33,7 +35,7 @@ extern char** environ;
 namespace platform::render::svg_process {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using platform::base::Clock;
 
 // The drawing process is this same program, started afresh (never a fork of
 // a process with threads, whose locks it would inherit held), told by its
@@ -46,9 +48,11 @@ constexpr char kMagic[4] = {'H', 'S', 'V', '2'};
 // How long a drawing process may take to start, or to be ready again after
 // a picture, before it is given up.
 constexpr double kStartSeconds = 10.0;
-// Drawing processes kept waiting for a picture: pictures from outside are
-// decoded on one queue, so one is drawing at a time.
-constexpr std::size_t kKept = 1;
+// Drawing processes held, drawing or waiting for a picture: pictures from
+// outside are decoded by the pictures' workers, so as many may draw at once,
+// and a page's picture must not wait for a process to start while an avatar
+// draws to its bound on the other worker.
+constexpr std::size_t kKept = platform::base::kPictureWorkers;
 
 // The conversation, after the process has said it is ready ('r'):
 //   caller: RequestHeader, then `length` bytes of SVG
@@ -250,9 +254,18 @@ int high(int fd) {
   return moved;
 }
 
-Clock::time_point after(double seconds) {
-  return Clock::now() +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e6)));
+// A moment on a clock: a picture's time on its decode's clock, a process's
+// start on the system's.
+struct Deadline {
+  const Clock& clock;
+  double at;
+};
+
+Deadline after(const Clock& clock, double seconds) { return {clock, clock.now() + std::clamp(seconds, 0.0, 1e6)}; }
+
+const Clock& systemClock() {
+  static const platform::base::SystemClock system;
+  return system;
 }
 
 // How an exchange with a drawing process went.
@@ -284,7 +297,7 @@ class Process {
 
   // Exactly size bytes of its answer, waiting at most until deadline and
   // while stop() does not hold; cut says which of the two ended it.
-  Step read(void* data, std::size_t size, Clock::time_point deadline, const std::function<bool()>& stop,
+  Step read(void* data, std::size_t size, const Deadline& deadline, const std::function<bool()>& stop,
             Image::DecodeEnd& cut) {
     char* p = static_cast<char*>(data);
     while (size > 0) {
@@ -300,7 +313,7 @@ class Process {
 
   // All of data, on the same terms: the caller never blocks on a process
   // that does not read.
-  Step write(const void* data, std::size_t size, Clock::time_point deadline, const std::function<bool()>& stop,
+  Step write(const void* data, std::size_t size, const Deadline& deadline, const std::function<bool()>& stop,
              Image::DecodeEnd& cut) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -316,21 +329,20 @@ class Process {
 
  private:
   // Until the channel is ready for events; false when the deadline or stop() came first.
-  bool wait(short events, Clock::time_point deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut) {
-    constexpr auto kLook = std::chrono::milliseconds(10);  // how often stop() is looked at
+  bool wait(short events, const Deadline& deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut) {
+    constexpr double kLook = 0.010;  // how often stop() and the clock are looked at
     for (;;) {
       if (stop && stop()) {
         cut = Image::DecodeEnd::Stopped;
         return false;
       }
-      const auto now = Clock::now();
-      if (now >= deadline) {
+      const double left = deadline.at - deadline.clock.now();
+      if (left <= 0) {
         cut = Image::DecodeEnd::OutOfTime;
         return false;
       }
-      const auto slice = std::min<Clock::duration>(kLook, deadline - now);
       pollfd p{channel_, events, 0};
-      const int ready = ::poll(&p, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+      const int ready = ::poll(&p, 1, int(std::ceil(std::min(kLook, left) * 1000)));
       if (ready > 0) return true;  // ready, or hung up: the read or write says which
     }
   }
@@ -341,46 +353,60 @@ class Process {
   bool ready_ = false;
 };
 
-// The drawing processes of this program: those waiting for a picture, and
-// those ended but not yet reaped (reaped as the pool is next used, so that
-// no picture waits while a killed process gives its memory back).
+// The drawing processes of this program: those lent to a picture, those
+// waiting for one, and those ended but not yet reaped (reaped as the pool is
+// next used, so that no picture waits while a killed process gives its
+// memory back). Up to kKept are held, lent or waiting: while one is lent,
+// the others wait already started, so that a picture asked for meanwhile
+// (another page's, while an avatar draws to its bound) finds one running.
 class Pool {
  public:
   // One waiting, else a new one (started, not waited for); null when none starts.
   std::unique_ptr<Process> take() {
+    std::unique_ptr<Process> taken;
+    bool spare = false;
     {
       std::lock_guard lock(mutex_);
       adoptIfForked();
       reap();
-      while (!waiting_.empty()) {
+      while (!taken && !waiting_.empty()) {
         auto process = std::move(waiting_.back());
         waiting_.pop_back();
-        if (!process->hungUp()) return process;
-        endLocked(std::move(process));
+        if (!process->hungUp())
+          taken = std::move(process);
+        else
+          endLocked(std::move(process));
       }
+      ++lent_;
+      spare = waiting_.size() + lent_ < kKept;
     }
-    return start();
+    if (!taken) taken = start();
+    if (!taken) {
+      std::lock_guard lock(mutex_);
+      if (lent_ > 0) --lent_;
+      return nullptr;
+    }
+    if (spare) startWaiting();
+    return taken;
   }
 
-  // Back to wait for the next picture, when there is room for it.
+  // Back from its picture, to wait for the next, when there is room for it.
   void keep(std::unique_ptr<Process> process) {
     std::lock_guard lock(mutex_);
-    if (waiting_.size() < kKept && ownedBy(*process)) {
-      process->markKept();
-      waiting_.push_back(std::move(process));
-    } else
-      endLocked(std::move(process));
+    if (lent_ > 0) --lent_;
+    keepLocked(std::move(process));
   }
 
-  // Killed; with replace, a new one starts now, so that the next picture
-  // does not wait for its start.
+  // Back from its picture killed; with replace, a new one starts now, so
+  // that the next picture does not wait for its start.
   void end(std::unique_ptr<Process> process, bool replace) {
     {
       std::lock_guard lock(mutex_);
+      if (lent_ > 0) --lent_;
       endLocked(std::move(process));
-      if (!replace || waiting_.size() >= kKept) return;
+      if (!replace || waiting_.size() + lent_ >= kKept) return;
     }
-    if (auto fresh = start()) keep(std::move(fresh));
+    startWaiting();
   }
 
   int started() const { return started_.load(); }
@@ -430,6 +456,22 @@ class Pool {
     return std::make_unique<Process>(pid, mine);
   }
 
+  // A new one, to wait for a picture.
+  void startWaiting() {
+    if (auto fresh = start()) {
+      std::lock_guard lock(mutex_);
+      keepLocked(std::move(fresh));
+    }
+  }
+
+  void keepLocked(std::unique_ptr<Process> process) {
+    if (waiting_.size() + lent_ < kKept && ownedBy(*process)) {
+      process->markKept();
+      waiting_.push_back(std::move(process));
+    } else
+      endLocked(std::move(process));
+  }
+
   void endLocked(std::unique_ptr<Process> process) {
     if (!ownedBy(*process)) return;  // a forked copy's: the parent's to end
     ::kill(process->pid(), SIGKILL);
@@ -451,6 +493,7 @@ class Pool {
   void adoptIfForked() {
     if (owner_ == ::getpid()) return;
     owner_ = ::getpid();
+    lent_ = 0;
     waiting_.clear();
     ending_.clear();
     alive_.clear();
@@ -462,6 +505,7 @@ class Pool {
   std::mutex mutex_;
   pid_t owner_ = ::getpid();
   std::vector<std::unique_ptr<Process>> waiting_;
+  std::size_t lent_ = 0;  // taken for a picture and not yet back
   std::vector<pid_t> ending_;
   std::vector<pid_t> alive_;
   std::atomic<int> started_{0};
@@ -489,7 +533,7 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   // within the bound is given up.
   if (!process.ready()) {
     char ready = 0;
-    switch (process.read(&ready, 1, after(kStartSeconds), request.stop, cut)) {
+    switch (process.read(&ready, 1, after(systemClock(), kStartSeconds), request.stop, cut)) {
       case Step::Cut:
         result.end = cut;
         return cut == Image::DecodeEnd::Stopped ? Outcome::Unused : Outcome::Killed;
@@ -501,8 +545,9 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
     if (ready != 'r') return Outcome::Killed;
     process.setReady(true);
   }
-  const auto sent = Clock::now();
-  const auto deadline = after(maxSeconds);
+  const Clock& clock = request.clock ? *request.clock : systemClock();
+  const double sent = clock.now();
+  const auto deadline = after(clock, maxSeconds);
   if (maxSeconds <= 0 || (request.stop && request.stop())) {
     result.end = maxSeconds <= 0 ? Image::DecodeEnd::OutOfTime : Image::DecodeEnd::Stopped;
     return Outcome::Unused;
@@ -525,7 +570,7 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
       result.end = cut;
       return Outcome::Killed;
     case Step::Ended:
-      spent = std::chrono::duration<double>(Clock::now() - sent).count();
+      spent = clock.now() - sent;
       return Outcome::NoAnswer;
     case Step::Done:
       break;

@@ -5,19 +5,24 @@
 // bounded in memory (a limit of the process's), and in time and by stop()
 // (the process is killed), and the caller's thread only waits for its pixels.
 //
-// The isolation is paid once, not per picture: one drawing process draws
+// The isolation is paid once, not per picture: a drawing process draws
 // picture after picture, each parsed afresh, and is replaced only when a
 // picture passes its time or is stopped (killed mid-picture), when it has
 // ended (a crash ends the picture it was drawing, alone), or when a picture
 // leaves it holding more memory than it started with; the replacement starts
-// as the old one goes, so that the next picture finds it running. A drawing
+// as the old one goes, so that the next picture finds it running. As many
+// are held as pictures may draw at once (one a pictures' worker): while one
+// draws, another waits started, so that a picture asked for meanwhile does
+// not wait for a start behind one drawing to its bound. A drawing
 // process ends with the program that started it, even one killed, and never
 // writes a core. Internal to the images' decode (image.cpp).
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/render/image.h"
 
 namespace platform::render::svg_process {
@@ -42,10 +47,12 @@ struct Drawn {
 // units, finite and above zero), before any pixels of the caller's are made:
 // it gives the pixels to draw at, or the end to give instead (Refused,
 // NoRoom). maxSeconds counts from when a running drawing process has the
-// picture: how long a process takes to start is not the picture's doing.
+// picture, on clock (null: the system's): how long a process takes to start
+// is not the picture's doing.
 struct Request {
   std::string_view bytes;
   double maxSeconds = 1.0;
+  std::shared_ptr<const platform::base::Clock> clock;
   std::function<bool()> stop;
   std::function<std::variant<Drawn, Image::DecodeEnd>(double width, double height)> size;
 };

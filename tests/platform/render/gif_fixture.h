@@ -80,4 +80,65 @@ inline std::string animatedGif(int frames, int width = 1, int height = 1, GifCol
   return gif;
 }
 
+// A still picture of width x height in one colour whose codes each stand for
+// one pixel more than the one before (the table cleared when full): some
+// 3 KB for 2048 x 2048, all of it in one piece of a loader's input.
+inline std::string expandingGif(int width, int height, GifColour colour = kGifBlue) {
+  using namespace gif_detail;
+  std::string packed;
+  std::uint32_t acc = 0;
+  unsigned held = 0, bits = 3;
+  auto code = [&](unsigned c) {
+    acc |= c << held;
+    held += bits;
+    for (; held >= 8; held -= 8, acc >>= 8) packed += char(acc & 0xff);
+  };
+  constexpr unsigned kClear = 4, kEnd = 5, kFirst = 6;
+  const std::size_t pixels = std::size_t(width) * std::size_t(height);
+  std::size_t out = 0, last = 0;
+  unsigned next = kFirst;
+  code(kClear);
+  while (out < pixels) {
+    // After a clear, a colour; then each new code: the last string and one more.
+    if (last == 0) {
+      code(colour);
+      out += last = 1;
+      continue;
+    }
+    if (next >= 4095 || out + last + 1 > pixels) {
+      code(kClear);
+      bits = 3;
+      next = kFirst;
+      last = 0;
+      continue;
+    }
+    code(next);
+    out += ++last;
+    if (++next == (1u << bits) && bits < 12) ++bits;
+  }
+  code(kEnd);
+  if (held > 0) packed += char(acc & 0xff);
+  std::string gif = "GIF89a";
+  put16(gif, unsigned(width));
+  put16(gif, unsigned(height));
+  gif += char(0x81);
+  gif += char(0);
+  gif += char(0);
+  const unsigned char palette[] = {255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 255, 255};
+  gif.append(reinterpret_cast<const char*>(palette), sizeof palette);
+  gif += std::string("\x2c\x00\x00\x00\x00", 5);
+  put16(gif, unsigned(width));
+  put16(gif, unsigned(height));
+  gif += char(0);
+  gif += char(2);
+  for (std::size_t at = 0; at < packed.size(); at += 255) {
+    const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
+    gif += char(n);
+    gif.append(packed, at, n);
+  }
+  gif += char(0);
+  gif += char(0x3b);
+  return gif;
+}
+
 }  // namespace hesha::test

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/base/clock.h"
 #include "platform/render/canvas.h"
 #include "tests/platform/render/coded_pictures.h"
 #include "tests/platform/render/gif_fixture.h"
@@ -286,7 +287,7 @@ TEST(ImageDecode, ReadsNetworkBytesAndRefusesDamagedOrOversizedPictures) {
 // when it is told to stop, or when its pixels are refused.
 TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
   using End = Image::DecodeEnd;
-  const std::string many = hesha::test::animatedGif(3000);         // one-pixel frames, 69 kB
+  const std::string many = hesha::test::animatedGif(3000);          // one-pixel frames, 69 kB
   const std::string large = hesha::test::animatedGif(2, 300, 300);  // a first frame over several pieces
   constexpr std::size_t kLargePixels = 300 * 300 * 4;
   std::size_t asked = 0;
@@ -329,6 +330,45 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
       EXPECT_TRUE(sameColor(decoded.image->pixel(0, 0), Color::blue()));
     }
   }
+}
+
+// A GIF's codes can stand for millions of pixels in a few kilobytes, one
+// piece of input: its bound and its stop are asked as its rows come in, and
+// its rows are those of the picture, whatever the codes' widths.
+TEST(ImageDecode, AnExpandingGifEndsAmongItsRows) {
+  using End = Image::DecodeEnd;
+  const std::string gif = hesha::test::expandingGif(2048, 2048);
+  ASSERT_LT(gif.size(), 16u * 1024);
+  const auto whole = Image::decode(gif, 1.0, Image::DecodeBounds{});
+  ASSERT_EQ(whole.end, End::Decoded);
+  EXPECT_TRUE(sameColor(whole.image->pixel(0, 0), Color::blue()));
+  EXPECT_TRUE(sameColor(whole.image->pixel(2047, 2047), Color::blue()));
+
+  // Each look at the stop moves the decodes' clock a second.
+  const auto clock = std::make_shared<platform::base::VirtualClock>();
+  Image::setDecodeClock(clock);
+  int looks = 0;
+  auto looking = [&](bool stopAtTenth) {
+    return [&, stopAtTenth] {
+      clock->set(clock->now() + 1);
+      return ++looks >= 10 && stopAtTenth;
+    };
+  };
+  const struct {
+    const char* what;
+    bool stop;
+    End end;
+  } cases[] = {{"told to stop", true, End::Stopped}, {"out of time", false, End::OutOfTime}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    looks = 0;
+    Image::DecodeBounds bounds;
+    bounds.maxSeconds = 9.5;
+    bounds.stop = looking(c.stop);
+    EXPECT_EQ(Image::decode(gif, 1.0, bounds).end, c.end);
+    EXPECT_EQ(looks, 10) << "not looked at among its rows";
+  }
+  Image::setDecodeClock(nullptr);
 }
 
 // PNG and JPEG in their usual shapes are read whole; a picture whose bytes
@@ -445,16 +485,20 @@ TEST(ImageDecode, DrawsAnSvgWithinItsBoundsOrNotAtAll) {
       {"its own size times the scale", kHalvesSvg, {}, End::Decoded, 20, 12},
       {"fitted to the side it is drawn at", hesha::test::largeSvg(), boundsWith([](auto& b) { b.drawnSide = 64; }),
        End::Decoded, 64, 64},
-      {"fitted to the largest side", hesha::test::largeSvg(), boundsWith([](auto& b) { b.maxSide = 100; }), End::Decoded,
-       100, 100},
+      {"fitted to the largest side", hesha::test::largeSvg(), boundsWith([](auto& b) { b.maxSide = 100; }),
+       End::Decoded, 100, 100},
       {"covering where it is shown", hesha::test::largeSvg(), boundsWith([](auto& b) {
          b.svgShown = [](base::Size) { return Image::DecodeBounds::SvgShown{{80, 60}, 2}; };
        }),
        End::Decoded, 160, 160},
       {"its pixels refused", hesha::test::largeSvg(),
        boundsWith([](auto& b) { b.claimPixels = [](std::size_t) { return false; }; }), End::NoRoom, 0, 0},
-      {"no size of its own", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", {},
-       End::Refused, 0, 0},
+      {"no size of its own",
+       R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)",
+       {},
+       End::Refused,
+       0,
+       0},
       {"no SVG after all", "<svg width='5' <<<", {}, End::Refused, 0, 0},
       {"past its time", blurred, boundsWith([](auto& b) {
          b.drawnSide = 2000;

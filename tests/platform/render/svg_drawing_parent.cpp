@@ -1,8 +1,9 @@
 // A program that has an SVG from outside drawn, for the test that a drawing
 // process ends with the program that started it. It allows itself core
 // files, starts drawing a picture that takes minutes on a thread of its
-// own, and once the drawing process has the picture writes that process's
-// id and its own core-file limit on a line. Then, with "wait", it waits to
+// own, and once the drawing process has the picture writes its own
+// core-file limit and the ids of its drawing processes (the one drawing and
+// any waiting for the next picture) on a line. Then, with "wait", it waits to
 // be killed; with "exit", it ends normally while the picture is drawn.
 #include <poll.h>
 #include <sys/resource.h>
@@ -34,8 +35,10 @@ int main(int argc, char** argv) {
   }).detach();
   for (int i = 0; i < 6000 && !drawing; ++i) ::poll(nullptr, 0, 10);
   const auto processes = platform::render::svg_process::drawingProcesses();
-  if (!drawing || processes.size() != 1) return 1;
-  std::printf("%d %llu\n", processes[0], static_cast<unsigned long long>(core.rlim_cur));
+  if (!drawing || processes.empty()) return 1;
+  std::printf("%llu", static_cast<unsigned long long>(core.rlim_cur));
+  for (int pid : processes) std::printf(" %d", pid);
+  std::printf("\n");
   std::fflush(stdout);
   if (how == "exit") return 0;
   char c = 0;

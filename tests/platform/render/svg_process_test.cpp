@@ -10,13 +10,17 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/base/background_queue.h"
+#include "platform/base/clock.h"
 #include "platform/render/image.h"
 #include "tests/platform/render/hostile_pictures.h"
 #include "tests/support/child_process.h"
@@ -36,7 +40,8 @@ End drawSmall() { return Image::decode(kSmallSvg, 2.0, Image::DecodeBounds{}).en
 TEST(SvgDrawingProcess, OneProcessDrawsPictureAfterPictureAndIsReplacedOffThePicturesWay) {
   const int before = svg_process::processesStarted();
   for (int i = 0; i < 6; ++i) ASSERT_EQ(drawSmall(), End::Decoded);
-  EXPECT_LE(svg_process::processesStarted() - before, 1) << "six pictures, one process start at most";
+  EXPECT_LE(svg_process::processesStarted() - before, platform::base::kPictureWorkers)
+      << "six pictures, no more process starts than pictures may draw at once";
 
   // A picture past its time ends its process, whose replacement starts
   // then: the picture after it waits for no start of its own.
@@ -53,6 +58,52 @@ TEST(SvgDrawingProcess, OneProcessDrawsPictureAfterPictureAndIsReplacedOffThePic
   // replaced, and the next picture is drawn.
   for (int pid : svg_process::drawingProcesses()) ::kill(pid, SIGKILL);
   EXPECT_EQ(drawSmall(), End::Decoded);
+}
+
+// A picture asked for while another draws to its bound (an avatar's, on the
+// other pictures' worker) finds a drawing process already started: it waits
+// for no start of its own behind the one drawing.
+TEST(SvgDrawingProcess, APictureAskedForWhileAnotherDrawsFindsAProcessStarted) {
+  ASSERT_EQ(drawSmall(), End::Decoded);  // the processes as they are between pictures
+  std::atomic<int> asked{0};
+  std::atomic<bool> release{false};
+  Image::DecodeBounds hostile;
+  hostile.drawnSide = 2000;
+  hostile.maxSeconds = 600;
+  // Asked once before the picture takes a process, and again as it waits for
+  // the process or sends it the picture.
+  hostile.stop = [&] {
+    ++asked;
+    return release.load();
+  };
+  std::thread drawing([&] { EXPECT_EQ(Image::decode(hesha::test::blurredSvg(), 2.0, hostile).end, End::Stopped); });
+  while (asked < 2) std::this_thread::yield();
+  const int before = svg_process::processesStarted();
+  EXPECT_EQ(drawSmall(), End::Decoded);
+  EXPECT_EQ(svg_process::processesStarted() - before, 0) << "the picture waited for a drawing process to start";
+  release = true;
+  drawing.join();
+}
+
+// A picture's time is counted on the decodes' clock: moved past the bound,
+// the drawing ends then, however far a real clock has gone.
+TEST(SvgDrawingProcess, APicturesTimeIsCountedOnTheDecodesClock) {
+  const auto clock = std::make_shared<platform::base::VirtualClock>();
+  Image::setDecodeClock(clock);
+  std::atomic<bool> drawing{false};
+  Image::DecodeBounds bounds;
+  bounds.drawnSide = 2000;
+  bounds.maxSeconds = 600;
+  // Asked once the process has the picture and its time has started, right
+  // before it is told to draw.
+  bounds.claimPixels = [&](std::size_t) { return drawing = true; };
+  End end = End::Refused;
+  std::thread decode([&] { end = Image::decode(hesha::test::blurredSvg(), 2.0, bounds).end; });
+  while (!drawing) std::this_thread::yield();
+  clock->set(clock->now() + 601);
+  decode.join();
+  Image::setDecodeClock(nullptr);
+  EXPECT_EQ(end, End::OutOfTime);
 }
 
 // A process's state letter from /proc ('Z' a zombie); 0 once it is gone.
@@ -106,24 +157,31 @@ TEST(SvgDrawingProcess, EndsWithTheProgramThatStartedItKilledOrNotAndWritesNoCor
     auto program = startDrawingProgram(how);
     const auto line = program.readLine(std::chrono::seconds(60));
     ASSERT_TRUE(line) << program.wait(std::chrono::seconds(1)).describe();
-    int drawer = 0;
+    std::istringstream fields(*line);
     unsigned long long programCore = 0;
-    ASSERT_EQ(std::sscanf(line->c_str(), "%d %llu", &drawer, &programCore), 2) << *line;
-    ASSERT_NE(stateOf(drawer), 0);
-    if (programCore > 0) {
-      EXPECT_EQ(coreLimitOf(drawer), "0");
+    std::vector<int> drawers;
+    fields >> programCore;
+    for (int pid = 0; fields >> pid;) drawers.push_back(pid);
+    ASSERT_FALSE(drawers.empty()) << *line;
+    for (int drawer : drawers) {
+      ASSERT_NE(stateOf(drawer), 0);
+      if (programCore > 0) {
+        EXPECT_EQ(coreLimitOf(drawer), "0");
+      }
     }
     if (std::string_view(how) == "wait") ::kill(program.pid(), SIGKILL);
     program.wait(std::chrono::seconds(10));
-    // It was drawing a picture of minutes; it goes with its program.
-    bool gone = false;
-    for (int i = 0; i < 1000 && !gone; ++i) {
-      const char state = stateOf(drawer);
-      gone = state == 0 || state == 'Z';
-      if (!gone) ::poll(nullptr, 0, 10);
+    // The first was drawing a picture of minutes; each goes with its program.
+    for (int drawer : drawers) {
+      bool gone = false;
+      for (int i = 0; i < 1000 && !gone; ++i) {
+        const char state = stateOf(drawer);
+        gone = state == 0 || state == 'Z';
+        if (!gone) ::poll(nullptr, 0, 10);
+      }
+      EXPECT_TRUE(gone) << "drawing process " << drawer << " outlived its program";
+      if (!gone) ::kill(drawer, SIGKILL);
     }
-    EXPECT_TRUE(gone) << "drawing process " << drawer << " outlived its program";
-    if (!gone) ::kill(drawer, SIGKILL);
   }
 }
 

@@ -485,6 +485,12 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
   server.on("/big.svg", FakeReply::of(200, "image/svg+xml", svg(8000, 8000)));
   server.on("/wide.svg", FakeReply::of(200, "image/svg+xml", svg(2700, 900)));
   server.on("/icon.svg", FakeReply::of(200, "image/svg+xml", svg(12, 12)));
+  // The drawings' bound is counted on a clock that stands still here: what is
+  // checked is the size each is drawn at, not how fast a loaded machine draws.
+  platform::render::Image::setDecodeClock(std::make_shared<platform::base::VirtualClock>());
+  struct Restore {
+    ~Restore() { platform::render::Image::setDecodeClock(nullptr); }
+  } restore;
   load(server.baseUrl() + "svg.html");
   EXPECT_EQ(events->log, "SF");
   const struct {
