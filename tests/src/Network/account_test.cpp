@@ -519,15 +519,24 @@ TEST_F(AccountTest, APictureSentAByteAtATimeEndsAtItsTotalBound) {
   auto clock = std::make_shared<platform::base::VirtualClock>();
   Account::setImageClock(clock);
   auto view = pictureView();
-  std::vector<std::pair<std::string, Error>> results;
+  // Held by the callback too: a failed check must not leave it pointing into a finished test.
+  auto held = std::make_shared<std::vector<std::pair<std::string, Error>>>();
+  auto& results = *held;
   Account::setImageWithURLRequest(
       server.baseUrl() + "img/slow.png", view,
-      [&](const std::string& result, const Error& error) { results.emplace_back(result, error); });
+      [held](const std::string& result, const Error& error) { held->emplace_back(result, error); });
   // A byte each fifth of the idle time-out, until the callback or well past the total bound.
   constexpr double kStep = Account::kImageTimeout / 5;
   double moved = 0;
   while (results.empty() && moved < Account::kImageTotalSeconds + 3 * kStep) {
-    ASSERT_TRUE(server.waitForHeld(1));
+    // The next byte is asked for, or the bound has ended the picture and its callback is on its way.
+    bool asked = false;
+    for (int tries = 0; tries < 1000 && !asked && results.empty(); ++tries) {
+      asked = server.waitForHeld(1, 0.01);
+      platform::base::RunLoop::main().runUntilIdle();
+    }
+    if (!results.empty()) break;
+    ASSERT_TRUE(asked);
     clock->set(clock->now() + kStep);
     moved += kStep;
     server.releaseOldest();
