@@ -827,15 +827,24 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
   if (!loader) return {};
   // Fed in pieces, so that the decode can stop once the first frame is in,
-  // when it is told to, or when its time is up: the loader's cost grows with
-  // the square of the frames it has read.
-  constexpr std::size_t kPiece = 16 * 1024;
+  // when it is told to, or when its time is up. A run-length coded BMP in
+  // small ones: a kilobyte of its runs can stand for over a hundred thousand
+  // pixels (other pictures' bytes stand for about as many pixels as they are).
+  const auto at32 = [&](std::size_t i) {
+    return bytes.size() >= i + 4 ? std::uint32_t(static_cast<unsigned char>(bytes[i])) |
+                                       std::uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+                                       std::uint32_t(static_cast<unsigned char>(bytes[i + 2])) << 16 |
+                                       std::uint32_t(static_cast<unsigned char>(bytes[i + 3])) << 24
+                                 : 0u;
+  };
+  const bool runLength = std::strcmp(type, "bmp") == 0 && (at32(30) == 1 || at32(30) == 2);
+  const std::size_t piece = runLength ? 1024 : 16 * 1024;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &decoding);
   GdkPixbuf* frame = nullptr;
   bool fed = true;  // every piece went in without complaint
-  for (std::size_t at = 0; fed && !frame && at < bytes.size() && !(at > 0 && decoding.ended()); at += kPiece)
+  for (std::size_t at = 0; fed && !frame && at < bytes.size() && !decoding.ended(); at += piece)
     if ((fed = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at),
-                                       std::min(kPiece, bytes.size() - at), nullptr)))
+                                       std::min(piece, bytes.size() - at), nullptr)))
       frame = wholeFirstFrame(loader);
   // A loader is always closed; one left early fails to close, which is no matter then.
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);

@@ -332,43 +332,80 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
   }
 }
 
-// A GIF's codes can stand for millions of pixels in a few kilobytes, one
-// piece of input: its bound and its stop are asked as its rows come in, and
-// its rows are those of the picture, whatever the codes' widths.
-TEST(ImageDecode, AnExpandingGifEndsAmongItsRows) {
-  using End = Image::DecodeEnd;
-  const std::string gif = hesha::test::expandingGif(2048, 2048);
-  ASSERT_LT(gif.size(), 16u * 1024);
-  const auto whole = Image::decode(gif, 1.0, Image::DecodeBounds{});
-  ASSERT_EQ(whole.end, End::Decoded);
-  EXPECT_TRUE(sameColor(whole.image->pixel(0, 0), Color::blue()));
-  EXPECT_TRUE(sameColor(whole.image->pixel(2047, 2047), Color::blue()));
-
-  // Each look at the stop moves the decodes' clock a second.
-  const auto clock = std::make_shared<platform::base::VirtualClock>();
-  Image::setDecodeClock(clock);
-  int looks = 0;
-  auto looking = [&](bool stopAtTenth) {
-    return [&, stopAtTenth] {
-      clock->set(clock->now() + 1);
-      return ++looks >= 10 && stopAtTenth;
-    };
+// A BMP of one colour in runs of 255 pixels (8 bits a pixel, run-length
+// coded, palette entry 0 blue): some ten bytes a row of 2,048 pixels.
+std::string runLengthBmp(int width, int height) {
+  std::string runs;
+  for (int row = 0; row < height; ++row) {
+    for (int left = width; left > 0; left -= 255) runs += {char(std::min(left, 255)), char(0)};
+    runs += {char(0), char(0)};  // end of the row
+  }
+  runs += {char(0), char(1)};  // end of the picture
+  auto put32 = [](std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
   };
+  constexpr std::uint32_t kHeaders = 14 + 40 + 2 * 4;
+  std::string bmp = "BM";
+  put32(bmp, kHeaders + std::uint32_t(runs.size()));
+  put32(bmp, 0);
+  put32(bmp, kHeaders);
+  put32(bmp, 40);
+  put32(bmp, std::uint32_t(width));
+  put32(bmp, std::uint32_t(height));
+  bmp += {char(1), char(0), char(8), char(0)};  // one plane, 8 bits a pixel
+  put32(bmp, 1);                                // run-length coded, 8 bits
+  put32(bmp, std::uint32_t(runs.size()));
+  put32(bmp, 2835);
+  put32(bmp, 2835);
+  put32(bmp, 2);
+  put32(bmp, 0);
+  bmp += {char(255), char(0), char(0), char(0), char(255), char(255), char(255), char(0)};  // blue, white
+  return bmp + runs;
+}
+
+// A GIF's codes or a BMP's runs can stand for millions of pixels in a few
+// kilobytes, one piece of a loader's input: the bound and the stop are asked
+// as the rows come in, and the rows are those of the picture.
+TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
+  using End = Image::DecodeEnd;
   const struct {
     const char* what;
-    bool stop;
-    End end;
-  } cases[] = {{"told to stop", true, End::Stopped}, {"out of time", false, End::OutOfTime}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    looks = 0;
-    Image::DecodeBounds bounds;
-    bounds.maxSeconds = 9.5;
-    bounds.stop = looking(c.stop);
-    EXPECT_EQ(Image::decode(gif, 1.0, bounds).end, c.end);
-    EXPECT_EQ(looks, 10) << "not looked at among its rows";
+    std::string bytes;
+  } pictures[] = {{"gif", hesha::test::expandingGif(2048, 2048)}, {"run-length bmp", runLengthBmp(2048, 2048)}};
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.what);
+    ASSERT_LT(picture.bytes.size(), 48u * 1024);
+    const auto whole = Image::decode(picture.bytes, 1.0, Image::DecodeBounds{});
+    ASSERT_EQ(whole.end, End::Decoded);
+    EXPECT_TRUE(sameColor(whole.image->pixel(0, 0), Color::blue()));
+    EXPECT_TRUE(sameColor(whole.image->pixel(2047, 2047), Color::blue()));
+
+    // Each look at the stop moves the decodes' clock a second.
+    const auto clock = std::make_shared<platform::base::VirtualClock>();
+    Image::setDecodeClock(clock);
+    int looks = 0;
+    auto looking = [&](bool stopAtTenth) {
+      return [&, stopAtTenth] {
+        clock->set(clock->now() + 1);
+        return ++looks >= 10 && stopAtTenth;
+      };
+    };
+    const struct {
+      const char* what;
+      bool stop;
+      End end;
+    } cases[] = {{"told to stop", true, End::Stopped}, {"out of time", false, End::OutOfTime}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      looks = 0;
+      Image::DecodeBounds bounds;
+      bounds.maxSeconds = 9.5;
+      bounds.stop = looking(c.stop);
+      EXPECT_EQ(Image::decode(picture.bytes, 1.0, bounds).end, c.end);
+      EXPECT_EQ(looks, 10) << "not looked at among its rows";
+    }
+    Image::setDecodeClock(nullptr);
   }
-  Image::setDecodeClock(nullptr);
 }
 
 // PNG and JPEG in their usual shapes are read whole; a picture whose bytes
