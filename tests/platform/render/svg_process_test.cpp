@@ -166,7 +166,10 @@ TEST(SvgDrawingProcess, EndsWithTheProgramThatStartedItKilledOrNotAndWritesNoCor
     for (int drawer : drawers) {
       ASSERT_NE(stateOf(drawer), 0);
       if (programCore > 0) {
-        EXPECT_EQ(coreLimitOf(drawer), "0");
+        // A spare started as the first was taken may still be starting; it sets its limit first thing.
+        std::string limit;
+        for (int i = 0; i < 500 && (limit = coreLimitOf(drawer)) != "0"; ++i) ::poll(nullptr, 0, 10);
+        EXPECT_EQ(limit, "0");
       }
     }
     if (std::string_view(how) == "wait") ::kill(program.pid(), SIGKILL);
