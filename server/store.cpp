@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <stdexcept>
 #include <thread>
@@ -271,18 +270,14 @@ class Store::Checkpoints {
   static constexpr int kRestartPages = 8000;
 
   Checkpoints(const std::filesystem::path& file, sqlite3* writer, FairMutex& storeMutex)
-      : writer_(writer), storeMutex_(storeMutex) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      : file_(file), writer_(writer), storeMutex_(storeMutex) {
+    sqlite3* db = open();
+    if (!db) {
       // Without a connection of its own, the writer checkpoints as SQLite would.
-      sqlite3_close(db_);
-      db_ = nullptr;
       sqlite3_wal_autocheckpoint(writer_, kLogPages);
       return;
     }
-    // A connection reads the file's header, and so learns that it keeps a
-    // log, only once it is first used.
-    sqlite3_busy_timeout(db_, 2000);
-    sqlite3_exec(db_, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     // Replaces SQLite's own checkpoint in the commit.
     sqlite3_wal_hook(writer_, &Checkpoints::committed, this);
     thread_ = std::thread([this] { run(); });
@@ -294,19 +289,26 @@ class Store::Checkpoints {
       stopping_ = true;
     }
     wanted_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    if (db_) {
+    if (thread_.joinable()) {
+      thread_.join();
       sqlite3_wal_hook(writer_, nullptr, nullptr);
-      sqlite3_close(db_);
     }
   }
 
  private:
   // Called in each commit of the server's connection, under the store lock:
-  // asks for a checkpoint, never does one.
+  // asks for a pass once the log has grown by kLogPages since the last ask,
+  // never copies. Not at every commit past the bound: a pass running as a
+  // write begins keeps the log from starting again, and makes the reads of
+  // that write wait for the pass's syncs.
   static int committed(void* self, sqlite3*, const char*, int pages) {
     auto* checkpoints = static_cast<Checkpoints*>(self);
-    if (pages >= checkpoints->nextAt_.load(std::memory_order_relaxed)) checkpoints->want();
+    if (pages < checkpoints->seen_) checkpoints->askedAt_ = 0;  // the log has started again
+    checkpoints->seen_ = pages;
+    if (pages >= checkpoints->askedAt_ + kLogPages) {
+      checkpoints->askedAt_ = pages;
+      checkpoints->want();
+    }
     return SQLITE_OK;
   }
 
@@ -322,9 +324,24 @@ class Store::Checkpoints {
     int logged = 0;  // pages in the log
     int left = 0;    // of them not yet in the database
   };
-  Pass pass() {
+  // The checkpointing connection, open only while it copies: with a second
+  // connection open, every commit of the server's cost a good part of a
+  // millisecond more (a lone login 2.0 ms rather than 1.3).
+  sqlite3* open() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return nullptr;
+    }
+    // A connection reads the file's header, and so learns that it keeps a
+    // log, only once it is first used.
+    sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+    return db;
+  }
+
+  static Pass pass(sqlite3* db) {
     int logged = 0, copied = 0;
-    int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
     if (rc != SQLITE_OK) return {};
     return {logged, logged - copied};
   }
@@ -336,28 +353,31 @@ class Store::Checkpoints {
       if (stopping_) return;
       due_ = false;
       guard.unlock();
-      Pass done = pass();
-      for (int passes = 1; done.left > kLockedPages && passes < kFreePasses; ++passes) done = pass();
-      const bool restart = done.left > 0 && done.logged >= kRestartPages;
-      // Once all is copied, the next write starts the log again.
-      nextAt_ = done.left == 0 || restart ? kLogPages : done.logged + kLogPages;
-      if (restart) {
-        std::lock_guard store(storeMutex_);
-        pass();
+      if (sqlite3* db = open()) {
+        Pass done = pass(db);
+        for (int passes = 1; done.left > kLockedPages && passes < kFreePasses; ++passes) done = pass(db);
+        // Once all is copied, the next write starts the log again.
+        if (done.left > 0 && done.logged >= kRestartPages) {
+          std::lock_guard store(storeMutex_);
+          pass(db);
+        }
+        sqlite3_close(db);
       }
       guard.lock();
     }
   }
 
+  const std::filesystem::path file_;
   sqlite3* writer_;
   FairMutex& storeMutex_;
-  sqlite3* db_ = nullptr;
   std::mutex mutex_;
   std::condition_variable wanted_;
   bool due_ = false;
   bool stopping_ = false;
-  // The log's length in pages at which a commit asks for the next pass.
-  std::atomic<int> nextAt_{kLogPages};
+  // The log's length in pages at the last commit, and at the last ask for a
+  // pass (only committed() uses them, under the store lock).
+  int seen_ = 0;
+  int askedAt_ = 0;
   std::thread thread_;
 };
 
