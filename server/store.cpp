@@ -254,9 +254,10 @@ void FairMutex::unlock() {
 // of its own copies it without the lock, a few passes until little is left,
 // and once the log is long takes the lock for the last few pages, so that
 // the log starts again from its beginning (it does at the first write after
-// nothing in it is left to copy) rather than grow while writes keep coming. Commits are as durable
-// as before (synchronous = NORMAL: in the log once committed; the log is
-// synced before its pages are copied and the database after).
+// nothing in it is left to copy) rather than grow while writes keep coming.
+// Commits are as durable as before (synchronous = NORMAL: in the log once
+// committed; the log is synced before its pages are copied and the database
+// after).
 class Store::Checkpoints {
  public:
   // Pages in the log after which it is copied (SQLite's own default).
@@ -324,9 +325,9 @@ class Store::Checkpoints {
     int logged = 0;  // pages in the log
     int left = 0;    // of them not yet in the database
   };
-  // The checkpointing connection, open only while it copies: with a second
-  // connection open, every commit of the server's cost a good part of a
-  // millisecond more (a lone login 2.0 ms rather than 1.3).
+  // The checkpointing connection, open only while it copies: while a second
+  // connection was open, the server's commits cost more (a lone login, three
+  // commits, took 2.0 ms rather than 1.3).
   sqlite3* open() {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
