@@ -263,12 +263,15 @@ class Store::Checkpoints {
   // Pages in the log after which it is copied (SQLite's own default).
   static constexpr int kLogPages = 1000;
   // Pages left to copy that the last pass, under the lock, may copy; and
-  // the passes without it to get there while writes keep coming.
-  static constexpr int kLockedPages = 100;
-  static constexpr int kFreePasses = 4;
+  // the passes without it to get there while writes keep coming (each pass
+  // copies what came during the one before).
+  static constexpr int kLockedPages = 200;
+  static constexpr int kFreePasses = 16;
   // Pages in the log after which it is made to start again (the last pass,
-  // under the lock); below them, passes go on without the lock.
+  // under the lock); below them, passes go on without the lock. Past
+  // kLongestLog it starts again even if more than kLockedPages are left.
   static constexpr int kRestartPages = 8000;
+  static constexpr int kLongestLog = 40000;
 
   Checkpoints(const std::filesystem::path& file, sqlite3* writer, FairMutex& storeMutex)
       : file_(file), writer_(writer), storeMutex_(storeMutex) {
@@ -358,7 +361,8 @@ class Store::Checkpoints {
         Pass done = pass(db);
         for (int passes = 1; done.left > kLockedPages && passes < kFreePasses; ++passes) done = pass(db);
         // Once all is copied, the next write starts the log again.
-        if (done.left > 0 && done.logged >= kRestartPages) {
+        if (done.left > 0 && done.logged >= kRestartPages &&
+            (done.left <= kLockedPages || done.logged >= kLongestLog)) {
           std::lock_guard store(storeMutex_);
           pass(db);
         }
