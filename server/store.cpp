@@ -268,8 +268,9 @@ class Store::Checkpoints {
   static constexpr int kLockedPages = 200;
   static constexpr int kFreePasses = 16;
   // Pages in the log after which it is made to start again (the last pass,
-  // under the lock); below them, passes go on without the lock. Past
-  // kLongestLog it starts again even if more than kLockedPages are left.
+  // under the lock), once no more than kLockedPages are left to copy; below
+  // them, passes go on without the lock. Past kLongestLog it starts again
+  // even with more left.
   static constexpr int kRestartPages = 8000;
   static constexpr int kLongestLog = 40000;
 
@@ -343,9 +344,9 @@ class Store::Checkpoints {
     return db;
   }
 
-  static Pass pass(sqlite3* db) {
+  static Pass pass(sqlite3* db, int mode = SQLITE_CHECKPOINT_PASSIVE) {
     int logged = 0, copied = 0;
-    int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    int rc = sqlite3_wal_checkpoint_v2(db, "main", mode, &logged, &copied);
     if (rc != SQLITE_OK) return {};
     return {logged, logged - copied};
   }
@@ -360,11 +361,14 @@ class Store::Checkpoints {
       if (sqlite3* db = open()) {
         Pass done = pass(db);
         for (int passes = 1; done.left > kLockedPages && passes < kFreePasses; ++passes) done = pass(db);
-        // Once all is copied, the next write starts the log again.
-        if (done.left > 0 && done.logged >= kRestartPages &&
-            (done.left <= kLockedPages || done.logged >= kLongestLog)) {
+        // A pass that copied all is not enough when writes keep coming: the
+        // next one would have to begin before any other commit. Under the
+        // lock, nothing commits, and the log starts again (RESTART); left
+        // to the passes alone it grew past 600 MB, and a pass over it took
+        // 130 ms.
+        if (done.logged >= kRestartPages && (done.left <= kLockedPages || done.logged >= kLongestLog)) {
           std::lock_guard store(storeMutex_);
-          pass(db);
+          pass(db, SQLITE_CHECKPOINT_RESTART);
         }
         sqlite3_close(db);
       }
