@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <stdexcept>
+#include <thread>
 
 #include "server/method_support.h"
 
@@ -183,6 +185,211 @@ constexpr AddedColumn kAddedColumns[] = {
 
 }  // namespace
 
+namespace {
+// A thread's tag: the address of a thread-local object, distinct for every live thread.
+const void* threadTag() {
+  static thread_local const char tag = 0;
+  return &tag;
+}
+}  // namespace
+
+struct FairMutex::Waiter {
+  explicit Waiter(const void* t) : thread(t) {}
+  const void* thread;
+  std::condition_variable turn;
+  bool owns = false;
+  Waiter* next = nullptr;
+};
+
+void FairMutex::lock() {
+  std::unique_lock guard(mutex_);
+  const void* self = threadTag();
+  if (depth_ > 0 && owner_ == self) {
+    ++depth_;
+    return;
+  }
+  if (depth_ == 0) {
+    owner_ = self;
+    depth_ = 1;
+    return;
+  }
+  Waiter me(self);
+  (last_ ? last_->next : first_) = &me;
+  last_ = &me;
+  ++waiting_;
+  // unlock() hands the lock over: the waiter wakes as its owner.
+  me.turn.wait(guard, [&] { return me.owns; });
+}
+
+int FairMutex::waiting() {
+  std::lock_guard guard(mutex_);
+  return waiting_;
+}
+
+void FairMutex::unlock() {
+  std::lock_guard guard(mutex_);
+  if (--depth_ > 0) return;
+  Waiter* next = first_;
+  if (!next) {
+    owner_ = nullptr;
+    return;
+  }
+  first_ = next->next;
+  if (!first_) last_ = nullptr;
+  --waiting_;
+  owner_ = next->thread;
+  depth_ = 1;
+  next->owns = true;
+  // Under mutex_: the waiter, and its condition, live until it has seen `owns`.
+  next->turn.notify_one();
+}
+
+// SQLite copies the write-ahead log into the database file (a checkpoint:
+// every page written since the last one, then two fsyncs) in the commit
+// that finds the log past its bound. With one connection under one lock,
+// that commit held every request for the whole copy: under a flood of
+// counted misses, each of which rewrites some 40 pages, a checkpoint came
+// every 25 commits and took 25-650 ms of the lock. Here the server's
+// connection only notes that the log has grown; a thread with a connection
+// of its own copies it without the lock, a few passes until little is left,
+// and once the log is long takes the lock for the last few pages, so that
+// the log starts again from its beginning (it does at the first write after
+// nothing in it is left to copy) rather than grow while writes keep coming.
+// Commits are as durable as before (synchronous = NORMAL: in the log once
+// committed; the log is synced before its pages are copied and the database
+// after).
+class Store::Checkpoints {
+ public:
+  // Pages in the log after which it is copied (SQLite's own default).
+  static constexpr int kLogPages = 1000;
+  // Pages left to copy that the last pass, under the lock, may copy; and
+  // the passes without it to get there while writes keep coming (each pass
+  // copies what came during the one before).
+  static constexpr int kLockedPages = 200;
+  static constexpr int kFreePasses = 16;
+  // Pages in the log after which it is made to start again (the last pass,
+  // under the lock), once no more than kLockedPages are left to copy; below
+  // them, passes go on without the lock. Past kLongestLog it starts again
+  // even with more left.
+  static constexpr int kRestartPages = 8000;
+  static constexpr int kLongestLog = 40000;
+
+  Checkpoints(const std::filesystem::path& file, sqlite3* writer, FairMutex& storeMutex)
+      : file_(file), writer_(writer), storeMutex_(storeMutex) {
+    sqlite3* db = open();
+    if (!db) {
+      // Without a connection of its own, the writer checkpoints as SQLite would.
+      sqlite3_wal_autocheckpoint(writer_, kLogPages);
+      return;
+    }
+    sqlite3_close(db);
+    // Replaces SQLite's own checkpoint in the commit.
+    sqlite3_wal_hook(writer_, &Checkpoints::committed, this);
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~Checkpoints() {
+    {
+      std::lock_guard guard(mutex_);
+      stopping_ = true;
+    }
+    wanted_.notify_all();
+    if (thread_.joinable()) {
+      thread_.join();
+      sqlite3_wal_hook(writer_, nullptr, nullptr);
+    }
+  }
+
+ private:
+  // Called in each commit of the server's connection, under the store lock:
+  // asks for a pass once the log has grown by kLogPages since the last ask,
+  // never copies. Not at every commit past the bound: a pass running as a
+  // write begins keeps the log from starting again, and makes the reads of
+  // that write wait for the pass's syncs.
+  static int committed(void* self, sqlite3*, const char*, int pages) {
+    auto* checkpoints = static_cast<Checkpoints*>(self);
+    if (pages < checkpoints->seen_) checkpoints->askedAt_ = 0;  // the log has started again
+    checkpoints->seen_ = pages;
+    if (pages >= checkpoints->askedAt_ + kLogPages) {
+      checkpoints->askedAt_ = pages;
+      checkpoints->want();
+    }
+    return SQLITE_OK;
+  }
+
+  void want() {
+    {
+      std::lock_guard guard(mutex_);
+      due_ = true;
+    }
+    wanted_.notify_one();
+  }
+
+  struct Pass {
+    int logged = 0;  // pages in the log
+    int left = 0;    // of them not yet in the database
+  };
+  // The checkpointing connection, open only while it copies: while a second
+  // connection was open, the server's commits cost more (a lone login, three
+  // commits, took 2.0 ms rather than 1.3).
+  sqlite3* open() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return nullptr;
+    }
+    // A connection reads the file's header, and so learns that it keeps a
+    // log, only once it is first used.
+    sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+    return db;
+  }
+
+  static Pass pass(sqlite3* db, int mode = SQLITE_CHECKPOINT_PASSIVE) {
+    int logged = 0, copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(db, "main", mode, &logged, &copied);
+    if (rc != SQLITE_OK) return {};
+    return {logged, logged - copied};
+  }
+
+  void run() {
+    std::unique_lock guard(mutex_);
+    for (;;) {
+      wanted_.wait(guard, [&] { return stopping_ || due_; });
+      if (stopping_) return;
+      due_ = false;
+      guard.unlock();
+      if (sqlite3* db = open()) {
+        Pass done = pass(db);
+        for (int passes = 1; done.left > kLockedPages && passes < kFreePasses; ++passes) done = pass(db);
+        // A pass that copied all is not enough when writes keep coming: the
+        // next one would have to begin before any other commit. Under the
+        // lock, nothing commits, and the log starts again (RESTART); left
+        // to the passes alone it grew past 600 MB, and a pass over it took
+        // 130 ms.
+        if (done.logged >= kRestartPages && (done.left <= kLockedPages || done.logged >= kLongestLog)) {
+          std::lock_guard store(storeMutex_);
+          pass(db, SQLITE_CHECKPOINT_RESTART);
+        }
+        sqlite3_close(db);
+      }
+      guard.lock();
+    }
+  }
+
+  const std::filesystem::path file_;
+  sqlite3* writer_;
+  FairMutex& storeMutex_;
+  std::mutex mutex_;
+  std::condition_variable wanted_;
+  bool due_ = false;
+  bool stopping_ = false;
+  // The log's length in pages at the last commit, and at the last ask for a
+  // pass (only committed() uses them, under the store lock).
+  int seen_ = 0;
+  int askedAt_ = 0;
+  std::thread thread_;
+};
+
 Store::Store(const std::filesystem::path& file) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -200,6 +407,7 @@ Store::Store(const std::filesystem::path& file) {
     exec(kSchema);
     migrate();
   });
+  checkpoints_ = std::make_unique<Checkpoints>(file, db_, mutex_);
 }
 
 bool Store::hasColumn(std::string_view table, std::string_view column) {
@@ -241,7 +449,12 @@ void Store::foldNames() {
         .run();
 }
 
-Store::~Store() { sqlite3_close(db_); }
+Store::~Store() {
+  // The checkpointer's connection closes first: the last one to close copies
+  // what is left of the log and removes it.
+  checkpoints_.reset();
+  sqlite3_close(db_);
+}
 
 void Store::exec(const char* sql) { platform::store::execute(db_, sql); }
 

@@ -10,6 +10,7 @@
 // is built from input.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,28 @@ inline constexpr std::string_view kVersionAlertMinutes = "VERSION_ALERT_MINUTES"
 // router turns it into a 500 reply.
 using platform::store::Statement;
 
+// The store's lock: recursive, and taken in the order it was asked for. A
+// lock that lets whoever is running take it first left a request waiting
+// while others, each holding it a millisecond, came and went a hundred
+// times before it; in turn, a request waits for at most those that came
+// before it.
+class FairMutex {
+ public:
+  void lock();
+  void unlock();
+  // How many threads wait for it now.
+  int waiting();
+
+ private:
+  struct Waiter;
+  std::mutex mutex_;
+  Waiter* first_ = nullptr;  // waiting, in the order they came
+  Waiter* last_ = nullptr;
+  const void* owner_ = nullptr;  // the holding thread's tag
+  int depth_ = 0;
+  int waiting_ = 0;
+};
+
 class Store {
  public:
   // Opens (or creates) the database file and its schema. Throws when it cannot.
@@ -46,8 +69,9 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   Statement prepare(std::string_view sql);
-  // Held while a handler uses the store; recursive, so helpers may be called under it.
-  std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(mutex_); }
+  // Held while a handler uses the store; recursive, so helpers may be called
+  // under it. Not held while the store is destroyed.
+  std::unique_lock<FairMutex> lock() { return std::unique_lock(mutex_); }
   std::int64_t lastInsertId();
   // Rows changed by the last INSERT, UPDATE or DELETE.
   int changes();
@@ -71,7 +95,11 @@ class Store {
   bool hasColumn(std::string_view table, std::string_view column);
 
   sqlite3* db_ = nullptr;
-  std::recursive_mutex mutex_;
+  FairMutex mutex_;
+  // Copies the write-ahead log into the database file on a thread and
+  // connection of its own (store.cpp).
+  class Checkpoints;
+  std::unique_ptr<Checkpoints> checkpoints_;
 };
 
 }  // namespace citysim

@@ -1,9 +1,11 @@
 // The account tables at size: expired counts leave in bounded steps that let
-// other store work through, and a code is found by its address through an
-// index, in a new store and in one kept from before the index.
+// other store work through, a code is found by its address through an
+// index, in a new store and in one kept from before the index, and the
+// store's lock goes to those who wait in turn.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/account_support.h"
@@ -107,6 +109,42 @@ TEST(AccountTables, CodeLookUpsUseAnIndex) {
     ASSERT_FALSE(lines.empty()) << sql;
     for (const auto& line : lines) EXPECT_EQ(line.find("SCAN"), std::string::npos) << sql << "\n  " << line;
   }
+}
+
+// Until `threads` wait for the lock (they never wait long: the test holds it
+// and they ask for it at once).
+void untilWaiting(FairMutex& lock, int threads) {
+  while (lock.waiting() < threads) std::this_thread::yield();
+}
+
+// The store's lock goes in the order it was asked for: a holder that lets
+// go and asks again at once comes after those already waiting, however
+// often it does, and they come in the order they came; a holder may take it
+// again inside (helpers under a handler's lock).
+TEST(AccountTables, TheStoresLockGoesToThoseWaitingInTurn) {
+  FairMutex lock;
+  std::vector<std::string> order;  // written under the lock
+  std::unique_lock held(lock);
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&, i] {
+      std::lock_guard mine(lock);
+      std::lock_guard again(lock);
+      order.push_back("waiter " + std::to_string(i));
+    });
+    untilWaiting(lock, i + 1);
+  }
+  for (int i = 0; i < 100; ++i) {
+    held.unlock();
+    held.lock();
+    order.push_back("holder");
+  }
+  held.unlock();
+  for (auto& t : waiters) t.join();
+  ASSERT_EQ(order.size(), 103u);
+  EXPECT_EQ(std::vector(order.begin(), order.begin() + 4),
+            (std::vector<std::string>{"waiter 0", "waiter 1", "waiter 2", "holder"}));
+  EXPECT_EQ(lock.waiting(), 0);
 }
 
 }  // namespace
