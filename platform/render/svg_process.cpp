@@ -618,10 +618,12 @@ Image::Decoded draw(const Request& request) {
   if (request.bytes.size() > kMaxBytes) return result;
   // A process that was kept and ended before it said anything of this
   // picture (killed from outside, or with the thread that started it) has
-  // the picture drawn once more, by a fresh one, in what is left of its
-  // time; one that ends while it draws ends the picture with it.
+  // the picture drawn once more, by another, in what is left of its time;
+  // one that ends while it draws ends the picture with it. Every kept one
+  // may have ended so (their ends seen only once they are asked): as many
+  // tries as are kept, then one on a fresh process.
   double left = request.maxSeconds;
-  for (bool retried = false;;) {
+  for (std::size_t retries = 0;;) {
     auto process = pool().take();
     if (!process) return result;
     const bool kept = process->kept();
@@ -635,12 +637,14 @@ Image::Decoded draw(const Request& request) {
       case Outcome::Killed:
         pool().end(std::move(process), true);
         return result;
-      case Outcome::NoAnswer:
-        pool().end(std::move(process), !kept || retried);
-        if (!kept || retried) return result;
-        retried = true;
+      case Outcome::NoAnswer: {
+        const bool last = !kept || retries >= kKept;
+        pool().end(std::move(process), last);
+        if (last) return result;
+        ++retries;
         left -= spent;
         break;
+      }
     }
   }
 }
