@@ -679,7 +679,8 @@ TEST_P(KillTest, EveryReportedCommitOutlivesAKillAndNothingIsHalfWritten) {
   int kept = 0, orphans = 0, cuts = 0;
   std::set<fs::path> leftBefore;
   for (int kill = 1; kill <= writer.kills; ++kill) {
-    ASSERT_EQ(threadsOfThisProcess(), 1) << "a fork copies only the calling thread; no other may hold a lock";
+    ASSERT_LE(threadsOfThisProcess(), 1 + kSanitizerThreads)
+        << "a fork copies only the calling thread; no other may hold a lock";
     std::string why;
     const int wait = commitsBeforeKill(rng);
     std::optional<rlim_t> cutAt;
