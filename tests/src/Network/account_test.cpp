@@ -395,6 +395,11 @@ TEST_F(AccountTest, ImagesLoadOnceAndOnlyImagesCount) {
 // in number: large ones push the oldest out.
 TEST_F(AccountTest, KeptImagesAreBoundedInBytes) {
   const std::string big = pngOf(1200, 1800);  // 8.6 MB of pixels, shown whole in a screen-sized view
+  // Their decodes' time stands still: a loaded machine must not end one at its bound here.
+  platform::render::Image::setDecodeClock(std::make_shared<platform::base::VirtualClock>());
+  struct Restore {
+    ~Restore() { platform::render::Image::setDecodeClock(nullptr); }
+  } restore;
   for (const char* name : {"/img/big1.png", "/img/big2.png", "/img/big3.png"})
     server.on(name, FakeReply::of(200, "image/png", big));
   auto view = pictureView({320, 480});
