@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/loopback_http.h"
 #include "bench/proc_status.h"
 #include "platform/base/run_loop.h"
 #include "platform/render/image.h"
@@ -39,9 +40,7 @@ class PictureServer {
       const auto& [type, bytes] = picture(req.matches[1]);
       res.set_content(bytes, type);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    port_ = hesha::bench::startLoopbackServer(server_, thread_);
   }
   ~PictureServer() {
     server_.stop();

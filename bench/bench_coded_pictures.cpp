@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/loopback_http.h"
 #include "bench/proc_status.h"
 #include "platform/base/background_queue.h"
 #include "platform/base/run_loop.h"
@@ -65,9 +66,7 @@ class PictureServer {
       ++served_;
       res.set_content(bytes_, type);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    port_ = hesha::bench::startLoopbackServer(server_, thread_);
   }
   ~PictureServer() {
     server_.stop();

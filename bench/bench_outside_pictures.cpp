@@ -57,12 +57,10 @@
 //   page_s            the page's end, from its start (45: not ended then).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +76,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_http.h"
 #include "bench/proc_status.h"
 #include "platform/base/background_queue.h"
 #include "platform/base/run_loop.h"
@@ -132,25 +131,6 @@ Picture blurredAvatar() { return {hesha::test::blurredSvg(), "image/svg+xml", "s
 
 // ---- the pages on loopback ----
 
-// Room in the listening socket's queue for every connection the program
-// opens at once. The server library (built with it) listens with a queue of
-// five: nine avatars' connections and a page's, made together, overflow it,
-// and a connection dropped so is made again only a second later, which is
-// the loopback server's wait, not the program's. Listening again on the
-// bound socket only sets its queue's length.
-void widenListenQueue(int port) {
-  for (int fd = 0; fd < 1024; ++fd) {
-    int listening = 0;
-    socklen_t size = sizeof listening;
-    sockaddr_in address{};
-    socklen_t addressSize = sizeof address;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 && address.sin_family == AF_INET &&
-        ntohs(address.sin_port) == port)
-      ::listen(fd, 64);
-  }
-}
-
 // A page of `count` pictures, each its own address (p0, p1, ...) with the same
 // bytes and the given attributes; other pictures by name at /a/NAME.
 class PageServer {
@@ -170,15 +150,7 @@ class PageServer {
       res.set_content(avatar_.bytes, avatar_.type);
       (void)req;
     });
-    // A thread for every connection the program may hold open: the server
-    // keeps a thread on each idle kept-alive connection for five seconds, and
-    // with its default eight, nine avatars' connections would hold the page's
-    // requests that long, which is the loopback server's wait, not the program's.
-    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    widenListenQueue(port_);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    port_ = hesha::bench::startLoopbackServer(server_, thread_);
   }
   ~PageServer() {
     server_.stop();
