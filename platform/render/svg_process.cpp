@@ -561,9 +561,20 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   std::memcpy(header.magic, kMagic, 4);
   header.maxSeconds = maxSeconds;
   header.length = request.bytes.size();
-  if (!exchange(process.write(&header, sizeof header, deadline, request.stop, cut)) ||
-      !exchange(process.write(request.bytes.data(), request.bytes.size(), deadline, request.stop, cut)))
-    return Outcome::Killed;
+  // A process gone before it has the picture (its end not seen while it
+  // waited) has said nothing of it, as one that ends before answering.
+  for (auto [data, size] :
+       {std::pair<const void*, std::size_t>{&header, sizeof header}, {request.bytes.data(), request.bytes.size()}})
+    switch (process.write(data, size, deadline, request.stop, cut)) {
+      case Step::Cut:
+        result.end = cut;
+        return Outcome::Killed;
+      case Step::Ended:
+        spent = clock.now() - sent;
+        return Outcome::NoAnswer;
+      case Step::Done:
+        break;
+    }
   double own[2] = {NAN, NAN};
   switch (process.read(own, sizeof own, deadline, request.stop, cut)) {
     case Step::Cut:
