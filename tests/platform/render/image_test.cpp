@@ -10,6 +10,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/render/canvas.h"
+#include "tests/platform/render/bitmap_pictures.h"
 #include "tests/platform/render/coded_pictures.h"
 #include "tests/platform/render/gif_fixture.h"
 #include "tests/platform/render/hostile_pictures.h"
@@ -332,53 +333,28 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
   }
 }
 
-// A BMP of one colour in runs of 255 pixels (8 bits a pixel, run-length
-// coded, palette entry 0 blue): some ten bytes a row of 2,048 pixels.
-std::string runLengthBmp(int width, int height) {
-  std::string runs;
-  for (int row = 0; row < height; ++row) {
-    for (int left = width; left > 0; left -= 255) runs += {char(std::min(left, 255)), char(0)};
-    runs += {char(0), char(0)};  // end of the row
-  }
-  runs += {char(0), char(1)};  // end of the picture
-  auto put32 = [](std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
-  };
-  constexpr std::uint32_t kHeaders = 14 + 40 + 2 * 4;
-  std::string bmp = "BM";
-  put32(bmp, kHeaders + std::uint32_t(runs.size()));
-  put32(bmp, 0);
-  put32(bmp, kHeaders);
-  put32(bmp, 40);
-  put32(bmp, std::uint32_t(width));
-  put32(bmp, std::uint32_t(height));
-  bmp += {char(1), char(0), char(8), char(0)};  // one plane, 8 bits a pixel
-  put32(bmp, 1);                                // run-length coded, 8 bits
-  put32(bmp, std::uint32_t(runs.size()));
-  put32(bmp, 2835);
-  put32(bmp, 2835);
-  put32(bmp, 2);
-  put32(bmp, 0);
-  bmp += {char(255), char(0), char(0), char(0), char(255), char(255), char(255), char(0)};  // blue, white
-  return bmp + runs;
-}
-
-// A GIF's codes or a BMP's runs can stand for millions of pixels in a few
-// kilobytes, one piece of a loader's input: the bound and the stop are asked
-// as the rows come in, and the rows are those of the picture.
+// A GIF's codes, a BMP's runs or a PNG's compressed rows can stand for
+// millions of pixels in a few kilobytes, one piece of a loader's input: the
+// bound and the stop are asked as the rows come in, and the rows are those of
+// the picture.
 TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
   using End = Image::DecodeEnd;
   const struct {
     const char* what;
     std::string bytes;
-  } pictures[] = {{"gif", hesha::test::expandingGif(2048, 2048)}, {"run-length bmp", runLengthBmp(2048, 2048)}};
+    Color last;  // the colour of its last pixel
+  } pictures[] = {
+      {"gif", hesha::test::expandingGif(2048, 2048), Color::blue()},
+      {"run-length bmp", hesha::test::runLengthBmp(2048, 2048), Color::blue()},
+      {"one-bit palette png", hesha::test::pngOf(2048, 2048, PNG_COLOR_TYPE_PALETTE, 1), Color::red()},
+  };
   for (const auto& picture : pictures) {
     SCOPED_TRACE(picture.what);
     ASSERT_LT(picture.bytes.size(), 48u * 1024);
     const auto whole = Image::decode(picture.bytes, 1.0, Image::DecodeBounds{});
     ASSERT_EQ(whole.end, End::Decoded);
     EXPECT_TRUE(sameColor(whole.image->pixel(0, 0), Color::blue()));
-    EXPECT_TRUE(sameColor(whole.image->pixel(2047, 2047), Color::blue()));
+    EXPECT_TRUE(sameColor(whole.image->pixel(2047, 2047), picture.last));
 
     // Each look at the stop moves the decodes' clock a second.
     const auto clock = std::make_shared<platform::base::VirtualClock>();
