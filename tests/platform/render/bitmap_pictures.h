@@ -1,5 +1,7 @@
 #pragma once
-// BMP pictures made on the spot for the picture tests and benchmarks.
+// BMP and ICO pictures made on the spot for the picture tests and benchmarks:
+// plain and run-length coded BMPs and icons of several pictures, the shapes
+// the toolkit's loader reads.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,25 @@ inline std::string fileHeader(std::uint32_t fileBytes, std::uint32_t dataAt) {
 
 }  // namespace bitmap_detail
 
+// A width x height BMP of 24 bits a pixel, rows from the bottom up, its left
+// half blue and its right half red.
+inline std::string bmpOf(int width, int height) {
+  using namespace bitmap_detail;
+  const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+  std::string rows;
+  for (int y = 0; y < height; ++y) {
+    std::string row;
+    for (int x = 0; x < width; ++x)
+      row += x < width / 2 ? std::string("\xff\x00\x00", 3) : std::string("\x00\x00\xff", 3);
+    row.resize(stride, '\0');
+    rows += row;
+  }
+  constexpr std::uint32_t kHeaders = 14 + 40;
+  std::string bmp = fileHeader(kHeaders + std::uint32_t(rows.size()), kHeaders);
+  infoHeader(bmp, width, height, 24, 0, std::uint32_t(rows.size()), 0);
+  return bmp + rows;
+}
+
 // A BMP of one colour in runs of 255 pixels (8 bits a pixel, run-length
 // coded, palette entry 0 blue): some ten bytes a row of 2,048 pixels.
 inline std::string runLengthBmp(int width, int height) {
@@ -59,6 +80,35 @@ inline std::string runLengthBmp(int width, int height) {
   infoHeader(bmp, width, height, 8, 1, std::uint32_t(runs.size()), 2);
   bmp += {char(255), char(0), char(0), char(0), char(255), char(255), char(255), char(0)};  // blue, white
   return bmp + runs;
+}
+
+// An icon of one square picture for each side, in that order, each of 32
+// bits a pixel with its mask of one bit a pixel, its left half blue and its
+// right half red.
+inline std::string icoOf(const std::vector<int>& sides) {
+  using namespace bitmap_detail;
+  std::string directory, pictures;
+  put16(directory, 0);
+  put16(directory, 1);
+  put16(directory, unsigned(sides.size()));
+  std::uint32_t at = 6 + 16 * std::uint32_t(sides.size());
+  for (const int side : sides) {
+    const std::size_t maskStride = (std::size_t(side) + 31) / 32 * 4;
+    std::string picture;
+    infoHeader(picture, side, side * 2, 32, 0, 0, 0);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        picture += x < side / 2 ? std::string("\xff\x00\x00\xff", 4) : std::string("\x00\x00\xff\xff", 4);
+    picture.append(maskStride * std::size_t(side), '\0');
+    directory += {char(side & 0xff), char(side & 0xff), char(0), char(0)};
+    put16(directory, 1);
+    put16(directory, 32);
+    put32(directory, std::uint32_t(picture.size()));
+    put32(directory, at);
+    at += std::uint32_t(picture.size());
+    pictures += picture;
+  }
+  return directory + pictures;
 }
 
 }  // namespace hesha::test

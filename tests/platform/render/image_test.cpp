@@ -384,15 +384,18 @@ TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
   }
 }
 
-// PNG and JPEG in their usual shapes are read whole; a picture whose bytes
-// end early is refused, never shown with a part of it missing.
-TEST(ImageDecode, ReadsPngAndJpegWholeOrNotAtAll) {
+// Pictures in their usual shapes are read whole; a picture whose bytes end
+// early is refused, never shown with a part of it missing.
+TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
   using hesha::test::jpegOf;
   using hesha::test::pngOf;
   const Color blue = Color::blue(), red = Color::red(), halfRed{1, 0, 0, 128 / 255.0};
   const Color black = Color::black(), white = Color::white(), halfWhite{1, 1, 1, 128 / 255.0};
   const std::string png = pngOf(300, 300), interlaced = pngOf(300, 300, PNG_COLOR_TYPE_RGB, 8, true);
   const std::string jpeg = jpegOf(300), progressive = jpegOf(64, 3, true, 2);
+  const std::string bmp = hesha::test::bmpOf(100, 100), runs = hesha::test::runLengthBmp(100, 100);
+  const std::string ico = hesha::test::icoOf({16, 100});  // the larger picture last, and shown
+  const std::size_t mask = 100 * 16;                      // its mask's bytes, at the file's end
   struct Case {
     const char* what;
     std::string bytes;
@@ -409,11 +412,19 @@ TEST(ImageDecode, ReadsPngAndJpegWholeOrNotAtAll) {
       {"baseline JPEG", jpeg, true, blue, blue},
       {"progressive JPEG", progressive, true, blue, blue},
       {"grey JPEG", jpegOf(40, 1), true, black, black},
+      {"BMP", bmp, true, blue, red},
+      {"run-length BMP", runs, true, blue, blue},
+      {"ICO of two pictures", ico, true, blue, red},
+      {"32-bit ICO written without its mask", ico.substr(0, ico.size() - mask), true, blue, red},
       {"PNG cut to 60 %", png.substr(0, png.size() * 6 / 10), false, {}, {}},
       {"PNG without its end", png.substr(0, png.size() - 12), false, {}, {}},
       {"interlaced PNG cut to 60 %", interlaced.substr(0, interlaced.size() * 6 / 10), false, {}, {}},
       {"baseline JPEG cut to 60 %", jpeg.substr(0, jpeg.size() * 6 / 10), false, {}, {}},
       {"progressive JPEG cut between its scans", progressive.substr(0, progressive.size() * 6 / 10), false, {}, {}},
+      {"BMP cut at half", bmp.substr(0, bmp.size() / 2), false, {}, {}},
+      {"BMP short of its last byte", bmp.substr(0, bmp.size() - 1), false, {}, {}},
+      {"run-length BMP cut at half", runs.substr(0, runs.size() / 2), false, {}, {}},
+      {"ICO cut within its larger picture", ico.substr(0, ico.size() / 2), false, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
