@@ -588,17 +588,23 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale, Decoding&
   const int width = word(6), height = word(8);
   std::size_t at = 13;
   // Colours as the image's words: opaque, or clear for the transparent index.
+  // An index past the end of its frame's table is opaque black, as readers
+  // draw it, whatever another table holds there.
+  constexpr std::uint32_t kBlack = 0xff000000u;
   std::array<std::uint32_t, 256> global{}, palette{};
   auto readPalette = [&](unsigned flags, std::array<std::uint32_t, 256>& into) {
     const std::size_t count = std::size_t(2) << (flags & 7);
     if (size - at < count * 3) return false;
+    into.fill(kBlack);
     for (std::size_t i = 0; i < count; ++i, at += 3) into[i] = premultiplied(byte(at), byte(at + 1), byte(at + 2), 255);
     return true;
   };
   const bool hasGlobal = byte(10) & 0x80;
   if (hasGlobal && !readPalette(byte(10), global)) return nullptr;
   if (width <= 0 || height <= 0 || !decoding.allow(width, height)) return nullptr;
-  // Extensions up to the first frame: only a transparent index is kept.
+  // Extensions up to the first frame: only a transparent index is kept, from
+  // a graphic-control block of its whole four bytes; a shorter one says
+  // nothing that can be read, and is passed over.
   int transparent = -1;
   for (;;) {
     if (at >= size || decoding.ended()) return nullptr;
@@ -619,6 +625,7 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale, Decoding&
   const int left = word(at), top = word(at + 2), frameWidth = word(at + 4), frameHeight = word(at + 6);
   const unsigned flags = byte(at + 8);
   at += 9;
+  if (frameWidth == 0 || frameHeight == 0) return nullptr;  // no picture to show
   palette = global;
   if ((flags & 0x80) && !readPalette(flags, palette)) return nullptr;
   if (!hasGlobal && !(flags & 0x80)) return nullptr;

@@ -385,17 +385,24 @@ TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
 }
 
 // Pictures in their usual shapes are read whole; a picture whose bytes end
-// early is refused, never shown with a part of it missing.
+// early is refused, never shown with a part of it missing. A GIF's edges are
+// read as readers read them: a colour past its table is black, a first frame
+// of no pixels no picture, a control block too short to hold its colour
+// passed over.
 TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
   using hesha::test::jpegOf;
   using hesha::test::pngOf;
+  using hesha::test::stillGif;
   const Color blue = Color::blue(), red = Color::red(), halfRed{1, 0, 0, 128 / 255.0};
   const Color black = Color::black(), white = Color::white(), halfWhite{1, 1, 1, 128 / 255.0};
+  const Color green = Color::green(), clear = Color::clear();
   const std::string png = pngOf(300, 300), interlaced = pngOf(300, 300, PNG_COLOR_TYPE_RGB, 8, true);
   const std::string jpeg = jpegOf(300), progressive = jpegOf(64, 3, true, 2);
   const std::string bmp = hesha::test::bmpOf(100, 100), runs = hesha::test::runLengthBmp(100, 100);
   const std::string ico = hesha::test::icoOf({16, 100});  // the larger picture last, and shown
   const std::size_t mask = 100 * 16;                      // its mask's bytes, at the file's end
+  // A graphic-control block's data: of four bytes, index 0 clear; of two.
+  const std::string clearFirst("\x04\x01\x00\x00\x00", 5), shortControl("\x02\x01\x00", 3);
   struct Case {
     const char* what;
     std::string bytes;
@@ -416,6 +423,11 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
       {"run-length BMP", runs, true, blue, blue},
       {"ICO of two pictures", ico, true, blue, red},
       {"32-bit ICO written without its mask", ico.substr(0, ico.size() - mask), true, blue, red},
+      {"GIF", stillGif(2, 1, 2, 1, {1, 0}), true, blue, red},
+      {"GIF with a clear colour", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, clearFirst), true, clear, blue},
+      {"GIF index past a two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 2), true, blue, black},
+      {"GIF index past its frame's own two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 4, 2), true, green, black},
+      {"GIF control block too short to read", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, shortControl), true, red, blue},
       {"PNG cut to 60 %", png.substr(0, png.size() * 6 / 10), false, {}, {}},
       {"PNG without its end", png.substr(0, png.size() - 12), false, {}, {}},
       {"interlaced PNG cut to 60 %", interlaced.substr(0, interlaced.size() * 6 / 10), false, {}, {}},
@@ -425,6 +437,8 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
       {"BMP short of its last byte", bmp.substr(0, bmp.size() - 1), false, {}, {}},
       {"run-length BMP cut at half", runs.substr(0, runs.size() / 2), false, {}, {}},
       {"ICO cut within its larger picture", ico.substr(0, ico.size() / 2), false, {}, {}},
+      {"GIF whose first frame is 0 wide", stillGif(2, 1, 0, 1, {}), false, {}, {}},
+      {"GIF whose first frame is 0 high", stillGif(2, 1, 2, 0, {}), false, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
