@@ -250,6 +250,14 @@ void BM_PngIconPage(benchmark::State& state) {
 }
 BENCHMARK(BM_PngIconPage)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Bounds under which a decode runs to its end even on a loaded machine or
+// under a profiler: the figure is the whole decode's.
+platform::render::Image::DecodeBounds wholeDecode() {
+  platform::render::Image::DecodeBounds bounds;
+  bounds.maxSeconds = 600;
+  return bounds;
+}
+
 void BM_BitmapDecode(benchmark::State& state) {
   const int side = int(state.range(1));
   const std::string bytes = state.range(0) == 0   ? hesha::test::bmpOf(side, side)
@@ -257,7 +265,7 @@ void BM_BitmapDecode(benchmark::State& state) {
                                                   : hesha::test::icoOf({16, side});
   bool shown = true;
   for (auto _ : state) {
-    auto decoded = platform::render::Image::decode(bytes, 1.0, platform::render::Image::DecodeBounds{});
+    auto decoded = platform::render::Image::decode(bytes, 1.0, wholeDecode());
     shown = shown && decoded.image && decoded.image->pixelWidth() == side;
     benchmark::DoNotOptimize(decoded);
   }
@@ -289,7 +297,7 @@ void BM_BitmapFilesDecode(benchmark::State& state) {
     decoded = 0;
     sum = 0;
     for (const auto& bytes : files) {
-      const auto picture = platform::render::Image::decode(bytes, 1.0, platform::render::Image::DecodeBounds{});
+      const auto picture = platform::render::Image::decode(bytes, 1.0, wholeDecode());
       if (!picture.image) continue;
       ++decoded;
       const std::uint32_t* pixels = picture.image->data();
