@@ -339,6 +339,14 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
 // the picture.
 TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
   using End = Image::DecodeEnd;
+  // The decodes' clock stands still but for the looks below, each of which
+  // moves it a second: a whole decode, of seconds on a loaded machine under
+  // the sanitizers, is not ended at its bound.
+  const auto clock = std::make_shared<platform::base::VirtualClock>();
+  Image::setDecodeClock(clock);
+  struct Restore {
+    ~Restore() { Image::setDecodeClock(nullptr); }
+  } restore;
   const struct {
     const char* what;
     std::string bytes;
@@ -356,9 +364,6 @@ TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
     EXPECT_TRUE(sameColor(whole.image->pixel(0, 0), Color::blue()));
     EXPECT_TRUE(sameColor(whole.image->pixel(2047, 2047), picture.last));
 
-    // Each look at the stop moves the decodes' clock a second.
-    const auto clock = std::make_shared<platform::base::VirtualClock>();
-    Image::setDecodeClock(clock);
     int looks = 0;
     auto looking = [&](bool stopAtTenth) {
       return [&, stopAtTenth] {
@@ -380,7 +385,6 @@ TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
       EXPECT_EQ(Image::decode(picture.bytes, 1.0, bounds).end, c.end);
       EXPECT_EQ(looks, 10) << "not looked at among its rows";
     }
-    Image::setDecodeClock(nullptr);
   }
 }
 
