@@ -826,10 +826,10 @@ bool wholeBmp(std::string_view b) {
 }
 
 // Whether an icon holds all of the picture the loader shows of it: of those
-// its directory lists, the first of most bytes by the directory's count (0
-// counts as 256; of equals the later) that is not compressed. That picture's
-// 40-byte header, colour table, rows of pixels and, but for 32-bit pictures,
-// whose pixels hold their own alpha, rows of its one-bit mask.
+// its directory lists, the one it gives most bytes (0 counting as 256; of
+// equals the later) that is not compressed. That picture's 40-byte header,
+// colour table, rows of pixels and, but for 32-bit pictures, whose pixels
+// hold their own alpha, rows of its one-bit mask.
 bool wholeIco(std::string_view b) {
   const std::uint64_t count = littleEndian(b, 4, 2);
   if (b.size() < 6 + 16 * count) return false;
