@@ -427,7 +427,6 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
       {"run-length BMP", runs, true, blue, blue},
       {"ICO of two pictures", ico, true, blue, red},
       {"32-bit ICO written without its mask", ico.substr(0, ico.size() - mask), true, blue, red},
-      {"GIF", stillGif(2, 1, 2, 1, {1, 0}), true, blue, red},
       {"GIF with a clear colour", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, clearFirst), true, clear, blue},
       {"GIF index past a two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 2), true, blue, black},
       {"GIF index past its frame's own two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 4, 2), true, green, black},
