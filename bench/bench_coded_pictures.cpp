@@ -1,5 +1,6 @@
 // JPEG and PNG pictures from outside, which are read in this process, served
-// from loopback while the main loop is turned by hand as fast as it will go.
+// from loopback while the main loop is turned by hand as fast as it will go;
+// and BMPs and icons, decoded straight from their bytes.
 //
 // BM_ManyScanJpegAvatar/SIDE/COMPONENTS/TIGHT: a progressive JPEG of SIDE x
 //   SIDE whose every coefficient comes in scans of its own (694 scans of grey,
@@ -9,6 +10,16 @@
 //   (as a share report shows them), left once their bytes are in.
 // BM_PngPage/SIDE: a page of one PNG of SIDE x SIDE.
 // BM_PngIconPage: a page of 64 PNG icons of 24 x 24, each its own address.
+// BM_BitmapDecode/KIND/SIDE: a BMP or an icon decoded straight from its
+//   bytes, as a picture from outside is on the pictures' queue: KIND 0 a BMP
+//   of SIDE x SIDE at 24 bits a pixel, 1 the same run-length coded in one
+//   colour, 2 an icon of a 16 x 16 picture and a SIDE x SIDE one (shown).
+//   Its figure is the time a decode takes.
+// BM_BitmapFilesDecode: every file named in HESHA_BENCH_PICTURES (paths
+//   separated by ':', such as the machine's own BMPs and icons) decoded in
+//   turn; its figure is the time all of them take. decoded: how many were
+//   shown; pixel_sum: a sum over their pixels, to set two builds' pictures
+//   side by side.
 //
 // Figures, the worst of the iterations:
 //   end_ms            from the load's start to its callback, or to the page's end;
@@ -24,10 +35,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/loopback_http.h"
 #include "bench/proc_status.h"
@@ -39,6 +55,7 @@
 #include "src/Network/Account.h"
 #include "src/Utility/Customm/Widgets/ToolkitScreenServices.h"
 #include "src/Utility/Customm/Widgets/WebPageView.h"
+#include "tests/platform/render/bitmap_pictures.h"
 #include "tests/platform/render/coded_pictures.h"
 
 namespace {
@@ -232,6 +249,67 @@ void BM_PngIconPage(benchmark::State& state) {
                                   "width=24 height=24"));
 }
 BENCHMARK(BM_PngIconPage)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bounds under which a decode runs to its end even on a loaded machine or
+// under a profiler: the figure is the whole decode's.
+platform::render::Image::DecodeBounds wholeDecode() {
+  platform::render::Image::DecodeBounds bounds;
+  bounds.maxSeconds = 600;
+  return bounds;
+}
+
+void BM_BitmapDecode(benchmark::State& state) {
+  const int side = int(state.range(1));
+  const std::string bytes = state.range(0) == 0   ? hesha::test::bmpOf(side, side)
+                            : state.range(0) == 1 ? hesha::test::runLengthBmp(side, side)
+                                                  : hesha::test::icoOf({16, side});
+  bool shown = true;
+  for (auto _ : state) {
+    auto decoded = platform::render::Image::decode(bytes, 1.0, wholeDecode());
+    shown = shown && decoded.image && decoded.image->pixelWidth() == side;
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.counters["shown"] = shown;
+  state.counters["bytes_kb"] = double(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_BitmapDecode)
+    ->ArgsProduct({{0}, {100, 2048}})
+    ->ArgsProduct({{1}, {2048}})
+    ->ArgsProduct({{2}, {100, 256}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_BitmapFilesDecode(benchmark::State& state) {
+  std::vector<std::string> files;
+  const char* named = std::getenv("HESHA_BENCH_PICTURES");
+  std::stringstream paths(named ? named : "");
+  for (std::string path; std::getline(paths, path, ':');) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (files.empty()) {
+    state.SkipWithError("HESHA_BENCH_PICTURES names no readable file");
+    return;
+  }
+  int decoded = 0;
+  std::uint64_t sum = 0;
+  for (auto _ : state) {
+    decoded = 0;
+    sum = 0;
+    for (const auto& bytes : files) {
+      const auto picture = platform::render::Image::decode(bytes, 1.0, wholeDecode());
+      if (!picture.image) continue;
+      ++decoded;
+      const std::uint32_t* pixels = picture.image->data();
+      for (std::size_t i = 0; i < std::size_t(picture.image->pixelWidth()) * picture.image->pixelHeight(); ++i)
+        sum = (sum * 31 + pixels[i]) % (std::uint64_t(1) << 52);  // exact as a counter's double
+    }
+  }
+  state.counters["files"] = double(files.size());
+  state.counters["decoded"] = decoded;
+  state.counters["pixel_sum"] = double(sum);
+}
+BENCHMARK(BM_BitmapFilesDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 // clang-format off
 #include <jpeglib.h>
@@ -587,17 +588,23 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale, Decoding&
   const int width = word(6), height = word(8);
   std::size_t at = 13;
   // Colours as the image's words: opaque, or clear for the transparent index.
+  // An index past the end of its frame's table is opaque black, as readers
+  // draw it, whatever another table holds there.
+  constexpr std::uint32_t kBlack = 0xff000000u;
   std::array<std::uint32_t, 256> global{}, palette{};
   auto readPalette = [&](unsigned flags, std::array<std::uint32_t, 256>& into) {
     const std::size_t count = std::size_t(2) << (flags & 7);
     if (size - at < count * 3) return false;
+    into.fill(kBlack);
     for (std::size_t i = 0; i < count; ++i, at += 3) into[i] = premultiplied(byte(at), byte(at + 1), byte(at + 2), 255);
     return true;
   };
   const bool hasGlobal = byte(10) & 0x80;
   if (hasGlobal && !readPalette(byte(10), global)) return nullptr;
   if (width <= 0 || height <= 0 || !decoding.allow(width, height)) return nullptr;
-  // Extensions up to the first frame: only a transparent index is kept.
+  // Extensions up to the first frame: only a transparent index is kept, from
+  // a graphic-control block of its whole four bytes; a shorter one says
+  // nothing that can be read, and is passed over.
   int transparent = -1;
   for (;;) {
     if (at >= size || decoding.ended()) return nullptr;
@@ -618,6 +625,7 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale, Decoding&
   const int left = word(at), top = word(at + 2), frameWidth = word(at + 4), frameHeight = word(at + 6);
   const unsigned flags = byte(at + 8);
   at += 9;
+  if (frameWidth == 0 || frameHeight == 0) return nullptr;  // no picture to show
   palette = global;
   if ((flags & 0x80) && !readPalette(flags, palette)) return nullptr;
   if (!hasGlobal && !(flags & 0x80)) return nullptr;
@@ -730,6 +738,126 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale, Decoding&
   return image;
 }
 
+// ---- BMP and ICO: the toolkit's loader, given only whole pictures ----
+//
+// The loader closes without complaint on a BMP or an icon whose bytes end
+// early, and shows what rows came with the rest dark or clear. So the bytes
+// such a picture takes are told here from its headers first, and one that
+// has fewer is refused as cut short, as a PNG, JPEG or GIF is.
+
+// A little-endian number of `width` bytes at `at`; 0 past the bytes' end.
+std::uint64_t littleEndian(std::string_view b, std::uint64_t at, int width) {
+  if (at > b.size() || b.size() - at < std::size_t(width)) return 0;
+  std::uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[std::size_t(at) + std::size_t(i)]);
+  return v;
+}
+
+// Whether `rows` rows of count-and-value runs from `at` reach their end: the
+// mark that ends the picture, or the end of its last row. A count of 0 is an
+// escape: 0 ends a row, 1 the picture, 2 moves right and down, more is that
+// many pixels as they are, padded to two bytes.
+bool runsEnd(std::string_view b, std::uint64_t at, bool fourBits, std::uint64_t rows) {
+  for (std::uint64_t row = 0; row < rows;) {
+    if (at > b.size() || b.size() - at < 2) return false;
+    const std::uint64_t count = littleEndian(b, at, 1), value = littleEndian(b, at + 1, 1);
+    at += 2;
+    if (count > 0 || value == 0) {
+      row += count == 0;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      if (b.size() - at < 2) return false;
+      row += littleEndian(b, at + 1, 1);
+      at += 2;
+    } else {
+      const std::uint64_t bytes = fourBits ? (value + 1) / 2 : value;
+      at += bytes + (bytes & 1);
+    }
+  }
+  return true;
+}
+
+// Whether `rows` rows of `each` bytes fit between `start` and the end.
+bool rowsFit(std::string_view b, std::uint64_t start, std::uint64_t rows, std::uint64_t each) {
+  return start <= b.size() && each > 0 && rows <= (b.size() - start) / each;
+}
+
+// The bits a pixel of a BMP or an icon's picture may take.
+bool knownDepth(std::uint64_t bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The bytes of a row of pixels, padded to four.
+std::uint64_t rowBytes(std::uint64_t width, std::uint64_t bits) { return (width * bits + 31) / 32 * 4; }
+
+// Whether a BMP holds all its pixels: from where they start (never before
+// its headers and colour table end), rows padded to four bytes, or coded runs
+// to their end. False too for headers the loader does not read.
+bool wholeBmp(std::string_view b) {
+  const std::uint64_t headerBytes = littleEndian(b, 14, 4);
+  std::int64_t width = 0, height = 0;
+  std::uint64_t bits = 0, coding = 0, colours = 0;
+  if (headerBytes == 12) {  // the oldest header: sides of 16 bits, nothing coded
+    width = std::int16_t(littleEndian(b, 18, 2));
+    height = std::int16_t(littleEndian(b, 20, 2));
+    bits = littleEndian(b, 24, 2);
+  } else if (headerBytes == 40 || headerBytes == 52 || headerBytes == 56 || headerBytes == 64 || headerBytes == 108 ||
+             headerBytes == 124) {
+    width = std::int32_t(littleEndian(b, 18, 4));
+    height = std::int32_t(littleEndian(b, 22, 4));
+    bits = littleEndian(b, 28, 2);
+    coding = littleEndian(b, 30, 4);
+    colours = littleEndian(b, 46, 4);
+  } else {
+    return false;
+  }
+  if (b.size() < 14 + headerBytes || width <= 0 || height == 0) return false;
+  const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
+  std::uint64_t table = 0;
+  if (bits <= 8)
+    table = (headerBytes == 12 || colours == 0 ? std::uint64_t(1) << bits : colours) * (headerBytes == 12 ? 3 : 4);
+  if (coding == 3 && headerBytes == 40) table = 12;  // the three colour masks
+  const std::uint64_t start = std::max(littleEndian(b, 10, 4), 14 + headerBytes + table);
+  if (coding == 1 || coding == 2)
+    return bits == (coding == 1 ? 8u : 4u) && start <= b.size() && runsEnd(b, start, coding == 2, rows);
+  const bool plain = coding == 0 || coding == 3;
+  return plain && knownDepth(bits) && rowsFit(b, start, rows, rowBytes(std::uint64_t(width), bits));
+}
+
+// Whether an icon holds all of the picture the loader shows of it: of those
+// its directory lists, the one it gives most bytes (0 counting as 256; of
+// equals the later) that is not compressed. That picture's 40-byte header,
+// colour table, rows of pixels and, but for 32-bit pictures, whose pixels
+// hold their own alpha, rows of its one-bit mask.
+bool wholeIco(std::string_view b) {
+  const std::uint64_t count = littleEndian(b, 4, 2);
+  if (b.size() < 6 + 16 * count) return false;
+  auto entry = [&](std::uint64_t i, int field) { return littleEndian(b, 6 + 16 * i + std::uint64_t(field), 4); };
+  auto bytesOf = [&](std::uint64_t i) -> std::int64_t {
+    const auto n = std::int32_t(entry(i, 8));
+    return n == 0 ? 256 : n;
+  };
+  std::vector<std::uint64_t> order(count);
+  for (std::uint64_t i = 0; i < count; ++i) order[i] = count - 1 - i;
+  std::stable_sort(order.begin(), order.end(), [&](auto x, auto y) { return bytesOf(x) > bytesOf(y); });
+  for (const std::uint64_t i : order) {
+    const std::uint64_t at = entry(i, 12);
+    // The loader waits for a header that never comes, and shows nothing.
+    if (at > 0x7fffffff || at + 40 > b.size()) return false;
+    if (littleEndian(b, at + 16, 4) != 0) continue;  // compressed (a PNG): the loader passes it over
+    const std::int64_t w = std::int32_t(littleEndian(b, at + 4, 4)), h = std::int32_t(littleEndian(b, at + 8, 4)) / 2;
+    const std::uint64_t width = w == 0 ? 256 : std::uint64_t(w < 0 ? -w : w);
+    const std::uint64_t height = h == 0 ? 256 : std::uint64_t(h < 0 ? -h : h);
+    const std::uint64_t bits = littleEndian(b, at + 14, 2), colours = littleEndian(b, at + 32, 4);
+    if (!knownDepth(bits)) return false;
+    const std::uint64_t table = colours ? colours * 4 : bits <= 8 ? (std::uint64_t(1) << bits) * 4 : 0;
+    const std::uint64_t mask = bits == 32 ? 0 : rowBytes(width, 1);
+    return rowsFit(b, at + 40 + table, height, rowBytes(width, bits) + mask);
+  }
+  return false;
+}
+
 // The first frame once it is whole, with a reference of the caller's; null
 // while it is still coming. An animation's first frame is whole once a later
 // one has begun; a still picture's only at the end of its bytes.
@@ -824,20 +952,18 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
     result.image = decodeGif(bytes, scale, decoding);
     return ending();
   }
+  // BMP and ICO go to the toolkit's loader, which would show one cut short
+  // with a part missing: such a one is refused before it is read.
+  const bool bmp = std::strcmp(type, "bmp") == 0;
+  if (!(bmp ? wholeBmp(bytes) : wholeIco(bytes))) return ending();
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
   if (!loader) return {};
   // Fed in pieces, so that the decode can stop once the first frame is in,
   // when it is told to, or when its time is up. A run-length coded BMP in
   // small ones: a kilobyte of its runs can stand for over a hundred thousand
   // pixels (other pictures' bytes stand for about as many pixels as they are).
-  const auto at32 = [&](std::size_t i) {
-    return bytes.size() >= i + 4 ? std::uint32_t(static_cast<unsigned char>(bytes[i])) |
-                                       std::uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8 |
-                                       std::uint32_t(static_cast<unsigned char>(bytes[i + 2])) << 16 |
-                                       std::uint32_t(static_cast<unsigned char>(bytes[i + 3])) << 24
-                                 : 0u;
-  };
-  const bool runLength = std::strcmp(type, "bmp") == 0 && (at32(30) == 1 || at32(30) == 2);
+  const std::uint64_t coding = bmp ? littleEndian(bytes, 30, 4) : 0;
+  const bool runLength = coding == 1 || coding == 2;
   const std::size_t piece = runLength ? 1024 : 16 * 1024;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &decoding);
   GdkPixbuf* frame = nullptr;

@@ -78,3 +78,27 @@ TEST(PicturesQueueTest, AGroupsSlowPicturesHoldNoOtherGroups) {
   platform::base::drainBackground();
   EXPECT_EQ(gates->startedOnce(7).back(), "page 4");
 }
+
+// With one worker left and several groups waiting, the groups take turns, a
+// picture each: a page of many pictures does not hold the next page's behind
+// all of its own.
+TEST(PicturesQueueTest, WaitingGroupsTakeTurns) {
+  static_assert(platform::base::kPictureWorkers == 2, "one worker held, one free");
+  auto gates = std::make_shared<Gates>();
+  const char held = 0, gate = 0, page = 0, next = 0;
+  using platform::base::dispatchPictures;
+
+  // Both workers held while every group's pictures are queued.
+  dispatchPictures(&held, Gates::task(gates, "held", true));
+  dispatchPictures(&gate, Gates::task(gates, "gate", true));
+  ASSERT_EQ(gates->startedOnce(2).size(), 2u);
+  for (const char* name : {"page 1", "page 2", "page 3"}) dispatchPictures(&page, Gates::task(gates, name, false));
+  for (const char* name : {"next 1", "next 2"}) dispatchPictures(&next, Gates::task(gates, name, false));
+  gates->letGo("gate");
+  const auto started = gates->startedOnce(7);
+  gates->letGo("held");
+  platform::base::drainBackground();
+  ASSERT_EQ(started.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(started.begin() + 2, started.end()),
+            (std::vector<std::string>{"page 1", "next 1", "page 2", "next 2", "page 3"}));
+}

@@ -10,6 +10,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/render/canvas.h"
+#include "tests/platform/render/bitmap_pictures.h"
 #include "tests/platform/render/coded_pictures.h"
 #include "tests/platform/render/gif_fixture.h"
 #include "tests/platform/render/hostile_pictures.h"
@@ -332,57 +333,37 @@ TEST(ImageDecode, ReadsOnlyTheFirstFrameWithinItsBounds) {
   }
 }
 
-// A BMP of one colour in runs of 255 pixels (8 bits a pixel, run-length
-// coded, palette entry 0 blue): some ten bytes a row of 2,048 pixels.
-std::string runLengthBmp(int width, int height) {
-  std::string runs;
-  for (int row = 0; row < height; ++row) {
-    for (int left = width; left > 0; left -= 255) runs += {char(std::min(left, 255)), char(0)};
-    runs += {char(0), char(0)};  // end of the row
-  }
-  runs += {char(0), char(1)};  // end of the picture
-  auto put32 = [](std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
-  };
-  constexpr std::uint32_t kHeaders = 14 + 40 + 2 * 4;
-  std::string bmp = "BM";
-  put32(bmp, kHeaders + std::uint32_t(runs.size()));
-  put32(bmp, 0);
-  put32(bmp, kHeaders);
-  put32(bmp, 40);
-  put32(bmp, std::uint32_t(width));
-  put32(bmp, std::uint32_t(height));
-  bmp += {char(1), char(0), char(8), char(0)};  // one plane, 8 bits a pixel
-  put32(bmp, 1);                                // run-length coded, 8 bits
-  put32(bmp, std::uint32_t(runs.size()));
-  put32(bmp, 2835);
-  put32(bmp, 2835);
-  put32(bmp, 2);
-  put32(bmp, 0);
-  bmp += {char(255), char(0), char(0), char(0), char(255), char(255), char(255), char(0)};  // blue, white
-  return bmp + runs;
-}
-
-// A GIF's codes or a BMP's runs can stand for millions of pixels in a few
-// kilobytes, one piece of a loader's input: the bound and the stop are asked
-// as the rows come in, and the rows are those of the picture.
+// A GIF's codes, a BMP's runs or a PNG's compressed rows can stand for
+// millions of pixels in a few kilobytes, one piece of a loader's input: the
+// bound and the stop are asked as the rows come in, and the rows are those of
+// the picture.
 TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
   using End = Image::DecodeEnd;
+  // The decodes' clock stands still but for the looks below, each of which
+  // moves it a second: a whole decode, of seconds on a loaded machine under
+  // the sanitizers, is not ended at its bound.
+  const auto clock = std::make_shared<platform::base::VirtualClock>();
+  Image::setDecodeClock(clock);
+  struct Restore {
+    ~Restore() { Image::setDecodeClock(nullptr); }
+  } restore;
   const struct {
     const char* what;
     std::string bytes;
-  } pictures[] = {{"gif", hesha::test::expandingGif(2048, 2048)}, {"run-length bmp", runLengthBmp(2048, 2048)}};
+    Color last;  // the colour of its last pixel
+  } pictures[] = {
+      {"gif", hesha::test::expandingGif(2048, 2048), Color::blue()},
+      {"run-length bmp", hesha::test::runLengthBmp(2048, 2048), Color::blue()},
+      {"one-bit palette png", hesha::test::pngOf(2048, 2048, PNG_COLOR_TYPE_PALETTE, 1), Color::red()},
+  };
   for (const auto& picture : pictures) {
     SCOPED_TRACE(picture.what);
     ASSERT_LT(picture.bytes.size(), 48u * 1024);
     const auto whole = Image::decode(picture.bytes, 1.0, Image::DecodeBounds{});
     ASSERT_EQ(whole.end, End::Decoded);
     EXPECT_TRUE(sameColor(whole.image->pixel(0, 0), Color::blue()));
-    EXPECT_TRUE(sameColor(whole.image->pixel(2047, 2047), Color::blue()));
+    EXPECT_TRUE(sameColor(whole.image->pixel(2047, 2047), picture.last));
 
-    // Each look at the stop moves the decodes' clock a second.
-    const auto clock = std::make_shared<platform::base::VirtualClock>();
-    Image::setDecodeClock(clock);
     int looks = 0;
     auto looking = [&](bool stopAtTenth) {
       return [&, stopAtTenth] {
@@ -404,19 +385,28 @@ TEST(ImageDecode, ExpandingPicturesEndAmongTheirRows) {
       EXPECT_EQ(Image::decode(picture.bytes, 1.0, bounds).end, c.end);
       EXPECT_EQ(looks, 10) << "not looked at among its rows";
     }
-    Image::setDecodeClock(nullptr);
   }
 }
 
-// PNG and JPEG in their usual shapes are read whole; a picture whose bytes
-// end early is refused, never shown with a part of it missing.
-TEST(ImageDecode, ReadsPngAndJpegWholeOrNotAtAll) {
+// Pictures in their usual shapes are read whole; a picture whose bytes end
+// early is refused, never shown with a part of it missing. A GIF's edges are
+// read as readers read them: a colour past its table is black, a first frame
+// of no pixels no picture, a control block too short to hold its colour
+// passed over.
+TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
   using hesha::test::jpegOf;
   using hesha::test::pngOf;
+  using hesha::test::stillGif;
   const Color blue = Color::blue(), red = Color::red(), halfRed{1, 0, 0, 128 / 255.0};
   const Color black = Color::black(), white = Color::white(), halfWhite{1, 1, 1, 128 / 255.0};
+  const Color green = Color::green(), clear = Color::clear();
   const std::string png = pngOf(300, 300), interlaced = pngOf(300, 300, PNG_COLOR_TYPE_RGB, 8, true);
   const std::string jpeg = jpegOf(300), progressive = jpegOf(64, 3, true, 2);
+  const std::string bmp = hesha::test::bmpOf(100, 100), runs = hesha::test::runLengthBmp(100, 100);
+  const std::string ico = hesha::test::icoOf({16, 100});  // the larger picture last, and shown
+  const std::size_t mask = 100 * 16;                      // its mask's bytes, at the file's end
+  // A graphic-control block's data: of four bytes, index 0 clear; of two.
+  const std::string clearFirst("\x04\x01\x00\x00\x00", 5), shortControl("\x02\x01\x00", 3);
   struct Case {
     const char* what;
     std::string bytes;
@@ -433,11 +423,25 @@ TEST(ImageDecode, ReadsPngAndJpegWholeOrNotAtAll) {
       {"baseline JPEG", jpeg, true, blue, blue},
       {"progressive JPEG", progressive, true, blue, blue},
       {"grey JPEG", jpegOf(40, 1), true, black, black},
+      {"BMP", bmp, true, blue, red},
+      {"run-length BMP", runs, true, blue, blue},
+      {"ICO of two pictures", ico, true, blue, red},
+      {"32-bit ICO written without its mask", ico.substr(0, ico.size() - mask), true, blue, red},
+      {"GIF with a clear colour", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, clearFirst), true, clear, blue},
+      {"GIF index past a two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 2), true, blue, black},
+      {"GIF index past its frame's own two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 4, 2), true, green, black},
+      {"GIF control block too short to read", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, shortControl), true, red, blue},
       {"PNG cut to 60 %", png.substr(0, png.size() * 6 / 10), false, {}, {}},
       {"PNG without its end", png.substr(0, png.size() - 12), false, {}, {}},
       {"interlaced PNG cut to 60 %", interlaced.substr(0, interlaced.size() * 6 / 10), false, {}, {}},
       {"baseline JPEG cut to 60 %", jpeg.substr(0, jpeg.size() * 6 / 10), false, {}, {}},
       {"progressive JPEG cut between its scans", progressive.substr(0, progressive.size() * 6 / 10), false, {}, {}},
+      {"BMP cut at half", bmp.substr(0, bmp.size() / 2), false, {}, {}},
+      {"BMP short of its last byte", bmp.substr(0, bmp.size() - 1), false, {}, {}},
+      {"run-length BMP cut at half", runs.substr(0, runs.size() / 2), false, {}, {}},
+      {"ICO cut within its larger picture", ico.substr(0, ico.size() / 2), false, {}, {}},
+      {"GIF whose first frame is 0 wide", stillGif(2, 1, 0, 1, {}), false, {}, {}},
+      {"GIF whose first frame is 0 high", stillGif(2, 1, 2, 0, {}), false, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
