@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -73,6 +74,17 @@ std::string foldedCase(std::string_view text) {
   return folded;
 }
 
+// The symbols the app's fonts draw as nothing, or as an empty box (crossed
+// or not) such as a missing glyph shows as: read off the fonts by a test that
+// draws every symbol and mark, which fails with the list to put here when the
+// fonts draw otherwise. Sorted.
+constexpr std::array<char32_t, 19> kBlankLooking = {
+    0x22A0, 0x2327, 0x2337, 0x2395, 0x25A1, 0x25A2, 0x25AB, 0x25AD, 0x25AF, 0x25FB,
+    0x25FD, 0x2610, 0x2612, 0x2751, 0x2752, 0x2800, 0x2B1A, 0x303F, 0xFFFC,
+};
+
+std::span<const char32_t> blankLookingSymbols() { return kBlankLooking; }
+
 std::string foldedName(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
@@ -84,10 +96,11 @@ std::string foldedName(std::string_view text) {
   // Case, width and the invisible characters (zero-width spaces and joiners,
   // soft hyphens, the Hangul fillers) go with the compatibility case fold;
   // the marks that combine with a letter go once the letters are taken
-  // apart, and so does every other character that shows as blank or as
-  // nothing: spaces of every width, controls and format characters, the
-  // blank symbols, and code points with no glyph of their own (private use,
-  // unassigned). "hesha" followed by any of them reads "hesha", so it is.
+  // apart, and so does every other character that shows as blank, as
+  // nothing or as an empty box: spaces of every width, controls and format
+  // characters, the symbols our fonts draw so (kBlankLooking), and code
+  // points with no glyph of their own (private use, unassigned). "hesha"
+  // followed by any of them reads "hesha", so it is.
   icu::UnicodeString parts = nfd->normalize(fold->normalize(source, status), status);
   if (U_FAILURE(status)) return foldedCase(text);
   icu::UnicodeString bare;
@@ -96,7 +109,8 @@ std::string foldedName(std::string_view text) {
     i += U16_LENGTH(c);
     if (U_GET_GC_MASK(c) & (U_GC_M_MASK | U_GC_Z_MASK | U_GC_C_MASK)) continue;
     if (u_isUWhiteSpace(c) || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
-    if (c == 0x2800 || c == 0x1D159) continue;  // BRAILLE PATTERN BLANK, MUSICAL SYMBOL NULL NOTEHEAD
+    if (std::binary_search(kBlankLooking.begin(), kBlankLooking.end(), static_cast<char32_t>(c))) continue;
+    if (c == 0x1D159) continue;  // MUSICAL SYMBOL NULL NOTEHEAD, in no font of ours
     bare.append(c);
   }
   std::string out;

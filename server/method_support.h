@@ -4,6 +4,7 @@
 // without a login.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,11 +48,15 @@ std::string_view trimmed(std::string_view text);
 // addresses compare.
 std::string foldedCase(std::string_view text);
 // A login name as names compare: case and width folded, combining marks and
-// every character that shows as blank or as nothing folded away
-// ("Ｈｅｓｈａ", "he\u200Bsha", "hésha" and "hesha\u3000" are "hesha").
+// every character that shows as blank, as nothing or as an empty box folded
+// away ("Ｈｅｓｈａ", "he\u200Bsha", "hésha", "hesha\u3000" and "hesha\uFFFC"
+// are "hesha").
 std::string foldedName(std::string_view text);
+// The symbols and marks the app's fonts draw as nothing or as an empty box,
+// sorted: what foldedName drops beyond the blank character classes.
+std::span<const char32_t> blankLookingSymbols();
 // Names folded otherwise than before are folded again when the store opens.
-inline constexpr std::string_view kNameFold = "2";
+inline constexpr std::string_view kNameFold = "3";
 
 // Well-formed UTF-8 without a NUL or a noncharacter (U+FFFF and its kind,
 // which are not for exchange and which some programs take for an end

@@ -653,6 +653,9 @@ TEST_F(UserCenterTest, NamesThatReadAsATakenOneAreThatOne) {
       "\u2064",      // invisible plus
       "\uFFF9",      // interlinear annotation anchor
       "\U0001D159",  // musical symbol null notehead
+      "\u303F",      // ideographic half fill space: a crossed box
+      "\uFFFC",      // object replacement character: nothing
+      "\u25A1",      // white square: an empty box
       "\U000E0041",  // tag latin capital letter a
       "\uE000",      // private use
       "\u3000\u2800\u3164",
