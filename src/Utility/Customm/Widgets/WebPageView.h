@@ -8,7 +8,11 @@
 //
 // Events reach a delegate held weakly, from the main loop: load started,
 // finished (once the page's style sheets and pictures have come or failed),
-// failed with the network error (domain kNetworkErrorDomain). Pictures are
+// failed with the network error (domain kNetworkErrorDomain). The page shows
+// once its style sheets are in, and is laid out again as its pictures come
+// (at most once a kRelayoutSeconds on the main loop's clock), so that a
+// picture the page gives no size takes its own without waiting for the
+// page's slowest; the reader's scroll position stays. Pictures are
 // decoded on the pictures' queue, never the map's, an animation only as far
 // as its first frame (nothing here animates), so that no picture holds up the
 // main loop or a map tile; one whose first frame is not in within the
@@ -32,7 +36,8 @@
 
 namespace platform::base {
 class Clock;
-}
+class Timer;
+}  // namespace platform::base
 namespace platform::net {
 class HttpClient;
 }
@@ -97,6 +102,9 @@ class WebPageView : public platform::ui::View {
   // frame may take to come in.
   static constexpr int kMaxPictureSide = 4096;
   static constexpr double kDecodeSeconds = 1.0;
+  // Pictures coming in lay the page out again at most this often: a page
+  // whose many pictures come at once is laid out a few times, not once each.
+  static constexpr double kRelayoutSeconds = 0.2;
 
   WebPageView();
   ~WebPageView() override;
@@ -143,6 +151,9 @@ class WebPageView : public platform::ui::View {
   // The clock the page's requests count their time-outs on (tests; null:
   // the system's). Requests started after the call use it.
   void setNetworkClock(std::shared_ptr<const platform::base::Clock> clock) { networkClock_ = std::move(clock); }
+  // How many times the page shown has been laid out, its first layout
+  // included: what its pictures cost the main loop as they come.
+  size_t layoutCount() const { return layouts_; }
 
   void layoutSubviews() override;
 
@@ -169,6 +180,7 @@ class WebPageView : public platform::ui::View {
       const std::string& address) const;
   void startPage();
   void settle(unsigned generation);
+  void relayoutSoon();
   void relayout();
   void tapped(platform::base::Point pointInPage);
   void fail(const platform::net::Error& error);
@@ -196,6 +208,10 @@ class WebPageView : public platform::ui::View {
   std::shared_ptr<platform::ui::ScrollView> content_;
   std::shared_ptr<PageView> page_;
   double laidOutWidth_ = -1;
+  double laidOutAt_ = 0;  // on the main loop's clock
+  size_t layouts_ = 0;
+  // The next layout, once a picture has come in since the last.
+  std::shared_ptr<platform::base::Timer> relayoutTimer_;
   DecodeStarting decodeStarting_;
   std::shared_ptr<const platform::base::Clock> networkClock_;
 };
