@@ -506,12 +506,13 @@ void WebPageView::settle(unsigned generation) {
 
 // A picture that came in may change the page's layout. The page is laid out
 // again from the main loop, no sooner than kRelayoutSeconds after its last
-// layout, so that pictures coming together share one layout. What was
-// scrolled stays where it was: a layout changes the page's size, never the
-// offset.
+// layout, so that pictures coming together share one layout, and after a
+// long one no sooner than kRelayoutWaits times its length. What was scrolled
+// stays where it was: a layout changes the page's size, never the offset.
 void WebPageView::relayoutSoon() {
   if (relayoutTimer_ && relayoutTimer_->isValid()) return;
-  const double wait = std::max(0.0, laidOutAt_ + kRelayoutSeconds - platform::base::clock().now());
+  const double due = laidOutAt_ + std::max(kRelayoutSeconds, kRelayoutWaits * layoutSeconds_);
+  const double wait = std::max(0.0, due - platform::base::clock().now());
   std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
   relayoutTimer_ = platform::base::afterDelay(wait, [weak] {
     if (auto self = weak.lock()) self->relayout();
@@ -521,13 +522,15 @@ void WebPageView::relayoutSoon() {
 void WebPageView::relayout() {
   if (relayoutTimer_) relayoutTimer_->invalidate();
   relayoutTimer_.reset();
-  laidOutAt_ = platform::base::clock().now();
   ++layouts_;
   auto content = contentView();
   content->setFrame(Rect{{0, 0}, bounds().size});
   const double width = bounds().size.width;
   laidOutWidth_ = width;
+  const double began = platform::base::clock().now();
   const double height = document_ ? document_->layout(width) : 0;
+  laidOutAt_ = platform::base::clock().now();
+  layoutSeconds_ = laidOutAt_ - began;
   page_->setFrame(Rect{0, 0, width, height});
   page_->setNeedsDisplay();
   content->setContentSize({width, height});

@@ -10,9 +10,9 @@
 // finished (once the page's style sheets and pictures have come or failed),
 // failed with the network error (domain kNetworkErrorDomain). The page shows
 // once its style sheets are in, and is laid out again as its pictures come
-// (at most once a kRelayoutSeconds on the main loop's clock), so that a
-// picture the page gives no size takes its own without waiting for the
-// page's slowest; the reader's scroll position stays. Pictures are
+// (on the main loop's clock, at a bounded rate), so that a picture the page
+// gives no size takes its own without waiting for the page's slowest; the
+// reader's scroll position stays. Pictures are
 // decoded on the pictures' queue, never the map's, an animation only as far
 // as its first frame (nothing here animates), so that no picture holds up the
 // main loop or a map tile; one whose first frame is not in within the
@@ -104,7 +104,11 @@ class WebPageView : public platform::ui::View {
   static constexpr double kDecodeSeconds = 1.0;
   // Pictures coming in lay the page out again at most this often: a page
   // whose many pictures come at once is laid out a few times, not once each.
+  // A page whose layout takes long waits longer: the wait after a layout is
+  // at least kRelayoutWaits times what it took, so that laying a long page
+  // out again takes no more than a fifth of the main loop.
   static constexpr double kRelayoutSeconds = 0.2;
+  static constexpr double kRelayoutWaits = 4;
 
   WebPageView();
   ~WebPageView() override;
@@ -208,7 +212,9 @@ class WebPageView : public platform::ui::View {
   std::shared_ptr<platform::ui::ScrollView> content_;
   std::shared_ptr<PageView> page_;
   double laidOutWidth_ = -1;
-  double laidOutAt_ = 0;  // on the main loop's clock
+  // When the last layout ended and what it took, on the main loop's clock.
+  double laidOutAt_ = 0;
+  double layoutSeconds_ = 0;
   size_t layouts_ = 0;
   // The next layout, once a picture has come in since the last.
   std::shared_ptr<platform::base::Timer> relayoutTimer_;
