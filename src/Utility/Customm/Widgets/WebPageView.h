@@ -8,20 +8,21 @@
 //
 // Events reach a delegate held weakly, from the main loop: load started,
 // finished (once the page's style sheets and pictures have come or failed),
-// failed with the network error (domain kNetworkErrorDomain). The page shows
-// once its style sheets are in, and is laid out again as its pictures come
-// (on the main loop's clock, at a bounded rate), so that a picture the page
-// gives no size takes its own without waiting for the page's slowest; the
-// reader's scroll position stays. Pictures are
-// decoded on the pictures' queue, never the map's, an animation only as far
-// as its first frame (nothing here animates), so that no picture holds up the
-// main loop or a map tile; one whose first frame is not in within the
-// decode's time bound is left out. Once a page is left (a new load, a stop,
-// the view gone) its decode under way is told to stop and the page's other
-// pictures are not decoded at all. An SVG is drawn at the size its element
-// is laid out at, in the screen's pixels (one that sizes itself, no wider
-// than the page), not at its own size. An address that is not http or https is
-// refused through the failure path (-1002, no start).
+// failed with the network error (domain kNetworkErrorDomain).
+//
+// The page is laid out again as its pictures come, from the main loop at a
+// bounded rate (kRelayoutSeconds), so that a picture the page gives no size
+// takes its own without waiting for the page's slowest; what the reader has
+// scrolled to stays. Pictures are decoded on the pictures' queue, never the
+// map's, an animation only as far as its first frame (nothing here
+// animates), so that no picture holds up the main loop or a map tile; one
+// whose first frame is not in within the decode's time bound is left out.
+// Once a page is left (a new load, a stop, the view gone) its decode under
+// way is told to stop and the page's other pictures are not decoded at all.
+// An SVG is drawn at the size its element is laid out at, in the screen's
+// pixels (one that sizes itself, no wider than the page), not at its own
+// size. An address that is not http or https is refused through the failure
+// path (-1002, no start).
 // A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
 #include <deque>
