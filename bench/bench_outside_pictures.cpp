@@ -9,6 +9,10 @@
 //   3  a GIF of 60,000 one-pixel frames
 // BM_IconPage/N: a web page of 64 small icons, each its own address, at
 //   24 x 24 points: 0 PNGs, 1 SVGs, 2 GIFs of two frames.
+// BM_LongPageSlowPictures/N: a page of N KiB of text with 64 small PNGs
+//   among it, given no sizes, each sent a second after it is asked for (the
+//   page has eight on their way at once, so they come eight a second): what
+//   laying the page out again as they come costs its main loop.
 // BM_LargeSvgOnPage/N: a web page of one SVG of 2700 x 2700 in 130 bytes,
 //   0 in an 80 x 60 box, 1 at its own size.
 // BM_BlurredAvatars: 50 avatars, each an SVG of 60 blurred rectangles, asked
@@ -20,9 +24,11 @@
 //   start to its end.
 // BM_SlowAvatar: an avatar of some 8 KB whose server sends a byte a second:
 //   the time until its callback (45 s at most: still none then).
-// BM_PageWithSlowPictures: a web page of ten small pictures and four more
-//   whose server sends a byte a second: the time until the ten show (45 s at
-//   most), and until the page ends.
+// BM_PageWithSlowPictures/N: a web page of ten small pictures beside slow
+//   ones, whose server sends a byte a second: 0 four slow ones, all fourteen
+//   with their sizes given; 1 one slow one, first, and the ten with no sizes
+//   (they show at their own size only once the page is laid out with them).
+//   The time until the ten show (45 s at most), and until the page ends.
 // BM_DrawerAfterApp/N: a program (this one, started again) has an SVG drawn
 //   and then 0 is killed (SIGKILL), 1 ends normally, 2 has its drawing
 //   process crash (SIGSEGV): how long the drawing process lives on, and the
@@ -40,6 +46,10 @@
 //   tile_ms           a map tile asked for on the map's queue once the page's
 //                     pictures are in: the time from asking to drawn;
 //   tile_alone_ms     the same tile with no page loading;
+//   main_cpu_ms       the main thread's processor time in the turns of the
+//                     loop that ran something, from the load's start to its
+//                     end: what the page cost the main loop, however loaded
+//                     the machine;
 //   load_ms           the load, from start to end; first_load_ms, the
 //                     process's first (which starts what it needs), and
 //                     later_load_ms, the worst of the others;
@@ -53,7 +63,8 @@
 //   core_mb           core files left;
 //   callback_s        the slow avatar's callback, from asking (45: none then);
 //   called, timed_out 1 when it called back, when it said timed out;
-//   others_s          the page's ten other pictures all in, from its start;
+//   others_s          the page's ten other pictures all in sight, from its
+//                     start (45: not by then);
 //   page_s            the page's end, from its start (45: not ended then).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -69,6 +80,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -99,6 +111,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// This thread's processor time, in milliseconds.
+double threadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
 }
 
 // ---- the pictures ----
@@ -132,17 +151,25 @@ Picture blurredAvatar() { return {hesha::test::blurredSvg(), "image/svg+xml", "s
 // ---- the pages on loopback ----
 
 // A page of `count` pictures, each its own address (p0, p1, ...) with the same
-// bytes and the given attributes; other pictures by name at /a/NAME.
+// bytes and the given attributes, with textKb KiB of paragraphs among them,
+// each picture sent delayMs milliseconds after it is asked for; other pictures by
+// name at /a/NAME.
 class PageServer {
  public:
-  PageServer(Picture picture, int count, const std::string& attributes = "width=80 height=60")
+  PageServer(Picture picture, int count, const std::string& attributes = "width=80 height=60", int textKb = 0,
+             int delayMs = 0)
       : picture_(std::move(picture)), count_(count) {
     std::string page = "<title>pictures</title><body><p>禾沙公交</p>";
-    for (int i = 0; i < count_; ++i)
+    const std::string paragraph = "<p>禾沙公交新线路今日开通，欢迎乘坐。The new line runs every ten minutes.</p>";
+    const size_t text = size_t(textKb) * 1024;
+    for (int i = 0; i < count_; ++i) {
+      while (page.size() < text * size_t(i + 1) / size_t(count_)) page += paragraph;
       page += "<img src='p" + std::to_string(i) + "." + picture_.extension + "' " + attributes + ">";
+    }
     server_.Get("/page.html",
                 [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
-    server_.Get(R"(/p\d+\.\w+)", [this](const httplib::Request&, httplib::Response& res) {
+    server_.Get(R"(/p\d+\.\w+)", [this, delayMs](const httplib::Request&, httplib::Response& res) {
+      if (delayMs > 0) ::poll(nullptr, 0, delayMs);
       ++served_;
       res.set_content(picture_.bytes, picture_.type);
     });
@@ -224,7 +251,7 @@ double tileAlone() {
 void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Load {
-  double longestStall = 0, total = 0, tile = 0, peakMb = 0;
+  double longestStall = 0, total = 0, tile = 0, peakMb = 0, mainCpu = 0;
   int inked = 0;
   bool failed = false;
 
@@ -234,6 +261,7 @@ struct Load {
     total = std::max(total, other.total);
     tile = std::max(tile, other.tile);
     peakMb = std::max(peakMb, other.peakMb);
+    mainCpu = std::max(mainCpu, other.mainCpu);
     inked = other.inked;
     failed = failed || other.failed;
   }
@@ -257,9 +285,13 @@ Load loadPage(const PageServer& server, const std::function<void()>& before = {}
   bool asked = false;
   if (before) before();
   const auto start = Clock::now();
+  double cpu = threadCpuMs();
   web->loadRequest(server.page());
+  load.mainCpu = threadCpuMs() - cpu;
   for (auto last = start; !end->ended || tile.ms < 0;) {
-    loop.runUntilIdle();
+    const bool loading = !end->ended;
+    cpu = threadCpuMs();
+    if (loop.runUntilIdle() > 0 && loading) load.mainCpu += threadCpuMs() - cpu;
     if (!end->ended) {
       const auto now = Clock::now();
       load.longestStall = std::max(load.longestStall, std::chrono::duration<double, std::milli>(now - last).count());
@@ -348,6 +380,7 @@ void reportLoads(benchmark::State& state, const PageServer& server) {
   state.counters["drawer_mb"] = drawer;
   state.counters["total_mb"] = worst.peakMb + drawer;
   state.counters["load_ms"] = worst.total;
+  state.counters["main_cpu_ms"] = worst.mainCpu;
   state.counters["ink_px"] = worst.inked;
 }
 
@@ -357,6 +390,12 @@ void BM_IconPage(benchmark::State& state) {
   reportLoads(state, server);
 }
 BENCHMARK(BM_IconPage)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LongPageSlowPictures(benchmark::State& state) {
+  PageServer server(pngIcon(), 64, "", int(state.range(0)), 1000);
+  reportLoads(state, server);
+}
+BENCHMARK(BM_LongPageSlowPictures)->Arg(64)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LargeSvgOnPage(benchmark::State& state) {
   PageServer server({hesha::test::largeSvg(2700), "image/svg+xml", "svg"}, 1,
@@ -477,17 +516,27 @@ BENCHMARK(BM_BlurredInARow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRe
 // ---- pictures sent a byte a second ----
 
 // Pictures whose server sends them a byte a second (/slowN.png), and small
-// ones sent at once (/fastN.png); a page of four of the first and ten of the
-// second (the slow ones first, as the page asks for them).
+// ones sent at once (/fastN.png, 24 points a side); a page of four of the
+// first and ten of the second, each shown at 40 points a side
+// (/page.html), and one of one of the first and ten of the second with no
+// sizes (/unsized.html); the slow ones first, as the page asks for them.
 class SlowServer {
  public:
   static constexpr int kSlow = 4, kFast = 10;
   SlowServer() {
-    std::string page = "<title>slow</title><body>";
-    for (int i = 0; i < kSlow; ++i) page += "<img src='0slow" + std::to_string(i) + ".png' width=40 height=40>";
-    for (int i = 0; i < kFast; ++i) page += "<img src='fast" + std::to_string(i) + ".png' width=40 height=40>";
-    server_.Get("/page.html",
-                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+    auto page = [](int slow, const std::string& attributes) {
+      std::string page = "<title>slow</title><body>";
+      for (int i = 0; i < slow; ++i) page += "<img src='0slow" + std::to_string(i) + ".png'" + attributes + ">";
+      for (int i = 0; i < kFast; ++i) page += "<img src='fast" + std::to_string(i) + ".png'" + attributes + ">";
+      return page;
+    };
+    server_.Get("/page.html", [sized = page(kSlow, " width=40 height=40")](const httplib::Request&,
+                                                                            httplib::Response& res) {
+      res.set_content(sized, "text/html");
+    });
+    server_.Get("/unsized.html", [unsized = page(1, "")](const httplib::Request&, httplib::Response& res) {
+      res.set_content(unsized, "text/html");
+    });
     server_.Get(R"(/fast\d+\.png)",
                 [this](const httplib::Request&, httplib::Response& res) { res.set_content(small_, "image/png"); });
     server_.Get(R"(/\w*slow\d+\.png)", [this](const httplib::Request&, httplib::Response& res) {
@@ -579,6 +628,10 @@ void BM_SlowAvatar(benchmark::State& state) {
 BENCHMARK(BM_SlowAvatar)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PageWithSlowPictures(benchmark::State& state) {
+  const bool unsized = state.range(0) == 1;
+  // The ten are black, on a page of nothing else: in once the page shows that much black.
+  const int side = unsized ? 24 : 40;
+  const int tenInk = SlowServer::kFast * side * side * 95 / 100;
   SlowServer server;
   auto& loop = platform::base::RunLoop::main();
   double others = 0, pageEnd = 0, longest = 0, peak = 0;
@@ -591,7 +644,7 @@ void BM_PageWithSlowPictures(benchmark::State& state) {
     auto end = std::make_shared<LoadEnd>();
     web->setDelegate(end);
     const auto start = Clock::now();
-    web->loadRequest(server.address("page.html"));
+    web->loadRequest(server.address(unsized ? "unsized.html" : "page.html"));
     double othersIn = -1, looked = 0;
     for (auto last = start; !end->ended && msSince(start) < kSlowCapSeconds * 1000;) {
       loop.runUntilIdle();
@@ -599,13 +652,14 @@ void BM_PageWithSlowPictures(benchmark::State& state) {
       const auto now = Clock::now();
       longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
-      // The ten are black, 40 points a side, on a page of nothing else: in
-      // once the page shows that much black (looked at every 50 ms).
+      // Looked at every 50 ms.
       if (othersIn < 0 && msSince(start) >= looked + 50) {
         looked = msSince(start);
-        if (inkOf(*web) >= SlowServer::kFast * 40 * 40 * 95 / 100) othersIn = msSince(start) / 1000;
+        if (inkOf(*web) >= tenInk) othersIn = msSince(start) / 1000;
       }
     }
+    // Shown only as the page ended: that is when they came in sight.
+    if (othersIn < 0 && end->ended && inkOf(*web) >= tenInk) othersIn = msSince(start) / 1000;
     others = std::max(others, othersIn < 0 ? kSlowCapSeconds : othersIn);
     pageEnd = std::max(pageEnd, end->ended ? msSince(start) / 1000 : kSlowCapSeconds);
     peak = std::max(peak, double(hesha::bench::statusKb("VmHWM") - resident) / 1024.0);
@@ -618,7 +672,7 @@ void BM_PageWithSlowPictures(benchmark::State& state) {
   state.counters["longest_stall_ms"] = longest;
   state.counters["peak_mb"] = peak;
 }
-BENCHMARK(BM_PageWithSlowPictures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageWithSlowPictures)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the drawing process after its program ----
 

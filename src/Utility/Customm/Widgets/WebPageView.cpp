@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/base/background_queue.h"
+#include "platform/base/clock.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/net/web_address.h"
@@ -117,6 +118,7 @@ WebPageView::WebPageView() : resources_(std::make_shared<platform::render::HtmlR
 
 WebPageView::~WebPageView() {
   if (budget_) budget_->abandon();
+  if (relayoutTimer_) relayoutTimer_->invalidate();
 }
 
 std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
@@ -300,6 +302,7 @@ void WebPageView::startPage() {
   if (budget_) budget_->abandon();
   budget_ = std::make_shared<Budget>();
   budgetSpent_ = false;
+  layouts_ = 0;
 }
 
 void WebPageView::parse() {
@@ -333,7 +336,7 @@ void WebPageView::fetchStyleSheets(unsigned generation) {
   fetchWaiting(generation);
 }
 
-// Pictures change only sizes: the page is laid out again once they are all in.
+// Pictures change only sizes: the page is laid out again as they come.
 void WebPageView::fetchImages(unsigned generation) {
   std::vector<std::string> wanted(document_->missingImages().begin(), document_->missingImages().end());
   for (const auto& address : wanted) {
@@ -480,9 +483,14 @@ void WebPageView::pictureDecoded(unsigned generation, const std::string& address
                                  std::shared_ptr<platform::render::Image> picture, bool noRoom) {
   // Pixels the budget had no room for: it is spent.
   if (noRoom) budgetSpent_ = true;
-  // Shown as it comes, not once the page's slowest is in.
-  if (picture && page_) page_->setNeedsDisplay();
+  // Shown as it comes, not once the page's slowest is in: in the box the
+  // page gives it at once, at its own size once the page is laid out again.
+  const bool came = picture != nullptr;
   resources_->setImage(address, std::move(picture));
+  if (came && page_) {
+    page_->setNeedsDisplay();
+    relayoutSoon();
+  }
   --pending_;
   fetchWaiting(generation);
 }
@@ -496,12 +504,33 @@ void WebPageView::settle(unsigned generation) {
 
 // ---- layout and taps ----
 
+// A picture that came in may change the page's layout. The page is laid out
+// again from the main loop, no sooner than kRelayoutSeconds after its last
+// layout, so that pictures coming together share one layout, and after a
+// long one no sooner than kRelayoutWaits times its length. What was scrolled
+// stays where it was: a layout changes the page's size, never the offset.
+void WebPageView::relayoutSoon() {
+  if (relayoutTimer_ && relayoutTimer_->isValid()) return;
+  const double due = laidOutAt_ + std::max(kRelayoutSeconds, kRelayoutWaits * layoutSeconds_);
+  const double wait = std::max(0.0, due - platform::base::clock().now());
+  std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+  relayoutTimer_ = platform::base::afterDelay(wait, [weak] {
+    if (auto self = weak.lock()) self->relayout();
+  });
+}
+
 void WebPageView::relayout() {
+  if (relayoutTimer_) relayoutTimer_->invalidate();
+  relayoutTimer_.reset();
+  ++layouts_;
   auto content = contentView();
   content->setFrame(Rect{{0, 0}, bounds().size});
   const double width = bounds().size.width;
   laidOutWidth_ = width;
+  const double began = platform::base::clock().now();
   const double height = document_ ? document_->layout(width) : 0;
+  laidOutAt_ = platform::base::clock().now();
+  layoutSeconds_ = laidOutAt_ - began;
   page_->setFrame(Rect{0, 0, width, height});
   page_->setNeedsDisplay();
   content->setContentSize({width, height});

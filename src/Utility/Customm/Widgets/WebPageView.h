@@ -8,16 +8,21 @@
 //
 // Events reach a delegate held weakly, from the main loop: load started,
 // finished (once the page's style sheets and pictures have come or failed),
-// failed with the network error (domain kNetworkErrorDomain). Pictures are
-// decoded on the pictures' queue, never the map's, an animation only as far
-// as its first frame (nothing here animates), so that no picture holds up the
-// main loop or a map tile; one whose first frame is not in within the
-// decode's time bound is left out. Once a page is left (a new load, a stop,
-// the view gone) its decode under way is told to stop and the page's other
-// pictures are not decoded at all. An SVG is drawn at the size its element
-// is laid out at, in the screen's pixels (one that sizes itself, no wider
-// than the page), not at its own size. An address that is not http or https is
-// refused through the failure path (-1002, no start).
+// failed with the network error (domain kNetworkErrorDomain).
+//
+// The page is laid out again as its pictures come, from the main loop at a
+// bounded rate (kRelayoutSeconds), so that a picture the page gives no size
+// takes its own without waiting for the page's slowest; what the reader has
+// scrolled to stays. Pictures are decoded on the pictures' queue, never the
+// map's, an animation only as far as its first frame (nothing here
+// animates), so that no picture holds up the main loop or a map tile; one
+// whose first frame is not in within the decode's time bound is left out.
+// Once a page is left (a new load, a stop, the view gone) its decode under
+// way is told to stop and the page's other pictures are not decoded at all.
+// An SVG is drawn at the size its element is laid out at, in the screen's
+// pixels (one that sizes itself, no wider than the page), not at its own
+// size. An address that is not http or https is refused through the failure
+// path (-1002, no start).
 // A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.
 #include <deque>
@@ -32,7 +37,8 @@
 
 namespace platform::base {
 class Clock;
-}
+class Timer;
+}  // namespace platform::base
 namespace platform::net {
 class HttpClient;
 }
@@ -97,6 +103,13 @@ class WebPageView : public platform::ui::View {
   // frame may take to come in.
   static constexpr int kMaxPictureSide = 4096;
   static constexpr double kDecodeSeconds = 1.0;
+  // Pictures coming in lay the page out again at most this often: a page
+  // whose many pictures come at once is laid out a few times, not once each.
+  // A page whose layout takes long waits longer: the wait after a layout is
+  // at least kRelayoutWaits times what it took, so that laying a long page
+  // out again takes no more than a fifth of the main loop.
+  static constexpr double kRelayoutSeconds = 0.2;
+  static constexpr double kRelayoutWaits = 4;
 
   WebPageView();
   ~WebPageView() override;
@@ -143,6 +156,9 @@ class WebPageView : public platform::ui::View {
   // The clock the page's requests count their time-outs on (tests; null:
   // the system's). Requests started after the call use it.
   void setNetworkClock(std::shared_ptr<const platform::base::Clock> clock) { networkClock_ = std::move(clock); }
+  // How many times the page shown has been laid out, its first layout
+  // included: what its pictures cost the main loop as they come.
+  size_t layoutCount() const { return layouts_; }
 
   void layoutSubviews() override;
 
@@ -169,6 +185,7 @@ class WebPageView : public platform::ui::View {
       const std::string& address) const;
   void startPage();
   void settle(unsigned generation);
+  void relayoutSoon();
   void relayout();
   void tapped(platform::base::Point pointInPage);
   void fail(const platform::net::Error& error);
@@ -196,6 +213,12 @@ class WebPageView : public platform::ui::View {
   std::shared_ptr<platform::ui::ScrollView> content_;
   std::shared_ptr<PageView> page_;
   double laidOutWidth_ = -1;
+  // When the last layout ended and what it took, on the main loop's clock.
+  double laidOutAt_ = 0;
+  double layoutSeconds_ = 0;
+  size_t layouts_ = 0;
+  // The next layout, once a picture has come in since the last.
+  std::shared_ptr<platform::base::Timer> relayoutTimer_;
   DecodeStarting decodeStarting_;
   std::shared_ptr<const platform::base::Clock> networkClock_;
 };

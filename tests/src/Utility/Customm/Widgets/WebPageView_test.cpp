@@ -386,6 +386,54 @@ TEST_F(WebPageViewTest, APagesOtherPicturesShowWhileSlowOnesStillCome) {
   EXPECT_EQ(othersIn(), kOthers);
 }
 
+// A picture the page gives no size takes its own once it is in: the page is
+// laid out again as its pictures come, not once its slowest is in. Beside a
+// picture whose server never finishes it, ten such pictures show within a
+// second, where the reader has scrolled to; and a page whose many pictures
+// come at once is laid out a few times, not once for each.
+TEST_F(WebPageViewTest, PicturesWithoutSizesShowAsTheyComeAtABoundedRate) {
+  constexpr int kOthers = 10;
+  std::string page =
+      "<title>sizes</title><body style='margin:0;line-height:0'><div style='height:600px'></div>"
+      "<img src='trickle.png'>";
+  for (int i = 0; i < kOthers; ++i) page += "<img src='p/" + std::to_string(i) + ".png'>";
+  page += "<div style='height:2000px'></div>";
+  server.on("/sizes.html", FakeReply::of(200, "text/html", page));
+  FakeReply trickle = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(255, 0, 0)));
+  trickle.pieces = 50;
+  trickle.holdPieces = true;  // its first bytes, then never the rest
+  server.on("/trickle.png", trickle);
+  const auto blue = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(0, 0, 255)));
+  for (int i = 0; i < kOthers; ++i) server.on("/p/" + std::to_string(i) + ".png", blue);
+  web->setNetworkClock(std::make_shared<platform::base::VirtualClock>());
+  web->loadRequest(server.baseUrl() + "sizes.html");
+  ASSERT_TRUE(waitFor([&] { return web->title() == "sizes"; }));
+  web->contentView()->setContentOffset({0, 600});
+  ASSERT_TRUE(waitFor([&] {
+    for (int i = 0; i < kOthers; ++i)
+      if (!web->picture(server.baseUrl() + "p/" + std::to_string(i) + ".png")) return false;
+    return true;
+  }));
+  clock().advance(1);
+  EXPECT_TRUE(web->isLoading()) << "the trickling picture still coming";
+  EXPECT_EQ(web->contentView()->contentOffset().y, 600);
+  for (int i = 0; i < kOthers; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(near(seen(20 * i + 10, 10), Color::rgba(0, 0, 255)));
+  }
+  web->stopLoading();
+  server.releaseAll();
+
+  std::string many = "<title>many</title><body style='margin:0;line-height:0'>";
+  for (size_t i = 0; i < WebPageView::kMaxImages; ++i) many += "<img src='m/" + std::to_string(i) + ".png'>";
+  server.on("/many.html", FakeReply::of(200, "text/html", many));
+  const auto icon = FakeReply::of(200, "image/png", pngOf(8, 8, Color::rgba(0, 0, 255)));
+  for (size_t i = 0; i < WebPageView::kMaxImages; ++i) server.on("/m/" + std::to_string(i) + ".png", icon);
+  load(server.baseUrl() + "many.html");
+  EXPECT_LE(web->layoutCount(), 3u);
+  EXPECT_TRUE(near(seen(8 * 39 + 4, 4), Color::rgba(0, 0, 255))) << "the last picture of the first row";
+}
+
 // Style sheets come under the page's budget too: a page of style sheets
 // that never end has only as many on their way at once as the budget holds;
 // each is cut off at its room, which spends the budget, so the rest of the
