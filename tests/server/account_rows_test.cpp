@@ -212,9 +212,13 @@ TEST_F(AccountRowsTest, ARequestsWorkDoesNotGrowWithTheRowsKept) {
   ASSERT_TRUE(stopOutcome(walker.call("Hesha_BusStationCollection_Add", keptStop)).added);
   for (const char* kind : {"road", "busstop", "place"})
     keep(kWalkerId, kind, static_cast<int>(kMostFavourites - kept(kWalkerId, kind)));
-  // What the walker keeps already, sent again: 30 roads, a stop, a place.
+  // What the walker keeps already, sent again: 30 roads (by name and
+  // district, so that they fit in one request), a stop, a place.
   Record keptRoads = Record::array();
-  for (int n = 0; n < 30; ++n) keptRoads.push_back(keptPayload("road", n));
+  for (int n = 0; n < 30; ++n) {
+    const Record kept = keptPayload("road", n);
+    keptRoads.push_back({{"districtName", kept["districtName"]}, {"roadName", kept["roadName"]}});
+  }
   const Record keptPlace = keptPayload("place", 3);
   struct Request {
     const char* name;
@@ -256,19 +260,23 @@ TEST_F(AccountRowsTest, ARequestsWorkDoesNotGrowWithTheRowsKept) {
   keep(kWalkerId, "road", 5000, 1000);
   keep(kWalkerId, "place", 5000, 1000);
   keep(kWalkerId, "busstop", 5000, 1000);
+  // Other accounts' places and trips, made before the sample ones (lower
+  // ids), so that a look-up that reads the table in order meets them first.
   sim_->store().transaction([&] {
     auto account = sim_->store().prepare(
         "INSERT INTO accounts (id, login_name, password_md5, created, folded_name) VALUES (?1, ?2, '', 0, ?2)");
     auto place = sim_->store().prepare(
-        "INSERT INTO home_office (user_id, road_type, payload) VALUES (?1, ?2, '{\"roadName\":\"某路\"}')");
-    auto trip = sim_->store().prepare("INSERT INTO daily_trips (user_id, trip_type, payload) VALUES (?1, ?2, '{}')");
-    for (std::int64_t id = 20000; id < 25000; ++id) {
+        "INSERT INTO home_office (id, user_id, road_type, payload) VALUES (?1, ?2, ?3, '{\"roadName\":\"某路\"}')");
+    auto trip =
+        sim_->store().prepare("INSERT INTO daily_trips (id, user_id, trip_type, payload) VALUES (?1, ?2, ?3, '{}')");
+    std::int64_t row = 1;
+    for (std::int64_t id = 20000; id < 22500; ++id) {
       account.bind(1, id).bind(2, "other" + std::to_string(id)).run();
       account.reset();
       for (const char* type : {"A", "B"}) {
-        place.bind(1, id).bind(2, type).run();
+        place.bind(1, row).bind(2, id).bind(3, type).run();
         place.reset();
-        trip.bind(1, id).bind(2, type).run();
+        trip.bind(1, row++).bind(2, id).bind(3, type).run();
         trip.reset();
       }
     }
