@@ -85,15 +85,7 @@ class AccountRowsTest : public ClockedServerTest {
   // The add request of stop `strank` of 6路's second direction, as the line page sends it.
   httplib::Params busStop(Client& app, int strank) {
     Record line = app.call("Hesha_BusLine_DetailsQuery", {{"BUS_LINE_NAME", "6路"}, {"FLAG", "2"}})["busLine"];
-    const Record& stop = line["stations"][static_cast<size_t>(strank)];
-    return {{"busLineId", textOf(line, "busLineId")},
-            {"busLineName", "6路"},
-            {"flag", "2"},
-            {"stationId", textOf(stop, "stationId")},
-            {"busStaName", textOf(stop, "stationName")},
-            {"originStaName", textOf(line, "startStation")},
-            {"teminalStaName", textOf(line, "endStation")},
-            {"strank", std::to_string(strank)}};
+    return stopFavourite(line, "2", static_cast<std::size_t>(strank));
   }
 };
 
