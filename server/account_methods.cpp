@@ -164,12 +164,6 @@ class LoginThrottle {
   StoredCounts& counts_;
 };
 
-// "N分钟" up to an hour, "N小时" past it; rounded up.
-std::string waitText(std::int64_t seconds) {
-  if (seconds > 3600) return std::to_string((seconds + 3599) / 3600) + "小时";
-  return std::to_string((seconds + 59) / 60) + "分钟";
-}
-
 // The count of answers telling one address that a name or an e-mail
 // address is taken.
 std::string takenKey(std::string_view address) { return countKey("rt", address); }

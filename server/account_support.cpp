@@ -121,6 +121,11 @@ int StoredCounts::sweep(std::int64_t now, int most) {
   return gone;
 }
 
+std::string waitText(std::int64_t seconds) {
+  if (seconds > 3600) return std::to_string((seconds + 3599) / 3600) + "小时";
+  return std::to_string((seconds + 59) / 60) + "分钟";
+}
+
 std::string countKey(std::string_view kind, std::string_view text) {
   return std::string(kind) + ":" + platform::crypto::md5Hex(text);
 }

@@ -116,6 +116,9 @@ class StoredCounts {
 
 // The key of a text in the counts: its digest, with a kind before it.
 std::string countKey(std::string_view kind, std::string_view text);
+// How long a refusal asks to wait, as its message says it: "N分钟" up to an
+// hour, "N小时" past it; rounded up.
+std::string waitText(std::int64_t seconds);
 
 // What an account has logged in from (or reset its password from), kept per
 // account, the newest `knownAddresses` of each kind for `knownFor`: only the

@@ -284,12 +284,13 @@ void addStopMethods(Router& router, Buses buses, WallSeconds now) {
   });
 }
 
-// The session user's favourites of one kind, newest first, each with its id under idKey.
+// The session user's favourites of one kind, newest first, each with its id
+// under idKey: all of them, but for an account that kept more than
+// kMostFavourites before there was a bound (its newest).
 Record favouritesOf(Store& store, std::int64_t user, std::string_view kind, std::string_view idKey) {
   auto guard = store.lock();
-  auto query = store.prepare(
-      "SELECT id, payload FROM favourites WHERE user_id = ?1 AND kind = ?2 ORDER BY created DESC, id DESC");
-  query.bind(1, user).bind(2, kind);
+  auto query = store.prepare(favouriteSql::kNewest);
+  query.bind(1, user).bind(2, kind).bind(3, kMostFavourites).bind(4, 0);
   Record rows = Record::array();
   while (query.step()) {
     Record row = Record::parse(query.text(1), nullptr, false);
@@ -343,11 +344,11 @@ void addFavouriteMethods(Router& router, Buses buses, Store& store, WallSeconds 
     if (request.param("stationId") != stop.id) return refuse("站点不存在");
 
     auto guard = store.lock();
-    for (const auto& row : favouritesOf(store, *request.user, "busstop", "coltStaId"))
-      if (platform::base::textOf(row, "busLineId") == line->id &&
-          platform::base::textOf(row, "flag") == std::to_string(d) &&
-          platform::base::textOf(row, "strank") == std::to_string(*strank))
-        return refuse("该站点已收藏");
+    auto kept = store.prepare(favouriteSql::kBusStop);
+    kept.bind(1, *request.user).bind(2, line->id).bind(3, std::to_string(d)).bind(4, std::to_string(*strank));
+    if (kept.step()) return refuse("该站点已收藏");
+    kept.reset();
+    if (favouritesFull(store, *request.user, "busstop")) return refuse(favouritesFullText("busstop"));
     const auto& first = line->directions.front();
     Record payload = {{"busLineId", line->id},
                       {"busLineName", line->name},

@@ -3,6 +3,7 @@
 // feedback form, and two operations of the dispatch method (the user's score
 // and the advert click count).
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -19,6 +20,10 @@ namespace {
 
 constexpr size_t kLongestFeedback = 500;  // characters
 constexpr size_t kLongestContact = 100;   // characters
+// Comments one account, or one address without a login, sends within a
+// day: more than a rider writes, and the table grows no faster than that.
+constexpr int kFeedbackPerDay = 10;
+constexpr std::int64_t kFeedbackWindow = 24 * 3600;
 
 void addVersionMethods(Router& router, Store& store) {
   router.on("Hesha_VersionMsg_NewMsg", [&store](const Request&) {
@@ -122,8 +127,11 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
     return Reply::json({{"success", 1}, {"result", std::move(categories)}});
   });
 
-  // A comment may come from anyone; a logged-in user's is kept with the account.
-  router.on("Hesha_User_FeedBack", [&store, now](const Request& request) {
+  // A comment may come from anyone; a logged-in user's is kept with the
+  // account. Each account, and each address for those without a login,
+  // sends kFeedbackPerDay a day (counted as the account methods count).
+  auto counts = std::make_shared<StoredCounts>(store);
+  router.on("Hesha_User_FeedBack", [&store, now, counts](const Request& request) {
     std::string content(trimmed(request.param("content")));
     std::string contact(trimmed(request.param("email")));
     std::string qaType = request.param("qaType");
@@ -135,6 +143,11 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
     if (request.has("qaType") && qaType != "A" && qaType != "B" && qaType != "Z") return Reply::failure("反馈类型无效");
 
     auto guard = store.lock();
+    const std::int64_t at = now();
+    const std::string sender =
+        request.user ? countKey("fu", std::to_string(*request.user)) : countKey("fa", request.peer);
+    if (auto wait = counts->heldFor(sender, at); wait > 0)
+      return Reply::failure("反馈过于频繁，请" + waitText(wait) + "后再试");
     std::optional<std::int64_t> category;
     if (!topic.empty()) {
       category = parseInteger(topic);
@@ -153,8 +166,12 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
       insert.bind(2, *category);
     else
       insert.bindNull(2);
-    insert.bind(3, content).bind(4, contact).bind(5, now()).bind(6, qaType);
-    insert.bind(7, request.param("qaTitle")).bind(8, request.param("channelType")).run();
+    insert.bind(3, content).bind(4, contact).bind(5, at).bind(6, qaType);
+    insert.bind(7, request.param("qaTitle")).bind(8, request.param("channelType"));
+    store.transaction([&] {
+      insert.run();
+      counts->count(sender, at, kFeedbackPerDay, kFeedbackWindow);
+    });
     return Reply::json({{"success", 1}, {"message", "提交成功，感谢您的反馈！"}});
   });
 }

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/method_support.h"
 #include "server/methods.h"
@@ -81,29 +83,33 @@ Reply messageBox(const Request& request, Store& store, std::int64_t now) {
 
 using RoadState = std::function<std::string(const Record&)>;
 
+// A page of one list. The rows are read under the lock and made into the
+// reply after it: a road's state is the traffic's now, never a kept one.
 Reply favourites(const Request& request, Store& store, const FavouriteList& list, const RoadState& roadState) {
   if (!request.user) return loginLapsed({{"success", false}, {"json", {{"success", false}}}});
   const Paging paging = pagingOf(request);
-  auto guard = store.lock();
-  auto query = store.prepare(
-      "SELECT id, payload FROM favourites WHERE user_id = ?1 AND kind = ?2 "
-      "ORDER BY created DESC, id DESC LIMIT ?3 OFFSET ?4");
-  query.bind(1, *request.user).bind(2, list.kind).bind(3, paging.rows).bind(4, paging.offset());
+  std::vector<std::pair<std::int64_t, std::string>> page;
+  std::int64_t total = 0;
+  {
+    auto guard = store.lock();
+    auto query = store.prepare(favouriteSql::kNewest);
+    query.bind(1, *request.user).bind(2, list.kind).bind(3, paging.rows).bind(4, paging.offset());
+    while (query.step()) page.emplace_back(query.integer(0), query.text(1));
+    query.reset();
+    total = count(store, "SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = ?2", *request.user,
+                  std::string_view(list.kind));
+  }
   Record rows = Record::array();
-  while (query.step()) {
-    Record row = Record::parse(query.text(1), nullptr, false);
+  for (const auto& [id, payload] : page) {
+    Record row = Record::parse(payload, nullptr, false);
     if (!row.is_object()) continue;
-    row[list.idKey] = query.integer(0);
-    // A road's state is the traffic's now, never a kept one.
+    row[list.idKey] = id;
     if (roadState && list.kind == std::string_view("road")) {
       row.erase("state");
       if (auto state = roadState(row); !state.empty()) row["state"] = state;
     }
     rows.push_back(std::move(row));
   }
-  query.reset();
-  std::int64_t total = count(store, "SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = ?2", *request.user,
-                             std::string_view(list.kind));
   return Reply::json({{"success", true},
                       {"timeout", false},
                       {"json", {{"success", true}}},
@@ -134,13 +140,7 @@ Reply deleteFavourite(const Request& request, Store& store, const FavouriteList&
         .bind(3, code)
         .run();
   else
-    store
-        .prepare(
-            "DELETE FROM favourites WHERE user_id = ?1 AND kind = 'place' "
-            "AND json_extract(payload, '$.appId') = '103' AND json_extract(payload, '$.servPosCode') = ?2")
-        .bind(1, *request.user)
-        .bind(2, code)
-        .run();
+    store.prepare(favouriteSql::kDeleteBicycle).bind(1, *request.user).bind(2, code).run();
   // Someone else's favourite reads the same as a missing one.
   if (store.changes() == 0) return Reply::failure("收藏不存在或已删除");
   return Reply::json({{"success", 1}, {"message", "删除成功"}});
@@ -169,16 +169,17 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
   if (!isPlaceFeature(appId)) return refuse("不支持收藏该类地点");
 
   auto guard = store.lock();
-  auto existing = store.prepare(
-      "SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = 'place' AND ("
-      "(json_extract(payload, '$.servPosName') = ?2 "
-      "AND abs(CAST(json_extract(payload, '$.geoLat') AS REAL) - ?3) < 0.00001 "
-      "AND abs(CAST(json_extract(payload, '$.geoLon') AS REAL) - ?4) < 0.00001) "
-      "OR (?6 != '' AND json_extract(payload, '$.appId') = ?5 AND json_extract(payload, '$.servPosCode') = ?6))");
-  existing.bind(1, *request.user).bind(2, name).bind(3, *lat).bind(4, *lon).bind(5, appId).bind(6, code);
-  bool saved = existing.step() && existing.integer(0) > 0;
-  existing.reset();
+  auto named = store.prepare(favouriteSql::kPlaceNamed);
+  named.bind(1, *request.user).bind(2, name).bind(3, *lat).bind(4, *lon);
+  bool saved = named.step();
+  named.reset();
+  if (!saved && !code.empty()) {
+    auto coded = store.prepare(favouriteSql::kPlaceCoded);
+    coded.bind(1, *request.user).bind(2, appId).bind(3, code);
+    saved = coded.step();
+  }
   if (saved) return refuse("已收藏");
+  if (favouritesFull(store, *request.user, "place")) return refuse(favouritesFullText("place"));
 
   Record place = {{"servPosName", name},
                   {"appId", appId},

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/text/regex.h"
+#include "server/store.h"
 
 namespace citysim {
 
@@ -201,6 +202,19 @@ std::optional<double> parseDegrees(std::string_view text, double limit) {
 }
 
 Reply notLoggedIn() { return Reply::failure(kNotLoggedIn); }
+
+bool favouritesFull(Store& store, std::int64_t user, std::string_view kind) {
+  auto query = store.prepare(favouriteSql::kCountUpTo);
+  query.bind(1, user).bind(2, kind).bind(3, kMostFavourites);
+  return query.step() && query.integer(0) >= kMostFavourites;
+}
+
+std::string favouritesFullText(std::string_view kind) {
+  const std::string most = std::to_string(kMostFavourites);
+  if (kind == "road") return "收藏的路段最多" + most + "条，请先删除不再需要的收藏";
+  if (kind == "busstop") return "收藏的站点最多" + most + "个，请先删除不再需要的收藏";
+  return "收藏的地点最多" + most + "个，请先删除不再需要的收藏";
+}
 
 bool isNullIsland(double lat, double lon) { return std::abs(lat) < 1e-6 && std::abs(lon) < 1e-6; }
 

@@ -13,6 +13,8 @@
 
 namespace citysim {
 
+class Store;
+
 // A decimal integer, blanks around it allowed; nothing for anything else.
 std::optional<std::int64_t> parseInteger(std::string_view text);
 
@@ -81,6 +83,51 @@ std::string queryEscaped(std::string_view text);
 
 // Compares two texts in time that does not depend on where they differ.
 bool sameSecret(std::string_view a, std::string_view b);
+
+// ---- Favourites --------------------------------------------------------------
+
+// What one account keeps of each kind of favourite (bus stops, places,
+// roads): more than a rider uses, and few enough that reading all of them
+// costs a request little. Rows kept from before the bound stay and are
+// listed; only adding more is refused.
+inline constexpr std::int64_t kMostFavourites = 100;
+
+// The statements that read favourites. Each finds its rows by an index,
+// reading none of the user's others: a favourite by what it is (`item`, a
+// column that the store computes from the payload) or a place by its code;
+// a list by its newest, at most kMostFavourites of them or one page.
+namespace favouriteSql {
+// How many the user keeps of kind ?2, counted up to ?3.
+inline constexpr const char* kCountUpTo =
+    "SELECT count(*) FROM (SELECT 1 FROM favourites WHERE user_id = ?1 AND kind = ?2 LIMIT ?3)";
+// The user's favourites of kind ?2, newest first: ?3 of them from the ?4th.
+inline constexpr const char* kNewest =
+    "SELECT id, payload FROM favourites WHERE user_id = ?1 AND kind = ?2 ORDER BY created DESC, id DESC "
+    "LIMIT ?3 OFFSET ?4";
+// A road by district ?2 and name ?3.
+inline constexpr const char* kRoad =
+    "SELECT 1 FROM favourites WHERE user_id = ?1 AND kind = 'road' AND item = ?2 || char(31) || ?3 LIMIT 1";
+// A bus stop by line ?2, direction ?3 and number along it ?4.
+inline constexpr const char* kBusStop =
+    "SELECT 1 FROM favourites WHERE user_id = ?1 AND kind = 'busstop' AND item = ?2 || char(31) || ?3 || char(31) "
+    "|| ?4 LIMIT 1";
+// A place of name ?2 within about a metre of latitude ?3, longitude ?4.
+inline constexpr const char* kPlaceNamed =
+    "SELECT 1 FROM favourites WHERE user_id = ?1 AND kind = 'place' AND item = ?2 "
+    "AND abs(CAST(json_extract(payload, '$.geoLat') AS REAL) - ?3) < 0.00001 "
+    "AND abs(CAST(json_extract(payload, '$.geoLon') AS REAL) - ?4) < 0.00001 LIMIT 1";
+// A place of feature ?2 and code ?3.
+inline constexpr const char* kPlaceCoded =
+    "SELECT 1 FROM favourites WHERE user_id = ?1 AND code = ?2 || char(31) || ?3 LIMIT 1";
+// Deletes the user's public-bicycle favourite of code ?2.
+inline constexpr const char* kDeleteBicycle = "DELETE FROM favourites WHERE user_id = ?1 AND code = '103' || char(31) || ?2";
+}  // namespace favouriteSql
+
+// Whether the user keeps kMostFavourites of the kind ("road", "busstop",
+// "place") already; reads no more than that many. Hold store.lock().
+bool favouritesFull(Store& store, std::int64_t user, std::string_view kind);
+// The refusal of one more favourite of the kind, as the app shows it.
+std::string favouritesFullText(std::string_view kind);
 
 // A method that needs a login got a request without a live session.
 // The lists whose screens look for `timeout` get the lapsed-login form with

@@ -52,6 +52,8 @@ CREATE TABLE IF NOT EXISTS messages (
   msg_param  TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS messages_user ON messages(user_id, time);
+-- Its columns `item` and `code` (what a favourite is, by which a second
+-- one of it is found) are computed from the payload: kAddedColumns.
 CREATE TABLE IF NOT EXISTS favourites (
   id      INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
@@ -59,7 +61,6 @@ CREATE TABLE IF NOT EXISTS favourites (
   payload TEXT NOT NULL CHECK (json_valid(payload)),
   created INTEGER NOT NULL
 );
-CREATE INDEX IF NOT EXISTS favourites_user ON favourites(user_id, kind);
 CREATE TABLE IF NOT EXISTS feedback_categories (
   id   INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE
@@ -181,6 +182,22 @@ constexpr AddedColumn kAddedColumns[] = {
     {"validation_codes", "misses", "ALTER TABLE validation_codes ADD COLUMN misses INTEGER NOT NULL DEFAULT 0"},
     {"validation_codes", "created", "ALTER TABLE validation_codes ADD COLUMN created INTEGER NOT NULL DEFAULT 0"},
     {"accounts", "folded_name", "ALTER TABLE accounts ADD COLUMN folded_name TEXT NOT NULL DEFAULT ''"},
+    // What a favourite is, as its payload says: a road by district and name,
+    // a bus stop by line, direction and number along it, a place by name;
+    // and a place's feature and code when it has one. SQLite keeps them in
+    // the indexes below, so that a favourite is found without reading the
+    // user's others, and a change to a payload changes them with it.
+    {"favourites", "item",
+     "ALTER TABLE favourites ADD COLUMN item TEXT GENERATED ALWAYS AS (CASE kind "
+     "WHEN 'road' THEN coalesce(json_extract(payload, '$.districtName'), '') || char(31) || "
+     "coalesce(json_extract(payload, '$.roadName'), '') "
+     "WHEN 'busstop' THEN coalesce(json_extract(payload, '$.busLineId'), '') || char(31) || "
+     "coalesce(json_extract(payload, '$.flag'), '') || char(31) || coalesce(json_extract(payload, '$.strank'), '') "
+     "ELSE json_extract(payload, '$.servPosName') END) VIRTUAL"},
+    {"favourites", "code",
+     "ALTER TABLE favourites ADD COLUMN code TEXT GENERATED ALWAYS AS (CASE WHEN kind = 'place' AND "
+     "json_extract(payload, '$.servPosCode') <> '' THEN coalesce(json_extract(payload, '$.appId'), '') || char(31) || "
+     "json_extract(payload, '$.servPosCode') END) VIRTUAL"},
 };
 
 }  // namespace
@@ -399,6 +416,13 @@ Store::Store(const std::filesystem::path& file) {
     throw std::runtime_error("cannot open " + file.string() + ": " + message);
   }
   sqlite3_busy_timeout(db_, 2000);
+  sqlite3_progress_handler(
+      db_, 100,
+      [](void* steps) {
+        static_cast<std::atomic<std::int64_t>*>(steps)->fetch_add(1, std::memory_order_relaxed);
+        return 0;
+      },
+      &steps_);
   // Synced at checkpoints only: a committed write survives a crash of the
   // server, and a start no longer waits on a disk flush per statement.
   exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
@@ -411,7 +435,8 @@ Store::Store(const std::filesystem::path& file) {
 }
 
 bool Store::hasColumn(std::string_view table, std::string_view column) {
-  auto query = prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+  // table_xinfo: table_info leaves out generated columns.
+  auto query = prepare("SELECT 1 FROM pragma_table_xinfo(?1) WHERE name = ?2");
   query.bind(1, table).bind(2, column);
   return query.step();
 }
@@ -420,6 +445,13 @@ void Store::migrate() {
   for (const auto& added : kAddedColumns)
     if (!hasColumn(added.table, added.column)) exec(added.sql);
   exec("CREATE INDEX IF NOT EXISTS accounts_folded_name ON accounts(folded_name)");
+  // A user's favourites of a kind newest first, and one of them by what it
+  // is (or a place by its code): each look-up reads only what it finds.
+  exec(
+      "CREATE INDEX IF NOT EXISTS favourites_newest ON favourites(user_id, kind, created);"
+      "CREATE INDEX IF NOT EXISTS favourites_item ON favourites(user_id, kind, item);"
+      "CREATE INDEX IF NOT EXISTS favourites_code ON favourites(user_id, code) WHERE code IS NOT NULL;"
+      "DROP INDEX IF EXISTS favourites_user;");
   // No look-up compares codes' addresses as they are written: its index was
   // only a cost on every code kept.
   exec("DROP INDEX IF EXISTS validation_codes_email");

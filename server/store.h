@@ -8,6 +8,7 @@
 // otherwise mix between threads); the helpers here take it themselves. Every
 // statement is prepared from constant SQL with its values bound: no SQL text
 // is built from input.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -86,6 +87,11 @@ class Store {
   // accounts' messages and favourites come from seedSampleUsers().
   void seed(std::int64_t createdAt);
 
+  // Virtual-machine instructions the server's connection has run, in
+  // hundreds (those of a statement's last unfinished hundred are not
+  // counted): what requests have cost the store, for tests to compare.
+  std::int64_t stepsRun() const { return steps_.load(std::memory_order_relaxed); }
+
   std::optional<std::string> systemParam(std::string_view name);
   void setSystemParam(std::string_view name, std::string_view value);
 
@@ -95,6 +101,7 @@ class Store {
   bool hasColumn(std::string_view table, std::string_view column);
 
   sqlite3* db_ = nullptr;
+  std::atomic<std::int64_t> steps_{0};
   FairMutex mutex_;
   // Copies the write-ahead log into the database file on a thread and
   // connection of its own (store.cpp).

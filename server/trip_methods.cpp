@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,9 @@ void seedHomeOffice(Store& store) {
   store.exec(
       "CREATE TABLE IF NOT EXISTS home_office ("
       " id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
-      " road_type TEXT NOT NULL, payload TEXT NOT NULL CHECK (json_valid(payload)))");
+      " road_type TEXT NOT NULL, payload TEXT NOT NULL CHECK (json_valid(payload)));"
+      // Found by user: every account adds up to two, and a look-up reads only its own.
+      "CREATE INDEX IF NOT EXISTS home_office_user ON home_office(user_id, road_type)");
   if (store.systemParam("HOME_OFFICE_SEEDED")) return;
   for (const auto& p : kHomeOffice)
     store.prepare("INSERT OR IGNORE INTO home_office (id, user_id, road_type, payload) VALUES (?1, ?2, ?3, ?4)")
@@ -146,7 +149,9 @@ void addHomeOfficeMethods(Router& router, Store& store) {
 
 // ---- Daily trips -----------------------------------------------------------
 
+// The roads of one route: a trip's way, or the favourites one request adds.
 constexpr std::size_t kMaxTripRoads = 30;
+constexpr std::size_t kMostRoadsAtOnce = kMaxTripRoads;
 
 // A road's name as a client sends it inside JSON, where a NUL may hide
 // behind an escape: some text, and none of it NUL.
@@ -193,7 +198,8 @@ void seedTrips(Store& store) {
   store.exec(
       "CREATE TABLE IF NOT EXISTS daily_trips ("
       " id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
-      " trip_type TEXT NOT NULL, payload TEXT NOT NULL CHECK (json_valid(payload)))");
+      " trip_type TEXT NOT NULL, payload TEXT NOT NULL CHECK (json_valid(payload)));"
+      "CREATE INDEX IF NOT EXISTS daily_trips_user ON daily_trips(user_id, trip_type)");
   if (store.systemParam("DAILY_TRIPS_SEEDED")) return;
   for (const auto& t : kTrips) {
     Record roads = Record::array();
@@ -319,20 +325,26 @@ Record hotSpots() {
   return spots;
 }
 
-// The session user's road favourites whose coordinates are degrees, newest first.
+// The session user's road favourites whose coordinates are degrees, newest
+// first, of the newest kMostFavourites: all of them, but for an account
+// that kept more before there was a bound. Read under the lock, made into
+// the reply after it.
 Record commonAddresses(Store& store, std::int64_t user) {
-  auto guard = store.lock();
-  auto query = store.prepare(
-      "SELECT id, payload FROM favourites WHERE user_id = ?1 AND kind = 'road' ORDER BY created DESC, id DESC");
-  query.bind(1, user);
+  std::vector<std::pair<std::int64_t, std::string>> kept;
+  {
+    auto guard = store.lock();
+    auto query = store.prepare(favouriteSql::kNewest);
+    query.bind(1, user).bind(2, "road").bind(3, kMostFavourites).bind(4, 0);
+    while (query.step()) kept.emplace_back(query.integer(0), query.text(1));
+  }
   Record rows = Record::array();
-  while (query.step()) {
-    Record road = Record::parse(query.text(1), nullptr, false);
+  for (const auto& [id, payload] : kept) {
+    Record road = Record::parse(payload, nullptr, false);
     if (!road.is_object()) continue;
     auto lat = parseDegrees(textOf(road, "geoLat"), 90);
     auto lon = parseDegrees(textOf(road, "geoLon"), 180);
     if (!lat || !lon) continue;
-    rows.push_back({{"coltRoadId", std::to_string(query.integer(0))},
+    rows.push_back({{"coltRoadId", std::to_string(id)},
                     {"roadName", textOf(road, "roadName")},
                     {"geoLat", textOf(road, "geoLat")},
                     {"geoLon", textOf(road, "geoLon")},
@@ -374,43 +386,56 @@ void addTripPlanningMethods(Router& router, TripContext context) {
   addTripMethods(router, store);
 
   // Each road of ROADS_JSON becomes a road favourite, named as the package
-  // names it; a road the user keeps already is left as it is.
+  // names it; a road the user keeps already is left as it is. The roads of
+  // one route come at once, up to kMostRoadsAtOnce, and an account keeps at
+  // most kMostFavourites: a request that would pass it adds none. Under the
+  // lock a road costs one look-up by what it is, whatever else is kept.
   router.on("Hesha_Road_Add", [&store, now = context.now, roads = context.roads](const Request& request) {
     if (!request.user) return loginLapsed({{"success", false}});
     Record sent = Record::parse(request.param("ROADS_JSON"), nullptr, false);
     if (!holdsOnlyText(sent)) return notText("ROADS_JSON");
     if (sent.is_object()) sent = Record::array({sent});
     if (!sent.is_array() || sent.empty()) return Reply::failure("收藏的路段格式有误");
+    if (sent.size() > kMostRoadsAtOnce)
+      return Reply::failure("一次最多收藏" + std::to_string(kMostRoadsAtOnce) + "条路段，请分几次收藏");
+    std::vector<Record> favourites;
+    std::set<std::pair<std::string, std::string>> named;  // district and name: a road sent twice is one
     for (const auto& road : sent) {
       if (!road.is_object() || !isRoadName(textOf(road, "roadName"))) return Reply::failure("每条路段都须有路名");
       auto lat = parseDegrees(textOf(road, "geoLat"), 90), lon = parseDegrees(textOf(road, "geoLon"), 180);
       if (lat && lon && isNullIsland(*lat, *lon)) return Reply::failure("路段的经纬度无效");
-    }
-    auto guard = store.lock();
-    int added = 0;
-    for (const auto& road : sent) {
+      if (!named.emplace(textOf(road, "districtName"), textOf(road, "roadName")).second) continue;
       Record favourite = Record::object();
       for (const char* key : {"provinceName", "cityName", "districtName", "roadName"})
         favourite[key] = textOf(road, key);
-      for (auto [key, limit] : {std::pair{"geoLat", 90.0}, std::pair{"geoLon", 180.0}})
-        if (auto degrees = parseDegrees(textOf(road, key), limit)) favourite[key] = degreesText(*degrees);
+      for (auto [key, degrees] : {std::pair{"geoLat", lat}, std::pair{"geoLon", lon}})
+        if (degrees) favourite[key] = degreesText(*degrees);
       favourite["roadId"] =
           roads.roadId ? roads.roadId(textOf(road, "districtName"), textOf(road, "roadName")) : std::string();
-      auto kept = store.prepare(
-          "SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = 'road' "
-          "AND json_extract(payload, '$.roadName') = ?2 "
-          "AND coalesce(json_extract(payload, '$.districtName'), '') = ?3");
-      kept.bind(1, *request.user).bind(2, textOf(favourite, "roadName")).bind(3, textOf(favourite, "districtName"));
-      if (kept.step() && kept.integer(0) > 0) continue;
-      kept.reset();
-      store.prepare("INSERT INTO favourites (user_id, kind, payload, created) VALUES (?1, 'road', ?2, ?3)")
-          .bind(1, *request.user)
-          .bind(2, favourite.dump())
-          .bind(3, now())
-          .run();
-      ++added;
+      favourites.push_back(std::move(favourite));
     }
-    if (added == 0) return Reply::json({{"success", false}, {"message", "已收藏"}});
+
+    auto guard = store.lock();
+    std::vector<std::string> fresh;
+    auto kept = store.prepare(favouriteSql::kRoad);
+    for (const auto& favourite : favourites) {
+      kept.bind(1, *request.user).bind(2, textOf(favourite, "districtName")).bind(3, textOf(favourite, "roadName"));
+      if (!kept.step()) fresh.push_back(favourite.dump());
+      kept.reset();
+    }
+    if (fresh.empty()) return Reply::json({{"success", false}, {"message", "已收藏"}});
+    auto count = store.prepare(favouriteSql::kCountUpTo);
+    count.bind(1, *request.user).bind(2, "road").bind(3, kMostFavourites);
+    if (!count.step() || count.integer(0) + static_cast<std::int64_t>(fresh.size()) > kMostFavourites)
+      return Reply::failure(favouritesFullText("road"));
+    count.reset();
+    store.transaction([&] {
+      auto insert = store.prepare("INSERT INTO favourites (user_id, kind, payload, created) VALUES (?1, 'road', ?2, ?3)");
+      for (const auto& payload : fresh) {
+        insert.bind(1, *request.user).bind(2, payload).bind(3, now()).run();
+        insert.reset();
+      }
+    });
     return Reply::json({{"success", true}, {"message", "收藏成功"}});
   });
 

@@ -281,15 +281,7 @@ TEST_F(BusServerTest, FavouritesBelongToTheSessionUserOnly) {
 
   // Adding: a new stop, then the same again, an unknown one, and without a session.
   auto line = details(walker, "", "6路", "2")["busLine"];
-  const auto& stop = line["stations"][2];
-  httplib::Params add = {{"busLineId", textOf(line, "busLineId")},
-                         {"busLineName", "6路"},
-                         {"flag", "2"},
-                         {"stationId", textOf(stop, "stationId")},
-                         {"busStaName", textOf(stop, "stationName")},
-                         {"originStaName", textOf(line, "startStation")},
-                         {"teminalStaName", textOf(line, "endStation")},
-                         {"strank", "2"}};
+  const httplib::Params add = stopFavourite(line, "2", 2);
   auto added = walker.call("Hesha_BusStationCollection_Add", add);
   ASSERT_TRUE(platform::base::isTrueFlag(added["jsonVo"], "success")) << added.dump();
   const std::string id = textOf(added, "coltStaId");

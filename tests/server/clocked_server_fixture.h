@@ -11,6 +11,22 @@ namespace citysim::test {
 // Monday 2026-12-14 08:00 city time: a morning peak.
 inline constexpr std::int64_t kMondayMorning = 1797206400;
 
+// The request that adds stop `strank` of a line's direction `flag` to the
+// favourites, as the real-time line page sends it; `line` is the line's
+// details (`busLine` of Hesha_BusLine_DetailsQuery).
+inline httplib::Params stopFavourite(const Record& line, const std::string& flag, std::size_t strank) {
+  using platform::base::textOf;
+  const Record& stop = line["stations"][strank];
+  return {{"busLineId", textOf(line, "busLineId")},
+          {"busLineName", textOf(line, "busLineName")},
+          {"flag", flag},
+          {"stationId", textOf(stop, "stationId")},
+          {"busStaName", textOf(stop, "stationName")},
+          {"originStaName", textOf(line, "startStation")},
+          {"teminalStaName", textOf(line, "endStation")},
+          {"strank", std::to_string(strank)}};
+}
+
 class ClockedServerTest : public hesha::test::MainLoopTest {
  protected:
   void SetUp() override {
