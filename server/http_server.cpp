@@ -242,8 +242,7 @@ struct HttpServer::Impl {
   // connection being destroyed stays for its destructor.
   enum List : std::size_t {
     Held,
-    Fresh,     // awaiting its first request: a grace after it was accepted
-    Awaiting,  // awaiting its next request on a kept-alive connection: at once
+    Awaiting,  // awaiting a request: a grace after it began to
     Replying,  // its reply going out: a while after the reply began
     Closing,   // lingering after its last reply: at once
     kLists
@@ -367,10 +366,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Most kept-alive connections wait long for their next request, or get
     // none: while waiting they hold no buffer, and a newcomer may take their place.
     if (buffer_.size() == 0) buffer_.shrink_to_fit();
-    // A new connection has a grace for its first request; a kept-alive one
-    // has had its chance.
-    const auto now = server_.clock();
-    asked_ ? list(HttpServer::Impl::Awaiting, now) : list(HttpServer::Impl::Fresh, now + kFirstRequestGrace);
+    // A new connection has a grace for its first request, a kept-alive one
+    // for its next.
+    list(HttpServer::Impl::Awaiting, server_.clock() + kRequestGrace);
     account();
     parser_.emplace();
     parser_->header_limit(kMaxRequestHead);
@@ -432,7 +430,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void onRequest() {
-    asked_ = true;
     {
       std::lock_guard lock(server_.closing);
       ++requests_;
@@ -704,9 +701,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unique_ptr<char[]> discard_;
   std::size_t drained_ = 0;
   std::size_t held_ = 0;
-  // On the strand: a request has come on it; a read of a request
-  // outstanding; the newcomer this connection is giving way to.
-  bool asked_ = false;
+  // On the strand: a read of a request outstanding; the newcomer this
+  // connection is giving way to.
   bool reading_ = false;
   std::shared_ptr<Connection> heir_;
   // Under server_.closing: its seat; its address, its entry and the list it
@@ -781,7 +777,7 @@ std::shared_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer, 
       // connection whose last holder has let go is being destroyed: it is no
       // place, and its entry is its destructor's to take out.
       Choice first;
-      for (std::size_t l = Fresh; l < kLists; ++l) {
+      for (std::size_t l = Awaiting; l < kLists; ++l) {
         auto& places = held.lists[l];
         for (auto entry = places.begin(); entry != places.end(); ++entry) {
           if (entry->connection.expired()) continue;
@@ -836,7 +832,7 @@ void HttpServer::Impl::seatOut(Connection& connection) {
     --open;
     auto& address = *connection.address_;
     address.lists[connection.in_].erase(connection.at_);
-    if (connection.in_ == Fresh || connection.in_ == Awaiting) --idle;
+    if (connection.in_ == Awaiting) --idle;
     connection.address_ = nullptr;
     if (--address.count == 0) byAddress.erase(connection.peer_);
   } else if (connection.seat_ == Seat::Refused) {
@@ -851,13 +847,12 @@ void HttpServer::Impl::move(Connection& connection, List to, std::chrono::steady
   connection.at_->from = from;
   lists[to].splice(lists[to].end(), lists[was], connection.at_);
   connection.in_ = to;
-  const auto idleIn = [](List list) { return list == Fresh || list == Awaiting; };
-  if (idleIn(was) && !idleIn(to)) --idle;
-  if (!idleIn(was) && idleIn(to)) ++idle;
+  if (was == Awaiting && to != Awaiting) --idle;
+  if (was != Awaiting && to == Awaiting) ++idle;
 }
 
-std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds,
-                                               std::size_t maxConnections, Clock clock) {
+std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds, std::size_t maxConnections,
+                                               Clock clock) {
   // Every connection is a file: a bound the process cannot open would end in
   // failing accepts rather than a refusal.
   rlimit files{};

@@ -18,18 +18,19 @@
 // place of a connection that is not having a request handled: one awaiting
 // a request (a head or body begun or not), one whose reply is going out, or
 // one lingering after its last reply. Each such place may be taken from a
-// moment on, once it has had its chance: a new connection a grace after it
-// was accepted (kFirstRequestGrace), one whose reply is going out a while
-// after the reply began (kReplyChance), the others at once. Of the address
-// that holds the most connections, when that is the newcomer's own or holds
-// more than its own, the newcomer takes the place whose moment came
-// earliest, one whose moment has come before any other; so a client that
-// has just connected keeps its place while older ones are left. The place
-// taken is closed, unless a whole request has arrived on it by then: that
-// request is answered, and the newcomer looks for another place. With none,
-// it is answered 503 and closed. So one address holding connections open
-// cannot keep the others out, and on loopback, where every client has one
-// address, the newest clients are served.
+// moment on, once it has had its chance: one awaiting a request a grace
+// after it began to (kRequestGrace), one whose reply is going out a while
+// after the reply began (kReplyChance), one lingering at once. Of the
+// addresses that are the newcomer's own or hold more connections than it,
+// the newcomer takes from the one holding the most a place whose moment has
+// come, the one whose moment came first; only when there is none, the same
+// among places whose moment is still to come. So a client that has just
+// connected, or just been answered, keeps its place while older ones are
+// there. The place taken is closed, unless a whole request has arrived on
+// it by then: that request is answered, and the newcomer looks for another
+// place. With none, it is answered 503 and closed. So one address holding
+// connections open cannot keep the others out, and on loopback, where every
+// client has one address, the newest clients are served.
 //
 // Threads: listen() and the destructor belong to the owner's thread; serve
 // runs on the worker threads, several at a time; load() on any thread.
@@ -44,9 +45,10 @@ namespace citysim {
 
 // Connections served at once, unless listen() is given another bound.
 inline constexpr std::size_t kMaxConnections = 2048;
-// How long a new connection has to send its first request before its place
-// may go to a newcomer: a real client's delay, with room to spare.
-inline constexpr std::chrono::milliseconds kFirstRequestGrace{1000};
+// How long a connection awaiting a request (its first, or its next on a
+// kept-alive connection) keeps its place from newcomers: a real client's
+// delay before it sends, with room to spare.
+inline constexpr std::chrono::milliseconds kRequestGrace{1000};
 // How long a reply may take to go out before its connection's place may go
 // to a newcomer (a download cut so resumes with Range).
 inline constexpr std::chrono::milliseconds kReplyChance{10000};

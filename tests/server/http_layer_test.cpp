@@ -623,12 +623,13 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
 // the setup's, never the machine's.
 TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
   using namespace std::chrono_literals;
-  constexpr auto kGrace = std::chrono::milliseconds(citysim::kFirstRequestGrace);
+  constexpr auto kGrace = std::chrono::milliseconds(citysim::kRequestGrace);
   constexpr auto kReply = std::chrono::milliseconds(citysim::kReplyChance);
   // A reply the kernel's buffers cannot take whole, however far the
   // server's send buffer grows.
   std::size_t sendBufferMost = 4 << 20;
-  if (std::ifstream wmem("/proc/sys/net/ipv4/tcp_wmem"); wmem) wmem >> sendBufferMost >> sendBufferMost >> sendBufferMost;
+  if (std::ifstream wmem("/proc/sys/net/ipv4/tcp_wmem"); wmem)
+    wmem >> sendBufferMost >> sendBufferMost >> sendBufferMost;
   const std::string big(2 * sendBufferMost + (1 << 20), 'x');
   const citysim::HttpServer::Serve serve = [&](const citysim::RawRequest& request) {
     if (request.target == "/test/big") {
@@ -645,6 +646,7 @@ TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
     Lingering,  // asked with "Connection: close"; the reply is out, it never closes
     Unread,     // asked for a long reply and reads none of it
     Owner,      // connects and says nothing until the newcomer is seated
+    KeptOwner,  // the same, once answered on its kept-alive connection
   };
   struct Peer {
     What what;
@@ -656,14 +658,21 @@ TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
     std::vector<Peer> peers;  // as many as the bound
     int taken;                // the silent peer whose place the newcomer takes; -1: not one of them
   } cases[] = {
-      {"strangers past their grace, one address each", {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", kGrace},
-                                                        {Owner, "127.0.7.3", 0ms}}, 0},
-      {"all within their grace, one address each", {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", 1ms},
-                                                     {Owner, "127.0.7.3", 0ms}}, 0},
-      {"the owner's address holds the most", {{Handled, "127.0.7.3", 0ms}, {Silent, "127.0.7.1", kGrace},
-                                              {Owner, "127.0.7.3", 0ms}}, 1},
-      {"strangers lingering after their replies", {{Lingering, "127.0.7.1", 1ms}, {Lingering, "127.0.7.2", 1ms},
-                                                   {Owner, "127.0.7.3", 0ms}}, -1},
+      {"strangers past their grace, one address each",
+       {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", kGrace}, {Owner, "127.0.7.3", 0ms}},
+       0},
+      {"all within their grace, one address each",
+       {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", 1ms}, {Owner, "127.0.7.3", 0ms}},
+       0},
+      {"the owner's address holds the most",
+       {{Handled, "127.0.7.3", 0ms}, {Silent, "127.0.7.1", kGrace}, {Owner, "127.0.7.3", 0ms}},
+       1},
+      {"the owner just answered, all within their grace",
+       {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", 1ms}, {KeptOwner, "127.0.7.3", 0ms}},
+       0},
+      {"strangers lingering after their replies",
+       {{Lingering, "127.0.7.1", 1ms}, {Lingering, "127.0.7.2", 1ms}, {Owner, "127.0.7.3", 0ms}},
+       -1},
       {"a stranger's reply unread past its chance", {{Unread, "127.0.7.1", kReply}, {Owner, "127.0.7.3", 0ms}}, -1},
   };
   const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -690,6 +699,10 @@ TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
       auto& peer = *peers.back();
       ASSERT_TRUE(peer.connected());
       switch (p.what) {
+        case KeptOwner:
+          peer.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+          ASSERT_EQ(statusOf(peer.readReply()), 200);
+          [[fallthrough]];
         case Silent:
         case Owner:
           ++idle;
@@ -723,7 +736,9 @@ TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
     if (c.taken >= 0) {
       EXPECT_TRUE(waitUntil([&] { return !peers[c.taken]->stillOpen(); })) << "peer " << c.taken << " kept its place";
       for (std::size_t i = 0; i < peers.size(); ++i) {
-        if (static_cast<int>(i) == c.taken || (c.peers[i].what != Silent && c.peers[i].what != Owner)) continue;
+        if (static_cast<int>(i) == c.taken || c.peers[i].what == Handled || c.peers[i].what == Lingering ||
+            c.peers[i].what == Unread)
+          continue;
         EXPECT_TRUE(peers[i]->stillOpen()) << "peer " << i << " lost its place";
       }
     }
@@ -854,7 +869,5 @@ TEST_F(HttpLayerTest, ARequestArrivingAsItsConnectionIsTakenIsAnswered) {
     }
   }
 }
-
-
 
 }  // namespace
