@@ -33,6 +33,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -236,10 +237,10 @@ struct HttpServer::Impl {
   // (its request is being handled, or a newcomer has taken it already), or
   // in the list of what it is doing, with the moment from which its place
   // may be taken. Each of those lists gets its moments in rising order, as
-  // each adds the same span to the time of joining. Under closing. An entry
-  // is moved or taken out only under closing: by its connection, or by
-  // placeFor, which takes only a connection it holds alive; the entry of a
-  // connection being destroyed stays for its destructor.
+  // each adds the same span to the time of joining. An entry is moved or
+  // taken out only under closing: by its connection, or by placeFor, which
+  // takes only a connection it holds alive, and moves the entry of one being
+  // destroyed to Held for its destructor to take out.
   enum List : std::size_t {
     Held,
     Awaiting,  // awaiting a request: a grace after it began to
@@ -247,16 +248,35 @@ struct HttpServer::Impl {
     Closing,   // lingering after its last reply: at once
     kLists
   };
+  using Moment = std::chrono::steady_clock::time_point;
   struct Place {
     std::weak_ptr<Connection> connection;
-    std::chrono::steady_clock::time_point from{};
+    Connection* raw;  // to move the entry of one being destroyed
+    Moment from{};
   };
   using Entry = std::list<Place>::iterator;
+  struct Address;
+  // Addresses with a place that may be taken, holding the most first, then
+  // by their earliest moment: a newcomer looks at the first of each count
+  // only, never at every address.
+  struct Rank {
+    std::size_t count;
+    Moment earliest;
+    Address* address;
+    bool operator<(const Rank& other) const {
+      if (count != other.count) return count > other.count;
+      if (earliest != other.earliest) return earliest < other.earliest;
+      return std::less<Address*>()(address, other.address);
+    }
+  };
   struct Address {
     std::size_t count = 0;
     std::array<std::list<Place>, kLists> lists;
+    std::optional<std::set<Rank>::iterator> ranked;
   };
+  // Under closing.
   std::unordered_map<std::string, Address> byAddress;
+  std::set<Rank> ranks;
 
   // Seats a connection just accepted, or a newcomer whose promised place was
   // kept by a request that came on it: served while there is room; at the
@@ -277,7 +297,10 @@ struct HttpServer::Impl {
   void seatIn(Connection& connection, Seat seat);
   void seatOut(Connection& connection);
   // Moves a connection's entry to the back of a list; under closing.
-  void move(Connection& connection, List to, std::chrono::steady_clock::time_point from);
+  void move(Connection& connection, List to, Moment from);
+  // Puts an address where its count and earliest place rank it now, or
+  // takes it out of the ranks when it has no place to take; under closing.
+  void rank(Address& address);
   // Handlers of io and jobs of workers hold this object by reference: it is
   // destroyed only after both have stopped. The members go in reverse order,
   // so the connections that unrun jobs and handlers still hold close their
@@ -757,47 +780,47 @@ void HttpServer::Impl::admit(std::shared_ptr<Connection> newcomer) {
 
 std::shared_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer, std::uint64_t& requests) {
   auto own = byAddress.find(peer);
-  const Address* ownAddress = own == byAddress.end() ? nullptr : &own->second;
+  Address* ownAddress = own == byAddress.end() ? nullptr : &own->second;
   const std::size_t ownCount = ownAddress ? ownAddress->count : 0;
   const auto now = clock();
-  // The best place whose moment has come, and the best of all.
-  struct Choice {
-    Address* address = nullptr;
-    Entry entry{};
-  };
+  // Another address only if it holds more than the newcomer's own.
+  auto open = [&](const Rank& rank) { return rank.count > ownCount || rank.address == ownAddress; };
   for (;;) {
-    Choice due, any;
-    auto better = [](const Choice& than, const Address& address, const Entry& entry) {
-      return !than.address || address.count > than.address->count ||
-             (address.count == than.address->count && entry->from < than.entry->from);
-    };
-    for (auto& [address, held] : byAddress) {
-      if (&held != ownAddress && held.count <= ownCount) continue;
-      // Its earliest place: the first of each list is its earliest there. A
-      // connection whose last holder has let go is being destroyed: it is no
-      // place, and its entry is its destructor's to take out.
-      Choice first;
-      for (std::size_t l = Awaiting; l < kLists; ++l) {
-        auto& places = held.lists[l];
-        for (auto entry = places.begin(); entry != places.end(); ++entry) {
-          if (entry->connection.expired()) continue;
-          if (!first.address || entry->from < first.entry->from) first = {&held, entry};
-          break;
-        }
+    // The first address of each count, from the most down, whose earliest
+    // moment has come; with none, the first of all.
+    Address* pick = nullptr;
+    for (auto level = ranks.begin(); level != ranks.end() && level->count >= ownCount && !pick;) {
+      if (level->count == ownCount) {
+        // Of this count only the newcomer's own address may give a place.
+        if (ownAddress && ownAddress->ranked && (*ownAddress->ranked)->earliest <= now) pick = ownAddress;
+        break;
       }
-      if (!first.address) continue;
-      if (first.entry->from <= now && better(due, held, first.entry)) due = first;
-      if (better(any, held, first.entry)) any = first;
+      if (level->earliest <= now) pick = level->address;
+      level = ranks.lower_bound(Rank{level->count - 1, Moment::min(), nullptr});
     }
-    const Choice& pick = due.address ? due : any;
-    if (!pick.address) return {};
-    if (auto connection = pick.entry->connection.lock()) {
+    if (!pick && !ranks.empty()) {
+      if (open(*ranks.begin())) {
+        pick = ranks.begin()->address;
+      } else if (ownAddress && ownAddress->ranked && ranks.begin()->count == ownCount) {
+        pick = ownAddress;
+      }
+    }
+    if (!pick) return {};
+    // Its earliest place: the first of each list is its earliest there.
+    std::optional<Entry> first;
+    for (std::size_t l = Awaiting; l < kLists; ++l) {
+      auto& places = pick->lists[l];
+      if (!places.empty() && (!first || places.front().from < (*first)->from)) first = places.begin();
+    }
+    if (auto connection = (*first)->connection.lock()) {
       requests = connection->requests_;
       connection->taken_ = true;
       move(*connection, Held, {});
       return connection;
     }
-    // Its last holder let go while it was being looked at: choose again.
+    // Its last holder has let go: it is being destroyed (its destructor waits
+    // for the lock), no place. Its entry waits in Held for the destructor.
+    move(*(*first)->raw, Held, {});
   }
 }
 
@@ -819,8 +842,9 @@ void HttpServer::Impl::seatIn(Connection& connection, Seat seat) {
     ++address.count;
     auto& held = address.lists[Held];
     connection.address_ = &address;
-    connection.at_ = held.insert(held.end(), {connection.weak_from_this(), {}});
+    connection.at_ = held.insert(held.end(), {connection.weak_from_this(), &connection, {}});
     connection.in_ = Held;
+    rank(address);
   } else {
     ++refusing;
   }
@@ -834,14 +858,16 @@ void HttpServer::Impl::seatOut(Connection& connection) {
     address.lists[connection.in_].erase(connection.at_);
     if (connection.in_ == Awaiting) --idle;
     connection.address_ = nullptr;
-    if (--address.count == 0) byAddress.erase(connection.peer_);
+    --address.count;
+    rank(address);
+    if (address.count == 0) byAddress.erase(connection.peer_);
   } else if (connection.seat_ == Seat::Refused) {
     --refusing;
   }
   connection.seat_ = Seat::None;
 }
 
-void HttpServer::Impl::move(Connection& connection, List to, std::chrono::steady_clock::time_point from) {
+void HttpServer::Impl::move(Connection& connection, List to, Moment from) {
   auto& lists = connection.address_->lists;
   const List was = connection.in_;
   connection.at_->from = from;
@@ -849,6 +875,29 @@ void HttpServer::Impl::move(Connection& connection, List to, std::chrono::steady
   connection.in_ = to;
   if (was == Awaiting && to != Awaiting) --idle;
   if (was != Awaiting && to == Awaiting) ++idle;
+  rank(*connection.address_);
+}
+
+void HttpServer::Impl::rank(Address& address) {
+  std::optional<Moment> earliest;
+  for (std::size_t l = Awaiting; l < kLists; ++l) {
+    const auto& places = address.lists[l];
+    if (!places.empty() && (!earliest || places.front().from < *earliest)) earliest = places.front().from;
+  }
+  if (address.ranked && earliest && (*address.ranked)->count == address.count &&
+      (*address.ranked)->earliest == *earliest)
+    return;
+  std::set<Rank>::node_type node;
+  if (address.ranked) node = ranks.extract(*address.ranked);
+  address.ranked.reset();
+  if (!earliest || address.count == 0) return;
+  // The node is used again: no allocation as a connection moves.
+  if (node.empty()) {
+    address.ranked = ranks.insert({address.count, *earliest, &address}).first;
+  } else {
+    node.value() = {address.count, *earliest, &address};
+    address.ranked = ranks.insert(std::move(node)).position;
+  }
 }
 
 std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds, std::size_t maxConnections,
