@@ -10,16 +10,26 @@
 //   closing  2,000 strangers a second, each sending one small request with
 //            "Connection: close" and never reading, holding it 3 s
 //
+// and, asked for by --setups, other ways a stranger may try:
+//   one-address  as silent, every stranger from one address
+//   unread   200 strangers a second, each asking for the city package with
+//            a 4 KiB receive buffer and reading none of it, holding it 15 s
+//   flood    600 strangers a second, each sending 50 walking routes at once
+//            (more than the server can answer) and reading none, holding
+//            it 10 s
+//
 // The server takes its bound from its file limit (its limit less 192, at
 // most 2,048), so each setup runs under each file limit given: 20,000 gives
 // the whole 2,048, 448 gives 256. A run fills the bound first (its bound's
 // worth of strangers and two seconds more), then measures for ten seconds.
 // Counters: bound; per owner address (3, 8, 13) answered_N (answered with
 // anything but 503) and tries_N, and share_N = answered_N / tries_N;
-// refused (503s) and closed (closed or unanswered within 5 s) over all
+// refused (503s), closed (closed unanswered) and late (no answer within
+// 5 s, the connection still open) over all
 // owners; strangers_per_s, the rate the strangers reached.
 //
-//   bench_owner_at_bound [--server NAME=PATH]... [--limits N,N...] [--config LocalCfg.plist] [benchmark flags]
+//   bench_owner_at_bound [--server NAME=PATH]... [--limits N,N...] [--setups NAME,NAME...]
+//                        [--config LocalCfg.plist] [benchmark flags]
 //
 // Without --server it runs this build's hesha-citysim. For example, this
 // build beside another:
@@ -36,7 +46,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,13 +81,15 @@ std::string gConfig = std::string(HESHA_RESOURCES_DIR) + "/LocalCfg.plist";
 std::string gLogin;  // the owner's request, whole
 
 struct Setup {
-  const char* name;
-  int perSecond;         // strangers
-  int threads;           // that connect them
-  Clock::duration hold;  // each stranger's connection
-  bool asks;             // sends one request with "Connection: close"
+  std::string name;
+  int perSecond;          // strangers
+  int threads;            // that connect them
+  Clock::duration hold;   // each stranger's connection
+  std::string sends;      // what each sends once it is connected
+  int receiveBuffer = 0;  // bytes; 0: the system's
+  bool oneAddress = false;
 };
-constexpr Setup kSetups[] = {{"silent", 600, 2, 10s, false}, {"closing", 2000, 4, 3s, true}};
+std::vector<Setup> gSetups;
 
 // The server program on a free port under a file limit; its pid and port.
 struct Server {
@@ -142,12 +156,13 @@ void stopServer(Server& server) {
 // Strangers' addresses: a fresh one for every connection of every run,
 // 127.1.0.0 on (never 127.0.0.x, the owners').
 std::atomic<std::uint32_t> gNextStranger{0};
-std::uint32_t strangerAddress() { return INADDR_LOOPBACK + (1u << 16) + gNextStranger++ % (120u << 16); }
+std::uint32_t strangerAddress(const Setup& setup) {
+  return INADDR_LOOPBACK + (1u << 16) + (setup.oneAddress ? 0 : gNextStranger++ % (120u << 16));
+}
 
 // One stranger thread: `perSecond` connections a second on a schedule, each
 // held `hold`, until `done`.
 void strangers(const Setup& setup, int port, const std::atomic<bool>& done, std::atomic<long>& made) {
-  const std::string ask = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   const auto every = std::chrono::duration_cast<Clock::duration>(1s) / (setup.perSecond / setup.threads);
   std::deque<std::pair<Clock::time_point, int>> held;
   auto next = Clock::now();
@@ -164,16 +179,16 @@ void strangers(const Setup& setup, int port, const std::atomic<bool>& done, std:
     next += every;
     // Far behind (a slow connect): start the schedule again rather than burst.
     if (now - next > 1s) next = now;
-    const int fd = hesha::bench::connectFrom(port, strangerAddress(), 1);
+    const int fd = hesha::bench::connectFrom(port, strangerAddress(setup), 1, setup.receiveBuffer);
     if (fd < 0) continue;
     ++made;
-    if (setup.asks) (void)!::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+    if (!setup.sends.empty()) (void)!::send(fd, setup.sends.data(), setup.sends.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     held.emplace_back(now + setup.hold, fd);
   }
   for (auto& [until, fd] : held) ::close(fd);
 }
 
-enum class Outcome { Answered, Refused, Closed };
+enum class Outcome { Answered, Refused, Closed, Late };
 
 // One owner's try: connect, wait as a real network would, ask, read the status.
 Outcome ownerTry(int port, std::uint32_t from) {
@@ -186,6 +201,7 @@ Outcome ownerTry(int port, std::uint32_t from) {
     std::size_t got = 0;
     while (got < sizeof head) {
       const ssize_t n = ::recv(fd, head + got, sizeof head - got, 0);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) outcome = Outcome::Late;
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
@@ -215,7 +231,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     const long madeBefore = made;
     const auto start = Clock::now();
     struct Tally {
-      long tries = 0, answered = 0, refused = 0, closed = 0;
+      long tries = 0, answered = 0, refused = 0, closed = 0, late = 0;
     };
     std::vector<Tally> tallies(std::size(kOwners));
     std::vector<std::thread> owners;
@@ -226,6 +242,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
           ++tallies[o].tries;
           ++(outcome == Outcome::Answered  ? tallies[o].answered
              : outcome == Outcome::Refused ? tallies[o].refused
+             : outcome == Outcome::Late    ? tallies[o].late
                                            : tallies[o].closed);
           std::this_thread::sleep_for(kOwnerPause);
         }
@@ -239,7 +256,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     stopServer(server);
 
     state.counters["bound"] = static_cast<double>(bound);
-    long refused = 0, closed = 0;
+    long refused = 0, closed = 0, late = 0;
     for (std::size_t o = 0; o < std::size(kOwners); ++o) {
       const std::string n = std::to_string(kOwners[o]);
       state.counters["answered_" + n] = static_cast<double>(tallies[o].answered);
@@ -248,9 +265,11 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
           tallies[o].tries ? static_cast<double>(tallies[o].answered) / static_cast<double>(tallies[o].tries) : 0;
       refused += tallies[o].refused;
       closed += tallies[o].closed;
+      late += tallies[o].late;
     }
     state.counters["refused"] = static_cast<double>(refused);
     state.counters["closed"] = static_cast<double>(closed);
+    state.counters["late"] = static_cast<double>(late);
     state.counters["strangers_per_s"] = static_cast<double>(strangersMade) / seconds;
   }
 }
@@ -259,6 +278,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
 
 int main(int argc, char** argv) {
   std::vector<rlim_t> limits = {20000, 448};
+  std::string setups = "silent,closing";
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -280,6 +300,8 @@ int main(int argc, char** argv) {
       }
     } else if (const char* config = value("--config")) {
       gConfig = config;
+    } else if (const char* list = value("--setups")) {
+      setups = list;
     } else {
       rest.push_back(argv[i]);
     }
@@ -299,12 +321,38 @@ int main(int argc, char** argv) {
            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
            std::to_string(form.size()) + "\r\n\r\n" + form;
 
+  const std::string geo = citysim::basePath(platform::base::textOf(*config, "HttpServerGeoAddr"));
+  const std::string key = platform::base::textOf(*config, "MapSdk_Formal_Key");
+  const std::string route = "GET " + geo +
+                            "route/walking?origin=120.1572,30.2690&destination=120.1528,30.2772&key=" + key +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::string routes;
+  for (int i = 0; i < 50; ++i) routes += route;
+  const Setup known[] = {
+      {"silent", 600, 2, 10s, ""},
+      {"closing", 2000, 4, 3s, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"},
+      {"one-address", 600, 2, 10s, "", 0, true},
+      {"unread", 200, 2, 15s,
+       "GET " + geo + "offline/package?code=hesha&key=" + key + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 4096},
+      {"flood", 600, 2, 10s, routes},
+  };
+  for (std::size_t at = 0; at <= setups.size();) {
+    const std::size_t comma = std::min(setups.find(',', at), setups.size());
+    const std::string name = setups.substr(at, comma - at);
+    at = comma + 1;
+    auto setup = std::find_if(std::begin(known), std::end(known), [&](const Setup& s) { return s.name == name; });
+    if (setup == std::end(known)) {
+      std::fprintf(stderr, "bench_owner_at_bound: no setup %s\n", name.c_str());
+      return 2;
+    }
+    gSetups.push_back(*setup);
+  }
+
   // Each setup and limit on every server in turn, so that they run side by side.
-  for (const Setup& setup : kSetups) {
+  for (const Setup& setup : gSetups) {
     for (rlim_t limit : limits) {
       for (const auto& [name, program] : gServers) {
-        const std::string label =
-            std::string("BM_OwnerAtBound/") + setup.name + "/files:" + std::to_string(limit) + "/" + name;
+        const std::string label = "BM_OwnerAtBound/" + setup.name + "/files:" + std::to_string(limit) + "/" + name;
         benchmark::RegisterBenchmark(label.c_str(), BM_OwnerAtBound, setup, limit, program)
             ->Iterations(1)
             ->UseRealTime()
