@@ -25,10 +25,12 @@ inline void raiseFileLimit() {
 
 // A connection to 127.0.0.1:port from the loopback address `from` (host
 // order); -1 when it cannot be made. waitSeconds > 0: its connect, sends and
-// receives give up after as long.
-inline int connectFrom(int port, std::uint32_t from, int waitSeconds = 0) {
+// receives give up after as long. receiveBuffer > 0: its receive buffer in
+// bytes, set before it connects.
+inline int connectFrom(int port, std::uint32_t from, int waitSeconds = 0, int receiveBuffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = htonl(from);

@@ -33,6 +33,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -208,11 +209,12 @@ enum class Seat { None, Served, Refused };
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(Serve serve, double requestSeconds, std::size_t maxConnections)
+  Impl(Serve serve, double requestSeconds, std::size_t maxConnections, Clock clock)
       : serve(std::move(serve)),
         requestTime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(requestSeconds))),
         maxConnections(maxConnections),
+        clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
         workers(std::max(8u, std::thread::hardware_concurrency())) {}
 
   void accept();
@@ -220,6 +222,7 @@ struct HttpServer::Impl {
   const Serve serve;
   const std::chrono::steady_clock::duration requestTime;
   const std::size_t maxConnections;
+  const Clock clock;
   int port = 0;  // bound
   // Counted by the connections themselves, which may outlive io's threads:
   // declared before io, so that they are still there when io's destruction
@@ -228,35 +231,76 @@ struct HttpServer::Impl {
   std::mutex closing;
   std::condition_variable closed;  // a connection has gone
   std::size_t mostSinceTrim = 0;   // connections at once since the memory was last handed back; under closing
-  // Connections served, by the address they come from, and those of them
-  // awaiting a request (oldest first), whose place a newcomer may take;
-  // under closing. An entry is taken out only under closing: by its
-  // connection (a request came, or it is destroyed) or by placeFor, which
-  // takes only a connection it holds alive and tells it so; the entry of a
-  // connection being destroyed stays for its destructor.
+
+  // Every connection served has one entry in its address's lists, from when
+  // it is seated until it goes: in Held while a newcomer may not take it
+  // (its request is being handled, or a newcomer has taken it already), or
+  // in the list of what it is doing, with the moment from which its place
+  // may be taken. Each of those lists gets its moments in rising order, as
+  // each adds the same span to the time of joining. An entry is moved or
+  // taken out only under closing: by its connection, or by placeFor, which
+  // takes only a connection it holds alive, and moves the entry of one being
+  // destroyed to Held for its destructor to take out.
+  enum List : std::size_t {
+    Held,
+    Awaiting,  // awaiting a request: a grace after it began to
+    Replying,  // its reply going out: a while after the reply began
+    Closing,   // lingering after its last reply: at once
+    kLists
+  };
+  using Moment = std::chrono::steady_clock::time_point;
+  struct Place {
+    std::weak_ptr<Connection> connection;
+    Connection* raw;  // to move the entry of one being destroyed
+    Moment from{};
+  };
+  using Entry = std::list<Place>::iterator;
+  struct Address;
+  // Addresses with a place that may be taken, holding the most first, then
+  // by their earliest moment: a newcomer looks at the first of each count
+  // only, never at every address.
+  struct Rank {
+    std::size_t count;
+    Moment earliest;
+    Address* address;
+    bool operator<(const Rank& other) const {
+      if (count != other.count) return count > other.count;
+      if (earliest != other.earliest) return earliest < other.earliest;
+      return std::less<Address*>()(address, other.address);
+    }
+  };
   struct Address {
     std::size_t count = 0;
-    std::list<std::weak_ptr<Connection>> idle;
+    std::array<std::list<Place>, kLists> lists;
+    std::optional<std::set<Rank>::iterator> ranked;
   };
-  using IdleEntry = std::list<std::weak_ptr<Connection>>::iterator;
+  // Under closing.
   std::unordered_map<std::string, Address> byAddress;
+  std::set<Rank> ranks;
 
   // Seats a connection just accepted, or a newcomer whose promised place was
   // kept by a request that came on it: served while there is room; at the
-  // bound in the place of an idle connection (placeFor), once that one has
-  // closed (handOver); otherwise answered 503 while fewer than kMostRefusing
-  // are; otherwise its socket closes unanswered.
+  // bound in the place of another (placeFor), once that one has closed
+  // (handOver); otherwise answered 503 while fewer than kMostRefusing are;
+  // otherwise its socket closes unanswered.
   void admit(std::shared_ptr<Connection> newcomer);
-  // At the bound: the oldest idle connection of the address holding the
-  // most (of those with one idle), when that is the newcomer's own address
-  // or holds more than it; taken out of its idle list and held, so that it
-  // lives until it has given way. Nothing: no place. Under closing.
-  std::shared_ptr<Connection> placeFor(const std::string& peer);
+  // At the bound: of the addresses that are the newcomer's own or hold more
+  // connections than it, the one holding the most that has a place whose
+  // moment has come, and of its places the one whose moment came first; with
+  // none come, the same among all places. Held alive, so that it lives until
+  // it has given way, and moved to Held; requests: how many it had had then.
+  // Nothing: no place. Under closing.
+  std::shared_ptr<Connection> placeFor(const std::string& peer, std::uint64_t& requests);
   // `from`, taken for `heir`, has closed: the heir is served in its place.
   void handOver(Connection& from, std::shared_ptr<Connection> heir);
   // Count a connection in and out; under closing.
   void seatIn(Connection& connection, Seat seat);
   void seatOut(Connection& connection);
+  // Moves a connection's entry to the back of a list; under closing.
+  void move(Connection& connection, List to, Moment from);
+  // Puts an address where its count and earliest place rank it now, or
+  // takes it out of the ranks when it has no place to take; under closing.
+  void rank(Address& address);
   // Handlers of io and jobs of workers hold this object by reference: it is
   // destroyed only after both have stopped. The members go in reverse order,
   // so the connections that unrun jobs and handlers still hold close their
@@ -273,13 +317,14 @@ namespace {
 // answered before the next is read. A connection past the server's bound
 // (refused) reads nothing: it is answered 503 and closed.
 //
-// Its life and the idle list: while it awaits a request it has an entry in
-// its address's idle list (idleAt_, under the server's lock). A newcomer at
-// the bound takes it out of the list under that lock, holding the
-// connection alive, and hands it the newcomer (giveWay); on its strand the
-// connection then either closes and hands its place over, or, when a
-// request has come whole, answers it and sends the newcomer to be seated
-// anew. The destructor takes out an entry still there, under the same lock.
+// Its life and its entry: while served it has an entry in its address's
+// lists (at_, under the server's lock), moved as it awaits a request, has
+// one handled, replies and lingers. A newcomer at the bound takes it under
+// that lock, holding the connection alive and moving its entry to Held, and
+// hands it the newcomer (giveWay); on its strand the connection then either
+// closes and hands its place over, or, when a request has come whole since,
+// answers it and sends the newcomer to be seated anew. The destructor takes
+// out its entry, under the same lock.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   // Not counted until the server seats it (admit); it counts itself out when it goes.
@@ -308,18 +353,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
-  // A newcomer has been given this idle connection's place. Unless a request
-  // has come whole by the time this runs on the strand, the connection
-  // closes and the newcomer is served in its place (close). Bytes that have
-  // arrived are read first, and no more are waited for (Reads): a request
-  // whole by then is answered and the connection keeps its place, the
-  // newcomer seated anew (onRequest). A head begun is no request.
-  void giveWay(std::shared_ptr<Connection> heir) {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), heir = std::move(heir)]() mutable {
-      if (self->busy_) return self->server_.admit(std::move(heir));
+  // A newcomer has been given this connection's place; `requests` it had had
+  // by then. Unless a request has come whole by the time this runs on the
+  // strand, the connection closes and the newcomer is served in its place
+  // (close): a reply still going out is cut. Bytes that have arrived are
+  // read first, and no more are waited for (Reads): a request whole by then
+  // is answered and the connection keeps its place, the newcomer seated anew
+  // (onRequest). A head begun is no request.
+  void giveWay(std::shared_ptr<Connection> heir, std::uint64_t requests) {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), heir = std::move(heir), requests]() mutable {
+      bool asked;
+      {
+        std::lock_guard lock(self->server_.closing);
+        asked = self->requests_ != requests;
+        if (asked) self->keepPlace();
+      }
+      if (asked) return self->server_.admit(std::move(heir));
       self->heir_ = std::move(heir);
       auto& socket = self->stream_.socket();
-      // Refusing or lingering, or closed already: nothing to answer.
+      // Replying, lingering or closed already, or writing 100 Continue: no
+      // request to wait for.
       if (!self->reading_ || !socket.is_open()) return self->close();
       beast::error_code ec;
       if (socket.available(ec) == 0 || ec) socket.cancel(ec);
@@ -336,7 +389,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Most kept-alive connections wait long for their next request, or get
     // none: while waiting they hold no buffer, and a newcomer may take their place.
     if (buffer_.size() == 0) buffer_.shrink_to_fit();
-    idle(true);
+    // A new connection has a grace for its first request, a kept-alive one
+    // for its next.
+    list(HttpServer::Impl::Awaiting, server_.clock() + kRequestGrace);
     account();
     parser_.emplace();
     parser_->header_limit(kMaxRequestHead);
@@ -398,10 +453,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void onRequest() {
+    {
+      std::lock_guard lock(server_.closing);
+      ++requests_;
+      if (heir_) taken_ = false;
+      listLocked(HttpServer::Impl::Held, {});
+    }
     // It came whole as a newcomer was given this place: it is answered, and
     // the newcomer looks for another.
     if (heir_) server_.admit(std::move(heir_));
-    idle(false);
     auto request = parser_->release();
     parser_.reset();
     account();
@@ -483,6 +543,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     replyKeepAlive_ = keepAlive;
     account();
+    list(HttpServer::Impl::Replying, server_.clock() + kReplyChance);
     stream_.expires_after(kReplySeconds);
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
     asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -561,7 +622,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     closeGracefully();
   }
 
+  // Its reply is out: the place may be taken at once, and is given up after
+  // a moment at most. Listed before the peer can see the end.
   void closeGracefully() {
+    list(HttpServer::Impl::Closing, server_.clock());
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(kLingerSeconds);
@@ -588,23 +652,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (heir_) server_.handOver(*this, std::move(heir_));
   }
 
-  // Whether the connection awaits a request (its place may be taken) or is
-  // answering one (it is not).
-  void idle(bool awaiting) {
-    busy_ = !awaiting;
+  // Where its entry belongs now, and from when its place may be taken. Only
+  // a served connection has an entry; one taken by a newcomer keeps it in
+  // Held until it has decided (keepPlace, or its place handed over).
+  void list(HttpServer::Impl::List to, std::chrono::steady_clock::time_point from) {
     std::lock_guard lock(server_.closing);
-    // One that has handed its place over is no one's to take.
-    if (seat_ != Seat::Served) return;
-    auto from = server_.byAddress.find(peer_);
-    if (from == server_.byAddress.end()) return;
-    if (awaiting && !idleAt_) {
-      idleAt_ = from->second.idle.insert(from->second.idle.end(), weak_from_this());
-      ++server_.idle;
-    } else if (!awaiting && idleAt_) {
-      from->second.idle.erase(*idleAt_);
-      idleAt_.reset();
-      --server_.idle;
-    }
+    listLocked(to, from);
+  }
+  void listLocked(HttpServer::Impl::List to, std::chrono::steady_clock::time_point from) {
+    want_ = {to, from};
+    if (seat_ == Seat::Served && !taken_) server_.move(*this, to, from);
+  }
+
+  // It keeps its place after being taken (a request came): its entry goes
+  // where it belongs. Under server_.closing.
+  void keepPlace() {
+    taken_ = false;
+    listLocked(want_.first, want_.second);
   }
 
   // Tells the server's load what this connection's buffers hold now.
@@ -660,14 +724,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unique_ptr<char[]> discard_;
   std::size_t drained_ = 0;
   std::size_t held_ = 0;
-  // On the strand: answering a request; a read of a request outstanding;
-  // the newcomer this connection is giving way to.
-  bool busy_ = false;
+  // On the strand: a read of a request outstanding; the newcomer this
+  // connection is giving way to.
   bool reading_ = false;
   std::shared_ptr<Connection> heir_;
-  // Under server_.closing.
+  // Under server_.closing: its seat; its address, its entry and the list it
+  // is in (while served); where the entry belongs (while taken, it stays in
+  // Held); taken by a newcomer that it has not yet answered; requests that
+  // have come on it.
   Seat seat_ = Seat::None;
-  std::optional<HttpServer::Impl::IdleEntry> idleAt_;
+  HttpServer::Impl::Address* address_ = nullptr;
+  HttpServer::Impl::Entry at_{};
+  HttpServer::Impl::List in_ = HttpServer::Impl::Held;
+  std::pair<HttpServer::Impl::List, std::chrono::steady_clock::time_point> want_{HttpServer::Impl::Held, {}};
+  bool taken_ = false;
+  std::uint64_t requests_ = 0;
 };
 
 }  // namespace
@@ -691,45 +762,65 @@ void HttpServer::Impl::admit(std::shared_ptr<Connection> newcomer) {
   // Seats are counted under one lock, so the bounds are never passed: a
   // newcomer given a place is counted only once that place is free.
   std::shared_ptr<Connection> victim;
+  std::uint64_t requests = 0;
   Seat seat = Seat::None;
   {
     std::lock_guard lock(closing);
     if (open < maxConnections) {
       seat = Seat::Served;
-    } else if (!(victim = placeFor(newcomer->peer())) && refusing < kMostRefusing) {
+    } else if (!(victim = placeFor(newcomer->peer(), requests)) && refusing < kMostRefusing) {
       seat = Seat::Refused;
     }
     if (seat != Seat::None) seatIn(*newcomer, seat);
   }
-  if (victim) return victim->giveWay(std::move(newcomer));
+  if (victim) return victim->giveWay(std::move(newcomer), requests);
   if (seat != Seat::None) newcomer->start(seat == Seat::Refused);
   // Past both its socket closes here, unanswered.
 }
 
-std::shared_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer) {
+std::shared_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer, std::uint64_t& requests) {
   auto own = byAddress.find(peer);
-  const Address* ownAddress = own == byAddress.end() ? nullptr : &own->second;
+  Address* ownAddress = own == byAddress.end() ? nullptr : &own->second;
   const std::size_t ownCount = ownAddress ? ownAddress->count : 0;
-  // A connection whose last holder has let go is being destroyed: it is no
-  // place, and its entry is its destructor's to take out.
-  auto hasIdle = [](const Address& address) {
-    return std::any_of(address.idle.begin(), address.idle.end(), [](const auto& c) { return !c.expired(); });
-  };
+  const auto now = clock();
+  // Another address only if it holds more than the newcomer's own.
+  auto open = [&](const Rank& rank) { return rank.count > ownCount || rank.address == ownAddress; };
   for (;;) {
-    Address* most = nullptr;
-    for (auto& [address, held] : byAddress)
-      if ((!most || held.count > most->count || (held.count == most->count && address == peer)) && hasIdle(held))
-        most = &held;
-    if (!most || (most != ownAddress && most->count <= ownCount)) return {};
-    for (auto entry = most->idle.begin(); entry != most->idle.end(); ++entry) {
-      if (auto oldest = entry->lock()) {
-        most->idle.erase(entry);
-        --idle;
-        oldest->idleAt_.reset();
-        return oldest;
+    // The first address of each count, from the most down, whose earliest
+    // moment has come; with none, the first of all.
+    Address* pick = nullptr;
+    for (auto level = ranks.begin(); level != ranks.end() && level->count >= ownCount && !pick;) {
+      if (level->count == ownCount) {
+        // Of this count only the newcomer's own address may give a place.
+        if (ownAddress && ownAddress->ranked && (*ownAddress->ranked)->earliest <= now) pick = ownAddress;
+        break;
+      }
+      if (level->earliest <= now) pick = level->address;
+      level = ranks.lower_bound(Rank{level->count - 1, Moment::min(), nullptr});
+    }
+    if (!pick && !ranks.empty()) {
+      if (open(*ranks.begin())) {
+        pick = ranks.begin()->address;
+      } else if (ownAddress && ownAddress->ranked && ranks.begin()->count == ownCount) {
+        pick = ownAddress;
       }
     }
-    // Its last went while being looked at: choose again.
+    if (!pick) return {};
+    // Its earliest place: the first of each list is its earliest there.
+    std::optional<Entry> first;
+    for (std::size_t l = Awaiting; l < kLists; ++l) {
+      auto& places = pick->lists[l];
+      if (!places.empty() && (!first || places.front().from < (*first)->from)) first = places.begin();
+    }
+    if (auto connection = (*first)->connection.lock()) {
+      requests = connection->requests_;
+      connection->taken_ = true;
+      move(*connection, Held, {});
+      return connection;
+    }
+    // Its last holder has let go: it is being destroyed (its destructor waits
+    // for the lock), no place. Its entry waits in Held for the destructor.
+    move(*(*first)->raw, Held, {});
   }
 }
 
@@ -746,7 +837,14 @@ void HttpServer::Impl::seatIn(Connection& connection, Seat seat) {
   connection.seat_ = seat;
   if (seat == Seat::Served) {
     ++open;
-    ++byAddress[connection.peer_].count;
+    // An element of the map stays where it is while the map grows.
+    auto& address = byAddress[connection.peer_];
+    ++address.count;
+    auto& held = address.lists[Held];
+    connection.address_ = &address;
+    connection.at_ = held.insert(held.end(), {connection.weak_from_this(), &connection, {}});
+    connection.in_ = Held;
+    rank(address);
   } else {
     ++refusing;
   }
@@ -756,23 +854,54 @@ void HttpServer::Impl::seatIn(Connection& connection, Seat seat) {
 void HttpServer::Impl::seatOut(Connection& connection) {
   if (connection.seat_ == Seat::Served) {
     --open;
-    auto from = byAddress.find(connection.peer_);
-    if (from != byAddress.end()) {
-      if (connection.idleAt_) {
-        from->second.idle.erase(*connection.idleAt_);
-        connection.idleAt_.reset();
-        --idle;
-      }
-      if (--from->second.count == 0) byAddress.erase(from);
-    }
+    auto& address = *connection.address_;
+    address.lists[connection.in_].erase(connection.at_);
+    if (connection.in_ == Awaiting) --idle;
+    connection.address_ = nullptr;
+    --address.count;
+    rank(address);
+    if (address.count == 0) byAddress.erase(connection.peer_);
   } else if (connection.seat_ == Seat::Refused) {
     --refusing;
   }
   connection.seat_ = Seat::None;
 }
 
-std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds,
-                                               std::size_t maxConnections) {
+void HttpServer::Impl::move(Connection& connection, List to, Moment from) {
+  auto& lists = connection.address_->lists;
+  const List was = connection.in_;
+  connection.at_->from = from;
+  lists[to].splice(lists[to].end(), lists[was], connection.at_);
+  connection.in_ = to;
+  if (was == Awaiting && to != Awaiting) --idle;
+  if (was != Awaiting && to == Awaiting) ++idle;
+  rank(*connection.address_);
+}
+
+void HttpServer::Impl::rank(Address& address) {
+  std::optional<Moment> earliest;
+  for (std::size_t l = Awaiting; l < kLists; ++l) {
+    const auto& places = address.lists[l];
+    if (!places.empty() && (!earliest || places.front().from < *earliest)) earliest = places.front().from;
+  }
+  if (address.ranked && earliest && (*address.ranked)->count == address.count &&
+      (*address.ranked)->earliest == *earliest)
+    return;
+  std::set<Rank>::node_type node;
+  if (address.ranked) node = ranks.extract(*address.ranked);
+  address.ranked.reset();
+  if (!earliest || address.count == 0) return;
+  // The node is used again: no allocation as a connection moves.
+  if (node.empty()) {
+    address.ranked = ranks.insert({address.count, *earliest, &address}).first;
+  } else {
+    node.value() = {address.count, *earliest, &address};
+    address.ranked = ranks.insert(std::move(node)).position;
+  }
+}
+
+std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds, std::size_t maxConnections,
+                                               Clock clock) {
   // Every connection is a file: a bound the process cannot open would end in
   // failing accepts rather than a refusal.
   rlimit files{};
@@ -781,7 +910,8 @@ std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double req
     maxConnections =
         std::min(maxConnections, room > kSpareFiles + kMostRefusing ? room - kSpareFiles - kMostRefusing : 1);
   }
-  auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds, std::max<std::size_t>(1, maxConnections));
+  auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds, std::max<std::size_t>(1, maxConnections),
+                                     std::move(clock));
   try {
     const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
     impl->acceptor.open(at.protocol());

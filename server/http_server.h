@@ -15,17 +15,26 @@
 // as the peer takes it, never copied into memory; an idle connection keeps no
 // buffer; and at most maxConnections are served at once (fewer when the
 // process may not open that many files). At the bound a newcomer takes the
-// place of an idle connection (one awaiting a request) of the address that
-// holds the most connections, when that is its own address or holds more
-// than its own; that connection is closed, unless a whole request has
-// arrived on it by then: that request is answered, and the newcomer looks
-// for another place. Otherwise, and when every connection is answering a
-// request, it is answered 503 and closed. So one address holding
+// place of a connection that is not having a request handled: one awaiting
+// a request (a head or body begun or not), one whose reply is going out, or
+// one lingering after its last reply. Each such place may be taken from a
+// moment on, once it has had its chance: one awaiting a request a grace
+// after it began to (kRequestGrace), one whose reply is going out a while
+// after the reply began (kReplyChance), one lingering at once. Of the
+// addresses that are the newcomer's own or hold more connections than it,
+// the newcomer takes from the one holding the most a place whose moment has
+// come, the one whose moment came first; only when there is none, the same
+// among places whose moment is still to come. So a client that has just
+// connected, or just been answered, keeps its place while older ones are
+// there. The place taken is closed, unless a whole request has arrived on
+// it by then: that request is answered, and the newcomer looks for another
+// place. With none, it is answered 503 and closed. So one address holding
 // connections open cannot keep the others out, and on loopback, where every
 // client has one address, the newest clients are served.
 //
 // Threads: listen() and the destructor belong to the owner's thread; serve
 // runs on the worker threads, several at a time; load() on any thread.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -36,15 +45,24 @@ namespace citysim {
 
 // Connections served at once, unless listen() is given another bound.
 inline constexpr std::size_t kMaxConnections = 2048;
+// How long a connection awaiting a request (its first, or its next on a
+// kept-alive connection) keeps its place from newcomers: a real client's
+// delay before it sends, with room to spare.
+inline constexpr std::chrono::milliseconds kRequestGrace{1000};
+// How long a reply may take to go out before its connection's place may go
+// to a newcomer (a download cut so resumes with Range).
+inline constexpr std::chrono::milliseconds kReplyChance{10000};
 
 class HttpServer {
  public:
   using Serve = std::function<Reply(const RawRequest&)>;
+  // The clock that decides when a place may be taken (tests set their own).
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // Listens on 127.0.0.1:port (0: a free port) and serves until destroyed;
-  // nothing when the port cannot be bound.
+  // nothing when the port cannot be bound. clock: empty, the steady clock.
   static std::unique_ptr<HttpServer> listen(int port, Serve serve, double requestSeconds,
-                                            std::size_t maxConnections = kMaxConnections);
+                                            std::size_t maxConnections = kMaxConnections, Clock clock = {});
   // Stops listening, closes every connection and waits for the running handlers.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -58,7 +76,7 @@ class HttpServer {
   struct Load {
     std::size_t connections = 0;  // served
     std::size_t refusing = 0;     // past the bound, being answered 503
-    std::size_t idle = 0;         // served and awaiting a request: places a newcomer may take
+    std::size_t idle = 0;         // served and awaiting a request
     // Bytes in their buffers: requests being read, replies not yet written,
     // as of each connection's last step; and the most they held at once
     // since the server started.

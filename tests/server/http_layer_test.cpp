@@ -17,6 +17,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -611,6 +613,152 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
   EXPECT_EQ(openAfter(held, 1), kBound - 1);
 }
 
+// At the bound the place a newcomer takes is one that has had its chance:
+// a new connection keeps its place for a grace in which a real client sends
+// its first request, while places whose chance ended earlier are there; a
+// connection lingering after its last reply, or whose reply its peer has
+// left untaken past its chance, gives its place. The owner connects last
+// and holds nothing else; it asks only after the newcomer has been seated.
+// The clock that decides is the test's, so that which chance ended first is
+// the setup's, never the machine's.
+TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
+  using namespace std::chrono_literals;
+  constexpr auto kGrace = std::chrono::milliseconds(citysim::kRequestGrace);
+  constexpr auto kReply = std::chrono::milliseconds(citysim::kReplyChance);
+  // A reply the kernel's buffers cannot take whole, however far the
+  // server's send buffer grows.
+  std::size_t sendBufferMost = 4 << 20;
+  if (std::ifstream wmem("/proc/sys/net/ipv4/tcp_wmem"); wmem)
+    wmem >> sendBufferMost >> sendBufferMost >> sendBufferMost;
+  const std::string big(2 * sendBufferMost + (1 << 20), 'x');
+  const citysim::HttpServer::Serve serve = [&](const citysim::RawRequest& request) {
+    if (request.target == "/test/big") {
+      Reply reply;
+      reply.body = big;
+      reply.contentType = "application/octet-stream";
+      return reply;
+    }
+    return sim_->serve(request);
+  };
+  enum What {
+    Silent,     // connects and says nothing
+    Handled,    // its request is in its handler (/test/wait)
+    Lingering,  // asked with "Connection: close"; the reply is out, it never closes
+    Unread,     // asked for a long reply and reads none of it
+    Owner,      // connects and says nothing until the newcomer is seated
+    KeptOwner,  // the same, once answered on its kept-alive connection
+  };
+  struct Peer {
+    What what;
+    const char* from;
+    std::chrono::milliseconds then;  // the clock moves on by this once it is in place
+  };
+  struct Case {
+    const char* what;
+    std::vector<Peer> peers;  // as many as the bound
+    int taken;                // the silent peer whose place the newcomer takes; -1: not one of them
+  } cases[] = {
+      {"strangers past their grace, one address each",
+       {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", kGrace}, {Owner, "127.0.7.3", 0ms}},
+       0},
+      {"all within their grace, one address each",
+       {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", 1ms}, {Owner, "127.0.7.3", 0ms}},
+       0},
+      {"the owner's address holds the most",
+       {{Handled, "127.0.7.3", 0ms}, {Silent, "127.0.7.1", kGrace}, {Owner, "127.0.7.3", 0ms}},
+       1},
+      {"the owner just answered, all within their grace",
+       {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", 1ms}, {KeptOwner, "127.0.7.3", 0ms}},
+       0},
+      {"strangers lingering after their replies",
+       {{Lingering, "127.0.7.1", 1ms}, {Lingering, "127.0.7.2", 1ms}, {Owner, "127.0.7.3", 0ms}},
+       -1},
+      {"a stranger's reply unread past its chance", {{Unread, "127.0.7.1", kReply}, {Owner, "127.0.7.3", 0ms}}, -1},
+  };
+  const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  auto waitUntil = [](const std::function<bool()>& done) {
+    for (auto until = std::chrono::steady_clock::now() + 10s; !done() && std::chrono::steady_clock::now() < until;)
+      std::this_thread::yield();
+    return done();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(meeting_);
+      released_ = false;
+      inHandler_ = 0;
+    }
+    std::atomic<std::chrono::milliseconds> clock{0ms};
+    const auto start = std::chrono::steady_clock::now();
+    auto http = citysim::HttpServer::listen(0, serve, 10, c.peers.size(), [&] { return start + clock.load(); });
+    ASSERT_TRUE(http);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::size_t idle = 0, handled = 0;
+    for (const auto& p : c.peers) {
+      peers.push_back(std::make_unique<RawPeer>(http->port(), p.what == Unread ? 4096 : 0, p.from));
+      auto& peer = *peers.back();
+      ASSERT_TRUE(peer.connected());
+      switch (p.what) {
+        case KeptOwner:
+          peer.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+          ASSERT_EQ(statusOf(peer.readReply()), 200);
+          [[fallthrough]];
+        case Silent:
+        case Owner:
+          ++idle;
+          ASSERT_TRUE(waitUntil([&] { return http->load().idle == idle; }));
+          break;
+        case Handled:
+          ++handled;
+          peer.send("GET /test/wait HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+          ASSERT_TRUE(waitUntil([&] {
+            std::lock_guard lock(meeting_);
+            return static_cast<std::size_t>(inHandler_) == handled;
+          }));
+          break;
+        case Lingering:
+          peer.send(ask);
+          // The server has shut its side: the reply is out.
+          ASSERT_EQ(statusOf(peer.readToEnd()), 200);
+          break;
+        case Unread:
+          peer.send("GET /test/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+          ASSERT_EQ(statusOf(peer.readHead()), 200);
+          break;
+      }
+      clock = clock.load() + p.then;
+    }
+    {
+      RawPeer newcomer(http->port(), 0, "127.0.7.4");
+      newcomer.send(ask);
+      EXPECT_EQ(statusOf(newcomer.readToEnd()), 200);
+    }
+    if (c.taken >= 0) {
+      EXPECT_TRUE(waitUntil([&] { return !peers[c.taken]->stillOpen(); })) << "peer " << c.taken << " kept its place";
+      for (std::size_t i = 0; i < peers.size(); ++i) {
+        if (static_cast<int>(i) == c.taken || c.peers[i].what == Handled || c.peers[i].what == Lingering ||
+            c.peers[i].what == Unread)
+          continue;
+        EXPECT_TRUE(peers[i]->stillOpen()) << "peer " << i << " lost its place";
+      }
+    }
+    peers.back()->send(ask);
+    const std::string owner = peers.back()->readToEnd();
+    EXPECT_EQ(statusOf(owner), 200) << "the owner's request: " << owner.substr(0, 200);
+    {
+      std::lock_guard lock(meeting_);
+      released_ = true;
+    }
+    met_.notify_all();
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      if (c.peers[i].what != Handled) continue;
+      EXPECT_EQ(statusOf(peers[i]->readReply()), 200) << "handled peer " << i;
+    }
+    peers.clear();
+    EXPECT_TRUE(http->waitUntilNoConnections(10));
+  }
+}
+
 // Clients from ever new addresses connecting, asking once and hanging up
 // while the bound is full: each newcomer takes an idle place, often that of
 // a connection its client is hanging up at that very moment. The server
@@ -721,7 +869,5 @@ TEST_F(HttpLayerTest, ARequestArrivingAsItsConnectionIsTakenIsAnswered) {
     }
   }
 }
-
-
 
 }  // namespace
