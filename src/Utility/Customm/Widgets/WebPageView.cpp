@@ -485,11 +485,13 @@ void WebPageView::pictureDecoded(unsigned generation, const std::string& address
   if (noRoom) budgetSpent_ = true;
   // Shown as it comes, not once the page's slowest is in: in the box the
   // page gives it at once, at its own size once the page is laid out again.
+  // A picture whose every box the page sizes changes no layout.
   const bool came = picture != nullptr;
   resources_->setImage(address, std::move(picture));
   if (came && page_) {
     page_->setNeedsDisplay();
-    relayoutSoon();
+    const auto box = document_ ? document_->pictureBox(address) : platform::base::Size{};
+    if (box.width <= 0 || box.height <= 0) relayoutSoon();
   }
   --pending_;
   fetchWaiting(generation);

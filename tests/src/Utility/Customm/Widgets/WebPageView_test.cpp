@@ -424,6 +424,27 @@ TEST_F(WebPageViewTest, PicturesWithoutSizesShowAsTheyComeAtABoundedRate) {
   web->stopLoading();
   server.releaseAll();
 
+  // Pictures whose boxes the page sizes show where it put them, with no
+  // layout of the page again.
+  std::string sized = "<title>sized</title><body style='margin:0;line-height:0'><img src='slow.png'>";
+  for (int i = 0; i < kOthers; ++i) sized += "<img width=20 height=20 src='s/" + std::to_string(i) + ".png'>";
+  server.on("/sized.html", FakeReply::of(200, "text/html", sized));
+  server.on("/slow.png", trickle);
+  for (int i = 0; i < kOthers; ++i) server.on("/s/" + std::to_string(i) + ".png", blue);
+  web->loadRequest(server.baseUrl() + "sized.html");
+  ASSERT_TRUE(waitFor([&] { return web->title() == "sized"; }));
+  ASSERT_TRUE(waitFor([&] {
+    for (int i = 0; i < kOthers; ++i)
+      if (!web->picture(server.baseUrl() + "s/" + std::to_string(i) + ".png")) return false;
+    return true;
+  }));
+  clock().advance(1);
+  EXPECT_EQ(web->layoutCount(), 1u);
+  EXPECT_TRUE(web->isLoading());
+  EXPECT_TRUE(near(seen(20 * (kOthers - 1) + 10, 10), Color::rgba(0, 0, 255))) << "the last sized picture";
+  web->stopLoading();
+  server.releaseAll();
+
   std::string many = "<title>many</title><body style='margin:0;line-height:0'>";
   for (size_t i = 0; i < WebPageView::kMaxImages; ++i) many += "<img src='m/" + std::to_string(i) + ".png'>";
   server.on("/many.html", FakeReply::of(200, "text/html", many));
