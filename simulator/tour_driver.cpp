@@ -208,6 +208,30 @@ TourDriver::ScreenPtr TourDriver::frontScreen() {
   return nullptr;
 }
 
+std::string TourDriver::caption() {
+  if (auto screen = frontScreen()) {
+    auto nav = screen->navigationController();
+    const std::string& title = screen->navigationItem().title();
+    if (nav && !nav->isNavigationBarHidden() && !title.empty()) return title;
+  }
+  std::vector<ViewPtr> texts;
+  const auto inWindow = window_->bounds();
+  collect(
+      window_,
+      [&inWindow](const View& v) {
+        auto* label = dynamic_cast<const platform::ui::Label*>(&v);
+        return label && !label->text().empty() && inWindow.contains(v.convert(v.bounds(), nullptr).center());
+      },
+      texts);
+  const platform::ui::Label* top = nullptr;
+  double topY = 0;
+  for (const auto& view : texts) {
+    const double y = view->convert(view->bounds(), nullptr).minY();
+    if (!top || y < topY) top = static_cast<const platform::ui::Label*>(view.get()), topY = y;
+  }
+  return top ? top->text() : "";
+}
+
 bool TourDriver::shows(const std::string& screenClass) {
   return frontBecomes(screenClass,
                       [&screenClass](const ScreenPtr& front) { return front->className() == screenClass; });
@@ -406,7 +430,9 @@ bool TourDriver::shoot(const std::string& name) {
     return false;
   }
   written_.push_back(name);
-  std::printf("hesha-sim: %s\n", file.c_str());
+  std::printf("hesha-sim: %s \"%s\"\n", file.c_str(), caption().c_str());
+  // Whoever reads the run sees each picture as it is written.
+  std::fflush(stdout);
   return true;
 }
 

@@ -95,6 +95,9 @@ class TourDriver {
   std::shared_ptr<platform::ui::Button> button(const std::string& titleKey);
   // The screen under the middle of the window (no container, no alert).
   ScreenPtr frontScreen();
+  // What names the front screen: its navigation bar's title, or on a screen
+  // shown without one (the guide) the topmost text in the window.
+  std::string caption();
   // Whether the front screen is of that class; waits for it a moment.
   bool shows(const std::string& screenClass);
   std::shared_ptr<platform::ui::NavigationController> mainNav();
@@ -126,7 +129,9 @@ class TourDriver {
   void answerAlerts();
 
   // ---- pictures ----
-  // Leaves the window as NAME.png in the output folder (a sweep writes none).
+  // Leaves the window as NAME.png in the output folder (a sweep writes none)
+  // and says so on the standard output with the screen's caption:
+  //   hesha-sim: OUT/NAME.png "caption"
   bool shoot(const std::string& name);
   // A picture taken inside its step while the alert the step waited for is
   // still up (the tour answers alerts before the pictures it takes itself).

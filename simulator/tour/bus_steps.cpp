@@ -169,7 +169,7 @@ std::vector<TourStep> bus() {
        [](T& t) {
          // The hint answered, the line's map button opens Show in Map with the line drawn.
          t.answerAlerts();
-         if (!t.tapText("线路地图")) return false;
+         if (!t.tapText(localized("Route Map"))) return false;
          auto map = [&t] { return as<BusinMap>(t.frontScreen()); };
          if (!t.settleUntil([&map] { return map() && map()->GMapView && !map()->GMapView->overlays().empty(); }, 10))
            return false;

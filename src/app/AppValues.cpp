@@ -89,6 +89,11 @@ MessagePage MessagePage::fromReply(const Record& reply) {
   MessagePage page;
   if (!reply.is_object()) return page;
   page.timeStamp = textOf(reply, "timeStamp");
+  try {
+    if (reader::member(reply, "total")) page.total = reader::whole(reply, "total");
+  } catch (const reader::Malformed&) {
+  }
+  if (page.total && *page.total < 0) page.total.reset();
   if (const auto list = reply.find("MSGLIST"); list != reply.end() && list->is_array())
     for (const auto& item : *list)
       if (auto notice = MessageNotice::fromRecord(item)) page.notices.push_back(std::move(*notice));

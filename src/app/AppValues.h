@@ -2,6 +2,7 @@
 // What the app frame and the user center read from the user server's replies
 // and from the device's message store, read once at the edge. Texts the
 // server leaves out, or writes as "(null)" and the like, read as "".
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ struct MessagePage {
   std::vector<MessageNotice> notices;
   // "" when the reply names none.
   std::string timeStamp;
+  // How many messages the server lists for the user in all, when it says.
+  std::optional<std::int64_t> total;
   static MessagePage fromReply(const platform::base::Record& reply);
 };
 

@@ -1,5 +1,7 @@
 #include "src/app/LeftViewController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -41,6 +43,19 @@ namespace {
 constexpr const char* kRowPages[] = {"EditUserInforViewController", "MessageBoxViewController",
                                      "FavoriteViewController", "DailyItineraryViewController"};
 constexpr int kMessagesRow = 1;
+// Between the end of the My Messages title and the badge's container, as "我的消息" leaves it.
+constexpr double kBadgeGap = 7;
+
+// The badge's container just after the row's title, never left of where the
+// factory made it: a longer title ("My Messages") takes it along, so that the
+// count does not cover the title.
+void placeBadgeAfter(const platform::ui::Label& title, platform::ui::View& container) {
+  const double titleEnd = title.frame().x() + title.sizeThatFits({0, 0}).width;
+  const Rect frame = container.frame();
+  // On whole points, as the factory places it.
+  container.setFrame({std::max(ClassFactory::kPersonBadgeX, std::round(titleEnd + kBadgeGap)), frame.y(), frame.width(),
+                      frame.height()});
+}
 
 }  // namespace
 
@@ -173,6 +188,7 @@ std::shared_ptr<TableViewCell> LeftViewController::cellForRowAtIndexPath(TableVi
   if (!label) return cell;
   if (row != 0) {
     label->setText(m_pTitleAry.at(size_t(row)));
+    if (row == kMessagesRow && m_pTempBadgeView) placeBadgeAfter(*label, *m_pTempBadgeView);
   } else if (ExamplesOfobjects::getUserLogin()) {
     label->setText(ExamplesOfobjects::getUserLoginName().value_or(""));
     if (m_pDeleteBtn) m_pDeleteBtn->setHidden(false);

@@ -169,8 +169,8 @@ void MessageBoxViewController::getNotReadMsg() { pull(moreRow_->requestCurrentPa
 
 void MessageBoxViewController::loadMore() { pull(moreRow_->requestNextPage()); }
 
-void MessageBoxViewController::loadFinish() {
-  if (!moreRow_->isClosed()) moreRow_->setText(PagedListMoreRow::kIdleText);
+void MessageBoxViewController::loadFinish(const MessagePage& page) {
+  moreRow_->pageArrived(page.notices.size(), page.total);
 }
 
 void MessageBoxViewController::pull(std::optional<Ticket> ticket) {
@@ -197,13 +197,13 @@ void MessageBoxViewController::handleReply(const Ticket& ticket, const Record& r
 
   const MessagePage page = MessagePage::fromReply(reply);
   storeNewMessages(page);
-  if (!page.notices.empty()) {
+  if (!page.notices.empty() || moreRow_->page() < 2) {
     reloadList();
-    loadFinish();
-  } else if (moreRow_->page() < 2) {
-    reloadList();
+    loadFinish(page);
   } else {
+    // The page asked for again next time; until then the row says there is no more.
     moreRow_->noMoreRows(*this);
+    moreRow_->close(PagedListMoreRow::kNoMoreText);
   }
 
   totalNum = listedCount();

@@ -17,8 +17,10 @@
 // though the server lists it again.
 //
 // Paging: ten messages a page; the last row invites loading the next page
-// (a tap, or a drag ending more than 50 points past the end). A page that
-// fails takes its page number back; only one page loads at a time.
+// (a tap, or a drag ending more than 50 points past the end) until the
+// server has said there is no more (a page shorter than asked, the total it
+// gives reached, or an empty page), then it says so. A page that fails
+// takes its page number back; only one page loads at a time.
 //
 // Two instances exist in practice: the left menu makes a new one each time,
 // and the app keeps one for push jumps, which keeps its page number between
@@ -82,7 +84,9 @@ class MessageBoxViewController : public BasicViewController,
   static int isNoFunBus(const std::string& serverId);
   void addLoading();
   void loadMore();
-  void loadFinish();
+  // The more row after a page: "No more." once the server has said the page
+  // was its last, else the invitation to load the next.
+  void loadFinish(const MessagePage& page);
 
   // ---- what tests and the app read ----
   std::shared_ptr<platform::ui::TableView> table() const { return m_pMsgBoxTable; }

@@ -1,5 +1,7 @@
 #include "src/app/PagedListMoreRow.h"
 
+#include <cstdlib>
+
 #include "platform/base/color.h"
 #include "platform/render/font.h"
 #include "platform/ui/label.h"
@@ -75,6 +77,21 @@ PagedListMoreRow::Reply PagedListMoreRow::beginReply(const Ticket& ticket, const
   }
   rollBack(ticket);
   return outcome.kind == ReplyOutcome::Case::LoginLapsed ? Reply::LoginLapsed : Reply::Failed;
+}
+
+bool PagedListMoreRow::isLastPage(std::size_t rows, std::optional<std::int64_t> total) const {
+  const std::int64_t perPage = std::atoll(kRowsPerPage);
+  if (std::int64_t(rows) < perPage) return true;
+  return total && *total >= 0 && std::int64_t(page()) * perPage >= *total;
+}
+
+void PagedListMoreRow::pageArrived(std::size_t rows, std::optional<std::int64_t> total) {
+  if (isLastPage(rows, total)) {
+    close(kNoMoreText);
+    return;
+  }
+  closed_ = false;
+  setText(kIdleText);
 }
 
 void PagedListMoreRow::noMoreRows(platform::ui::ViewController& screen, const std::string& closingKey) {

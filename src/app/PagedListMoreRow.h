@@ -8,6 +8,8 @@
 // The row's texts are localisation keys: "Click or pull to load more" while
 // idle, "Loading..." while a page it asked for loads, or a closing text after
 // which it asks for nothing more. Main thread only.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +83,13 @@ class PagedListMoreRow {
   //  - otherwise the request is settled: Arrived, and the screen reads its rows.
   Reply beginReply(const Ticket& ticket, const platform::base::Record& reply, const platform::net::Error& error,
                    const std::shared_ptr<platform::ui::ViewController>& screen);
+  // A page that brought rows: when the server has said it was the last (it
+  // held fewer rows than asked, or the pages so far reach the total the
+  // server gave) the row closes with "No more."; otherwise it invites
+  // loading the next page (a list closed before opens again).
+  void pageArrived(std::size_t rows, std::optional<std::int64_t> total);
+  // Whether a page of that many rows is the last one the server has.
+  bool isLastPage(std::size_t rows, std::optional<std::int64_t> total) const;
   // A page that brought no rows: the page number goes back, so the next
   // load asks for that page again. With no closing key "No more." shows
   // over screen for a moment and the row invites loading again; with one,

@@ -460,11 +460,10 @@ void RealBusTimeViewController::bottomBtnClick(int tag) {
 
 void RealBusTimeViewController::toast(const std::string& key) {
   if (!isViewLoaded()) return;
-  // Over the bottom buttons: anywhere above them the note would hide a stop.
-  auto buttons = view()->viewWithTag(kRemindTag);
-  auto bar = buttons ? buttons->superview() : nullptr;
-  const double aboveFoot = bar ? view()->bounds().maxY() - bar->convert(bar->bounds(), view().get()).midY() : 22;
-  bus::showNoteAtFoot(*this, AlertText::key(key), aboveFoot);
+  // Over the line's header: over the list it would hide a stop, and over the
+  // bottom buttons it would read as one of their titles.
+  auto header = n_pRoadLab ? n_pRoadLab->superview() : nullptr;
+  bus::showNoteOver(*this, AlertText::key(key), header ? header : view());
 }
 
 // ---- the table ----

@@ -83,7 +83,14 @@ std::vector<platform::base::Point> CallOutAnnotationVifew::getDrawPath() const {
   return path;
 }
 
+void CallOutAnnotationVifew::setDrawsPanel(bool draws) {
+  if (draws == drawsPanel_) return;
+  drawsPanel_ = draws;
+  setNeedsDisplay();
+}
+
 void CallOutAnnotationVifew::draw(platform::render::Canvas& canvas, const platform::base::Rect&) {
+  if (!drawsPanel_) return;
   const auto path = getDrawPath();
   canvas.fillPolygon(path, Color::white());
   // The toolkit draws no layer shadows: a dark edge sets the panel off the map instead.

@@ -38,6 +38,11 @@ class CallOutAnnotationVifew : public platform::map::AnnotationView {
 
   const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
   void setContentView(std::shared_ptr<platform::ui::View> view);
+  // Whether the bubble draws its panel (it does unless told): a card that
+  // brings a panel of its own (the bicycle station's page) asks for none,
+  // or the two outlines would show one beside the other.
+  bool drawsPanel() const { return drawsPanel_; }
+  void setDrawsPanel(bool draws);
 
   // The panel's outline in the view's own points.
   std::vector<platform::base::Point> getDrawPath() const;
@@ -50,4 +55,5 @@ class CallOutAnnotationVifew : public platform::map::AnnotationView {
   std::shared_ptr<platform::ui::View> contentView_;
   bool below_ = false;
   double shift_ = 0;
+  bool drawsPanel_ = true;
 };

@@ -430,6 +430,8 @@ std::shared_ptr<platform::map::AnnotationView> PublicBicycleViewController::view
     view->setUserInteractionEnabled(true);
     view->getMark(5);
     view->setBackgroundColor(platform::base::Color::clear());
+    // The card's page is the bubble the user sees, with its own pointer.
+    view->setDrawsPanel(false);
     auto card = std::make_shared<BicycleMapCell>(platform::base::Rect{0, 0, 200, 127});
     view->contentView()->addSubview(card);
     card->setBicycledelegate(std::static_pointer_cast<BicycleCellDelegate>(self()));

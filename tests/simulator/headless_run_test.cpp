@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -176,6 +177,40 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
     EXPECT_EQ(image->pixelHeight(), 1136);
     // A blank or one-colour picture means nothing was drawn.
     EXPECT_GT(inkShare(*image), 0.02);
+  }
+}
+
+// The app speaks the language the environment's locale names, from its
+// first screen on: the tour's first picture is the guide, whose caption the
+// run prints. The run is stopped once that picture is written.
+TEST(HeadlessRun, TheFirstScreenSpeaksTheLanguageOfTheLocale) {
+  struct Case {
+    const char* locale;
+    const char* caption;
+  } cases[] = {{"en_US.UTF-8", "Swipe or tap for the next page"}, {"zh_CN.UTF-8", "左滑或轻点，查看下一页"}};
+  // The locale of the programs this test starts; the test's own comes back at its end.
+  struct LocaleOfChildren {
+    std::optional<std::string> before;
+    LocaleOfChildren() {
+      if (const char* kept = std::getenv("LC_ALL")) before = kept;
+    }
+    ~LocaleOfChildren() { before ? ::setenv("LC_ALL", before->c_str(), 1) : ::unsetenv("LC_ALL"); }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ::setenv("LC_ALL", c.locale, 1);
+    hesha::test::TempDir out, sandbox;
+    hesha::test::Child run(
+        {HESHA_SIM_PROGRAM, "--headless", "--out", out.path().string(), "--sandbox", sandbox.path().string()});
+    std::optional<std::string> shot;
+    // Start-up takes a while under the sanitizers; a line that never comes ends the wait.
+    while (auto line = run.readLine(std::chrono::minutes(3)))
+      if (line->find("201-guide.png") != std::string::npos) {
+        shot = line;
+        break;
+      }
+    ASSERT_TRUE(shot) << "no picture of the guide";
+    EXPECT_NE(shot->find(std::string("\"") + c.caption + "\""), std::string::npos) << *shot;
   }
 }
 

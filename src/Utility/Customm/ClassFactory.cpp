@@ -80,7 +80,7 @@ std::shared_ptr<ExamplesOfobjects> ClassFactory::getExamplesOfobjects() {
 
 void ClassFactory::initBadgeView() { home_ = screenServices()->makeBadge({45, 10, 30, 20}); }
 
-void ClassFactory::initPersonBadgeView() { person_ = screenServices()->makeBadge({115, 10, 30, 20}); }
+void ClassFactory::initPersonBadgeView() { person_ = screenServices()->makeBadge({kPersonBadgeX, 10, 30, 20}); }
 
 // ---- unread notices ----
 

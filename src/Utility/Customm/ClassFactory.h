@@ -43,7 +43,9 @@ class ClassFactory {
   // The home screen's badge container (45, 10, 30, 20) and badge.
   ViewRef getView() const { return home_.container; }
   ViewRef getBadgeView() const { return home_.badge; }
-  // The side menu's badge container (115, 10, 30, 20) and badge.
+  // The side menu's badge container (115, 10, 30, 20) and badge. The menu
+  // moves the container right of a title longer than "我的消息".
+  static constexpr double kPersonBadgeX = 115;
   ViewRef getPersonView() const { return person_.container; }
   ViewRef getPersonBadgeView() const { return person_.badge; }
   // Make the badges again through the installed screen services, replacing earlier ones.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -60,7 +61,8 @@ class MessageBoxTest : public UserCenterListTest {
     int jumpId;
     std::string jumpValue;
   };
-  static std::string msgReply(const std::vector<Item>& items) {
+  // total: the server's count of the user's messages, when the reply gives one.
+  static std::string msgReply(const std::vector<Item>& items, std::optional<int> total = std::nullopt) {
     Record list = Record::array();
     for (const auto& item : items)
       list.push_back({{"noticeId", item.id},
@@ -70,7 +72,9 @@ class MessageBoxTest : public UserCenterListTest {
                       {"jumpValue", item.jumpValue},
                       {"createDate", "2024-05-01 08:00:00"},
                       {"type", "1"}});
-    return Record{{"success", true}, {"timeout", false}, {"timeStamp", "1714521600000"}, {"MSGLIST", list}}.dump();
+    Record reply = {{"success", true}, {"timeout", false}, {"timeStamp", "1714521600000"}, {"MSGLIST", list}};
+    if (total) reply["total"] = *total;
+    return reply.dump();
   }
 };
 
@@ -93,16 +97,79 @@ TEST_F(MessageBoxTest, PagesThroughTheServerListWithTheMoreRowAndThePull) {
   // The older page goes below.
   EXPECT_EQ(titleAt(*box, 0), "绿色出行 骑行有礼");
   EXPECT_EQ(titleAt(*box, 11), "欢迎使用悦程禾沙");
-  EXPECT_EQ(moreText(*box), "Click or pull to load more");
+  // The server's last page (two of twelve): the row says there is no more.
+  EXPECT_EQ(moreText(*box), "No more.");
   EXPECT_EQ(storedUnread("1001"), "12");
 
-  // Past the end there is nothing: the page number goes back for the next try.
+  // A pull past the end asks for nothing more.
   rowCell(*box->table(), 0);
   pullUp(*box->table(), 900);
   waitForBox(box);
-  EXPECT_TRUE(sees("No more."));
+  EXPECT_FALSE(box->moreRow().isLoading());
   EXPECT_EQ(box->moreRow().page(), 2);
   EXPECT_EQ(rows(*box), 13);
+  EXPECT_EQ(moreText(*box), "No more.");
+}
+
+// The more row invites loading until the server has said there is no more:
+// a page shorter than asked, its total reached, or an empty page. Then a tap
+// asks for nothing; a box opened again that finds more invites again.
+TEST_F(MessageBoxTest, TheMoreRowSaysNoMoreOnceTheServerHasSaidSo) {
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  const std::string path = fakePath(factory()->getLocalCfg()->getMsgBoxQuery());
+  auto items = [](int first, int count) {
+    std::vector<Item> page;
+    for (int id = first; id < first + count; ++id) page.push_back({id, "消息" + std::to_string(id), 1, ""});
+    return page;
+  };
+  struct Case {
+    const char* why;
+    std::vector<Item> page;
+    std::optional<int> total;
+    bool more;
+  };
+  const Case cases[] = {
+      {"a short page", items(1, 3), std::nullopt, false},
+      {"a full page, the total reached", items(11, 10), 10, false},
+      {"a full page of more", items(21, 10), 25, true},
+      {"a full page, no total", items(31, 10), std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fake.on(path, FakeReply::json(msgReply(c.page, c.total)));
+    auto box = openBox();
+    EXPECT_EQ(moreText(*box), c.more ? "Click or pull to load more" : "No more.");
+    const size_t asked = fake.requestCount();
+    tapRow(*box->table(), rows(*box) - 1);
+    waitForBox(box);
+    EXPECT_EQ(fake.requestCount(), asked + (c.more ? 1 : 0)) << "a tap on the row";
+    nav_->popToRootViewControllerAnimated(false);
+    clock().advance(2);
+    drain();
+  }
+
+  // Past a full page the next comes back empty: no more, and the page is asked for again next time.
+  fake.on(path, FakeReply::json(msgReply(items(41, 10))));
+  auto box = openBox();
+  fake.on(path, FakeReply::json(msgReply({})));
+  tapRow(*box->table(), rows(*box) - 1);
+  waitForBox(box);
+  EXPECT_EQ(fake.lastRequest().formValue("page"), "2");
+  EXPECT_EQ(moreText(*box), "No more.");
+  EXPECT_EQ(box->moreRow().page(), 1);
+  const size_t asked = fake.requestCount();
+  tapRow(*box->table(), rows(*box) - 1);
+  drain();
+  EXPECT_EQ(fake.requestCount(), asked);
+
+  // The same box (as the one kept for push jumps) shown again, on a server that has more: the row invites again.
+  fake.on(path, FakeReply::json(msgReply(items(51, 10), 30)));
+  nav_->popToRootViewControllerAnimated(false);
+  nav_->pushViewController(box, false);
+  drain();
+  waitForBox(box);
   EXPECT_EQ(moreText(*box), "Click or pull to load more");
 }
 

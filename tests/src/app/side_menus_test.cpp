@@ -35,6 +35,7 @@
 #include "src/nearby/NearbyScreens.h"
 #include "tests/server/user_center_fixture.h"
 #include "tests/src/app/home_frame_fixture.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/support/fake_http_server.h"
 
 using hesha::test::findView;
@@ -149,6 +150,35 @@ TEST_F(LeftMenuTest, TheMessagesRowCarriesTheUnreadBadge) {
   settle();
   openLeft();
   EXPECT_EQ(badge->badgeText(), "");
+}
+
+// In either language the count stands after the My Messages title, never
+// over it; after "我的消息" it stays where the factory puts it.
+TEST_F(LeftMenuTest, TheUnreadBadgeStandsClearOfTheMessagesTitle) {
+  logIn("1001");
+  ClassFactory::getInstance()->setNotReadNotice(10);
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+    auto menu = std::make_shared<LeftViewController>();
+    window()->setRootViewController(menu);
+    layout();
+    auto cell = menu->personTable->cellForRowAtIndexPath(IndexPath::forRow(1, 0));
+    ASSERT_TRUE(cell);
+    layout();
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(
+        cell->contentView()->viewWithTag(LeftViewController::kRowTitleTag));
+    auto badge = std::dynamic_pointer_cast<platform::ui::BadgeView>(ClassFactory::getInstance()->getPersonBadgeView());
+    ASSERT_TRUE(title && badge);
+    ASSERT_EQ(title->text(), localized("My Messages"));
+    ASSERT_EQ(badge->badgeText(), "10");
+    EXPECT_TRUE(hesha::test::showsWholeOnOneLine(*title));
+    EXPECT_TRUE(hesha::test::textClearOf(*title, *badge));
+    EXPECT_TRUE(hesha::test::liesWithin(*badge, *cell));
+    if (std::string(language) == "zh-Hans") {
+      EXPECT_EQ(ClassFactory::getInstance()->getPersonView()->frame().origin.x, ClassFactory::kPersonBadgeX);
+    }
+  }
 }
 
 TEST_F(LeftMenuTest, RowsOpenTheirPagesForALoggedInUserAndTheLoginPageOtherwise) {

@@ -823,8 +823,9 @@ TEST_F(RealBusTimeTest, StopNumbersStandInsideTheirCircles) {
   }
 }
 
-// The screen's short notes stand over its bottom buttons, not over a stop.
-TEST_F(RealBusTimeTest, NotesStandOverTheBottomButtonsNotOverAStop) {
+// The screen's short notes stand over the line's header: not over a stop,
+// and not over the bottom buttons, whose titles they would read as one with.
+TEST_F(RealBusTimeTest, NotesStandOverTheHeaderNotOverAStopNorTheBottomButtons) {
   struct Case {
     const char* why;
     std::string vehicles;
@@ -854,7 +855,14 @@ TEST_F(RealBusTimeTest, NotesStandOverTheBottomButtonsNotOverAStop) {
           << "stop " << row + 1;
     }
     auto buttons = screen->view()->viewWithTag(RealBusTimeViewController::kRemindTag)->superview();
-    EXPECT_TRUE(buttons->convert(buttons->bounds(), window().get()).contains(box.center()));
+    EXPECT_FALSE(buttons->convert(buttons->bounds(), window().get()).intersects(box)) << "the bottom buttons";
+    // The header: the white band with the line's name.
+    std::vector<std::shared_ptr<platform::ui::Label>> labels;
+    labelsUnder(*screen->view(), labels);
+    auto name = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return l->text() == "12路"; });
+    ASSERT_NE(name, labels.end());
+    auto header = (*name)->superview();
+    EXPECT_TRUE(header->convert(header->bounds(), window().get()).contains(box.center())) << "the header";
     dismissAlerts();
     nav_->popViewControllerAnimated(false);
     clock().advance(2);

@@ -3,6 +3,7 @@
 // the superseded replies, and a round trip through the stand-in city.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/device/location.h"
@@ -10,6 +11,7 @@
 #include "platform/render/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/snapshot.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/MYTextField.h"
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
@@ -306,6 +308,35 @@ TEST_F(BicycleMapTest, AListRowOpensTheCardOfItsPinAndIndexesFollowTheList) {
   EXPECT_TRUE(screen_->GMapView->overlays().empty());
   searchNow(1);
   EXPECT_EQ(pins().size(), 3u);
+}
+
+// The card's page, with its rounded corners and its pointer, is the bubble
+// the user sees: the bubble under it adds nothing, no outline beside the
+// page's edges.
+TEST_F(BicycleMapTest, TheCardsPageIsTheWholeBubble) {
+  scriptServers();
+  open();
+  searchNow(0);
+  screen_->returnBackSelectAdd(0);
+  layout();
+  auto card = screen_->openCard();
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(waitFor([&] { return !card->isWaiting(); }));
+  drain();
+  layout();
+  auto bubble = card->superview() ? card->superview()->superview() : nullptr;
+  ASSERT_TRUE(bubble && bubble->className() == "CallOutAnnotationVifew");
+  ASSERT_EQ(card->convert(card->bounds(), bubble.get()).origin, (platform::base::Point{0, 0}));
+  const auto shown = platform::ui::snapshot(*bubble, 2);
+  const auto page = platform::ui::snapshot(*card, 2);
+  ASSERT_TRUE(shown && page);
+  int differing = 0;
+  for (int y = 0; y < shown->pixelHeight(); ++y)
+    for (int x = 0; x < shown->pixelWidth(); ++x) {
+      const auto a = shown->pixel(x, y), b = page->pixel(x, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) + std::abs(a.a - b.a) > 0.05) ++differing;
+    }
+  EXPECT_EQ(differing, 0) << "pixels of the bubble beside the card's page";
 }
 
 TEST_F(BicycleMapTest, APresetStationIsShownWithItsFiguresAndTheFirstDragSearches) {

@@ -2,7 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -21,6 +24,59 @@ namespace {
 
 const Color kChosenTitle = Color::rgba(87, 151, 222);
 const Color kOtherTitle = Color::rgba(155, 155, 155);
+const Font kImageTabFont = Font::system(15);
+
+// The tab pictures draw the strip's rounded ends: the first picture's box
+// starts, and the third picture's box ends, this share of the picture's
+// width inside it (8.5 of its 107 points).
+constexpr double kTabPictureClear = 8.5 / 107;
+// Room a title keeps on each side within the box its tab draws.
+constexpr double kTabTitleRoom = 6;
+
+struct TabPlace {
+  Rect frame;
+  // Left and right: the part of the frame the tab's picture leaves clear.
+  double clearLeft = 0, clearRight = 0;
+};
+
+double clearLeftShare(size_t i) { return i == 0 ? kTabPictureClear : 0; }
+double clearRightShare(size_t i) { return i == 2 ? kTabPictureClear : 0; }
+
+// Each tab a share W / n of the width, unless a title would then run past
+// the box its picture draws (an English title, say): then each box is as
+// wide as its title needs, the room left over shared alike, within the ends
+// the shared widths draw the strip at. A tab's frame takes in the part its
+// picture leaves clear.
+std::vector<TabPlace> imageTabPlaces(const std::vector<double>& titleWidths, double W, double y) {
+  const size_t n = titleWidths.size();
+  const float share = float(W) / float(n);
+  std::vector<TabPlace> places;
+  bool fits = true;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = double(float(i) * share), w = double(share);
+    // A title stands in the middle of its frame.
+    const double clear = std::max(clearLeftShare(i), clearRightShare(i)) * w;
+    if (titleWidths[i] + 2 * kTabTitleRoom > w - 2 * clear) fits = false;
+    places.push_back({Rect{x, y, w, 30}, 0, 0});
+  }
+  if (fits) return places;
+
+  const double left = clearLeftShare(0) * share, right = W - clearRightShare(n - 1) * share;
+  double needed = 0;
+  for (double t : titleWidths) needed += t + 2 * kTabTitleRoom;
+  const double spare = (right - left) - needed;
+  double drawnStart = left;
+  for (size_t i = 0; i < n; ++i) {
+    const double need = titleWidths[i] + 2 * kTabTitleRoom;
+    // Titles that cannot all show share the width by what they need.
+    const double box = spare >= 0 ? need + spare / double(n) : (right - left) * need / needed;
+    const double w = box / (1 - clearLeftShare(i) - clearRightShare(i));
+    const double x = drawnStart - clearLeftShare(i) * w;
+    places[i] = {Rect{x, y, w, 30}, clearLeftShare(i) * w, clearRightShare(i) * w};
+    drawnStart += box;
+  }
+  return places;
+}
 
 }  // namespace
 
@@ -40,13 +96,18 @@ std::shared_ptr<CommSelectOption> CommSelectOption::initWihtUI(
 
 void CommSelectOption::buildImageTabs(const std::vector<std::string>& titles, float frameY) {
   auto page = targetControl_.lock();
-  const float width = float(screenWidth()) / float(titles.size());
+  std::vector<double> titleWidths;
+  for (const auto& title : titles) titleWidths.push_back(platform::render::measureText(title, kImageTabFont).width);
+  const auto places = imageTabPlaces(titleWidths, screenWidth(), double(frameY));
   std::weak_ptr<CommSelectOption> weak = sharedAs<CommSelectOption>();
   for (size_t i = 0; i < titles.size(); ++i) {
     auto button = Button::create(platform::ui::ButtonType::Custom);
     button->setTag(kImageTabTag + int(i));
-    button->setFont(Font::system(15));
-    button->setFrame(Rect{double(float(i) * width), double(frameY), double(width), 30});
+    button->setFont(kImageTabFont);
+    button->setFrame(places[i].frame);
+    // The title stands in the middle of the box the picture draws.
+    if (places[i].clearLeft > 0 || places[i].clearRight > 0)
+      button->setTitleEdgeInsets({0, places[i].clearLeft, 0, places[i].clearRight});
     button->setTitle(titles[i]);
     if (i == 0) {
       button->setBackgroundImage(imageNamed("tab_select_11"), ControlState::Normal);

@@ -1,7 +1,9 @@
 #pragma once
 // A row of tabs across the screen width that a page puts into its own view:
 // image tabs (optionType 0) or titled buttons with a sliding underline
-// (optionType 1; any other type makes no controls). The strip is no view:
+// (optionType 1; any other type makes no controls). Image tabs share the
+// width alike unless a title would run past its tab's box; then each tab is
+// as wide as its title needs. The strip is no view:
 // its buttons live in the page's view and are found again by tag (300 + i
 // image tabs, 4000 + i titled buttons). A tap reports the chosen index as
 // decimal text to a receiver and the name of one of its actions (pSender,

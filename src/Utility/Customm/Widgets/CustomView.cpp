@@ -1,5 +1,8 @@
 #include "src/Utility/Customm/Widgets/CustomView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/base/record.h"
 #include "platform/render/image.h"
 #include "platform/ui/bar_button_item.h"
@@ -15,6 +18,10 @@ using platform::ui::ControlEvent;
 namespace {
 
 const Font kItemFont = Font::named("Helvetica", 17);
+// The back title starts this far right of the back picture's left edge, past its arrow.
+constexpr double kBackTitleInset = 21;
+// Room the back title leaves before the button's right edge when it sets the width.
+constexpr double kBackTitleEndRoom = 2;
 
 void wire(Button& button, std::weak_ptr<const void> target, CustomView::Action action) {
   button.addTarget(
@@ -46,12 +53,16 @@ std::shared_ptr<BarButtonItem> CustomView::backBarButtonWithTarget(std::weak_ptr
   // A missing picture counts as 0 by 0: the button is then 28 by 10.
   platform::base::Size size = image ? image->size() : platform::base::Size{};
   auto button = Button::create(platform::ui::ButtonType::Custom);
-  button->setFrame(Rect{0, 0, size.width / 2 + 6 + 22, size.height / 2 + 10});
   button->setTitle(platform::ui::localized("Back"));
-  button->setTitleEdgeInsets({0, 21, 0, 0});
+  button->setTitleEdgeInsets({0, kBackTitleInset, 0, 0});
   if (image) button->setBackgroundImage(image);
   wire(*button, std::move(target), std::move(action));
   button->setFont(kItemFont);
+  // The picture's size makes room for "返回"; a longer title ("Back") widens
+  // the button until it shows whole, instead of being shortened.
+  const double titleWidth = std::ceil(button->titleLabel()->sizeThatFits({0, 0}).width);
+  const double width = std::max(size.width / 2 + 6 + 22, kBackTitleInset + titleWidth + kBackTitleEndRoom);
+  button->setFrame(Rect{0, 0, width, size.height / 2 + 10});
   return BarButtonItem::withCustomView(button);
 }
 

@@ -22,8 +22,9 @@ class CustomView {
  public:
   using Action = std::function<void()>;
 
-  // Frame 0, 0, w / 2 + 28, h / 2 + 10 for a back picture of w by h points;
-  // the title is inset 21 points from the left; "Helvetica" 17.
+  // Frame 0, 0, w / 2 + 28, h / 2 + 10 for a back picture of w by h points,
+  // wider when the localised title needs it to show whole; the title is
+  // inset 21 points from the left; "Helvetica" 17.
   static std::shared_ptr<platform::ui::BarButtonItem> backBarButtonWithTarget(std::weak_ptr<const void> target,
                                                                               Action action);
   // With an icon: 0, 10 and half the icon's size, the icon as background.

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,8 +109,33 @@ void collect(const View& view, Rect clip, std::vector<std::string>& cuts) {
 ::testing::AssertionResult liesWithin(const View& view, const View& outer) {
   const Rect frame = view.convert(view.bounds(), &outer);
   if (within(frame, outer.bounds())) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << named(view) << " lies at " << describe(frame) << ", past "
-                                       << named(outer) << " " << describe(outer.bounds());
+  return ::testing::AssertionFailure() << named(view) << " lies at " << describe(frame) << ", past " << named(outer)
+                                       << " " << describe(outer.bounds());
+}
+
+::testing::AssertionResult liesWithin(const View& view, const Rect& area) {
+  const Rect frame = view.convert(view.bounds(), nullptr);
+  if (within(frame, area)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << named(view) << " lies at " << describe(frame) << ", past " << describe(area);
+}
+
+::testing::AssertionResult textClearOf(const Label& label, const View& other) {
+  // The text's own box within the label: as wide as it is laid out, placed by
+  // the label's alignment, in the middle of its height.
+  const Rect bounds = label.bounds();
+  const Size text = label.makeLayout(bounds.width()).size();
+  const double spare = std::max(0.0, bounds.width() - text.width);
+  double x = bounds.x();
+  if (label.textAlignment() == platform::render::TextAlignment::Center) x += spare / 2;
+  if (label.textAlignment() == platform::render::TextAlignment::Right) x += spare;
+  const Rect drawn = label.convert(
+      Rect{x, bounds.y() + (bounds.height() - text.height) / 2, std::min(text.width, bounds.width()), text.height},
+      nullptr);
+  const Rect otherFrame = other.convert(other.bounds(), nullptr);
+  // Touching edges count as clear.
+  if (!drawn.inset({kSlack, kSlack, kSlack, kSlack}).intersects(otherFrame)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << named(label) << " is drawn at " << describe(drawn) << ", under "
+                                       << named(other) << " at " << describe(otherFrame);
 }
 
 }  // namespace hesha::test

@@ -8,6 +8,8 @@
 // check allows half a point.
 #include <gtest/gtest.h>
 
+#include "platform/base/geometry.h"
+
 namespace platform::ui {
 class Label;
 class View;
@@ -29,5 +31,10 @@ namespace hesha::test {
 ::testing::AssertionResult showsNoCutText(const platform::ui::View& view);
 // view's bounds lie within outer's.
 ::testing::AssertionResult liesWithin(const platform::ui::View& view, const platform::ui::View& outer);
+// view's bounds lie within an area given in window points (a box a picture
+// draws, say).
+::testing::AssertionResult liesWithin(const platform::ui::View& view, const platform::base::Rect& area);
+// The label's text, where the label draws it, meets nothing of other's bounds.
+::testing::AssertionResult textClearOf(const platform::ui::Label& label, const platform::ui::View& other);
 
 }  // namespace hesha::test

@@ -2,17 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cmath>
 
 #include "platform/base/notification_center.h"
 #include "platform/render/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/localization.h"
 #include "platform/ui/nib.h"
+#include "platform/ui/snapshot.h"
 #include "src/Utility/Customm/Widgets/BasicViewController.h"
 #include "src/Utility/Customm/Widgets/CommSelectOption.h"
 #include "src/Utility/Customm/Widgets/RadioButton.h"
 #include "src/Utility/Customm/Widgets/TelescopicOptions.h"
 #include "tests/platform/ui/ui_test.h"
+#include "tests/src/Utility/Customm/Widgets/widget_pixels.h"
+#include "tests/src/app/support/text_fit.h"
 
 using namespace platform::ui;
 using platform::base::Color;
@@ -70,6 +75,48 @@ TEST_F(OptionStripTest, ImageTabsShareTheWidthAndShowTheChosenOne) {
     EXPECT_EQ(tab(300 + i)->titleColor(ControlState::Normal), i == 2 ? Color::white() : Color::black());
   }
   EXPECT_EQ(strip->m_iLineMark(), 2);
+}
+
+// The screens' tab titles in both languages: each shows whole inside the box
+// its tab's picture draws, and where every title fits the shared widths
+// (the Chinese strips) the tabs keep them.
+TEST_F(OptionStripTest, ImageTabTitlesShowWholeInsideTheBoxesTheirPicturesDraw) {
+  const std::vector<std::vector<std::string>> strips = {
+      {"公交站点", "地点", "路段"},                // favourites
+      {"Quickest", "Less Walk", "Fewer Changes"},  // the transit plans
+      {"Shortest", "Cheapest", "Fastest"},         // the driving plans
+  };
+  const auto isStripInk = [](const Color& c) {  // the pictures' outline and chosen fill, #1AAE9F
+    return c.a > 0.5 && std::abs(c.r - 0x1A / 255.0) < 0.1 && std::abs(c.g - 0xAE / 255.0) < 0.1 &&
+           std::abs(c.b - 0x9F / 255.0) < 0.1;
+  };
+  for (const char* language : {"en", "zh-Hans"}) {
+    setLanguage(language);
+    for (const auto& keys : strips) {
+      SCOPED_TRACE(std::string(language) + " " + keys.back());
+      page = std::make_shared<Page>();
+      window->setRootViewController(page);
+      std::vector<std::string> titles;
+      for (const auto& key : keys) titles.push_back(localized(key));
+      CommSelectOption::initWihtUI(page, 0, titles, 67);
+      window->layoutIfNeeded();
+      bool shareAlike = true;
+      for (int i = 0; i < 3; ++i) {
+        auto button = tab(300 + i);
+        ASSERT_TRUE(button);
+        const auto drawn = hesha::test::boxOf(*platform::ui::snapshot(*button, 2), isStripInk);
+        ASSERT_TRUE(drawn) << "tab " << i << " draws nothing";
+        EXPECT_TRUE(hesha::test::showsWholeOnOneLine(*button->titleLabel())) << "tab " << i;
+        EXPECT_TRUE(hesha::test::liesWithin(*button->titleLabel(), button->convert(drawn->insetBy(2, 2), nullptr)))
+            << "tab " << i;
+        shareAlike = shareAlike && std::abs(button->frame().size.width - 320.0 / 3) < 1e-3;
+      }
+      if (std::string(language) == "zh-Hans") {
+        EXPECT_TRUE(shareAlike) << "the Chinese strips keep their tabs";
+      }
+    }
+  }
+  setLanguage("zh-Hans");
 }
 
 TEST_F(OptionStripTest, TitledStripSlidesItsUnderlineUnderTheTappedTitle) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -16,6 +17,7 @@
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 #include "tests/platform/ui/ui_test.h"
+#include "tests/src/app/support/text_fit.h"
 
 using namespace platform::ui;
 using platform::base::Color;
@@ -53,14 +55,24 @@ struct Screen : BasicViewController {
   void viewDidLoad() override { initNav("Screen"); }
 };
 
-TEST_F(ScreenBaseTest, BackItemSizeFollowsItsPicture) {
+// The picture sizes the back item (w / 2 + 28 by h / 2 + 10) while the
+// localised title fits; a longer title widens it until the title shows
+// whole. The shipped picture keeps its size for "返回".
+TEST_F(ScreenBaseTest, BackItemSizeFollowsItsPictureAndItsTitle) {
   struct Case {
+    const char* language;
     double width, height;  // picture in points; 0 by 0: no picture
-    Rect frame;
+    Rect frame;            // the picture's size for the item
+    bool exact;            // the title fits that frame: the frame is the item's
   };
-  const Case cases[] = {{40, 30, {0, 0, 48, 25}}, {58, 24, {0, 0, 57, 22}}, {0, 0, {0, 0, 28, 10}}};
+  const Case cases[] = {{"zh-Hans", 58, 24, {0, 0, 57, 22}, true},
+                        {"en", 58, 24, {0, 0, 57, 22}, false},
+                        {"en", 40, 30, {0, 0, 48, 25}, false},
+                        {"zh-Hans", 40, 30, {0, 0, 48, 25}, false},
+                        {"en", 0, 0, {0, 0, 28, 10}, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width));
+    setLanguage(c.language);
     hesha::test::TempDir dir;
     if (c.width > 0)
       useBackPicture(dir, c.width, c.height);
@@ -68,12 +80,30 @@ TEST_F(ScreenBaseTest, BackItemSizeFollowsItsPicture) {
       platform::render::setImageSearchPath(dir.path());
     auto button = buttonOf(CustomView::backBarButtonWithTarget({}, [] {}));
     ASSERT_TRUE(button);
-    EXPECT_EQ(button->frame(), c.frame);
-    EXPECT_EQ(button->title(ControlState::Normal), "Back");
+    if (c.exact) {
+      EXPECT_EQ(button->frame(), c.frame);
+    } else {
+      EXPECT_EQ(button->frame().origin, c.frame.origin);
+      EXPECT_GT(button->frame().size.width, c.frame.size.width);
+      EXPECT_EQ(button->frame().size.height, c.frame.size.height);
+    }
+    EXPECT_EQ(button->title(ControlState::Normal), localized("Back"));
     EXPECT_EQ(button->titleEdgeInsets().left, 21);
     EXPECT_EQ(button->titleLabel()->font(), platform::render::Font::named("Helvetica", 17));
     EXPECT_EQ(button->backgroundImage(ControlState::Normal) != nullptr, c.width > 0);
+    // With a picture, the title's whole width in the item (the shipped
+    // picture's item is a little lower than the title's line).
+    if (c.width == 0) continue;
+    button->layoutIfNeeded();
+    const auto& title = *button->titleLabel();
+    const auto needs = platform::render::measureText(title.text(), title.font());
+    EXPECT_GE(title.frame().size.width + 0.5, needs.width) << "the title is shortened";
+    EXPECT_TRUE(hesha::test::liesWithin(title, *button));
+    if (button->frame().size.height >= needs.height) {
+      EXPECT_TRUE(hesha::test::showsWholeOnOneLine(title));
+    }
   }
+  setLanguage("en");
 }
 
 TEST_F(ScreenBaseTest, SideItemsDropMissingTitlesAndTakeTheirSizeFromTheIcon) {
