@@ -80,6 +80,22 @@ inline std::string blurredSvg(int rectangles = 60) {
   return svg + "</svg>";
 }
 
+// A 100 x 100 SVG of `rectangles` blurred rectangles: slow to draw and small
+// to hold, some 200 x 200 pixels drawn at twice its size; 600 of them (55 kB)
+// are seconds of filters and under a megabyte of memory.
+inline std::string slowSvg(int rectangles = 600) {
+  std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><defs>)"
+      R"(<filter id="b" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="6"/></filter>)"
+      R"(</defs>)";
+  for (int i = 0; i < rectangles; ++i) {
+    const int at = (i * 37) % 70;
+    svg += R"svg(<rect filter="url(#b)" x=")svg" + std::to_string(at) + R"(" y=")" + std::to_string(70 - at) +
+           R"(" width="30" height="30" fill="#0000ff" opacity="0.5"/>)";
+  }
+  return svg + "</svg>";
+}
+
 // An animation of 60,000 one-pixel frames, its first blue: 1.2 MB.
 inline std::string endlessGif(int frames = 60000) { return animatedGif(frames); }
 
