@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,14 @@ constexpr std::size_t kSurfaces = 8;
 // decide which pictures fit. A drawing process has one such thread; pictures
 // drawn at once have processes of their own.
 constexpr char kLibraryThreads[] = "1";
+// A drawing makes and lets go of its layers and filter surfaces by the
+// hundred. The allocator would map the larger ones afresh each time (past a
+// threshold it moves as it goes) or hand the heap's free top back, and the
+// system clears every page again: most of a blur's time, and more or less
+// of it by the pictures before. They come from the heap instead, which keeps
+// what a picture frees (within the picture's limit) until the picture ends.
+constexpr int kMappedAbove = 32 << 20;  // the allocator's largest threshold
+constexpr int kKeptFree = INT_MAX;
 // A process that holds this much more than when it started, once a picture
 // has been drawn and let go, ends itself: the next picture has a fresh one.
 constexpr std::size_t kKeptGrowth = std::size_t(32) << 20;
@@ -276,6 +285,8 @@ int runChild(pid_t parent) {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGABRT, onAbort);
   ::setenv("RAYON_NUM_THREADS", kLibraryThreads, 1);
+  ::mallopt(M_MMAP_THRESHOLD, kMappedAbove);
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFree);
   prepare();
   const std::size_t atStart = dataInUse();
   // No picture, whatever it asks for, takes more than the largest one may.
