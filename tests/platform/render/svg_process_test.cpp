@@ -203,12 +203,7 @@ TEST(SvgDrawingProcess, APictureHasTheMemoryItNeedsOrEndsNoRoomOnItsOneProcess) 
 // process drew before: text written with a namespace prefix is laid out in
 // the platform's fonts as plain text is, and leaves them for the next.
 TEST(SvgDrawingProcess, TextDrawsTheSameWhateverThePicturesBeforeIt) {
-  const std::string plain =
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="30">)"
-      R"(<text x="2" y="24" font-size="22">Hesha 禾沙</text></svg>)";
-  const std::string prefixed =
-      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:s="http://www.w3.org/2000/svg" width="120" height="30">)"
-      R"(<s:text x="2" y="24" font-size="22">Hesha 禾沙</s:text></svg>)";
+  const std::string plain = hesha::test::textSvg(), prefixed = hesha::test::textSvg(true);
   auto pixelsOf = [](const std::string& svg) {
     const auto decoded = Image::decode(svg, 1.0, Image::DecodeBounds{});
     EXPECT_EQ(decoded.end, End::Decoded);
