@@ -90,9 +90,9 @@ inline std::string blurredRectangles(int side, int rectangles) {
 inline std::string blurredSvg(int rectangles = 60) { return hostile_detail::blurredRectangles(1000, rectangles); }
 
 // The same at 100 x 100: slow to draw and small to hold, some 200 x 200
-// pixels drawn at twice its size; 600 rectangles (55 kB) are seconds of
+// pixels drawn at twice its size; 2000 rectangles (180 kB) are seconds of
 // filters and under a megabyte of memory.
-inline std::string slowSvg(int rectangles = 600) { return hostile_detail::blurredRectangles(100, rectangles); }
+inline std::string slowSvg(int rectangles = 2000) { return hostile_detail::blurredRectangles(100, rectangles); }
 
 // 120 x 30 of text in the default face; with prefixed, its text element is
 // written with a prefix of its own for SVG's namespace.
