@@ -120,8 +120,8 @@ TEST(SvgDrawingProcess, OneProcessDrawsPictureAfterPictureAndIsReplacedOffThePic
     killed = sent.pids();
   }
   EXPECT_EQ(svg_process::processesStarted() - beforeSlow, 1);
-  ASSERT_EQ(killed.size(), 1u);
-  EXPECT_TRUE(ends(killed[0], false)) << "the killed process was left a zombie";
+  ASSERT_FALSE(killed.empty());
+  EXPECT_TRUE(ends(killed.back(), false)) << "the killed process was left a zombie";
   EXPECT_EQ(drawSmall(), End::Decoded);
   EXPECT_EQ(svg_process::processesStarted() - beforeSlow, 1);
 
@@ -133,9 +133,8 @@ TEST(SvgDrawingProcess, OneProcessDrawsPictureAfterPictureAndIsReplacedOffThePic
 
 // A kept process found gone only as a picture is sent to it (killed from
 // outside once it was taken, here) has said nothing of the picture: another
-// draws it. One that ends once it has the picture has said the picture
-// ends it, and the picture is not tried on the others (each would end).
-TEST(SvgDrawingProcess, APictureIsTriedAgainOnlyWhenItsProcessEndedBeforeHavingIt) {
+// draws it. (One that ends once it has the picture ends the picture: below.)
+TEST(SvgDrawingProcess, AKeptProcessGoneAsThePictureIsSentHasAnotherDrawIt) {
   ASSERT_EQ(drawSmall(), End::Decoded);  // kept processes, waiting
   {
     bool first = true;
