@@ -22,6 +22,14 @@
 // BM_HostileAvatarsThenPage/N: N such avatars asked for (0: none, the page's
 //   own cost), then a page of four small SVG icons: the time from the page's
 //   start to its end.
+// BM_KillingAvatarsThenPage: the same with nine avatars, each an SVG of a
+//   million empty groups (4 MB), which its drawing process cannot parse
+//   within its memory.
+// BM_BlurredAt2000: the SVG of 60 blurred rectangles decoded at 2000 pixels
+//   with a minute for it: how it ends.
+// BM_TextAfterAnother: an SVG of text drawn by a fresh drawing process, and
+//   again after one whose text is written with a namespace prefix: the
+//   pixels that differ, and the first drawing's time, a process's start in it.
 // BM_SlowAvatar: an avatar of some 8 KB whose server sends a byte a second:
 //   the time until its callback (45 s at most: still none then).
 // BM_PageWithSlowPictures/N: a web page of ten small pictures beside slow
@@ -65,7 +73,12 @@
 //   called, timed_out 1 when it called back, when it said timed out;
 //   others_s          the page's ten other pictures all in sight, from its
 //                     start (45: not by then);
-//   page_s            the page's end, from its start (45: not ended then).
+//   page_s            the page's end, from its start (45: not ended then);
+//   started           drawing processes started meanwhile;
+//   decoded, no_room, refused, out_of_time
+//                     1 for how the decode ended; draw_s, its time;
+//   differing_px      pixels that differ; fresh_ms, a picture's time when no
+//                     drawing process has started.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <poll.h>
@@ -96,6 +109,7 @@
 #include "platform/map/projection.h"
 #include "platform/net/http_client.h"
 #include "platform/render/image.h"
+#include "platform/render/svg_process.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/snapshot.h"
 #include "src/Network/Account.h"
@@ -147,6 +161,11 @@ Picture svgIcon() {
 }
 Picture gifIcon() { return {hesha::test::animatedGif(2, 24, 24), "image/gif", "gif"}; }
 Picture blurredAvatar() { return {hesha::test::blurredSvg(), "image/svg+xml", "svg"}; }
+std::string millionGroups() {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
+  for (int i = 0; i < 1000000; ++i) svg += "<g/>";
+  return svg + "</svg>";
+}
 
 // ---- the pages on loopback ----
 
@@ -157,8 +176,8 @@ Picture blurredAvatar() { return {hesha::test::blurredSvg(), "image/svg+xml", "s
 class PageServer {
  public:
   PageServer(Picture picture, int count, const std::string& attributes = "width=80 height=60", int textKb = 0,
-             int delayMs = 0)
-      : picture_(std::move(picture)), count_(count) {
+             int delayMs = 0, Picture avatar = blurredAvatar())
+      : picture_(std::move(picture)), count_(count), avatar_(std::move(avatar)) {
     std::string page = "<title>pictures</title><body><p>禾沙公交</p>";
     const std::string paragraph = "<p>禾沙公交新线路今日开通，欢迎乘坐。The new line runs every ten minutes.</p>";
     const size_t text = size_t(textKb) * 1024;
@@ -191,7 +210,7 @@ class PageServer {
  private:
   Picture picture_;
   int count_;
-  Picture avatar_ = blurredAvatar();
+  Picture avatar_;
   httplib::Server server_;
   std::thread thread_;
   std::atomic<int> served_{0};
@@ -461,15 +480,15 @@ void BM_BlurredAvatars(benchmark::State& state) {
 }
 BENCHMARK(BM_BlurredAvatars)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HostileAvatarsThenPage(benchmark::State& state) {
+void avatarsThenPage(benchmark::State& state, int count, Picture avatar) {
   installScreenServices();
-  const int count = int(state.range(0));
-  PageServer server(svgIcon(), 4, "width=24 height=24");
+  PageServer server(svgIcon(), 4, "width=24 height=24", 0, 0, std::move(avatar));
   auto& loop = platform::base::RunLoop::main();
   double avatarsShown = 0, avatarsS = 0;
   Load worst;
   // Once before the count: the process's first page sets up its fonts and drawing process.
   loadPage(server);
+  const int started = platform::render::svg_process::processesStarted();
   for (auto _ : state) {
     Avatars avatars;
     Clock::time_point asked;
@@ -488,14 +507,23 @@ void BM_HostileAvatarsThenPage(benchmark::State& state) {
   state.counters["longest_stall_ms"] = worst.longestStall;
   state.counters["peak_mb"] = worst.peakMb;
   state.counters["drawer_mb"] = drawerPeakMb();
+  state.counters["started"] = platform::render::svg_process::processesStarted() - started;
 }
+
+void BM_HostileAvatarsThenPage(benchmark::State& state) { avatarsThenPage(state, int(state.range(0)), blurredAvatar()); }
 BENCHMARK(BM_HostileAvatarsThenPage)->Arg(0)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KillingAvatarsThenPage(benchmark::State& state) {
+  avatarsThenPage(state, 9, {millionGroups(), "image/svg+xml", "svg"});
+}
+BENCHMARK(BM_KillingAvatarsThenPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same SVGs decoded one after another on this thread, with time enough
 // for each: what drawing them costs beside what starting costs.
 void BM_BlurredInARow(benchmark::State& state) {
   const std::string svg = hesha::test::blurredSvg();
   double total = 0, drawn = 0;
+  const int started = platform::render::svg_process::processesStarted();
   for (auto _ : state) {
     const auto start = Clock::now();
     drawn = 0;
@@ -510,8 +538,79 @@ void BM_BlurredInARow(benchmark::State& state) {
   state.counters["total_s"] = total;
   state.counters["drawn"] = drawn;
   state.counters["drawer_mb"] = drawerPeakMb();
+  state.counters["started"] = platform::render::svg_process::processesStarted() - started;
 }
 BENCHMARK(BM_BlurredInARow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- one drawing process's pictures ----
+
+void BM_BlurredAt2000(benchmark::State& state) {
+  using End = platform::render::Image::DecodeEnd;
+  const std::string svg = hesha::test::blurredSvg();
+  End end = End::Refused;
+  double seconds = 0;
+  for (auto _ : state) {
+    platform::render::Image::DecodeBounds bounds;
+    bounds.drawnSide = 2000;
+    bounds.maxSeconds = 60;
+    const auto start = Clock::now();
+    end = platform::render::Image::decode(svg, 2.0, bounds).end;
+    seconds = msSince(start) / 1000;
+  }
+  state.counters["decoded"] = end == End::Decoded;
+  state.counters["no_room"] = end == End::NoRoom;
+  state.counters["refused"] = end == End::Refused;
+  state.counters["out_of_time"] = end == End::OutOfTime;
+  state.counters["draw_s"] = seconds;
+  state.counters["drawer_mb"] = drawerPeakMb();
+}
+BENCHMARK(BM_BlurredAt2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ends the drawing processes there are (and waits until they have), so that
+// the next picture has one started for it.
+void freshDrawingProcesses() {
+  for (int pid : platform::render::svg_process::drawingProcesses()) {
+    ::kill(pid, SIGKILL);
+    const auto killed = Clock::now();
+    while (::kill(pid, 0) == 0 && msSince(killed) < 10000) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/status");
+      std::string line;
+      int threads = 0;
+      bool zombie = false;
+      while (std::getline(stat, line)) {
+        if (line.rfind("State:", 0) == 0) zombie = line.find('Z') != std::string::npos;
+        if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
+      }
+      if (zombie && threads <= 1) break;
+      ::poll(nullptr, 0, 1);
+    }
+  }
+}
+
+void BM_TextAfterAnother(benchmark::State& state) {
+  const std::string plain = hesha::test::textSvg(), prefixed = hesha::test::textSvg(true);
+  auto pixelsOf = [](const std::string& svg) {
+    const auto decoded = platform::render::Image::decode(svg, 1.0, platform::render::Image::DecodeBounds{});
+    std::vector<std::uint32_t> pixels(120 * 30);
+    if (decoded.image) std::copy_n(decoded.image->data(), pixels.size(), pixels.begin());
+    return pixels;
+  };
+  double differing = 0, fresh = 0;
+  for (auto _ : state) {
+    freshDrawingProcesses();
+    const auto start = Clock::now();
+    const auto alone = pixelsOf(plain);
+    fresh = std::max(fresh, msSince(start));
+    freshDrawingProcesses();
+    pixelsOf(prefixed);
+    const auto after = pixelsOf(plain);
+    differing = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) differing += alone[i] != after[i];
+  }
+  state.counters["differing_px"] = differing;
+  state.counters["fresh_ms"] = fresh;
+}
+BENCHMARK(BM_TextAfterAnother)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- pictures sent a byte a second ----
 

@@ -16,12 +16,18 @@ function(hesha_library name)
   endif()
 endfunction()
 
-# hesha_add_suites(TARGET [TIMEOUT s] [COST c] [ENVIRONMENT VAR=value...])
+# The test programs with suites labelled "shipped" (hesha_test's SHIPPED):
+# those whose code under test runs otherwise without the sanitizers, which
+# `./hesha test` also builds optimised and runs there.
+add_custom_target(hesha_shipped_tests)
+
+# hesha_add_suites(TARGET [TIMEOUT s] [COST c] [ENVIRONMENT VAR=value...] [SHIPPED Suite...])
 # Each GoogleTest suite of the program becomes a ctest test named "Suite.*",
 # run in a process of its own (cmake/HeshaSuites.cmake). The suites are
-# listed when ctest starts, again whenever the program is rebuilt.
+# listed when ctest starts, again whenever the program is rebuilt. Those
+# named in SHIPPED carry the label "shipped".
 function(hesha_add_suites target)
-  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "ENVIRONMENT;SHIPPED" ${ARGN})
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
 "set(SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
@@ -33,6 +39,7 @@ if(EXISTS \"\${SUITES_EXE}\")
     set(SUITES_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
     set(SUITES_TIMEOUT [==[${ARG_TIMEOUT}]==])
     set(SUITES_COST [==[${ARG_COST}]==])
+    set(SUITES_SHIPPED [==[${ARG_SHIPPED}]==])
     include([==[${PROJECT_SOURCE_DIR}/cmake/HeshaSuites.cmake]==])
   endif()
   include(\"\${SUITES_FILE}\")
@@ -41,16 +48,23 @@ else()
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+  if(ARG_SHIPPED)
+    add_dependencies(hesha_shipped_tests ${target})
+  endif()
 endfunction()
 
-# hesha_test(NAME SOURCES... DEPS libs...)
+# hesha_test(NAME SOURCES... DEPS libs... [SHIPPED Suite...])
 # One test program per library; each of its GoogleTest suites is a ctest test.
+# SHIPPED names the suites that test code the sanitizer build compiles
+# otherwise (a limit the sanitizers switch off): they run in the optimised
+# build too.
 function(hesha_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SHIPPED" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} hesha_test_support GTest::gmock)
   hesha_add_suites(${name}
-    ENVIRONMENT "HESHA_RESOURCES=${PROJECT_SOURCE_DIR}/resources" "HESHA_GENERATED=${CMAKE_BINARY_DIR}/generated")
+    ENVIRONMENT "HESHA_RESOURCES=${PROJECT_SOURCE_DIR}/resources" "HESHA_GENERATED=${CMAKE_BINARY_DIR}/generated"
+    SHIPPED ${ARG_SHIPPED})
 endfunction()
 
 # hesha_fuzzer(NAME SOURCES... DEPS libs... [RUNS n])

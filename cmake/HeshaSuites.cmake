@@ -8,7 +8,8 @@
 # ("[  FAILED  ] Suite.Case").
 #
 # Inputs: SUITES_EXE, SUITES_DIR (working directory), SUITES_FILE,
-# SUITES_ENVIRONMENT (a list), SUITES_TIMEOUT and SUITES_COST (may be empty).
+# SUITES_ENVIRONMENT (a list), SUITES_TIMEOUT and SUITES_COST (may be empty),
+# SUITES_SHIPPED (the suites labelled "shipped"; a list, may be empty).
 
 execute_process(
   COMMAND "${SUITES_EXE}" --gtest_list_tests
@@ -58,6 +59,10 @@ foreach(suite IN LISTS suites)
          " TIMEOUT ${timeout} COST ${cost} ENVIRONMENT [==[${SUITES_ENVIRONMENT}]==])\n")
   if(cases EQUAL 0)
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
+  endif()
+  list(FIND SUITES_SHIPPED "${suite}" shipped)  # not IN_LIST: ctest reads this under the old policies
+  if(NOT shipped EQUAL -1)
+    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS shipped)\n")
   endif()
 endforeach()
 file(WRITE "${SUITES_FILE}" "${script}")

@@ -51,7 +51,8 @@ class Image {
   enum class DecodeEnd {
     Decoded,
     Refused,    // no picture, a damaged or cut-short one, or wider or taller than maxSide
-    NoRoom,     // its pixels were refused by claimPixels
+    NoRoom,     // its pixels were refused by claimPixels, or an SVG's drawing needed more
+                // memory than its drawing process may have (svg_process.h)
     OutOfTime,  // its first frame was not in within maxSeconds
     Stopped,    // stop() held
   };

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/base/background_queue.h"
@@ -56,13 +59,15 @@ constexpr std::size_t kKept = platform::base::kPictureWorkers;
 
 // The conversation, after the process has said it is ready ('r'):
 //   caller: RequestHeader, then `length` bytes of SVG
-//   drawer: its own width and height (two doubles; not numbers when it has none)
+//   drawer: 'a' (it has the picture), then 's' and its own width and height
+//           (two doubles; not numbers when it has none)
 //   caller: 'n' (not drawn: the process waits for the next picture), or 'g'
 //           and the width and height to draw at (two 32-bit integers)
 //   drawer: 'p' and the pixels, or 'f' (it failed to draw), then 'r' once
 //           ready again
-// A drawing process reads nothing of the caller's but these, and answers
-// nothing else.
+// In place of 's' or of 'p' the drawer may say 'm': the picture needed more
+// memory than it may have; it then ends. A drawing process reads nothing of
+// the caller's but these, and answers nothing else.
 struct RequestHeader {
   char magic[4];
   std::uint32_t reserved;
@@ -70,10 +75,29 @@ struct RequestHeader {
   std::uint64_t length;
 };
 
-// Memory a drawing process may take beyond its pixels and the picture's
-// bytes: the parsed document, and a few layers and filter surfaces, which are
-// no larger than the picture.
+// Memory a drawing process may take beyond the picture's bytes and the
+// surfaces below: the parsed document, paths, glyphs and the library's
+// bookkeeping.
 constexpr std::size_t kChildMargin = std::size_t(64) << 20;
+// Surfaces of the drawn size a picture may hold at once beside its pixels:
+// each group drawn with opacity, a clip or a mask is a layer that large, and
+// a filter holds its source, its result and working copies of that size
+// again (a blurred shape in a translucent group holds seven). A picture that
+// needs more has no room.
+constexpr std::size_t kSurfaces = 8;
+// The SVG library draws filters on a pool of threads, one a core unless told
+// otherwise, each with its stack and its own memory: a machine's cores would
+// decide which pictures fit. A drawing process has one such thread; pictures
+// drawn at once have processes of their own.
+constexpr char kLibraryThreads[] = "1";
+// A drawing makes and lets go of its layers and filter surfaces by the
+// hundred. The allocator would map the larger ones afresh each time (past a
+// threshold it moves as it goes) or hand the heap's free top back, and the
+// system clears every page again: most of a blur's time, and more or less
+// of it by the pictures before. They come from the heap instead, which keeps
+// what a picture frees (within the picture's limit) until the picture ends.
+constexpr int kMappedAbove = 32 << 20;  // the allocator's largest threshold
+constexpr int kKeptFree = INT_MAX;
 // A process that holds this much more than when it started, once a picture
 // has been drawn and let go, ends itself: the next picture has a fresh one.
 constexpr std::size_t kKeptGrowth = std::size_t(32) << 20;
@@ -162,19 +186,43 @@ void ownSize(RsvgHandle* handle, double size[2]) {
   size[1] = h;
 }
 
-// One picture, from its parse to its pixels; everything of it is let go
-// before the next. False when the conversation broke: the process ends.
-bool drawOne(const std::string& svg) {
-  // Text in a picture is laid out with the platform's fonts, as in the app.
-  if (svg.find("<text") != std::string::npos) usePlatformFonts();
+// Draws a handle's document into pixels of width x height. False when it
+// failed; then errno tells whether an allocation was refused.
+bool render(RsvgHandle* handle, unsigned char* pixels, int width, int height) {
+  cairo_surface_t* target = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  cairo_t* cr = cairo_create(target);
+  RsvgRectangle viewport{0, 0, double(width), double(height)};
   GError* error = nullptr;
+  errno = 0;
+  bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  const int why = errno;
+  if (error) g_clear_error(&error);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  ok = ok && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(target);
+  errno = why;
+  return ok;
+}
+
+// One picture, from its parse to its pixels; everything of it is let go
+// before the next. False when the process is to end: the conversation broke,
+// or the picture had no room (said, with 'm').
+bool drawOne(const std::string& svg) {
+  GError* error = nullptr;
+  errno = 0;
   RsvgHandle* handle =
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), gsize(svg.size()), &error);
+  const int why = errno;
   if (error) g_clear_error(&error);
+  if (!handle && why == ENOMEM) {
+    writeAll(kChannelFd, "m", 1);
+    return false;
+  }
   std::unique_ptr<RsvgHandle, void (*)(gpointer)> held(handle, g_object_unref);
   double size[2] = {NAN, NAN};
   if (handle) ownSize(handle, size);
-  if (!writeAll(kChannelFd, size, sizeof size)) return false;
+  if (!writeAll(kChannelFd, "s", 1) || !writeAll(kChannelFd, size, sizeof size)) return false;
   if (std::isnan(size[0])) return true;
   char go = 0;
   if (!readAll(kChannelFd, &go, 1)) return false;
@@ -184,24 +232,45 @@ bool drawOne(const std::string& svg) {
   const int width = drawn[0], height = drawn[1];
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-  limitData(dataInUse() + 2 * bytes + kChildMargin);
+  limitData(dataInUse() + (1 + kSurfaces) * bytes + kChildMargin);
   std::unique_ptr<unsigned char, void (*)(void*)> pixels(static_cast<unsigned char*>(std::calloc(bytes, 1)), std::free);
-  bool ok = false;
-  if (pixels) {
-    cairo_surface_t* target =
-        cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_ARGB32, width, height, width * 4);
-    cairo_t* cr = cairo_create(target);
-    RsvgRectangle viewport{0, 0, double(width), double(height)};
-    ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
-    if (error) g_clear_error(&error);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    ok = ok && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(target);
-  }
+  errno = pixels ? 0 : ENOMEM;
+  const bool ok = pixels && render(handle, pixels.get(), width, height);
   // Only a whole picture goes back.
+  if (!ok && errno == ENOMEM) {
+    writeAll(kChannelFd, "m", 1);
+    return false;
+  }
   if (!ok) return writeAll(kChannelFd, "f", 1);
   return writeAll(kChannelFd, "p", 1) && writeAll(kChannelFd, pixels.get(), bytes);
+}
+
+// The SVG library ends with an abort, not an error, when most of its
+// allocations are refused (a document of a million elements, parsed): the
+// process says the picture had no room, as errno still tells, and ends.
+void onAbort(int) {
+  if (errno == ENOMEM) {
+    const ssize_t said = ::write(kChannelFd, "m", 1);
+    (void)said;
+  }
+  ::_exit(3);
+}
+
+// What every picture finds already made, before the process's memory is
+// counted: the platform's fonts as the only ones there are (whatever text a
+// picture holds, however it is written), and the library's drawing thread,
+// started by a filter large enough to want it.
+void prepare() {
+  usePlatformFonts();
+  static const char kFirst[] =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)svg"
+      R"svg(<filter id="b"><feGaussianBlur stdDeviation="10"/></filter>)svg"
+      R"svg(<rect filter="url(#b)" width="50" height="50" opacity="0.5"/><text y="90">禾沙 hesha</text></svg>)svg";
+  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kFirst), sizeof kFirst - 1, nullptr);
+  if (!handle) return;
+  std::vector<unsigned char> pixels(100 * 100 * 4);
+  render(handle, pixels.data(), 100, 100);
+  g_object_unref(handle);
 }
 
 int runChild(pid_t parent) {
@@ -214,10 +283,15 @@ int runChild(pid_t parent) {
   ::setrlimit(RLIMIT_CORE, &noCore);
   ::prctl(PR_SET_DUMPABLE, 0);
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGABRT, onAbort);
+  ::setenv("RAYON_NUM_THREADS", kLibraryThreads, 1);
+  ::mallopt(M_MMAP_THRESHOLD, kMappedAbove);
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFree);
+  prepare();
   const std::size_t atStart = dataInUse();
   // No picture, whatever it asks for, takes more than the largest one may.
   const std::size_t largest = std::size_t(kMaxSide) * kMaxSide * 4;
-  limitData(atStart + kChildMargin, atStart + kMaxBytes + 2 * largest + 2 * kChildMargin);
+  limitData(atStart + kChildMargin, atStart + kMaxBytes + (1 + kSurfaces) * largest + 2 * kChildMargin);
   for (;;) {
     if (!writeAll(kChannelFd, "r", 1)) return 0;
     RequestHeader header{};
@@ -228,7 +302,7 @@ int runChild(pid_t parent) {
     limitCpu(header.maxSeconds);
     {
       std::string svg(header.length, '\0');
-      if (!readAll(kChannelFd, svg.data(), svg.size())) return 2;
+      if (!readAll(kChannelFd, svg.data(), svg.size()) || !writeAll(kChannelFd, "a", 1)) return 2;
       if (!drawOne(svg)) return 1;
     }
     // What the picture took goes back to the system before the next one.
@@ -354,9 +428,10 @@ class Process {
 };
 
 // The drawing processes of this program: those lent to a picture, those
-// waiting for one, and those ended but not yet reaped (reaped as the pool is
-// next used, so that no picture waits while a killed process gives its
-// memory back). Up to kKept are held, lent or waiting: while one is lent,
+// waiting for one, and those ended but not yet reaped. A thread reaps each
+// ended one as it goes, so that no picture waits while a killed process
+// gives its memory back, and none stays a zombie while no picture comes.
+// Up to kKept are held, lent or waiting: while one is lent,
 // the others wait already started, so that a picture asked for meanwhile
 // (another page's, while an avatar draws to its bound) finds one running.
 class Pool {
@@ -474,12 +549,23 @@ class Pool {
 
   void endLocked(std::unique_ptr<Process> process) {
     if (!ownedBy(*process)) return;  // a forked copy's: the parent's to end
-    ::kill(process->pid(), SIGKILL);
-    ending_.push_back(process->pid());
+    const pid_t pid = process->pid();
+    ::kill(pid, SIGKILL);
+    // Killed, it goes at once: a thread waits for it and reaps it then.
+    try {
+      std::thread([this, pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(mutex_);
+        std::erase(alive_, pid);
+      }).detach();
+    } catch (const std::system_error&) {
+      unreaped_.push_back(pid);  // no thread to be had: reaped as the pool is next used
+    }
   }
 
   void reap() {
-    std::erase_if(ending_, [this](pid_t pid) {
+    std::erase_if(unreaped_, [this](pid_t pid) {
       int status = 0;
       pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == 0 || (done < 0 && errno == EINTR)) return false;
@@ -495,7 +581,7 @@ class Pool {
     owner_ = ::getpid();
     lent_ = 0;
     waiting_.clear();
-    ending_.clear();
+    unreaped_.clear();
     alive_.clear();
   }
   bool ownedBy(const Process& process) const {
@@ -506,7 +592,7 @@ class Pool {
   pid_t owner_ = ::getpid();
   std::vector<std::unique_ptr<Process>> waiting_;
   std::size_t lent_ = 0;  // taken for a picture and not yet back
-  std::vector<pid_t> ending_;
+  std::vector<pid_t> unreaped_;
   std::vector<pid_t> alive_;
   std::atomic<int> started_{0};
 };
@@ -518,12 +604,26 @@ Pool& pool() {
   return *p;
 }
 
+struct SendingHook {
+  std::mutex mutex;
+  std::function<void(int)> hook;
+};
+SendingHook& sendingHook() {
+  static SendingHook* held = new SendingHook;
+  return *held;
+}
+std::function<void(int)> beforeSending() {
+  auto& held = sendingHook();
+  std::lock_guard lock(held.mutex);
+  return held.hook;
+}
+
 // How one picture went on one process.
 enum class Outcome {
   Kept,      // the process goes on to the next picture
-  Killed,    // cut off mid-picture, or it broke the conversation: replaced
+  Killed,    // cut off mid-picture, ended by it, or it broke the conversation: replaced
   Unused,    // stopped before it had the picture: it goes on
-  NoAnswer,  // it ended before it said anything of the picture
+  NoAnswer,  // it ended before it had the picture
 };
 
 Outcome drawOn(Process& process, const Request& request, double maxSeconds, Image::Decoded& result, double& spent) {
@@ -562,30 +662,23 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   header.maxSeconds = maxSeconds;
   header.length = request.bytes.size();
   // A process gone before it has the picture (its end not seen while it
-  // waited) has said nothing of it, as one that ends before answering.
-  for (auto [data, size] :
-       {std::pair<const void*, std::size_t>{&header, sizeof header}, {request.bytes.data(), request.bytes.size()}})
-    switch (process.write(data, size, deadline, request.stop, cut)) {
-      case Step::Cut:
-        result.end = cut;
-        return Outcome::Killed;
-      case Step::Ended:
-        spent = clock.now() - sent;
-        return Outcome::NoAnswer;
-      case Step::Done:
-        break;
-    }
-  double own[2] = {NAN, NAN};
-  switch (process.read(own, sizeof own, deadline, request.stop, cut)) {
-    case Step::Cut:
-      result.end = cut;
-      return Outcome::Killed;
-    case Step::Ended:
-      spent = clock.now() - sent;
-      return Outcome::NoAnswer;
-    case Step::Done:
-      break;
+  // waited) has said nothing of it. Once it has said it has it, its end is
+  // the picture's: tried again, such a picture would end every process.
+  if (auto hook = beforeSending()) hook(process.pid());
+  char has = 0;
+  Step step = process.write(&header, sizeof header, deadline, request.stop, cut);
+  if (step == Step::Done) step = process.write(request.bytes.data(), request.bytes.size(), deadline, request.stop, cut);
+  if (step == Step::Done) step = process.read(&has, 1, deadline, request.stop, cut);
+  if (step == Step::Ended) {
+    spent = clock.now() - sent;
+    return Outcome::NoAnswer;
   }
+  if (!exchange(step) || has != 'a') return Outcome::Killed;
+  char said = 0;
+  double own[2] = {NAN, NAN};
+  if (!exchange(process.read(&said, 1, deadline, request.stop, cut))) return Outcome::Killed;
+  if (said == 'm') result.end = Image::DecodeEnd::NoRoom;
+  if (said != 's' || !exchange(process.read(own, sizeof own, deadline, request.stop, cut))) return Outcome::Killed;
   if (std::isnan(own[0]) && std::isnan(own[1])) return Outcome::Kept;  // no picture, or none with a size
   if (!(own[0] > 0 && own[1] > 0 && std::isfinite(own[0]) && std::isfinite(own[1]))) return Outcome::Killed;
   std::variant<Drawn, Image::DecodeEnd> size = Image::DecodeEnd::Refused;
@@ -603,6 +696,7 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
       !exchange(process.read(&answer, 1, deadline, request.stop, cut)))
     return Outcome::Killed;
   if (answer == 'f') return Outcome::Kept;
+  if (answer == 'm') result.end = Image::DecodeEnd::NoRoom;
   if (answer != 'p') return Outcome::Killed;
   auto image = Image::create(drawn->width, drawn->height, drawn->scale);
   const std::size_t bytes = std::size_t(drawn->width) * std::size_t(drawn->height) * 4;
@@ -627,12 +721,12 @@ Image::Decoded draw(const Request& request) {
     return result;
   }
   if (request.bytes.size() > kMaxBytes) return result;
-  // A process that was kept and ended before it said anything of this
-  // picture (killed from outside, or with the thread that started it) has
-  // the picture drawn once more, by another, in what is left of its time;
-  // one that ends while it draws ends the picture with it. Every kept one
-  // may have ended so (their ends seen only once they are asked): as many
-  // tries as are kept, then one on a fresh process.
+  // A process that was kept and ended before it had this picture (killed
+  // from outside, or with the thread that started it) has the picture drawn
+  // once more, by another, in what is left of its time; one that ends once
+  // it has the picture ends the picture with it. Every kept one may have
+  // ended so (their ends seen only once they are asked): as many tries as
+  // are kept, then one on a fresh process.
   double left = request.maxSeconds;
   for (std::size_t retries = 0;;) {
     auto process = pool().take();
@@ -663,5 +757,11 @@ Image::Decoded draw(const Request& request) {
 int processesStarted() { return pool().started(); }
 
 std::vector<int> drawingProcesses() { return pool().alive(); }
+
+void setBeforeSending(std::function<void(int pid)> hook) {
+  auto& held = sendingHook();
+  std::lock_guard lock(held.mutex);
+  held.hook = std::move(hook);
+}
 
 }  // namespace platform::render::svg_process

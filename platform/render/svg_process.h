@@ -2,14 +2,20 @@
 // SVG pictures from outside, drawn in a process of their own. librsvg cannot
 // be interrupted once it draws, and a small file can ask for seconds of
 // filters or a gigabyte of pixels; in a drawing process the drawing is
-// bounded in memory (a limit of the process's), and in time and by stop()
-// (the process is killed), and the caller's thread only waits for its pixels.
+// bounded in memory (a limit of the process's: the picture's pixels and a
+// fixed number of layers and filter surfaces of its size, whatever the
+// machine's cores; a picture that needs more ends NoRoom), and in time and
+// by stop() (the process is killed), and the caller's thread only waits for
+// its pixels.
 //
 // The isolation is paid once, not per picture: a drawing process draws
-// picture after picture, each parsed afresh, and is replaced only when a
-// picture passes its time or is stopped (killed mid-picture), when it has
-// ended (a crash ends the picture it was drawing, alone), or when a picture
-// leaves it holding more memory than it started with; the replacement starts
+// picture after picture, each parsed afresh and each finding the same state
+// (the platform's fonts, whatever the pictures before it held), and is
+// replaced only when a picture passes its time or is stopped (killed
+// mid-picture), when it has ended (a crash or a want of memory ends the
+// picture it was drawing, alone, and the picture is not tried again), or
+// when a picture leaves it holding more memory than it started with; the
+// replacement starts
 // as the old one goes, so that the next picture finds it running. As many
 // are held as pictures may draw at once (one a pictures' worker): while one
 // draws, another waits started, so that a picture asked for meanwhile does
@@ -62,5 +68,8 @@ Image::Decoded draw(const Request& request);
 // now (drawing or waiting for a picture): for tests and benchmarks.
 int processesStarted();
 std::vector<int> drawingProcesses();
+// For tests: run on a picture's thread with the id of the drawing process
+// it is about to be sent to (null: nothing).
+void setBeforeSending(std::function<void(int pid)> hook);
 
 }  // namespace platform::render::svg_process

@@ -65,19 +65,42 @@ inline std::string largeSvg(int side = 8000) {
          R"(" height=")" + s + R"(" fill="#0000ff"/></svg>)";
 }
 
-// A 1000 x 1000 SVG of `rectangles` rectangles, each blurred over the whole
-// picture: some 5 kB, and seconds of filters to draw.
-inline std::string blurredSvg(int rectangles = 60) {
-  std::string svg =
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><defs>)"
-      R"(<filter id="b" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="60"/></filter>)"
-      R"(</defs>)";
+namespace hostile_detail {
+
+// A side x side SVG of `rectangles` translucent rectangles, each a tenth of
+// the side across and blurred over most of the picture.
+inline std::string blurredRectangles(int side, int rectangles) {
+  const auto units = [side](int tenths) { return std::to_string(side * tenths / 10); };
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + units(10) + R"(" height=")" + units(10) +
+                    R"("><defs><filter id="b" x="-50%" y="-50%" width="200%" height="200%">)" +
+                    R"(<feGaussianBlur stdDeviation=")" + std::to_string(side * 6 / 100) +
+                    R"("/></filter></defs>)";
   for (int i = 0; i < rectangles; ++i) {
-    const int at = (i * 37) % 700;
-    svg += R"svg(<rect filter="url(#b)" x=")svg" + std::to_string(at) + R"(" y=")" + std::to_string(700 - at) +
-           R"(" width="300" height="300" fill="#0000ff" opacity="0.5"/>)";
+    const int at = (i * 37) % (side * 7 / 10);
+    svg += R"svg(<rect filter="url(#b)" x=")svg" + std::to_string(at) + R"(" y=")" + std::to_string(side * 7 / 10 - at) +
+           R"(" width=")" + units(3) + R"(" height=")" + units(3) + R"(" fill="#0000ff" opacity="0.5"/>)";
   }
   return svg + "</svg>";
+}
+
+}  // namespace hostile_detail
+
+// A 1000 x 1000 SVG of `rectangles` rectangles, each blurred over the whole
+// picture: some 5 kB, and seconds of filters to draw.
+inline std::string blurredSvg(int rectangles = 60) { return hostile_detail::blurredRectangles(1000, rectangles); }
+
+// The same at 100 x 100: slow to draw and small to hold, some 200 x 200
+// pixels drawn at twice its size; 2000 rectangles (180 kB) are seconds of
+// filters and under a megabyte of memory.
+inline std::string slowSvg(int rectangles = 2000) { return hostile_detail::blurredRectangles(100, rectangles); }
+
+// 120 x 30 of text in the default face; with prefixed, its text element is
+// written with a prefix of its own for SVG's namespace.
+inline std::string textSvg(bool prefixed = false) {
+  const std::string text = prefixed ? "s:text" : "text";
+  return std::string(R"(<svg xmlns="http://www.w3.org/2000/svg")") +
+         (prefixed ? R"( xmlns:s="http://www.w3.org/2000/svg")" : "") + R"( width="120" height="30"><)" + text +
+         R"( x="2" y="24" font-size="22">Hesha 禾沙</)" + text + "></svg>";
 }
 
 // An animation of 60,000 one-pixel frames, its first blue: 1.2 MB.

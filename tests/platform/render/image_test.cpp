@@ -521,7 +521,7 @@ TEST(ImageDecode, DrawsAnSvgWithinItsBoundsOrNotAtAll) {
     End end;
     int width, height;  // of a decoded picture
   };
-  const std::string blurred = hesha::test::blurredSvg();
+  const std::string slow = hesha::test::slowSvg();
   const Case cases[] = {
       {"its own size times the scale", kHalvesSvg, {}, End::Decoded, 20, 12},
       {"fitted to the side it is drawn at", hesha::test::largeSvg(), boundsWith([](auto& b) { b.drawnSide = 64; }),
@@ -541,13 +541,8 @@ TEST(ImageDecode, DrawsAnSvgWithinItsBoundsOrNotAtAll) {
        0,
        0},
       {"no SVG after all", "<svg width='5' <<<", {}, End::Refused, 0, 0},
-      {"past its time", blurred, boundsWith([](auto& b) {
-         b.drawnSide = 2000;
-         b.maxSeconds = 0.05;
-       }),
-       End::OutOfTime, 0, 0},
-      {"told to stop while it draws", blurred, boundsWith([&](auto& b) {
-         b.drawnSide = 2000;
+      {"past its time", slow, boundsWith([](auto& b) { b.maxSeconds = 0.05; }), End::OutOfTime, 0, 0},
+      {"told to stop while it draws", slow, boundsWith([&](auto& b) {
          b.maxSeconds = 60;
          b.claimPixels = [&](std::size_t) { return stopNow = true; };
          b.stop = [&] { return stopNow; };

@@ -1,6 +1,7 @@
 // The process that draws SVG pictures from outside: one draws picture after
-// picture, is replaced when a picture passes its time or when it has ended,
-// and ends with the program that started it, leaving no core.
+// picture, each from the same state, is replaced when a picture passes its
+// time or when it has ended, and ends with the program that started it,
+// leaving no core.
 #include "platform/render/svg_process.h"
 
 #include <fcntl.h>
@@ -10,13 +11,19 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/background_queue.h"
@@ -37,6 +44,63 @@ const char* kSmallSvg =
 
 End drawSmall() { return Image::decode(kSmallSvg, 2.0, Image::DecodeBounds{}).end; }
 
+// A process's state letter from /proc ('Z' a zombie); 0 once it is gone.
+char stateOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+// Waits, for at most ten seconds, until the process has ended: gone, or with
+// zombie, gone or a zombie (ended, not yet reaped) whose threads have all
+// ended too (until the last has, its descriptors are open). Whether it has.
+bool ends(int pid, bool zombie) {
+  for (int i = 0; i < 1000; ++i) {
+    const char state = stateOf(pid);
+    if (state == 0) return true;
+    if (zombie && state == 'Z') {
+      std::error_code error;
+      std::filesystem::directory_iterator threads("/proc/" + std::to_string(pid) + "/task", error);
+      if (error || std::distance(threads, std::filesystem::directory_iterator{}) == 1) return true;
+    }
+    ::poll(nullptr, 0, 10);
+  }
+  return false;
+}
+
+// Ends the drawing processes there are, so that the next picture has a
+// process started for it, which has drawn nothing before.
+void freshProcesses() {
+  for (int pid : svg_process::drawingProcesses()) {
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ends(pid, true));
+  }
+}
+
+// The ids of the drawing processes pictures are sent to, while it is held.
+class SentTo {
+ public:
+  explicit SentTo(std::function<void(int)> also = nullptr) {
+    svg_process::setBeforeSending([this, also = std::move(also)](int pid) {
+      {
+        std::lock_guard lock(mutex_);
+        pids_.push_back(pid);
+      }
+      if (also) also(pid);
+    });
+  }
+  ~SentTo() { svg_process::setBeforeSending(nullptr); }
+  std::vector<int> pids() {
+    std::lock_guard lock(mutex_);
+    return pids_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int> pids_;
+};
+
 TEST(SvgDrawingProcess, OneProcessDrawsPictureAfterPictureAndIsReplacedOffThePicturesWay) {
   const int before = svg_process::processesStarted();
   for (int i = 0; i < 6; ++i) ASSERT_EQ(drawSmall(), End::Decoded);
@@ -44,20 +108,126 @@ TEST(SvgDrawingProcess, OneProcessDrawsPictureAfterPictureAndIsReplacedOffThePic
       << "six pictures, no more process starts than pictures may draw at once";
 
   // A picture past its time ends its process, whose replacement starts
-  // then: the picture after it waits for no start of its own.
+  // then: the picture after it waits for no start of its own. The one
+  // killed is reaped as it goes, not left a zombie until pictures come again.
   Image::DecodeBounds shortTime;
-  shortTime.drawnSide = 2000;
   shortTime.maxSeconds = 0.05;
-  const int beforeHostile = svg_process::processesStarted();
-  EXPECT_EQ(Image::decode(hesha::test::blurredSvg(), 2.0, shortTime).end, End::OutOfTime);
-  EXPECT_EQ(svg_process::processesStarted() - beforeHostile, 1);
+  const int beforeSlow = svg_process::processesStarted();
+  std::vector<int> killed;
+  {
+    SentTo sent;
+    EXPECT_EQ(Image::decode(hesha::test::slowSvg(), 2.0, shortTime).end, End::OutOfTime);
+    killed = sent.pids();
+  }
+  EXPECT_EQ(svg_process::processesStarted() - beforeSlow, 1);
+  ASSERT_FALSE(killed.empty());
+  EXPECT_TRUE(ends(killed.back(), false)) << "the killed process was left a zombie";
   EXPECT_EQ(drawSmall(), End::Decoded);
-  EXPECT_EQ(svg_process::processesStarted() - beforeHostile, 1);
+  EXPECT_EQ(svg_process::processesStarted() - beforeSlow, 1);
 
   // A process that ends while it waits (killed from outside here) is
   // replaced, and the next picture is drawn.
   for (int pid : svg_process::drawingProcesses()) ::kill(pid, SIGKILL);
   EXPECT_EQ(drawSmall(), End::Decoded);
+}
+
+// A kept process found gone only as a picture is sent to it (killed from
+// outside once it was taken, here) has said nothing of the picture: another
+// draws it. (One that ends once it has the picture ends the picture: below.)
+TEST(SvgDrawingProcess, AKeptProcessGoneAsThePictureIsSentHasAnotherDrawIt) {
+  ASSERT_EQ(drawSmall(), End::Decoded);  // kept processes, waiting
+  {
+    bool first = true;
+    SentTo sent([&](int pid) {
+      if (!std::exchange(first, false)) return;
+      ::kill(pid, SIGKILL);
+      EXPECT_TRUE(ends(pid, true));
+    });
+    EXPECT_EQ(drawSmall(), End::Decoded);
+    EXPECT_EQ(sent.pids().size(), 2u);
+  }
+}
+
+// A drawing process holds what a picture it is given needs: its pixels,
+// and as many layers and filter surfaces of their size as a blurred shape in
+// a translucent group takes, on any machine (here one that would give the
+// SVG library's filters 64 threads). A picture that needs more ends NoRoom,
+// on the one process it was sent to, which its want of memory ends: tried on
+// another, it would end that one too.
+TEST(SvgDrawingProcess, APictureHasTheMemoryItNeedsOrEndsNoRoomOnItsOneProcess) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a drawing process's memory is not limited under the sanitizers";
+#endif
+  const char* const threadsWas = std::getenv("RAYON_NUM_THREADS");
+  const std::string threads = threadsWas ? threadsWas : "";
+  ::setenv("RAYON_NUM_THREADS", "64", 1);
+  freshProcesses();  // started with it
+  std::string layers = R"(<svg xmlns="http://www.w3.org/2000/svg" width="500" height="500">)";
+  for (int i = 0; i < 40; ++i) layers += R"(<g opacity="0.9">)";
+  layers += R"(<rect width="500" height="500" fill="#00f"/>)";
+  for (int i = 0; i < 40; ++i) layers += "</g>";
+  layers += "</svg>";
+  std::string million = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
+  for (int i = 0; i < 1000000; ++i) million += "<g/>";
+  million += "</svg>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    int side;  // drawn at
+    End end;
+  } cases[] = {
+      {"blurred shapes at 2000 pixels", hesha::test::blurredSvg(4), 2000, End::Decoded},
+      {"forty translucent layers, one in another", layers, 1000, End::NoRoom},
+      {"a million elements, which the library parses to its process's end", million, 10, End::NoRoom},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(drawSmall(), End::Decoded);
+    const int before = svg_process::processesStarted();
+    SentTo sent;
+    Image::DecodeBounds bounds;
+    bounds.drawnSide = c.side;
+    bounds.maxSeconds = 600;
+    EXPECT_EQ(Image::decode(c.bytes, 2.0, bounds).end, c.end);
+    EXPECT_EQ(sent.pids().size(), 1u) << "tried again";
+    EXPECT_EQ(svg_process::processesStarted() - before, c.end == End::Decoded ? 0 : 1);
+  }
+  if (threadsWas)
+    ::setenv("RAYON_NUM_THREADS", threads.c_str(), 1);
+  else
+    ::unsetenv("RAYON_NUM_THREADS");
+}
+
+// Every picture starts from the same state, whatever the pictures its
+// process drew before: text written with a namespace prefix is laid out in
+// the platform's fonts as plain text is, and leaves them for the next.
+TEST(SvgDrawingProcess, TextDrawsTheSameWhateverThePicturesBeforeIt) {
+  const std::string plain = hesha::test::textSvg(), prefixed = hesha::test::textSvg(true);
+  auto pixelsOf = [](const std::string& svg) {
+    const auto decoded = Image::decode(svg, 1.0, Image::DecodeBounds{});
+    EXPECT_EQ(decoded.end, End::Decoded);
+    if (!decoded.image) return std::vector<std::uint32_t>{};
+    const auto* data = decoded.image->data();
+    return std::vector<std::uint32_t>(data, data + 120 * 30);
+  };
+  // Each drawn by a process that has drawn nothing else before.
+  freshProcesses();
+  const auto alone = pixelsOf(plain);
+  ASSERT_EQ(alone.size(), 120u * 30);
+  EXPECT_NE(std::count(alone.begin(), alone.end(), 0u), 120 * 30) << "no text drawn";
+  auto differing = [&](const std::vector<std::uint32_t>& pixels) {
+    if (pixels.size() != alone.size()) return -1;
+    int count = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) count += pixels[i] != alone[i];
+    return count;
+  };
+  freshProcesses();
+  SentTo sent;
+  EXPECT_EQ(differing(pixelsOf(prefixed)), 0) << "pixels the prefixed text draws otherwise";
+  EXPECT_EQ(differing(pixelsOf(plain)), 0) << "pixels the text draws otherwise after it";
+  const auto pids = sent.pids();
+  ASSERT_EQ(pids.size(), 2u) << ::testing::PrintToString(pids);
+  EXPECT_EQ(pids[0], pids[1]) << "the two pictures were drawn by two processes";
 }
 
 // A picture asked for while another draws to its bound (an avatar's, on the
@@ -68,7 +238,6 @@ TEST(SvgDrawingProcess, APictureAskedForWhileAnotherDrawsFindsAProcessStarted) {
   std::atomic<int> asked{0};
   std::atomic<bool> release{false};
   Image::DecodeBounds hostile;
-  hostile.drawnSide = 2000;
   hostile.maxSeconds = 600;
   // Asked once before the picture takes a process, and again as it waits for
   // the process or sends it the picture.
@@ -76,7 +245,7 @@ TEST(SvgDrawingProcess, APictureAskedForWhileAnotherDrawsFindsAProcessStarted) {
     ++asked;
     return release.load();
   };
-  std::thread drawing([&] { EXPECT_EQ(Image::decode(hesha::test::blurredSvg(), 2.0, hostile).end, End::Stopped); });
+  std::thread drawing([&] { EXPECT_EQ(Image::decode(hesha::test::slowSvg(), 2.0, hostile).end, End::Stopped); });
   while (asked < 2) std::this_thread::yield();
   const int before = svg_process::processesStarted();
   EXPECT_EQ(drawSmall(), End::Decoded);
@@ -92,26 +261,17 @@ TEST(SvgDrawingProcess, APicturesTimeIsCountedOnTheDecodesClock) {
   Image::setDecodeClock(clock);
   std::atomic<bool> drawing{false};
   Image::DecodeBounds bounds;
-  bounds.drawnSide = 2000;
   bounds.maxSeconds = 600;
   // Asked once the process has the picture and its time has started, right
   // before it is told to draw.
   bounds.claimPixels = [&](std::size_t) { return drawing = true; };
   End end = End::Refused;
-  std::thread decode([&] { end = Image::decode(hesha::test::blurredSvg(), 2.0, bounds).end; });
+  std::thread decode([&] { end = Image::decode(hesha::test::slowSvg(), 2.0, bounds).end; });
   while (!drawing) std::this_thread::yield();
   clock->set(clock->now() + 601);
   decode.join();
   Image::setDecodeClock(nullptr);
   EXPECT_EQ(end, End::OutOfTime);
-}
-
-// A process's state letter from /proc ('Z' a zombie); 0 once it is gone.
-char stateOf(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
 
 std::string coreLimitOf(int pid) {
@@ -172,16 +332,13 @@ TEST(SvgDrawingProcess, EndsWithTheProgramThatStartedItKilledOrNotAndWritesNoCor
         EXPECT_EQ(limit, "0");
       }
     }
-    if (std::string_view(how) == "wait") ::kill(program.pid(), SIGKILL);
-    program.wait(std::chrono::seconds(10));
-    // The first was drawing a picture of minutes; each goes with its program.
+    // The first is drawing; held still, it can see nothing of its program's
+    // end, and only the signal that end sends it can end it.
+    ::kill(drawers[0], SIGSTOP);
+    ::kill(program.pid(), std::string_view(how) == "wait" ? SIGKILL : SIGUSR1);
+    EXPECT_FALSE(program.wait(std::chrono::seconds(10)).timedOut);
     for (int drawer : drawers) {
-      bool gone = false;
-      for (int i = 0; i < 1000 && !gone; ++i) {
-        const char state = stateOf(drawer);
-        gone = state == 0 || state == 'Z';
-        if (!gone) ::poll(nullptr, 0, 10);
-      }
+      const bool gone = ends(drawer, true);
       EXPECT_TRUE(gone) << "drawing process " << drawer << " outlived its program";
       if (!gone) ::kill(drawer, SIGKILL);
     }
