@@ -130,20 +130,20 @@ std::string withoutDeepTables(std::string_view html) {
   std::string out;
   int depth = 0;
   size_t kept = 0;  // the text before this is settled
-  std::optional<size_t> cutFrom;
+  size_t cutFrom = std::string_view::npos;  // where the table too deep starts
   for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
     if (tagAt(html, at, "<table")) {
       if (++depth == kMaxTableNesting + 1) cutFrom = at;
     } else if (tagAt(html, at, "</table") && depth > 0) {
       if (depth-- == kMaxTableNesting + 1) {
         const size_t end = html.find('>', at);
-        out.append(html.substr(kept, *cutFrom - kept));
+        out.append(html.substr(kept, cutFrom - kept));
         kept = end == std::string_view::npos ? html.size() : end + 1;
-        cutFrom.reset();
+        cutFrom = std::string_view::npos;
       }
     }
   }
-  if (cutFrom) return out.append(html.substr(kept, *cutFrom - kept));
+  if (cutFrom != std::string_view::npos) return out.append(html.substr(kept, cutFrom - kept));
   return out.append(html.substr(kept));
 }
 

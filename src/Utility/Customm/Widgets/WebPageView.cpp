@@ -433,9 +433,15 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
     platform::render::Image::DecodeBounds bounds;
     bounds.maxSide = kMaxPictureSide;
     bounds.maxSeconds = kDecodeSeconds;
-    bounds.claimPixels = [budget, room, held, claimed = size_t{0}](size_t pixelBytes) mutable {
+    // Whether the page's budget refused pixels: a picture refused for the
+    // memory of its own drawing leaves the page's other pictures their room.
+    auto spent = std::make_shared<bool>(false);
+    bounds.claimPixels = [budget, room, held, spent, claimed = size_t{0}](size_t pixelBytes) mutable {
       const size_t before = std::max(room, held + claimed), after = std::max(room, held + claimed + pixelBytes);
-      if (after > before && !budget->take(after - before)) return false;
+      if (after > before && !budget->take(after - before)) {
+        *spent = true;
+        return false;
+      }
       claimed += pixelBytes;
       return true;
     };
@@ -443,14 +449,13 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
     bounds.svgShown = shown;
     if (starting) starting(bounds.stop);
     auto decoded = platform::render::Image::decode(bytes, 1.0, bounds);
-    platform::base::postMain([weak, generation, address, room, held, budget, decoded] {
+    platform::base::postMain([weak, generation, address, room, held, budget, decoded, spent] {
       // Only the pixels of a picture that came stay taken.
       const size_t taken = std::max(room, held + decoded.claimedBytes);
       budget->give(taken - (decoded.image ? decoded.claimedBytes : 0));
       auto self = weak.lock();
       if (!self || self->generation_ != generation) return;
-      self->pictureDecoded(generation, address, decoded.image,
-                           decoded.end == platform::render::Image::DecodeEnd::NoRoom);
+      self->pictureDecoded(generation, address, decoded.image, *spent);
     });
   };
   platform::base::dispatchPictures(budget_.get(), std::move(decode));
@@ -480,9 +485,9 @@ std::function<platform::render::Image::DecodeBounds::SvgShown(platform::base::Si
 }
 
 void WebPageView::pictureDecoded(unsigned generation, const std::string& address,
-                                 std::shared_ptr<platform::render::Image> picture, bool noRoom) {
+                                 std::shared_ptr<platform::render::Image> picture, bool budgetRefused) {
   // Pixels the budget had no room for: it is spent.
-  if (noRoom) budgetSpent_ = true;
+  if (budgetRefused) budgetSpent_ = true;
   // Shown as it comes, not once the page's slowest is in: in the box the
   // page gives it at once, at its own size once the page is laid out again.
   // A picture whose every box the page sizes changes no layout.

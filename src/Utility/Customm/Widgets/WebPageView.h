@@ -180,7 +180,7 @@ class WebPageView : public platform::ui::View {
   void pictureArrived(unsigned generation, const std::string& address, size_t room,
                       const platform::net::DataResponse& response);
   void pictureDecoded(unsigned generation, const std::string& address, std::shared_ptr<platform::render::Image> picture,
-                      bool noRoom);
+                      bool budgetRefused);
   std::function<platform::render::Image::DecodeBounds::SvgShown(platform::base::Size)> svgShown(
       const std::string& address) const;
   void startPage();
