@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server_process.h"
 #include "bench/timing.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
@@ -59,70 +60,6 @@ using platform::base::Record;
 
 constexpr int kConnections = 8;
 constexpr std::size_t kBodyBound = 8192;  // what the server reads of a body
-
-// The server program in a child process: started, its port read from its
-// first line, stopped at the end. Every wait on it is bounded.
-class Server {
- public:
-  Server(const std::string& program, const std::filesystem::path& data) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      const std::string dir = data.string();
-      ::execl(program.c_str(), program.c_str(), "--port", "0", "--data", dir.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    out_ = out[0];
-    if (pid_ < 0) return;
-    std::string line;
-    const auto until = Clock::now() + std::chrono::seconds(120);
-    while (Clock::now() < until && line.find('\n') == std::string::npos) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 1000) <= 0) continue;
-      char buffer[256];
-      const ssize_t n = ::read(out_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      line.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (auto colon = line.rfind(':'); line.starts_with("listening on") && colon != std::string::npos)
-      port_ = std::atoi(line.c_str() + colon + 1);
-  }
-  ~Server() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      const auto until = Clock::now() + std::chrono::seconds(20);
-      while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (Clock::now() > until) {
-          ::kill(pid_, SIGKILL);
-          ::waitpid(pid_, &status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  int port() const { return port_; }
-  // A "VmRSS"/"VmHWM" figure of the server in MB.
-  double memoryMB(const char* name) const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    const std::string prefix = std::string(name) + ":";
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with(prefix)) return std::stod(line.substr(prefix.size())) / 1024.0;
-    return 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int port_ = 0;
-};
 
 struct Paths {
   std::string login, roadAdd, common, roads;
@@ -225,7 +162,7 @@ void scenario(const char* name, const std::string& program, const Paths& paths, 
   std::filesystem::remove_all(data);
   std::filesystem::create_directories(data);
   {
-    Server server(program, data);
+    hesha::bench::ServerProcess server(program, {"--data", data.string()});
     if (server.port() == 0) {
       std::printf("  %-6s the server did not start\n", name);
       return;

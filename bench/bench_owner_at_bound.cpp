@@ -55,12 +55,14 @@
 #include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "bench/loopback.h"
+#include "bench/server_process.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
 #include "server/router.h"
@@ -91,67 +93,18 @@ struct Setup {
 };
 std::vector<Setup> gSetups;
 
-// The server program on a free port under a file limit; its pid and port.
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-  std::filesystem::path data;
+// A fresh data folder for one server, removed when it goes.
+struct DataFolder {
+  std::filesystem::path path;
+  DataFolder() {
+    char folder[] = "/tmp/bench_owner_XXXXXX";
+    if (::mkdtemp(folder)) path = folder;
+  }
+  ~DataFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
 };
-
-Server startServer(const std::string& program, rlim_t fileLimit) {
-  Server server;
-  char folder[] = "/tmp/bench_owner_XXXXXX";
-  if (!::mkdtemp(folder)) return server;
-  server.data = folder;
-  int out[2];
-  if (::pipe(out) != 0) return server;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::min(fileLimit, files.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &files);
-    ::dup2(out[1], STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
-    ::close(out[0]);
-    ::execl(program.c_str(), program.c_str(), "--port", "0", "--config", gConfig.c_str(), "--data", folder,
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  server.pid = pid;
-  // "listening on 127.0.0.1:PORT", within half a minute.
-  std::string line;
-  for (auto until = Clock::now() + 30s; Clock::now() < until && line.find('\n') == std::string::npos;) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 1000) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    line.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  if (auto colon = line.rfind(':'); line.starts_with("listening on") && colon != std::string::npos)
-    server.port = std::atoi(line.c_str() + colon + 1);
-  return server;
-}
-
-void stopServer(Server& server) {
-  if (server.pid > 0) {
-    ::kill(server.pid, SIGTERM);
-    int status = 0;
-    bool gone = false;
-    for (auto until = Clock::now() + 10s; Clock::now() < until && !gone; std::this_thread::sleep_for(20ms))
-      gone = ::waitpid(server.pid, &status, WNOHANG) == server.pid;
-    if (!gone) {
-      ::kill(server.pid, SIGKILL);
-      ::waitpid(server.pid, &status, 0);
-    }
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(server.data, ignored);
-}
 
 // Strangers' addresses: a fresh one for every connection of every run,
 // 127.1.0.0 on (never 127.0.0.x, the owners').
@@ -214,9 +167,11 @@ Outcome ownerTry(int port, std::uint32_t from) {
 
 void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLimit, const std::string& program) {
   for (auto _ : state) {
-    Server server = startServer(program, fileLimit);
-    if (server.port == 0) {
-      stopServer(server);
+    DataFolder data;
+    std::optional<hesha::bench::ServerProcess> server;
+    server.emplace(program, std::vector<std::string>{"--config", gConfig, "--data", data.path.string()},
+                   hesha::bench::ServerOptions{fileLimit, true});
+    if (server->port() == 0) {
       state.SkipWithError("the server does not start");
       return;
     }
@@ -224,7 +179,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     std::atomic<bool> done{false};
     std::atomic<long> made{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < setup.threads; ++t) threads.emplace_back([&] { strangers(setup, server.port, done, made); });
+    for (int t = 0; t < setup.threads; ++t) threads.emplace_back([&] { strangers(setup, server->port(), done, made); });
     // The bound full of strangers, and a moment more.
     std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(bound) / setup.perSecond) + 2s);
 
@@ -238,7 +193,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     for (std::size_t o = 0; o < std::size(kOwners); ++o) {
       owners.emplace_back([&, o] {
         while (Clock::now() - start < kMeasure) {
-          const Outcome outcome = ownerTry(server.port, INADDR_LOOPBACK - 1 + kOwners[o]);
+          const Outcome outcome = ownerTry(server->port(), INADDR_LOOPBACK - 1 + kOwners[o]);
           ++tallies[o].tries;
           ++(outcome == Outcome::Answered  ? tallies[o].answered
              : outcome == Outcome::Refused ? tallies[o].refused
@@ -253,7 +208,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     const long strangersMade = made - madeBefore;
     done = true;
     for (auto& t : threads) t.join();
-    stopServer(server);
+    server.reset();
 
     state.counters["bound"] = static_cast<double>(bound);
     long refused = 0, closed = 0, late = 0;

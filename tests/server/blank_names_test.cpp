@@ -28,15 +28,18 @@ using platform::render::TextLayout;
 
 enum class Look { Ink, Nothing, EmptyBox };
 
+std::string utf8(UChar32 c) {
+  char bytes[4];
+  std::int32_t n = 0;
+  U8_APPEND_UNSAFE(bytes, n, c);
+  return std::string(bytes, static_cast<std::size_t>(n));
+}
+
 // One character drawn as a name is, large enough to see its shape.
 class GlyphLook {
  public:
   Look of(UChar32 c, bool boxCounts) {
-    std::string text;
-    char bytes[4];
-    std::int32_t n = 0;
-    U8_APPEND_UNSAFE(bytes, n, c);
-    text.assign(bytes, static_cast<std::size_t>(n));
+    const std::string text = utf8(c);
     std::fill(image_->data(), image_->data() + kSide * kSide, 0u);
     {
       Canvas canvas(image_);
@@ -122,13 +125,6 @@ class GlyphLook {
   std::vector<char> ink_ = std::vector<char>(kSide * kSide);
   int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
 };
-
-std::string utf8(UChar32 c) {
-  char bytes[4];
-  std::int32_t n = 0;
-  U8_APPEND_UNSAFE(bytes, n, c);
-  return std::string(bytes, static_cast<std::size_t>(n));
-}
 
 // Every assigned character the fold would keep for what it is (letters,
 // digits, symbols, marks of punctuation) is drawn, but for the unified
