@@ -133,7 +133,7 @@ void measure(const fs::path& dir, const City& city, const Only& only) {
   const fs::path osm = dir / fmt::format("{}-{}.osm", name, city.nodes);
   if (!fs::exists(osm))
     std::ofstream(osm, std::ios::binary) << citydata::toOsmXml(
-        city.shape == Shape::Dense  ? citygen::cutDense(citydata::generateCity(citydata::CityCode::Hesha, 1), city.nodes)
+        city.shape == Shape::Dense ? citygen::cutDense(citydata::generateCity(citydata::CityCode::Hesha, 1), city.nodes)
         : city.shape == Shape::Real ? citygen::realShaped(1, city.nodes)
                                     : citydata::generateCity(citydata::CityCode::Hesha, 1, city.nodes));
   if (!fs::exists(file)) citypack::buildPackage(osm, file, {"grown", "禾沙市", "禾江省", 1});
@@ -191,7 +191,11 @@ void measure(const fs::path& dir, const City& city, const Only& only) {
   fmt::print(
       "{:>10} | {:>7} | {:>5} | {:>8.1f} | {:>8.1f} | {:>7.1f} | {:>6.3f} {:>6.3f} | {:>6.3f} {:>6.3f} | {:>6.3f} "
       "{:>6.3f} | {:>3} | {:.2f}\n",
-      fmt::format("{}{}", city.shape == Shape::Real ? "real" : city.shape == Shape::Dense ? "-" : "", city.nodes),
+      fmt::format("{}{}",
+                  city.shape == Shape::Real    ? "real"
+                  : city.shape == Shape::Dense ? "-"
+                                               : "",
+                  city.nodes),
       package.nodes().size(), package.stops().size(), openMs, routingMs, static_cast<double>(memoryKb) / 1024,
       transit.median, transit.mean, walking.median, walking.mean, far.median, far.mean, farPairs.size(),
       static_cast<double>(plans) / static_cast<double>(pairs.size()));
