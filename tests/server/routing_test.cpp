@@ -648,6 +648,47 @@ const std::string kHopOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )osm";
 
+// 远站市: 长街 runs east. 远站 stands 1,200 m west of the start, 近站 500 m east of it, 终站 5,000 m
+// east and the end 100 m past 终站. 快1路 rides 远站 to 终站 and back every 4 minutes, passing 近站
+// without a stop; 慢1路 rides 近站 to 终站 and back every hour. Walking back to 远站 for 快1路 is
+// the quickest plan (41 minutes against 54 on 慢1路), either way. A path 110 m north bounds the map.
+const std::string kFartherStopOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="38.0" lon="127.984000"/>
+  <node id="2" lat="38.0" lon="127.986305"><tag k="public_transport" v="stop_position"/><tag k="name" v="远站"/></node>
+  <node id="3" lat="38.0" lon="128.000000"/>
+  <node id="4" lat="38.0" lon="128.005706"><tag k="public_transport" v="stop_position"/><tag k="name" v="近站"/></node>
+  <node id="5" lat="38.0" lon="128.057063"><tag k="public_transport" v="stop_position"/><tag k="name" v="终站"/></node>
+  <node id="6" lat="38.0" lon="128.059345"/>
+  <node id="7" lat="38.001" lon="127.984000"/>
+  <node id="8" lat="38.001" lon="128.059345"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><tag k="highway" v="residential"/><tag k="name" v="长街"/></way>
+  <way id="102"><nd ref="7"/><nd ref="8"/><tag k="highway" v="footway"/><tag k="name" v="北坡道"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="快1路"/><tag k="name" v="快1路(远站--终站)"/><tag k="interval" v="4"/></relation>
+  <relation id="202"><member type="node" ref="5" role="stop"/><member type="node" ref="2" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="快1路"/><tag k="name" v="快1路(终站--远站)"/><tag k="interval" v="4"/></relation>
+  <relation id="203"><member type="node" ref="4" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="慢1路"/><tag k="name" v="慢1路(近站--终站)"/><tag k="interval" v="60"/></relation>
+  <relation id="204"><member type="node" ref="5" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="慢1路"/><tag k="name" v="慢1路(终站--近站)"/><tag k="interval" v="60"/></relation>
+</osm>
+)osm";
+
+// A stop past the near ring is walked to whenever that makes the plan quicker, at either end; the
+// plan by the near stop, which walks less, is still offered after it.
+TEST_F(PlanRulesTest, AFartherStopIsWalkedToWhenQuicker) {
+  build(kFartherStopOsm, dir_->path() / "farther");
+  geo::GeoService farther(dir_->path() / "farther", 1, [] { return kMorning; });
+  Auditor audit(farther, "shike", "时刻市");
+  const geo::LonLat start{128.0, 38.0003}, end{128.058204, 38.0003};
+  for (auto [from, to] : {std::pair{start, end}, {end, start}}) {
+    const std::string label = fmt::format("from {:.3f}", from.lon);
+    Record route = farther.transit({from, to, 0, "", kMorningMinute})["route"];
+    ASSERT_GE(route["transits"].size(), 2u) << label << route;
+    EXPECT_EQ(riddenLines(route["transits"][0]), std::vector<std::string>{"快1路"}) << label;
+    EXPECT_EQ(riddenLines(route["transits"][1]), std::vector<std::string>{"慢1路"}) << label;
+    std::string what;
+    EXPECT_LE(audit.missedBy(route, from, to, kMorningMinute, &what), kSameSeconds) << label << ": " << what;
+  }
+}
+
 // The quickest plan of each reply is the best one an exhaustive search finds under the documented
 // model (checked with constants of its own), or walking there where that arrives no later and
 // walks no further, on small cities where the streets, not the straight line, decide which stop
