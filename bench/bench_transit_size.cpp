@@ -24,12 +24,13 @@
 // same DIR with the maps alone builds its packages from the same maps. One
 // process per city gives the cleanest memory figures.
 //
-//   bench_transit_size --only pairs|far N [--dir DIR] CITY
+//   bench_transit_size --only pairs|far|walking N [--dir DIR] CITY
 // asks only the transit requests of the transit column's pairs or of the far
-// ones, N times over, and prints nothing: for a profiler, e.g. instructions
-// per request under
+// ones, or the walking requests of the transit column's pairs, N times over,
+// and prints nothing: for a profiler, e.g. instructions per request under
 //   valgrind --tool=callgrind --toggle-collect='citysim::geo::Routing::transit*'
-// (the total divided by N × the pairs; no timing noise from other work).
+// (Routing::walking* for walking; the total divided by N × the pairs; no
+// timing noise from other work).
 #include <fmt/core.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,7 +99,7 @@ Figures timePairs(const std::vector<std::pair<geo::LonLat, geo::LonLat>>& pairs,
 
 // Only transit requests of one set of pairs, so many times over (see the top of the file).
 struct Only {
-  bool far = false;
+  bool far = false, walking = false;
   int times = 0;
 };
 
@@ -179,7 +180,12 @@ void measure(const fs::path& dir, const City& city, const Only& only) {
   }
   if (only.times > 0) {
     for (int n = 0; n < only.times; ++n)
-      for (const auto& [a, b] : only.far ? farPairs : pairs) routing.transit(a, b, 0, 8 * 60 + 20);
+      for (const auto& [a, b] : only.far ? farPairs : pairs) {
+        if (only.walking)
+          routing.walking(a, b);
+        else
+          routing.transit(a, b, 0, 8 * 60 + 20);
+      }
     return;
   }
   std::size_t plans = 0;
@@ -214,7 +220,8 @@ int main(int argc, char** argv) {
     if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i], keep = true;
     } else if (arg == "--only" && i + 2 < argc) {
-      only.far = std::string(argv[i + 1]) == "far", only.times = std::atoi(argv[i + 2]), i += 2;
+      only.far = std::string(argv[i + 1]) == "far", only.walking = std::string(argv[i + 1]) == "walking";
+      only.times = std::atoi(argv[i + 2]), i += 2;
     } else if (auto city = cityOf(arg)) {
       cities.push_back(*city);
     } else {
