@@ -1578,14 +1578,61 @@ struct Routing::Impl {
     Access& all = accessOf(walks, false);
     candidates(near);
     // A farther stop whenever it makes a plan quicker; every weighing when nothing nearer joins the ends.
-    if (pool.empty())
+    if (pool.empty()) {
       candidates(all);
-    else if (near.from.size() < all.from.size() || near.to.size() < all.to.size()) {
-      const std::size_t before = pool.size();
-      add(walkedRounds(all, walks, when, 1, 0, {}));
-      for (std::size_t k = before; k < pool.size(); ++k) pool[k].farther = true;
+    } else if (near.from.size() < all.from.size() || near.to.size() < all.to.size()) {
+      long quickest = std::numeric_limits<long>::max();
+      for (const auto& j : pool)
+        if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) quickest = std::min(quickest, plan.duration);
+      Access quicker = quickerAccess(walks, quickest);
+      if (quicker.from.size() > near.from.size() || quicker.to.size() > near.to.size()) {
+        const std::size_t before = pool.size();
+        add(walkedRounds(quicker, walks, when, 1, 0, {}));
+        for (std::size_t k = before; k < pool.size(); ++k) pool[k].farther = true;
+      }
     }
     return pool;
+  }
+
+  // The near stops of the ends (accessOf), and the farther ones through which a plan could arrive
+  // before `quickest` seconds: a plan through one walks to its first stop, waits at least half the
+  // least headway there, rides at most the bus's speed in a straight line to its last stop (less a
+  // tenth, for stops standing off their line's way) and walks from there (a second or two spared
+  // for the rounding of the plan's walks).
+  Access quickerAccess(const Walks& walks, long quickest) const {
+    const Access& all = *walks.all;
+    // Per entry of each end: the least seconds from the start to the stop with a bus about to leave
+    // (from), and from the stop to the end (to); then, through each stop, the least of a whole plan.
+    std::vector<double> boarded(all.from.size()), left(all.to.size());
+    for (std::size_t k = 0; k < all.from.size(); ++k) {
+      double wait = kInf;
+      for (auto [l, i] : linesAt[static_cast<std::size_t>(all.from[k].first)])
+        wait = std::min(wait, package.lines()[static_cast<std::size_t>(l)].headway / 2.0);
+      boarded[k] = walkSeconds(all.from[k].second) + wait;
+    }
+    for (std::size_t k = 0; k < all.to.size(); ++k) left[k] = walkSeconds(all.to[k].second);
+    auto ride = [&](std::size_t f, std::size_t t) {
+      return 0.9 *
+             planeMetres(stopPlane[static_cast<std::size_t>(all.from[f].first)],
+                         stopPlane[static_cast<std::size_t>(all.to[t].first)]) /
+             kBusSpeed;
+    };
+    const double before = static_cast<double>(quickest) + 2;
+    Access out = *walks.near;
+    const auto& stops = package.stops();
+    for (std::size_t f = 0; f < all.from.size(); ++f) {
+      if (metres(walks.from, stops[static_cast<std::size_t>(all.from[f].first)].at) <= kAccessMetres) continue;
+      double least = kInf;
+      for (std::size_t t = 0; t < all.to.size(); ++t) least = std::min(least, boarded[f] + ride(f, t) + left[t]);
+      if (least < before) out.from.push_back(all.from[f]), out.fromBound.push_back(all.fromBound[f]);
+    }
+    for (std::size_t t = 0; t < all.to.size(); ++t) {
+      if (metres(walks.to, stops[static_cast<std::size_t>(all.to[t].first)].at) <= kAccessMetres) continue;
+      double least = kInf;
+      for (std::size_t f = 0; f < all.from.size(); ++f) least = std::min(least, boarded[f] + ride(f, t) + left[t]);
+      if (least < before) out.to.push_back(all.to[t]), out.toBound.push_back(all.toBound[t]);
+    }
+    return out;
   }
 
   // Rounds whose journeys start and end at stops whose walks are known: a stop whose walk was only
