@@ -1584,22 +1584,21 @@ struct Routing::Impl {
       long quickest = std::numeric_limits<long>::max();
       for (const auto& j : pool)
         if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) quickest = std::min(quickest, plan.duration);
-      Access quicker = quickerAccess(walks, quickest);
-      if (quicker.from.size() > near.from.size() || quicker.to.size() > near.to.size()) {
+      if (std::optional<Access> quicker = quickerAccess(walks, quickest)) {
         const std::size_t before = pool.size();
-        add(walkedRounds(quicker, walks, when, 1, 0, {}));
+        add(walkedRounds(*quicker, walks, when, 1, 0, {}));
         for (std::size_t k = before; k < pool.size(); ++k) pool[k].farther = true;
       }
     }
     return pool;
   }
 
-  // The near stops of the ends (accessOf), and the farther ones through which a plan could arrive
-  // before `quickest` seconds: a plan through one walks to its first stop, waits at least half the
-  // least headway there, rides at most the bus's speed in a straight line to its last stop (less a
-  // tenth, for stops standing off their line's way) and walks from there (a second or two spared
-  // for the rounding of the plan's walks).
-  Access quickerAccess(const Walks& walks, long quickest) const {
+  // The stops of the ends through which a plan walking to or from a farther one (beyond
+  // kAccessMetres) could arrive before `quickest` seconds, if any: a plan walks to its first stop,
+  // waits at least half the least headway there, rides at most the bus's speed in a straight line
+  // to its last stop (less a tenth, for stops standing off their line's way) and walks from there
+  // (a second or two spared for the rounding of the plan's walks).
+  std::optional<Access> quickerAccess(const Walks& walks, long quickest) const {
     const Access& all = *walks.all;
     // Per entry of each end: the least seconds from the start to the stop with a bus about to leave
     // (from), and from the stop to the end (to); then, through each stop, the least of a whole plan.
@@ -1618,20 +1617,25 @@ struct Routing::Impl {
              kBusSpeed;
     };
     const double before = static_cast<double>(quickest) + 2;
-    Access out = *walks.near;
+    // The stops of the pairs, one of them farther, through which a plan could be quicker.
     const auto& stops = package.stops();
-    for (std::size_t f = 0; f < all.from.size(); ++f) {
-      if (metres(walks.from, stops[static_cast<std::size_t>(all.from[f].first)].at) <= kAccessMetres) continue;
-      double least = kInf;
-      for (std::size_t t = 0; t < all.to.size(); ++t) least = std::min(least, boarded[f] + ride(f, t) + left[t]);
-      if (least < before) out.from.push_back(all.from[f]), out.fromBound.push_back(all.fromBound[f]);
-    }
-    for (std::size_t t = 0; t < all.to.size(); ++t) {
-      if (metres(walks.to, stops[static_cast<std::size_t>(all.to[t].first)].at) <= kAccessMetres) continue;
-      double least = kInf;
-      for (std::size_t f = 0; f < all.from.size(); ++f) least = std::min(least, boarded[f] + ride(f, t) + left[t]);
-      if (least < before) out.to.push_back(all.to[t]), out.toBound.push_back(all.toBound[t]);
-    }
+    std::vector<char> fromFar(all.from.size()), toFar(all.to.size()), fromTaken(all.from.size()),
+        toTaken(all.to.size());
+    for (std::size_t f = 0; f < all.from.size(); ++f)
+      fromFar[f] = metres(walks.from, stops[static_cast<std::size_t>(all.from[f].first)].at) > kAccessMetres;
+    for (std::size_t t = 0; t < all.to.size(); ++t)
+      toFar[t] = metres(walks.to, stops[static_cast<std::size_t>(all.to[t].first)].at) > kAccessMetres;
+    bool any = false;
+    for (std::size_t f = 0; f < all.from.size(); ++f)
+      for (std::size_t t = 0; t < all.to.size(); ++t)
+        if ((fromFar[f] || toFar[t]) && boarded[f] + ride(f, t) + left[t] < before)
+          fromTaken[f] = toTaken[t] = 1, any = true;
+    if (!any) return std::nullopt;
+    Access out;
+    for (std::size_t f = 0; f < all.from.size(); ++f)
+      if (fromTaken[f]) out.from.push_back(all.from[f]), out.fromBound.push_back(all.fromBound[f]);
+    for (std::size_t t = 0; t < all.to.size(); ++t)
+      if (toTaken[t]) out.to.push_back(all.to[t]), out.toBound.push_back(all.toBound[t]);
     return out;
   }
 
