@@ -1588,9 +1588,36 @@ struct Routing::Impl {
         const std::size_t before = pool.size();
         add(walkedRounds(*quicker, walks, when, 1, 0, {}));
         for (std::size_t k = before; k < pool.size(); ++k) pool[k].farther = true;
+        // What the search found no quicker needs no walks worked out.
+        pool.erase(std::remove_if(pool.begin() + static_cast<std::ptrdiff_t>(before), pool.end(),
+                                  [&](const Journey& j) { return leastSeconds(j, *quicker) >= quickest + 3; }),
+                   pool.end());
       }
     }
     return pool;
+  }
+
+  // The least seconds a journey's plan can take: its waits and rides, and the walks the search
+  // weighed at its ends and changes (one it did not weigh, as none; the plan's own walks may
+  // differ from those by the rounding).
+  double leastSeconds(const Journey& j, const Access& access) const {
+    const auto& lines = package.lines();
+    auto walkAt = [](const std::vector<std::pair<int, double>>& ends, int stop) {
+      for (auto [s, d] : ends)
+        if (s == stop) return walkSeconds(d);
+      return 0.0;
+    };
+    double seconds = walkAt(access.from, lines[j.rides.front().line].stops[j.rides.front().board]) +
+                     walkAt(access.to, lines[j.rides.back().line].stops[j.rides.back().alight]);
+    for (std::size_t i = 0; i < j.rides.size(); ++i) {
+      const Ride& r = j.rides[i];
+      seconds += lines[r.line].headway / 2.0 + static_cast<double>(rideSeconds(r));
+      if (i + 1 == j.rides.size()) break;
+      const int a = lines[r.line].stops[r.alight], b = lines[j.rides[i + 1].line].stops[j.rides[i + 1].board];
+      for (auto [t, d] : near[static_cast<std::size_t>(a)])
+        if (t == b) seconds += walkSeconds(d);
+    }
+    return seconds;
   }
 
   // The stops of the ends through which a plan walking to or from a farther one (beyond
