@@ -9,33 +9,42 @@
 // with a fixed seed), and transit with one end 1,000 to 2,500 m from every
 // stop (far). Each pair is timed in a few runs and the least counts.
 //
-//   bench_transit_size [--dir DIR] [SIZE...]
-// A negative SIZE is 禾沙 itself with its streets cut into pieces until the graph
-// has about that many nodes: as dense as a real export (a real small city:
-// 25,000 street nodes under about 100 stops), where the walks to the stops
-// cross many more nodes than on the grown grid. DIR keeps the generated
-// packages between runs (default: a folder in the temporary directory,
-// removed at the end). One process per size gives the cleanest memory figures.
+//   bench_transit_size [--dir DIR] [CITY...]
+// CITY is a number of street nodes: positive, the grown city; negative, 禾沙
+// itself with its streets cut into pieces until the graph has about that many
+// nodes, as dense as a real export (a real small city: 25,000 street nodes
+// under about 100 stops), where the walks to the stops cross many more nodes
+// than on the grown grid; "realN", 禾沙 with a kilometre of outskirts no line
+// reaches, cut as dense as N nodes (hesha-citygen --shape real): its 300 pairs
+// are drawn from every street place within 2,500 m of a stop, as riders ask,
+// and a fifth of those places lie beyond 1,000 m of every stop (the far column
+// is the pairs with such an end, "far" their count). DIR keeps each city's map
+// (.osm) and package between runs (default: a folder in the temporary
+// directory, removed at the end); another build's benchmark pointed at the
+// same DIR with the maps alone builds its packages from the same maps. One
+// process per city gives the cleanest memory figures.
 //
-//   bench_transit_size --only near|far N [--dir DIR] SIZE
-// asks only the transit requests of the near (100) or far (25) pairs, N times
-// over, and prints nothing: for a profiler, e.g. instructions per request under
+//   bench_transit_size --only pairs|far|walking N [--dir DIR] CITY
+// asks only the transit requests of the transit column's pairs or of the far
+// ones, or the walking requests of the transit column's pairs, N times over,
+// and prints nothing: for a profiler, e.g. instructions per request under
 //   valgrind --tool=callgrind --toggle-collect='citysim::geo::Routing::transit*'
-// (the total divided by N × the pairs; no timing noise from other work).
+// (Routing::walking* for walking; the total divided by N × the pairs; no
+// timing noise from other work).
 #include <fmt/core.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +52,7 @@
 #include "server/citydata/city.h"
 #include "server/geo/package.h"
 #include "server/geo/routing.h"
+#include "tools/citygen/shape.h"
 #include "tools/citypack/citypack.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +61,7 @@ namespace geo = citysim::geo;
 namespace {
 
 constexpr int kPairs = 100;
+constexpr int kRealPairs = 300;
 constexpr int kRuns = 3;
 
 double threadMs() {
@@ -86,64 +97,47 @@ Figures timePairs(const std::vector<std::pair<geo::LonLat, geo::LonLat>>& pairs,
   return figuresOf(least);
 }
 
-// 禾沙 as it is, its streets cut into pieces of equal length until the graph has about `nodes`
-// nodes: as dense as a real export, whose ways carry a node every few metres.
-citydata::OsmData dense(int nodes) {
-  citydata::OsmData data = citydata::generateCity(citydata::CityCode::Hesha, 1);
-  std::map<std::int64_t, std::size_t> at;
-  std::int64_t next = 0;
-  for (std::size_t i = 0; i < data.nodes.size(); ++i) at[data.nodes[i].id] = i, next = std::max(next, data.nodes[i].id);
-  auto street = [](const citydata::Way& w) {
-    return std::any_of(w.tags.begin(), w.tags.end(), [](const auto& t) { return t.first == "highway"; });
-  };
-  auto pointOf = [&](std::int64_t id) {
-    const auto& n = data.nodes[at.at(id)];
-    return geo::LonLat{n.lon, n.lat};
-  };
-  double length = 0;
-  std::set<std::int64_t> onStreets;
-  for (const auto& w : data.ways)
-    if (street(w)) {
-      onStreets.insert(w.nodes.begin(), w.nodes.end());
-      for (std::size_t i = 1; i < w.nodes.size(); ++i)
-        length += geo::metres(pointOf(w.nodes[i - 1]), pointOf(w.nodes[i]));
-    }
-  const double step = length / std::max(1.0, static_cast<double>(nodes) - static_cast<double>(onStreets.size()));
-  for (auto& w : data.ways) {
-    if (!street(w)) continue;
-    std::vector<std::int64_t> cut{w.nodes.front()};
-    for (std::size_t i = 1; i < w.nodes.size(); ++i) {
-      const geo::LonLat a = pointOf(w.nodes[i - 1]), b = pointOf(w.nodes[i]);
-      const int pieces = static_cast<int>(std::ceil(geo::metres(a, b) / step));
-      for (int k = 1; k < pieces; ++k) {
-        const double t = static_cast<double>(k) / pieces;
-        data.nodes.push_back({++next, a.lon + (b.lon - a.lon) * t, a.lat + (b.lat - a.lat) * t, {}});
-        at[next] = data.nodes.size() - 1;
-        cut.push_back(next);
-      }
-      cut.push_back(w.nodes[i]);
-    }
-    w.nodes = std::move(cut);
-  }
-  return data;
-}
-
 // Only transit requests of one set of pairs, so many times over (see the top of the file).
 struct Only {
-  bool far = false;
+  bool far = false, walking = false;
   int times = 0;
 };
 
-// size: the grown city of at least that many street nodes; negative: 禾沙 cut as dense as that.
-void measure(const fs::path& dir, int size, const Only& only) {
-  const fs::path file = dir / fmt::format("{}-{}.citypack", size < 0 ? "dense" : "grown", std::abs(size));
-  if (!fs::exists(file)) {
-    const fs::path osm = dir / fmt::format("city-{}.osm", size);
+// A city measured: grown to at least `nodes` street nodes, 禾沙 cut as dense as that, or shaped
+// as a real one (tools/citygen/shape.h).
+enum class Shape { Grown, Dense, Real };
+struct City {
+  Shape shape = Shape::Grown;
+  int nodes = 0;
+};
+
+// "25000": grown; "-25000": dense; "real25000": shaped as a real city.
+std::optional<City> cityOf(const std::string& arg) {
+  City city;
+  std::string number = arg;
+  if (number.rfind("real", 0) == 0) city.shape = Shape::Real, number = number.substr(4);
+  int n = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+  if (ec != std::errc() || end != number.data() + number.size() || n == 0) return std::nullopt;
+  if (city.shape == Shape::Real && n < 0) return std::nullopt;
+  if (n < 0) city.shape = Shape::Dense;
+  city.nodes = std::abs(n);
+  return city;
+}
+
+void measure(const fs::path& dir, const City& city, const Only& only) {
+  static constexpr const char* kNames[] = {"grown", "dense", "real"};
+  const char* name = kNames[static_cast<int>(city.shape)];
+  const fs::path file = dir / fmt::format("{}-{}.citypack", name, city.nodes);
+  // The city's map stays beside its package: another build's benchmark pointed at the folder
+  // builds its package from the same map.
+  const fs::path osm = dir / fmt::format("{}-{}.osm", name, city.nodes);
+  if (!fs::exists(osm))
     std::ofstream(osm, std::ios::binary) << citydata::toOsmXml(
-        size < 0 ? dense(-size) : citydata::generateCity(citydata::CityCode::Hesha, 1, size));
-    citypack::buildPackage(osm, file, {"grown", "禾沙市", "禾江省", 1});
-    fs::remove(osm);
-  }
+        city.shape == Shape::Dense ? citygen::cutDense(citydata::generateCity(citydata::CityCode::Hesha, 1), city.nodes)
+        : city.shape == Shape::Real ? citygen::realShaped(1, city.nodes)
+                                    : citydata::generateCity(citydata::CityCode::Hesha, 1, city.nodes));
+  if (!fs::exists(file)) citypack::buildPackage(osm, file, {"grown", "禾沙市", "禾江省", 1});
   const long before = hesha::bench::residentKb();
   auto t0 = std::chrono::steady_clock::now();
   geo::CityPackage package(file);
@@ -164,17 +158,34 @@ void measure(const fs::path& dir, int size, const Only& only) {
   }
   std::mt19937 random(11);
   std::vector<std::pair<geo::LonLat, geo::LonLat>> pairs, farPairs;
-  while (static_cast<int>(pairs.size()) < kPairs) {
-    const auto a = among[random() % among.size()], b = among[random() % among.size()];
-    if (geo::metres(a, b) >= 1500) pairs.push_back({a, b});
-  }
-  while (!beyond.empty() && static_cast<int>(farPairs.size()) < kPairs / 4) {
-    const auto a = beyond[random() % beyond.size()], b = among[random() % among.size()];
-    if (geo::metres(a, b) >= 1500) farPairs.push_back(random() % 2 ? std::pair{a, b} : std::pair{b, a});
+  if (city.shape == Shape::Real) {
+    // As riders ask: any street place within 2,500 m of a stop, the far ones those of them beyond 1,000 m.
+    const std::size_t places = among.size() + beyond.size();
+    auto place = [&](std::size_t k) { return k < among.size() ? among[k] : beyond[k - among.size()]; };
+    while (static_cast<int>(pairs.size()) < kRealPairs) {
+      const std::size_t a = random() % places, b = random() % places;
+      if (geo::metres(place(a), place(b)) < 1500) continue;
+      pairs.push_back({place(a), place(b)});
+      if (a >= among.size() || b >= among.size()) farPairs.push_back(pairs.back());
+    }
+  } else {
+    while (static_cast<int>(pairs.size()) < kPairs) {
+      const auto a = among[random() % among.size()], b = among[random() % among.size()];
+      if (geo::metres(a, b) >= 1500) pairs.push_back({a, b});
+    }
+    while (!beyond.empty() && static_cast<int>(farPairs.size()) < kPairs / 4) {
+      const auto a = beyond[random() % beyond.size()], b = among[random() % among.size()];
+      if (geo::metres(a, b) >= 1500) farPairs.push_back(random() % 2 ? std::pair{a, b} : std::pair{b, a});
+    }
   }
   if (only.times > 0) {
     for (int n = 0; n < only.times; ++n)
-      for (const auto& [a, b] : only.far ? farPairs : pairs) routing.transit(a, b, 0, 8 * 60 + 20);
+      for (const auto& [a, b] : only.far ? farPairs : pairs) {
+        if (only.walking)
+          routing.walking(a, b);
+        else
+          routing.transit(a, b, 0, 8 * 60 + 20);
+      }
     return;
   }
   std::size_t plans = 0;
@@ -184,11 +195,15 @@ void measure(const fs::path& dir, int size, const Only& only) {
   const Figures walking = timePairs(pairs, [&](geo::LonLat a, geo::LonLat b) { routing.walking(a, b); });
   const Figures far = farPairs.empty() ? Figures{} : timePairs(farPairs, transitAt);
   fmt::print(
-      "{:>7} | {:>7} | {:>5} | {:>8.1f} | {:>8.1f} | {:>7.1f} | {:>6.3f} {:>6.3f} | {:>6.3f} {:>6.3f} | {:>6.3f} "
-      "{:>6.3f} "
-      "| {:.2f}\n",
-      size, package.nodes().size(), package.stops().size(), openMs, routingMs, static_cast<double>(memoryKb) / 1024,
-      transit.median, transit.mean, walking.median, walking.mean, far.median, far.mean,
+      "{:>10} | {:>7} | {:>5} | {:>8.1f} | {:>8.1f} | {:>7.1f} | {:>6.3f} {:>6.3f} | {:>6.3f} {:>6.3f} | {:>6.3f} "
+      "{:>6.3f} | {:>3} | {:.2f}\n",
+      fmt::format("{}{}",
+                  city.shape == Shape::Real    ? "real"
+                  : city.shape == Shape::Dense ? "-"
+                                               : "",
+                  city.nodes),
+      package.nodes().size(), package.stops().size(), openMs, routingMs, static_cast<double>(memoryKb) / 1024,
+      transit.median, transit.mean, walking.median, walking.mean, far.median, far.mean, farPairs.size(),
       static_cast<double>(plans) / static_cast<double>(pairs.size()));
   std::fflush(stdout);
 }
@@ -199,24 +214,31 @@ int main(int argc, char** argv) {
   fs::path dir;
   bool keep = false;
   Only only;
-  std::vector<int> sizes;
+  std::vector<City> cities;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--dir" && i + 1 < argc)
+    if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i], keep = true;
-    else if (arg == "--only" && i + 2 < argc)
-      only.far = std::string(argv[i + 1]) == "far", only.times = std::atoi(argv[i + 2]), i += 2;
-    else
-      sizes.push_back(std::atoi(arg.c_str()));
+    } else if (arg == "--only" && i + 2 < argc) {
+      only.far = std::string(argv[i + 1]) == "far", only.walking = std::string(argv[i + 1]) == "walking";
+      only.times = std::atoi(argv[i + 2]), i += 2;
+    } else if (auto city = cityOf(arg)) {
+      cities.push_back(*city);
+    } else {
+      std::fprintf(stderr, "bench_transit_size: not a city: %s\n", arg.c_str());
+      return 2;
+    }
   }
-  if (sizes.empty()) sizes = {1000, 5000, 25000, 100000};
+  if (cities.empty())
+    for (const char* c : {"1000", "5000", "25000", "100000", "-25000", "real25000", "real100000"})
+      cities.push_back(*cityOf(c));
   if (dir.empty()) dir = fs::temp_directory_path() / fmt::format("hesha-bench-transit-size-{}", ::getpid());
   fs::create_directories(dir);
   if (only.times == 0)
     fmt::print(
-        "   size |   nodes | stops |  open ms | ready ms |  mem MB | transit ms med mean | walking ms med mean | "
-        "far transit ms med mean | plans\n");
-  for (int size : sizes) measure(dir, size, only);
+        "      city |   nodes | stops |  open ms | ready ms |  mem MB | transit ms med mean | walking ms med mean | "
+        "far transit ms med mean | far | plans\n");
+  for (const City& city : cities) measure(dir, city, only);
   if (!keep) {
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -27,13 +27,12 @@ constexpr double kWalkSpeed = 1.2;         // m/s
 constexpr double kBusSpeed = 5.0;          // m/s between stops
 constexpr double kDwell = 20;              // s at each stop passed
 constexpr double kAccessMetres = 1000;     // walk to or from a stop, straight line
-constexpr double kFarAccessMetres = 2500;  // the same when no plan walks less
+constexpr double kFarAccessMetres = 2500;  // the same for a quicker plan, or when nothing nearer joins the ends
 constexpr double kChangeMetres = 300;      // walk between stops of a change
 constexpr double kJoinSpeed = 5.0;         // m/s driving from an end to the road graph
 constexpr double kShortestSecond = 0.1;    // metres a second of driving weighs on the shortest way
 constexpr double kOffStreetStep = 20;      // metres: on foot, a straight way to an end this long is a step
 constexpr double kStraightWalk = 60;       // metres: a walk this short goes straight, not by the streets
-constexpr double kStreetReach = 2.5;       // street metres per straight metre a search from a point explores
 constexpr double kSnapCell = 250;          // metres: the side of a cell of the snapping grid
 constexpr double kAtVertex = 1e-9;         // a point this near an end of its edge is at that end
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -113,6 +112,7 @@ StepOut offStreet(LonLat from, LonLat to) {
 // A transit journey as the search finds it: its rides.
 struct Journey {
   std::vector<Ride> rides;
+  bool farther = false;  // found only by walking further than the near stops: a plan only when quicker
 };
 
 // A walk of a transit journey along the streets, or straight where they give no way.
@@ -412,7 +412,7 @@ struct Routing::Impl {
       for (std::size_t b = 0; b < stops.size(); ++b)
         if (a != b && metres(stops[a].at, stops[b].at) <= kChangeMetres) close.push_back(static_cast<int>(b));
       if (close.empty()) continue;
-      streetMetres(stops[a].at, stopSnap[a], close, kChangeMetres * kStreetReach, street);
+      streetMetres(stops[a].at, stopSnap[a], close, street);
       for (std::size_t i = 0; i < close.size(); ++i) near[a].push_back({close[i], street[i]});
     }
     routeOf = routes();
@@ -451,7 +451,9 @@ struct Routing::Impl {
   // The street metres every vertex has to each stop within kNearReach, worked out once: one
   // search from each stop's way onto the streets (the foot graph is the same both ways). The
   // walks of a request to the stops near its ends read them, rather than searching the streets.
-  static constexpr double kNearReach = kAccessMetres * kStreetReach;
+  // As far along the streets as the ends walk in a straight line: a stop further than that is a
+  // walk of over half an hour, walked only for a plan that would take it.
+  static constexpr double kNearReach = kFarAccessMetres;
   void stopsNearVertices() {
     const std::size_t n = package.nodes().size();
     const std::vector<double>& weights = footLength.weights;
@@ -1165,37 +1167,25 @@ struct Routing::Impl {
 
   // The metres of the walks from a point to some stops, as walk() walks them: the least way
   // along the foot graph between where the two join it, with the straight ways to and from the
-  // graph; straight where walk() goes straight. One search from the point explores the streets
-  // up to `reach` metres; a stop beyond that gets a walk of its own.
-  void streetMetres(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to, double reach,
-                    std::vector<double>& out) const {
+  // graph; straight where walk() goes straight. They are read from the metres worked out at
+  // load, exact up to kNearReach along the streets. A stop further than that gets a walk of its
+  // own; or, given `bounds`, the least its walk can be, flagged there, for the caller to walk it
+  // only when a plan would take it.
+  void streetMetres(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to,
+                    std::vector<double>& out, std::vector<char>* bounds = nullptr) const {
     const auto& stops = package.stops();
     const std::vector<double>& weights = footLength.weights;
     thread_local struct {
-      std::vector<double> dist, stopDist;
-      std::vector<int> touched, wanted, stopsTouched;
-      std::vector<std::pair<double, int>> heap;
+      std::vector<double> stopDist;
+      std::vector<int> stopsTouched;
     } s;
-    const std::size_t n = package.nodes().size();
     // Another package's search leaves marks of its own: start afresh.
-    if (s.dist.size() != n) s.dist.assign(n, kInf), s.touched.clear();
     if (s.stopDist.size() != stops.size()) s.stopDist.assign(stops.size(), kInf), s.stopsTouched.clear();
-    for (int v : s.touched) s.dist[static_cast<std::size_t>(v)] = kInf;
     for (int t : s.stopsTouched) s.stopDist[static_cast<std::size_t>(t)] = kInf;
-    s.touched.clear();
     s.stopsTouched.clear();
-    s.heap.clear();
-    auto relax = [&](int v, double d) {
-      if (d > reach || d >= s.dist[static_cast<std::size_t>(v)]) return;
-      if (s.dist[static_cast<std::size_t>(v)] == kInf) s.touched.push_back(v);
-      s.dist[static_cast<std::size_t>(v)] = d;
-      s.heap.push_back({d, v});
-      std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
-    };
-    const bool listed = reach <= kNearReach;
-    if (fromSnap && listed) {
-      // The metres from the vertices next to the point, as worked out at load: exact wherever
-      // the least of them is within the reach (a missing one is further than that).
+    if (fromSnap) {
+      // The metres from the vertices next to the point: exact wherever the least of them is
+      // within the reach (a missing one is further than that).
       for (const Link& l : links(foot, *fromSnap, weights, true))
         for (int i = stopsNearFirst[l.vertex]; i < stopsNearFirst[l.vertex + 1]; ++i) {
           const auto [stop, metres] = stopsNear[static_cast<std::size_t>(i)];
@@ -1203,26 +1193,9 @@ struct Routing::Impl {
           s.stopDist[static_cast<std::size_t>(stop)] =
               std::min(s.stopDist[static_cast<std::size_t>(stop)], l.cost + static_cast<double>(metres));
         }
-    } else if (fromSnap) {
-      // The search ends once it has settled every vertex the stops join the streets by.
-      s.wanted.clear();
-      for (int t : to)
-        if (const auto& at = stopSnap[static_cast<std::size_t>(t)])
-          for (const Link& l : links(foot, *at, weights, false)) s.wanted.push_back(l.vertex);
-      std::sort(s.wanted.begin(), s.wanted.end());
-      s.wanted.erase(std::unique(s.wanted.begin(), s.wanted.end()), s.wanted.end());
-      std::size_t left = s.wanted.size();
-      for (const Link& l : links(foot, *fromSnap, weights, true)) relax(l.vertex, l.cost);
-      while (!s.heap.empty() && left > 0) {
-        std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
-        auto [d, v] = s.heap.back();
-        s.heap.pop_back();
-        if (d > s.dist[static_cast<std::size_t>(v)]) continue;
-        if (std::binary_search(s.wanted.begin(), s.wanted.end(), v)) --left;
-        for (int i = foot.first[v]; i < foot.first[v + 1]; ++i) relax(foot.head[i], d + weights[i]);
-      }
     }
     out.assign(to.size(), kInf);
+    if (bounds) bounds->assign(to.size(), 0);
     const double fromJoin = fromSnap ? metres(from, fromSnap->at) : 0;
     for (std::size_t k = 0; k < to.size(); ++k) {
       const auto& stop = stops[static_cast<std::size_t>(to[k])];
@@ -1238,15 +1211,18 @@ struct Routing::Impl {
         if (foot.arcs[stopAt->edge][d] >= 0)
           best = std::abs(stopAt->t - fromSnap->t) * weights[foot.arcs[stopAt->edge][d]];
       }
-      if (listed) {
-        const double listedMetres = s.stopDist[static_cast<std::size_t>(to[k])];
-        best = std::min(best, listedMetres <= kNearReach ? listedMetres : kInf);
+      const double listedMetres = s.stopDist[static_cast<std::size_t>(to[k])];
+      best = std::min(best, listedMetres <= kNearReach ? listedMetres : kInf);
+      const double join = fromJoin + stopJoin[static_cast<std::size_t>(to[k])];
+      if (best < kInf) {
+        out[k] = join + best;
+      } else if (bounds) {
+        // The way along the streets is longer than the reach; a metre spared for the rounding.
+        out[k] = std::max(straight, join + kNearReach) - 1;
+        (*bounds)[k] = 1;
       } else {
-        for (const Link& l : links(foot, *stopAt, weights, false))
-          best = std::min(best, s.dist[static_cast<std::size_t>(l.vertex)] + l.cost);
+        out[k] = static_cast<double>(figuresOf(walk(from, stop.at)).first);
       }
-      out[k] = best < kInf ? fromJoin + best + stopJoin[static_cast<std::size_t>(to[k])]
-                           : static_cast<double>(figuresOf(walk(from, stop.at)).first);
     }
   }
 
@@ -1326,14 +1302,17 @@ struct Routing::Impl {
     return line.ref.empty() ? line.name : line.ref;
   }
 
-  // The stops each end may walk to (within `radius`, straight), with the metres of the walk the
-  // plan would take there along the streets; `street` false: the straight metres, for searches
-  // that read no walk's time.
+  // The stops each end may walk to (within kFarAccessMetres, straight), with the metres of the
+  // walk the plan would take there along the streets; `street` false: the straight metres, for
+  // searches that read no walk's time. Metres that are only the least the walk can be
+  // (streetMetres) are flagged in fromBound and toBound, entry for entry.
   struct Access {
     std::vector<std::pair<int, double>> from, to;
+    std::vector<char> fromBound, toBound;
   };
-  Access accessWithin(LonLat from, LonLat to, double radius, bool street = true) const {
+  Access accessWithin(LonLat from, LonLat to, bool street = true) const {
     const auto& stops = package.stops();
+    constexpr double radius = kFarAccessMetres;
     Access out;
     std::vector<int> nearFrom, nearTo;
     // Only stops about within the radius in the plane need their metres on the ground (the plane
@@ -1347,11 +1326,12 @@ struct Routing::Impl {
         nearTo.push_back(static_cast<int>(s));
     }
     std::vector<double> walked;
-    for (auto [point, near, into] : {std::tuple{from, &nearFrom, &out.from}, {to, &nearTo, &out.to}}) {
+    for (auto [point, near, into, bound] :
+         {std::tuple{from, &nearFrom, &out.from, &out.fromBound}, {to, &nearTo, &out.to, &out.toBound}}) {
       if (street)
-        streetMetres(point, snap(foot, point, 500), *near, radius * kStreetReach, walked);
+        streetMetres(point, snap(foot, point, 500), *near, walked, bound);
       else
-        walked.clear();
+        walked.clear(), bound->assign(near->size(), 0);
       for (std::size_t k = 0; k < near->size(); ++k)
         into->push_back(
             {(*near)[k], street ? walked[k] : metres(point, stops[static_cast<std::size_t>((*near)[k])].at)});
@@ -1365,12 +1345,23 @@ struct Routing::Impl {
   struct Walks {
     LonLat from, to;
     std::map<std::pair<int, int>, Walk> known;  // by their ends: stops, kStart or kEnd
-    std::map<double, Access> access;            // by radius: the same for every time searched
+    std::optional<Access> all, near;            // the same for every time searched
   };
-  const Access& accessOf(Walks& walks, double radius) const {
-    auto [at, added] = walks.access.try_emplace(radius);
-    if (added) at->second = accessWithin(walks.from, walks.to, radius);
-    return at->second;
+  // The stops within kFarAccessMetres of the ends, or (near) within kAccessMetres.
+  Access& accessOf(Walks& walks, bool near) const {
+    if (!walks.all) walks.all = accessWithin(walks.from, walks.to);
+    if (!near) return *walks.all;
+    if (!walks.near) {
+      const auto& stops = package.stops();
+      walks.near.emplace();
+      for (auto [point, all, bound, into, intoBound] :
+           {std::tuple{walks.from, &walks.all->from, &walks.all->fromBound, &walks.near->from, &walks.near->fromBound},
+            {walks.to, &walks.all->to, &walks.all->toBound, &walks.near->to, &walks.near->toBound}})
+        for (std::size_t k = 0; k < all->size(); ++k)
+          if (metres(point, stops[static_cast<std::size_t>((*all)[k].first)].at) <= kAccessMetres)
+            into->push_back((*all)[k]), intoBound->push_back((*bound)[k]);
+    }
+    return *walks.near;
   }
   const Walk& walkOf(Walks& walks, int from, int to) const {
     auto pointOf = [&](int end) {
@@ -1574,26 +1565,138 @@ struct Routing::Impl {
         if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
       }
     };
-    auto candidates = [&](const Access& access) {
-      add(rounds(access, when, 1, 0, {}));
-      add(rounds(access, when, 4, 0, {}));
-      add(rounds(access, when, 1, 900, {}));
+    auto candidates = [&](Access& access) {
+      add(walkedRounds(access, walks, when, 1, 0, {}));
+      add(walkedRounds(access, walks, when, 4, 0, {}));
+      add(walkedRounds(access, walks, when, 1, 900, {}));
       if (!pool.empty()) {
         std::vector<Ride> first = pool.front().rides;
-        for (const auto& r : first) add(rounds(access, when, 1, 0, {r.line}));
+        for (const auto& r : first) add(walkedRounds(access, walks, when, 1, 0, {r.line}));
       }
     };
-    candidates(accessOf(walks, kAccessMetres));
-    // An end far from every stop, or near only stops where no line goes its way, walks further, within a bound.
-    if (pool.empty()) candidates(accessOf(walks, kFarAccessMetres));
+    Access& near = accessOf(walks, true);
+    Access& all = accessOf(walks, false);
+    candidates(near);
+    // A farther stop whenever it makes a plan quicker; every weighing when nothing nearer joins the ends.
+    if (pool.empty()) {
+      candidates(all);
+    } else if (near.from.size() < all.from.size() || near.to.size() < all.to.size()) {
+      long quickest = std::numeric_limits<long>::max();
+      for (const auto& j : pool)
+        if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) quickest = std::min(quickest, plan.duration);
+      if (std::optional<Access> quicker = quickerAccess(walks, quickest)) {
+        const std::size_t before = pool.size();
+        add(walkedRounds(*quicker, walks, when, 1, 0, {}));
+        for (std::size_t k = before; k < pool.size(); ++k) pool[k].farther = true;
+        // What the search found no quicker needs no walks worked out.
+        pool.erase(std::remove_if(pool.begin() + static_cast<std::ptrdiff_t>(before), pool.end(),
+                                  [&](const Journey& j) { return leastSeconds(j, *quicker) >= quickest + 3; }),
+                   pool.end());
+      }
+    }
     return pool;
+  }
+
+  // The least seconds a journey's plan can take: its waits and rides, and the walks the search
+  // weighed at its ends and changes (one it did not weigh, as none; the plan's own walks may
+  // differ from those by the rounding).
+  double leastSeconds(const Journey& j, const Access& access) const {
+    const auto& lines = package.lines();
+    auto walkAt = [](const std::vector<std::pair<int, double>>& ends, int stop) {
+      for (auto [s, d] : ends)
+        if (s == stop) return walkSeconds(d);
+      return 0.0;
+    };
+    double seconds = walkAt(access.from, lines[j.rides.front().line].stops[j.rides.front().board]) +
+                     walkAt(access.to, lines[j.rides.back().line].stops[j.rides.back().alight]);
+    for (std::size_t i = 0; i < j.rides.size(); ++i) {
+      const Ride& r = j.rides[i];
+      seconds += lines[r.line].headway / 2.0 + static_cast<double>(rideSeconds(r));
+      if (i + 1 == j.rides.size()) break;
+      const int a = lines[r.line].stops[r.alight], b = lines[j.rides[i + 1].line].stops[j.rides[i + 1].board];
+      for (auto [t, d] : near[static_cast<std::size_t>(a)])
+        if (t == b) seconds += walkSeconds(d);
+    }
+    return seconds;
+  }
+
+  // The stops of the ends through which a plan walking to or from a farther one (beyond
+  // kAccessMetres) could arrive before `quickest` seconds, if any: a plan walks to its first stop,
+  // waits at least half the least headway there, rides at most the bus's speed in a straight line
+  // to its last stop (less a tenth, for stops standing off their line's way) and walks from there
+  // (a second or two spared for the rounding of the plan's walks).
+  std::optional<Access> quickerAccess(const Walks& walks, long quickest) const {
+    const Access& all = *walks.all;
+    // Per entry of each end: the least seconds from the start to the stop with a bus about to leave
+    // (from), and from the stop to the end (to); then, through each stop, the least of a whole plan.
+    std::vector<double> boarded(all.from.size()), left(all.to.size());
+    for (std::size_t k = 0; k < all.from.size(); ++k) {
+      double wait = kInf;
+      for (auto [l, i] : linesAt[static_cast<std::size_t>(all.from[k].first)])
+        wait = std::min(wait, package.lines()[static_cast<std::size_t>(l)].headway / 2.0);
+      boarded[k] = walkSeconds(all.from[k].second) + wait;
+    }
+    for (std::size_t k = 0; k < all.to.size(); ++k) left[k] = walkSeconds(all.to[k].second);
+    auto ride = [&](std::size_t f, std::size_t t) {
+      return 0.9 *
+             planeMetres(stopPlane[static_cast<std::size_t>(all.from[f].first)],
+                         stopPlane[static_cast<std::size_t>(all.to[t].first)]) /
+             kBusSpeed;
+    };
+    const double before = static_cast<double>(quickest) + 2;
+    // The stops of the pairs, one of them farther, through which a plan could be quicker.
+    const auto& stops = package.stops();
+    std::vector<char> fromFar(all.from.size()), toFar(all.to.size()), fromTaken(all.from.size()),
+        toTaken(all.to.size());
+    for (std::size_t f = 0; f < all.from.size(); ++f)
+      fromFar[f] = metres(walks.from, stops[static_cast<std::size_t>(all.from[f].first)].at) > kAccessMetres;
+    for (std::size_t t = 0; t < all.to.size(); ++t)
+      toFar[t] = metres(walks.to, stops[static_cast<std::size_t>(all.to[t].first)].at) > kAccessMetres;
+    bool any = false;
+    for (std::size_t f = 0; f < all.from.size(); ++f)
+      for (std::size_t t = 0; t < all.to.size(); ++t)
+        if ((fromFar[f] || toFar[t]) && boarded[f] + ride(f, t) + left[t] < before)
+          fromTaken[f] = toTaken[t] = 1, any = true;
+    if (!any) return std::nullopt;
+    Access out;
+    for (std::size_t f = 0; f < all.from.size(); ++f)
+      if (fromTaken[f]) out.from.push_back(all.from[f]), out.fromBound.push_back(all.fromBound[f]);
+    for (std::size_t t = 0; t < all.to.size(); ++t)
+      if (toTaken[t]) out.to.push_back(all.to[t]), out.toBound.push_back(all.toBound[t]);
+    return out;
+  }
+
+  // Rounds whose journeys start and end at stops whose walks are known: a stop whose walk was only
+  // bounded (streetMetres) is walked once a journey would start or end there, and the rounds run
+  // again; a walk found longer than its bound may leave that stop to another journey.
+  std::vector<Journey> walkedRounds(Access& access, Walks& walks, const When& when, double walkFactor,
+                                    double changePenalty, const std::set<int>& banned) const {
+    const auto& lines = package.lines();
+    auto walkOut = [&](std::vector<std::pair<int, double>>& ends, std::vector<char>& bound, int stop, bool from) {
+      for (std::size_t k = 0; k < ends.size(); ++k)
+        if (ends[k].first == stop && bound[k]) {
+          bound[k] = 0;
+          const Walk& w = from ? walkOf(walks, kStart, stop) : walkOf(walks, stop, kEnd);
+          ends[k].second = static_cast<double>(figuresOf(w).first);
+          return true;
+        }
+      return false;
+    };
+    for (;;) {
+      std::vector<Journey> found = rounds(access, when, walkFactor, changePenalty, banned);
+      bool walked = false;
+      for (const Journey& j : found) {
+        const Ride &first = j.rides.front(), &last = j.rides.back();
+        walked |= walkOut(access.from, access.fromBound, lines[first.line].stops[first.board], true);
+        walked |= walkOut(access.to, access.toBound, lines[last.line].stops[last.alight], false);
+      }
+      if (!walked) return found;
+    }
   }
 
   // Whether any journey joins the two ends at some hour: if none does, no later service is worth a search.
   bool joinedAtAnyHour(LonLat from, LonLat to) const {
-    for (double radius : {kAccessMetres, kFarAccessMetres})
-      if (!rounds(accessWithin(from, to, radius, false), When{0, true}, 1, 0, {}).empty()) return true;
-    return false;
+    return !rounds(accessWithin(from, to, false), When{0, true}, 1, 0, {}).empty();
   }
 
   // A journey as a rider takes it: the walks along the streets, and beside each ride the other
@@ -1642,8 +1745,15 @@ struct Routing::Impl {
   std::vector<TransitJourney> plansAt(Walks& walks, int minute) const {
     const When when{minute * 60.0};
     std::vector<TransitJourney> out;
+    std::vector<char> farther;
+    long quickestNear = std::numeric_limits<long>::max();
     for (const auto& j : journeys(walks, when))
-      if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) out.push_back(std::move(plan));
+      if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) {
+        if (!j.farther) quickestNear = std::min(quickestNear, plan.duration);
+        out.push_back(std::move(plan)), farther.push_back(j.farther);
+      }
+    for (std::size_t k = out.size(); k-- > 0;)
+      if (farther[k] && out[k].duration >= quickestNear) out.erase(out.begin() + static_cast<std::ptrdiff_t>(k));
     return out;
   }
 
@@ -1873,7 +1983,7 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
 std::uint64_t Routing::transitSearches() const { return impl_->searches; }
 
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
-  Impl::Walks walks{from, to, {}, {}};
+  Impl::Walks walks{from, to, {}, {}, {}};
   auto [plans, minute] = impl_->plans(walks, strategy, minuteOfDay);
   Record route = routeShell(from, to);
   route["time"] = fmt::format("{:02d}:{:02d}", minute / 60, minute % 60);

@@ -648,6 +648,91 @@ const std::string kHopOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )osm";
 
+// 远站市: 长街 runs east. 远站 stands 1,200 m west of the start, 近站 500 m east of it, 终站 5,000 m
+// east and the end 100 m past 终站. 快1路 rides 远站 to 终站 and back every 4 minutes, passing 近站
+// without a stop; 慢1路 rides 近站 to 终站 and back every hour. Walking back to 远站 for 快1路 is
+// the quickest plan (41 minutes against 54 on 慢1路), either way. A path 110 m north bounds the map.
+const std::string kFartherStopOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="38.0" lon="127.984000"/>
+  <node id="2" lat="38.0" lon="127.986305"><tag k="public_transport" v="stop_position"/><tag k="name" v="远站"/></node>
+  <node id="3" lat="38.0" lon="128.000000"/>
+  <node id="4" lat="38.0" lon="128.005706"><tag k="public_transport" v="stop_position"/><tag k="name" v="近站"/></node>
+  <node id="5" lat="38.0" lon="128.057063"><tag k="public_transport" v="stop_position"/><tag k="name" v="终站"/></node>
+  <node id="6" lat="38.0" lon="128.059345"/>
+  <node id="7" lat="38.001" lon="127.984000"/>
+  <node id="8" lat="38.001" lon="128.059345"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><tag k="highway" v="residential"/><tag k="name" v="长街"/></way>
+  <way id="102"><nd ref="7"/><nd ref="8"/><tag k="highway" v="footway"/><tag k="name" v="北坡道"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="快1路"/><tag k="name" v="快1路(远站--终站)"/><tag k="interval" v="4"/></relation>
+  <relation id="202"><member type="node" ref="5" role="stop"/><member type="node" ref="2" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="快1路"/><tag k="name" v="快1路(终站--远站)"/><tag k="interval" v="4"/></relation>
+  <relation id="203"><member type="node" ref="4" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="慢1路"/><tag k="name" v="慢1路(近站--终站)"/><tag k="interval" v="60"/></relation>
+  <relation id="204"><member type="node" ref="5" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="慢1路"/><tag k="name" v="慢1路(终站--近站)"/><tag k="interval" v="60"/></relation>
+</osm>
+)osm";
+
+// 桥北市: 南街 and 北街 run east 1,100 m apart, joined on foot only by 桥路, 1,500 m west of the
+// start (on 南街); 公交道 joins them 3 km east, for buses only. 甲站 on 北街 stands 1,100 m north
+// of the start but 4.1 km from it on foot; 乙站 on 南街 800 m east and 丙站 1,500 m east. Three
+// lines ride up 公交道 to 终站 on 北街, 100 m before the end: 甲线 from 甲站 every 2 minutes, 丙线
+// from 丙站 every 40 and 乙线 from 乙站 every hour. 丙线 is the quickest plan; 甲线 would be, were
+// 甲站 as near on foot as a stop 2.5 km along the streets.
+const std::string kBridgeOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="39.0" lon="128.981485"/>
+  <node id="2" lat="39.0" lon="128.982642"/>
+  <node id="3" lat="39.0" lon="129.000000"/>
+  <node id="4" lat="39.0" lon="129.009258"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="5" lat="39.0" lon="129.017358"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="6" lat="39.0" lon="129.034716"/>
+  <node id="7" lat="39.0" lon="129.038188"/>
+  <node id="11" lat="39.009893" lon="128.981485"/>
+  <node id="12" lat="39.009893" lon="128.982642"/>
+  <node id="13" lat="39.009893" lon="129.000000"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="14" lat="39.009893" lon="129.034716"/>
+  <node id="15" lat="39.009893" lon="129.035295"><tag k="public_transport" v="stop_position"/><tag k="name" v="终站"/></node>
+  <node id="16" lat="39.009893" lon="129.038188"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><nd ref="7"/><tag k="highway" v="residential"/><tag k="name" v="南街"/></way>
+  <way id="102"><nd ref="11"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="15"/><nd ref="16"/><tag k="highway" v="residential"/><tag k="name" v="北街"/></way>
+  <way id="103"><nd ref="2"/><nd ref="12"/><tag k="highway" v="residential"/><tag k="name" v="桥路"/></way>
+  <way id="104"><nd ref="6"/><nd ref="14"/><tag k="highway" v="unclassified"/><tag k="foot" v="no"/><tag k="name" v="公交道"/></way>
+  <relation id="201"><member type="node" ref="13" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="甲线"/><tag k="name" v="甲线(甲站--终站)"/><tag k="interval" v="2"/></relation>
+  <relation id="202"><member type="node" ref="5" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="104" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="丙线"/><tag k="name" v="丙线(丙站--终站)"/><tag k="interval" v="40"/></relation>
+  <relation id="203"><member type="node" ref="4" role="stop"/><member type="node" ref="15" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="104" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="乙线"/><tag k="name" v="乙线(乙站--终站)"/><tag k="interval" v="60"/></relation>
+</osm>
+)osm";
+
+// A stop past the near ring is walked to whenever that makes the plan quicker, at either end; the
+// plan by the near stop, which walks less, is still offered after it. A stop whose walk is longer
+// along the streets than readying lists is weighed by its walk.
+TEST_F(PlanRulesTest, AFartherStopIsWalkedToWhenQuicker) {
+  build(kFartherStopOsm, dir_->path() / "farther");
+  build(kBridgeOsm, dir_->path() / "bridge");
+  geo::GeoService farther(dir_->path() / "farther", 1, [] { return kMorning; });
+  geo::GeoService bridge(dir_->path() / "bridge", 1, [] { return kMorning; });
+  Auditor fartherAudit(farther, "shike", "时刻市"), bridgeAudit(bridge, "shike", "时刻市");
+  const geo::LonLat start{128.0, 38.0003}, end{128.058204, 38.0003};
+  struct Case {
+    const geo::GeoService* service;
+    Auditor* audit;
+    const char* label;
+    geo::LonLat from, to;
+    std::vector<std::string> first, second;  // the lines the first two plans ride
+  } cases[] = {
+      {&farther, &fartherAudit, "远站市, out", start, end, {"快1路"}, {"慢1路"}},
+      {&farther, &fartherAudit, "远站市, back", end, start, {"快1路"}, {"慢1路"}},
+      {&bridge, &bridgeAudit, "桥北市", {129.0, 39.0003}, {129.036452, 39.00959}, {"丙线"}, {"乙线"}},
+  };
+  for (const auto& c : cases) {
+    Record route = c.service->transit({c.from, c.to, 0, "", kMorningMinute})["route"];
+    ASSERT_GE(route["transits"].size(), 2u) << c.label << route;
+    EXPECT_EQ(riddenLines(route["transits"][0]), c.first) << c.label;
+    EXPECT_EQ(riddenLines(route["transits"][1]), c.second) << c.label;
+    std::string what;
+    EXPECT_LE(c.audit->missedBy(route, c.from, c.to, kMorningMinute, &what), kSameSeconds) << c.label << ": " << what;
+  }
+}
+
 // The quickest plan of each reply is the best one an exhaustive search finds under the documented
 // model (checked with constants of its own), or walking there where that arrives no later and
 // walks no further, on small cities where the streets, not the straight line, decide which stop

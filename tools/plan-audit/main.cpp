@@ -44,7 +44,7 @@ int usage() {
                "  --server     the running server (default 127.0.0.1:8787)\n"
                "  --config F   the app's configuration, for the map key (default " HESHA_DEFAULT_CONFIG ")\n"
                "  --city NAME  the city asked for (default the package's name)\n"
-               "  --pairs N    random pairs of street points within 1000 m of a stop and at least 500 m apart\n"
+               "  --pairs N    random pairs of street points within 2500 m of a stop and at least 500 m apart\n"
                "               (default 100; --seed, default 1)\n"
                "  --times      times of day asked (default 08:20,21:55,22:50,23:50,03:00)\n"
                "  --strategies strategies asked (default 0,2,3)\n"
@@ -65,7 +65,7 @@ struct Package {
   std::string name;
   std::map<std::string, planaudit::LineHours> lines;  // by uid
   planaudit::Network network;
-  std::vector<planaudit::Point> walkable;             // ends of walkable edges within 1000 m of a stop
+  std::vector<planaudit::Point> walkable;             // ends of walkable edges within 2500 m of a stop
 };
 
 double metres(planaudit::Point a, planaudit::Point b) {
@@ -125,9 +125,9 @@ bool readPackage(const std::string& file, Package& out) {
                  });
   out.network.stops = stops;
   sqlite3_close(db);
-  // Ends a bus may serve: street points within the planner's walk of a stop.
+  // Ends a bus may serve: street points within the planner's walk of a stop, as far as it goes.
   std::erase_if(out.walkable, [&](planaudit::Point p) {
-    return std::none_of(stops.begin(), stops.end(), [&](planaudit::Point s) { return metres(p, s) <= 1000; });
+    return std::none_of(stops.begin(), stops.end(), [&](planaudit::Point s) { return metres(p, s) <= 2500; });
   });
   return ok && !out.walkable.empty();
 }
@@ -282,7 +282,15 @@ int main(int argc, char** argv) {
 
   std::string asked;
   for (const auto& s : strategies) asked += (asked.empty() ? "" : ",") + s;
-  fmt::print("{}: {} pairs, strategies {}, server {}\n", packageFile, pairs, asked, server);
+  // Ends past the near ring: further than 1000 m from every stop.
+  auto beyond = [&](planaudit::Point p) {
+    return std::none_of(package.network.stops.begin(), package.network.stops.end(),
+                        [&](planaudit::Point s) { return metres(p, s) <= 1000; });
+  };
+  long far = 0;
+  for (const auto& [from, to] : ends) far += beyond(from) || beyond(to);
+  fmt::print("{}: {} pairs ({} with an end beyond 1000 m of every stop), strategies {}, server {}\n", packageFile,
+             pairs, far, asked, server);
   fmt::print(
       "| time | replies | plans | outside service | route twice | walking beats the ride | dominated | "
       "walk first, not offered first | median ms | slowest ms |\n");

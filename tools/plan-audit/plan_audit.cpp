@@ -150,7 +150,7 @@ std::optional<long> quickestOf(const Record& route, int asked, bool ridesOnly) {
 namespace {
 
 // The model's own figures.
-constexpr double kAccessMetres = 1000, kFarAccessMetres = 2500, kChangeMetres = 300;
+constexpr double kAccessMetres = 2500, kChangeMetres = 300;
 constexpr double kBusMetresPerSecond = 18 / 3.6, kStopSeconds = 20, kWalkMetresPerSecond = 1.2;
 constexpr int kMostRides = 3;
 
@@ -169,18 +169,14 @@ class Search {
   }
 
   std::optional<Best> run() {
-    for (double radius : {kAccessMetres, kFarAccessMetres}) {
-      egress_.clear();
-      for (std::size_t s = 0; s < n_.stops.size(); ++s)
-        if (metres(n_.stops[s], to_) <= radius)
-          if (auto w = walkOf(n_.stops[s], to_)) egress_[static_cast<int>(s)] = *w;
-      for (std::size_t s = 0; s < n_.stops.size(); ++s)
-        if (metres(from_, n_.stops[s]) <= radius)
-          if (auto w = walkOf(from_, n_.stops[s]))
-            board(static_cast<int>(s), static_cast<double>(w->duration), w->distance, 0, {},
-                  fmt::format("walk {} s", w->duration));
-      if (best_) return best_;
-    }
+    for (std::size_t s = 0; s < n_.stops.size(); ++s)
+      if (metres(n_.stops[s], to_) <= kAccessMetres)
+        if (auto w = walkOf(n_.stops[s], to_)) egress_[static_cast<int>(s)] = *w;
+    for (std::size_t s = 0; s < n_.stops.size(); ++s)
+      if (metres(from_, n_.stops[s]) <= kAccessMetres)
+        if (auto w = walkOf(from_, n_.stops[s]))
+          board(static_cast<int>(s), static_cast<double>(w->duration), w->distance, 0, {},
+                fmt::format("walk {} s", w->duration));
     return best_;
   }
 

@@ -1,0 +1,19 @@
+#pragma once
+// Generated cities shaped for measuring routes: 禾沙 with its streets cut as
+// dense as a real export, and with outskirts its bus lines do not reach.
+#include <cstdint>
+
+#include "server/citydata/city.h"
+
+namespace citygen {
+
+// The city's streets cut into pieces of equal length until the graph has about `nodes` nodes: as
+// dense as a real export, whose ways carry a node every few metres. Nothing else changes.
+citydata::OsmData cutDense(citydata::OsmData data, int nodes);
+
+// 禾沙 grown by `outskirtsKm` kilometres of streets to the east and north, where no line goes,
+// then cut as dense as `nodes` street nodes: as a real city, whose lines cover only part of its
+// streets, so that a share of the places a rider asks from lie 1 to 2.5 km from every stop.
+citydata::OsmData realShaped(std::uint32_t seed, int nodes, int outskirtsKm = 1);
+
+}  // namespace citygen
