@@ -1406,18 +1406,30 @@ struct Routing::Impl {
     ++searches;
     const auto& lines = package.lines();
     const std::size_t n = package.stops().size();
+    // A stop's label in round k keeps the routes of its k rides: no line of them is boarded from
+    // it, so a label that could only go on by boarding a route twice never takes a stop from
+    // another route's arrival there.
     struct Reached {
       double cost = kInf, seconds = kInf;
+      std::array<int, kRounds> routes{};
+    };
+    // A boarding at a call: its cost, when the bus leaves, the label boarded from, and whether
+    // that is the stop's change walk rather than its ride.
+    struct Boarding {
+      double cost = kInf, seconds = kInf;
+      const Reached* from = nullptr;
+      bool walked = false;
     };
     std::vector<std::vector<Reached>> ride(kRounds + 1, std::vector<Reached>(n)), walk = ride;
     std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
+    std::vector<std::vector<char>> rideAfterWalk(kRounds + 1, std::vector<char>(n, 0));
     std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
-    std::vector<Reached> boardings;
+    std::vector<Boarding> boardings;
     std::vector<int> bestUpTo;
     // Per line: its first call at a stop the round before reached. A line calling at none can be
     // boarded nowhere this round, and the calls before that one board nothing.
     std::vector<int> firstReached(lines.size());
-    for (auto [s, d] : access.from) ride[0][s] = {walkSeconds(d) * walkFactor, walkSeconds(d)};
+    for (auto [s, d] : access.from) ride[0][s] = {walkSeconds(d) * walkFactor, walkSeconds(d), {}};
     for (int k = 1; k <= kRounds; ++k) {
       std::fill(firstReached.begin(), firstReached.end(), std::numeric_limits<int>::max());
       for (std::size_t s = 0; s < n; ++s)
@@ -1429,6 +1441,8 @@ struct Routing::Impl {
         if (start == std::numeric_limits<int>::max() || banned.count(static_cast<int>(l))) continue;
         const auto& seq = lines[l].stops;
         const double wait = lines[l].headway / 2.0;
+        const int route = routeOf[l];
+        auto rode = [&](const Reached& r) { return std::find(r.routes.begin(), r.routes.begin() + k - 1, route) != r.routes.begin() + k - 1; };
         // The boardings at each call, their cost as if the rider had boarded at the line's first
         // stop and the seconds at which the bus leaves there, and the best of them up to each call.
         // A ride that walking beats is none: a call passes over the boardings it would beat.
@@ -1450,18 +1464,25 @@ struct Routing::Impl {
                 from = j;
           }
           if (from >= 0) {
-            const Reached& boarded = boardings[static_cast<std::size_t>(from)];
+            const Boarding& boarded = boardings[static_cast<std::size_t>(from)];
             const double cost = boarded.cost + rideTime[l][static_cast<std::size_t>(i)];
-            if (cost < ride[k][s].cost)
-              ride[k][s] = {cost, boarded.seconds + static_cast<double>(rideSeconds({static_cast<int>(l), from, i}))},
+            if (cost < ride[k][s].cost) {
+              ride[k][s] = {cost, boarded.seconds + static_cast<double>(rideSeconds({static_cast<int>(l), from, i})),
+                            boarded.from->routes};
+              ride[k][s].routes[static_cast<std::size_t>(k - 1)] = route;
               rideFrom[k][s] = {static_cast<int>(l), from, i};
+              rideAfterWalk[k][s] = boarded.walked;
+            }
           }
-          const Reached& here = walk[k - 1][s].cost < ride[k - 1][s].cost ? walk[k - 1][s] : ride[k - 1][s];
+          const Reached &byWalk = walk[k - 1][s], &byRide = ride[k - 1][s];
+          const bool walkFits = byWalk.cost < kInf && !rode(byWalk), rideFits = byRide.cost < kInf && !rode(byRide);
+          const bool walked = walkFits && (!rideFits || byWalk.cost < byRide.cost);
+          const Reached& here = walked ? byWalk : byRide;
           boardings[static_cast<std::size_t>(i)].cost = kInf;
-          if (here.cost < kInf && open(static_cast<int>(l), when, here.seconds)) {
+          if ((walked || rideFits) && open(static_cast<int>(l), when, here.seconds)) {
             const double cost =
                 here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][static_cast<std::size_t>(i)];
-            boardings[static_cast<std::size_t>(i)] = {cost, here.seconds + wait};
+            boardings[static_cast<std::size_t>(i)] = {cost, here.seconds + wait, &here, walked};
             if (boardAt < 0 || cost < boardings[static_cast<std::size_t>(boardAt)].cost) boardAt = i;
           }
           bestUpTo[static_cast<std::size_t>(i)] = boardAt;
@@ -1472,7 +1493,7 @@ struct Routing::Impl {
         for (auto [t, d] : near[s]) {
           const double seconds = walkSeconds(d), cost = ride[k][s].cost + seconds * walkFactor;
           if (cost < walk[k][t].cost && cost < ride[k][t].cost)
-            walk[k][t] = {cost, ride[k][s].seconds + seconds}, walkFrom[k][t] = static_cast<int>(s);
+            walk[k][t] = {cost, ride[k][s].seconds + seconds, ride[k][s].routes}, walkFrom[k][t] = static_cast<int>(s);
         }
       }
     }
@@ -1490,10 +1511,10 @@ struct Routing::Impl {
       for (int r = k; r >= 1; --r) {
         Ride rd = rideFrom[r][s];
         if (rd.line < 0) break;
+        const bool walked = rideAfterWalk[r][s];
         j.rides.push_back(rd);
-        int boardStop = lines[rd.line].stops[rd.board];
-        s = boardStop;
-        if (r > 1 && walk[r - 1][s].cost < ride[r - 1][s].cost && walkFrom[r - 1][s] >= 0) s = walkFrom[r - 1][s];
+        s = lines[rd.line].stops[rd.board];
+        if (walked) s = walkFrom[r - 1][s];
       }
       if (static_cast<int>(j.rides.size()) != k) continue;
       std::reverse(j.rides.begin(), j.rides.end());

@@ -648,19 +648,41 @@ const std::string kHopOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )osm";
 
+// 同号市: 大街 runs east from 甲站 (130.000) by 乙站 (3 km) to 丙站 (5.2 km); 北街 runs 1 km north
+// from 乙站 to 丁站 and on 200 m. 4路 runs 甲站→乙站→丙站 every 10 minutes and, the other way,
+// 丙站→乙站→丁站 every 4; 5路 runs 乙站→丁站 every 10. From 甲站 to beside 丁站 the quickest plan
+// rides 4路 to 乙站 and 5路 on: 4路 on to 丁站 would be quicker, but it boards 4路 twice.
+const std::string kSameRouteOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="39.0" lon="130.000"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="2" lat="39.0" lon="130.035"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="3" lat="39.0" lon="130.060"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="4" lat="39.009" lon="130.035"><tag k="public_transport" v="stop_position"/><tag k="name" v="丁站"/></node>
+  <node id="5" lat="39.011" lon="130.035"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="secondary"/><tag k="name" v="大街"/></way>
+  <way id="102"><nd ref="2"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="secondary"/><tag k="name" v="北街"/></way>
+  <relation id="201"><member type="node" ref="1" role="stop"/><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="4路"/><tag k="name" v="4路(甲站--丙站)"/><tag k="interval" v="10"/></relation>
+  <relation id="202"><member type="node" ref="3" role="stop"/><member type="node" ref="2" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="4路"/><tag k="name" v="4路(丙站--丁站)"/><tag k="interval" v="4"/></relation>
+  <relation id="203"><member type="node" ref="2" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="5路"/><tag k="name" v="5路(乙站--丁站)"/><tag k="interval" v="10"/></relation>
+</osm>
+)osm";
+
 // The quickest plan of each reply is the best one an exhaustive search finds under the documented
 // model (checked with constants of its own), or walking there where that arrives no later and
 // walks no further, on small cities where the streets, not the straight line, decide which stop
-// to walk to, where the hours decide which line to take, and where the end is far from every stop.
+// to walk to, where the hours decide which line to take, where the end is far from every stop, and
+// where a route's other direction is the quicker way on but boards the route twice.
 TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
   build(kWallOsm, dir_->path() / "wall");
   build(kLoopOsm, dir_->path() / "loop");
   build(kHopOsm, dir_->path() / "hop");
+  build(kSameRouteOsm, dir_->path() / "twice");
   geo::GeoService wall(dir_->path() / "wall", 1, [] { return kMorning; });
   geo::GeoService loop(dir_->path() / "loop", 1, [] { return kMorning; });
   geo::GeoService hop(dir_->path() / "hop", 1, [] { return kMorning; });
+  geo::GeoService twice(dir_->path() / "twice", 1, [] { return kMorning; });
   Auditor shike(*service_, "shike", "时刻市"), wallAudit(wall, "shike", "时刻市"), loopAudit(loop, "shike", "时刻市"),
-      hopAudit(hop, "shike", "时刻市");
+      hopAudit(hop, "shike", "时刻市"), twiceAudit(twice, "shike", "时刻市");
   struct Case {
     const geo::GeoService* service;
     Auditor* audit;
@@ -671,6 +693,7 @@ TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
       {&wall, &wallAudit, "隔墙市, past the wall", {127.011116, 36.00115}, {127.055024, 36.00115}, 12 * 60},
       {&loop, &loopAudit, "环线市", {126.0, 35.0003}, {126.0494, 35.0003}, 12 * 60},
       {&hop, &hopAudit, "跳站市, past the near ring", {128.0, 37.0003}, {128.03153, 37.0003}, 12 * 60},
+      {&twice, &twiceAudit, "同号市, 4路 then 5路", {130.0, 39.0003}, {130.0353, 39.0099}, 8 * 60 + 20},
       {service_, &shike, "last 夜1路 in time", kLaneEnd, kBesideYi, 22 * 60 + 40},
       {service_, &shike, "last 夜1路 missed", kLaneEnd, kBesideYi, 22 * 60 + 50},
       {service_, &shike, "7路 twice", kBesideXikou, kBesideDongkou, 12 * 60},
