@@ -706,6 +706,32 @@ TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
   }
 }
 
+// 极北市, far from the equator: 长街 runs east along 78° N from 甲站 (15.000) to 乙站 (15.300); 1路
+// rides it every 4 minutes. The start is 2,499.8 m north-east of 甲站 and 1.8 km north of every
+// street, further than 1,000 m from every stop: the plane, drawn at the streets' latitude, makes
+// that a little over 2,500 m, yet on the ground 甲站 is within the far ring and riding beats walking.
+const std::string kFarNorthOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="78.0" lon="14.990"/>
+  <node id="2" lat="78.0" lon="15.000"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="3" lat="78.0" lon="15.300"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="4" lat="78.0" lon="15.310"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><tag k="highway" v="secondary"/><tag k="name" v="长街"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(甲站--乙站)"/><tag k="interval" v="4"/></relation>
+</osm>
+)osm";
+
+TEST_F(PlanRulesTest, AnEndBeyondTheStreetsReachesTheStopsOfItsRing) {
+  build(kFarNorthOsm, dir_->path() / "north");
+  geo::CityPackage package(dir_->path() / "north" / "shike.citypack");
+  geo::Routing routing(package);
+  const geo::LonLat start{15.076484, 78.015902}, besideYi{15.3, 78.0003};
+  ASSERT_NEAR(geo::metres(start, {15.0, 78.0}), 2499.8, 0.05);
+  const Record transits = routing.transit(start, besideYi, 0, 12 * 60)["transits"];
+  ASSERT_FALSE(transits.empty());
+  EXPECT_EQ(riddenLines(transits[0]), std::vector<std::string>{"1路"}) << transits[0].dump().substr(0, 400);
+}
+
 // With no line riding west, a night search from 乙站 to 北巷 costs as many searches however many
 // times of day the lines begin to run: four (05:00 to 06:00), or two without 早2路 and 早3路.
 TEST_F(PlanRulesTest, NightSearchesDoNotGrowWithFirstBusTimes) {
