@@ -322,10 +322,17 @@ struct Routing::Impl {
   std::vector<int> routeOf;                               // per line: its route (the first line of it)
   std::vector<std::pair<int, int>> hours;                 // per line: first and last bus, seconds of the day
   mutable std::atomic<std::uint64_t> searches{0};         // rounds of rides searched so far
-  // Per vertex: the stops whose way onto the streets lies within kNearReach street metres of it,
-  // with those metres; vertex v's are stopsNear[stopsNearFirst[v]] to stopsNear[stopsNearFirst[v + 1]].
+  // Per junction of the foot graph (a vertex where other than two streets meet, and one vertex of
+  // each ring of streets without one): the stops whose way onto the streets lies within kNearReach
+  // street metres of it, with those metres; junction v's are stopsNear[stopsNearFirst[v]] to
+  // stopsNear[stopsNearFirst[v + 1]]. The vertices between two junctions, which only shape a street
+  // (most of a real export's), read the lists of the junctions at the ends of their stretch
+  // (stopsNearOf()): kept for every vertex, the lists were most of a dense package's memory.
+  std::vector<char> junction;
   std::vector<int> stopsNearFirst;
   std::vector<std::pair<int, float>> stopsNear;
+  std::vector<std::pair<int, int>> stopsOnEdge;  // (edge, stop) of each stop's way onto the streets, by edge
+  std::vector<char> edgeHasStop;                 // per edge: whether a stop joins the streets on it
   // Per line: whether walking from call i to call j beats waiting for the line and riding
   // (beaten[l][i * calls + j]), and per call j the first call i whose ride to it walking beats (j: none).
   std::vector<std::vector<char>> beaten;
@@ -448,14 +455,87 @@ struct Routing::Impl {
     }
   }
 
-  // The street metres every vertex has to each stop within kNearReach, worked out once: one
+  // Whether a vertex lies between two streets only: two arcs of two edges, to other vertices.
+  bool shaping(int v) const {
+    const int a = foot.first[v];
+    return foot.first[v + 1] - a == 2 && foot.edge[a] != foot.edge[a + 1] && foot.head[a] != v && foot.head[a + 1] != v;
+  }
+
+  // The junctions: every vertex but those shaping a street, and one of each ring of shaping
+  // vertices (which no stretch from a junction reaches).
+  void markJunctions() {
+    const int n = static_cast<int>(package.nodes().size());
+    junction.assign(static_cast<std::size_t>(n), 0);
+    for (int v = 0; v < n; ++v) junction[static_cast<std::size_t>(v)] = !shaping(v);
+    std::vector<char> reached(static_cast<std::size_t>(n), 0);
+    auto stretches = [&](int from) {
+      for (int a = foot.first[from]; a < foot.first[from + 1]; ++a)
+        for (int arc = a, v = foot.head[a];
+             !junction[static_cast<std::size_t>(v)] && !reached[static_cast<std::size_t>(v)]; v = foot.head[arc]) {
+          reached[static_cast<std::size_t>(v)] = 1;
+          arc = foot.edge[foot.first[v]] == foot.edge[arc] ? foot.first[v] + 1 : foot.first[v];
+        }
+    };
+    for (int v = 0; v < n; ++v)
+      if (junction[static_cast<std::size_t>(v)]) stretches(v);
+    for (int v = 0; v < n; ++v)
+      if (!junction[static_cast<std::size_t>(v)] && !reached[static_cast<std::size_t>(v)])
+        junction[static_cast<std::size_t>(v)] = 1, stretches(v);
+  }
+
+  // Calls f(stop, metres) for the stops whose way onto the streets lies within kNearReach street
+  // metres of vertex v, with those metres (a stop may come twice: the least counts). A vertex
+  // shaping a street follows its stretch both ways to the junctions at its ends, meeting on the
+  // way the stops that join the streets along it: any way further passes one of the two.
+  template <typename F>
+  void stopsNearOf(int v, F&& f) const {
+    auto listed = [&](int j, double along) {
+      for (int i = stopsNearFirst[static_cast<std::size_t>(j)]; i < stopsNearFirst[static_cast<std::size_t>(j) + 1];
+           ++i)
+        if (const auto [stop, metres] = stopsNear[static_cast<std::size_t>(i)]; along + metres <= kNearReach)
+          f(stop, along + static_cast<double>(metres));
+    };
+    if (junction[static_cast<std::size_t>(v)]) return listed(v, 0);
+    const auto& edges = package.edges();
+    const std::vector<double>& weights = footLength.weights;
+    for (int side = 0; side < 2; ++side) {
+      double along = 0;
+      for (int at = v, arc = foot.first[v] + side;;) {
+        const int e = foot.edge[arc];
+        for (auto on = edgeHasStop[static_cast<std::size_t>(e)]
+                           ? std::lower_bound(stopsOnEdge.begin(), stopsOnEdge.end(), std::pair{e, -1})
+                           : stopsOnEdge.end();
+             on != stopsOnEdge.end() && on->first == e; ++on) {
+          const double t = stopSnap[static_cast<std::size_t>(on->second)]->t;
+          const double metres = along + (edges[static_cast<std::size_t>(e)].source == at ? t : 1 - t) * weights[arc];
+          if (metres <= kNearReach) f(on->second, metres);
+        }
+        along += weights[arc];
+        at = foot.head[arc];
+        if (along > kNearReach) break;
+        if (junction[static_cast<std::size_t>(at)]) {
+          listed(at, along);
+          break;
+        }
+        arc = foot.edge[foot.first[at]] == e ? foot.first[at] + 1 : foot.first[at];
+      }
+    }
+  }
+
+  // The street metres every junction has to each stop within kNearReach, worked out once: one
   // search from each stop's way onto the streets (the foot graph is the same both ways). The
   // walks of a request to the stops near its ends read them, rather than searching the streets.
   static constexpr double kNearReach = kAccessMetres * kStreetReach;
   void stopsNearVertices() {
     const std::size_t n = package.nodes().size();
     const std::vector<double>& weights = footLength.weights;
-    std::vector<std::pair<int, std::pair<int, float>>> found;  // vertex, (stop, metres)
+    markJunctions();
+    for (std::size_t stop = 0; stop < stopSnap.size(); ++stop)
+      if (stopSnap[stop]) stopsOnEdge.push_back({stopSnap[stop]->edge, static_cast<int>(stop)});
+    std::sort(stopsOnEdge.begin(), stopsOnEdge.end());
+    edgeHasStop.assign(package.edges().size(), 0);
+    for (auto [edge, stop] : stopsOnEdge) edgeHasStop[static_cast<std::size_t>(edge)] = 1;
+    std::vector<std::pair<int, std::pair<int, float>>> found;  // junction, (stop, metres)
     std::vector<double> dist(n, kInf);
     std::vector<int> touched;
     std::vector<std::pair<double, int>> heap;
@@ -477,7 +557,8 @@ struct Routing::Impl {
         auto [d, v] = heap.back();
         heap.pop_back();
         if (d > dist[static_cast<std::size_t>(v)]) continue;
-        found.push_back({v, {static_cast<int>(stop), static_cast<float>(d)}});
+        if (junction[static_cast<std::size_t>(v)])
+          found.push_back({v, {static_cast<int>(stop), static_cast<float>(d)}});
         for (int i = foot.first[v]; i < foot.first[v + 1]; ++i) relax(foot.head[i], d + weights[i]);
       }
     }
@@ -1197,12 +1278,11 @@ struct Routing::Impl {
       // The metres from the vertices next to the point, as worked out at load: exact wherever
       // the least of them is within the reach (a missing one is further than that).
       for (const Link& l : links(foot, *fromSnap, weights, true))
-        for (int i = stopsNearFirst[l.vertex]; i < stopsNearFirst[l.vertex + 1]; ++i) {
-          const auto [stop, metres] = stopsNear[static_cast<std::size_t>(i)];
+        stopsNearOf(l.vertex, [&](int stop, double metres) {
           if (s.stopDist[static_cast<std::size_t>(stop)] == kInf) s.stopsTouched.push_back(stop);
           s.stopDist[static_cast<std::size_t>(stop)] =
-              std::min(s.stopDist[static_cast<std::size_t>(stop)], l.cost + static_cast<double>(metres));
-        }
+              std::min(s.stopDist[static_cast<std::size_t>(stop)], l.cost + metres);
+        });
     } else if (fromSnap) {
       // The search ends once it has settled every vertex the stops join the streets by.
       s.wanted.clear();
