@@ -1522,7 +1522,9 @@ struct Routing::Impl {
         const auto& seq = lines[l].stops;
         const double wait = lines[l].headway / 2.0;
         const int route = routeOf[l];
-        auto rode = [&](const Reached& r) { return std::find(r.routes.begin(), r.routes.begin() + k - 1, route) != r.routes.begin() + k - 1; };
+        auto rode = [&](const Reached& r) {
+          return std::find(r.routes.begin(), r.routes.begin() + k - 1, route) != r.routes.begin() + k - 1;
+        };
         // The boardings at each call, their cost as if the rider had boarded at the line's first
         // stop and the seconds at which the bus leaves there, and the best of them up to each call.
         // A ride that walking beats is none: a call passes over the boardings it would beat.
