@@ -322,10 +322,17 @@ struct Routing::Impl {
   std::vector<int> routeOf;                               // per line: its route (the first line of it)
   std::vector<std::pair<int, int>> hours;                 // per line: first and last bus, seconds of the day
   mutable std::atomic<std::uint64_t> searches{0};         // rounds of rides searched so far
-  // Per vertex: the stops whose way onto the streets lies within kNearReach street metres of it,
-  // with those metres; vertex v's are stopsNear[stopsNearFirst[v]] to stopsNear[stopsNearFirst[v + 1]].
+  // Per junction of the foot graph (a vertex where other than two streets meet, and one vertex of
+  // each ring of streets without one): the stops whose way onto the streets lies within kNearReach
+  // street metres of it, with those metres; junction v's are stopsNear[stopsNearFirst[v]] to
+  // stopsNear[stopsNearFirst[v + 1]]. The vertices between two junctions, which only shape a street
+  // (most of a real export's), read the lists of the junctions at the ends of their stretch
+  // (stopsNearOf()): kept for every vertex, the lists were most of a dense package's memory.
+  std::vector<char> junction;
   std::vector<int> stopsNearFirst;
   std::vector<std::pair<int, float>> stopsNear;
+  std::vector<std::pair<int, int>> stopsOnEdge;  // (edge, stop) of each stop's way onto the streets, by edge
+  std::vector<char> edgeHasStop;                 // per edge: whether a stop joins the streets on it
   // Per line: whether walking from call i to call j beats waiting for the line and riding
   // (beaten[l][i * calls + j]), and per call j the first call i whose ride to it walking beats (j: none).
   std::vector<std::vector<char>> beaten;
@@ -448,7 +455,74 @@ struct Routing::Impl {
     }
   }
 
-  // The street metres every vertex has to each stop within kNearReach, worked out once: one
+  // Whether a vertex lies between two streets only: two arcs of two edges, to other vertices.
+  bool shaping(int v) const {
+    const int a = foot.first[v];
+    return foot.first[v + 1] - a == 2 && foot.edge[a] != foot.edge[a + 1] && foot.head[a] != v && foot.head[a + 1] != v;
+  }
+
+  // The junctions: every vertex but those shaping a street, and one of each ring of shaping
+  // vertices (which no stretch from a junction reaches).
+  void markJunctions() {
+    const int n = static_cast<int>(package.nodes().size());
+    junction.assign(static_cast<std::size_t>(n), 0);
+    for (int v = 0; v < n; ++v) junction[static_cast<std::size_t>(v)] = !shaping(v);
+    std::vector<char> reached(static_cast<std::size_t>(n), 0);
+    auto stretches = [&](int from) {
+      for (int a = foot.first[from]; a < foot.first[from + 1]; ++a)
+        for (int arc = a, v = foot.head[a];
+             !junction[static_cast<std::size_t>(v)] && !reached[static_cast<std::size_t>(v)]; v = foot.head[arc]) {
+          reached[static_cast<std::size_t>(v)] = 1;
+          arc = foot.edge[foot.first[v]] == foot.edge[arc] ? foot.first[v] + 1 : foot.first[v];
+        }
+    };
+    for (int v = 0; v < n; ++v)
+      if (junction[static_cast<std::size_t>(v)]) stretches(v);
+    for (int v = 0; v < n; ++v)
+      if (!junction[static_cast<std::size_t>(v)] && !reached[static_cast<std::size_t>(v)])
+        junction[static_cast<std::size_t>(v)] = 1, stretches(v);
+  }
+
+  // Calls f(stop, metres) for the stops whose way onto the streets lies within kNearReach street
+  // metres of vertex v, with those metres (a stop may come twice: the least counts). A vertex
+  // shaping a street follows its stretch both ways to the junctions at its ends, meeting on the
+  // way the stops that join the streets along it: any way further passes one of the two.
+  template <typename F>
+  void stopsNearOf(int v, F&& f) const {
+    auto listed = [&](int j, double along) {
+      for (int i = stopsNearFirst[static_cast<std::size_t>(j)]; i < stopsNearFirst[static_cast<std::size_t>(j) + 1];
+           ++i)
+        if (const auto [stop, metres] = stopsNear[static_cast<std::size_t>(i)]; along + metres <= kNearReach)
+          f(stop, along + static_cast<double>(metres));
+    };
+    if (junction[static_cast<std::size_t>(v)]) return listed(v, 0);
+    const auto& edges = package.edges();
+    const std::vector<double>& weights = footLength.weights;
+    for (int side = 0; side < 2; ++side) {
+      double along = 0;
+      for (int at = v, arc = foot.first[v] + side;;) {
+        const int e = foot.edge[arc];
+        for (auto on = edgeHasStop[static_cast<std::size_t>(e)]
+                           ? std::lower_bound(stopsOnEdge.begin(), stopsOnEdge.end(), std::pair{e, -1})
+                           : stopsOnEdge.end();
+             on != stopsOnEdge.end() && on->first == e; ++on) {
+          const double t = stopSnap[static_cast<std::size_t>(on->second)]->t;
+          const double metres = along + (edges[static_cast<std::size_t>(e)].source == at ? t : 1 - t) * weights[arc];
+          if (metres <= kNearReach) f(on->second, metres);
+        }
+        along += weights[arc];
+        at = foot.head[arc];
+        if (along > kNearReach) break;
+        if (junction[static_cast<std::size_t>(at)]) {
+          listed(at, along);
+          break;
+        }
+        arc = foot.edge[foot.first[at]] == e ? foot.first[at] + 1 : foot.first[at];
+      }
+    }
+  }
+
+  // The street metres every junction has to each stop within kNearReach, worked out once: one
   // search from each stop's way onto the streets (the foot graph is the same both ways). The
   // walks of a request to the stops near its ends read them, rather than searching the streets.
   // As far along the streets as the ends walk in a straight line: a stop further than that is a
@@ -457,7 +531,13 @@ struct Routing::Impl {
   void stopsNearVertices() {
     const std::size_t n = package.nodes().size();
     const std::vector<double>& weights = footLength.weights;
-    std::vector<std::pair<int, std::pair<int, float>>> found;  // vertex, (stop, metres)
+    markJunctions();
+    for (std::size_t stop = 0; stop < stopSnap.size(); ++stop)
+      if (stopSnap[stop]) stopsOnEdge.push_back({stopSnap[stop]->edge, static_cast<int>(stop)});
+    std::sort(stopsOnEdge.begin(), stopsOnEdge.end());
+    edgeHasStop.assign(package.edges().size(), 0);
+    for (auto [edge, stop] : stopsOnEdge) edgeHasStop[static_cast<std::size_t>(edge)] = 1;
+    std::vector<std::pair<int, std::pair<int, float>>> found;  // junction, (stop, metres)
     std::vector<double> dist(n, kInf);
     std::vector<int> touched;
     std::vector<std::pair<double, int>> heap;
@@ -479,7 +559,8 @@ struct Routing::Impl {
         auto [d, v] = heap.back();
         heap.pop_back();
         if (d > dist[static_cast<std::size_t>(v)]) continue;
-        found.push_back({v, {static_cast<int>(stop), static_cast<float>(d)}});
+        if (junction[static_cast<std::size_t>(v)])
+          found.push_back({v, {static_cast<int>(stop), static_cast<float>(d)}});
         for (int i = foot.first[v]; i < foot.first[v + 1]; ++i) relax(foot.head[i], d + weights[i]);
       }
     }
@@ -1187,12 +1268,11 @@ struct Routing::Impl {
       // The metres from the vertices next to the point: exact wherever the least of them is
       // within the reach (a missing one is further than that).
       for (const Link& l : links(foot, *fromSnap, weights, true))
-        for (int i = stopsNearFirst[l.vertex]; i < stopsNearFirst[l.vertex + 1]; ++i) {
-          const auto [stop, metres] = stopsNear[static_cast<std::size_t>(i)];
+        stopsNearOf(l.vertex, [&](int stop, double metres) {
           if (s.stopDist[static_cast<std::size_t>(stop)] == kInf) s.stopsTouched.push_back(stop);
           s.stopDist[static_cast<std::size_t>(stop)] =
-              std::min(s.stopDist[static_cast<std::size_t>(stop)], l.cost + static_cast<double>(metres));
-        }
+              std::min(s.stopDist[static_cast<std::size_t>(stop)], l.cost + metres);
+        });
     }
     out.assign(to.size(), kInf);
     if (bounds) bounds->assign(to.size(), 0);
@@ -1397,18 +1477,30 @@ struct Routing::Impl {
     ++searches;
     const auto& lines = package.lines();
     const std::size_t n = package.stops().size();
+    // A stop's label in round k keeps the routes of its k rides: no line of them is boarded from
+    // it, so a label that could only go on by boarding a route twice never takes a stop from
+    // another route's arrival there.
     struct Reached {
       double cost = kInf, seconds = kInf;
+      std::array<int, kRounds> routes{};
+    };
+    // A boarding at a call: its cost, when the bus leaves, the label boarded from, and whether
+    // that is the stop's change walk rather than its ride.
+    struct Boarding {
+      double cost = kInf, seconds = kInf;
+      const Reached* from = nullptr;
+      bool walked = false;
     };
     std::vector<std::vector<Reached>> ride(kRounds + 1, std::vector<Reached>(n)), walk = ride;
     std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
+    std::vector<std::vector<char>> rideAfterWalk(kRounds + 1, std::vector<char>(n, 0));
     std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
-    std::vector<Reached> boardings;
+    std::vector<Boarding> boardings;
     std::vector<int> bestUpTo;
     // Per line: its first call at a stop the round before reached. A line calling at none can be
     // boarded nowhere this round, and the calls before that one board nothing.
     std::vector<int> firstReached(lines.size());
-    for (auto [s, d] : access.from) ride[0][s] = {walkSeconds(d) * walkFactor, walkSeconds(d)};
+    for (auto [s, d] : access.from) ride[0][s] = {walkSeconds(d) * walkFactor, walkSeconds(d), {}};
     for (int k = 1; k <= kRounds; ++k) {
       std::fill(firstReached.begin(), firstReached.end(), std::numeric_limits<int>::max());
       for (std::size_t s = 0; s < n; ++s)
@@ -1420,6 +1512,10 @@ struct Routing::Impl {
         if (start == std::numeric_limits<int>::max() || banned.count(static_cast<int>(l))) continue;
         const auto& seq = lines[l].stops;
         const double wait = lines[l].headway / 2.0;
+        const int route = routeOf[l];
+        auto rode = [&](const Reached& r) {
+          return std::find(r.routes.begin(), r.routes.begin() + k - 1, route) != r.routes.begin() + k - 1;
+        };
         // The boardings at each call, their cost as if the rider had boarded at the line's first
         // stop and the seconds at which the bus leaves there, and the best of them up to each call.
         // A ride that walking beats is none: a call passes over the boardings it would beat.
@@ -1441,18 +1537,25 @@ struct Routing::Impl {
                 from = j;
           }
           if (from >= 0) {
-            const Reached& boarded = boardings[static_cast<std::size_t>(from)];
+            const Boarding& boarded = boardings[static_cast<std::size_t>(from)];
             const double cost = boarded.cost + rideTime[l][static_cast<std::size_t>(i)];
-            if (cost < ride[k][s].cost)
-              ride[k][s] = {cost, boarded.seconds + static_cast<double>(rideSeconds({static_cast<int>(l), from, i}))},
+            if (cost < ride[k][s].cost) {
+              ride[k][s] = {cost, boarded.seconds + static_cast<double>(rideSeconds({static_cast<int>(l), from, i})),
+                            boarded.from->routes};
+              ride[k][s].routes[static_cast<std::size_t>(k - 1)] = route;
               rideFrom[k][s] = {static_cast<int>(l), from, i};
+              rideAfterWalk[k][s] = boarded.walked;
+            }
           }
-          const Reached& here = walk[k - 1][s].cost < ride[k - 1][s].cost ? walk[k - 1][s] : ride[k - 1][s];
+          const Reached &byWalk = walk[k - 1][s], &byRide = ride[k - 1][s];
+          const bool walkFits = byWalk.cost < kInf && !rode(byWalk), rideFits = byRide.cost < kInf && !rode(byRide);
+          const bool walked = walkFits && (!rideFits || byWalk.cost < byRide.cost);
+          const Reached& here = walked ? byWalk : byRide;
           boardings[static_cast<std::size_t>(i)].cost = kInf;
-          if (here.cost < kInf && open(static_cast<int>(l), when, here.seconds)) {
+          if ((walked || rideFits) && open(static_cast<int>(l), when, here.seconds)) {
             const double cost =
                 here.cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][static_cast<std::size_t>(i)];
-            boardings[static_cast<std::size_t>(i)] = {cost, here.seconds + wait};
+            boardings[static_cast<std::size_t>(i)] = {cost, here.seconds + wait, &here, walked};
             if (boardAt < 0 || cost < boardings[static_cast<std::size_t>(boardAt)].cost) boardAt = i;
           }
           bestUpTo[static_cast<std::size_t>(i)] = boardAt;
@@ -1463,7 +1566,7 @@ struct Routing::Impl {
         for (auto [t, d] : near[s]) {
           const double seconds = walkSeconds(d), cost = ride[k][s].cost + seconds * walkFactor;
           if (cost < walk[k][t].cost && cost < ride[k][t].cost)
-            walk[k][t] = {cost, ride[k][s].seconds + seconds}, walkFrom[k][t] = static_cast<int>(s);
+            walk[k][t] = {cost, ride[k][s].seconds + seconds, ride[k][s].routes}, walkFrom[k][t] = static_cast<int>(s);
         }
       }
     }
@@ -1481,10 +1584,10 @@ struct Routing::Impl {
       for (int r = k; r >= 1; --r) {
         Ride rd = rideFrom[r][s];
         if (rd.line < 0) break;
+        const bool walked = rideAfterWalk[r][s];
         j.rides.push_back(rd);
-        int boardStop = lines[rd.line].stops[rd.board];
-        s = boardStop;
-        if (r > 1 && walk[r - 1][s].cost < ride[r - 1][s].cost && walkFrom[r - 1][s] >= 0) s = walkFrom[r - 1][s];
+        s = lines[rd.line].stops[rd.board];
+        if (walked) s = walkFrom[r - 1][s];
       }
       if (static_cast<int>(j.rides.size()) != k) continue;
       std::reverse(j.rides.begin(), j.rides.end());

@@ -402,6 +402,16 @@ TEST_F(GeoTest, TransitSegmentsWalkRideAndEndOnFoot) {
   EXPECT_EQ(lines[0]["arrivalStop"]["name"], "中心站");
   EXPECT_EQ(lines[0]["viaBusStops"].size(), 2u);
   EXPECT_NEAR(lines[0]["distance"].get<double>(), geo::metres({122.0, 31.0}, {122.03, 31.0}), 1);
+  // Each ride is drawn along its line from the stop boarded at to the stop left at.
+  for (const auto& segment : segments)
+    for (const auto& line : segment["buslines"]) {
+      const auto points = geo::parsePolyline(line["polyline"].get<std::string>());
+      ASSERT_GE(points.size(), 2u) << line["name"];
+      for (auto [end, stop] : {std::pair{points.front(), "departureStop"}, {points.back(), "arrivalStop"}}) {
+        const Record& at = line[stop]["location"];
+        EXPECT_LT(geo::metres(end, {at["longitude"], at["latitude"]}), 1) << line["name"] << " " << stop;
+      }
+    }
   // The change at 中心站 needs no walk; the last segment is a walk only.
   EXPECT_FALSE(segments[1].contains("walking"));
   EXPECT_EQ(segments[1]["buslines"][0]["arrivalStop"]["name"], "北二站");

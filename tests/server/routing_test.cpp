@@ -733,19 +733,41 @@ TEST_F(PlanRulesTest, AFartherStopIsWalkedToWhenQuicker) {
   }
 }
 
+// 同号市: 大街 runs east from 甲站 (130.000) by 乙站 (3 km) to 丙站 (5.2 km); 北街 runs 1 km north
+// from 乙站 to 丁站 and on 200 m. 4路 runs 甲站→乙站→丙站 every 10 minutes and, the other way,
+// 丙站→乙站→丁站 every 4; 5路 runs 乙站→丁站 every 10. From 甲站 to beside 丁站 the quickest plan
+// rides 4路 to 乙站 and 5路 on: 4路 on to 丁站 would be quicker, but it boards 4路 twice.
+const std::string kSameRouteOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="39.0" lon="130.000"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="2" lat="39.0" lon="130.035"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="3" lat="39.0" lon="130.060"><tag k="public_transport" v="stop_position"/><tag k="name" v="丙站"/></node>
+  <node id="4" lat="39.009" lon="130.035"><tag k="public_transport" v="stop_position"/><tag k="name" v="丁站"/></node>
+  <node id="5" lat="39.011" lon="130.035"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="secondary"/><tag k="name" v="大街"/></way>
+  <way id="102"><nd ref="2"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="secondary"/><tag k="name" v="北街"/></way>
+  <relation id="201"><member type="node" ref="1" role="stop"/><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="4路"/><tag k="name" v="4路(甲站--丙站)"/><tag k="interval" v="10"/></relation>
+  <relation id="202"><member type="node" ref="3" role="stop"/><member type="node" ref="2" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="4路"/><tag k="name" v="4路(丙站--丁站)"/><tag k="interval" v="4"/></relation>
+  <relation id="203"><member type="node" ref="2" role="stop"/><member type="node" ref="4" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="5路"/><tag k="name" v="5路(乙站--丁站)"/><tag k="interval" v="10"/></relation>
+</osm>
+)osm";
+
 // The quickest plan of each reply is the best one an exhaustive search finds under the documented
 // model (checked with constants of its own), or walking there where that arrives no later and
 // walks no further, on small cities where the streets, not the straight line, decide which stop
-// to walk to, where the hours decide which line to take, and where the end is far from every stop.
+// to walk to, where the hours decide which line to take, where the end is far from every stop, and
+// where a route's other direction is the quicker way on but boards the route twice.
 TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
   build(kWallOsm, dir_->path() / "wall");
   build(kLoopOsm, dir_->path() / "loop");
   build(kHopOsm, dir_->path() / "hop");
+  build(kSameRouteOsm, dir_->path() / "twice");
   geo::GeoService wall(dir_->path() / "wall", 1, [] { return kMorning; });
   geo::GeoService loop(dir_->path() / "loop", 1, [] { return kMorning; });
   geo::GeoService hop(dir_->path() / "hop", 1, [] { return kMorning; });
+  geo::GeoService twice(dir_->path() / "twice", 1, [] { return kMorning; });
   Auditor shike(*service_, "shike", "时刻市"), wallAudit(wall, "shike", "时刻市"), loopAudit(loop, "shike", "时刻市"),
-      hopAudit(hop, "shike", "时刻市");
+      hopAudit(hop, "shike", "时刻市"), twiceAudit(twice, "shike", "时刻市");
   struct Case {
     const geo::GeoService* service;
     Auditor* audit;
@@ -756,6 +778,7 @@ TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
       {&wall, &wallAudit, "隔墙市, past the wall", {127.011116, 36.00115}, {127.055024, 36.00115}, 12 * 60},
       {&loop, &loopAudit, "环线市", {126.0, 35.0003}, {126.0494, 35.0003}, 12 * 60},
       {&hop, &hopAudit, "跳站市, past the near ring", {128.0, 37.0003}, {128.03153, 37.0003}, 12 * 60},
+      {&twice, &twiceAudit, "同号市, 4路 then 5路", {130.0, 39.0003}, {130.0353, 39.0099}, 8 * 60 + 20},
       {service_, &shike, "last 夜1路 in time", kLaneEnd, kBesideYi, 22 * 60 + 40},
       {service_, &shike, "last 夜1路 missed", kLaneEnd, kBesideYi, 22 * 60 + 50},
       {service_, &shike, "7路 twice", kBesideXikou, kBesideDongkou, 12 * 60},
@@ -766,6 +789,32 @@ TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
     std::string what;
     EXPECT_LE(c.audit->missedBy(route, c.from, c.to, c.minute, &what), kSameSeconds) << c.label << ": " << what;
   }
+}
+
+// 极北市, far from the equator: 长街 runs east along 78° N from 甲站 (15.000) to 乙站 (15.300); 1路
+// rides it every 4 minutes. The start is 2,499.8 m north-east of 甲站 and 1.8 km north of every
+// street, further than 1,000 m from every stop: the plane, drawn at the streets' latitude, makes
+// that a little over 2,500 m, yet on the ground 甲站 is within the far ring and riding beats walking.
+const std::string kFarNorthOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="78.0" lon="14.990"/>
+  <node id="2" lat="78.0" lon="15.000"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="3" lat="78.0" lon="15.300"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="4" lat="78.0" lon="15.310"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><tag k="highway" v="secondary"/><tag k="name" v="长街"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="3" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1路"/><tag k="name" v="1路(甲站--乙站)"/><tag k="interval" v="4"/></relation>
+</osm>
+)osm";
+
+TEST_F(PlanRulesTest, AnEndBeyondTheStreetsReachesTheStopsOfItsRing) {
+  build(kFarNorthOsm, dir_->path() / "north");
+  geo::CityPackage package(dir_->path() / "north" / "shike.citypack");
+  geo::Routing routing(package);
+  const geo::LonLat start{15.076484, 78.015902}, besideYi{15.3, 78.0003};
+  ASSERT_NEAR(geo::metres(start, {15.0, 78.0}), 2499.8, 0.05);
+  const Record transits = routing.transit(start, besideYi, 0, 12 * 60)["transits"];
+  ASSERT_FALSE(transits.empty());
+  EXPECT_EQ(riddenLines(transits[0]), std::vector<std::string>{"1路"}) << transits[0].dump().substr(0, 400);
 }
 
 // With no line riding west, a night search from 乙站 to 北巷 costs as many searches however many
