@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,9 @@ class Mailbox {
 
   // Appends one mail. Throws when the file cannot be written.
   void send(const Mail& mail);
+  // Appends the mails in order with one sync, each whole or not at all
+  // should the server be killed meanwhile. Throws when the file cannot be written.
+  void sendAll(std::span<const Mail> mails);
   // Sends the mail that waits in the store's outgoing mail from now on (what
   // an earlier run left first), on the mailbox's own thread, and drops mail
   // older than `kept` seconds, reading the file for that at most 24 times in
@@ -50,14 +54,19 @@ class Mailbox {
   // Keeps one mail in the store's outgoing mail, in the caller's transaction
   // (under store.lock()), and wakes the mailbox's thread, which appends it
   // once that has committed and then deletes it there: the caller never
-  // waits on the file. A kill between the append and the delete sends that
-  // one mail again at the next start. Needs sendFrom().
+  // waits on the file. The thread takes up to a few hundred waiting mails at
+  // a time, appends them with one sync and deletes them in one statement, so
+  // it keeps up with the requests that queue them. A kill between the append
+  // and the delete sends that batch again at the next start, never none of
+  // it. Needs sendFrom().
   void queue(const Mail& mail);
   // Waits until no mail waits in the store. Not under store.lock().
   void flush() const;
   // How often the whole file has been read, by any thread: to drop old mail,
   // or to list it (all(), to()).
   int reads() const;
+  // How often mail has been appended (each append one sync of the file).
+  int appends() const;
   // Drops the mails sent before `sent` (seconds since the epoch), so that the
   // file keeps only recent mail. Throws when the file cannot be rewritten.
   void forgetBefore(std::int64_t sent);
@@ -69,8 +78,8 @@ class Mailbox {
 
  private:
   void deliver();
-  // Appends the oldest waiting mails and deletes them from the store; false
-  // once none waits or a write failed.
+  // Appends the oldest waiting mails (a batch) and deletes them from the
+  // store; false once fewer than a batch waited or a write failed.
   bool deliverSome();
   // forgetBefore, answering the time of the oldest mail kept.
   std::int64_t keepSince(std::int64_t sent);
@@ -90,6 +99,7 @@ class Mailbox {
   std::int64_t oldest_ = 0;  // of the mail in the file, as last read
   bool forgot_ = false;
   mutable std::atomic<int> reads_ = 0;
+  std::atomic<int> appends_ = 0;
   std::thread writer_;
 };
 
