@@ -211,10 +211,16 @@ struct Server {
     }
   }
 
+  // Mail acknowledged and not yet in the box; -1 for a server that keeps
+  // no such table (it writes the mail in the request).
   std::int64_t waiting() {
-    auto guard = sim->store().lock();
-    auto query = sim->store().prepare("SELECT count(*) FROM outgoing_mail");
-    return query.step() ? query.integer(0) : -1;
+    try {
+      auto guard = sim->store().lock();
+      auto query = sim->store().prepare("SELECT count(*) FROM outgoing_mail");
+      return query.step() ? query.integer(0) : -1;
+    } catch (const std::exception&) {
+      return -1;
+    }
   }
 };
 
