@@ -290,6 +290,8 @@ class Store::Checkpoints {
   // even with more left.
   static constexpr int kRestartPages = 8000;
   static constexpr int kLongestLog = 40000;
+  // The log file's length kept when it starts again (pages of 4 KB).
+  static constexpr std::int64_t kKeptLogBytes = std::int64_t{kLogPages} * 4096;
 
   Checkpoints(const std::filesystem::path& file, sqlite3* writer, FairMutex& storeMutex)
       : file_(file), writer_(writer), storeMutex_(storeMutex) {
@@ -300,6 +302,10 @@ class Store::Checkpoints {
       return;
     }
     sqlite3_close(db);
+    // Once the log starts again, its file is cut back to what kLogPages
+    // take: the length a flood gave it is not kept after the flood.
+    const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(kKeptLogBytes);
+    sqlite3_exec(writer_, limit.c_str(), nullptr, nullptr, nullptr);
     // Replaces SQLite's own checkpoint in the commit.
     sqlite3_wal_hook(writer_, &Checkpoints::committed, this);
     thread_ = std::thread([this] { run(); });
