@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -89,8 +90,9 @@ std::vector<std::string> plan(Store& store, const std::string& sql) {
 }
 
 // The statements the code methods look codes up and clear them with: by the
-// address in any case, by expiry and by id. None reads every code, in a new
-// store or in a store file made before the indexes, which keeps its codes.
+// address in any case, by expiry and by id. None reads every code, nor every
+// live one (an address's code found by expiry), in a new store or in a
+// store file made before the indexes, which keeps its codes.
 TEST(AccountTables, CodeLookUpsUseAnIndex) {
   hesha::test::TempDir dir;
   const auto file = dir.path() / "store.sqlite3";
@@ -110,6 +112,11 @@ TEST(AccountTables, CodeLookUpsUseAnIndex) {
     auto lines = plan(store, sql);
     ASSERT_FALSE(lines.empty()) << sql;
     for (const auto& line : lines) EXPECT_EQ(line.find("SCAN"), std::string::npos) << sql << "\n  " << line;
+    if (std::string_view(sql).find("email") != std::string_view::npos) {
+      EXPECT_TRUE(std::ranges::any_of(
+          lines, [](const std::string& line) { return line.find("validation_codes_lower_email") != std::string::npos; }))
+          << sql << ": an address's code is found by the address";
+    }
   }
 }
 

@@ -1150,7 +1150,8 @@ TEST_F(UserCenterTest, ACodeMailDoesNotReadTheMailboxAgain) {
     ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", "xiaoming@hesha-city.cn"}})));
   }
   sim_->mailbox().flush();
-  EXPECT_LT(bytesRead() - readBefore, 2 * boxBytes) << "the box is " << boxBytes << " bytes";
+  // The one read the count allows, and a megabyte for the rest (requests, replies, the store).
+  EXPECT_LT(bytesRead() - readBefore, boxBytes + (1 << 20)) << "the box is " << boxBytes << " bytes";
   EXPECT_EQ(sim_->mailbox().reads() - before, 1) << "read once, when the server began mailing";
   EXPECT_EQ(sim_->mailbox().all().size(), 1030u);
 }
