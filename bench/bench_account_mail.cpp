@@ -6,8 +6,9 @@
 // real account, so that each request queues a mail.
 //
 //   flood    16 clients ask codes for `accounts` accounts, `rounds` times
-//            each, as fast as the server answers; meanwhile the owner
-//            (`hesha`, from home) asks its own code 5 times, 2 s apart.
+//            each, as fast as the server answers, for at most `seconds`;
+//            meanwhile the owner (`hesha`, from home) asks its own code 5
+//            times, 2 s apart.
 //            A reader follows mailbox.jsonl as it grows.
 //
 // Printed: the acknowledgements a second, the mails in the box a second
@@ -16,7 +17,7 @@
 // time from a reply to its mail in the box: every mail's median, p99 and
 // longest, and the owner's, each ask.
 //
-//   bench_account_mail [accounts] [rounds]   (defaults 20000 5)
+//   bench_account_mail [accounts] [rounds] [seconds]   (defaults 20000 5 60)
 #include <httplib.h>
 
 #include <algorithm>
@@ -250,6 +251,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int accounts = argc > 1 ? std::atoi(argv[1]) : 20'000;
   const int rounds = std::clamp(argc > 2 ? std::atoi(argv[2]) : 5, 1, 5);
+  const double floodBound = 1000.0 * (argc > 3 ? std::atof(argv[3]) : 60);
   Server s(*config, accounts);
   const std::string path = s.sim->router().pathOf("Hesha_User_SendValidationCode").value_or("/");
   const int requests = accounts * rounds;
@@ -265,7 +267,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c)
     clients.emplace_back([&] {
-      for (int a; (a = next++) * perAddress < requests;) {
+      for (int a; (a = next++) * perAddress < requests && msSince(start) < floodBound;) {
         auto http = connect(s.sim->port(), address(20, a));
         for (int k = a * perAddress; k < std::min(requests, (a + 1) * perAddress); ++k) {
           const int account = k % accounts, round = k / accounts;
@@ -297,8 +299,8 @@ int main(int argc, char** argv) {
   flooding = false;
   owner.join();
 
-  std::printf("flood: %d code requests for %d accounts in %.1f s: %.0f acknowledged a second\n", acked.load(),
-              accounts, floodMs / 1000, acked * 1000.0 / floodMs);
+  std::printf("flood: %d code requests (of %d) for %d accounts in %.1f s: %.0f acknowledged a second\n",
+              acked.load(), requests, accounts, floodMs / 1000, acked * 1000.0 / floodMs);
   std::printf("flood: %ld mails in the box meanwhile: %.0f a second\n", boxedInFlood, boxedInFlood * 1000.0 / floodMs);
   std::printf("flood: %lld mails waiting in the store at its end\n", static_cast<long long>(backlog));
   while (s.waiting() > 0 && msSince(start) - floodMs < 60'000)
