@@ -233,9 +233,9 @@ TEST(AccountTables, WaitingMailLeavesInBatches) {
 
 // Under a steady flood of commits, each under the store's lock as a
 // request's, no moment without a commit comes by itself: the log is made to
-// start again all the same, and its file is then cut back to 4 MB (some
-// 3,000 commits here take it past 8,000 pages; a log that never starts
-// again is some 300 MB at the end of this flood).
+// start again all the same, once past 8,000 pages (some 3,000 commits
+// here), and its file is then cut back to 8,000 pages of 4 KB. A log that
+// never starts again is some 300 MB at the end of this flood.
 TEST(AccountTables, TheLogFileIsCutBackUnderAFlood) {
   hesha::test::TempDir dir;
   const auto file = dir.path() / "store.sqlite3";
@@ -258,7 +258,7 @@ TEST(AccountTables, TheLogFileIsCutBackUnderAFlood) {
     last = size;
   }
   EXPECT_TRUE(cut) << "the log is " << last << " bytes";
-  EXPECT_LE(last, 4u << 20);
+  EXPECT_LE(last, 8000u * 4096);
 }
 
 }  // namespace
