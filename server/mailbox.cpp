@@ -138,9 +138,14 @@ void Mailbox::deliver() {
   std::unique_lock guard(queueMutex_);
   for (;;) {
     changed_.wait(guard, [&] { return stopping_ || waiting_; });
+    // Mail that comes soon after a pass waits for the rest of kGather to go
+    // with what comes meanwhile: under a flood a pass a mail cost the
+    // requests a sixth of their pace. Not when someone waits for it.
+    changed_.wait_until(guard, lastPass_ + kGather, [&] { return stopping_ || flushing_ > 0; });
     // What waits is sent before stopping: a stop loses nothing either way,
     // but a caller that ends the server reads the file whole.
     if (!waiting_) return;
+    lastPass_ = std::chrono::steady_clock::now();
     waiting_ = false;
     writing_ = true;
     guard.unlock();
@@ -207,7 +212,10 @@ bool Mailbox::deliverSome() {
 
 void Mailbox::flush() const {
   std::unique_lock guard(queueMutex_);
+  ++flushing_;
+  changed_.notify_all();
   changed_.wait(guard, [&] { return !waiting_ && !writing_; });
+  --flushing_;
 }
 
 int Mailbox::reads() const { return reads_.load(); }

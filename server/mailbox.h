@@ -10,6 +10,7 @@
 // mailbox's thread has appended it: a kill loses none of it, and what waits
 // costs no memory. The next start sends what a kill left.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -92,6 +93,11 @@ class Mailbox {
   std::int64_t kept_ = 0;
   mutable std::mutex queueMutex_;
   mutable std::condition_variable changed_;
+  // A pass begins at most this long after the one before, unless someone
+  // waits for the mail (flush()): some hundred mails a pass under a flood.
+  static constexpr std::chrono::milliseconds kGather{20};
+  std::chrono::steady_clock::time_point lastPass_{};
+  mutable int flushing_ = 0;  // callers of flush() waiting
   bool waiting_ = false;  // mail may wait in the store that no pass has seen
   bool writing_ = false;
   bool stopping_ = false;
