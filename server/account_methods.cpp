@@ -372,18 +372,17 @@ void addAccountMethods(Router& router, AccountContext context) {
       // day old gives way to a new one. Expired codes go, a bounded step a
       // request (each request adds at most one), so no request waits on all
       // that expired while the server was idle.
-      store.prepare("DELETE FROM validation_codes WHERE id IN (SELECT id FROM validation_codes WHERE expires <= ?1 "
-                    "ORDER BY expires LIMIT 64) OR (lower(email) = lower(?2) AND created <= ?3)")
+      store.prepare(code_sql::kClear)
           .bind(1, now)
           .bind(2, email)
           .bind(3, now - kCodeRenewal)
           .run();
       std::string code;
-      auto live = store.prepare("SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC");
+      auto live = store.prepare(code_sql::kOfAddress);
       live.bind(1, email);
       if (live.step()) {
         code = live.text(1);
-        store.prepare("UPDATE validation_codes SET expires = ?2 WHERE id = ?1")
+        store.prepare(code_sql::kRenew)
             .bind(1, live.integer(0))
             .bind(2, now + kCodeLifetime)
             .run();
@@ -430,9 +429,7 @@ void addAccountMethods(Router& router, AccountContext context) {
     if (!throttle->knownDevice(account, request, now))
       if (auto wait = counts.heldFor(from, now); wait > 0)
         return Reply::failure("验证码错误次数过多，请" + waitText(wait) + "后再试");
-    auto query = store.prepare(
-        "SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) AND expires > ?2 ORDER BY id DESC "
-        "LIMIT 1");
+    auto query = store.prepare(code_sql::kLive);
     query.bind(1, email).bind(2, now);
     if (!query.step()) return Reply::failure(kCodeGone);
     const std::string code = query.text(1);
@@ -446,7 +443,7 @@ void addAccountMethods(Router& router, AccountContext context) {
 
     Reply reply = ok({{"message", "密码修改成功，请使用新密码登录"}});
     store.transaction([&] {
-      store.prepare("DELETE FROM validation_codes WHERE lower(email) = lower(?1)").bind(1, email).run();
+      store.prepare(code_sql::kSpend).bind(1, email).run();
       store.prepare("UPDATE accounts SET password_md5 = ?1 WHERE id = ?2")
           .bind(1, *password)
           .bind(2, account->id)

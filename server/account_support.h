@@ -114,6 +114,28 @@ class StoredCounts {
   std::int64_t sweptTo_ = INT64_MIN;
 };
 
+// The statements the code methods find, renew and clear codes with, each by
+// an index on the address in any case, by expiry or by id: none reads every
+// code, however many strangers keep live.
+namespace code_sql {
+// Expired codes go, a bounded step (?1 now), with the address's (?2) code
+// once it is a day old (made at or before ?3).
+inline constexpr const char* kClear =
+    "DELETE FROM validation_codes WHERE id IN (SELECT id FROM validation_codes WHERE expires <= ?1 ORDER BY expires "
+    "LIMIT 64) OR (lower(email) = lower(?2) AND created <= ?3)";
+// The address's code, live or not.
+inline constexpr const char* kOfAddress =
+    "SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC";
+// A code (?1 its id) lives on until ?2.
+inline constexpr const char* kRenew = "UPDATE validation_codes SET expires = ?2 WHERE id = ?1";
+// The address's code if it is live at ?2.
+inline constexpr const char* kLive =
+    "SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) AND expires > ?2 ORDER BY id DESC LIMIT 1";
+// The address's codes, spent.
+inline constexpr const char* kSpend = "DELETE FROM validation_codes WHERE lower(email) = lower(?1)";
+inline constexpr const char* kAll[] = {kClear, kOfAddress, kRenew, kLive, kSpend};
+}  // namespace code_sql
+
 // The key of a text in the counts: its digest, with a kind before it.
 std::string countKey(std::string_view kind, std::string_view text);
 // How long a refusal asks to wait, as its message says it: "N分钟" up to an

@@ -1,6 +1,12 @@
 #include "server/mailbox.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -19,6 +25,67 @@ bool sameAddress(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return lower(x) == lower(y);
   });
+}
+
+// Mails a pass takes from the store at most: what one append and one delete
+// carry. Bounded so that the delete holds the store's lock briefly (about a
+// millisecond) and a pass holds some hundred kilobytes.
+constexpr int kBatch = 256;
+constexpr const char* kOldestWaiting =
+    "SELECT id, recipient, subject, body, sent FROM outgoing_mail ORDER BY id LIMIT ?1";
+// A pass's mails are the oldest rows, so they are all the rows between its
+// first and its last id: none came in between while it wrote (the mail it
+// took is still there, so a new row's id is above its last).
+constexpr const char* kDeleteDelivered = "DELETE FROM outgoing_mail WHERE id BETWEEN ?1 AND ?2";
+
+// Where the file's last whole line ends: a line a kill cut short (no newline
+// yet) was never read, and is written over.
+bool wholeLinesEnd(int fd, off_t size, off_t& end) {
+  char buffer[4096];
+  for (off_t stop = size; stop > 0;) {
+    const off_t start = std::max<off_t>(0, stop - static_cast<off_t>(sizeof buffer));
+    const auto want = static_cast<size_t>(stop - start);
+    if (::pread(fd, buffer, want, start) != static_cast<ssize_t>(want)) return false;
+    for (size_t i = want; i > 0; --i)
+      if (buffer[i - 1] == '\n') {
+        end = start + static_cast<off_t>(i);
+        return true;
+      }
+    stop = start;
+  }
+  end = 0;
+  return true;
+}
+
+// Appends whole lines (`text` ends in a newline) with one sync, taking turns
+// with other writers through a lock on the file: a reader sees each line
+// whole or not at all.
+bool appendLines(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  int locked;
+  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  struct stat st {};
+  off_t end = 0;
+  bool ok = locked == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && wholeLinesEnd(fd, st.st_size, end) &&
+            (end == st.st_size || ::ftruncate(fd, end) == 0);
+  const bool first = ok && end == 0;
+  if (ok && !(platform::store::writeAllAt(fd, text, end) && ::fdatasync(fd) == 0)) {
+    // No torn line is left behind, as far as the file lets us.
+    if (::ftruncate(fd, end) == 0) ::fdatasync(fd);
+    ok = false;
+  }
+  ok = ::close(fd) == 0 && ok;
+  // The first line made the file: its name is made durable too.
+  if (ok && first && file.has_parent_path())
+    if (int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+  return ok;
 }
 
 }  // namespace
@@ -71,9 +138,14 @@ void Mailbox::deliver() {
   std::unique_lock guard(queueMutex_);
   for (;;) {
     changed_.wait(guard, [&] { return stopping_ || waiting_; });
+    // Mail that comes soon after a pass waits for the rest of kGather to go
+    // with what comes meanwhile: under a flood a pass a mail cost the
+    // requests a sixth of their pace. Not when someone waits for it.
+    changed_.wait_until(guard, lastPass_ + kGather, [&] { return stopping_ || flushing_ > 0; });
     // What waits is sent before stopping: a stop loses nothing either way,
     // but a caller that ends the server reads the file whole.
     if (!waiting_) return;
+    lastPass_ = std::chrono::steady_clock::now();
     waiting_ = false;
     writing_ = true;
     guard.unlock();
@@ -86,8 +158,6 @@ void Mailbox::deliver() {
 }
 
 bool Mailbox::deliverSome() {
-  // A few at a time: a burst costs its rows, not memory.
-  constexpr int kBatch = 64;
   struct Waiting {
     std::int64_t id;
     Mail mail;
@@ -95,7 +165,7 @@ bool Mailbox::deliverSome() {
   std::vector<Waiting> batch;
   try {
     auto guard = store_->lock();
-    auto waiting = store_->prepare("SELECT id, recipient, subject, body, sent FROM outgoing_mail ORDER BY id LIMIT ?1");
+    auto waiting = store_->prepare(kOldestWaiting);
     waiting.bind(1, kBatch);
     while (waiting.step())
       batch.push_back({waiting.integer(0), {waiting.text(1), waiting.text(2), waiting.text(3), waiting.integer(4)}});
@@ -104,51 +174,66 @@ bool Mailbox::deliverSome() {
     return false;
   }
   if (batch.empty()) return false;
-  // The file is written without the store, so requests go on meanwhile; each
-  // mail leaves the store once it is in the file, so a kill sends at most
-  // the one it came during again.
-  for (const auto& [id, mail] : batch) {
-    std::unique_lock guard(queueMutex_);
-    // Old mail is dropped once some has aged past `kept`, and the whole file
-    // is read for it at most 24 times in `kept`.
-    const bool forget =
-        !forgot_ || (oldest_ < mail.sent - kept_ && mail.sent - forgotAt_ >= std::max<std::int64_t>(1, kept_ / 24));
-    std::int64_t oldest = oldest_;
-    guard.unlock();
-    try {
-      send(mail);
-      {
-        auto stored = store_->lock();
-        store_->prepare("DELETE FROM outgoing_mail WHERE id = ?1").bind(1, id).run();
-      }
-      if (forget) oldest = keepSince(mail.sent - kept_);
-    } catch (const std::exception& e) {
-      // It waits for the next mail or the next start.
-      platform::base::logError("mailbox: {}", e.what());
-      return false;
+  const std::int64_t newest = std::ranges::max(batch, {}, [](const Waiting& w) { return w.mail.sent; }).mail.sent;
+  std::unique_lock guard(queueMutex_);
+  // Old mail is dropped once some has aged past `kept`, and the whole file
+  // is read for it at most 24 times in `kept`.
+  const bool forget =
+      !forgot_ || (oldest_ < newest - kept_ && newest - forgotAt_ >= std::max<std::int64_t>(1, kept_ / 24));
+  std::int64_t oldest = oldest_;
+  guard.unlock();
+  // The file is written without the store, so requests go on meanwhile: the
+  // whole batch with one sync, then the batch leaves the store in one
+  // statement (one short hold of the lock). A kill between the two sends
+  // that batch again at the next start, never none of it.
+  try {
+    std::vector<Mail> mails;
+    mails.reserve(batch.size());
+    for (auto& waiting : batch) mails.push_back(std::move(waiting.mail));
+    sendAll(mails);
+    {
+      auto stored = store_->lock();
+      store_->prepare(kDeleteDelivered).bind(1, batch.front().id).bind(2, batch.back().id).run();
     }
-    if (forget) {
-      guard.lock();
-      forgot_ = true;
-      forgotAt_ = mail.sent;
-      oldest_ = oldest;
-    }
+    if (forget) oldest = keepSince(newest - kept_);
+  } catch (const std::exception& e) {
+    // It waits for the next mail or the next start.
+    platform::base::logError("mailbox: {}", e.what());
+    return false;
+  }
+  if (forget) {
+    guard.lock();
+    forgot_ = true;
+    forgotAt_ = newest;
+    oldest_ = oldest;
   }
   return static_cast<int>(batch.size()) == kBatch;
 }
 
 void Mailbox::flush() const {
   std::unique_lock guard(queueMutex_);
+  ++flushing_;
+  changed_.notify_all();
   changed_.wait(guard, [&] { return !waiting_ && !writing_; });
+  --flushing_;
 }
 
 int Mailbox::reads() const { return reads_.load(); }
 
-void Mailbox::send(const Mail& mail) {
-  nlohmann::json line = {{"to", mail.to}, {"subject", mail.subject}, {"body", mail.body}, {"sent", mail.sent}};
+int Mailbox::appends() const { return appends_.load(); }
+
+void Mailbox::send(const Mail& mail) { sendAll({&mail, 1}); }
+
+void Mailbox::sendAll(std::span<const Mail> mails) {
+  std::string text;
+  for (const Mail& mail : mails) {
+    nlohmann::json line = {{"to", mail.to}, {"subject", mail.subject}, {"body", mail.body}, {"sent", mail.sent}};
+    text += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    text += '\n';
+  }
   std::lock_guard guard(mutex_);
-  if (!platform::store::appendLine(file_, line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
-    throw std::runtime_error("cannot write the mailbox");
+  if (!appendLines(file_, text)) throw std::runtime_error("cannot write the mailbox");
+  ++appends_;
 }
 
 void Mailbox::forgetBefore(std::int64_t sent) { keepSince(sent); }

@@ -290,6 +290,11 @@ class Store::Checkpoints {
   // even with more left.
   static constexpr int kRestartPages = 8000;
   static constexpr int kLongestLog = 40000;
+  // The log file's length kept when it starts again (pages of 4 KB): what
+  // it reaches before each start under a steady flood, so that such a flood
+  // does not cut it and grow it again each time (with 4 MB kept, a flood of
+  // misses got through a fifth slower).
+  static constexpr std::int64_t kKeptLogBytes = std::int64_t{kRestartPages} * 4096;
 
   Checkpoints(const std::filesystem::path& file, sqlite3* writer, FairMutex& storeMutex)
       : file_(file), writer_(writer), storeMutex_(storeMutex) {
@@ -300,6 +305,10 @@ class Store::Checkpoints {
       return;
     }
     sqlite3_close(db);
+    // Once the log starts again, its file is cut back to kKeptLogBytes: the
+    // length a burst gave it past that is not kept after the burst.
+    const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(kKeptLogBytes);
+    sqlite3_exec(writer_, limit.c_str(), nullptr, nullptr, nullptr);
     // Replaces SQLite's own checkpoint in the commit.
     sqlite3_wal_hook(writer_, &Checkpoints::committed, this);
     thread_ = std::thread([this] { run(); });

@@ -331,22 +331,14 @@ void FaultSweep::noteFront(TourDriver& tour) {
     attempt_->frontLeft = true;
 }
 
-void FaultSweep::endAttempt(TourDriver& tour) {
-  if (!attempt_ || !server_) return;
-  auto& faults = server_->router().faults();
-  if (faults.faulted().size() <= attempt_->faultedFrom) {
-    tour.answerAlerts();
-    attempt_.reset();
-    return;
-  }
-  // What the app does by itself after the attempt: nothing of what failed may go out again.
-  tour.settle(2);
+std::vector<CallVerdict> judgeAttempt(const citysim::FaultInjector& faults, const AttemptSeen& seen,
+                                      const std::vector<size_t>& actions) {
   const auto faulted = faults.faulted();
   const auto order = faults.callOrder();
   // Whether the call at `later` of the method that failed at `failed` followed a user action after the failure.
-  auto actedBetween = [this](size_t failed, size_t later) {
-    auto next = std::upper_bound(actions_.begin(), actions_.end(), failed);
-    return next != actions_.end() && *next <= later;
+  auto actedBetween = [&actions](size_t failed, size_t later) {
+    auto next = std::upper_bound(actions.begin(), actions.end(), failed);
+    return next != actions.end() && *next <= later;
   };
   // Calls that came in before the spoiled reply left were sent side by side with it (one for each of two places, say).
   // A screen that asks a method for two things at once (sideBySideMethods()) sends it that often without a touch.
@@ -357,50 +349,73 @@ void FaultSweep::endAttempt(TourDriver& tour) {
       if (order[later] == call.key && !actedBetween(call.order, later) && spare-- <= 0) return true;
     return false;
   };
+  std::vector<CallVerdict> verdicts;
+  for (size_t i = seen.faultedFrom; i < faulted.size(); ++i) {
+    const auto& call = faulted[i];
+    CallVerdict& verdict = verdicts.emplace_back();
+    verdict.key = call.key;
+    verdict.kind = citysim::faultName(call.kind);
+    verdict.faults = seen.findings;
+    verdict.quiet = isQuiet(call.key, verdict.kind, seen.atHome);
+    if (!verdict.quiet && sentAgainByItself(call)) verdict.faults.insert("resent");
+    // A method's first call has no rows of its own to keep: another tab or list may rightly show empty.
+    // An empty answer that may rightly show nothing leaves an empty list.
+    if (seen.rowsLost && call.call > 1 && !(verdict.quiet && call.kind == citysim::Fault::Empty))
+      verdict.faults.insert("rows-lost");
+    if (seen.told.empty() && !replySaysSuccess(call.kind) && !verdict.quiet) verdict.faults.insert("untold");
+    if (seen.atHome &&
+        cardLost(seen.cardBefore, seen.cardAfter, call, answeredWellSince(faults, call, seen.callsFrom)))
+      verdict.faults.insert("card-lost");
+  }
+  return verdicts;
+}
 
-  std::set<std::string> findings;
+void FaultSweep::endAttempt(TourDriver& tour) {
+  if (!attempt_ || !server_) return;
+  auto& faults = server_->router().faults();
+  if (faults.faulted().size() <= attempt_->faultedFrom) {
+    tour.answerAlerts();
+    attempt_.reset();
+    return;
+  }
+  // What the app does by itself after the attempt: nothing of what failed may go out again.
+  tour.settle(2);
+  AttemptSeen seen;
+  seen.faultedFrom = attempt_->faultedFrom;
+  seen.callsFrom = attempt_->callsFrom;
+  seen.cardBefore = attempt_->card;
   // Overlays and indicators still up with nothing in flight.
   if (platform::net::requestsInFlightEverywhere() == 0) {
-    walk(tour.window(), [&findings](const std::shared_ptr<View>& v) {
+    walk(tour.window(), [&seen](const std::shared_ptr<View>& v) {
       if (!shown(*v)) return;
       if (auto hud = std::dynamic_pointer_cast<platform::ui::ProgressHUD>(v);
           hud && hud->isShowing() && hud->mode() != platform::ui::ProgressHUDMode::Text)
-        findings.insert("overlay");
+        seen.findings.insert("overlay");
       if (auto spinner = std::dynamic_pointer_cast<platform::ui::ActivityIndicator>(v);
           spinner && spinner->isAnimating() && !std::dynamic_pointer_cast<platform::ui::ProgressHUD>(v->superview()))
-        findings.insert("spinner");
+        seen.findings.insert("spinner");
     });
   }
   // Rows of the list in front, when the screen stayed.
   noteFront(tour);
   auto front = tour.frontScreen();
   // Only a list that stayed in front can have lost rows to a reply (a screen that came back may start afresh).
-  const bool rowsLost = front && front == attempt_->front && !attempt_->frontLeft && rowsIn(front) < attempt_->rows;
+  seen.rowsLost = front && front == attempt_->front && !attempt_->frontLeft && rowsIn(front) < attempt_->rows;
 
   // Behind the home screen: its cards ask for what they show as it comes
   // back, under a side menu too (the login page closes onto the left one).
   auto nav = tour.mainNav();
-  const bool atHome = nav && tour.homeScreen() && nav->topViewController() == tour.homeScreen();
-  const HomeCard card = cardOf(tour);
-  std::set<std::string> told(told_.begin() + static_cast<std::ptrdiff_t>(attempt_->toldFrom), told_.end());
+  seen.atHome = nav && tour.homeScreen() && nav->topViewController() == tour.homeScreen();
+  seen.cardAfter = cardOf(tour);
+  seen.told = {told_.begin() + static_cast<std::ptrdiff_t>(attempt_->toldFrom), told_.end()};
   tour.answerAlerts();
-  if (!platform::ui::AlertView::visibleAlerts().empty()) findings.insert("stuck-alert");
+  if (!platform::ui::AlertView::visibleAlerts().empty()) seen.findings.insert("stuck-alert");
 
-  for (size_t i = attempt_->faultedFrom; i < faulted.size(); ++i) {
-    const auto& call = faulted[i];
-    const std::string kind(citysim::faultName(call.kind));
-    Cell& cell = cells_[call.key][kind];
-    cell.shown.insert(told.begin(), told.end());
-    cell.faults.insert(findings.begin(), findings.end());
-    const bool quiet = isQuiet(call.key, kind, atHome);
-    if (quiet) cell.quiet = true;
-    if (!quiet && sentAgainByItself(call)) cell.faults.insert("resent");
-    // A method's first call has no rows of its own to keep: another tab or list may rightly show empty.
-    // An empty answer that may rightly show nothing leaves an empty list.
-    if (rowsLost && call.call > 1 && !(quiet && call.kind == citysim::Fault::Empty)) cell.faults.insert("rows-lost");
-    if (told.empty() && !replySaysSuccess(call.kind) && !quiet) cell.faults.insert("untold");
-    if (atHome && cardLost(attempt_->card, card, call, answeredWellSince(faults, call, attempt_->callsFrom)))
-      cell.faults.insert("card-lost");
+  for (const CallVerdict& verdict : judgeAttempt(faults, seen, actions_)) {
+    Cell& cell = cells_[verdict.key][verdict.kind];
+    cell.shown.insert(seen.told.begin(), seen.told.end());
+    cell.faults.insert(verdict.faults.begin(), verdict.faults.end());
+    if (verdict.quiet) cell.quiet = true;
     if (std::find(cell.steps.begin(), cell.steps.end(), attempt_->step) == cell.steps.end())
       cell.steps.push_back(attempt_->step);
   }

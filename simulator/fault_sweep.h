@@ -98,6 +98,31 @@ bool cardLost(const HomeCard& before, const HomeCard& after, const citysim::Faul
 // answered well among the calls from `from` on (the attempt's first call).
 bool answeredWellSince(const citysim::FaultInjector& faults, const citysim::FaultedCall& call, size_t from);
 
+// What an attempt began with and what the screens showed as it ended: all
+// that the attempt's failed calls are judged by, besides the server's calls.
+struct AttemptSeen {
+  size_t faultedFrom = 0;  // the server's failed calls before the attempt
+  size_t callsFrom = 0;    // and its calls
+  HomeCard cardBefore, cardAfter;
+  bool atHome = false;                // the home screen is in front at the end
+  bool rowsLost = false;              // the list in front stayed and shows fewer rows
+  std::set<std::string> told;         // what showed the user during the attempt
+  std::set<std::string> findings;     // overlay, spinner, stuck-alert: held against every failed call
+};
+// What one failed call of the attempt did: its method, its fault's name, what
+// went wrong (overlay, spinner, stuck-alert, resent, rows-lost, untold,
+// card-lost) and whether its method rightly says nothing.
+struct CallVerdict {
+  std::string key;
+  std::string kind;
+  std::set<std::string> faults;
+  bool quiet = false;
+};
+// Judges each call that failed in the attempt. `actions`: how many calls the
+// server had seen at each user action, in order.
+std::vector<CallVerdict> judgeAttempt(const citysim::FaultInjector& faults, const AttemptSeen& seen,
+                                      const std::vector<size_t>& actions);
+
 class FaultSweep : public TourWatcher {
  public:
   explicit FaultSweep(SweepPlan plan);

@@ -1,14 +1,24 @@
 // The account tables at size: expired counts leave in bounded steps that let
 // other store work through, a code is found by its address through an
-// index, in a new store and in one kept from before the index, and the
-// store's lock goes to those who wait in turn.
+// index, in a new store and in one kept from before the index, the store's
+// lock goes to those who wait in turn, no commit copies the log into the
+// database, and waiting mail leaves the store in batches.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/store/append_log.h"
 #include "server/account_support.h"
+#include "server/mailbox.h"
 #include "server/store.h"
 #include "tests/support/test_env.h"
 
@@ -79,17 +89,11 @@ std::vector<std::string> plan(Store& store, const std::string& sql) {
   return lines;
 }
 
-// The ways the code methods look codes up and clear them: by the address in
-// any case, and by expiry. None reads every code, in a new store or in a
+// The statements the code methods look codes up and clear them with: by the
+// address in any case, by expiry and by id. None reads every code, nor every
+// live one (an address's code found by expiry), in a new store or in a
 // store file made before the indexes, which keeps its codes.
 TEST(AccountTables, CodeLookUpsUseAnIndex) {
-  const char* shapes[] = {
-      "SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) ORDER BY id DESC",
-      "SELECT id, code FROM validation_codes WHERE lower(email) = lower(?1) AND expires > ?2 ORDER BY id DESC LIMIT 1",
-      "DELETE FROM validation_codes WHERE id IN (SELECT id FROM validation_codes WHERE expires <= ?1 ORDER BY expires "
-      "LIMIT 64) OR (lower(email) = lower(?2) AND created <= ?3)",
-      "DELETE FROM validation_codes WHERE lower(email) = lower(?1)",
-  };
   hesha::test::TempDir dir;
   const auto file = dir.path() / "store.sqlite3";
   {
@@ -104,35 +108,59 @@ TEST(AccountTables, CodeLookUpsUseAnIndex) {
   Store store(file);
   auto guard = store.lock();
   EXPECT_EQ(scalar(store, "SELECT count(*) FROM validation_codes WHERE lower(email) = 'kept@hesha-city.cn'"), 1);
-  for (const char* sql : shapes) {
+  for (const char* sql : code_sql::kAll) {
     auto lines = plan(store, sql);
     ASSERT_FALSE(lines.empty()) << sql;
     for (const auto& line : lines) EXPECT_EQ(line.find("SCAN"), std::string::npos) << sql << "\n  " << line;
+    if (std::string_view(sql).find("email") != std::string_view::npos) {
+      EXPECT_TRUE(std::ranges::any_of(
+          lines, [](const std::string& line) { return line.find("validation_codes_lower_email") != std::string::npos; }))
+          << sql << ": an address's code is found by the address";
+    }
   }
 }
 
-// Until `threads` wait for the lock (they never wait long: the test holds it
-// and they ask for it at once).
-void untilWaiting(FairMutex& lock, int threads) {
-  while (lock.waiting() < threads) std::this_thread::yield();
+// A number from a /proc file's "name: value" lines, 0 without it.
+std::int64_t procFigure(const char* file, const std::string& name) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(name + ":")) return std::stoll(line.substr(name.size() + 1));
+  return 0;
 }
 
-// The store's lock goes in the order it was asked for: a holder that lets
-// go and asks again at once comes after those already waiting, however
-// often it does, and they come in the order they came; a holder may take it
-// again inside (helpers under a handler's lock).
-TEST(AccountTables, TheStoresLockGoesToThoseWaitingInTurn) {
-  FairMutex lock;
+// Until the thread sleeps: it was started only to take a lock that the test
+// holds, so it sleeps once it waits for it (it never waits long).
+void untilAsleep(std::atomic<long>& tid) {
+  for (;;) {
+    if (const long id = tid.load()) {
+      std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      // The state follows the name in brackets.
+      if (const auto close = line.rfind(')'); close != std::string::npos && line.substr(close + 2, 1) == "S") return;
+    }
+    std::this_thread::yield();
+  }
+}
+
+// A lock goes in the order it was asked for: a holder that lets go and asks
+// again at once comes after those already waiting, however often it does,
+// and they come in the order they came; a holder may take it again inside
+// (helpers under a handler's lock). `take` gives a held lock.
+template <typename Take>
+void takenInTurn(Take take) {
   std::vector<std::string> order;  // written under the lock
-  std::unique_lock held(lock);
+  auto held = take();
   std::vector<std::thread> waiters;
   for (int i = 0; i < 3; ++i) {
+    std::atomic<long> tid{0};
     waiters.emplace_back([&, i] {
-      std::lock_guard mine(lock);
-      std::lock_guard again(lock);
+      tid = static_cast<long>(::syscall(SYS_gettid));
+      auto mine = take();
+      auto again = take();
       order.push_back("waiter " + std::to_string(i));
     });
-    untilWaiting(lock, i + 1);
+    untilAsleep(tid);
   }
   for (int i = 0; i < 100; ++i) {
     held.unlock();
@@ -144,7 +172,93 @@ TEST(AccountTables, TheStoresLockGoesToThoseWaitingInTurn) {
   ASSERT_EQ(order.size(), 103u);
   EXPECT_EQ(std::vector(order.begin(), order.begin() + 4),
             (std::vector<std::string>{"waiter 0", "waiter 1", "waiter 2", "holder"}));
+}
+
+// The store's lock, and the lock it is made with, go to those who wait in turn.
+TEST(AccountTables, TheStoresLockGoesToThoseWaitingInTurn) {
+  FairMutex lock;
+  takenInTurn([&] { return std::unique_lock(lock); });
   EXPECT_EQ(lock.waiting(), 0);
+  hesha::test::TempDir dir;
+  Store store(dir.path() / "store.sqlite3");
+  takenInTurn([&] { return store.lock(); });
+}
+
+// A commit only writes its pages to the log: what copies the log into the
+// database (reading it back) runs elsewhere, not on the thread that commits
+// and so not under the store's lock, however long the log grows.
+TEST(AccountTables, CommitsDoNotCopyTheLog) {
+  hesha::test::TempDir dir;
+  Store store(dir.path() / "store.sqlite3");
+  auto guard = store.lock();
+  store.exec("CREATE TABLE filler (b BLOB)");
+  const std::int64_t before = procFigure("/proc/thread-self/io", "rchar");
+  // Some 3,000 pages in the log, a commit each: three times past its bound.
+  auto insert = store.prepare("INSERT INTO filler (b) VALUES (zeroblob(3000))");
+  for (int i = 0; i < 3000; ++i) {
+    insert.run();
+    insert.reset();
+  }
+  EXPECT_LT(procFigure("/proc/thread-self/io", "rchar") - before, 1 << 20) << "bytes read by the committing thread";
+}
+
+// Mail that waits in the store goes to the file a batch at a time: one sync
+// of the file for some hundreds of mails, in the order they were queued, and
+// the store keeps none of them. A line a kill cut short is never read and is
+// written over.
+TEST(AccountTables, WaitingMailLeavesInBatches) {
+  hesha::test::TempDir dir;
+  Store store(dir.path() / "store.sqlite3");
+  const int mails = 600;
+  store.transaction([&] {
+    auto queued = store.prepare("INSERT INTO outgoing_mail (recipient, subject, body, sent) VALUES (?1, ?2, 'b', ?3)");
+    for (int i = 0; i < mails; ++i) {
+      queued.bind(1, "a" + std::to_string(i) + "@hesha-city.cn").bind(2, std::to_string(i)).bind(3, kNow).run();
+      queued.reset();
+    }
+  });
+  const auto file = dir.path() / Mailbox::kFileName;
+  std::ofstream(file) << R"({"to":"torn@hesha-city.cn","subject":"cut sh)";
+  Mailbox box(file);
+  box.sendFrom(store, 24 * 3600);
+  box.flush();
+  EXPECT_LE(box.appends(), 3) << "a sync for each mail";
+  const auto sent = box.all();
+  ASSERT_EQ(sent.size(), static_cast<size_t>(mails));
+  for (int i = 0; i < mails; ++i) EXPECT_EQ(sent[static_cast<size_t>(i)].subject, std::to_string(i));
+  EXPECT_EQ(platform::store::readLines(file).size(), static_cast<size_t>(mails)) << "every line whole";
+  auto guard = store.lock();
+  EXPECT_EQ(scalar(store, "SELECT count(*) FROM outgoing_mail"), 0);
+}
+
+// Under a steady flood of commits, each under the store's lock as a
+// request's, no moment without a commit comes by itself: the log is made to
+// start again all the same, once past 8,000 pages (some 3,000 commits
+// here), and its file is then cut back to 8,000 pages of 4 KB. A log that
+// never starts again is some 300 MB at the end of this flood.
+TEST(AccountTables, TheLogFileIsCutBackUnderAFlood) {
+  hesha::test::TempDir dir;
+  const auto file = dir.path() / "store.sqlite3";
+  Store store(file);
+  store.transaction([&] { store.exec("CREATE TABLE filler (b BLOB)"); });
+  auto insert = store.prepare("INSERT INTO filler (b) VALUES (zeroblob(3000))");
+  const auto log = std::filesystem::path(file.string() + "-wal");
+  std::uintmax_t last = 0;
+  bool cut = false;
+  for (int commits = 0; commits < 25000 && !cut; ++commits) {
+    {
+      auto guard = store.lock();
+      insert.run();
+      insert.reset();
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(log, error);
+    ASSERT_FALSE(error) << error.message();
+    cut = size < last;
+    last = size;
+  }
+  EXPECT_TRUE(cut) << "the log is " << last << " bytes";
+  EXPECT_LE(last, 8000u * 4096);
 }
 
 }  // namespace

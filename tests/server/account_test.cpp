@@ -2,6 +2,8 @@
 // registration, profile change and password recovery by a mailed code.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -1122,20 +1124,34 @@ TEST_F(UserCenterTest, CodesAndMailsDoNotPileUp) {
   EXPECT_EQ(sim_->mailbox().all().size(), 2u) << "mail older than an hour goes";
 }
 
+// What the whole process has read so far, in bytes: any thread, any file.
+std::int64_t bytesRead() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);)
+    if (line.starts_with("rchar:")) return std::stoll(line.substr(6));
+  return 0;
+}
+
 // A code mail is appended: the mail already in the box is not read again
 // for it, however much there is, until some of it has aged out; nor does the
-// request read the box.
+// request read the box. Counted as the mailbox counts its reads, and as the
+// process's bytes read: a read that the count misses still shows there.
 TEST_F(UserCenterTest, ACodeMailDoesNotReadTheMailboxAgain) {
   AccountLimits limits;
   limits.codesPerAddress = limits.codesPerEmail = 1000;
   restartWith(limits);
-  for (int i = 0; i < 1000; ++i) sim_->mailbox().send({"someone@hesha-city.cn", "old", "mail", wallNow()});
+  const std::vector<Mail> old(1000, Mail{"someone@hesha-city.cn", "old", std::string(4000, 'm'), wallNow()});
+  sim_->mailbox().sendAll(old);
+  const auto boxBytes = static_cast<std::int64_t>(std::filesystem::file_size(sim_->mailbox().file()));
   const int before = sim_->mailbox().reads();
+  const std::int64_t readBefore = bytesRead();
   for (int i = 0; i < 30; ++i) {
     clock().advance(60);
     ASSERT_TRUE(succeeded(client().call("Hesha_User_SendValidationCode", {{"email", "xiaoming@hesha-city.cn"}})));
   }
   sim_->mailbox().flush();
+  // The one read the count allows, and a megabyte for the rest (requests, replies, the store).
+  EXPECT_LT(bytesRead() - readBefore, boxBytes + (1 << 20)) << "the box is " << boxBytes << " bytes";
   EXPECT_EQ(sim_->mailbox().reads() - before, 1) << "read once, when the server began mailing";
   EXPECT_EQ(sim_->mailbox().all().size(), 1030u);
 }

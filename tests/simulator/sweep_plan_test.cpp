@@ -217,6 +217,53 @@ TEST(HomeCardJudging, OnlyAGoodReplyAboutTheSameItemInTheAttemptCounts) {
   }
 }
 
+// An attempt's end judges each failed call by the card as it was before and
+// after, letting a lost item pass only when a good reply about it came in
+// that attempt, as the server counted its calls.
+TEST(HomeCardJudging, AnAttemptsFailedCallIsJudgedByTheAttemptsOwnGoodReplies) {
+  constexpr auto bus = "Hesha_BusTime_Query";
+  const std::string stop = liveSubject(
+      bus, {{"BUS_LINE_ID", "r20"}, {"FLAG", "1"}, {"STATION_ID", "n465"}, {"STRANK", "3"}});
+  struct Case {
+    const char* what;
+    std::vector<bool> spoiled;  // the calls about the stop, in order
+    size_t callsFrom;           // where the attempt began
+    bool lost;
+  };
+  const Case cases[] = {
+      {"no good reply since", {true}, 0, true},
+      {"a good reply in the attempt", {true, false}, 0, false},
+      {"a good reply only before the attempt", {false, true}, 1, true},
+  };
+  for (const auto& c : cases) {
+    citysim::FaultInjector injector;
+    citysim::FaultPlan plan;
+    int placed = 0;
+    plan.choose = [&c, &placed](std::string_view, int) {
+      return c.spoiled[static_cast<size_t>(placed++)] ? std::optional(Fault::ServerError) : std::nullopt;
+    };
+    plan.subject = [](std::string_view, const citysim::Params& params) { return params.at("item"); };
+    injector.setPlan(plan);
+    for (size_t i = 0; i < c.spoiled.size(); ++i)
+      injector.answer(bus, [] { return citysim::Reply::json({{"success", true}}); }, {{"item", stop}});
+    AttemptSeen seen;
+    seen.callsFrom = c.callsFrom;
+    seen.atHome = true;
+    seen.told = {"alert"};
+    seen.cardBefore.present = seen.cardAfter.present = true;
+    seen.cardBefore.stops = {{stop, true}};
+    seen.cardAfter.stops = {{stop, false}};
+    // Each call was a tap's, so none is a resend.
+    std::vector<size_t> actions;
+    for (size_t i = 0; i < c.spoiled.size(); ++i) actions.push_back(i);
+    const auto verdicts = judgeAttempt(injector, seen, actions);
+    ASSERT_EQ(verdicts.size(), 1u) << c.what;
+    EXPECT_EQ(verdicts[0].key, bus);
+    EXPECT_EQ(verdicts[0].faults.contains("card-lost"), c.lost) << c.what;
+    EXPECT_EQ(verdicts[0].faults.size(), c.lost ? 1u : 0u) << c.what;
+  }
+}
+
 TEST(FaultInjector, AHugeReplyIsStillTheRepliesJsonPastTenMegabytes) {
   for (const char* body : {R"({"success":true,"list":[1,2]})", "{}", "[1]"}) {
     citysim::Reply normal;
