@@ -1,12 +1,6 @@
 #include "server/mailbox.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -37,56 +31,6 @@ constexpr const char* kOldestWaiting =
 // first and its last id: none came in between while it wrote (the mail it
 // took is still there, so a new row's id is above its last).
 constexpr const char* kDeleteDelivered = "DELETE FROM outgoing_mail WHERE id BETWEEN ?1 AND ?2";
-
-// Where the file's last whole line ends: a line a kill cut short (no newline
-// yet) was never read, and is written over.
-bool wholeLinesEnd(int fd, off_t size, off_t& end) {
-  char buffer[4096];
-  for (off_t stop = size; stop > 0;) {
-    const off_t start = std::max<off_t>(0, stop - static_cast<off_t>(sizeof buffer));
-    const auto want = static_cast<size_t>(stop - start);
-    if (::pread(fd, buffer, want, start) != static_cast<ssize_t>(want)) return false;
-    for (size_t i = want; i > 0; --i)
-      if (buffer[i - 1] == '\n') {
-        end = start + static_cast<off_t>(i);
-        return true;
-      }
-    stop = start;
-  }
-  end = 0;
-  return true;
-}
-
-// Appends whole lines (`text` ends in a newline) with one sync, taking turns
-// with other writers through a lock on the file: a reader sees each line
-// whole or not at all.
-bool appendLines(const std::filesystem::path& file, std::string_view text) {
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  int locked;
-  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  struct stat st {};
-  off_t end = 0;
-  bool ok = locked == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && wholeLinesEnd(fd, st.st_size, end) &&
-            (end == st.st_size || ::ftruncate(fd, end) == 0);
-  const bool first = ok && end == 0;
-  if (ok && !(platform::store::writeAllAt(fd, text, end) && ::fdatasync(fd) == 0)) {
-    // No torn line is left behind, as far as the file lets us.
-    if (::ftruncate(fd, end) == 0) ::fdatasync(fd);
-    ok = false;
-  }
-  ok = ::close(fd) == 0 && ok;
-  // The first line made the file: its name is made durable too.
-  if (ok && first && file.has_parent_path())
-    if (int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
-      ::fsync(folder);
-      ::close(folder);
-    }
-  return ok;
-}
 
 }  // namespace
 
@@ -232,7 +176,7 @@ void Mailbox::sendAll(std::span<const Mail> mails) {
     text += '\n';
   }
   std::lock_guard guard(mutex_);
-  if (!appendLines(file_, text)) throw std::runtime_error("cannot write the mailbox");
+  if (!platform::store::appendLines(file_, text)) throw std::runtime_error("cannot write the mailbox");
   ++appends_;
 }
 

@@ -41,7 +41,8 @@ bool endOfWholeLines(int fd, off_t size, off_t& end) {
   return true;
 }
 
-bool appendLocked(int fd, std::string_view line, bool& first) {
+// `text` is whole lines, each ending in a newline.
+bool appendLocked(int fd, std::string_view text, bool& first) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   off_t end = 0;
@@ -49,8 +50,6 @@ bool appendLocked(int fd, std::string_view line, bool& first) {
   // A torn tail is an append whose process ended mid-write: it was never read, and goes.
   if (end != st.st_size && ::ftruncate(fd, end) != 0) return false;
   first = end == 0;
-  std::string text(line);
-  text += '\n';
   if (!writeAllAt(fd, text, end) || ::fdatasync(fd) != 0) {
     // Leave no torn line behind, as far as the file still lets us.
     if (::ftruncate(fd, end) == 0) ::fdatasync(fd);
@@ -63,6 +62,13 @@ bool appendLocked(int fd, std::string_view line, bool& first) {
 
 bool appendLine(const fs::path& file, std::string_view line, mode_t mode) {
   if (line.find('\n') != std::string_view::npos) return false;
+  std::string text(line);
+  text += '\n';
+  return appendLines(file, text, mode);
+}
+
+bool appendLines(const fs::path& file, std::string_view text, mode_t mode) {
+  if (text.empty() || text.back() != '\n') return false;
   std::error_code ec;
   const fs::path folder = file.parent_path();
   if (!folder.empty()) fs::create_directories(folder, ec);
@@ -72,7 +78,7 @@ bool appendLine(const fs::path& file, std::string_view line, mode_t mode) {
   while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
   }
   bool first = false;
-  bool ok = locked == 0 && appendLocked(fd, line, first);
+  bool ok = locked == 0 && appendLocked(fd, text, first);
   ok = (::close(fd) == 0) && ok;
   // The first line may have made the file: make its name durable too.
   if (ok && first && !folder.empty()) {

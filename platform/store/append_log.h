@@ -21,6 +21,11 @@ namespace platform::store {
 // file cannot be written.
 bool appendLine(const std::filesystem::path& file, std::string_view line, mode_t mode = 0600);
 
+// Appends whole lines at once (`text` ends in a newline), with one flush: a
+// reader sees each of them whole or not at all. False, and nothing added,
+// when text does not end in a newline or the file cannot be written.
+bool appendLines(const std::filesystem::path& file, std::string_view text, mode_t mode = 0600);
+
 // The whole lines of the file, oldest first, without their newlines; nothing
 // when it is missing or unreadable.
 std::vector<std::string> readLines(const std::filesystem::path& file);
