@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -834,8 +835,13 @@ TEST(ServerKill, EveryAcknowledgedCodeMailGoesOutAfterARestart) {
         });
       }
       EXPECT_EQ(missing, 0) << "of " << acks.load() << " acknowledged code mails";
-      // Besides: the requests in flight at the kill, and at most one mail sent twice.
-      EXPECT_LE(mails.size(), static_cast<size_t>(acks.load() + kClients + 1));
+      // Besides: the requests in flight at the kill, and again the mails of the
+      // pass the kill came during (in the file, their rows not yet deleted; a
+      // pass carries at most 256): none more than twice.
+      std::map<std::pair<std::string, std::string>, int> times;
+      for (const auto& m : mails) ++times[{m.to, m.body}];
+      for (const auto& [mail, n] : times) EXPECT_LE(n, 2) << mail.first;
+      EXPECT_LE(mails.size(), static_cast<size_t>(acks.load() + kClients) + std::min<size_t>(written, 256));
       std::cout << (held ? "held" : "free") << " mailbox: " << acks.load() << " code requests acknowledged, " << written
                 << " mails written at the kill, " << mails.size() << " after the restart\n";
     }
