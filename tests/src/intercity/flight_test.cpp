@@ -215,18 +215,22 @@ TEST_F(FlightTest, BothFormsSendNoSearchFromACityToItself) {
     }
     openPicker(1);
     pick(c.to);
+    const std::size_t depth = nav_->viewControllers().size();
     if (trains)
       finger().tap(*trains->m_pSearchButton);
     else
       tapText("查询");
+    // Sent: still waiting, or its reply (on a quick loopback server, delivered
+    // as the tap's turn of the loop ends) has already opened the results.
     const bool waiting = trains ? trains->isWaiting() : flights->isWaiting();
+    const bool sent = waiting || nav_->viewControllers().size() > depth;
     if (c.refused) {
       EXPECT_EQ(alertMessage(), "起点和终点相同，请重新选择！");
-      EXPECT_FALSE(waiting) << "nothing sent";
+      EXPECT_FALSE(sent) << "nothing sent";
       tapAlertButton(0);
     } else {
       EXPECT_TRUE(alertTexts().empty());
-      EXPECT_TRUE(waiting) << "the search is sent";
+      EXPECT_TRUE(sent) << "the search is sent";
       if (trains)
         settle(*trains);
       else
