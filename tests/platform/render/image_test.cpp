@@ -410,8 +410,10 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
   // Of two pictures of one size the loader shows the later, not the one of more bytes.
   const std::string tie = hesha::test::icoOf({{32, 32}, {32, 8}});
   const std::string gapped = hesha::test::bmpOf(100, 100, 64);  // pixels 64 bytes past its headers
-  // A graphic-control block's data: of four bytes, index 0 clear; of two.
+  // A graphic-control block's data: of four bytes, index 0 clear; of two;
+  // of three, whose fourth byte read would be the blocks' end, 0.
   const std::string clearFirst("\x04\x01\x00\x00\x00", 5), shortControl("\x02\x01\x00", 3);
+  const std::string threeByteControl("\x03\x01\x00\x00", 4);
   struct Case {
     const char* what;
     std::string bytes;
@@ -438,6 +440,7 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
       {"GIF index past a two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 2), true, blue, black},
       {"GIF index past its frame's own two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 4, 2), true, green, black},
       {"GIF control block too short to read", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, shortControl), true, red, blue},
+      {"GIF control block one byte short", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, threeByteControl), true, red, blue},
       {"PNG cut to 60 %", png.substr(0, png.size() * 6 / 10), false, {}, {}},
       {"PNG without its end", png.substr(0, png.size() - 12), false, {}, {}},
       {"interlaced PNG cut to 60 %", interlaced.substr(0, interlaced.size() * 6 / 10), false, {}, {}},
