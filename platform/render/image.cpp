@@ -825,27 +825,24 @@ bool wholeBmp(std::string_view b) {
   return plain && knownDepth(bits) && rowsFit(b, start, rows, rowBytes(std::uint64_t(width), bits));
 }
 
-// Whether an icon holds all of the picture the loader shows of it: of those
-// its directory lists, the one it gives most bytes (0 counting as 256; of
-// equals the later) that is not compressed. That picture's 40-byte header,
-// colour table, rows of pixels and, but for 32-bit pictures, whose pixels
-// hold their own alpha, rows of its one-bit mask.
+// Whether an icon holds every picture its directory lists. Which one the
+// loader shows turns on sides, depths and ties, and it reads on from where
+// it stopped weighing them, past the end of the one it shows: so no picture
+// may end past the bytes. One the loader passes over as compressed (a PNG)
+// ends where its directory entry says; an uncompressed one where its 40-byte
+// header, colour table, rows of pixels and, but for 32-bit pictures, whose
+// pixels hold their own alpha, rows of its one-bit mask end.
 bool wholeIco(std::string_view b) {
   const std::uint64_t count = littleEndian(b, 4, 2);
-  if (b.size() < 6 + 16 * count) return false;
-  auto entry = [&](std::uint64_t i, int field) { return littleEndian(b, 6 + 16 * i + std::uint64_t(field), 4); };
-  auto bytesOf = [&](std::uint64_t i) -> std::int64_t {
-    const auto n = std::int32_t(entry(i, 8));
-    return n == 0 ? 256 : n;
-  };
-  std::vector<std::uint64_t> order(count);
-  for (std::uint64_t i = 0; i < count; ++i) order[i] = count - 1 - i;
-  std::stable_sort(order.begin(), order.end(), [&](auto x, auto y) { return bytesOf(x) > bytesOf(y); });
-  for (const std::uint64_t i : order) {
-    const std::uint64_t at = entry(i, 12);
+  if (count == 0 || b.size() < 6 + 16 * count) return false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t bytes = littleEndian(b, 6 + 16 * i + 8, 4), at = littleEndian(b, 6 + 16 * i + 12, 4);
     // The loader waits for a header that never comes, and shows nothing.
     if (at > 0x7fffffff || at + 40 > b.size()) return false;
-    if (littleEndian(b, at + 16, 4) != 0) continue;  // compressed (a PNG): the loader passes it over
+    if (littleEndian(b, at + 16, 4) != 0) {
+      if (bytes > b.size() - at) return false;
+      continue;
+    }
     const std::int64_t w = std::int32_t(littleEndian(b, at + 4, 4)), h = std::int32_t(littleEndian(b, at + 8, 4)) / 2;
     const std::uint64_t width = w == 0 ? 256 : std::uint64_t(w < 0 ? -w : w);
     const std::uint64_t height = h == 0 ? 256 : std::uint64_t(h < 0 ? -h : h);
@@ -853,9 +850,9 @@ bool wholeIco(std::string_view b) {
     if (!knownDepth(bits)) return false;
     const std::uint64_t table = colours ? colours * 4 : bits <= 8 ? (std::uint64_t(1) << bits) * 4 : 0;
     const std::uint64_t mask = bits == 32 ? 0 : rowBytes(width, 1);
-    return rowsFit(b, at + 40 + table, height, rowBytes(width, bits) + mask);
+    if (!rowsFit(b, at + 40 + table, height, rowBytes(width, bits) + mask)) return false;
   }
-  return false;
+  return true;
 }
 
 // The first frame once it is whole, with a reference of the caller's; null

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hesha::test {
@@ -47,8 +48,9 @@ inline std::string fileHeader(std::uint32_t fileBytes, std::uint32_t dataAt) {
 }  // namespace bitmap_detail
 
 // A width x height BMP of 24 bits a pixel, rows from the bottom up, its left
-// half blue and its right half red.
-inline std::string bmpOf(int width, int height) {
+// half blue and its right half red; its pixels start `gap` bytes past the end
+// of its headers, where its file header says they do.
+inline std::string bmpOf(int width, int height, std::uint32_t gap = 0) {
   using namespace bitmap_detail;
   const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
   std::string rows;
@@ -59,9 +61,10 @@ inline std::string bmpOf(int width, int height) {
     row.resize(stride, '\0');
     rows += row;
   }
-  constexpr std::uint32_t kHeaders = 14 + 40;
-  std::string bmp = fileHeader(kHeaders + std::uint32_t(rows.size()), kHeaders);
+  const std::uint32_t pixelsAt = 14 + 40 + gap;
+  std::string bmp = fileHeader(pixelsAt + std::uint32_t(rows.size()), pixelsAt);
   infoHeader(bmp, width, height, 24, 0, std::uint32_t(rows.size()), 0);
+  bmp.append(gap, '\0');
   return bmp + rows;
 }
 
@@ -82,33 +85,65 @@ inline std::string runLengthBmp(int width, int height) {
   return bmp + runs;
 }
 
-// An icon of one square picture for each side, in that order, each of 32
-// bits a pixel with its mask of one bit a pixel, its left half blue and its
-// right half red.
-inline std::string icoOf(const std::vector<int>& sides) {
+// One picture of an icon: a square of `side` pixels of `bits` a pixel (32, 8
+// or 1), or, when `png` holds bytes, those bytes as they are.
+struct IcoPicture {
+  IcoPicture(int side, unsigned bits = 32, std::string png = {}) : side(side), bits(bits), png(std::move(png)) {}
+  int side;
+  unsigned bits;
+  std::string png;
+};
+
+// An icon of the pictures in that order, each with its mask of one bit a
+// pixel, its left half blue and its right half red. The directory leaves
+// every picture's colour count 0, as many writers do: the toolkit's loader
+// then ranks them by their sides alone.
+inline std::string icoOf(const std::vector<IcoPicture>& pictures) {
   using namespace bitmap_detail;
-  std::string directory, pictures;
+  std::string directory, data;
   put16(directory, 0);
   put16(directory, 1);
-  put16(directory, unsigned(sides.size()));
-  std::uint32_t at = 6 + 16 * std::uint32_t(sides.size());
-  for (const int side : sides) {
-    const std::size_t maskStride = (std::size_t(side) + 31) / 32 * 4;
-    std::string picture;
-    infoHeader(picture, side, side * 2, 32, 0, 0, 0);
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x)
-        picture += x < side / 2 ? std::string("\xff\x00\x00\xff", 4) : std::string("\x00\x00\xff\xff", 4);
-    picture.append(maskStride * std::size_t(side), '\0');
+  put16(directory, unsigned(pictures.size()));
+  std::uint32_t at = 6 + 16 * std::uint32_t(pictures.size());
+  for (const auto& p : pictures) {
+    const int side = p.side;
+    std::string picture = p.png;
+    if (picture.empty()) {
+      // Palettes: blue at 0, red at 1, the rest black.
+      const std::size_t colours = p.bits <= 8 ? std::size_t(1) << p.bits : 0;
+      infoHeader(picture, side, side * 2, p.bits, 0, 0, 0);
+      for (std::size_t i = 0; i < colours; ++i)
+        picture += i == 0   ? std::string("\xff\x00\x00\x00", 4)
+                   : i == 1 ? std::string("\x00\x00\xff\x00", 4)
+                            : std::string(4, '\0');
+      const std::size_t stride = (std::size_t(side) * p.bits + 31) / 32 * 4;
+      for (int y = 0; y < side; ++y) {
+        std::string row;
+        for (int x = 0; x < side; ++x) {
+          const bool red = x >= side / 2;
+          if (p.bits == 32) {
+            row += red ? std::string("\x00\x00\xff\xff", 4) : std::string("\xff\x00\x00\xff", 4);
+          } else if (p.bits == 8) {
+            row += char(red);
+          } else {
+            if (x % 8 == 0) row += '\0';
+            if (red) row.back() = char(row.back() | (0x80 >> (x % 8)));
+          }
+        }
+        row.resize(stride, '\0');
+        picture += row;
+      }
+      picture.append((std::size_t(side) + 31) / 32 * 4 * std::size_t(side), '\0');
+    }
     directory += {char(side & 0xff), char(side & 0xff), char(0), char(0)};
     put16(directory, 1);
-    put16(directory, 32);
+    put16(directory, p.png.empty() ? p.bits : 32);
     put32(directory, std::uint32_t(picture.size()));
     put32(directory, at);
     at += std::uint32_t(picture.size());
-    pictures += picture;
+    data += picture;
   }
-  return directory + pictures;
+  return directory + data;
 }
 
 }  // namespace hesha::test

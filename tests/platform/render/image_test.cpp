@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/render/canvas.h"
@@ -405,8 +407,13 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
   const std::string bmp = hesha::test::bmpOf(100, 100), runs = hesha::test::runLengthBmp(100, 100);
   const std::string ico = hesha::test::icoOf({16, 100});  // the larger picture last, and shown
   const std::size_t mask = 100 * 16;                      // its mask's bytes, at the file's end
-  // A graphic-control block's data: of four bytes, index 0 clear; of two.
+  // Of two pictures of one size the loader shows the later, not the one of more bytes.
+  const std::string tie = hesha::test::icoOf({{32, 32}, {32, 8}});
+  const std::string gapped = hesha::test::bmpOf(100, 100, 64);  // pixels 64 bytes past its headers
+  // A graphic-control block's data: of four bytes, index 0 clear; of two;
+  // of three, whose fourth byte read would be the blocks' end, 0.
   const std::string clearFirst("\x04\x01\x00\x00\x00", 5), shortControl("\x02\x01\x00", 3);
+  const std::string threeByteControl("\x03\x01\x00\x00", 4);
   struct Case {
     const char* what;
     std::string bytes;
@@ -424,13 +431,16 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
       {"progressive JPEG", progressive, true, blue, blue},
       {"grey JPEG", jpegOf(40, 1), true, black, black},
       {"BMP", bmp, true, blue, red},
+      {"BMP whose pixels start past its headers", gapped, true, blue, red},
       {"run-length BMP", runs, true, blue, blue},
       {"ICO of two pictures", ico, true, blue, red},
       {"32-bit ICO written without its mask", ico.substr(0, ico.size() - mask), true, blue, red},
+      {"ICO of two pictures of one size", tie, true, blue, red},
       {"GIF with a clear colour", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, clearFirst), true, clear, blue},
       {"GIF index past a two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 2), true, blue, black},
       {"GIF index past its frame's own two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 4, 2), true, green, black},
       {"GIF control block too short to read", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, shortControl), true, red, blue},
+      {"GIF control block one byte short", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, threeByteControl), true, red, blue},
       {"PNG cut to 60 %", png.substr(0, png.size() * 6 / 10), false, {}, {}},
       {"PNG without its end", png.substr(0, png.size() - 12), false, {}, {}},
       {"interlaced PNG cut to 60 %", interlaced.substr(0, interlaced.size() * 6 / 10), false, {}, {}},
@@ -438,8 +448,10 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
       {"progressive JPEG cut between its scans", progressive.substr(0, progressive.size() * 6 / 10), false, {}, {}},
       {"BMP cut at half", bmp.substr(0, bmp.size() / 2), false, {}, {}},
       {"BMP short of its last byte", bmp.substr(0, bmp.size() - 1), false, {}, {}},
+      {"BMP whose pixels start past its headers, short of a row", gapped.substr(0, gapped.size() - 64), false, {}, {}},
       {"run-length BMP cut at half", runs.substr(0, runs.size() / 2), false, {}, {}},
       {"ICO cut within its larger picture", ico.substr(0, ico.size() / 2), false, {}, {}},
+      {"ICO of two pictures of one size cut within the later", tie.substr(0, tie.size() - 200), false, {}, {}},
       {"GIF whose first frame is 0 wide", stillGif(2, 1, 0, 1, {}), false, {}, {}},
       {"GIF whose first frame is 0 high", stillGif(2, 1, 2, 0, {}), false, {}, {}},
   };
@@ -452,6 +464,31 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
     const auto& image = *decoded.image;
     EXPECT_TRUE(sameColor(image.pixel(0, image.pixelHeight() - 1), c.left));
     EXPECT_TRUE(sameColor(image.pixel(image.pixelWidth() - 1, image.pixelHeight() - 1), c.right));
+  }
+}
+
+// Which picture of an icon the loader shows turns on its sides, depths and
+// ties, and it reads on past the one it shows: an icon cut anywhere short of
+// its end is refused, whichever of its pictures the cut falls in.
+TEST(ImageDecode, AnIconCutAnywhereIsRefused) {
+  using hesha::test::icoOf;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } layouts[] = {
+      {"16 x 16 of 32 bits, then 48 x 48 of 1 bit", icoOf({{16, 32}, {48, 1}})},
+      {"32 x 32 of 32 bits, then 32 x 32 of 8 bits", icoOf({{32, 32}, {32, 8}})},
+      {"16 x 16 of 32 bits, then a 64 x 64 PNG", icoOf({{16, 32}, {64, 32, hesha::test::pngOf(64, 64)}})},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    ASSERT_EQ(Image::decode(layout.bytes, 1.0, Image::DecodeBounds{}).end, Image::DecodeEnd::Decoded);
+    std::vector<std::size_t> shown;
+    for (std::size_t cut = 0; cut < layout.bytes.size(); ++cut)
+      if (Image::decode(std::string_view(layout.bytes).substr(0, cut), 1.0, Image::DecodeBounds{}).image)
+        shown.push_back(cut);
+    EXPECT_TRUE(shown.empty()) << shown.size() << " of " << layout.bytes.size() << " cuts shown, the first at "
+                               << shown.front() << " bytes";
   }
 }
 

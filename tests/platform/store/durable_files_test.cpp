@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +24,36 @@
 #include "platform/store/sandbox.h"
 #include "platform/store/user_defaults.h"
 #include "tests/support/test_env.h"
+
+// Every sync to disk this test program asks for (data only or not), with
+// the file it was of as it stood then. Defined here, these take the place of
+// the C library's for the whole program, and pass each call on to the system.
+namespace {
+struct Sync {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+};
+std::mutex syncsMutex;
+std::vector<Sync> syncsSeen;
+
+int recordSync(int fd, long call) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    std::lock_guard lock(syncsMutex);
+    syncsSeen.push_back({st.st_dev, st.st_ino, st.st_size});
+  }
+  return int(::syscall(call, fd));
+}
+
+std::vector<Sync> syncs() {
+  std::lock_guard lock(syncsMutex);
+  return syncsSeen;
+}
+}  // namespace
+
+extern "C" int fdatasync(int fd) { return recordSync(fd, SYS_fdatasync); }
+extern "C" int fsync(int fd) { return recordSync(fd, SYS_fsync); }
 
 namespace {
 
@@ -183,18 +217,41 @@ TEST(AppendLog, TornTailsAreNeverReadAndTheNextAppendCutsThemOff) {
   }
 }
 
-TEST(AppendLog, ALineWithANewlineOrAnUnwritableFileAddsNothing) {
+// Text that would leave a line without its newline is refused whole: an
+// unfinished line would run into the next append's first.
+TEST(AppendLog, ALineWithANewlineTextWithoutAFinalOneOrAnUnwritableFileAddsNothing) {
   hesha::test::TempDir dir;
   const fs::path file = dir.path() / "lines.jsonl";
   ASSERT_TRUE(appendLine(file, "a"));
   EXPECT_FALSE(appendLine(file, "b\nc"));
+  for (const std::string_view text : {"b\nc", "b", ""}) EXPECT_FALSE(appendLines(file, text)) << text;
   EXPECT_FALSE(appendLine(dir.path(), "a folder"));
   fs::create_symlink(file, dir.path() / "link.jsonl");
   EXPECT_FALSE(appendLine(dir.path() / "link.jsonl", "through a link"));
-  EXPECT_EQ(readLines(file), std::vector<std::string>{"a"});
+  EXPECT_EQ(readWholeFile(file), std::string("a\n"));
+  ASSERT_TRUE(appendLines(file, "b\nc\n"));
+  EXPECT_EQ(readLines(file), (std::vector<std::string>{"a", "b", "c"}));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// An append has its lines on the disk before it answers: the file is synced
+// after they are written, holding them.
+TEST(AppendLog, AnAppendIsSyncedWithItsLinesBeforeItAnswers) {
+  hesha::test::TempDir dir;
+  const fs::path file = dir.path() / "log" / "lines.jsonl";
+  for (const std::string_view text : {"a\n", "b\nc\n"}) {
+    const std::size_t before = syncs().size();
+    ASSERT_TRUE(appendLines(file, text));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const auto after = syncs();
+    const bool synced = std::any_of(after.begin() + std::ptrdiff_t(before), after.end(), [&](const Sync& s) {
+      return s.device == st.st_dev && s.inode == st.st_ino && s.size == st.st_size;
+    });
+    EXPECT_TRUE(synced) << text;
+  }
 }
 
 // Appends from two threads take turns: every line arrives whole, once.
