@@ -63,8 +63,9 @@ constexpr std::size_t kKept = platform::base::kPictureWorkers;
 //           (two doubles; not numbers when it has none)
 //   caller: 'n' (not drawn: the process waits for the next picture), or 'g'
 //           and the width and height to draw at (two 32-bit integers)
-//   drawer: 'p' and the pixels, or 'f' (it failed to draw), then 'r' once
-//           ready again
+//   drawer: 'p' and the pixels, then 'r' once ready again; or 'f' (it
+//           failed to draw, or the libraries complained as it drew), and it
+//           ends
 // In place of 's' or of 'p' the drawer may say 'm': the picture needed more
 // memory than it may have; it then ends. A drawing process reads nothing of
 // the caller's but these, and answers nothing else.
@@ -186,6 +187,17 @@ void ownSize(RsvgHandle* handle, double size[2]) {
   size[1] = h;
 }
 
+// Whether the SVG library, or the text and font libraries under it, have
+// said something went wrong since the process started. They say so in their
+// log and go on: a text too large for the font library is drawn as nothing
+// and leaves the face it used broken, in caches every later picture shares.
+std::atomic<bool> complained{false};
+
+GLogWriterOutput noteComplaint(GLogLevelFlags level, const GLogField*, gsize, gpointer) {
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) complained = true;
+  return G_LOG_WRITER_HANDLED;
+}
+
 // Draws a handle's document into pixels of width x height. False when it
 // failed; then errno tells whether an allocation was refused.
 bool render(RsvgHandle* handle, unsigned char* pixels, int width, int height) {
@@ -197,6 +209,7 @@ bool render(RsvgHandle* handle, unsigned char* pixels, int width, int height) {
   bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
   const int why = errno;
   if (error) g_clear_error(&error);
+  ok = ok && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   cairo_surface_flush(target);
   ok = ok && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
@@ -207,7 +220,9 @@ bool render(RsvgHandle* handle, unsigned char* pixels, int width, int height) {
 
 // One picture, from its parse to its pixels; everything of it is let go
 // before the next. False when the process is to end: the conversation broke,
-// or the picture had no room (said, with 'm').
+// the picture had no room (said, with 'm'), or its drawing failed or was
+// complained of (said, with 'f'): what the libraries keep between pictures
+// may be what failed, and the next picture is to find none of it.
 bool drawOne(const std::string& svg) {
   GError* error = nullptr;
   errno = 0;
@@ -241,7 +256,10 @@ bool drawOne(const std::string& svg) {
     writeAll(kChannelFd, "m", 1);
     return false;
   }
-  if (!ok) return writeAll(kChannelFd, "f", 1);
+  if (!ok || complained) {
+    writeAll(kChannelFd, "f", 1);
+    return false;
+  }
   return writeAll(kChannelFd, "p", 1) && writeAll(kChannelFd, pixels.get(), bytes);
 }
 
@@ -287,7 +305,9 @@ int runChild(pid_t parent) {
   ::setenv("RAYON_NUM_THREADS", kLibraryThreads, 1);
   ::mallopt(M_MMAP_THRESHOLD, kMappedAbove);
   ::mallopt(M_TRIM_THRESHOLD, kKeptFree);
+  g_log_set_writer_func(noteComplaint, nullptr, nullptr);
   prepare();
+  complained = false;  // the pictures' to say, not the start's
   const std::size_t atStart = dataInUse();
   // No picture, whatever it asks for, takes more than the largest one may.
   const std::size_t largest = std::size_t(kMaxSide) * kMaxSide * 4;
@@ -305,6 +325,8 @@ int runChild(pid_t parent) {
       if (!readAll(kChannelFd, svg.data(), svg.size()) || !writeAll(kChannelFd, "a", 1)) return 2;
       if (!drawOne(svg)) return 1;
     }
+    // Complained of without being drawn (in its parse): no later picture finds what it left.
+    if (complained) return 0;
     // What the picture took goes back to the system before the next one.
     ::malloc_trim(0);
     if (dataInUse() > atStart + kKeptGrowth) return 0;
@@ -621,7 +643,8 @@ std::function<void(int)> beforeSending() {
 // How one picture went on one process.
 enum class Outcome {
   Kept,      // the process goes on to the next picture
-  Killed,    // cut off mid-picture, ended by it, or it broke the conversation: replaced
+  Killed,    // cut off mid-picture, ended by it, its drawing failed (the process
+             // then ends itself), or it broke the conversation: replaced
   Unused,    // stopped before it had the picture: it goes on
   NoAnswer,  // it ended before it had the picture
 };
@@ -695,7 +718,7 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   if (!exchange(process.write(go, sizeof go, deadline, request.stop, cut)) ||
       !exchange(process.read(&answer, 1, deadline, request.stop, cut)))
     return Outcome::Killed;
-  if (answer == 'f') return Outcome::Kept;
+  if (answer == 'f') return Outcome::Killed;  // Refused
   if (answer == 'm') result.end = Image::DecodeEnd::NoRoom;
   if (answer != 'p') return Outcome::Killed;
   auto image = Image::create(drawn->width, drawn->height, drawn->scale);

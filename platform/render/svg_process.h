@@ -13,9 +13,11 @@
 // (the platform's fonts, whatever the pictures before it held), and is
 // replaced only when a picture passes its time or is stopped (killed
 // mid-picture), when it has ended (a crash or a want of memory ends the
-// picture it was drawing, alone, and the picture is not tried again), or
-// when a picture leaves it holding more memory than it started with; the
-// replacement starts
+// picture it was drawing, alone, and the picture is not tried again), when
+// a drawing fails or the libraries under it report an error (what they keep
+// between pictures, such as a font face, may be what broke: the picture is
+// Refused and the process ends), or when a picture leaves it holding more
+// memory than it started with; the replacement starts
 // as the old one goes, so that the next picture finds it running. As many
 // are held as pictures may draw at once (one a pictures' worker): while one
 // draws, another waits started, so that a picture asked for meanwhile does

@@ -198,36 +198,53 @@ TEST(SvgDrawingProcess, APictureHasTheMemoryItNeedsOrEndsNoRoomOnItsOneProcess) 
     ::unsetenv("RAYON_NUM_THREADS");
 }
 
+// The pixels of a 120 x 30 picture of text, drawn as it should be.
+std::vector<std::uint32_t> textPixelsOf(const std::string& svg) {
+  const auto decoded = Image::decode(svg, 1.0, Image::DecodeBounds{});
+  EXPECT_EQ(decoded.end, End::Decoded);
+  if (!decoded.image) return {};
+  const auto* data = decoded.image->data();
+  return std::vector<std::uint32_t>(data, data + 120 * 30);
+}
+
+// How many pixels differ from those drawn alone (-1: not drawn).
+int differing(const std::vector<std::uint32_t>& pixels, const std::vector<std::uint32_t>& alone) {
+  if (pixels.size() != alone.size()) return -1;
+  int count = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) count += pixels[i] != alone[i];
+  return count;
+}
+
 // Every picture starts from the same state, whatever the pictures its
 // process drew before: text written with a namespace prefix is laid out in
 // the platform's fonts as plain text is, and leaves them for the next.
 TEST(SvgDrawingProcess, TextDrawsTheSameWhateverThePicturesBeforeIt) {
   const std::string plain = hesha::test::textSvg(), prefixed = hesha::test::textSvg(true);
-  auto pixelsOf = [](const std::string& svg) {
-    const auto decoded = Image::decode(svg, 1.0, Image::DecodeBounds{});
-    EXPECT_EQ(decoded.end, End::Decoded);
-    if (!decoded.image) return std::vector<std::uint32_t>{};
-    const auto* data = decoded.image->data();
-    return std::vector<std::uint32_t>(data, data + 120 * 30);
-  };
   // Each drawn by a process that has drawn nothing else before.
   freshProcesses();
-  const auto alone = pixelsOf(plain);
+  const auto alone = textPixelsOf(plain);
   ASSERT_EQ(alone.size(), 120u * 30);
   EXPECT_NE(std::count(alone.begin(), alone.end(), 0u), 120 * 30) << "no text drawn";
-  auto differing = [&](const std::vector<std::uint32_t>& pixels) {
-    if (pixels.size() != alone.size()) return -1;
-    int count = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) count += pixels[i] != alone[i];
-    return count;
-  };
   freshProcesses();
   SentTo sent;
-  EXPECT_EQ(differing(pixelsOf(prefixed)), 0) << "pixels the prefixed text draws otherwise";
-  EXPECT_EQ(differing(pixelsOf(plain)), 0) << "pixels the text draws otherwise after it";
+  EXPECT_EQ(differing(textPixelsOf(prefixed), alone), 0) << "pixels the prefixed text draws otherwise";
+  EXPECT_EQ(differing(textPixelsOf(plain), alone), 0) << "pixels the text draws otherwise after it";
   const auto pids = sent.pids();
   ASSERT_EQ(pids.size(), 2u) << ::testing::PrintToString(pids);
   EXPECT_EQ(pids[0], pids[1]) << "the two pictures were drawn by two processes";
+}
+
+// Text past what the font library can draw breaks the face it was to be
+// drawn in, for every picture after it in the same process, and the library
+// only says so in its log: such a picture is refused, and the text drawn
+// before it draws as it did.
+TEST(SvgDrawingProcess, APictureTheFontLibraryCannotDrawLeavesNothingBehind) {
+  const std::string plain = hesha::test::textSvg();
+  freshProcesses();
+  const auto alone = textPixelsOf(plain);
+  ASSERT_EQ(alone.size(), 120u * 30);
+  EXPECT_EQ(Image::decode(hesha::test::hugeTextSvg(), 1.0, Image::DecodeBounds{}).end, End::Refused);
+  EXPECT_EQ(differing(textPixelsOf(plain), alone), 0) << "pixels the text draws otherwise after the huge text";
 }
 
 // A picture asked for while another draws to its bound (an avatar's, on the
