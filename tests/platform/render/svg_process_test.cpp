@@ -69,6 +69,13 @@ bool ends(int pid, bool zombie) {
   return false;
 }
 
+// How many threads a process runs (0 once it is gone).
+int threadsOf(int pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator threads("/proc/" + std::to_string(pid) + "/task", error);
+  return error ? 0 : int(std::distance(threads, std::filesystem::directory_iterator{}));
+}
+
 // Ends the drawing processes there are, so that the next picture has a
 // process started for it, which has drawn nothing before.
 void freshProcesses() {
@@ -189,7 +196,10 @@ TEST(SvgDrawingProcess, APictureHasTheMemoryItNeedsOrEndsNoRoomOnItsOneProcess) 
     bounds.drawnSide = c.side;
     bounds.maxSeconds = 600;
     EXPECT_EQ(Image::decode(c.bytes, 2.0, bounds).end, c.end);
-    EXPECT_EQ(sent.pids().size(), 1u) << "tried again";
+    ASSERT_EQ(sent.pids().size(), 1u) << "tried again";
+    // Its memory was counted from after its start, filters' threads and
+    // all: they are to be as few as on a machine of one core.
+    if (c.end == End::Decoded) EXPECT_LE(threadsOf(sent.pids()[0]), 4) << "the filters' threads follow the cores";
     EXPECT_EQ(svg_process::processesStarted() - before, c.end == End::Decoded ? 0 : 1);
   }
   if (threadsWas)
