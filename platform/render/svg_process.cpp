@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/background_queue.h"
@@ -86,6 +88,11 @@ constexpr std::size_t kChildMargin = std::size_t(64) << 20;
 // again (a blurred shape in a translucent group holds seven). A picture that
 // needs more has no room.
 constexpr std::size_t kSurfaces = 8;
+// What a drawing at width x height may take beyond its parsed document: what
+// its process is limited to, and what it holds of the drawings' budget.
+std::size_t drawingBytes(int width, int height) {
+  return (1 + kSurfaces) * std::size_t(width) * std::size_t(height) * 4 + kChildMargin;
+}
 // The SVG library draws filters on a pool of threads, one a core unless told
 // otherwise, each with its stack and its own memory: a machine's cores would
 // decide which pictures fit. A drawing process has one such thread; pictures
@@ -247,7 +254,7 @@ bool drawOne(const std::string& svg) {
   const int width = drawn[0], height = drawn[1];
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-  limitData(dataInUse() + (1 + kSurfaces) * bytes + kChildMargin);
+  limitData(dataInUse() + drawingBytes(width, height));
   std::unique_ptr<unsigned char, void (*)(void*)> pixels(static_cast<unsigned char*>(std::calloc(bytes, 1)), std::free);
   errno = pixels ? 0 : ENOMEM;
   const bool ok = pixels && render(handle, pixels.get(), width, height);
@@ -367,6 +374,84 @@ const Clock& systemClock() {
 // How an exchange with a drawing process went.
 enum class Step { Done, Ended, Cut };
 
+// What the drawings under way may take, together: each holds what its
+// process may take for it from before it is told to draw until its process
+// has let it go (a killed one, once it is reaped).
+class Budget {
+ public:
+  // The bytes, once the drawings under way leave room for them. False when
+  // they would pass the whole budget (NoRoom), or when the deadline or stop()
+  // came first (cut: OutOfTime or Stopped).
+  bool take(std::size_t bytes, const Deadline& deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut) {
+    if (bytes > kDrawingBudget) {
+      cut = Image::DecodeEnd::NoRoom;
+      return false;
+    }
+    constexpr auto kLook = std::chrono::milliseconds(10);  // how often stop() and the clock are looked at
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        if (held_ + bytes <= kDrawingBudget) {
+          held_ += bytes;
+          return true;
+        }
+        freed_.wait_for(lock, kLook, [&] { return held_ + bytes <= kDrawingBudget; });
+        if (held_ + bytes <= kDrawingBudget) continue;
+      }
+      if (stop && stop()) {
+        cut = Image::DecodeEnd::Stopped;
+        return false;
+      }
+      if (deadline.at - deadline.clock.now() <= 0) {
+        cut = Image::DecodeEnd::OutOfTime;
+        return false;
+      }
+    }
+  }
+  void give(std::size_t bytes) {
+    if (bytes == 0) return;
+    {
+      std::lock_guard lock(mutex_);
+      held_ -= std::min(bytes, held_);
+    }
+    freed_.notify_all();
+  }
+  std::size_t held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::size_t held_ = 0;
+};
+
+Budget& budget() {
+  // Never destroyed, as the pool below.
+  static Budget* held = new Budget;
+  return *held;
+}
+
+// Bytes of the budget one drawing holds, given back as it goes.
+class Held {
+ public:
+  Held() = default;
+  explicit Held(std::size_t bytes) : bytes_(bytes) {}
+  Held(Held&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)) {}
+  Held& operator=(Held&& other) noexcept {
+    if (this != &other) {
+      budget().give(bytes_);
+      bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+  }
+  ~Held() { budget().give(bytes_); }
+
+ private:
+  std::size_t bytes_ = 0;
+};
+
 // One drawing process, as its caller holds it.
 class Process {
  public:
@@ -384,6 +469,9 @@ class Process {
   // Whether it has said it is ready for a picture and has not had one since.
   bool ready() const { return ready_; }
   void setReady(bool ready) { ready_ = ready; }
+  // The budget its drawing holds: let go once the drawing is over (kept),
+  // or once the process is reaped (killed).
+  Held& held() { return held_; }
 
   // Whether it has ended (or closed its end) while it waited.
   bool hungUp() const {
@@ -447,6 +535,7 @@ class Process {
   int channel_;
   bool kept_ = false;
   bool ready_ = false;
+  Held held_;
 };
 
 // The drawing processes of this program: those lent to a picture, those
@@ -573,9 +662,10 @@ class Pool {
     if (!ownedBy(*process)) return;  // a forked copy's: the parent's to end
     const pid_t pid = process->pid();
     ::kill(pid, SIGKILL);
-    // Killed, it goes at once: a thread waits for it and reaps it then.
+    // Killed, it goes at once: a thread waits for it and reaps it then, and
+    // only then is what its drawing held of the budget free.
     try {
-      std::thread([this, pid] {
+      std::thread([this, pid, held = std::move(process->held())] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         std::lock_guard lock(mutex_);
@@ -711,6 +801,18 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
     result.end = drawn ? Image::DecodeEnd::Refused : std::get<Image::DecodeEnd>(size);
     return exchange(process.write("n", 1, deadline, request.stop, cut)) ? Outcome::Kept : Outcome::Killed;
   }
+  // Told to draw only once the drawings under way leave room for it.
+  Image::DecodeEnd waited = Image::DecodeEnd::NoRoom;
+  if (!budget().take(drawingBytes(drawn->width, drawn->height), deadline, request.stop, waited)) {
+    // A want of room is the end of one that waited its time for it.
+    // The process, told so, waits for the next picture: the picture's time
+    // or stop may be what ended the wait, and do not end the telling.
+    result.end = waited == Image::DecodeEnd::OutOfTime ? Image::DecodeEnd::NoRoom : waited;
+    Image::DecodeEnd unused = waited;
+    return process.write("n", 1, after(systemClock(), kStartSeconds), nullptr, unused) == Step::Done ? Outcome::Kept
+                                                                                                       : Outcome::Killed;
+  }
+  process.held() = Held(drawingBytes(drawn->width, drawn->height));
   char go[1 + 2 * sizeof(std::int32_t)] = {'g'};
   const std::int32_t sides[2] = {drawn->width, drawn->height};
   std::memcpy(go + 1, sides, sizeof sides);
@@ -760,6 +862,7 @@ Image::Decoded draw(const Request& request) {
     switch (drawOn(*process, request, left, result, spent)) {
       case Outcome::Kept:
       case Outcome::Unused:
+        process->held() = Held();  // its drawing is over, and let go
         pool().keep(std::move(process));
         return result;
       case Outcome::Killed:
@@ -778,6 +881,8 @@ Image::Decoded draw(const Request& request) {
 }
 
 int processesStarted() { return pool().started(); }
+
+std::size_t budgetHeld() { return budget().held(); }
 
 std::vector<int> drawingProcesses() { return pool().alive(); }
 

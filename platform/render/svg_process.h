@@ -44,6 +44,14 @@ bool looksLikeSvg(std::string_view bytes);
 inline constexpr int kMaxSide = 4096;
 inline constexpr std::size_t kMaxBytes = std::size_t(16) << 20;
 
+// What the drawings under way in all drawing processes may take together,
+// beyond their parsed documents: each takes its pixels, its layers and
+// filter surfaces and a margin (what its process is limited to) from before
+// it is drawn until its process has let them go. A drawing waits for room
+// within its time, and ends NoRoom when none comes or when it alone would
+// pass the whole: 256 MiB holds a blurred picture drawn at 2000 pixels.
+inline constexpr std::size_t kDrawingBudget = std::size_t(256) << 20;
+
 // The pixels to draw a picture at (each side 1 to kMaxSide; the whole
 // picture is fitted into them) and the scale of the image they make.
 struct Drawn {
@@ -69,6 +77,9 @@ Image::Decoded draw(const Request& request);
 // Drawing processes this program has started, and the ids of those it holds
 // now (drawing or waiting for a picture): for tests and benchmarks.
 int processesStarted();
+// Bytes of kDrawingBudget held now by drawings under way (or by killed
+// drawing processes not yet reaped): for tests and benchmarks.
+std::size_t budgetHeld();
 std::vector<int> drawingProcesses();
 // For tests: run on a picture's thread with the id of the drawing process
 // it is about to be sent to (null: nothing).

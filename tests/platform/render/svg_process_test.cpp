@@ -199,7 +199,9 @@ TEST(SvgDrawingProcess, APictureHasTheMemoryItNeedsOrEndsNoRoomOnItsOneProcess) 
     ASSERT_EQ(sent.pids().size(), 1u) << "tried again";
     // Its memory was counted from after its start, filters' threads and
     // all: they are to be as few as on a machine of one core.
-    if (c.end == End::Decoded) EXPECT_LE(threadsOf(sent.pids()[0]), 4) << "the filters' threads follow the cores";
+    if (c.end == End::Decoded) {
+      EXPECT_LE(threadsOf(sent.pids()[0]), 4) << "the filters' threads follow the cores";
+    }
     EXPECT_EQ(svg_process::processesStarted() - before, c.end == End::Decoded ? 0 : 1);
   }
   if (threadsWas)
@@ -255,6 +257,58 @@ TEST(SvgDrawingProcess, APictureTheFontLibraryCannotDrawLeavesNothingBehind) {
   ASSERT_EQ(alone.size(), 120u * 30);
   EXPECT_EQ(Image::decode(hesha::test::hugeTextSvg(), 1.0, Image::DecodeBounds{}).end, End::Refused);
   EXPECT_EQ(differing(textPixelsOf(plain), alone), 0) << "pixels the text draws otherwise after the huge text";
+}
+
+// Until what holds, for at most a minute; whether it did.
+bool waitUntil(const std::function<bool()>& holds) {
+  for (int i = 0; i < 6000; ++i) {
+    if (holds()) return true;
+    ::poll(nullptr, 0, 10);
+  }
+  return holds();
+}
+
+// All drawing shares one memory budget, whichever process draws: a drawing
+// that alone would pass it ends NoRoom before it is drawn, on a process that
+// goes on; one that would pass what the drawings under way leave waits for
+// room within its time, and ends NoRoom when none comes; room comes back as
+// a drawing's process lets it go, killed or not.
+TEST(SvgDrawingProcess, AllDrawingSharesOneMemoryBudget) {
+  ASSERT_EQ(drawSmall(), End::Decoded);
+  ASSERT_TRUE(waitUntil([] { return svg_process::budgetHeld() == 0; }));
+  Image::DecodeBounds large;
+  large.drawnSide = 4096;
+  large.maxSeconds = 600;
+  const int before = svg_process::processesStarted();
+  EXPECT_EQ(Image::decode(hesha::test::largeSvg(4096), 1.0, large).end, End::NoRoom);
+  EXPECT_EQ(svg_process::processesStarted() - before, 0) << "the picture was drawn, to its process's end";
+
+  // Two drawings of 2000 pixels a side, each within the budget, together past it.
+  std::atomic<bool> release{false};
+  Image::DecodeBounds holding;
+  holding.maxSeconds = 600;
+  holding.stop = [&] { return release.load(); };
+  std::thread first([&] { EXPECT_EQ(Image::decode(hesha::test::slowSvg(), 20.0, holding).end, End::Stopped); });
+  EXPECT_TRUE(waitUntil([] { return svg_process::budgetHeld() > 0; }));
+  const auto clock = std::make_shared<platform::base::VirtualClock>();
+  Image::setDecodeClock(clock);
+  std::atomic<bool> sized{false};
+  Image::DecodeBounds second;
+  second.maxSeconds = 600;
+  second.claimPixels = [&](std::size_t) { return sized = true; };
+  End secondEnd = End::Decoded;
+  std::thread waiting([&] { secondEnd = Image::decode(kSmallSvg, 200.0, second).end; });
+  EXPECT_TRUE(waitUntil([&] { return sized.load(); }));
+  clock->set(clock->now() + 601);
+  waiting.join();
+  Image::setDecodeClock(nullptr);
+  EXPECT_EQ(secondEnd, End::NoRoom) << "drawn beside the first";
+  release = true;
+  first.join();
+  Image::DecodeBounds third;
+  third.maxSeconds = 60;
+  EXPECT_EQ(Image::decode(kSmallSvg, 200.0, third).end, End::Decoded) << "no room came back";
+  EXPECT_EQ(svg_process::budgetHeld(), 0u);
 }
 
 // A picture asked for while another draws to its bound (an avatar's, on the
