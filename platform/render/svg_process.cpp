@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/background_queue.h"
@@ -63,8 +65,9 @@ constexpr std::size_t kKept = platform::base::kPictureWorkers;
 //           (two doubles; not numbers when it has none)
 //   caller: 'n' (not drawn: the process waits for the next picture), or 'g'
 //           and the width and height to draw at (two 32-bit integers)
-//   drawer: 'p' and the pixels, or 'f' (it failed to draw), then 'r' once
-//           ready again
+//   drawer: 'p' and the pixels, then 'r' once ready again; or 'f' (it
+//           failed to draw, or the libraries complained as it drew), and it
+//           ends
 // In place of 's' or of 'p' the drawer may say 'm': the picture needed more
 // memory than it may have; it then ends. A drawing process reads nothing of
 // the caller's but these, and answers nothing else.
@@ -85,6 +88,11 @@ constexpr std::size_t kChildMargin = std::size_t(64) << 20;
 // again (a blurred shape in a translucent group holds seven). A picture that
 // needs more has no room.
 constexpr std::size_t kSurfaces = 8;
+// What a drawing at width x height may take beyond its parsed document: what
+// its process is limited to, and what it holds of the drawings' budget.
+std::size_t drawingBytes(int width, int height) {
+  return (1 + kSurfaces) * std::size_t(width) * std::size_t(height) * 4 + kChildMargin;
+}
 // The SVG library draws filters on a pool of threads, one a core unless told
 // otherwise, each with its stack and its own memory: a machine's cores would
 // decide which pictures fit. A drawing process has one such thread; pictures
@@ -186,6 +194,17 @@ void ownSize(RsvgHandle* handle, double size[2]) {
   size[1] = h;
 }
 
+// Whether the SVG library, or the text and font libraries under it, have
+// said something went wrong since the process started. They say so in their
+// log and go on: a text too large for the font library is drawn as nothing
+// and leaves the face it used broken, in caches every later picture shares.
+std::atomic<bool> complained{false};
+
+GLogWriterOutput noteComplaint(GLogLevelFlags level, const GLogField*, gsize, gpointer) {
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) complained = true;
+  return G_LOG_WRITER_HANDLED;
+}
+
 // Draws a handle's document into pixels of width x height. False when it
 // failed; then errno tells whether an allocation was refused.
 bool render(RsvgHandle* handle, unsigned char* pixels, int width, int height) {
@@ -197,6 +216,7 @@ bool render(RsvgHandle* handle, unsigned char* pixels, int width, int height) {
   bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
   const int why = errno;
   if (error) g_clear_error(&error);
+  ok = ok && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   cairo_surface_flush(target);
   ok = ok && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
@@ -207,7 +227,9 @@ bool render(RsvgHandle* handle, unsigned char* pixels, int width, int height) {
 
 // One picture, from its parse to its pixels; everything of it is let go
 // before the next. False when the process is to end: the conversation broke,
-// or the picture had no room (said, with 'm').
+// the picture had no room (said, with 'm'), or its drawing failed or was
+// complained of (said, with 'f'): what the libraries keep between pictures
+// may be what failed, and the next picture is to find none of it.
 bool drawOne(const std::string& svg) {
   GError* error = nullptr;
   errno = 0;
@@ -232,7 +254,7 @@ bool drawOne(const std::string& svg) {
   const int width = drawn[0], height = drawn[1];
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-  limitData(dataInUse() + (1 + kSurfaces) * bytes + kChildMargin);
+  limitData(dataInUse() + drawingBytes(width, height));
   std::unique_ptr<unsigned char, void (*)(void*)> pixels(static_cast<unsigned char*>(std::calloc(bytes, 1)), std::free);
   errno = pixels ? 0 : ENOMEM;
   const bool ok = pixels && render(handle, pixels.get(), width, height);
@@ -241,7 +263,10 @@ bool drawOne(const std::string& svg) {
     writeAll(kChannelFd, "m", 1);
     return false;
   }
-  if (!ok) return writeAll(kChannelFd, "f", 1);
+  if (!ok || complained) {
+    writeAll(kChannelFd, "f", 1);
+    return false;
+  }
   return writeAll(kChannelFd, "p", 1) && writeAll(kChannelFd, pixels.get(), bytes);
 }
 
@@ -287,7 +312,9 @@ int runChild(pid_t parent) {
   ::setenv("RAYON_NUM_THREADS", kLibraryThreads, 1);
   ::mallopt(M_MMAP_THRESHOLD, kMappedAbove);
   ::mallopt(M_TRIM_THRESHOLD, kKeptFree);
+  g_log_set_writer_func(noteComplaint, nullptr, nullptr);
   prepare();
+  complained = false;  // the pictures' to say, not the start's
   const std::size_t atStart = dataInUse();
   // No picture, whatever it asks for, takes more than the largest one may.
   const std::size_t largest = std::size_t(kMaxSide) * kMaxSide * 4;
@@ -305,6 +332,8 @@ int runChild(pid_t parent) {
       if (!readAll(kChannelFd, svg.data(), svg.size()) || !writeAll(kChannelFd, "a", 1)) return 2;
       if (!drawOne(svg)) return 1;
     }
+    // Complained of without being drawn (in its parse): no later picture finds what it left.
+    if (complained) return 0;
     // What the picture took goes back to the system before the next one.
     ::malloc_trim(0);
     if (dataInUse() > atStart + kKeptGrowth) return 0;
@@ -345,6 +374,84 @@ const Clock& systemClock() {
 // How an exchange with a drawing process went.
 enum class Step { Done, Ended, Cut };
 
+// What the drawings under way may take, together: each holds what its
+// process may take for it from before it is told to draw until its process
+// has let it go (a killed one, once it is reaped).
+class Budget {
+ public:
+  // The bytes, once the drawings under way leave room for them. False when
+  // they would pass the whole budget (NoRoom), or when the deadline or stop()
+  // came first (cut: OutOfTime or Stopped).
+  bool take(std::size_t bytes, const Deadline& deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut) {
+    if (bytes > kDrawingBudget) {
+      cut = Image::DecodeEnd::NoRoom;
+      return false;
+    }
+    constexpr auto kLook = std::chrono::milliseconds(10);  // how often stop() and the clock are looked at
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        if (held_ + bytes <= kDrawingBudget) {
+          held_ += bytes;
+          return true;
+        }
+        freed_.wait_for(lock, kLook, [&] { return held_ + bytes <= kDrawingBudget; });
+        if (held_ + bytes <= kDrawingBudget) continue;
+      }
+      if (stop && stop()) {
+        cut = Image::DecodeEnd::Stopped;
+        return false;
+      }
+      if (deadline.at - deadline.clock.now() <= 0) {
+        cut = Image::DecodeEnd::OutOfTime;
+        return false;
+      }
+    }
+  }
+  void give(std::size_t bytes) {
+    if (bytes == 0) return;
+    {
+      std::lock_guard lock(mutex_);
+      held_ -= std::min(bytes, held_);
+    }
+    freed_.notify_all();
+  }
+  std::size_t held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::size_t held_ = 0;
+};
+
+Budget& budget() {
+  // Never destroyed, as the pool below.
+  static Budget* held = new Budget;
+  return *held;
+}
+
+// Bytes of the budget one drawing holds, given back as it goes.
+class Held {
+ public:
+  Held() = default;
+  explicit Held(std::size_t bytes) : bytes_(bytes) {}
+  Held(Held&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)) {}
+  Held& operator=(Held&& other) noexcept {
+    if (this != &other) {
+      budget().give(bytes_);
+      bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+  }
+  ~Held() { budget().give(bytes_); }
+
+ private:
+  std::size_t bytes_ = 0;
+};
+
 // One drawing process, as its caller holds it.
 class Process {
  public:
@@ -362,6 +469,9 @@ class Process {
   // Whether it has said it is ready for a picture and has not had one since.
   bool ready() const { return ready_; }
   void setReady(bool ready) { ready_ = ready; }
+  // The budget its drawing holds: let go once the drawing is over (kept),
+  // or once the process is reaped (killed).
+  Held& held() { return held_; }
 
   // Whether it has ended (or closed its end) while it waited.
   bool hungUp() const {
@@ -425,6 +535,7 @@ class Process {
   int channel_;
   bool kept_ = false;
   bool ready_ = false;
+  Held held_;
 };
 
 // The drawing processes of this program: those lent to a picture, those
@@ -551,9 +662,10 @@ class Pool {
     if (!ownedBy(*process)) return;  // a forked copy's: the parent's to end
     const pid_t pid = process->pid();
     ::kill(pid, SIGKILL);
-    // Killed, it goes at once: a thread waits for it and reaps it then.
+    // Killed, it goes at once: a thread waits for it and reaps it then, and
+    // only then is what its drawing held of the budget free.
     try {
-      std::thread([this, pid] {
+      std::thread([this, pid, held = std::move(process->held())] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         std::lock_guard lock(mutex_);
@@ -621,7 +733,8 @@ std::function<void(int)> beforeSending() {
 // How one picture went on one process.
 enum class Outcome {
   Kept,      // the process goes on to the next picture
-  Killed,    // cut off mid-picture, ended by it, or it broke the conversation: replaced
+  Killed,    // cut off mid-picture, ended by it, its drawing failed (the process
+             // then ends itself), or it broke the conversation: replaced
   Unused,    // stopped before it had the picture: it goes on
   NoAnswer,  // it ended before it had the picture
 };
@@ -688,6 +801,18 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
     result.end = drawn ? Image::DecodeEnd::Refused : std::get<Image::DecodeEnd>(size);
     return exchange(process.write("n", 1, deadline, request.stop, cut)) ? Outcome::Kept : Outcome::Killed;
   }
+  // Told to draw only once the drawings under way leave room for it.
+  Image::DecodeEnd waited = Image::DecodeEnd::NoRoom;
+  if (!budget().take(drawingBytes(drawn->width, drawn->height), deadline, request.stop, waited)) {
+    // A want of room is the end of one that waited its time for it.
+    // The process, told so, waits for the next picture: the picture's time
+    // or stop may be what ended the wait, and do not end the telling.
+    result.end = waited == Image::DecodeEnd::OutOfTime ? Image::DecodeEnd::NoRoom : waited;
+    Image::DecodeEnd unused = waited;
+    return process.write("n", 1, after(systemClock(), kStartSeconds), nullptr, unused) == Step::Done ? Outcome::Kept
+                                                                                                       : Outcome::Killed;
+  }
+  process.held() = Held(drawingBytes(drawn->width, drawn->height));
   char go[1 + 2 * sizeof(std::int32_t)] = {'g'};
   const std::int32_t sides[2] = {drawn->width, drawn->height};
   std::memcpy(go + 1, sides, sizeof sides);
@@ -695,7 +820,7 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   if (!exchange(process.write(go, sizeof go, deadline, request.stop, cut)) ||
       !exchange(process.read(&answer, 1, deadline, request.stop, cut)))
     return Outcome::Killed;
-  if (answer == 'f') return Outcome::Kept;
+  if (answer == 'f') return Outcome::Killed;  // Refused
   if (answer == 'm') result.end = Image::DecodeEnd::NoRoom;
   if (answer != 'p') return Outcome::Killed;
   auto image = Image::create(drawn->width, drawn->height, drawn->scale);
@@ -737,6 +862,7 @@ Image::Decoded draw(const Request& request) {
     switch (drawOn(*process, request, left, result, spent)) {
       case Outcome::Kept:
       case Outcome::Unused:
+        process->held() = Held();  // its drawing is over, and let go
         pool().keep(std::move(process));
         return result;
       case Outcome::Killed:
@@ -755,6 +881,8 @@ Image::Decoded draw(const Request& request) {
 }
 
 int processesStarted() { return pool().started(); }
+
+std::size_t budgetHeld() { return budget().held(); }
 
 std::vector<int> drawingProcesses() { return pool().alive(); }
 

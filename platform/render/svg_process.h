@@ -13,9 +13,11 @@
 // (the platform's fonts, whatever the pictures before it held), and is
 // replaced only when a picture passes its time or is stopped (killed
 // mid-picture), when it has ended (a crash or a want of memory ends the
-// picture it was drawing, alone, and the picture is not tried again), or
-// when a picture leaves it holding more memory than it started with; the
-// replacement starts
+// picture it was drawing, alone, and the picture is not tried again), when
+// a drawing fails or the libraries under it report an error (what they keep
+// between pictures, such as a font face, may be what broke: the picture is
+// Refused and the process ends), or when a picture leaves it holding more
+// memory than it started with; the replacement starts
 // as the old one goes, so that the next picture finds it running. As many
 // are held as pictures may draw at once (one a pictures' worker): while one
 // draws, another waits started, so that a picture asked for meanwhile does
@@ -42,6 +44,14 @@ bool looksLikeSvg(std::string_view bytes);
 inline constexpr int kMaxSide = 4096;
 inline constexpr std::size_t kMaxBytes = std::size_t(16) << 20;
 
+// What the drawings under way in all drawing processes may take together,
+// beyond their parsed documents: each takes its pixels, its layers and
+// filter surfaces and a margin (what its process is limited to) from before
+// it is drawn until its process has let them go. A drawing waits for room
+// within its time, and ends NoRoom when none comes or when it alone would
+// pass the whole: 256 MiB holds a blurred picture drawn at 2000 pixels.
+inline constexpr std::size_t kDrawingBudget = std::size_t(256) << 20;
+
 // The pixels to draw a picture at (each side 1 to kMaxSide; the whole
 // picture is fitted into them) and the scale of the image they make.
 struct Drawn {
@@ -67,6 +77,9 @@ Image::Decoded draw(const Request& request);
 // Drawing processes this program has started, and the ids of those it holds
 // now (drawing or waiting for a picture): for tests and benchmarks.
 int processesStarted();
+// Bytes of kDrawingBudget held now by drawings under way (or by killed
+// drawing processes not yet reaped): for tests and benchmarks.
+std::size_t budgetHeld();
 std::vector<int> drawingProcesses();
 // For tests: run on a picture's thread with the id of the drawing process
 // it is about to be sent to (null: nothing).

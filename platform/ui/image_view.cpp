@@ -1,7 +1,9 @@
 #include "platform/ui/image_view.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "platform/base/run_loop.h"
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
 #include "platform/ui/image.h"
@@ -48,6 +50,17 @@ ImageView::ImageView() { setUserInteractionEnabled(false); }
 ImageView::ImageView(std::shared_ptr<platform::render::Image> image) : ImageView() {
   image_ = std::move(image);
   if (image_) setFrame({{0, 0}, image_->size()});
+}
+
+void ImageView::whenSized(std::function<void()> then) {
+  whenSized_ = std::move(then);
+  setBounds(bounds());
+}
+
+void ImageView::setBounds(const Rect& bounds) {
+  View::setBounds(bounds);
+  if (whenSized_ && bounds.width() > 0 && bounds.height() > 0)
+    platform::base::postMain(std::exchange(whenSized_, nullptr));
 }
 
 void ImageView::setImage(std::shared_ptr<platform::render::Image> image) {

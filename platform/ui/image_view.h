@@ -34,6 +34,13 @@ class ImageView : public View {
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted);
 
+  // Runs then on the main loop once the view has a size (soon, when it has
+  // one now), so that a picture for it is made at that size rather than at
+  // a guess. One at a time: a later call drops an earlier one, as does the
+  // view's end.
+  void whenSized(std::function<void()> then);
+  void setBounds(const platform::base::Rect& bounds) override;
+
   // The image's size in points (zero without an image).
   platform::base::Size sizeThatFits(platform::base::Size size) const override;
   void draw(platform::render::Canvas& canvas, const platform::base::Rect& dirty) override;
@@ -44,6 +51,7 @@ class ImageView : public View {
   std::shared_ptr<ResizableImage> resizable_;
   std::shared_ptr<platform::render::Image> highlightedImage_;
   bool highlighted_ = false;
+  std::function<void()> whenSized_;
 };
 
 }  // namespace platform::ui

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/base/background_queue.h"
 #include "platform/base/run_loop.h"
@@ -108,11 +109,15 @@ struct PictureFit {
   size_t grantBytes = 0;
 };
 
+bool hasSize(const platform::ui::ImageView& view) {
+  return view.bounds().width() > 0 && view.bounds().height() > 0;
+}
+
 PictureFit fitFor(const platform::ui::ImageView* view) {
   const auto screen = screenServices()->mainScreenPixelSize();
   const double screenW = screen.width > 0 ? screen.width : 640, screenH = screen.height > 0 ? screen.height : 1136;
   double w = view ? view->bounds().width() * kPictureScale : 0, h = view ? view->bounds().height() * kPictureScale : 0;
-  // A view not laid out yet may become as large as the screen.
+  // No view to size it by: as large as the screen.
   if (!(w > 0 && h > 0)) {
     w = screenW;
     h = screenH;
@@ -181,6 +186,37 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
     });
   };
   platform::base::dispatchPictures(&kAvatarGroup, std::move(decode));
+}
+
+// A picture's bytes for a view not laid out yet, until it is: drawn at a
+// guess, it would be drawn at the screen's size, several times the pixels
+// of most views it is for. Dropped unread (the view went, or was given
+// another picture first), it reports the load cancelled.
+struct WaitingForSize {
+  std::string address, bytes;
+  std::weak_ptr<platform::ui::ImageView> view;
+  ImageCallback callback;
+  ~WaitingForSize() {
+    if (callback)
+      platform::base::postMain([callback = std::move(callback)] {
+        callback("1", Error::make(error_code::kCancelled, "the picture's view has gone"));
+      });
+  }
+};
+
+void decodeWhenSized(const std::string& address, std::string bytes, const std::shared_ptr<platform::ui::ImageView>& view,
+                     ImageCallback callback) {
+  if (!view || hasSize(*view)) return decodeInto(address, std::move(bytes), view, fitFor(view.get()), std::move(callback));
+  auto waiting = std::make_shared<WaitingForSize>();
+  waiting->address = address;
+  waiting->bytes = std::move(bytes);
+  waiting->view = view;
+  waiting->callback = std::move(callback);
+  view->whenSized([waiting] {
+    auto sized = waiting->view.lock();
+    decodeInto(waiting->address, std::move(waiting->bytes), waiting->view, fitFor(sized.get()),
+               std::exchange(waiting->callback, nullptr));
+  });
 }
 
 // Images load on a client of their own, so that cancelling the user-server
@@ -273,7 +309,7 @@ void Account::setImageWithURLRequest(const std::string& address, const std::shar
   options.totalSeconds = kImageTotalSeconds;
   imageClient()->getData(
       address,
-      [address, weakView = std::weak_ptr<platform::ui::ImageView>(view), fit = fitFor(view.get()),
+      [address, weakView = std::weak_ptr<platform::ui::ImageView>(view), hadView = view != nullptr,
        callback = std::move(callback)](const platform::net::DataResponse& r) {
         Error error = r.error;
         // Only an image is an image: an error page served with 200 is a failure.
@@ -283,7 +319,10 @@ void Account::setImageWithURLRequest(const std::string& address, const std::shar
           if (callback) callback("1", error);
           return;
         }
-        decodeInto(address, r.data, weakView, fit, callback);
+        // Drawn at the view's size, once it has one.
+        auto shown = weakView.lock();
+        if (hadView && !shown) return decodeInto(address, r.data, weakView, fitFor(nullptr), callback);
+        decodeWhenSized(address, r.data, shown, callback);
       },
       options);
 }

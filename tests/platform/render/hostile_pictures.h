@@ -103,6 +103,12 @@ inline std::string textSvg(bool prefixed = false) {
          R"( x="2" y="24" font-size="22">Hesha 禾沙</)" + text + "></svg>";
 }
 
+// Text larger than the font library can draw (60,000 pixels it still can),
+// in the default face.
+inline std::string hugeTextSvg() {
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="30"><text font-size="70000">x</text></svg>)";
+}
+
 // An animation of 60,000 one-pixel frames, its first blue: 1.2 MB.
 inline std::string endlessGif(int frames = 60000) { return animatedGif(frames); }
 

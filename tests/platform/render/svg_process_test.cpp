@@ -69,6 +69,13 @@ bool ends(int pid, bool zombie) {
   return false;
 }
 
+// How many threads a process runs (0 once it is gone).
+int threadsOf(int pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator threads("/proc/" + std::to_string(pid) + "/task", error);
+  return error ? 0 : int(std::distance(threads, std::filesystem::directory_iterator{}));
+}
+
 // Ends the drawing processes there are, so that the next picture has a
 // process started for it, which has drawn nothing before.
 void freshProcesses() {
@@ -189,7 +196,12 @@ TEST(SvgDrawingProcess, APictureHasTheMemoryItNeedsOrEndsNoRoomOnItsOneProcess) 
     bounds.drawnSide = c.side;
     bounds.maxSeconds = 600;
     EXPECT_EQ(Image::decode(c.bytes, 2.0, bounds).end, c.end);
-    EXPECT_EQ(sent.pids().size(), 1u) << "tried again";
+    ASSERT_EQ(sent.pids().size(), 1u) << "tried again";
+    // Its memory was counted from after its start, filters' threads and
+    // all: they are to be as few as on a machine of one core.
+    if (c.end == End::Decoded) {
+      EXPECT_LE(threadsOf(sent.pids()[0]), 4) << "the filters' threads follow the cores";
+    }
     EXPECT_EQ(svg_process::processesStarted() - before, c.end == End::Decoded ? 0 : 1);
   }
   if (threadsWas)
@@ -198,36 +210,105 @@ TEST(SvgDrawingProcess, APictureHasTheMemoryItNeedsOrEndsNoRoomOnItsOneProcess) 
     ::unsetenv("RAYON_NUM_THREADS");
 }
 
+// The pixels of a 120 x 30 picture of text, drawn as it should be.
+std::vector<std::uint32_t> textPixelsOf(const std::string& svg) {
+  const auto decoded = Image::decode(svg, 1.0, Image::DecodeBounds{});
+  EXPECT_EQ(decoded.end, End::Decoded);
+  if (!decoded.image) return {};
+  const auto* data = decoded.image->data();
+  return std::vector<std::uint32_t>(data, data + 120 * 30);
+}
+
+// How many pixels differ from those drawn alone (-1: not drawn).
+int differing(const std::vector<std::uint32_t>& pixels, const std::vector<std::uint32_t>& alone) {
+  if (pixels.size() != alone.size()) return -1;
+  int count = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) count += pixels[i] != alone[i];
+  return count;
+}
+
 // Every picture starts from the same state, whatever the pictures its
 // process drew before: text written with a namespace prefix is laid out in
 // the platform's fonts as plain text is, and leaves them for the next.
 TEST(SvgDrawingProcess, TextDrawsTheSameWhateverThePicturesBeforeIt) {
   const std::string plain = hesha::test::textSvg(), prefixed = hesha::test::textSvg(true);
-  auto pixelsOf = [](const std::string& svg) {
-    const auto decoded = Image::decode(svg, 1.0, Image::DecodeBounds{});
-    EXPECT_EQ(decoded.end, End::Decoded);
-    if (!decoded.image) return std::vector<std::uint32_t>{};
-    const auto* data = decoded.image->data();
-    return std::vector<std::uint32_t>(data, data + 120 * 30);
-  };
   // Each drawn by a process that has drawn nothing else before.
   freshProcesses();
-  const auto alone = pixelsOf(plain);
+  const auto alone = textPixelsOf(plain);
   ASSERT_EQ(alone.size(), 120u * 30);
   EXPECT_NE(std::count(alone.begin(), alone.end(), 0u), 120 * 30) << "no text drawn";
-  auto differing = [&](const std::vector<std::uint32_t>& pixels) {
-    if (pixels.size() != alone.size()) return -1;
-    int count = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) count += pixels[i] != alone[i];
-    return count;
-  };
   freshProcesses();
   SentTo sent;
-  EXPECT_EQ(differing(pixelsOf(prefixed)), 0) << "pixels the prefixed text draws otherwise";
-  EXPECT_EQ(differing(pixelsOf(plain)), 0) << "pixels the text draws otherwise after it";
+  EXPECT_EQ(differing(textPixelsOf(prefixed), alone), 0) << "pixels the prefixed text draws otherwise";
+  EXPECT_EQ(differing(textPixelsOf(plain), alone), 0) << "pixels the text draws otherwise after it";
   const auto pids = sent.pids();
   ASSERT_EQ(pids.size(), 2u) << ::testing::PrintToString(pids);
   EXPECT_EQ(pids[0], pids[1]) << "the two pictures were drawn by two processes";
+}
+
+// Text past what the font library can draw breaks the face it was to be
+// drawn in, for every picture after it in the same process, and the library
+// only says so in its log: such a picture is refused, and the text drawn
+// before it draws as it did.
+TEST(SvgDrawingProcess, APictureTheFontLibraryCannotDrawLeavesNothingBehind) {
+  const std::string plain = hesha::test::textSvg();
+  freshProcesses();
+  const auto alone = textPixelsOf(plain);
+  ASSERT_EQ(alone.size(), 120u * 30);
+  EXPECT_EQ(Image::decode(hesha::test::hugeTextSvg(), 1.0, Image::DecodeBounds{}).end, End::Refused);
+  EXPECT_EQ(differing(textPixelsOf(plain), alone), 0) << "pixels the text draws otherwise after the huge text";
+}
+
+// Until what holds, for at most a minute; whether it did.
+bool waitUntil(const std::function<bool()>& holds) {
+  for (int i = 0; i < 6000; ++i) {
+    if (holds()) return true;
+    ::poll(nullptr, 0, 10);
+  }
+  return holds();
+}
+
+// All drawing shares one memory budget, whichever process draws: a drawing
+// that alone would pass it ends NoRoom before it is drawn, on a process that
+// goes on; one that would pass what the drawings under way leave waits for
+// room within its time, and ends NoRoom when none comes; room comes back as
+// a drawing's process lets it go, killed or not.
+TEST(SvgDrawingProcess, AllDrawingSharesOneMemoryBudget) {
+  ASSERT_EQ(drawSmall(), End::Decoded);
+  ASSERT_TRUE(waitUntil([] { return svg_process::budgetHeld() == 0; }));
+  Image::DecodeBounds large;
+  large.drawnSide = 4096;
+  large.maxSeconds = 600;
+  const int before = svg_process::processesStarted();
+  EXPECT_EQ(Image::decode(hesha::test::largeSvg(4096), 1.0, large).end, End::NoRoom);
+  EXPECT_EQ(svg_process::processesStarted() - before, 0) << "the picture was drawn, to its process's end";
+
+  // Two drawings of 2000 pixels a side, each within the budget, together past it.
+  std::atomic<bool> release{false};
+  Image::DecodeBounds holding;
+  holding.maxSeconds = 600;
+  holding.stop = [&] { return release.load(); };
+  std::thread first([&] { EXPECT_EQ(Image::decode(hesha::test::slowSvg(), 20.0, holding).end, End::Stopped); });
+  EXPECT_TRUE(waitUntil([] { return svg_process::budgetHeld() > 0; }));
+  const auto clock = std::make_shared<platform::base::VirtualClock>();
+  Image::setDecodeClock(clock);
+  std::atomic<bool> sized{false};
+  Image::DecodeBounds second;
+  second.maxSeconds = 600;
+  second.claimPixels = [&](std::size_t) { return sized = true; };
+  End secondEnd = End::Decoded;
+  std::thread waiting([&] { secondEnd = Image::decode(kSmallSvg, 200.0, second).end; });
+  EXPECT_TRUE(waitUntil([&] { return sized.load(); }));
+  clock->set(clock->now() + 601);
+  waiting.join();
+  Image::setDecodeClock(nullptr);
+  EXPECT_EQ(secondEnd, End::NoRoom) << "drawn beside the first";
+  release = true;
+  first.join();
+  Image::DecodeBounds third;
+  third.maxSeconds = 60;
+  EXPECT_EQ(Image::decode(kSmallSvg, 200.0, third).end, End::Decoded) << "no room came back";
+  EXPECT_EQ(svg_process::budgetHeld(), 0u);
 }
 
 // A picture asked for while another draws to its bound (an avatar's, on the

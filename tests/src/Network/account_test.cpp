@@ -16,6 +16,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
+#include "platform/net/http_client.h"
 #include "platform/render/canvas.h"
 #include "platform/render/image.h"
 #include "platform/ui/image_view.h"
@@ -421,6 +422,41 @@ TEST_F(AccountTest, KeptImagesAreBoundedInBytes) {
   load("/img/big1.png");
   waitFor([&] { return answered == 5; });
   EXPECT_EQ(server.requestCount(), 4u) << "26 MB of pixels do not all stay";
+}
+
+// A picture for a view not laid out yet is made once the view has a size,
+// at that size, not at a guess of the screen's several times over; a view
+// gone before it has one ends its load as cancelled.
+TEST_F(AccountTest, APictureForAViewNotYetLaidOutIsMadeAtItsSizeOnceItHasOne) {
+  const std::string tall = pngOf(750, 1334);
+  server.on("/img/tall.png", FakeReply::of(200, "image/png", tall));
+  server.on("/img/tall2.png", FakeReply::of(200, "image/png", tall));
+  auto arrived = [&](size_t requests) {
+    waitFor([&] { return server.requestCount() == requests && platform::net::requestsInFlightEverywhere() == 0; });
+    platform::base::RunLoop::main().runUntilIdle();
+  };
+  std::vector<std::string> results;
+  auto record = [&](const std::string& result, const Error&) { results.push_back(result); };
+
+  auto view = std::make_shared<platform::ui::ImageView>();
+  Account::setImageWithURLRequest(server.baseUrl() + "img/tall.png", view, record);
+  arrived(1);
+  platform::base::drainBackground();
+  platform::base::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(results.empty()) << "made before its view had a size";
+  view->setFrame({0, 0, 80, 60});
+  waitFor([&] { return !results.empty(); });
+  ASSERT_EQ(results, std::vector<std::string>{"0"});
+  ASSERT_TRUE(view->image());
+  EXPECT_LE(view->image()->pixelWidth(), 320);
+  EXPECT_LE(view->image()->pixelHeight(), 240) << "made larger than its view needs";
+
+  auto unlaid = std::make_shared<platform::ui::ImageView>();
+  Account::setImageWithURLRequest(server.baseUrl() + "img/tall2.png", unlaid, record);
+  arrived(2);
+  unlaid.reset();
+  waitFor([&] { return results.size() == 2; });
+  EXPECT_EQ(results[1], "1");
 }
 
 // Pictures other users post are decoded on the pictures' queue, never on the
