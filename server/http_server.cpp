@@ -79,7 +79,7 @@ constexpr std::size_t kSpareFiles = 128;
 constexpr std::chrono::seconds kStartWithin{1};
 // A request waiting this long for a worker may give its place to a
 // newcomer: the server is behind, and the request may not start in time.
-constexpr std::chrono::milliseconds kWaitChance{250};
+constexpr std::chrono::milliseconds kWaitChance = kRequestGrace / 2;
 // Requests of one address waiting for a worker at once; one more is
 // answered 503 at once.
 constexpr std::size_t kMostWaitingPerAddress = 8;

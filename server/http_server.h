@@ -53,8 +53,10 @@ namespace citysim {
 inline constexpr std::size_t kMaxConnections = 2048;
 // How long a connection awaiting a request (its first, or its next on a
 // kept-alive connection) keeps its place from newcomers: a real client's
-// delay before it sends, with room to spare.
-inline constexpr std::chrono::milliseconds kRequestGrace{1000};
+// delay before it sends (its request follows the handshake at once), with
+// room to spare. Short enough that strangers arriving faster than the bound
+// turns over within it still leave places that have had their chance.
+inline constexpr std::chrono::milliseconds kRequestGrace{300};
 // How long a reply whose reader keeps taking it may take to go out before
 // its connection's place may go to a newcomer (a download cut so resumes
 // with Range). One whose reader takes nothing gives its place after

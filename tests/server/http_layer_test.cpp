@@ -1064,8 +1064,9 @@ TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
   RawPeer silent(http->port(), 0, "127.0.8.4");
   ASSERT_TRUE(waitFor([&] { return http->load().connections == kPerAddress + 3; }));
 
-  // The requests have waited past their chance; the silent one is within its grace.
-  clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace) / 2;
+  // The requests have waited past their chance (half a grace); the silent
+  // one is within its grace.
+  clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace) * 3 / 4;
   auto newcomer = asking("127.0.8.3", "c");
   const std::string first = a.front()->readToEnd();
   EXPECT_EQ(statusOf(first), 0) << "the oldest waiting request of the address holding the most gave its place: "
