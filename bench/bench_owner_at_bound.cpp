@@ -26,9 +26,9 @@
 //   downloading  100 strangers a second, each asking for the city package
 //            as unread does, holding it 15 s
 //   busy     kept-alive clients from as many addresses fill the bound less
-//            the owners' places, each asking every 100 ms and reading its
-//            answers; the owner asks 200 ms after connecting, and a
-//            stranger connects (and says nothing) 100 ms after the owner
+//            the owner's place, each asking every 100 ms and reading its
+//            answers; one owner (127.0.0.3) asks 200 ms after connecting,
+//            and a stranger connects (and says nothing) 100 ms after it
 //   search   600 strangers a second, each sending one search of the places
 //            within 50 km (some milliseconds of work) and reading none,
 //            holding it 10 s
@@ -303,8 +303,10 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     std::atomic<long> made{0};
     std::atomic<int> busyConnected{0};
     std::vector<std::thread> threads;
+    // The busy setup has one owner, in the one place the busy clients leave.
+    const std::size_t ownerCount = setup.busy ? 1 : std::size(kOwners);
     if (setup.busy) {
-      const int count = static_cast<int>(bound) - static_cast<int>(std::size(kOwners));
+      const int count = static_cast<int>(bound) - static_cast<int>(ownerCount);
       threads.emplace_back([&, count] { busyClients(count, server->port(), done, busyConnected); });
       std::this_thread::sleep_for(2s);
     } else {
@@ -324,9 +326,9 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
       long tries = 0, answered = 0, refused = 0, closed = 0, late = 0;
       std::vector<double> waits;  // ms, of the answered tries
     };
-    std::vector<Tally> tallies(std::size(kOwners));
+    std::vector<Tally> tallies(ownerCount);
     std::vector<std::thread> owners;
-    for (std::size_t o = 0; o < std::size(kOwners); ++o) {
+    for (std::size_t o = 0; o < ownerCount; ++o) {
       owners.emplace_back([&, o] {
         while (Clock::now() - start < kMeasure) {
           Clock::duration waited{};
@@ -359,7 +361,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     state.counters["wait_ms_max"] = waits.empty() ? -1 : waits.back();
     if (setup.busy) state.counters["busy_clients"] = busyConnected.load();
     long refused = 0, closed = 0, late = 0;
-    for (std::size_t o = 0; o < std::size(kOwners); ++o) {
+    for (std::size_t o = 0; o < ownerCount; ++o) {
       const std::string n = std::to_string(kOwners[o]);
       state.counters["answered_" + n] = static_cast<double>(tallies[o].answered);
       state.counters["tries_" + n] = static_cast<double>(tallies[o].tries);

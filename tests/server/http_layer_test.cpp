@@ -52,8 +52,9 @@ class RawPeer {
   // set before it connects, so that what the peer leaves unread backs up to
   // the server at once. from: the loopback address it connects from
   // ("127.0.0.2"; empty: the system's choice).
-  explicit RawPeer(int port, int receiveBuffer = 0, const std::string& from = {})
-      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  // connectNow false: the socket is made now and connects at connect().
+  explicit RawPeer(int port, int receiveBuffer = 0, const std::string& from = {}, bool connectNow = true)
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)), port_(port) {
     if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (!from.empty()) {
       sockaddr_in local{};
@@ -61,13 +62,16 @@ class RawPeer {
       ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
       ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     timeval wait{10, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (connectNow) connect();
+  }
+  void connect() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
   ~RawPeer() { ::close(fd_); }
@@ -140,6 +144,7 @@ class RawPeer {
 
  private:
   int fd_;
+  int port_;
   bool connected_ = false;
   bool closed_ = false;
 };
@@ -941,15 +946,15 @@ TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBoun
   // The bound is the file limit less what the process keeps for itself and
   // for refusals; the rest of that room is taken up here, so that a
   // download's file beyond the bound has no descriptor to open. The test's
-  // own ends of the connections (the strangers' and the owner's) are left
-  // room besides.
+  // own ends of the connections (the strangers' and the owner's) are made
+  // before, and the room given back before anything is checked.
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
   constexpr rlim_t kLimit = 200;
-  constexpr std::size_t kBound = 8, kFree = kBound + 4, kPeers = kBound + 1;
+  constexpr std::size_t kBound = 8, kFree = kBound + 4;
   std::size_t openNow = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) openNow += !entry.is_directory();
-  if (before.rlim_cur < kLimit || openNow + kFree + kPeers + 16 > kLimit)
+  if (before.rlim_cur < kLimit || openNow + kFree + 2 * kBound + 16 > kLimit)
     GTEST_SKIP() << openNow << " files open already";
   std::vector<int> filler;
   struct Restore {
@@ -968,9 +973,13 @@ TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBoun
   auto http = citysim::HttpServer::listen(0, serve, 10, citysim::kMaxConnections, [&] { return start + clock.load(); });
   ASSERT_TRUE(http);
   ASSERT_EQ(http->maxConnections(), kBound);
+  std::vector<std::unique_ptr<RawPeer>> strangers;
+  for (std::size_t i = 0; i < kBound; ++i)
+    strangers.push_back(std::make_unique<RawPeer>(http->port(), 4096, "127.0.9." + std::to_string(i + 1), false));
+  RawPeer owner(http->port(), 0, "127.0.9.100", false);
   for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
-  ASSERT_GT(filler.size(), kFree + kPeers);
-  for (std::size_t i = 0; i < kFree + kPeers; ++i) {
+  ASSERT_GT(filler.size(), kFree);
+  for (std::size_t i = 0; i < kFree; ++i) {
     ::close(filler.back());
     filler.pop_back();
   }
@@ -978,23 +987,24 @@ TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBoun
   // Strangers ask for the file, one after the other, and read nothing of it.
   std::vector<std::unique_ptr<RawPeer>> downloads;
   int begun = 0, refused = 0;
-  for (std::size_t i = 0; i < kBound; ++i) {
-    auto peer = std::make_unique<RawPeer>(http->port(), 4096, "127.0.9." + std::to_string(i + 1));
-    ASSERT_TRUE(peer->connected());
+  for (auto& peer : strangers) {
+    peer->connect();
     peer->send("GET /test/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     const int status = statusOf(peer->readHead());
     begun += status == 200;
     refused += status == 503;
     if (status == 200) downloads.push_back(std::move(peer));
   }
+  const auto load = http->load();
+  for (int fd : filler) ::close(fd);
+  filler.clear();
   EXPECT_EQ(begun + refused, static_cast<int>(kBound)) << "every stranger is answered";
   EXPECT_EQ(begun, static_cast<int>(kBound / 2)) << "each download holds two descriptors of the bound";
-  const auto load = http->load();
   EXPECT_EQ(load.connections + load.files, kBound);
 
   // Their readers have taken nothing for a grace: the owner takes a place.
   clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace);
-  RawPeer owner(http->port(), 0, "127.0.9.100");
+  owner.connect();
   owner.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::string reply = owner.readToEnd();
   EXPECT_EQ(statusOf(reply), 200) << reply.substr(0, 200);
