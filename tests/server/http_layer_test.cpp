@@ -777,8 +777,9 @@ TEST_F(HttpLayerTest, TheNewcomerTakesOnlyAPlaceWhoseChanceHasEnded) {
       newcomer.send(ask);
       EXPECT_EQ(statusOf(newcomer.readToEnd()), c.newcomer);
     }
-    if (c.taken >= 0)
+    if (c.taken >= 0) {
       EXPECT_TRUE(waitUntil([&] { return !peers[c.taken]->stillOpen(); })) << "peer " << c.taken << " kept its place";
+    }
     for (std::size_t i = 0; i < peers.size(); ++i) {
       if (static_cast<int>(i) == c.taken || c.peers[i].what == Handled || c.peers[i].what == Lingering ||
           (c.peers[i].what == Unread && c.newcomer != 503))
