@@ -1,10 +1,12 @@
 #include "server/http_server.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +32,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -71,12 +74,26 @@ constexpr std::size_t kMostRefusing = 64;
 // Files the process keeps for other things than connections (its store, the
 // city packages, and in the simulator the app's own).
 constexpr std::size_t kSpareFiles = 128;
+// A request waits this long at most for a worker to start it; past it the
+// server cannot do the work soon, and says so (503).
+constexpr std::chrono::seconds kStartWithin{1};
+// A request waiting this long for a worker may give its place to a
+// newcomer: the server is behind, and the request may not start in time.
+constexpr std::chrono::milliseconds kWaitChance = kRequestGrace / 2;
+// Requests of one address waiting for a worker at once; one more is
+// answered 503 at once.
+constexpr std::size_t kMostWaitingPerAddress = 8;
+// With no descriptor to accept a connection with, and none in reserve, the
+// next accept waits this long rather than failing again at once.
+constexpr std::chrono::milliseconds kAcceptPause{50};
 // After this many connections at once, the last of them to close hands the
 // memory they freed back to the system: the allocator would keep it for
 // good.
 constexpr std::size_t kTrimAfter = 256;
 
 std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+constexpr std::string_view kBusy = "服务器繁忙，请稍后再试";
 
 // sendfile has no MSG_NOSIGNAL: writing to a peer that has gone raises
 // SIGPIPE, which would end the process. This holds the signal back on the
@@ -209,13 +226,13 @@ enum class Seat { None, Served, Refused };
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(Serve serve, double requestSeconds, std::size_t maxConnections, Clock clock)
+  Impl(Serve serve, double requestSeconds, std::size_t maxConnections, Clock clock, std::size_t workers)
       : serve(std::move(serve)),
         requestTime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(requestSeconds))),
         maxConnections(maxConnections),
         clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
-        workers(std::max(8u, std::thread::hardware_concurrency())) {}
+        workers(workers > 0 ? workers : std::max<std::size_t>(8, std::thread::hardware_concurrency())) {}
 
   void accept();
 
@@ -224,10 +241,15 @@ struct HttpServer::Impl {
   const std::size_t maxConnections;
   const Clock clock;
   int port = 0;  // bound
+  // A descriptor kept open for nothing: when accepting finds none left, it
+  // is let go so that the newcomer is accepted and answered (if only with a
+  // refusal), and taken again after. On io, one accept at a time.
+  int reserve = -1;
   // Counted by the connections themselves, which may outlive io's threads:
   // declared before io, so that they are still there when io's destruction
-  // lets the last connections go.
-  std::atomic<std::size_t> open{0}, refusing{0}, idle{0}, held{0}, mostHeld{0};
+  // lets the last connections go. files: replies' open files, counted in the
+  // bound with the connections (each is a descriptor as a connection is).
+  std::atomic<std::size_t> open{0}, files{0}, refusing{0}, idle{0}, waiting{0}, held{0}, mostHeld{0};
   std::mutex closing;
   std::condition_variable closed;  // a connection has gone
   std::size_t mostSinceTrim = 0;   // connections at once since the memory was last handed back; under closing
@@ -244,8 +266,9 @@ struct HttpServer::Impl {
   enum List : std::size_t {
     Held,
     Awaiting,  // awaiting a request: a grace after it began to
-    Replying,  // its reply going out: a while after the reply began
+    Replying,  // its reply going out: a grace after its reader last took some, at most a while after it began
     Closing,   // lingering after its last reply: at once
+    Waiting,   // its request waiting for a worker: once it has waited kWaitChance
     kLists
   };
   using Moment = std::chrono::steady_clock::time_point;
@@ -269,14 +292,26 @@ struct HttpServer::Impl {
       return std::less<Address*>()(address, other.address);
     }
   };
+  // A request read whole, waiting for a worker.
+  struct Job {
+    std::shared_ptr<Connection> connection;
+    RawRequest request;
+  };
   struct Address {
     std::size_t count = 0;
     std::array<std::list<Place>, kLists> lists;
     std::optional<std::set<Rank>::iterator> ranked;
+    // Its requests waiting for a worker, oldest first, and its turn among
+    // the addresses with some (while it has any).
+    std::deque<Job> jobs;
+    std::optional<std::list<Address*>::iterator> turn;
   };
   // Under closing.
   std::unordered_map<std::string, Address> byAddress;
   std::set<Rank> ranks;
+  // Addresses with requests waiting, in turn: a worker starts the oldest
+  // request of the first, which then goes to the back.
+  std::list<Address*> turns;
 
   // Seats a connection just accepted, or a newcomer whose promised place was
   // kept by a request that came on it: served while there is room; at the
@@ -284,18 +319,29 @@ struct HttpServer::Impl {
   // (handOver); otherwise answered 503 while fewer than kMostRefusing are;
   // otherwise its socket closes unanswered.
   void admit(std::shared_ptr<Connection> newcomer);
-  // At the bound: of the addresses that are the newcomer's own or hold more
-  // connections than it, the one holding the most that has a place whose
-  // moment has come, and of its places the one whose moment came first; with
-  // none come, the same among all places. Held alive, so that it lives until
-  // it has given way, and moved to Held; requests: how many it had had then.
-  // Nothing: no place. Under closing.
-  std::shared_ptr<Connection> placeFor(const std::string& peer, std::uint64_t& requests);
+  // At the bound: a place that has had its chance (its moment has come), of
+  // the address holding the most among those with one, the one whose moment
+  // came first. Held alive, so that it lives until it has given way, and
+  // moved to Held (a request waiting for a worker is taken out of the
+  // queue); requests: how many it had had then. Nothing: no place has had
+  // its chance. Under closing.
+  std::shared_ptr<Connection> placeFor(std::uint64_t& requests);
   // `from`, taken for `heir`, has closed: the heir is served in its place.
   void handOver(Connection& from, std::shared_ptr<Connection> heir);
   // Count a connection in and out; under closing.
   void seatIn(Connection& connection, Seat seat);
   void seatOut(Connection& connection);
+  // A reply's file: held while the bound has room for one more descriptor;
+  // given back when the reply is done. Under closing.
+  bool holdFile(Connection& connection);
+  void releaseFile(Connection& connection);
+  // A request joins its address's turn (false: its address has too many
+  // waiting), leaves it unstarted, or the next is started (a worker's). Under closing.
+  bool enqueue(Connection& connection, RawRequest request);
+  void dequeue(Connection& connection);
+  std::optional<Job> nextJob();
+  // A worker: starts the next waiting request, if any.
+  void work();
   // Moves a connection's entry to the back of a list; under closing.
   void move(Connection& connection, List to, Moment from);
   // Puts an address where its count and earliest place rank it now, or
@@ -307,6 +353,7 @@ struct HttpServer::Impl {
   // sockets while io lives.
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  asio::steady_timer acceptPause{io};
   std::vector<std::thread> ioThreads;
   asio::thread_pool workers;
 };
@@ -348,7 +395,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Once seated: served, or refused.
   void start(bool refused) {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this(), refused] {
-      if (refused) return self->send(Reply::failure("服务器繁忙，请稍后再试", 503), false, {});
+      if (refused) return self->send(Reply::failure(kBusy, 503), false, {});
       self->readRequest();
     });
   }
@@ -380,6 +427,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   const std::string& peer() const { return peer_; }
+  beast::tcp_stream::executor_type executor() { return stream_.get_executor(); }
 
  private:
   // The whole request, head and body, must arrive within the server's
@@ -453,15 +501,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void onRequest() {
-    {
-      std::lock_guard lock(server_.closing);
-      ++requests_;
-      if (heir_) taken_ = false;
-      listLocked(HttpServer::Impl::Held, {});
-    }
-    // It came whole as a newcomer was given this place: it is answered, and
-    // the newcomer looks for another.
-    if (heir_) server_.admit(std::move(heir_));
     auto request = parser_->release();
     parser_.reset();
     account();
@@ -479,13 +518,44 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ifRange_ = view(request[http::field::if_range]);
     // The handler's time is not the peer's.
     stream_.expires_never();
-    asio::post(server_.workers, [self = shared_from_this(), raw = std::move(raw), strand = stream_.get_executor()] {
-      Reply reply = self->server_.serve(raw);
-      asio::post(strand, [self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
+    bool queued;
+    {
+      std::lock_guard lock(server_.closing);
+      ++requests_;
+      // It came whole as a newcomer was given this place: it is answered,
+      // and the newcomer looks for another.
+      if (heir_) taken_ = false;
+      queued = server_.enqueue(*this, std::move(raw));
+    }
+    if (heir_) server_.admit(std::move(heir_));
+    if (!queued) return refuse(503, kBusy);
+    asio::post(server_.workers, [server = &server_] { server->work(); });
+    // Not started within its time, it is answered that the server is busy.
+    timer_.expires_after(kStartWithin);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      bool waited;
+      {
+        std::lock_guard lock(self->server_.closing);
+        waited = self->waiting_;
+        if (waited) self->server_.dequeue(*self);
+      }
+      if (waited) self->refuse(503, kBusy);
     });
   }
 
+  // Its request's reply, from a worker.
   void answer(Reply reply) {
+    timer_.cancel();
+    if (reply.file) {
+      bool room;
+      {
+        std::lock_guard lock(server_.closing);
+        room = server_.holdFile(*this);
+      }
+      // Every descriptor the bound allows is held: the reply would need one more.
+      if (!room) return refuse(503, kBusy);
+    }
     // A failing server on purpose (FaultInjector): nothing moves for a while.
     if (reply.delaySeconds > 0) {
       timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -543,10 +613,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     replyKeepAlive_ = keepAlive;
     account();
-    list(HttpServer::Impl::Replying, server_.clock() + kReplyChance);
+    replyBegan_ = movedAt_ = server_.clock();
+    list(HttpServer::Impl::Replying, replyBegan_ + kRequestGrace);
     stream_.expires_after(kReplySeconds);
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
-    asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    // Told after each step of the write how much has gone: what the reader
+    // takes keeps its place.
+    auto moved = [self = shared_from_this(), sent = std::size_t{0}](const beast::error_code& ec,
+                                                                    std::size_t n) mutable -> std::size_t {
+      if (ec) return 0;
+      if (n > sent) self->replyMoved();
+      sent = n;
+      return 64 * 1024;
+    };
+    asio::async_write(stream_, buffers, std::move(moved), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       std::string().swap(self->head_);
       std::string().swap(self->body_);
       self->account();
@@ -560,9 +640,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
         self->watchFile();
         return self->sendFile();
       }
-      self->file_.reset();
       self->replied();
     });
+  }
+
+  // Its reader has taken some of the reply: the place is kept a grace
+  // longer, while the reply is within its chance (kReplyChance from when it
+  // began). A reader that takes nothing has had its chance after a grace,
+  // as a silent newcomer has.
+  void replyMoved() {
+    const auto now = server_.clock();
+    if (now + kRequestGrace > replyBegan_ + kReplyChance || now < movedAt_ + kRequestGrace / 8) return;
+    movedAt_ = now;
+    list(HttpServer::Impl::Replying, now + kRequestGrace);
+  }
+
+  // The reply's file is done with: its descriptor closes and leaves the bound.
+  void dropFile() {
+    if (!file_) return;
+    file_.reset();
+    std::lock_guard lock(server_.closing);
+    server_.releaseFile(*this);
   }
 
   // A file goes from the page cache to the socket as the peer takes it
@@ -593,11 +691,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (failed) return close();
     if (fileLeft_ == 0) {
-      file_.reset();
+      dropFile();
       timer_.cancel();
       return replied();
     }
-    if (turn > 0) lastMove_ = std::chrono::steady_clock::now();
+    if (turn > 0) {
+      lastMove_ = std::chrono::steady_clock::now();
+      replyMoved();
+    }
     socket.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->close();
       self->sendFile();
@@ -648,6 +749,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::error_code ignored;
     timer_.cancel();
     stream_.socket().close(ignored);
+    dropFile();
     // Its file is closed: the place it gives up is the newcomer's now.
     if (heir_) server_.handOver(*this, std::move(heir_));
   }
@@ -718,6 +820,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::shared_ptr<const ReplyFile> file_;
   std::uint64_t fileOffset_ = 0, fileLeft_ = 0;
   std::chrono::steady_clock::time_point lastMove_;
+  // On the server's clock: when the reply began, and when its reader was
+  // last seen taking some of it.
+  std::chrono::steady_clock::time_point replyBegan_, movedAt_;
   bool cut_ = false;
   bool replyKeepAlive_ = false;
   // Only while lingering after a refusal.
@@ -739,6 +844,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::pair<HttpServer::Impl::List, std::chrono::steady_clock::time_point> want_{HttpServer::Impl::Held, {}};
   bool taken_ = false;
   std::uint64_t requests_ = 0;
+  // Under server_.closing: its request is waiting for a worker; its reply
+  // holds a file counted in the bound.
+  bool waiting_ = false;
+  bool holdsFile_ = false;
 };
 
 }  // namespace
@@ -746,6 +855,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
 void HttpServer::Impl::accept() {
   acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+        ec == boost::system::errc::too_many_files_open_in_system) {
+      // The reserve lets the newcomer in, to be answered; without it the
+      // queue waits a moment rather than the accept failing again at once.
+      if (reserve >= 0) {
+        ::close(reserve);
+        reserve = -1;
+        return accept();
+      }
+      acceptPause.expires_after(kAcceptPause);
+      acceptPause.async_wait([this](beast::error_code ec) {
+        if (!ec) accept();
+      });
+      return;
+    }
+    if (reserve < 0) reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (!ec) {
       // Small replies would otherwise wait for the client's delayed acknowledgement.
       socket.set_option(tcp::no_delay(true), ec);
@@ -766,9 +891,9 @@ void HttpServer::Impl::admit(std::shared_ptr<Connection> newcomer) {
   Seat seat = Seat::None;
   {
     std::lock_guard lock(closing);
-    if (open < maxConnections) {
+    if (open + files < maxConnections) {
       seat = Seat::Served;
-    } else if (!(victim = placeFor(newcomer->peer(), requests)) && refusing < kMostRefusing) {
+    } else if (!(victim = placeFor(requests)) && refusing < kMostRefusing) {
       seat = Seat::Refused;
     }
     if (seat != Seat::None) seatIn(*newcomer, seat);
@@ -778,31 +903,17 @@ void HttpServer::Impl::admit(std::shared_ptr<Connection> newcomer) {
   // Past both its socket closes here, unanswered.
 }
 
-std::shared_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer, std::uint64_t& requests) {
-  auto own = byAddress.find(peer);
-  Address* ownAddress = own == byAddress.end() ? nullptr : &own->second;
-  const std::size_t ownCount = ownAddress ? ownAddress->count : 0;
+std::shared_ptr<Connection> HttpServer::Impl::placeFor(std::uint64_t& requests) {
   const auto now = clock();
-  // Another address only if it holds more than the newcomer's own.
-  auto open = [&](const Rank& rank) { return rank.count > ownCount || rank.address == ownAddress; };
   for (;;) {
     // The first address of each count, from the most down, whose earliest
-    // moment has come; with none, the first of all.
+    // moment has come. A place within its chance is never taken.
     Address* pick = nullptr;
-    for (auto level = ranks.begin(); level != ranks.end() && level->count >= ownCount && !pick;) {
-      if (level->count == ownCount) {
-        // Of this count only the newcomer's own address may give a place.
-        if (ownAddress && ownAddress->ranked && (*ownAddress->ranked)->earliest <= now) pick = ownAddress;
-        break;
-      }
-      if (level->earliest <= now) pick = level->address;
-      level = ranks.lower_bound(Rank{level->count - 1, Moment::min(), nullptr});
-    }
-    if (!pick && !ranks.empty()) {
-      if (open(*ranks.begin())) {
-        pick = ranks.begin()->address;
-      } else if (ownAddress && ownAddress->ranked && ranks.begin()->count == ownCount) {
-        pick = ownAddress;
+    for (auto level = ranks.begin(); level != ranks.end() && !pick;) {
+      if (level->earliest <= now) {
+        pick = level->address;
+      } else {
+        level = ranks.lower_bound(Rank{level->count - 1, Moment::min(), nullptr});
       }
     }
     if (!pick) return {};
@@ -813,6 +924,8 @@ std::shared_ptr<Connection> HttpServer::Impl::placeFor(const std::string& peer, 
       if (!places.empty() && (!first || places.front().from < (*first)->from)) first = places.begin();
     }
     if (auto connection = (*first)->connection.lock()) {
+      // A request not yet started is given up with the place.
+      if (connection->waiting_) dequeue(*connection);
       requests = connection->requests_;
       connection->taken_ = true;
       move(*connection, Held, {});
@@ -852,6 +965,7 @@ void HttpServer::Impl::seatIn(Connection& connection, Seat seat) {
 }
 
 void HttpServer::Impl::seatOut(Connection& connection) {
+  releaseFile(connection);
   if (connection.seat_ == Seat::Served) {
     --open;
     auto& address = *connection.address_;
@@ -865,6 +979,81 @@ void HttpServer::Impl::seatOut(Connection& connection) {
     --refusing;
   }
   connection.seat_ = Seat::None;
+}
+
+bool HttpServer::Impl::holdFile(Connection& connection) {
+  if (connection.holdsFile_) return true;
+  if (open + files >= maxConnections) return false;
+  ++files;
+  connection.holdsFile_ = true;
+  return true;
+}
+
+void HttpServer::Impl::releaseFile(Connection& connection) {
+  if (!connection.holdsFile_) return;
+  --files;
+  connection.holdsFile_ = false;
+}
+
+bool HttpServer::Impl::enqueue(Connection& connection, RawRequest request) {
+  // A connection taken by a newcomer as its request came keeps it: not a
+  // place to take again while it waits.
+  const bool takeable = !connection.taken_ && !connection.heir_;
+  if (connection.seat_ != Seat::Served) return false;
+  auto& address = *connection.address_;
+  if (address.jobs.size() >= kMostWaitingPerAddress) {
+    connection.listLocked(Held, {});
+    return false;
+  }
+  address.jobs.push_back({connection.shared_from_this(), std::move(request)});
+  if (!address.turn) address.turn = turns.insert(turns.end(), &address);
+  connection.waiting_ = true;
+  ++waiting;
+  connection.listLocked(takeable ? Waiting : Held, clock() + kWaitChance);
+  return true;
+}
+
+void HttpServer::Impl::dequeue(Connection& connection) {
+  auto& address = *connection.address_;
+  auto job = std::find_if(address.jobs.begin(), address.jobs.end(),
+                          [&](const Job& j) { return j.connection.get() == &connection; });
+  if (job != address.jobs.end()) address.jobs.erase(job);
+  if (address.jobs.empty() && address.turn) {
+    turns.erase(*address.turn);
+    address.turn.reset();
+  }
+  connection.waiting_ = false;
+  --waiting;
+  connection.listLocked(Held, {});
+}
+
+std::optional<HttpServer::Impl::Job> HttpServer::Impl::nextJob() {
+  if (turns.empty()) return std::nullopt;
+  Address& address = *turns.front();
+  Job job = std::move(address.jobs.front());
+  address.jobs.pop_front();
+  turns.pop_front();
+  address.turn.reset();
+  if (!address.jobs.empty()) address.turn = turns.insert(turns.end(), &address);
+  job.connection->waiting_ = false;
+  --waiting;
+  job.connection->listLocked(Held, {});
+  return job;
+}
+
+void HttpServer::Impl::work() {
+  std::optional<Job> job;
+  {
+    std::lock_guard lock(closing);
+    job = nextJob();
+  }
+  // Each request posts one turn of a worker; one taken out of the queue
+  // before its turn leaves that turn with nothing to do.
+  if (!job) return;
+  Reply reply = serve(job->request);
+  auto& connection = job->connection;
+  asio::post(connection->executor(),
+             [connection, reply = std::move(reply)]() mutable { connection->answer(std::move(reply)); });
 }
 
 void HttpServer::Impl::move(Connection& connection, List to, Moment from) {
@@ -901,7 +1090,7 @@ void HttpServer::Impl::rank(Address& address) {
 }
 
 std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double requestSeconds, std::size_t maxConnections,
-                                               Clock clock) {
+                                               Clock clock, std::size_t workers) {
   // Every connection is a file: a bound the process cannot open would end in
   // failing accepts rather than a refusal.
   rlimit files{};
@@ -911,7 +1100,8 @@ std::unique_ptr<HttpServer> HttpServer::listen(int port, Serve serve, double req
         std::min(maxConnections, room > kSpareFiles + kMostRefusing ? room - kSpareFiles - kMostRefusing : 1);
   }
   auto impl = std::make_unique<Impl>(std::move(serve), requestSeconds, std::max<std::size_t>(1, maxConnections),
-                                     std::move(clock));
+                                     std::move(clock), workers);
+  impl->reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   try {
     const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
     impl->acceptor.open(at.protocol());
@@ -938,6 +1128,14 @@ HttpServer::~HttpServer() {
   impl_->workers.join();
   beast::error_code ignored;
   impl_->acceptor.close(ignored);
+  // Requests never started: their connections go once the lock is let go.
+  std::vector<Impl::Job> unstarted;
+  {
+    std::lock_guard lock(impl_->closing);
+    while (auto job = impl_->nextJob()) unstarted.push_back(std::move(*job));
+  }
+  unstarted.clear();
+  if (impl_->reserve >= 0) ::close(impl_->reserve);
 }
 
 int HttpServer::port() const { return impl_->port; }
@@ -945,7 +1143,7 @@ int HttpServer::port() const { return impl_->port; }
 std::size_t HttpServer::maxConnections() const { return impl_->maxConnections; }
 
 HttpServer::Load HttpServer::load() const {
-  return {impl_->open, impl_->refusing, impl_->idle, impl_->held, impl_->mostHeld};
+  return {impl_->open, impl_->refusing, impl_->idle, impl_->held, impl_->mostHeld, impl_->files, impl_->waiting};
 }
 
 bool HttpServer::waitUntilNoConnections(double seconds) const {

@@ -13,24 +13,30 @@
 //
 // What the connections hold is bounded too: a file reply goes out from disk
 // as the peer takes it, never copied into memory; an idle connection keeps no
-// buffer; and at most maxConnections are served at once (fewer when the
-// process may not open that many files). At the bound a newcomer takes the
-// place of a connection that is not having a request handled: one awaiting
-// a request (a head or body begun or not), one whose reply is going out, or
-// one lingering after its last reply. Each such place may be taken from a
-// moment on, once it has had its chance: one awaiting a request a grace
-// after it began to (kRequestGrace), one whose reply is going out a while
-// after the reply began (kReplyChance), one lingering at once. Of the
-// addresses that are the newcomer's own or hold more connections than it,
-// the newcomer takes from the one holding the most a place whose moment has
-// come, the one whose moment came first; only when there is none, the same
-// among places whose moment is still to come. So a client that has just
-// connected, or just been answered, keeps its place while older ones are
-// there. The place taken is closed, unless a whole request has arrived on
-// it by then: that request is answered, and the newcomer looks for another
-// place. With none, it is answered 503 and closed. So one address holding
-// connections open cannot keep the others out, and on loopback, where every
-// client has one address, the newest clients are served.
+// buffer; and at most maxConnections descriptors are held by connections at
+// once, a connection's socket and its reply's open file each counting (fewer
+// when the process may not open that many files). A reply's file past the
+// bound is answered 503 instead; a newcomer the process has no descriptor
+// left for is still accepted, on one kept in reserve, and answered.
+//
+// Requests read whole wait for a worker in turn by address: the oldest
+// waiting request of each address in turn, at most eight of an address at
+// once (one more is answered 503 at once). One not started
+// within a second is answered 503: the server cannot do it soon.
+//
+// At the bound a newcomer takes the place of a connection that has had its
+// chance, and never one within it. Each place may be taken from a moment
+// on: one awaiting a request a grace after it began to (kRequestGrace), one
+// whose reply is going out a grace after its reader last took some of it
+// (but no later than kReplyChance after the reply began), one whose request
+// waits for a worker once it has waited a moment, one lingering at once. Of
+// the addresses with such a place, the one holding the most gives the place
+// whose moment came first. The place taken is closed, unless a whole
+// request has arrived on it by then: that request is answered, and the
+// newcomer looks for another place. With none, the newcomer is answered 503
+// and closed. So one address holding connections open cannot keep the
+// others out, and a client that has just connected, or has just been
+// answered, keeps its place.
 //
 // Threads: listen() and the destructor belong to the owner's thread; serve
 // runs on the worker threads, several at a time; load() on any thread.
@@ -47,10 +53,14 @@ namespace citysim {
 inline constexpr std::size_t kMaxConnections = 2048;
 // How long a connection awaiting a request (its first, or its next on a
 // kept-alive connection) keeps its place from newcomers: a real client's
-// delay before it sends, with room to spare.
-inline constexpr std::chrono::milliseconds kRequestGrace{1000};
-// How long a reply may take to go out before its connection's place may go
-// to a newcomer (a download cut so resumes with Range).
+// delay before it sends (its request follows the handshake at once), with
+// room to spare. Short enough that strangers arriving faster than the bound
+// turns over within it still leave places that have had their chance.
+inline constexpr std::chrono::milliseconds kRequestGrace{300};
+// How long a reply whose reader keeps taking it may take to go out before
+// its connection's place may go to a newcomer (a download cut so resumes
+// with Range). One whose reader takes nothing gives its place after
+// kRequestGrace.
 inline constexpr std::chrono::milliseconds kReplyChance{10000};
 
 class HttpServer {
@@ -61,8 +71,11 @@ class HttpServer {
 
   // Listens on 127.0.0.1:port (0: a free port) and serves until destroyed;
   // nothing when the port cannot be bound. clock: empty, the steady clock.
+  // workers: threads that run the handlers (0: as many as the machine has
+  // cores, at least 8).
   static std::unique_ptr<HttpServer> listen(int port, Serve serve, double requestSeconds,
-                                            std::size_t maxConnections = kMaxConnections, Clock clock = {});
+                                            std::size_t maxConnections = kMaxConnections, Clock clock = {},
+                                            std::size_t workers = 0);
   // Stops listening, closes every connection and waits for the running handlers.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -82,6 +95,8 @@ class HttpServer {
     // since the server started.
     std::size_t heldBytes = 0;
     std::size_t mostHeldBytes = 0;
+    std::size_t files = 0;    // replies' open files, counted in the bound with the connections
+    std::size_t waiting = 0;  // requests read whole, waiting for a worker
   };
   Load load() const;
   // Waits until no connection is open, served or refused, or the seconds

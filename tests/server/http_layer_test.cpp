@@ -9,14 +9,18 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -48,8 +52,9 @@ class RawPeer {
   // set before it connects, so that what the peer leaves unread backs up to
   // the server at once. from: the loopback address it connects from
   // ("127.0.0.2"; empty: the system's choice).
-  explicit RawPeer(int port, int receiveBuffer = 0, const std::string& from = {})
-      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  // connectNow false: the socket is made now and connects at connect().
+  explicit RawPeer(int port, int receiveBuffer = 0, const std::string& from = {}, bool connectNow = true)
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)), port_(port) {
     if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (!from.empty()) {
       sockaddr_in local{};
@@ -57,13 +62,16 @@ class RawPeer {
       ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
       ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     timeval wait{10, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (connectNow) connect();
+  }
+  void connect() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
   ~RawPeer() { ::close(fd_); }
@@ -136,6 +144,7 @@ class RawPeer {
 
  private:
   int fd_;
+  int port_;
   bool connected_ = false;
   bool closed_ = false;
 };
@@ -505,16 +514,19 @@ TEST_F(HttpLayerTest, UnreadDownloadsHoldNoCopyOfThePackageAndConnectionsAreBoun
   ASSERT_TRUE(http);
   const std::string ask = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
+  // Each download holds two descriptors of the bound: its socket and its file.
   std::vector<std::unique_ptr<RawPeer>> downloads;
-  for (std::size_t i = 0; i < kBound; ++i) {
+  for (std::size_t i = 0; i < kBound / 2; ++i) {
     downloads.push_back(std::make_unique<RawPeer>(http->port(), 4096));
     downloads.back()->send(ask);
     // The download has begun; its client reads no further.
     const std::string head = downloads.back()->readHead();
     ASSERT_EQ(statusOf(head), 200) << head;
   }
+  // A download's file is open until the kernel's buffers have taken the last of it.
   auto load = http->load();
-  EXPECT_EQ(load.connections, kBound);
+  EXPECT_EQ(load.connections, kBound / 2);
+  EXPECT_LE(load.connections + load.files, kBound);
   // A download's request and reply buffers, never any of the package's bytes.
   EXPECT_LE(load.mostHeldBytes, kBound * 4096) << "the package has " << package.size() << " bytes";
 
@@ -539,9 +551,20 @@ TEST_F(HttpLayerTest, UnreadDownloadsHoldNoCopyOfThePackageAndConnectionsAreBoun
 // Connections answering a request keep their places.
 TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
   constexpr std::size_t kBound = 8;
+  // The idle connections have had their grace once they are all in.
+  std::atomic<std::chrono::milliseconds> clock{std::chrono::milliseconds(0)};
+  const auto start = std::chrono::steady_clock::now();
   auto http = citysim::HttpServer::listen(
-      0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, kBound);
+      0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, kBound,
+      [&] { return start + clock.load(); });
   ASSERT_TRUE(http);
+  auto allIdle = [&] {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         http->load().idle < kBound && std::chrono::steady_clock::now() < until;)
+      std::this_thread::yield();
+    ASSERT_EQ(http->load().idle, kBound);
+    clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace);
+  };
   const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   auto askFrom = [&](const std::string& from) {
     RawPeer peer(http->port(), 0, from);
@@ -568,6 +591,7 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
     local.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.0.2"));
     ASSERT_TRUE(local.back()->connected());
   }
+  allIdle();
   EXPECT_EQ(askFrom("127.0.0.2"), 200) << "one address, a full server";
   EXPECT_EQ(openAfter(local, 1), kBound - 1) << "an idle place was taken";
   local.clear();
@@ -609,19 +633,23 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
     held.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.1." + std::to_string(i + 1)));
     ASSERT_TRUE(held.back()->connected());
   }
+  allIdle();
   EXPECT_EQ(askFrom("127.0.2.1"), 200);
   EXPECT_EQ(openAfter(held, 1), kBound - 1);
 }
 
-// At the bound the place a newcomer takes is one that has had its chance:
-// a new connection keeps its place for a grace in which a real client sends
-// its first request, while places whose chance ended earlier are there; a
-// connection lingering after its last reply, or whose reply its peer has
-// left untaken past its chance, gives its place. The owner connects last
-// and holds nothing else; it asks only after the newcomer has been seated.
-// The clock that decides is the test's, so that which chance ended first is
-// the setup's, never the machine's.
-TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
+// At the bound the place a newcomer takes is one that has had its chance,
+// and a place within its chance is never taken: with none that has had it,
+// the newcomer is refused (503). A new connection has a grace in which a
+// real client sends its first request; a connection lingering after its
+// last reply has had its chance; a reply whose reader takes none of it has
+// had its chance a grace after it began. Among places whose chance has
+// ended, the address holding the most gives first, whatever the newcomer's
+// own holds, and of its places the one whose chance ended first. The owner
+// connects last; it asks only after the newcomer has been answered. The
+// clock that decides is the test's, so that which chance ended first is the
+// setup's, never the machine's.
+TEST_F(HttpLayerTest, TheNewcomerTakesOnlyAPlaceWhoseChanceHasEnded) {
   using namespace std::chrono_literals;
   constexpr auto kGrace = std::chrono::milliseconds(citysim::kRequestGrace);
   constexpr auto kReply = std::chrono::milliseconds(citysim::kReplyChance);
@@ -656,24 +684,40 @@ TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
   struct Case {
     const char* what;
     std::vector<Peer> peers;  // as many as the bound
-    int taken;                // the silent peer whose place the newcomer takes; -1: not one of them
+    int taken;                // the silent peer whose place the newcomer takes; -1: none of them, or not silent
+    int newcomer = 200;       // the newcomer's status; 503: no place is taken
   } cases[] = {
       {"strangers past their grace, one address each",
        {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", kGrace}, {Owner, "127.0.7.3", 0ms}},
        0},
       {"all within their grace, one address each",
        {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", 1ms}, {Owner, "127.0.7.3", 0ms}},
-       0},
+       -1,
+       503},
       {"the owner's address holds the most",
        {{Handled, "127.0.7.3", 0ms}, {Silent, "127.0.7.1", kGrace}, {Owner, "127.0.7.3", 0ms}},
        1},
       {"the owner just answered, all within their grace",
        {{Silent, "127.0.7.1", 1ms}, {Silent, "127.0.7.2", 1ms}, {KeptOwner, "127.0.7.3", 0ms}},
-       0},
+       -1,
+       503},
       {"strangers lingering after their replies",
        {{Lingering, "127.0.7.1", 1ms}, {Lingering, "127.0.7.2", 1ms}, {Owner, "127.0.7.3", 0ms}},
        -1},
       {"a stranger's reply unread past its chance", {{Unread, "127.0.7.1", kReply}, {Owner, "127.0.7.3", 0ms}}, -1},
+      {"a stranger's reply going out within its chance",
+       {{Unread, "127.0.7.1", 1ms}, {Owner, "127.0.7.3", 0ms}},
+       -1,
+       503},
+      {"the newcomer's address holds as many as a stranger's",
+       {{Handled, "127.0.7.4", 0ms}, {Silent, "127.0.7.1", kGrace}, {Owner, "127.0.7.3", 0ms}},
+       1},
+      {"two places past their chance on the address holding the most",
+       {{Silent, "127.0.7.2", 1ms},
+        {Silent, "127.0.7.1", 1ms},
+        {Silent, "127.0.7.1", kGrace},
+        {Owner, "127.0.7.3", 0ms}},
+       1},
   };
   const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   auto waitUntil = [](const std::function<bool()>& done) {
@@ -731,16 +775,21 @@ TEST_F(HttpLayerTest, TheNewcomerTakesThePlaceWhoseChanceEndedFirst) {
     {
       RawPeer newcomer(http->port(), 0, "127.0.7.4");
       newcomer.send(ask);
-      EXPECT_EQ(statusOf(newcomer.readToEnd()), 200);
+      EXPECT_EQ(statusOf(newcomer.readToEnd()), c.newcomer);
     }
     if (c.taken >= 0) {
       EXPECT_TRUE(waitUntil([&] { return !peers[c.taken]->stillOpen(); })) << "peer " << c.taken << " kept its place";
-      for (std::size_t i = 0; i < peers.size(); ++i) {
-        if (static_cast<int>(i) == c.taken || c.peers[i].what == Handled || c.peers[i].what == Lingering ||
-            c.peers[i].what == Unread)
-          continue;
-        EXPECT_TRUE(peers[i]->stillOpen()) << "peer " << i << " lost its place";
+    }
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      if (static_cast<int>(i) == c.taken || c.peers[i].what == Handled || c.peers[i].what == Lingering ||
+          (c.peers[i].what == Unread && c.newcomer != 503))
+        continue;
+      // An unread reply's place is still there: the server has not cut it.
+      if (c.peers[i].what == Unread) {
+        EXPECT_EQ(http->load().connections, peers.size()) << "the unread reply lost its place";
+        continue;
       }
+      EXPECT_TRUE(peers[i]->stillOpen()) << "peer " << i << " lost its place";
     }
     peers.back()->send(ask);
     const std::string owner = peers.back()->readToEnd();
@@ -831,8 +880,11 @@ TEST_F(HttpLayerTest, ARequestArrivingAsItsConnectionIsTakenIsAnswered) {
   const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::atomic<std::chrono::milliseconds> clock{std::chrono::milliseconds(0)};
+    const auto start = std::chrono::steady_clock::now();
     auto http = citysim::HttpServer::listen(
-        0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, c.bound);
+        0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, c.bound,
+        [&] { return start + clock.load(); });
     ASSERT_TRUE(http);
     // The request and the newcomer come as near together as a client can
     // send them, so that the server meets both at once in some of the rounds.
@@ -851,6 +903,8 @@ TEST_F(HttpLayerTest, ARequestArrivingAsItsConnectionIsTakenIsAnswered) {
           std::this_thread::yield();
         ASSERT_EQ(http->load().idle, i + 1);
       }
+      // Their grace is over: their places may be taken.
+      clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace);
       idle.front()->send(c.first);
       {
         RawPeer newcomer(http->port(), 0, "127.0.6.2");
@@ -868,6 +922,179 @@ TEST_F(HttpLayerTest, ARequestArrivingAsItsConnectionIsTakenIsAnswered) {
       ASSERT_TRUE(http->waitUntilNoConnections(10));
     }
   }
+}
+
+// Every descriptor a connection holds counts in the bound: a download's open
+// file as well as its socket. At a file limit that leaves the bound little
+// room, downloads that are never read hold no more than the bound allows, a
+// download past it is answered 503 rather than opening a file the process
+// has no room for, and a newcomer is accepted and served in the place of a
+// download whose reader has taken nothing for its chance.
+TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBound) {
+  using namespace std::chrono_literals;
+  std::size_t sendBufferMost = 4 << 20;
+  if (std::ifstream wmem("/proc/sys/net/ipv4/tcp_wmem"); wmem)
+    wmem >> sendBufferMost >> sendBufferMost >> sendBufferMost;
+  const auto big = files_.path() / "big";
+  ASSERT_TRUE(platform::store::writeFileAtomically(big, std::string(2 * sendBufferMost + (1 << 20), 'x')));
+  const citysim::HttpServer::Serve serve = [&](const citysim::RawRequest& request) {
+    if (request.target != "/test/big") return sim_->serve(request);
+    Reply reply;
+    reply.file = citysim::ReplyFile::open(big.string());
+    reply.contentType = "application/octet-stream";
+    return reply;
+  };
+  // The bound is the file limit less what the process keeps for itself and
+  // for refusals; the rest of that room is taken up here, so that a
+  // download's file beyond the bound has no descriptor to open. The test's
+  // own ends of the connections (the strangers' and the owner's) are made
+  // before, and the room given back before anything is checked.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  constexpr rlim_t kLimit = 200;
+  constexpr std::size_t kBound = 8, kFree = kBound + 4;
+  std::size_t openNow = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) openNow += !entry.is_directory();
+  if (before.rlim_cur < kLimit || openNow + kFree + 2 * kBound + 16 > kLimit)
+    GTEST_SKIP() << openNow << " files open already";
+  std::vector<int> filler;
+  struct Restore {
+    rlimit limit;
+    std::vector<int>& filler;
+    ~Restore() {
+      for (int fd : filler) ::close(fd);
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+  } restore{before, filler};
+  rlimit small = before;
+  small.rlim_cur = kLimit;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+  std::atomic<std::chrono::milliseconds> clock{0ms};
+  const auto start = std::chrono::steady_clock::now();
+  auto http = citysim::HttpServer::listen(0, serve, 10, citysim::kMaxConnections, [&] { return start + clock.load(); });
+  ASSERT_TRUE(http);
+  ASSERT_EQ(http->maxConnections(), kBound);
+  std::vector<std::unique_ptr<RawPeer>> strangers;
+  for (std::size_t i = 0; i < kBound; ++i)
+    strangers.push_back(std::make_unique<RawPeer>(http->port(), 4096, "127.0.9." + std::to_string(i + 1), false));
+  RawPeer owner(http->port(), 0, "127.0.9.100", false);
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+  ASSERT_GT(filler.size(), kFree);
+  for (std::size_t i = 0; i < kFree; ++i) {
+    ::close(filler.back());
+    filler.pop_back();
+  }
+
+  // Strangers ask for the file, one after the other, and read nothing of it.
+  std::vector<std::unique_ptr<RawPeer>> downloads;
+  int begun = 0, refused = 0;
+  for (auto& peer : strangers) {
+    peer->connect();
+    peer->send("GET /test/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const int status = statusOf(peer->readHead());
+    begun += status == 200;
+    refused += status == 503;
+    if (status == 200) downloads.push_back(std::move(peer));
+  }
+  const auto load = http->load();
+  for (int fd : filler) ::close(fd);
+  filler.clear();
+  EXPECT_EQ(begun + refused, static_cast<int>(kBound)) << "every stranger is answered";
+  EXPECT_EQ(begun, static_cast<int>(kBound / 2)) << "each download holds two descriptors of the bound";
+  EXPECT_EQ(load.connections + load.files, kBound);
+
+  // Their readers have taken nothing for a grace: the owner takes a place.
+  clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace);
+  owner.connect();
+  owner.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string reply = owner.readToEnd();
+  EXPECT_EQ(statusOf(reply), 200) << reply.substr(0, 200);
+  downloads.clear();
+  EXPECT_TRUE(http->waitUntilNoConnections(10));
+  EXPECT_EQ(http->load().files, 0u);
+}
+
+// When the workers are behind, requests wait their turn by address: the
+// oldest waiting request of each address in turn, so that many from one
+// address do not keep another's waiting; an address with too many waiting
+// is answered 503 at once, not closed on; and at the bound a newcomer takes
+// the place of a request that has waited past its chance, from the address
+// holding the most.
+TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
+  using namespace std::chrono_literals;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool holding = false, release = false;
+  std::vector<std::string> order;  // of the requests run after the held one
+  const citysim::HttpServer::Serve serve = [&](const citysim::RawRequest& request) {
+    std::unique_lock guard(lock);
+    if (request.target == "/test/hold") {
+      holding = true;
+      changed.notify_all();
+      changed.wait_for(guard, 20s, [&] { return release; });
+    } else {
+      order.push_back(request.target.substr(1));
+    }
+    return Reply::json({{"success", true}});
+  };
+  constexpr std::size_t kPerAddress = 8;
+  std::atomic<std::chrono::milliseconds> clock{0ms};
+  const auto start = std::chrono::steady_clock::now();
+  // One worker, and room for the held request, kPerAddress + 1 from one
+  // address, one from another and a silent connection.
+  auto http = citysim::HttpServer::listen(0, serve, 10, kPerAddress + 3, [&] { return start + clock.load(); }, 1);
+  ASSERT_TRUE(http);
+  auto waitFor = [&](const std::function<bool()>& done) {
+    for (auto until = std::chrono::steady_clock::now() + 10s; !done() && std::chrono::steady_clock::now() < until;)
+      std::this_thread::yield();
+    return done();
+  };
+  auto asking = [&](const std::string& from, const std::string& what) {
+    auto peer = std::make_unique<RawPeer>(http->port(), 0, from);
+    peer->send("GET /" + what + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return peer;
+  };
+  auto held = asking("127.0.8.1", "test/hold");
+  {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, 10s, [&] { return holding; }));
+  }
+  std::vector<std::unique_ptr<RawPeer>> a;
+  for (std::size_t i = 0; i < kPerAddress; ++i) {
+    a.push_back(asking("127.0.8.1", "a" + std::to_string(i + 1)));
+    ASSERT_TRUE(waitFor([&] { return http->load().waiting == i + 1; }));
+  }
+  auto b = asking("127.0.8.2", "b");
+  ASSERT_TRUE(waitFor([&] { return http->load().waiting == kPerAddress + 1; }));
+  {
+    auto past = asking("127.0.8.1", "a-past");
+    const std::string refusal = past->readToEnd();
+    EXPECT_EQ(statusOf(refusal), 503) << refusal.substr(0, 200);
+  }
+  ASSERT_TRUE(waitFor([&] { return http->load().connections == kPerAddress + 2; }));
+  RawPeer silent(http->port(), 0, "127.0.8.4");
+  ASSERT_TRUE(waitFor([&] { return http->load().connections == kPerAddress + 3; }));
+
+  // The requests have waited past their chance (half a grace); the silent
+  // one is within its grace.
+  clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace) * 3 / 4;
+  auto newcomer = asking("127.0.8.3", "c");
+  const std::string first = a.front()->readToEnd();
+  EXPECT_EQ(statusOf(first), 0) << "the oldest waiting request of the address holding the most gave its place: "
+                                << first.substr(0, 200);
+  ASSERT_TRUE(waitFor([&] { return http->load().waiting == kPerAddress + 1; }));
+  {
+    std::lock_guard guard(lock);
+    release = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(statusOf(held->readReply()), 200);
+  EXPECT_EQ(statusOf(b->readReply()), 200);
+  EXPECT_EQ(statusOf(newcomer->readReply()), 200);
+  for (std::size_t i = 1; i < kPerAddress; ++i) EXPECT_EQ(statusOf(a[i]->readReply()), 200) << "a" << i + 1;
+  std::lock_guard guard(lock);
+  EXPECT_EQ(order, (std::vector<std::string>{"a2", "b", "c", "a3", "a4", "a5", "a6", "a7", "a8"}));
+  EXPECT_TRUE(silent.stillOpen());
 }
 
 }  // namespace
