@@ -418,6 +418,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (asked) return self->server_.admit(std::move(heir));
       self->heir_ = std::move(heir);
       auto& socket = self->stream_.socket();
+      // Its request was given up unstarted: it is told so, in what one write
+      // that cannot wait puts out, rather than closed without a word; the
+      // newcomer does not wait on it.
+      if (self->givenUp_ && socket.is_open()) self->tellBusyAtOnce();
       // Replying, lingering or closed already, or writing 100 Continue: no
       // request to wait for.
       if (!self->reading_ || !socket.is_open()) return self->close();
@@ -745,6 +749,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             });
   }
 
+  void tellBusyAtOnce() {
+    static const std::string busy = [] {
+      auto reply = Reply::failure(kBusy, 503);
+      http::response<http::string_body> message{http::status::service_unavailable, 11};
+      message.set(http::field::content_type, std::string(kJsonContentType));
+      message.keep_alive(false);
+      message.body() = std::move(reply.body);
+      message.prepare_payload();
+      std::ostringstream text;
+      text << message;
+      return std::move(text).str();
+    }();
+    beast::error_code ignored;
+    auto& socket = stream_.socket();
+    socket.non_blocking(true, ignored);
+    if (!ignored) socket.write_some(asio::buffer(busy), ignored);
+  }
+
   void close() {
     beast::error_code ignored;
     timer_.cancel();
@@ -833,6 +855,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // connection is giving way to.
   bool reading_ = false;
   std::shared_ptr<Connection> heir_;
+  // Under server_.closing: its waiting request was given up with its place.
+  bool givenUp_ = false;
   // Under server_.closing: its seat; its address, its entry and the list it
   // is in (while served); where the entry belongs (while taken, it stays in
   // Held); taken by a newcomer that it has not yet answered; requests that
@@ -925,7 +949,10 @@ std::shared_ptr<Connection> HttpServer::Impl::placeFor(std::uint64_t& requests) 
     }
     if (auto connection = (*first)->connection.lock()) {
       // A request not yet started is given up with the place.
-      if (connection->waiting_) dequeue(*connection);
+      if (connection->waiting_) {
+        dequeue(*connection);
+        connection->givenUp_ = true;
+      }
       requests = connection->requests_;
       connection->taken_ = true;
       move(*connection, Held, {});

@@ -1019,7 +1019,7 @@ TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBoun
 // address do not keep another's waiting; an address with too many waiting
 // is answered 503 at once, not closed on; and at the bound a newcomer takes
 // the place of a request that has waited past its chance, from the address
-// holding the most.
+// holding the most, which is answered 503 rather than closed without a word.
 TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
   using namespace std::chrono_literals;
   std::mutex lock;
@@ -1080,8 +1080,9 @@ TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
   clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace) * 3 / 4;
   auto newcomer = asking("127.0.8.3", "c");
   const std::string first = a.front()->readToEnd();
-  EXPECT_EQ(statusOf(first), 0) << "the oldest waiting request of the address holding the most gave its place: "
-                                << first.substr(0, 200);
+  EXPECT_EQ(statusOf(first), 503) << "the oldest waiting request of the address holding the most gave its place, "
+                                     "and is told the server is busy: "
+                                  << first.substr(0, 200);
   ASSERT_TRUE(waitFor([&] { return http->load().waiting == kPerAddress + 1; }));
   {
     std::lock_guard guard(lock);
