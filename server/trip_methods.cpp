@@ -306,9 +306,9 @@ struct HotSpot {
   double lon, lat;
 };
 constexpr HotSpot kHotSpots[] = {
-    {"禾沙湖公园", "禾沙市江南区禾沙湖", 120.1200, 30.2590},
-    {"中山公园", "禾沙市湖西区中山公园步道", 120.1500, 30.2990},
-    {"湖滨步行街", "禾沙市江南区湖滨步行街", 120.1400, 30.2690},
+    {"禾沙湖公园", "禾沙市湖西区禾沙湖", 120.1200, 30.2590},
+    {"中山公园", "禾沙市江南区中山公园步道", 120.1500, 30.2990},
+    {"湖滨步行街", "禾沙市湖西区湖滨步行街", 120.1400, 30.2690},
 };
 // Places of the package's list that are hot spots too.
 constexpr const char* kHotSpotPlaces[] = {"hesha-L001", "hesha-L002", "hesha-L003", "hesha-L004", "hesha-L005"};
