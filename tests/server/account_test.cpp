@@ -720,6 +720,28 @@ TEST_F(UserCenterTest, AccountsKeptFromAnOlderFoldLogInByTheirNames) {
             "该用户名已被注册");
 }
 
+// Accounts made from every address together are bounded a day: past the
+// ceiling a registration from a fresh address is refused and none is made.
+TEST_F(UserCenterTest, RegistrationsFromEveryAddressAreBoundedADay) {
+  AccountLimits limits;
+  limits.registrationsPerDay = 2;
+  restartWith(limits);
+  auto reg = [&](int n) {
+    return clientFrom("127.0.0." + std::to_string(20 + n))
+        .call("Hesha_User_Register", {{"loginName", "day" + std::to_string(n)},
+                                      {"password", md5Hex("new_pass1")},
+                                      {"TEL", "13600000001"},
+                                      {"email", "day" + std::to_string(n) + "@hesha-city.cn"}})["message"];
+  };
+  const std::int64_t accounts = scalar("SELECT count(*) FROM accounts");
+  EXPECT_EQ(reg(1), "注册成功");
+  EXPECT_EQ(reg(2), "注册成功");
+  EXPECT_EQ(reg(3), "今日注册已满，请24小时后再试");
+  EXPECT_EQ(scalar("SELECT count(*) FROM accounts"), accounts + 2);
+  clock().advance(24 * 3600);
+  EXPECT_EQ(reg(3), "注册成功");
+}
+
 // Whether a name or an e-mail address is taken is told one address only so
 // often: past the bound its registrations, and its changes to another
 // e-mail address, are refused alike whether taken or not, until the hour
