@@ -697,9 +697,11 @@ TEST_F(UserCenterTest, NamesThatReadAsATakenOneAreThatOne) {
 TEST_F(UserCenterTest, AccountsKeptFromAnOlderFoldLogInByTheirNames) {
   const std::string password = md5Hex("old_pass1");
   {
-    // As an older server left them: folded names of its own fold, no mark.
+    // As an older server left them: folded names of its own fold, marked
+    // with that fold's version (2), which the server must see is not its own.
     auto guard = sim_->store().lock();
-    sim_->store().exec("DELETE FROM system_params WHERE name = 'NAMES_FOLDED'");
+    sim_->store().exec("UPDATE system_params SET value = '2' WHERE name = 'NAMES_FOLDED'");
+    ASSERT_EQ(sim_->store().changes(), 1);
     auto add = sim_->store().prepare(
         "INSERT INTO accounts (id, login_name, name, password_md5, created, folded_name) VALUES (?1, ?2, ?2, ?3, 0, "
         "?4)");
