@@ -129,7 +129,8 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
 
   // A comment may come from anyone; a logged-in user's is kept with the
   // account. Each account, and each address for those without a login,
-  // sends kFeedbackPerDay a day (counted as the account methods count).
+  // sends kFeedbackPerDay a day, and all of them together kCommentsPerDay
+  // (counted as the account methods count).
   auto counts = std::make_shared<StoredCounts>(store);
   router.on("Hesha_User_FeedBack", [&store, now, counts](const Request& request) {
     std::string content(trimmed(request.param("content")));
