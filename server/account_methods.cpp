@@ -298,9 +298,11 @@ void addAccountMethods(Router& router, AccountContext context) {
     auto guard = store.lock();
     const std::int64_t now = shared->now();
     StoredCounts& counts = *stored;
-    const std::string from = countKey("r", request.peer), told = takenKey(request.peer);
+    const std::string from = countKey("r", request.peer), told = takenKey(request.peer), all = countKey("rall", "");
     if (auto wait = std::max(counts.heldFor(from, now), counts.heldFor(told, now)); wait > 0)
       return Reply::failure("注册过于频繁，请" + waitText(wait) + "后再试");
+    if (auto wait = counts.heldFor(all, now); wait > 0)
+      return Reply::failure("今日注册已满，请" + waitText(wait) + "后再试");
     const char* taken = accountByLoginName(store, loginName)     ? "该用户名已被注册"
                         : emailTaken(store, email, std::nullopt) ? "该邮箱已被注册"
                                                                  : nullptr;
@@ -312,6 +314,7 @@ void addAccountMethods(Router& router, AccountContext context) {
     store.transaction([&] {
       id = createAccount(store, {0, loginName, loginName, *password, phone, email}, now);
       counts.count(from, now, shared->limits.registrationsPerAddress, shared->limits.registrationWindow);
+      counts.count(all, now, shared->limits.registrationsPerDay, shared->limits.registrationDay);
     });
     Reply reply = ok({{"message", "注册成功"}, {"result", {{"userId", id}, {"username", loginName}}}});
     sessions.renew(request, id, reply);

@@ -67,6 +67,11 @@ struct AccountLimits {
   // Accounts made from one address within registrationWindow.
   int registrationsPerAddress = 3;
   std::int64_t registrationWindow = 3600;
+  // Accounts made from every address together within registrationDay:
+  // what strangers may store grows with accounts, so their number a day is
+  // bounded in total, not only per address.
+  int registrationsPerDay = 1000;
+  std::int64_t registrationDay = 24 * 3600;
   // Answers from one address, within registrationWindow, that a login name
   // or an e-mail address is taken (registration, profile change): past them
   // that address is not told until the window ends.

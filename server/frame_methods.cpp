@@ -19,9 +19,9 @@ using platform::base::Record;
 namespace {
 
 constexpr size_t kLongestFeedback = 500;  // characters
-constexpr size_t kLongestContact = 100;   // characters
+constexpr size_t kLongestContact = kLongestAddress;
 // Comments one account, or one address without a login, sends within a
-// day: more than a rider writes, and the table grows no faster than that.
+// day: more than a rider writes.
 constexpr int kFeedbackPerDay = 10;
 constexpr std::int64_t kFeedbackWindow = 24 * 3600;
 
@@ -129,25 +129,38 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
 
   // A comment may come from anyone; a logged-in user's is kept with the
   // account. Each account, and each address for those without a login,
-  // sends kFeedbackPerDay a day (counted as the account methods count).
+  // sends kFeedbackPerDay a day, and all of them together kCommentsPerDay
+  // (counted as the account methods count).
   auto counts = std::make_shared<StoredCounts>(store);
   router.on("Hesha_User_FeedBack", [&store, now, counts](const Request& request) {
     std::string content(trimmed(request.param("content")));
     std::string contact(trimmed(request.param("email")));
     std::string qaType = request.param("qaType");
     std::string topic(trimmed(request.param("topicType")));
-    if (content.empty()) return Reply::failure("请输入您的意见");
-    if (platform::text::characterCount(content) > kLongestFeedback)
-      return Reply::failure("反馈内容过长，请控制在500字以内");
-    if (platform::text::characterCount(contact) > kLongestContact) return Reply::failure("联系方式过长");
+    const std::string title(trimmed(request.param("qaTitle"))), channel(trimmed(request.param("channelType")));
+    // Line breaks are a comment's own; no other control character is.
+    std::string flat = content;
+    std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    switch (storedTextFault(flat, kLongestFeedback, true)) {
+      case TextFault::Blank: return Reply::failure("请输入您的意见");
+      case TextFault::TooLong: return Reply::failure("反馈内容过长，请控制在500字以内");
+      case TextFault::Control: return Reply::failure("反馈内容含有无效的字符");
+      case TextFault::None: break;
+    }
+    if (storedTextFault(contact, kLongestContact, false) != TextFault::None) return Reply::failure("联系方式过长或无效");
+    if (storedTextFault(title, kLongestName, false) != TextFault::None) return Reply::failure("反馈标题过长或无效");
+    if (storedTextFault(channel, kLongestCode, false) != TextFault::None) return Reply::failure("反馈渠道无效");
     if (request.has("qaType") && qaType != "A" && qaType != "B" && qaType != "Z") return Reply::failure("反馈类型无效");
 
     auto guard = store.lock();
     const std::int64_t at = now();
     const std::string sender =
         request.user ? countKey("fu", std::to_string(*request.user)) : countKey("fa", request.peer);
+    const std::string everyone = countKey("fall", "");
     if (auto wait = counts->heldFor(sender, at); wait > 0)
       return Reply::failure("反馈过于频繁，请" + waitText(wait) + "后再试");
+    if (auto wait = counts->heldFor(everyone, at); wait > 0)
+      return Reply::failure("今日反馈已满，请" + waitText(wait) + "后再试");
     std::optional<std::int64_t> category;
     if (!topic.empty()) {
       category = parseInteger(topic);
@@ -167,10 +180,11 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
     else
       insert.bindNull(2);
     insert.bind(3, content).bind(4, contact).bind(5, at).bind(6, qaType);
-    insert.bind(7, request.param("qaTitle")).bind(8, request.param("channelType"));
+    insert.bind(7, title).bind(8, channel);
     store.transaction([&] {
       insert.run();
       counts->count(sender, at, kFeedbackPerDay, kFeedbackWindow);
+      counts->count(everyone, at, kCommentsPerDay, kFeedbackWindow);
     });
     return Reply::json({{"success", 1}, {"message", "提交成功，感谢您的反馈！"}});
   });

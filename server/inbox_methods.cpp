@@ -162,11 +162,18 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
   std::string name(trimmed(request.param("servPosName")));
   const std::string appId(trimmed(request.param("appId")));
   const std::string code(trimmed(request.param("servPosCode")));
-  auto lon = parseDegrees(request.param("geoLon"), 180);
-  auto lat = parseDegrees(request.param("geoLat"), 90);
-  if (name.empty() || !lon || !lat) return refuse("收藏参数不完整");
-  if (isNullIsland(*lat, *lon)) return refuse("收藏地点的经纬度无效");
+  const std::string latText(trimmed(request.param("geoLat"))), lonText(trimmed(request.param("geoLon")));
+  auto lon = parseDegrees(lonText, 180);
+  auto lat = parseDegrees(latText, 90);
+  if (name.empty() || latText.empty() || lonText.empty()) return refuse("收藏参数不完整");
+  if (!lon || !lat || isNullIsland(*lat, *lon)) return refuse("收藏地点的经纬度无效");
   if (!isPlaceFeature(appId)) return refuse("不支持收藏该类地点");
+  if (storedTextFault(name, kLongestName, true) != TextFault::None) return refuse("地点名称为空、过长或含有无效的字符");
+  const std::string address(request.param("address")), phone(request.param("officePhone")),
+      type(request.param("servPosType"));
+  for (const auto& [text, longest] : {std::pair{&address, kLongestAddress}, std::pair{&phone, kLongestAddress},
+                                      std::pair{&type, kLongestCode}, std::pair{&code, kLongestName}})
+    if (storedTextFault(*text, longest, false) != TextFault::None) return refuse("地点信息过长或含有无效的字符");
 
   auto guard = store.lock();
   auto named = store.prepare(favouriteSql::kPlaceNamed);
@@ -183,12 +190,12 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
 
   Record place = {{"servPosName", name},
                   {"appId", appId},
-                  {"geoLat", std::string(trimmed(request.param("geoLat")))},
-                  {"geoLon", std::string(trimmed(request.param("geoLon")))},
-                  {"address", std::string(request.param("address"))},
-                  {"officePhone", std::string(request.param("officePhone"))},
-                  {"tel", std::string(request.param("officePhone"))},
-                  {"servPosType", std::string(request.param("servPosType"))}};
+                  {"geoLat", latText},
+                  {"geoLon", lonText},
+                  {"address", address},
+                  {"officePhone", phone},
+                  {"tel", phone},
+                  {"servPosType", type}};
   if (!code.empty()) place["servPosCode"] = code;
   store.prepare("INSERT INTO favourites (user_id, kind, payload, created) VALUES (?1, 'place', ?2, ?3)")
       .bind(1, *request.user)

@@ -54,7 +54,7 @@ std::optional<std::string> md5Text(std::string_view text) {
 bool isEmailAddress(std::string_view text) {
   // Compiled once; a Regex may be shared between the worker threads.
   static const auto pattern = platform::text::Regex::compile(R"(\w+([-+.]\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*)");
-  return pattern && pattern->contains(text);
+  return pattern && storedTextFault(text, kLongestAddress, false) == TextFault::None && pattern->contains(text);
 }
 
 bool isPhoneNumber(std::string_view text) {
@@ -193,12 +193,47 @@ Reply loginLapsed(Record body) {
 
 std::optional<double> parseDegrees(std::string_view text, double limit) {
   text = trimmed(text);
-  if (text.empty()) return std::nullopt;
-  std::string copy(text);
-  char* end = nullptr;
-  double value = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || !std::isfinite(value) || std::abs(value) > limit) return std::nullopt;
-  return value;
+  // Digits with at most one point among or after them, a sign before.
+  std::string_view number = text;
+  if (!number.empty() && (number.front() == '-' || number.front() == '+')) number.remove_prefix(1);
+  const auto isDigitOrPoint = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  if (number.empty() || number.front() == '.' || std::count(number.begin(), number.end(), '.') > 1 ||
+      !std::all_of(number.begin(), number.end(), isDigitOrPoint))
+    return std::nullopt;
+  double value = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value) || std::abs(value) > limit)
+    return std::nullopt;
+  return text.front() == '-' ? -value : value;
+}
+
+bool looksBlank(std::string_view text) { return foldedName(text).empty(); }
+
+bool holdsControl(std::string_view text) {
+  const auto size = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < size;) {
+    UChar32 c;
+    U8_NEXT(text.data(), i, size, c);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  }
+  return false;
+}
+
+TextFault storedTextFault(std::string_view text, std::size_t longest, bool required) {
+  if (holdsControl(text)) return TextFault::Control;
+  std::size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+  if (characters > longest) return TextFault::TooLong;
+  if (required && looksBlank(text)) return TextFault::Blank;
+  return TextFault::None;
+}
+
+std::optional<std::string> jsonText(const Record& record, std::string_view key) {
+  if (!record.is_object()) return std::string();
+  auto it = record.find(key);
+  if (it == record.end() || it->is_null()) return std::string();
+  if (it->is_string() || it->is_number()) return platform::base::textOf(record, key);
+  return std::nullopt;
 }
 
 Reply notLoggedIn() { return Reply::failure(kNotLoggedIn); }

@@ -2,6 +2,7 @@
 // What the user-center methods share: reading parameters the way the app
 // writes them, paging, the app's input rules and the replies for a request
 // without a login.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,13 +32,16 @@ Paging pagingOf(const Request& request);
 // the lowercase form, or nothing when the text is no such digest.
 std::optional<std::string> md5Text(std::string_view text);
 
-// The app's e-mail rule: some part of the text is an address.
+// The app's e-mail rule: some part of the text is an address; and a text
+// that may be kept (kLongestAddress characters, no control character).
 bool isEmailAddress(std::string_view text);
 // The app's phone rule on the profile page: exactly 11 digits.
 bool isPhoneNumber(std::string_view text);
 
-// Degrees as the app sends them: a plain decimal number no larger than
-// `limit` either way (90 for a latitude, 180 for a longitude); nothing else.
+// Degrees as the app sends them: a plain decimal number ("30.274", "-0.5")
+// no larger than `limit` either way (90 for a latitude, 180 for a longitude);
+// nothing else: no exponent, hexadecimal, "inf" or "nan", which the store
+// would read otherwise than this does.
 std::optional<double> parseDegrees(std::string_view text, double limit);
 
 // Whether a place a client saves lies at 0°,0°: what an address look-up
@@ -46,6 +50,37 @@ bool isNullIsland(double lat, double lon);
 
 // Text without blanks (spaces, tabs, line breaks) at either end.
 std::string_view trimmed(std::string_view text);
+
+// ---- What a client stores ----------------------------------------------------
+
+// Every text a client stores has a ceiling, in characters, so that what a
+// row may hold is known (server/README.md adds it up).
+inline constexpr std::size_t kLongestName = 50;      // a road, place, district or city name; a title
+inline constexpr std::size_t kLongestAddress = 100;  // an address, a phone text, an e-mail address
+inline constexpr std::size_t kLongestCode = 20;      // a type letter, a code, a channel
+
+// Comments from everyone within a day: however many addresses and accounts
+// strangers have, the feedback table grows by at most this many rows a day,
+// each of bounded texts. Past it, comments wait for the day's end.
+inline constexpr int kCommentsPerDay = 10'000;
+
+// Whether the text shows as nothing at all: empty, or only characters the
+// name fold drops (blanks of every width, zero-width and invisible
+// characters, marks, the symbols our fonts draw as an empty box).
+bool looksBlank(std::string_view text);
+// Whether the text holds a control character (U+0000 to U+001F, U+007F to
+// U+009F): no stored name or line may, and U+001F separates the parts of
+// what a favourite is (favourites.item).
+bool holdsControl(std::string_view text);
+// Why a text a client stores is refused, or nothing when it may be kept:
+// longer than `longest` characters, a control character in it, or, when
+// `required`, blank to the eye.
+enum class TextFault { None, Blank, TooLong, Control };
+TextFault storedTextFault(std::string_view text, std::size_t longest, bool required);
+// A text field of a JSON value a client sends: the text, "" when it is
+// absent or null, a number's digits; nothing when it is a list, an object or
+// a truth value, which no text field of the app is.
+std::optional<std::string> jsonText(const platform::base::Record& record, std::string_view key);
 // Text with its ASCII capitals made small: how login names and e-mail
 // addresses compare.
 std::string foldedCase(std::string_view text);

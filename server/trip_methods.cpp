@@ -116,6 +116,9 @@ void addHomeOfficeMethods(Router& router, Store& store) {
     // A failed look-up must not overwrite the user's saved place.
     if (!lat || !lon || isNullIsland(*lat, *lon)) return Reply::failure("地点的经纬度无效");
     if (trimmed(request.param("roadName")).empty()) return Reply::failure("地点名称不能为空");
+    for (const char* key : {"provinceName", "cityName", "districtName", "roadName"})
+      if (storedTextFault(request.param(key), kLongestName, key == std::string_view("roadName")) != TextFault::None)
+        return Reply::failure("地点名称为空、过长或含有无效的字符");
     const std::string payload = homeOfficeRecord(type, &request, nullptr, *lon, *lat).dump();
     if (auto id = rowIdOf(store, "SELECT id FROM home_office WHERE user_id = ?1 AND road_type = ?2 ORDER BY id",
                           *request.user, type))
@@ -239,6 +242,11 @@ Reply saveTrip(const Request& request, Store& store, const std::string& type) {
   Record roads = Record::array();
   for (const auto& road : sent) {
     if (!road.is_object() || !isRoadName(textOf(road, "roadName"))) return refuse("每条路段都须有路名");
+    for (const char* key : {"provinceName", "cityName", "districtName", "roadName", "favRoadIndex"}) {
+      auto text = jsonText(road, key);
+      if (!text || storedTextFault(*text, kLongestName, key == std::string_view("roadName")) != TextFault::None)
+        return refuse("路段名称为空、过长或含有无效的字符");
+    }
     roads.push_back(tripRoad(road));
   }
   Record trip = {{"tripType", type}, {"tripSche", mask}, {"startTime", time}, {"coltroads", std::move(roads)}};
@@ -306,9 +314,9 @@ struct HotSpot {
   double lon, lat;
 };
 constexpr HotSpot kHotSpots[] = {
-    {"禾沙湖公园", "禾沙市江南区禾沙湖", 120.1200, 30.2590},
-    {"中山公园", "禾沙市湖西区中山公园步道", 120.1500, 30.2990},
-    {"湖滨步行街", "禾沙市江南区湖滨步行街", 120.1400, 30.2690},
+    {"禾沙湖公园", "禾沙市湖西区禾沙湖", 120.1200, 30.2590},
+    {"中山公园", "禾沙市江南区中山公园步道", 120.1500, 30.2990},
+    {"湖滨步行街", "禾沙市湖西区湖滨步行街", 120.1400, 30.2690},
 };
 // Places of the package's list that are hot spots too.
 constexpr const char* kHotSpotPlaces[] = {"hesha-L001", "hesha-L002", "hesha-L003", "hesha-L004", "hesha-L005"};
@@ -402,16 +410,29 @@ void addTripPlanningMethods(Router& router, TripContext context) {
     std::set<std::pair<std::string, std::string>> named;  // district and name: a road sent twice is one
     for (const auto& road : sent) {
       if (!road.is_object() || !isRoadName(textOf(road, "roadName"))) return Reply::failure("每条路段都须有路名");
-      auto lat = parseDegrees(textOf(road, "geoLat"), 90), lon = parseDegrees(textOf(road, "geoLon"), 180);
-      if (lat && lon && isNullIsland(*lat, *lon)) return Reply::failure("路段的经纬度无效");
-      if (!named.emplace(textOf(road, "districtName"), textOf(road, "roadName")).second) continue;
       Record favourite = Record::object();
-      for (const char* key : {"provinceName", "cityName", "districtName", "roadName"})
-        favourite[key] = textOf(road, key);
-      for (auto [key, degrees] : {std::pair{"geoLat", lat}, std::pair{"geoLon", lon}})
-        if (degrees) favourite[key] = degreesText(*degrees);
-      favourite["roadId"] =
-          roads.roadId ? roads.roadId(textOf(road, "districtName"), textOf(road, "roadName")) : std::string();
+      for (const char* key : {"provinceName", "cityName", "districtName", "roadName"}) {
+        auto text = jsonText(road, key);
+        if (!text) return Reply::failure(std::string("路段的") + key + "须为文字");
+        const std::string name(trimmed(*text));
+        if (storedTextFault(name, kLongestName, key == std::string_view("roadName")) != TextFault::None)
+          return Reply::failure("路段名称为空、过长或含有无效的字符");
+        favourite[key] = name;
+      }
+      // A road keeps its point only when both degrees are good: none sent is
+      // no point, a bad one is refused.
+      auto latText = jsonText(road, "geoLat"), lonText = jsonText(road, "geoLon");
+      std::optional<double> lat, lon;
+      if (!latText || !lonText) return Reply::failure("路段的经纬度无效");
+      if (!latText->empty() || !lonText->empty()) {
+        lat = parseDegrees(*latText, 90), lon = parseDegrees(*lonText, 180);
+        if (!lat || !lon || isNullIsland(*lat, *lon)) return Reply::failure("路段的经纬度无效");
+        favourite["geoLat"] = degreesText(*lat);
+        favourite["geoLon"] = degreesText(*lon);
+      }
+      const std::string district = favourite["districtName"], name = favourite["roadName"];
+      if (!named.emplace(district, name).second) continue;
+      favourite["roadId"] = roads.roadId ? roads.roadId(district, name) : std::string();
       favourites.push_back(std::move(favourite));
     }
 

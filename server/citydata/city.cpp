@@ -51,11 +51,11 @@ const Spec& specOf(CityCode code) {
       {"环城西路", "古荡路", "文苑路", "学院路", "教工路", "保俶路", "中山路", "延安路", "建国路", "秋涛路", "石桥路",
        "机场路", "环城东路"},
       {"南环路", "钱江路", "站前路", "望江路", "湖滨路", "解放路", "庆春路", "体育场路", "文三路", "文一路", "北环路"},
-      {"湖西区", "禾北区", "江南区", "禾中区"},
-      {{{"西溪街道", "古荡街道", "翠苑街道", "文新街道"},
-        {"武林街道", "天水街道", "朝晖街道", "潮鸣街道"},
-        {"南星街道", "紫阳街道", "望江街道", "清波街道"},
-        {"湖滨街道", "小营街道", "凯旋街道", "采荷街道"}}},
+      {"江南区", "禾中区", "湖西区", "禾北区"},
+      {{{"望江街道", "清波街道", "南星街道", "紫阳街道"},
+        {"凯旋街道", "采荷街道", "湖滨街道", "小营街道"},
+        {"翠苑街道", "文新街道", "西溪街道", "古荡街道"},
+        {"朝晖街道", "潮鸣街道", "武林街道", "天水街道"}}},
       1.0,
       true};
   static const Spec shazhou{CityCode::Shazhou,
@@ -67,11 +67,11 @@ const Spec& specOf(CityCode code) {
                             30.080,
                             {"沙西路", "人民路", "沙洲大道", "新华路", "沙东路"},
                             {"滨江路", "建设路", "洲中路", "和平路", "沙北路"},
-                            {"沙西区", "洲北区", "滨江区", "沙中区"},
-                            {{{"西园街道", "柳林街道", "桃源街道", "梅溪街道"},
-                              {"北关街道", "新村街道", "洲头街道", "城北街道"},
-                              {"江滨街道", "南湖街道", "渡口街道", "沙湾街道"},
-                              {"东城街道", "中心街道", "新华街道", "沙港街道"}}},
+                            {"滨江区", "沙中区", "沙西区", "洲北区"},
+                            {{{"渡口街道", "沙湾街道", "江滨街道", "南湖街道"},
+                              {"新华街道", "沙港街道", "东城街道", "中心街道"},
+                              {"桃源街道", "梅溪街道", "西园街道", "柳林街道"},
+                              {"洲头街道", "城北街道", "北关街道", "新村街道"}}},
                             0.1,
                             false};
   static const Spec qinghe{CityCode::Qinghe,
@@ -83,11 +83,11 @@ const Spec& specOf(CityCode code) {
                            29.600,
                            {"青西路", "禾丰路", "青禾大道", "长安路", "青东路"},
                            {"青川路", "兴业路", "中兴路", "府前路", "青北路"},
-                           {"青西区", "禾北区", "川南区", "青中区"},
-                           {{{"龙井街道", "松林街道", "竹园街道", "石门街道"},
-                             {"北山街道", "丰收街道", "禾田街道", "望湖街道"},
-                             {"川口街道", "南坪街道", "溪口街道", "花园街道"},
-                             {"府前街道", "青云街道", "长安街道", "东湖街道"}}},
+                           {"川南区", "青中区", "青西区", "禾北区"},
+                           {{{"溪口街道", "花园街道", "川口街道", "南坪街道"},
+                             {"长安街道", "东湖街道", "府前街道", "青云街道"},
+                             {"竹园街道", "石门街道", "龙井街道", "松林街道"},
+                             {"禾田街道", "望湖街道", "北山街道", "丰收街道"}}},
                            0.1,
                            false};
   switch (code) {
@@ -106,11 +106,14 @@ double latAt(const Spec& s, double y) { return s.lat0 + kStep * y; }
 int maxX(const Spec& s) { return kStepsPerBlock * static_cast<int>(s.columns.size() - 1); }
 int maxY(const Spec& s) { return kStepsPerBlock * static_cast<int>(s.rows.size() - 1); }
 
-// The quadrant a grid position lies in: 0 NW, 1 NE, 2 SW, 3 SE.
-int quadrantOf(const Spec& s, double x, double y) {
-  bool east = x >= maxX(s) / 2.0, north = y >= maxY(s) / 2.0;
-  return north ? (east ? 1 : 0) : (east ? 3 : 2);
-}
+// The quadrant of a half east or west and a half north or south: 0 NW, 1 NE,
+// 2 SW, 3 SE. The one rule of districts: addresses and the boundaries that
+// the map, the alerts and reverse geocoding read both come from it.
+int quadrant(bool east, bool north) { return north ? (east ? 1 : 0) : (east ? 3 : 2); }
+
+// The quadrant a grid position lies in: north where y >= Y/2, east where
+// x >= X/2 (a boundary takes in its southern and western edges alike).
+int quadrantOf(const Spec& s, double x, double y) { return quadrant(x >= maxX(s) / 2.0, y >= maxY(s) / 2.0); }
 
 // The map-cloud points of 禾沙, the ids and texts its screens already know.
 std::vector<Place> cloudPlaces() {
@@ -519,17 +522,18 @@ void Builder::boundaries() {
   boundary(4, s_.province, -40, -40, X + 40, Y + 40, 0);
   std::int64_t centre = nodeAt(X / 2 + 0.3, Y / 2 + 0.3, {{"place", "city"}, {"name", s_.name}});
   boundary(5, s_.name, -8, -8, X + 12, Y + 8, centre);
-  // Districts split the city at its centre; townships split each district again.
+  // Districts split the city at its centre and townships split each district
+  // again, each named by the quadrant its halves make (quadrant(), as the
+  // addresses are): index 0 of a split is its western or southern half.
   double xs[] = {-8, X / 2, X + 12}, ys[] = {-8, Y / 2, Y + 8};
   for (int q = 0; q < 4; ++q) {
-    int east = q == 1 || q == 3, north = q == 0 || q == 1;
-    double x0 = xs[east], x1 = xs[east + 1], y0 = ys[1 - north], y1 = ys[2 - north];
-    boundary(6, s_.districts[q], x0, y0, x1, y1, 0);
-    double mx = east ? X * 3 / 4 : X / 4, my = north ? Y * 3 / 4 : Y / 4;
-    double txs[] = {x0, mx, x1}, tys[] = {y0, my, y1};
+    const int east = q == 1 || q == 3, north = q == 0 || q == 1;
+    double x0 = xs[east], x1 = xs[east + 1], y0 = ys[north], y1 = ys[north + 1];
+    boundary(6, s_.districts[quadrant(east, north)], x0, y0, x1, y1, 0);
+    double txs[] = {x0, east ? X * 3 / 4 : X / 4, x1}, tys[] = {y0, north ? Y * 3 / 4 : Y / 4, y1};
     for (int t = 0; t < 4; ++t) {
-      int te = t == 1 || t == 3, tn = t == 0 || t == 1;
-      boundary(8, s_.townships[q][t], txs[te], tys[1 - tn], txs[te + 1], tys[2 - tn], 0);
+      const int te = t == 1 || t == 3, tn = t == 0 || t == 1;
+      boundary(8, s_.townships[q][quadrant(te, tn)], txs[te], tys[tn], txs[te + 1], tys[tn + 1], 0);
     }
   }
 }

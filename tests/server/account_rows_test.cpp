@@ -348,12 +348,128 @@ TEST_F(AccountRowsTest, CommentsAreBoundedPerAccountAndPerAddress) {
     for (int n = 0; n < 10; ++n) ASSERT_TRUE(succeeded(comment(*c.first, n))) << c.who << " " << n;
     Record refused = comment(*c.second, 10);
     EXPECT_FALSE(succeeded(refused)) << c.who;
-    EXPECT_NE(textOf(refused, "message").find("后再试"), std::string::npos) << c.who << ": " << refused;
+    EXPECT_EQ(textOf(refused, "message"), "反馈过于频繁，请24小时后再试") << c.who;
     EXPECT_TRUE(succeeded(comment(*c.other, 0))) << c.who;
   }
-  now_ += 24 * 3600;
+  // The day is a day: still refused an hour before it ends.
+  now_ += 23 * 3600;
+  EXPECT_FALSE(succeeded(comment(walker, 11)));
+  EXPECT_FALSE(succeeded(comment(anonymous, 11)));
+  now_ += 3600;
   EXPECT_TRUE(succeeded(comment(walker, 11)));
   EXPECT_TRUE(succeeded(comment(anonymous, 11)));
+}
+
+// Comments from everyone together are bounded a day too: past the ceiling
+// a comment from a fresh address or account is refused, nothing stored,
+// until the day ends.
+TEST_F(AccountRowsTest, CommentsFromEveryoneAreBoundedADay) {
+  {
+    auto guard = sim_->store().lock();
+    StoredCounts counts(sim_->store());
+    const std::int64_t at = now_;
+    counts.put(countKey("fall", ""), {kCommentsPerDay - 2, at, at, 0}, at + 24 * 3600);
+  }
+  auto comment = [](Client&& from) {
+    return from.call("Hesha_User_FeedBack", {{"qaType", "A"}, {"content", "意见"}, {"topicType", "1"}});
+  };
+  EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.4"))));
+  EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.5"))));
+  auto stored = [&] {
+    auto guard = sim_->store().lock();
+    auto query = sim_->store().prepare("SELECT count(*) FROM feedback");
+    return query.step() ? query.integer(0) : -1;
+  };
+  const std::int64_t kept = stored();
+  Record refused = comment(clientFrom("127.0.0.6"));
+  EXPECT_EQ(textOf(refused, "message"), "今日反馈已满，请24小时后再试");
+  EXPECT_FALSE(succeeded(comment(loggedIn(kWalker, kWalkerPassword))));
+  EXPECT_EQ(stored(), kept);
+  now_ += 24 * 3600;
+  EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.6"))));
+}
+
+// What a client stores is text a user could have typed, each field within
+// its ceiling, and a place is at degrees the store reads as this server
+// does: anything else is refused with the form's message and nothing is
+// kept, whatever the method.
+TEST_F(AccountRowsTest, WhatIsNoStoredTextIsRefusedAndNothingKept) {
+  Client walker = loggedIn(kWalker, kWalkerPassword);
+  const std::string longName(kLongestName + 1, 'x'), longLine(kLongestAddress + 1, 'x');
+  auto feedback = [](std::string content, std::string title = "意见反馈", std::string channel = "A") {
+    return httplib::Params{{"qaType", "A"}, {"content", content}, {"qaTitle", title}, {"channelType", channel}};
+  };
+  auto roadsOf = [](Record road) {
+    Record full = {{"provinceName", "禾江省"}, {"cityName", "禾沙市"}, {"districtName", "禾中区"},
+                   {"roadName", "解放路"},     {"geoLat", "30.271000"}, {"geoLon", "120.158000"}};
+    for (auto& [key, value] : road.items()) full[key] = value;
+    return httplib::Params{{"ROADS_JSON", Record::array({full}).dump()}};
+  };
+  auto place = [](std::string name, std::string lat, std::string address = "禾沙市中山路1号") {
+    return httplib::Params{{"servPosName", name}, {"appId", "111"}, {"servPosType", "J"},   {"geoLat", lat},
+                           {"geoLon", "120.160000"}, {"address", address}, {"officePhone", ""}};
+  };
+  auto home = [](std::string name, std::string lat) {
+    return httplib::Params{{"roadType", "A"},       {"editType", "add"}, {"cityName", "禾沙市"}, {"districtName", "禾中区"},
+                           {"roadName", name}, {"geoLat", lat},      {"geoLon", "120.158000"}};
+  };
+  const std::string kBlankName = "路段名称为空、过长或含有无效的字符", kBadRoadPoint = "路段的经纬度无效",
+                    kBlankPlace = "地点名称为空、过长或含有无效的字符", kBadPlacePoint = "收藏地点的经纬度无效";
+  struct Case {
+    const char* what;
+    const char* method;
+    httplib::Params params;
+    std::string message;
+  } cases[] = {
+      {"ideographic spaces", "Hesha_User_FeedBack", feedback("\u3000\u3000"), "请输入您的意见"},
+      {"zero-width spaces", "Hesha_User_FeedBack", feedback("\u200B\u200B"), "请输入您的意见"},
+      {"what the fonts draw as nothing", "Hesha_User_FeedBack", feedback("\u2800\uFFFC"), "请输入您的意见"},
+      {"a control character", "Hesha_User_FeedBack", feedback("好\x01"), "反馈内容含有无效的字符"},
+      {"a long title", "Hesha_User_FeedBack", feedback("好", std::string(3900, 'x')), "反馈标题过长或无效"},
+      {"a long channel", "Hesha_User_FeedBack", feedback("好", "意见反馈", longName), "反馈渠道无效"},
+      {"a long contact", "Hesha_User_FeedBack", {{"content", "好"}, {"email", longLine}}, "联系方式过长或无效"},
+      {"a blank road", "Hesha_Road_Add", roadsOf({{"roadName", "\u3000"}}), kBlankName},
+      {"an invisible road", "Hesha_Road_Add", roadsOf({{"roadName", "\u200B\u2060"}}), kBlankName},
+      {"a long road", "Hesha_Road_Add", roadsOf({{"roadName", longName}}), kBlankName},
+      {"the item separator", "Hesha_Road_Add", roadsOf({{"districtName", "禾中区\u001F解放路"}}), kBlankName},
+      {"a district as a list", "Hesha_Road_Add", roadsOf({{"districtName", Record::array({"禾中区"})}}),
+       "路段的districtName须为文字"},
+      {"a road as an object", "Hesha_Road_Add", roadsOf({{"cityName", {{"name", "禾沙市"}}}}), "路段的cityName须为文字"},
+      {"latitude -91", "Hesha_Road_Add", roadsOf({{"geoLat", "-91"}}), kBadRoadPoint},
+      {"latitude NaN", "Hesha_Road_Add", roadsOf({{"geoLat", "NaN"}}), kBadRoadPoint},
+      {"a latitude only", "Hesha_Road_Add", roadsOf({{"geoLon", ""}}), kBadRoadPoint},
+      {"hexadecimal degrees", "Hesha_Road_Add", roadsOf({{"geoLat", "0x1Ep0"}}), kBadRoadPoint},
+      {"a blank place", "Hesha_WebService_Add", place("\u3000", "30.270000"), kBlankPlace},
+      {"hexadecimal place", "Hesha_WebService_Add", place("加油站", "0x1Ep0"), kBadPlacePoint},
+      {"infinite place", "Hesha_WebService_Add", place("加油站", "inf"), kBadPlacePoint},
+      {"an exponent", "Hesha_WebService_Add", place("加油站", "3e1"), kBadPlacePoint},
+      {"a long address", "Hesha_WebService_Add", place("加油站", "30.270000", longLine), "地点信息过长或含有无效的字符"},
+      {"a blank home", "Hesha_Daily_HomeOfficeMsgAddOrDelete", home("\u200B\u3000", "30.271000"), kBlankPlace},
+      {"a home at nan", "Hesha_Daily_HomeOfficeMsgAddOrDelete", home("解放路", "nan"), "地点的经纬度无效"},
+  };
+  auto rows = [&] {
+    auto guard = sim_->store().lock();
+    auto query = sim_->store().prepare(
+        "SELECT (SELECT count(*) FROM favourites) + (SELECT count(*) FROM feedback) + (SELECT count(*) FROM home_office)");
+    return query.step() ? query.integer(0) : -1;
+  };
+  const std::int64_t before = rows();
+  for (const auto& c : cases) {
+    Record reply = walker.call(c.method, c.params);
+    const std::string message = reply.contains("errors") ? textOf(reply["errors"], "ERRORS_MSG") : textOf(reply, "message");
+    EXPECT_EQ(message, c.message) << c.what << ": " << reply;
+  }
+  EXPECT_EQ(rows(), before) << "nothing kept";
+}
+
+// A road sent twice in one request, as it was or with blanks around its
+// names, is kept once.
+TEST_F(AccountRowsTest, ARoadSentTwiceInOneRequestIsKeptOnce) {
+  Client walker = loggedIn(kWalker, kWalkerPassword);
+  const std::int64_t before = kept(kWalkerId, "road");
+  Record twice = Record::array({road("新开路"), road("新开路"), road(" 新开路 ", "禾中区 ")});
+  EXPECT_TRUE(succeeded(addRoads(walker, twice)));
+  EXPECT_EQ(kept(kWalkerId, "road"), before + 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,11 +122,13 @@ TEST(AccountTables, CodeLookUpsUseAnIndex) {
 }
 
 // A number from a /proc file's "name: value" lines, 0 without it.
-std::int64_t procFigure(const char* file, const std::string& name) {
+// A figure of a /proc file; nothing where the file or the figure is missing
+// (a kernel without per-thread I/O accounting, a sandbox without /proc).
+std::optional<std::int64_t> procFigure(const char* file, const std::string& name) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);)
     if (line.starts_with(name + ":")) return std::stoll(line.substr(name.size() + 1));
-  return 0;
+  return std::nullopt;
 }
 
 // Until the thread sleeps: it was started only to take a lock that the test
@@ -192,14 +195,18 @@ TEST(AccountTables, CommitsDoNotCopyTheLog) {
   Store store(dir.path() / "store.sqlite3");
   auto guard = store.lock();
   store.exec("CREATE TABLE filler (b BLOB)");
-  const std::int64_t before = procFigure("/proc/thread-self/io", "rchar");
+  constexpr const char* kIo = "/proc/thread-self/io";
+  const auto before = procFigure(kIo, "rchar");
+  if (!before) GTEST_SKIP() << "no rchar in " << kIo << " here: what the committing thread reads cannot be measured";
   // Some 3,000 pages in the log, a commit each: three times past its bound.
   auto insert = store.prepare("INSERT INTO filler (b) VALUES (zeroblob(3000))");
   for (int i = 0; i < 3000; ++i) {
     insert.run();
     insert.reset();
   }
-  EXPECT_LT(procFigure("/proc/thread-self/io", "rchar") - before, 1 << 20) << "bytes read by the committing thread";
+  const auto after = procFigure(kIo, "rchar");
+  ASSERT_TRUE(after) << kIo << " went away";
+  EXPECT_LT(*after - *before, 1 << 20) << "bytes read by the committing thread";
 }
 
 // Mail that waits in the store goes to the file a batch at a time: one sync

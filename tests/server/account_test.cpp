@@ -697,9 +697,11 @@ TEST_F(UserCenterTest, NamesThatReadAsATakenOneAreThatOne) {
 TEST_F(UserCenterTest, AccountsKeptFromAnOlderFoldLogInByTheirNames) {
   const std::string password = md5Hex("old_pass1");
   {
-    // As an older server left them: folded names of its own fold, no mark.
+    // As an older server left them: folded names of its own fold, marked
+    // with that fold's version (2), which the server must see is not its own.
     auto guard = sim_->store().lock();
-    sim_->store().exec("DELETE FROM system_params WHERE name = 'NAMES_FOLDED'");
+    sim_->store().exec("UPDATE system_params SET value = '2' WHERE name = 'NAMES_FOLDED'");
+    ASSERT_EQ(sim_->store().changes(), 1);
     auto add = sim_->store().prepare(
         "INSERT INTO accounts (id, login_name, name, password_md5, created, folded_name) VALUES (?1, ?2, ?2, ?3, 0, "
         "?4)");
@@ -718,6 +720,28 @@ TEST_F(UserCenterTest, AccountsKeptFromAnOlderFoldLogInByTheirNames) {
                                                   {"TEL", "13600000001"},
                                                   {"email", "liming@hesha-city.cn"}})["message"],
             "该用户名已被注册");
+}
+
+// Accounts made from every address together are bounded a day: past the
+// ceiling a registration from a fresh address is refused and none is made.
+TEST_F(UserCenterTest, RegistrationsFromEveryAddressAreBoundedADay) {
+  AccountLimits limits;
+  limits.registrationsPerDay = 2;
+  restartWith(limits);
+  auto reg = [&](int n) {
+    return clientFrom("127.0.0." + std::to_string(20 + n))
+        .call("Hesha_User_Register", {{"loginName", "day" + std::to_string(n)},
+                                      {"password", md5Hex("new_pass1")},
+                                      {"TEL", "13600000001"},
+                                      {"email", "day" + std::to_string(n) + "@hesha-city.cn"}})["message"];
+  };
+  const std::int64_t accounts = scalar("SELECT count(*) FROM accounts");
+  EXPECT_EQ(reg(1), "注册成功");
+  EXPECT_EQ(reg(2), "注册成功");
+  EXPECT_EQ(reg(3), "今日注册已满，请24小时后再试");
+  EXPECT_EQ(scalar("SELECT count(*) FROM accounts"), accounts + 2);
+  clock().advance(24 * 3600);
+  EXPECT_EQ(reg(3), "注册成功");
 }
 
 // Whether a name or an e-mail address is taken is told one address only so

@@ -13,7 +13,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include <sqlite3.h>
+
 #include "platform/store/plist.h"
+#include "server/citydata/city.h"
+#include "server/geo/geo_service.h"
+#include "server/methods.h"
 #include "tests/support/test_env.h"
 
 using citysim::CitySim;
@@ -558,6 +563,44 @@ TEST(CitySimState, SeedChoosesTheSampleCity) {
   };
   EXPECT_EQ(capacities(7), capacities(7));
   EXPECT_NE(capacities(7), capacities(8));
+}
+
+// A place's address, its district field in the package and reverse geocoding
+// at its point all name one district: every place of the sample city.
+TEST(CitySimState, EveryPlaceLiesInTheDistrictItsAddressNames) {
+  const auto file = citysim::defaultMapsDir() / "hesha.citypack";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << file;
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closing(db, sqlite3_close);
+  sqlite3_stmt* raw = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT district FROM places WHERE uid = ?1", -1, &raw, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> query(raw, sqlite3_finalize);
+  auto fieldOf = [&](const std::string& uid) -> std::optional<std::string> {
+    sqlite3_reset(raw);
+    sqlite3_bind_text(raw, 1, uid.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(raw) != SQLITE_ROW) return std::nullopt;
+    return reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+  };
+  citysim::geo::GeoService service(citysim::defaultMapsDir(), 1, [] { return std::int64_t{1700000000}; });
+  const std::string city = "禾沙市", mark = "区";
+  int named = 0;
+  std::vector<std::string> apart;  // places whose three districts differ
+  for (const auto& place : citydata::heshaPlaces()) {
+    auto field = fieldOf(place.uid);
+    ASSERT_TRUE(field) << place.uid << " is not in the package";
+    const Record component = service.regeocode({place.lon, place.lat})["regeocode"]["addressComponent"];
+    const std::string at = component.value("district", "");
+    // The map-cloud points' addresses name a road only.
+    std::string said = at;
+    if (auto end = place.address.find(mark, city.size()); place.address.starts_with(city) && end != std::string::npos) {
+      said = place.address.substr(city.size(), end + mark.size() - city.size());
+      ++named;
+    }
+    if (at.empty() || *field != at || said != at)
+      apart.push_back(place.uid + " " + place.address + ": field " + *field + ", at its point " + at);
+  }
+  EXPECT_TRUE(apart.empty()) << apart.size() << " places, the first " << apart.front();
+  EXPECT_GT(named, 1900) << "places whose address names a district";
 }
 
 }  // namespace

@@ -264,6 +264,40 @@ TEST(HomeCardJudging, AnAttemptsFailedCallIsJudgedByTheAttemptsOwnGoodReplies) {
   }
 }
 
+// A failed call's method asked again with no touch between is a resend; after
+// a touch, or as often as a screen asks it side by side, it is not.
+TEST(HomeCardJudging, AMethodAskedAgainWithoutATouchIsResent) {
+  constexpr auto places = "Hesha_WebService_Query", lines = "Hesha_BusLine_DetailsQuery", other = "Hesha_MsgBox_Query";
+  struct Case {
+    const char* what;
+    std::vector<const char*> calls;  // in order; the first one fails
+    std::vector<size_t> actions;     // how many calls had come at each touch
+    bool resent;
+  };
+  const Case cases[] = {
+      {"asked again by itself", {places, places}, {0}, true},
+      {"asked again after a touch", {places, places}, {0, 1}, false},
+      {"a touch before the failure only", {places, other, places}, {0}, true},
+      {"another method asked", {places, other}, {0}, false},
+      {"asked side by side as often as its screen does", {lines, lines}, {0}, false},
+      {"asked once more than that", {lines, lines, lines}, {0}, true},
+  };
+  for (const auto& c : cases) {
+    citysim::FaultInjector injector;
+    citysim::FaultPlan plan;
+    plan.choose = [first = c.calls.front()](std::string_view key, int call) {
+      return key == first && call == 1 ? std::optional(Fault::ServerError) : std::nullopt;
+    };
+    injector.setPlan(plan);
+    for (const char* key : c.calls) injector.answer(key, [] { return citysim::Reply::json({{"success", true}}); });
+    AttemptSeen seen;
+    seen.told = {"alert"};
+    const auto verdicts = judgeAttempt(injector, seen, c.actions);
+    ASSERT_EQ(verdicts.size(), 1u) << c.what;
+    EXPECT_EQ(verdicts[0].faults.contains("resent"), c.resent) << c.what;
+  }
+}
+
 TEST(FaultInjector, AHugeReplyIsStillTheRepliesJsonPastTenMegabytes) {
   for (const char* body : {R"({"success":true,"list":[1,2]})", "{}", "[1]"}) {
     citysim::Reply normal;
