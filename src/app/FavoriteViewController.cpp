@@ -3,10 +3,13 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/base/log.h"
+#include "platform/base/record_reader.h"
 #include "platform/device/usage_report.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/application.h"
@@ -32,6 +35,8 @@ using platform::base::Record;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
 
+namespace reader = platform::base::read;
+
 namespace {
 
 // The key of each tab's favourite identity, sent with its delete.
@@ -53,6 +58,32 @@ std::size_t appendPage(std::vector<Favorite>& list, const Record& reply) {
   auto page = favoritesOnPage<Favorite>(reply);
   list.insert(list.end(), page.begin(), page.end());
   return page.size();
+}
+
+// What a page says of the list's end: the rows it held (readable or not) and
+// the server's count of the whole list, when it gives one.
+struct PageExtent {
+  std::size_t rows = 0;
+  std::optional<std::int64_t> total;
+};
+
+PageExtent extentOf(const Record& reply) {
+  PageExtent extent;
+  try {
+    const Record* grid = reader::member(reply, "dataGridData");
+    if (!grid || !grid->is_object()) return extent;
+    reader::forEach(*grid, "rows", false, [&](const Record&) { ++extent.rows; });
+    if (reader::member(*grid, "total")) extent.total = reader::whole(*grid, "total");
+  } catch (const reader::Malformed&) {
+    // A total that is no number says nothing: the length of the page decides alone.
+  }
+  if (extent.total && *extent.total < 0) extent.total.reset();
+  return extent;
+}
+
+// The more row's text once a tab's list has no more: the roads keep their own words.
+const char* noMoreText(FavoriteCell::Tab tab) {
+  return tab == FavoriteCell::Tab::Roads ? FavoriteViewController::kNoMoreFavourites : PagedListMoreRow::kNoMoreText;
 }
 
 template <typename Favorite>
@@ -191,7 +222,7 @@ void FavoriteViewController::getFavRoadInquary() { requestPage(Tab::Roads, moreR
 void FavoriteViewController::loadMore() { requestPage(shownTab(), moreRow_->requestNextPage()); }
 
 void FavoriteViewController::loadFinish(const std::string& key) {
-  if (key == kNoMoreFavourites)
+  if (key == kNoMoreFavourites || key == PagedListMoreRow::kNoMoreText)
     moreRow_->close(key);
   else
     moreRow_->setText(key);
@@ -238,7 +269,10 @@ void FavoriteViewController::handleListReply(Tab tab, const Ticket& ticket, cons
       const std::size_t added = onList(*this, tab, [&](auto& list) { return appendPage(list, reply); });
       if (added != 0) {
         totalNum = int(count(tab));
-        loadFinish(PagedListMoreRow::kIdleText);
+        // Once the server has said this page is the last, the row says so
+        // instead of inviting a load that can only come back empty.
+        const PageExtent extent = extentOf(reply);
+        loadFinish(moreRow_->isLastPage(extent.rows, extent.total) ? noMoreText(tab) : PagedListMoreRow::kIdleText);
       } else {
         moreRow_->noMoreRows(*this, tab == Tab::Roads ? kNoMoreFavourites : "");
       }

@@ -18,6 +18,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_item.h"
 #include "platform/ui/table_view_cell.h"
@@ -55,6 +56,8 @@ namespace {
 constexpr int kHistoryDeleteTagBase = 8000;
 constexpr double kHistoryHeaderHeight = 27;
 constexpr double kHitRowHeight = 44;
+// Between the form's last control and a short note below it.
+constexpr double kNoteGap = 12;
 
 // A text that stands for nothing ("", "(null)", …) reads as the fallback.
 std::string shown(const std::string& text, const char* fallback = "") { return isMissingText(text) ? fallback : text; }
@@ -163,7 +166,20 @@ void TravelPlanningRootViewController::viewWillDisappear(bool animated) {
   BaseMapViewController::viewWillDisappear(animated);
 }
 
-void TravelPlanningRootViewController::showTextOnly(const AlertText& text) { ::showTextOnly(*this, text); }
+void TravelPlanningRootViewController::showTextOnly(const AlertText& text) {
+  if (text.text.empty()) return;
+  auto nav = navigationController();
+  auto host = nav ? nav->view() : view();
+  if (!host) return;
+  auto note = platform::ui::ProgressHUD::showText(host, text.isKey ? platform::ui::localized(text.text) : text.text);
+  if (!listTable) return;
+  // In the middle of the screen the note would lie over the search button
+  // for as long as it shows: it goes just below the form, over the list.
+  note->layoutIfNeeded();
+  const double formBottom = view()->convert(listTable->frame(), host.get()).y();
+  const double boxHeight = note->boxFrame().height();
+  note->setYOffset(formBottom + kNoteGap + boxHeight / 2 - note->bounds().midY());
+}
 
 bool TravelPlanningRootViewController::isWaiting() const { return waitOverlay_->isShowing(); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
@@ -68,12 +69,11 @@ class FavoritesTest : public UserCenterListTest {
   }
   std::string tileTable() const { return textOf(config_, "MainPageFileName"); }
 
-  static std::string listReply(const Record& rows) {
-    return Record{{"success", true},
-                  {"timeout", false},
-                  {"json", {{"success", true}}},
-                  {"dataGridData", {{"total", rows.size()}, {"rows", rows}}}}
-        .dump();
+  // total: the server's count of the whole list, when the reply gives one.
+  static std::string listReply(const Record& rows, std::optional<int> total = std::nullopt) {
+    Record grid = {{"rows", rows}};
+    if (total) grid["total"] = *total;
+    return Record{{"success", true}, {"timeout", false}, {"json", {{"success", true}}}, {"dataGridData", grid}}.dump();
   }
   static Record places(int count) {
     Record rows = Record::array();
@@ -98,16 +98,13 @@ TEST_F(FavoritesTest, EachTabPagesWithTheMoreRowAndThePull) {
   settle(screen);
   EXPECT_EQ(rows(*screen), 12);
   EXPECT_EQ(screen->moreRow().page(), 2);
-
-  // A pull past the end finds nothing more: the page number goes back, the row still invites.
+  // The server's last page (one of eleven): the row says there is no more, and a pull asks nothing.
+  EXPECT_EQ(moreText(*screen), "No more.");
   pullUp(*screen->table(), 600);
   settle(screen);
-  EXPECT_TRUE(sees("No more."));
   EXPECT_EQ(screen->moreRow().page(), 2);
-  EXPECT_EQ(moreText(*screen), "Click or pull to load more");
+  EXPECT_EQ(moreText(*screen), "No more.");
   EXPECT_EQ(rows(*screen), 12);
-  clock().advance(1.1);  // the short text goes after about a second
-  EXPECT_FALSE(sees("No more."));
 
   // Places: twelve, in pages of ten.
   showTab(screen, "地点");
@@ -115,11 +112,9 @@ TEST_F(FavoritesTest, EachTabPagesWithTheMoreRowAndThePull) {
   EXPECT_EQ(rows(*screen), 11);
   EXPECT_EQ(screen->moreRow().page(), 1);
 
-  // Roads: four; an empty second page closes the list, and nothing asks again.
+  // Roads: four, all there is: the row says so at once, and nothing asks again.
   showTab(screen, "路段");
   EXPECT_EQ(rows(*screen), 5);
-  tapRow(*screen->table(), 4);
-  settle(screen);
   EXPECT_EQ(moreText(*screen), platform::ui::localized(FavoriteViewController::kNoMoreFavourites));
   EXPECT_EQ(screen->moreRow().page(), 1);
   tapRow(*screen->table(), 4);
@@ -134,7 +129,66 @@ TEST_F(FavoritesTest, EachTabPagesWithTheMoreRowAndThePull) {
   settle(screen);
   EXPECT_EQ(screen->shownTab(), Tab::Roads);
   EXPECT_EQ(rows(*screen), 5);
-  EXPECT_EQ(moreText(*screen), "Click or pull to load more");
+  EXPECT_EQ(moreText(*screen), platform::ui::localized(FavoriteViewController::kNoMoreFavourites));
+}
+
+// Each tab's more row invites loading until the server has said there is no
+// more: a page shorter than asked, or the total it gives reached. Then it
+// says so in the tab's words, and a tap asks for nothing.
+TEST_F(FavoritesTest, TheMoreRowSaysNoMoreOnceTheServerHasSaidSo) {
+  logIn("1001");
+  FakeHttpServer fake;
+  useFakeServer(fake);
+  auto cfg = factory()->getLocalCfg();
+  // One row that every tab reads as its favourite.
+  auto favourites = [](int count) {
+    Record rows = Record::array();
+    for (int i = 1; i <= count; ++i) {
+      const std::string id = std::to_string(5000 + i), name = "收藏" + std::to_string(i);
+      rows.push_back({{"coltStaId", id},
+                      {"busStaName", name},
+                      {"coltServPosId", id},
+                      {"servPosName", name},
+                      {"appId", "105"},
+                      {"coltRoadId", id},
+                      {"roadName", name}});
+    }
+    return rows;
+  };
+  const struct {
+    const char* title;
+    std::string path;
+    std::string noMore;
+  } tabs[] = {
+      {"公交站点", fakePath(cfg->getBusStationCollectionQuery()), "No more."},
+      {"地点", fakePath(cfg->getWebServiceQuery()), "No more."},
+      {"路段", fakePath(cfg->getRoadQuery()), platform::ui::localized(FavoriteViewController::kNoMoreFavourites)}};
+  const struct {
+    const char* why;
+    int rows;
+    std::optional<int> total;
+    bool more;
+  } cases[] = {
+      {"a short page", 4, std::nullopt, false},
+      {"a full page, the total reached", 10, 10, false},
+      {"a full page of more", 10, 25, true},
+      {"a full page, no total", 10, std::nullopt, true},
+  };
+  for (const auto& tab : tabs) fake.on(tab.path, FakeReply::json(listReply(Record::array())));
+  auto screen = openFavourites();
+  for (const auto& tab : tabs) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(tab.title) + ": " + c.why);
+      fake.on(tab.path, FakeReply::json(listReply(favourites(c.rows), c.total)));
+      showTab(screen, tab.title);
+      ASSERT_EQ(rows(*screen), c.rows + 1);
+      EXPECT_EQ(moreText(*screen), c.more ? "Click or pull to load more" : tab.noMore);
+      const size_t asked = fake.requestCount();
+      tapRow(*screen->table(), c.rows);
+      settle(screen);
+      EXPECT_EQ(fake.requestCount(), asked + (c.more ? 1 : 0)) << "a tap on the row";
+    }
+  }
 }
 
 TEST_F(FavoritesTest, AFailedPageRollsBackAndATabSwitchDropsTheOldList) {
@@ -210,11 +264,11 @@ TEST_F(FavoritesTest, RepliesWithoutSuccessCloseTheListOrSayThereIsNothing) {
   EXPECT_EQ(alertMessage(), "No roads saved as favourites.");
   dismissAlerts();
 
-  fake.on(placePath, FakeReply::json(listReply(places(3))));
+  fake.on(placePath, FakeReply::json(listReply(places(10))));
   showTab(screen, "地点");
-  ASSERT_EQ(rows(*screen), 4);
+  ASSERT_EQ(rows(*screen), 11);
   fake.on(placePath, FakeReply::json(R"({"json":{"success":false},"dataGridData":{"rows":[]}})"));
-  tapRow(*screen->table(), 3);
+  tapRow(*screen->table(), 10);
   settle(screen);
   EXPECT_EQ(alertMessage(), "");
   EXPECT_EQ(moreText(*screen), platform::ui::localized(FavoriteViewController::kNoMoreFavourites));

@@ -10,6 +10,7 @@
 #include "platform/store/plist.h"
 #include "platform/ui/button.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
@@ -166,6 +167,32 @@ TEST_F(TripStartTest, SearchOpensTheScreenOfTheTabAndTheCities) {
     opened_.reset();
     page_.reset();
   }
+}
+
+// The note that the position is found stands clear of the form: no button
+// or field of it lies under the note while it shows.
+TEST_F(TripStartTest, ThePositionFoundNoteLeavesTheFormInSight) {
+  page_ = std::dynamic_pointer_cast<Page>(ScreenRegistry::shared().create(Page::kClassName));
+  ASSERT_TRUE(page_);
+  push(page_);
+  ASSERT_TRUE(waitFor([&] { return page_->startField()->text() == "My location"; }));
+  layout();
+  auto notes = platform::ui::ProgressHUD::visibleHUDs(*page_->navigationController()->view());
+  ASSERT_EQ(notes.size(), 1u);
+  const auto& note = notes.front();
+  EXPECT_EQ(note->labelText(), platform::ui::localized("Your current position is found."));
+  const auto box = note->convert(note->boxFrame(), nullptr);
+  const auto screen = window()->bounds();
+  EXPECT_LE(box.maxY(), screen.maxY()) << "the note is in sight";
+  int controls = 0;
+  for (const auto& view : page_->view()->subviews()) {
+    if (view->isHidden() || view == page_->table()) continue;
+    const auto frame = view->convert(view->bounds(), nullptr);
+    EXPECT_FALSE(box.intersects(frame)) << view->className() << " at y " << frame.y() << " under the note at y "
+                                        << box.y();
+    ++controls;
+  }
+  EXPECT_GE(controls, 8) << "two sources, two fields, two favourites, the swap, the tabs and the search";
 }
 
 TEST_F(TripStartTest, MyLocationTypedIntoTheEndSearchesFromTheCurrentPosition) {
