@@ -319,9 +319,10 @@ struct Routing::Impl {
   // (a ride's part of the line is a piece of that text).
   std::vector<std::string> lineText;
   std::vector<std::vector<std::size_t>> lineTextAt;
-  std::vector<int> routeOf;                               // per line: its route (the first line of it)
-  std::vector<std::pair<int, int>> hours;                 // per line: first and last bus, seconds of the day
-  mutable std::atomic<std::uint64_t> searches{0};         // rounds of rides searched so far
+  std::vector<int> routeOf;                            // per line: its route (the first line of it)
+  std::vector<std::pair<int, int>> hours;              // per line: first and last bus, seconds of the day
+  mutable std::atomic<std::uint64_t> searches{0};      // rounds of rides searched so far
+  mutable std::atomic<std::uint64_t> walkSearches{0};  // walks of transit plans worked out so far
   // Per junction of the foot graph (a vertex where other than two streets meet, and one vertex of
   // each ring of streets without one): the stops whose way onto the streets lies within kNearReach
   // street metres of it, with those metres; junction v's are stopsNear[stopsNearFirst[v]] to
@@ -1250,10 +1251,9 @@ struct Routing::Impl {
   // along the foot graph between where the two join it, with the straight ways to and from the
   // graph; straight where walk() goes straight. They are read from the metres worked out at
   // load, exact up to kNearReach along the streets. A stop further than that gets a walk of its
-  // own; or, given `bounds`, the least its walk can be, flagged there, for the caller to walk it
-  // only when a plan would take it.
+  // own; or, with `reachOnly`, kInf: it is out of the ends' reach, and no street is searched.
   void streetMetres(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to,
-                    std::vector<double>& out, std::vector<char>* bounds = nullptr) const {
+                    std::vector<double>& out, bool reachOnly = false) const {
     const auto& stops = package.stops();
     const std::vector<double>& weights = footLength.weights;
     thread_local struct {
@@ -1275,7 +1275,6 @@ struct Routing::Impl {
         });
     }
     out.assign(to.size(), kInf);
-    if (bounds) bounds->assign(to.size(), 0);
     const double fromJoin = fromSnap ? metres(from, fromSnap->at) : 0;
     for (std::size_t k = 0; k < to.size(); ++k) {
       const auto& stop = stops[static_cast<std::size_t>(to[k])];
@@ -1293,16 +1292,10 @@ struct Routing::Impl {
       }
       const double listedMetres = s.stopDist[static_cast<std::size_t>(to[k])];
       best = std::min(best, listedMetres <= kNearReach ? listedMetres : kInf);
-      const double join = fromJoin + stopJoin[static_cast<std::size_t>(to[k])];
-      if (best < kInf) {
-        out[k] = join + best;
-      } else if (bounds) {
-        // The way along the streets is longer than the reach; a metre spared for the rounding.
-        out[k] = std::max(straight, join + kNearReach) - 1;
-        (*bounds)[k] = 1;
-      } else {
+      if (best < kInf)
+        out[k] = fromJoin + stopJoin[static_cast<std::size_t>(to[k])] + best;
+      else if (!reachOnly)
         out[k] = static_cast<double>(figuresOf(walk(from, stop.at)).first);
-      }
     }
   }
 
@@ -1382,21 +1375,20 @@ struct Routing::Impl {
     return line.ref.empty() ? line.name : line.ref;
   }
 
-  // The stops each end may walk to (within kFarAccessMetres, straight), with the metres of the
-  // walk the plan would take there along the streets; `street` false: the straight metres, for
-  // searches that read no walk's time. Metres that are only the least the walk can be
-  // (streetMetres) are flagged in fromBound and toBound, entry for entry.
+  // The stops each end may walk to, with the metres of the walk the plan would take there along
+  // the streets: those whose walk is at most kFarAccessMetres (readying knows every such walk's
+  // metres, so no street is searched here).
   struct Access {
     std::vector<std::pair<int, double>> from, to;
-    std::vector<char> fromBound, toBound;
   };
-  Access accessWithin(LonLat from, LonLat to, bool street = true) const {
+  Access accessWithin(LonLat from, LonLat to) const {
     const auto& stops = package.stops();
     constexpr double radius = kFarAccessMetres;
     Access out;
     std::vector<int> nearFrom, nearTo;
-    // Only stops about within the radius in the plane need their metres on the ground (the plane
-    // is drawn for the streets' latitudes: an end beyond them gets a margin).
+    // No walk is shorter than the straight line: only stops about within the radius in the plane
+    // need their metres on the ground (the plane is drawn for the streets' latitudes: an end
+    // beyond them gets a margin).
     const double planeRadius = radius * 1.01 + 1;
     const XY fromAt = toPlane(from), toAt = toPlane(to);
     for (std::size_t s = 0; s < stops.size(); ++s) {
@@ -1406,15 +1398,10 @@ struct Routing::Impl {
         nearTo.push_back(static_cast<int>(s));
     }
     std::vector<double> walked;
-    for (auto [point, near, into, bound] :
-         {std::tuple{from, &nearFrom, &out.from, &out.fromBound}, {to, &nearTo, &out.to, &out.toBound}}) {
-      if (street)
-        streetMetres(point, snap(foot, point, 500), *near, walked, bound);
-      else
-        walked.clear(), bound->assign(near->size(), 0);
+    for (auto [point, near, into] : {std::tuple{from, &nearFrom, &out.from}, {to, &nearTo, &out.to}}) {
+      streetMetres(point, snap(foot, point, 500), *near, walked, true);
       for (std::size_t k = 0; k < near->size(); ++k)
-        into->push_back(
-            {(*near)[k], street ? walked[k] : metres(point, stops[static_cast<std::size_t>((*near)[k])].at)});
+        if (walked[k] <= radius) into->push_back({(*near)[k], walked[k]});
     }
     return out;
   }
@@ -1434,12 +1421,10 @@ struct Routing::Impl {
     if (!walks.near) {
       const auto& stops = package.stops();
       walks.near.emplace();
-      for (auto [point, all, bound, into, intoBound] :
-           {std::tuple{walks.from, &walks.all->from, &walks.all->fromBound, &walks.near->from, &walks.near->fromBound},
-            {walks.to, &walks.all->to, &walks.all->toBound, &walks.near->to, &walks.near->toBound}})
-        for (std::size_t k = 0; k < all->size(); ++k)
-          if (metres(point, stops[static_cast<std::size_t>((*all)[k].first)].at) <= kAccessMetres)
-            into->push_back((*all)[k]), intoBound->push_back((*bound)[k]);
+      for (auto [point, all, into] :
+           {std::tuple{walks.from, &walks.all->from, &walks.near->from}, {walks.to, &walks.all->to, &walks.near->to}})
+        for (const auto& entry : *all)
+          if (metres(point, stops[static_cast<std::size_t>(entry.first)].at) <= kAccessMetres) into->push_back(entry);
     }
     return *walks.near;
   }
@@ -1448,7 +1433,7 @@ struct Routing::Impl {
       return end == kStart ? walks.from : end == kEnd ? walks.to : package.stops()[static_cast<std::size_t>(end)].at;
     };
     auto [at, added] = walks.known.try_emplace({from, to});
-    if (added) at->second = walk(pointOf(from), pointOf(to));
+    if (added) at->second = walk(pointOf(from), pointOf(to)), ++walkSearches;
     return at->second;
   }
 
@@ -1668,13 +1653,13 @@ struct Routing::Impl {
         if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
       }
     };
-    auto candidates = [&](Access& access) {
-      add(walkedRounds(access, walks, when, 1, 0, {}));
-      add(walkedRounds(access, walks, when, 4, 0, {}));
-      add(walkedRounds(access, walks, when, 1, 900, {}));
+    auto candidates = [&](const Access& access) {
+      add(rounds(access, when, 1, 0, {}));
+      add(rounds(access, when, 4, 0, {}));
+      add(rounds(access, when, 1, 900, {}));
       if (!pool.empty()) {
         std::vector<Ride> first = pool.front().rides;
-        for (const auto& r : first) add(walkedRounds(access, walks, when, 1, 0, {r.line}));
+        for (const auto& r : first) add(rounds(access, when, 1, 0, {r.line}));
       }
     };
     Access& near = accessOf(walks, true);
@@ -1689,7 +1674,7 @@ struct Routing::Impl {
         if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) quickest = std::min(quickest, plan.duration);
       if (std::optional<Access> quicker = quickerAccess(walks, quickest)) {
         const std::size_t before = pool.size();
-        add(walkedRounds(*quicker, walks, when, 1, 0, {}));
+        add(rounds(*quicker, when, 1, 0, {}));
         for (std::size_t k = before; k < pool.size(); ++k) pool[k].farther = true;
         // What the search found no quicker needs no walks worked out.
         pool.erase(std::remove_if(pool.begin() + static_cast<std::ptrdiff_t>(before), pool.end(),
@@ -1763,44 +1748,14 @@ struct Routing::Impl {
     if (!any) return std::nullopt;
     Access out;
     for (std::size_t f = 0; f < all.from.size(); ++f)
-      if (fromTaken[f]) out.from.push_back(all.from[f]), out.fromBound.push_back(all.fromBound[f]);
+      if (fromTaken[f]) out.from.push_back(all.from[f]);
     for (std::size_t t = 0; t < all.to.size(); ++t)
-      if (toTaken[t]) out.to.push_back(all.to[t]), out.toBound.push_back(all.toBound[t]);
+      if (toTaken[t]) out.to.push_back(all.to[t]);
     return out;
   }
 
-  // Rounds whose journeys start and end at stops whose walks are known: a stop whose walk was only
-  // bounded (streetMetres) is walked once a journey would start or end there, and the rounds run
-  // again; a walk found longer than its bound may leave that stop to another journey.
-  std::vector<Journey> walkedRounds(Access& access, Walks& walks, const When& when, double walkFactor,
-                                    double changePenalty, const std::set<int>& banned) const {
-    const auto& lines = package.lines();
-    auto walkOut = [&](std::vector<std::pair<int, double>>& ends, std::vector<char>& bound, int stop, bool from) {
-      for (std::size_t k = 0; k < ends.size(); ++k)
-        if (ends[k].first == stop && bound[k]) {
-          bound[k] = 0;
-          const Walk& w = from ? walkOf(walks, kStart, stop) : walkOf(walks, stop, kEnd);
-          ends[k].second = static_cast<double>(figuresOf(w).first);
-          return true;
-        }
-      return false;
-    };
-    for (;;) {
-      std::vector<Journey> found = rounds(access, when, walkFactor, changePenalty, banned);
-      bool walked = false;
-      for (const Journey& j : found) {
-        const Ride &first = j.rides.front(), &last = j.rides.back();
-        walked |= walkOut(access.from, access.fromBound, lines[first.line].stops[first.board], true);
-        walked |= walkOut(access.to, access.toBound, lines[last.line].stops[last.alight], false);
-      }
-      if (!walked) return found;
-    }
-  }
-
   // Whether any journey joins the two ends at some hour: if none does, no later service is worth a search.
-  bool joinedAtAnyHour(LonLat from, LonLat to) const {
-    return !rounds(accessWithin(from, to, false), When{0, true}, 1, 0, {}).empty();
-  }
+  bool joinedAtAnyHour(Walks& walks) const { return !rounds(accessOf(walks, false), When{0, true}, 1, 0, {}).empty(); }
 
   // A journey as a rider takes it: the walks along the streets, and beside each ride the other
   // lines between its two stops, with the figures of what the reply tells. A line of a route the
@@ -1946,7 +1901,7 @@ struct Routing::Impl {
     // Each time more lines begin to run, until plans are found; ends that no journey joins at any
     // hour search no further, and a time that runs no line the times before did not run finds
     // nothing new.
-    if (found.empty() && joinedAtAnyHour(walks.from, walks.to)) {
+    if (found.empty() && joinedAtAnyHour(walks)) {
       std::vector<std::vector<bool>> tried;
       auto within = [](const std::vector<bool>& some, const std::vector<bool>& all) {
         for (std::size_t l = 0; l < some.size(); ++l)
@@ -2084,6 +2039,7 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
 }
 
 std::uint64_t Routing::transitSearches() const { return impl_->searches; }
+std::uint64_t Routing::transitWalks() const { return impl_->walkSearches; }
 
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
   Impl::Walks walks{from, to, {}, {}, {}};

@@ -169,12 +169,14 @@ class Search {
   }
 
   std::optional<Best> run() {
+    // A stop is within the ends' reach when the walk there is at most kAccessMetres along the
+    // streets (no walk is shorter than the straight line).
     for (std::size_t s = 0; s < n_.stops.size(); ++s)
       if (metres(n_.stops[s], to_) <= kAccessMetres)
-        if (auto w = walkOf(n_.stops[s], to_)) egress_[static_cast<int>(s)] = *w;
+        if (auto w = walkOf(n_.stops[s], to_); w && w->distance <= kAccessMetres) egress_[static_cast<int>(s)] = *w;
     for (std::size_t s = 0; s < n_.stops.size(); ++s)
       if (metres(from_, n_.stops[s]) <= kAccessMetres)
-        if (auto w = walkOf(from_, n_.stops[s]))
+        if (auto w = walkOf(from_, n_.stops[s]); w && w->distance <= kAccessMetres)
           board(static_cast<int>(s), static_cast<double>(w->duration), w->distance, 0, {},
                 fmt::format("walk {} s", w->duration));
     return best_;
