@@ -131,6 +131,11 @@ struct TransitIndex : RoadSearch {
   void streetMetres(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to,
                     std::vector<double>& out, bool reachOnly = false) const;
 
+  // The metres of the walks from a point to some stops however long they are, as walk() walks
+  // them, by one search along the streets from the point that ends once every stop's way onto the
+  // streets is settled: for an end with no stop within the reach. kInf where the streets give no way.
+  void streetMetresBeyond(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to,
+                          std::vector<double>& out) const;
 
   // The seconds of a walk of so many metres, as the reply gives them.
   static double walkSeconds(double metres) { return std::round(metres / kWalkSpeed); }

@@ -81,6 +81,12 @@ TransitPlanner::Access TransitPlanner::accessWithin(LonLat from, LonLat to) cons
     streetMetres(point, joined, *near, walked, true);
     for (std::size_t k = 0; k < near->size(); ++k)
       if (walked[k] <= radius) into->push_back({(*near)[k], walked[k]});
+    // An end with no stop within its reach walks to those within the radius in a straight line,
+    // however long the walk: a long walk to a bus is a plan, where walking all the way may be none.
+    if (!into->empty()) continue;
+    streetMetresBeyond(point, joined, *near, walked);
+    for (std::size_t k = 0; k < near->size(); ++k)
+      if (walked[k] < kInf) into->push_back({(*near)[k], walked[k]});
   }
   return out;
 }
