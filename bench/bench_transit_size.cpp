@@ -18,7 +18,14 @@
 // reaches, cut as dense as N nodes (hesha-citygen --shape real): its 300 pairs
 // are drawn from every street place within 2,500 m of a stop, as riders ask,
 // and a fifth of those places lie beyond 1,000 m of every stop (the far column
-// is the pairs with such an end, "far" their count). DIR keeps each city's map
+// is the pairs with such an end, "far" their count); "windingN", 禾沙 whose streets
+// wind as a hilly town's (a river crossed by three bridges, a hillside of
+// switchbacks; hesha-citygen --shape winding), cut as dense as N nodes, its pairs
+// drawn as the real-shaped city's. For every city the detours: of the pairs'
+// ends (up to 150) and every stop within 2,500 m of each in a straight line, the
+// walking route's metres against the straight line's (the median, the shares
+// under 1.5 times, from 1.5 to 3.5 times and beyond, and the share of walks
+// longer than 2,500 m). DIR keeps each city's map
 // (.osm) and package between runs (default: a folder in the temporary
 // directory, removed at the end); another build's benchmark pointed at the
 // same DIR with the maps alone builds its packages from the same maps. One
@@ -105,28 +112,64 @@ struct Only {
 
 // A city measured: grown to at least `nodes` street nodes, 禾沙 cut as dense as that, or shaped
 // as a real one (tools/citygen/shape.h).
-enum class Shape { Grown, Dense, Real };
+enum class Shape { Grown, Dense, Real, Winding };
 struct City {
   Shape shape = Shape::Grown;
   int nodes = 0;
 };
 
-// "25000": grown; "-25000": dense; "real25000": shaped as a real city.
+// "25000": grown; "-25000": dense; "real25000": shaped as a real city; "winding25000": its streets winding.
 std::optional<City> cityOf(const std::string& arg) {
   City city;
   std::string number = arg;
   if (number.rfind("real", 0) == 0) city.shape = Shape::Real, number = number.substr(4);
+  if (number.rfind("winding", 0) == 0) city.shape = Shape::Winding, number = number.substr(7);
   int n = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
   if (ec != std::errc() || end != number.data() + number.size() || n == 0) return std::nullopt;
-  if (city.shape == Shape::Real && n < 0) return std::nullopt;
+  if ((city.shape == Shape::Real || city.shape == Shape::Winding) && n < 0) return std::nullopt;
   if (n < 0) city.shape = Shape::Dense;
   city.nodes = std::abs(n);
   return city;
 }
 
+// How much further than the straight line the walks from the pairs' ends to the stops within
+// kReach of them are: the walking route's metres over the straight line's.
+struct Detours {
+  double median = 0, under = 0, within = 0, beyond = 0, longer = 0;  // shares in per cent
+};
+Detours detoursOf(const geo::Routing& routing, const geo::CityPackage& package,
+                  const std::vector<std::pair<geo::LonLat, geo::LonLat>>& pairs) {
+  constexpr double kReach = 2500;
+  constexpr std::size_t kEnds = 150;
+  std::vector<double> ratios;
+  std::size_t longer = 0;
+  for (std::size_t k = 0; k < std::min(kEnds, pairs.size() * 2); ++k) {
+    const geo::LonLat end = k % 2 ? pairs[k / 2].second : pairs[k / 2].first;
+    for (const auto& stop : package.stops()) {
+      const double straight = geo::metres(end, stop.at);
+      // A stop beside the end is walked straight: no detour to speak of.
+      if (straight > kReach || straight < 100) continue;
+      const auto paths = routing.walking(end, stop.at, 1)["paths"];
+      if (paths.empty()) continue;
+      const double walked = paths[0]["distance"].get<double>();
+      ratios.push_back(walked / straight);
+      longer += walked > kReach ? 1 : 0;
+    }
+  }
+  if (ratios.empty()) return {};
+  const double n = static_cast<double>(ratios.size());
+  auto share = [&](auto in) {
+    return 100.0 * static_cast<double>(std::count_if(ratios.begin(), ratios.end(), in)) / n;
+  };
+  std::sort(ratios.begin(), ratios.end());
+  return {ratios[ratios.size() / 2], share([](double r) { return r < 1.5; }),
+          share([](double r) { return r >= 1.5 && r <= 3.5; }), share([](double r) { return r > 3.5; }),
+          100.0 * static_cast<double>(longer) / n};
+}
+
 void measure(const fs::path& dir, const City& city, const Only& only) {
-  static constexpr const char* kNames[] = {"grown", "dense", "real"};
+  static constexpr const char* kNames[] = {"grown", "dense", "real", "winding"};
   const char* name = kNames[static_cast<int>(city.shape)];
   const fs::path file = dir / fmt::format("{}-{}.citypack", name, city.nodes);
   // The city's map stays beside its package: another build's benchmark pointed at the folder
@@ -135,8 +178,9 @@ void measure(const fs::path& dir, const City& city, const Only& only) {
   if (!fs::exists(osm))
     std::ofstream(osm, std::ios::binary) << citydata::toOsmXml(
         city.shape == Shape::Dense ? citygen::cutDense(citydata::generateCity(citydata::CityCode::Hesha, 1), city.nodes)
-        : city.shape == Shape::Real ? citygen::realShaped(1, city.nodes)
-                                    : citydata::generateCity(citydata::CityCode::Hesha, 1, city.nodes));
+        : city.shape == Shape::Real    ? citygen::realShaped(1, city.nodes)
+        : city.shape == Shape::Winding ? citygen::winding(1, city.nodes)
+                                       : citydata::generateCity(citydata::CityCode::Hesha, 1, city.nodes));
   if (!fs::exists(file)) citypack::buildPackage(osm, file, {"grown", "禾沙市", "禾江省", 1});
   const long before = hesha::bench::residentKb();
   auto t0 = std::chrono::steady_clock::now();
@@ -158,7 +202,7 @@ void measure(const fs::path& dir, const City& city, const Only& only) {
   }
   std::mt19937 random(11);
   std::vector<std::pair<geo::LonLat, geo::LonLat>> pairs, farPairs;
-  if (city.shape == Shape::Real) {
+  if (city.shape == Shape::Real || city.shape == Shape::Winding) {
     // As riders ask: any street place within 2,500 m of a stop, the far ones those of them beyond 1,000 m.
     const std::size_t places = among.size() + beyond.size();
     auto place = [&](std::size_t k) { return k < among.size() ? among[k] : beyond[k - among.size()]; };
@@ -194,17 +238,20 @@ void measure(const fs::path& dir, const City& city, const Only& only) {
   const Figures transit = timePairs(pairs, transitAt);
   const Figures walking = timePairs(pairs, [&](geo::LonLat a, geo::LonLat b) { routing.walking(a, b); });
   const Figures far = farPairs.empty() ? Figures{} : timePairs(farPairs, transitAt);
+  const Detours detours = detoursOf(routing, package, pairs);
   fmt::print(
       "{:>10} | {:>7} | {:>5} | {:>8.1f} | {:>8.1f} | {:>7.1f} | {:>6.3f} {:>6.3f} | {:>6.3f} {:>6.3f} | {:>6.3f} "
-      "{:>6.3f} | {:>3} | {:.2f}\n",
+      "{:>6.3f} | {:>3} | {:>5.2f} | {:>4.2f} {:>5.1f} {:>5.1f} {:>5.1f} {:>5.1f}\n",
       fmt::format("{}{}",
-                  city.shape == Shape::Real    ? "real"
-                  : city.shape == Shape::Dense ? "-"
-                                               : "",
+                  city.shape == Shape::Real      ? "real"
+                  : city.shape == Shape::Winding ? "winding"
+                  : city.shape == Shape::Dense   ? "-"
+                                                 : "",
                   city.nodes),
       package.nodes().size(), package.stops().size(), openMs, routingMs, static_cast<double>(memoryKb) / 1024,
       transit.median, transit.mean, walking.median, walking.mean, far.median, far.mean, farPairs.size(),
-      static_cast<double>(plans) / static_cast<double>(pairs.size()));
+      static_cast<double>(plans) / static_cast<double>(pairs.size()), detours.median, detours.under, detours.within,
+      detours.beyond, detours.longer);
   std::fflush(stdout);
 }
 
@@ -230,14 +277,14 @@ int main(int argc, char** argv) {
     }
   }
   if (cities.empty())
-    for (const char* c : {"1000", "5000", "25000", "100000", "-25000", "real25000", "real100000"})
+    for (const char* c : {"1000", "5000", "25000", "100000", "-25000", "real25000", "real100000", "winding25000"})
       cities.push_back(*cityOf(c));
   if (dir.empty()) dir = fs::temp_directory_path() / fmt::format("hesha-bench-transit-size-{}", ::getpid());
   fs::create_directories(dir);
   if (only.times == 0)
     fmt::print(
         "      city |   nodes | stops |  open ms | ready ms |  mem MB | transit ms med mean | walking ms med mean | "
-        "far transit ms med mean | far | plans\n");
+        "far transit ms med mean | far | plans | detour med  <1.5% 1.5-3.5% >3.5% >2.5km%\n");
   for (const City& city : cities) measure(dir, city, only);
   if (!keep) {
     std::error_code ec;

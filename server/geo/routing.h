@@ -27,6 +27,8 @@ class Routing {
   platform::base::Record transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const;
   // The searches over the bus lines run so far: what transit plans have cost.
   std::uint64_t transitSearches() const;
+  // The walks along the streets worked out for transit plans so far: what their walks have cost.
+  std::uint64_t transitWalks() const;
 
  private:
   struct Impl;

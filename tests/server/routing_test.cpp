@@ -733,6 +733,72 @@ TEST_F(PlanRulesTest, AFartherStopIsWalkedToWhenQuicker) {
   }
 }
 
+// 坡前市: 长街 runs east through the start. 远站 stands on it 1,114 m west of the start; 近站 900 m
+// north of the start on 北街, but 2,100 m from it on foot (by 连路, 600 m east). 终站 is on 长街 5 km
+// east, 100 m before the end. 近线 rides 近站 to 终站 every 2 minutes, 远线 远站 to 终站 every 28: a
+// plan through 远站 arrives when the one through 近站 does, or a second or two later, and walks
+// 1,000 m less.
+const std::string kSlopeOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="40.0" lon="130.982390"/>
+  <node id="2" lat="40.0" lon="130.986928"><tag k="public_transport" v="stop_position"/><tag k="name" v="远站"/></node>
+  <node id="3" lat="40.0" lon="131.000000"/>
+  <node id="4" lat="40.0" lon="131.007044"/>
+  <node id="5" lat="40.0" lon="131.058699"><tag k="public_transport" v="stop_position"/><tag k="name" v="终站"/></node>
+  <node id="6" lat="40.0" lon="131.061047"/>
+  <node id="11" lat="40.008094" lon="130.996478"/>
+  <node id="12" lat="40.008094" lon="131.000000"><tag k="public_transport" v="stop_position"/><tag k="name" v="近站"/></node>
+  <node id="13" lat="40.008094" lon="131.007044"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><tag k="highway" v="residential"/><tag k="name" v="长街"/></way>
+  <way id="102"><nd ref="11"/><nd ref="12"/><nd ref="13"/><tag k="highway" v="residential"/><tag k="name" v="北街"/></way>
+  <way id="103"><nd ref="4"/><nd ref="13"/><tag k="highway" v="residential"/><tag k="name" v="连路"/></way>
+  <relation id="201"><member type="node" ref="2" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="远线"/><tag k="name" v="远线(远站--终站)"/><tag k="interval" v="28"/></relation>
+  <relation id="202"><member type="node" ref="12" role="stop"/><member type="node" ref="5" role="stop"/><member type="way" ref="102" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="近线"/><tag k="name" v="近线(近站--终站)"/><tag k="interval" v="2"/></relation>
+</osm>
+)osm";
+
+// A plan through a stop past the near ring is offered only when it arrives before every plan
+// through the nearer stops, whatever it walks; a journey through such a stop that cannot be
+// quicker costs no walk along the streets, and the stops past the ring are searched only when a
+// plan through one could be quicker. 坡前市 with 远线 every 28 minutes (its plan arrives with 近线's
+// or a second or two later), every 30 (a minute later) and every 60 (15 minutes later), and
+// without 远线.
+TEST_F(PlanRulesTest, AFartherStopIsTakenOnlyWhenQuicker) {
+  const geo::LonLat start{131.0, 40.0}, end{131.059873, 40.0};
+  struct Case {
+    const char* label;
+    const char* interval;  // 远线's, "" without it
+  } cases[] = {{"as quick", "28"}, {"a minute slower", "30"}, {"much slower", "60"}, {"no 远线", ""}};
+  struct Cost {
+    std::uint64_t searches, walks;
+  };
+  std::vector<Cost> costs;
+  for (const auto& c : cases) {
+    std::string osm = kSlopeOsm;
+    if (*c.interval) {
+      osm.replace(osm.find(R"(v="28")"), 6, fmt::format(R"(v="{}")", c.interval));
+    } else {
+      const auto at = osm.find(R"(<relation id="201")");
+      osm.erase(at, osm.find("</relation>", at) + std::string_view("</relation>\n").size() - at);
+    }
+    const fs::path folder = dir_->path() / fmt::format("slope-{}", c.interval);
+    build(osm, folder);
+    geo::CityPackage package(folder / "shike.citypack");
+    geo::Routing routing(package);
+    const std::uint64_t walksBefore = routing.transitWalks();
+    const Record transits = routing.transit(start, end, 0, kMorningMinute)["transits"];
+    costs.push_back({routing.transitSearches(), routing.transitWalks() - walksBefore});
+    ASSERT_FALSE(transits.empty()) << c.label;
+    for (const auto& plan : transits)
+      EXPECT_EQ(riddenLines(plan), std::vector<std::string>{"近线"}) << c.label << ": " << plan.dump().substr(0, 600);
+  }
+  // The journey a minute slower is left before its walk; the one far slower is not searched for.
+  EXPECT_EQ(costs[1].walks, costs[3].walks);
+  EXPECT_GT(costs[1].searches, costs[3].searches);
+  EXPECT_EQ(costs[2].searches, costs[3].searches);
+  EXPECT_EQ(costs[2].walks, costs[3].walks);
+}
+
 // 同号市: 大街 runs east from 甲站 (130.000) by 乙站 (3 km) to 丙站 (5.2 km); 北街 runs 1 km north
 // from 乙站 to 丁站 and on 200 m. 4路 runs 甲站→乙站→丙站 every 10 minutes and, the other way,
 // 丙站→乙站→丁站 every 4; 5路 runs 乙站→丁站 every 10. From 甲站 to beside 丁站 the quickest plan

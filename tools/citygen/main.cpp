@@ -1,11 +1,12 @@
 // hesha-citygen: writes a sample city as an OpenStreetMap XML file.
-//   hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] [--shape grown|real] --out FILE.osm
+//   hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] [--shape grown|real|winding] --out FILE.osm
 // The same arguments always write the same bytes; the seed changes figures
 // (bus headways, capacities), never the map. --size grows the street grid
 // until the road graph has at least NODES nodes (a large city for measuring).
 // --shape real (禾沙 only) grows it instead by outskirts its lines do not reach
 // and cuts its streets as dense as a real export until the graph has about
-// NODES nodes (tools/citygen/shape.h).
+// NODES nodes; --shape winding (禾沙 only) gives it a river crossed by three
+// bridges and a hillside of switchbacks, cut as dense (tools/citygen/shape.h).
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -19,8 +20,9 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] [--shape grown|real] "
-               "--out FILE.osm\n";
+  std::cerr
+      << "usage: hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] [--shape grown|real|winding] "
+         "--out FILE.osm\n";
   return 2;
 }
 
@@ -28,7 +30,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   citydata::CityCode city = citydata::CityCode::Hesha;
-  bool haveCity = false, real = false;
+  bool haveCity = false, real = false, wind = false;
   std::uint32_t seed = 1;
   int size = 0;
   std::string out;
@@ -44,18 +46,20 @@ int main(int argc, char** argv) {
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
       if (ec != std::errc() || end != value.data() + value.size() || size < 0 || size > 2000000) return usage();
     } else if (arg == "--shape") {
-      if (value != "grown" && value != "real") return usage();
-      real = value == "real";
+      if (value != "grown" && value != "real" && value != "winding") return usage();
+      real = value == "real", wind = value == "winding";
     } else if (arg == "--out") {
       out = value;
     } else {
       return usage();
     }
   }
-  if (!haveCity || out.empty() || argc % 2 == 0 || (real && city != citydata::CityCode::Hesha)) return usage();
+  if (!haveCity || out.empty() || argc % 2 == 0 || ((real || wind) && city != citydata::CityCode::Hesha))
+    return usage();
 
-  std::string xml =
-      citydata::toOsmXml(real ? citygen::realShaped(seed, size) : citydata::generateCity(city, seed, size));
+  std::string xml = citydata::toOsmXml(real   ? citygen::realShaped(seed, size)
+                                       : wind ? citygen::winding(seed, size)
+                                              : citydata::generateCity(city, seed, size));
   // Written beside the target and renamed, so a reader never sees half a file.
   std::string tmp = out + ".tmp";
   {

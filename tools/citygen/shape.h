@@ -1,6 +1,7 @@
 #pragma once
 // Generated cities shaped for measuring routes: 禾沙 with its streets cut as
-// dense as a real export, and with outskirts its bus lines do not reach.
+// dense as a real export, with outskirts its bus lines do not reach, and with
+// streets that wind.
 #include <cstdint>
 
 #include "server/citydata/city.h"
@@ -15,5 +16,11 @@ citydata::OsmData cutDense(citydata::OsmData data, int nodes);
 // then cut as dense as `nodes` street nodes: as a real city, whose lines cover only part of its
 // streets, so that a share of the places a rider asks from lie 1 to 2.5 km from every stop.
 citydata::OsmData realShaped(std::uint32_t seed, int nodes, int outskirtsKm = 1);
+
+// 禾沙 where the streets wind as a hilly town's do, cut as dense as `nodes` street nodes: a river
+// runs east-west through the middle of the city, crossed by three of its north-south streets
+// only, and north of it the north-south streets climb a hillside in switchbacks. A walk to a stop
+// a few hundred metres away in a straight line may take two or three times that on foot.
+citydata::OsmData winding(std::uint32_t seed, int nodes);
 
 }  // namespace citygen

@@ -169,14 +169,22 @@ class Search {
   }
 
   std::optional<Best> run() {
-    for (std::size_t s = 0; s < n_.stops.size(); ++s)
-      if (metres(n_.stops[s], to_) <= kAccessMetres)
-        if (auto w = walkOf(n_.stops[s], to_)) egress_[static_cast<int>(s)] = *w;
-    for (std::size_t s = 0; s < n_.stops.size(); ++s)
-      if (metres(from_, n_.stops[s]) <= kAccessMetres)
-        if (auto w = walkOf(from_, n_.stops[s]))
-          board(static_cast<int>(s), static_cast<double>(w->duration), w->distance, 0, {},
-                fmt::format("walk {} s", w->duration));
+    // A stop is within an end's reach when the walk there is at most kAccessMetres along the
+    // streets (no walk is shorter than the straight line); an end with none within its reach walks
+    // to the stops within kAccessMetres in a straight line, however long the walk.
+    auto reached = [&](bool start) {
+      std::map<int, Walk> all, within;
+      for (std::size_t s = 0; s < n_.stops.size(); ++s)
+        if (metres(n_.stops[s], start ? from_ : to_) <= kAccessMetres)
+          if (auto w = start ? walkOf(from_, n_.stops[s]) : walkOf(n_.stops[s], to_)) {
+            all[static_cast<int>(s)] = *w;
+            if (w->distance <= kAccessMetres) within[static_cast<int>(s)] = *w;
+          }
+      return within.empty() ? all : within;
+    };
+    egress_ = reached(false);
+    for (const auto& [s, w] : reached(true))
+      board(s, static_cast<double>(w.duration), w.distance, 0, {}, fmt::format("walk {} s", w.duration));
     return best_;
   }
 

@@ -66,7 +66,8 @@ struct Network {
 };
 
 // The quickest plan that rides, found by trying every one under the documented model with
-// constants of its own: the ends walk to stops within 2500 m (straight), a change walks up to
+// constants of its own: the ends walk to stops whose walk is at most 2500 m (an end with none walks
+// to those within 2500 m in a straight line), a change walks up to
 // 300 m (straight) or stays at the stop, up to three rides, each route boarded once, a line
 // boarded only while it runs when the rider reaches its stop, a wait of half its headway, a ride
 // of its metres at 18 km/h and 20 s at each stop it reaches, and no ride that walking between its
