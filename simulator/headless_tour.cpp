@@ -164,7 +164,10 @@ int HeadlessTour::run(SimApp& app) {
       if (!reachedOnce[i]) std::printf("UNREACHED %s\n", stepName(steps()[i], i + 1).c_str());
     return faults == 0 ? 0 : 1;
   }
-  return failed == 0 ? 0 : 1;
+  // A text cut short or run into another is a screen a user cannot read.
+  if (driver_.textFaults() > 0)
+    std::fprintf(stderr, "hesha-sim: %d text(s) cut or overlapping on the way\n", driver_.textFaults());
+  return failed == 0 && driver_.textFaults() == 0 ? 0 : 1;
 }
 
 bool HeadlessTour::sweepStep(const TourStep& step, const std::string& what) {
