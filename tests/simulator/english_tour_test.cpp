@@ -1,0 +1,47 @@
+// The headless tour in English: every screen reached, the real-time line's
+// map among them, and on none of them a text cut short or run into another.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+TEST(EnglishTour, ReachesEveryScreenAndCutsNoText) {
+  // The locale of the program this test starts; the test's own comes back at its end.
+  struct EnglishChildren {
+    std::optional<std::string> before;
+    EnglishChildren() {
+      if (const char* kept = std::getenv("LC_ALL")) before = kept;
+      ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    }
+    ~EnglishChildren() { before ? ::setenv("LC_ALL", before->c_str(), 1) : ::unsetenv("LC_ALL"); }
+  } english;
+  hesha::test::TempDir out, sandbox;
+  // The tour takes a minute or two under the sanitizers; still running at this bound, it has hung.
+  const hesha::test::ChildEnding run = hesha::test::runChild(
+      {HESHA_SIM_PROGRAM, "--headless", "--out", out.path().string(), "--sandbox", sandbox.path().string()},
+      std::chrono::minutes(10));
+  // Each text the tour found cut or overlapping is a line of its own.
+  std::istringstream log(run.output);
+  int faults = 0;
+  for (std::string line; std::getline(log, line);)
+    if (line.find(": cut \"") != std::string::npos || line.find(": overlap \"") != std::string::npos) {
+      ADD_FAILURE() << line;
+      ++faults;
+    }
+  EXPECT_EQ(faults, 0);
+  EXPECT_TRUE(run.succeeded()) << run.describe();
+  // The line's map is reached by its English button.
+  EXPECT_TRUE(std::filesystem::exists(out.path() / "404-bus-line-map.png"));
+  EXPECT_NE(run.output.find("404-bus-line-map.png \"" ), std::string::npos);
+}
+
+}  // namespace
