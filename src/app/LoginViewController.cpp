@@ -135,7 +135,7 @@ void LoginViewController::viewDidLoad() {
   if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(forgot->customView())) {
     constexpr double kWidest = 110;
     auto frame = button->frame();
-    const double title = platform::render::measureText(button->currentTitle(), button->font()).width;
+    const double title = platform::render::measureText(button->currentTitle(), button->titleLabel()->font()).width;
     frame.size.width = std::clamp(title, frame.width(), kWidest);
     button->setFrame(frame);
     button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
