@@ -24,8 +24,11 @@ std::string describeRect(const Rect& r) {
   return fmt::format("({:.1f}, {:.1f}, {:.1f} x {:.1f})", r.x(), r.y(), r.width(), r.height());
 }
 
-bool fits(const platform::base::Size& size, const platform::base::Size& room) {
-  return size.width <= room.width + kSlack && size.height <= room.height + kSlack;
+// A line's box is taller than its letters: a label a little lower than the
+// box (up to a third of a line) still shows every letter whole.
+bool fits(const platform::base::Size& size, int lines, const platform::base::Size& room) {
+  const double leading = lines > 0 ? size.height / lines / 3 : 0;
+  return size.width <= room.width + kSlack && size.height <= room.height + std::max(kSlack, leading);
 }
 
 bool shownSelf(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
@@ -55,10 +58,15 @@ struct Walk {
   // Per group, the labels' texts and boxes in drawing order.
   std::map<const View*, std::vector<std::pair<const Label*, Rect>>> groups;
 
-  void visit(const View& view, const Rect& clip, const View* group) {
+  // seen: where a label shows whole to be looked at at all (the root's area,
+  // within every scrolling view around it: a label outside it lies on a
+  // screen slid away or on a row scrolled off, which a finger brings in).
+  // clip: what the views around it that clip and do not scroll leave of it.
+  void visit(const View& view, const Rect& seen, const Rect& clip, const View* group) {
     if (!shownSelf(view)) return;
     const Rect frame = view.convert(view.bounds(), nullptr);
-    if (auto* label = dynamic_cast<const Label*>(&view); label && !label->text().empty() && !animated(*label)) {
+    if (auto* label = dynamic_cast<const Label*>(&view);
+        label && !label->text().empty() && !animated(*label) && within(frame, seen)) {
       const Rect box = textBox(*label);
       if (cutsText(*label))
         faults.push_back({TextFault::Kind::Cut, label->text(), {},
@@ -69,10 +77,13 @@ struct Walk {
                                       describeRect(clip))});
       groups[group].emplace_back(label, box);
     }
-    Rect inner = clip;
-    if (view.clipsToBounds() && !dynamic_cast<const ScrollView*>(&view)) inner = clip.intersection(frame);
+    Rect innerSeen = seen, innerClip = clip;
+    if (dynamic_cast<const ScrollView*>(&view))
+      innerSeen = seen.intersection(frame).intersection(clip);
+    else if (view.clipsToBounds())
+      innerClip = clip.intersection(frame);
     const View* innerGroup = isGroup(view) ? &view : group;
-    for (const auto& sub : view.subviews()) visit(*sub, inner, innerGroup);
+    for (const auto& sub : view.subviews()) visit(*sub, innerSeen, innerClip, innerGroup);
   }
 
   static bool animated(const Label& label) {
@@ -106,7 +117,8 @@ bool cutsText(const Label& label) {
   if (label.text().empty()) return false;
   const Rect bounds = label.bounds();
   // What the label draws must lie within it: the rest is clipped away.
-  if (!fits(label.makeLayout(bounds.width()).size(), bounds.size)) return true;
+  const auto drawn = label.makeLayout(bounds.width());
+  if (!fits(drawn.size(), drawn.lineCount(), bounds.size)) return true;
   // And it must be the whole text: laid out without shortening, wrapped as
   // the label wraps (a one-line label not at all), it needs no more lines
   // and no more room than the label has.
@@ -116,7 +128,7 @@ bool cutsText(const Label& label) {
   platform::render::TextLayout whole(label.text(), label.effectiveFont(bounds.width()), label.textColor(),
                                      lines == 1 ? 0 : bounds.width(), 0, label.textAlignment(), wrap);
   if (!label.textSpans().empty()) whole.setSpans(label.textSpans());
-  return (lines != 0 && whole.lineCount() > lines) || !fits(whole.size(), bounds.size);
+  return (lines != 0 && whole.lineCount() > lines) || !fits(whole.size(), whole.lineCount(), bounds.size);
 }
 
 std::vector<TextFault> textFaults(const View& root) {
@@ -125,7 +137,10 @@ std::vector<TextFault> textFaults(const View& root) {
   for (auto up = root.superview(); up; up = up->superview())
     if (up->clipsToBounds() && !dynamic_cast<const ScrollView*>(up.get()))
       clip = clip.intersection(up->convert(up->bounds(), nullptr));
-  walk.visit(root, clip, &root);
+  Rect seen = root.convert(root.bounds(), nullptr);
+  for (auto up = root.superview(); up; up = up->superview())
+    if (dynamic_cast<const ScrollView*>(up.get())) seen = seen.intersection(up->convert(up->bounds(), nullptr));
+  walk.visit(root, seen, clip, &root);
   walk.findOverlaps();
   return std::move(walk.faults);
 }
