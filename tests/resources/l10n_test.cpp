@@ -73,8 +73,8 @@ TEST(Tables, AKeyInTwoTablesOfOneLanguageReadsTheSame) {
 // English text names the app by the English name, never by the key.
 TEST(EnglishTables, NameTheAppByItsEnglishName) {
   fs::path dir = hesha::test::resourcesDir() / "l10n";
-  std::ifstream main(dir / "en.json");
-  const auto mainTable = nlohmann::json::parse(main);
+  std::ifstream first(dir / "en.json");
+  const auto mainTable = nlohmann::json::parse(first);
   const std::string appName = mainTable.at("Pelundra").get<std::string>();
   ASSERT_EQ(appName.find("Pelundra"), std::string::npos);
   std::vector<fs::path> tables{dir / "en.json"};
@@ -82,7 +82,8 @@ TEST(EnglishTables, NameTheAppByItsEnglishName) {
     if (entry.path().extension() == ".json") tables.push_back(entry.path());
   for (const auto& path : tables) {
     std::ifstream in(path);
-    for (const auto& [key, value] : nlohmann::json::parse(in).items()) {
+    const auto table = nlohmann::json::parse(in);
+    for (const auto& [key, value] : table.items()) {
       if (!value.is_string()) continue;
       EXPECT_EQ(value.get<std::string>().find("Pelundra"), std::string::npos)
           << path.filename().string() << ": " << key << " reads \"" << value.get<std::string>() << "\"";
