@@ -1,6 +1,8 @@
 #include "simulator/headless_tour.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/map/map_view.h"
 #include "platform/map/tile_source.h"
@@ -163,6 +165,13 @@ int HeadlessTour::run(SimApp& app) {
     for (size_t i = 0; i < reachedOnce.size(); ++i)
       if (!reachedOnce[i]) std::printf("UNREACHED %s\n", stepName(steps()[i], i + 1).c_str());
     return faults == 0 ? 0 : 1;
+  }
+  // A text cut short or run into another is a screen a user cannot read:
+  // with HESHA_TOUR_TEXT=strict in the environment the run fails on it.
+  if (driver_.textFaults() > 0) {
+    std::fprintf(stderr, "hesha-sim: %d text(s) cut or overlapping on the way\n", driver_.textFaults());
+    const char* strict = std::getenv("HESHA_TOUR_TEXT");
+    if (strict && std::string_view(strict) == "strict") ++failed;
   }
   return failed == 0 ? 0 : 1;
 }

@@ -29,7 +29,9 @@ class HeadlessTour {
   // Installs the virtual clock; make the tour before the app starts.
   explicit HeadlessTour(std::filesystem::path outDir);
 
-  // 0 when every step reached its screen and every picture was written.
+  // 0 when every step reached its screen and every picture was written (and,
+  // with HESHA_TOUR_TEXT=strict, no text in it was cut or ran into another:
+  // TourDriver::textFaults).
   // With a sweep: 0 when the sweep found no fault; steps that a failed reply
   // stops are tried again and then left, and no picture is written.
   int run(SimApp& app);

@@ -18,6 +18,7 @@
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view_cell.h"
+#include "platform/ui/text_report.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/touch_driver.h"
 #include "platform/ui/window.h"
@@ -430,6 +431,11 @@ bool TourDriver::shoot(const std::string& name) {
     return false;
   }
   written_.push_back(name);
+  // The snapshot has just drawn every label: each knows whether it cut its text.
+  for (const auto& fault : platform::ui::textFaults(*window_)) {
+    ++textFaults_;
+    std::fprintf(stderr, "hesha-sim: %s: %s\n", name.c_str(), platform::ui::describe(fault).c_str());
+  }
   std::printf("hesha-sim: %s \"%s\"\n", file.c_str(), caption().c_str());
   // Whoever reads the run sees each picture as it is written.
   std::fflush(stdout);

@@ -136,6 +136,11 @@ class TourDriver {
   // A picture taken inside its step while the alert the step waited for is
   // still up (the tour answers alerts before the pictures it takes itself).
   bool shootWithAlert(const std::string& name);
+  // Each picture's texts that are cut or run into each other are said on the
+  // error stream, one a line:
+  //   hesha-sim: NAME: cut "TEXT": ...   /   hesha-sim: NAME: overlap "TEXT" / "OTHER": ...
+  // How many the pictures so far had.
+  int textFaults() const { return textFaults_; }
 
   // A screen a step laid over the window itself, held until a later step takes it off.
   void holdOverWindow(ScreenPtr screen) { overWindow_ = std::move(screen); }
@@ -153,6 +158,7 @@ class TourDriver {
   std::shared_ptr<platform::ui::Window> window_;
   std::unique_ptr<platform::ui::TouchDriver> finger_;
   std::vector<std::string> written_;
+  int textFaults_ = 0;
   ScreenPtr overWindow_;
   TourWatcher* watcher_ = nullptr;
 };

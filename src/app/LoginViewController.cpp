@@ -1,10 +1,13 @@
 #include "src/app/LoginViewController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/record_reader.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bar_button_item.h"
@@ -127,8 +130,14 @@ void LoginViewController::viewDidLoad() {
       CustomView::rightBarButton(weak, localized("Forgot password?"), platform::base::Color::white(), nullptr, [weak] {
         if (auto self = weak.lock()) self->pushToLostPasswordPage();
       });
-  // The item is 70 points wide: a longer title shrinks rather than being cut.
+  // The item is 70 points wide; a longer title (English) widens it up to
+  // what the bar leaves beside its title, and shrinks for the rest rather than being cut.
   if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(forgot->customView())) {
+    constexpr double kWidest = 110;
+    auto frame = button->frame();
+    const double title = platform::render::measureText(button->currentTitle(), button->titleLabel()->font()).width;
+    frame.size.width = std::clamp(title, frame.width(), kWidest);
+    button->setFrame(frame);
     button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     button->titleLabel()->setMinimumScaleFactor(0.6);
   }

@@ -52,7 +52,8 @@ void SettingHomePageViewController::initMainPageBackground() {
 
 void SettingHomePageViewController::addNavTitleView() {
   double t = topInset();
-  auto title = platform::ui::makeView<platform::ui::Label>(Rect{100, t, 120, 30});
+  // Centred over the whole width: the English name is wider than the Chinese one.
+  auto title = platform::ui::makeView<platform::ui::Label>(Rect{10, t, 300, 30});
   title->setText(localized("Pelundra"));
   title->setTextColor(Color::white());
   title->setTextAlignment(platform::render::TextAlignment::Center);

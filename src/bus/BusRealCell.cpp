@@ -58,6 +58,9 @@ class StopNumberButton : public CustommButton {
   }
 };
 
+// The air between an arrival caption and its text, and before the favourite button.
+constexpr double kCaptionGap = 6;
+
 std::shared_ptr<CustommButton> makeNumberButton() {
   auto button = std::make_shared<StopNumberButton>();
   button->setFrame({10, 8, 37, 37});
@@ -129,20 +132,28 @@ BusRealSecondCell::BusRealSecondCell(std::string reuseIdentifier)
   LocalCfg::changeCtrl(titleView, 1, 214 / 255.0f, 211 / 255.0f, 211 / 255.0f, 1);
   auto content = contentView();
   content->addSubview(makeImage({60, 55, 22, 22}, "left_bus"));
-  nextTimeLab = makeLabel({155, 48, 105, 30}, Font::system(12), kAppBlue);
-  // The English texts run longer: the second line starts a little further left.
-  const double secondX = platform::ui::currentLanguage().starts_with("en") ? 150 : 155;
-  nextnextTimeLab = makeLabel({secondX, 73, 105, 30}, Font::system(12), kAppBlue);
-  for (auto& label : {nextTimeLab, nextnextTimeLab}) {
-    label->setTextAlignment(platform::render::TextAlignment::Left);
-    content->addSubview(label);
-  }
   auto next = makeLabel({90, 48, 90, 30}, Font::system(12), kAppBlue);
   next->setText(platform::ui::localized("Next bus"));
   content->addSubview(next);
   auto another = makeLabel({90, 73, 90, 30}, Font::system(12), kAppBlue);
   another->setText(platform::ui::localized("Another bus"));
   content->addSubview(another);
+  // The arrival texts stand at 155 beside the Chinese captions. English ones
+  // run longer: they start just after the wider caption and take the room up
+  // to the favourite button, so that neither runs into the other.
+  double x = 155, width = 105;
+  if (platform::ui::currentLanguage().starts_with("en")) {
+    const double captions = std::max(platform::render::measureText(next->text(), next->font()).width,
+                                     platform::render::measureText(another->text(), another->font()).width);
+    x = 90 + captions + kCaptionGap;
+    width = w * 272 / 320 - kCaptionGap - x;
+  }
+  nextTimeLab = makeLabel({x, 48, width, 30}, Font::system(12), kAppBlue);
+  nextnextTimeLab = makeLabel({x, 73, width, 30}, Font::system(12), kAppBlue);
+  for (auto& label : {nextTimeLab, nextnextTimeLab}) {
+    label->setTextAlignment(platform::render::TextAlignment::Left);
+    content->addSubview(label);
+  }
   favbtn = CustommButton::create();
   favbtn->setFrame({w * 272 / 320, 55, 30, 30});
   content->addSubview(favbtn);

@@ -69,4 +69,27 @@ TEST(Tables, AKeyInTwoTablesOfOneLanguageReadsTheSame) {
   }
 }
 
+// The app's name is a key ("Pelundra") that each table gives its own text: an
+// English text names the app by the English name, never by the key.
+TEST(EnglishTables, NameTheAppByItsEnglishName) {
+  fs::path dir = hesha::test::resourcesDir() / "l10n";
+  std::ifstream first(dir / "en.json");
+  const auto mainTable = nlohmann::json::parse(first);
+  const std::string appName = mainTable.at("Pelundra").get<std::string>();
+  ASSERT_EQ(appName.find("Pelundra"), std::string::npos);
+  std::vector<fs::path> tables{dir / "en.json"};
+  for (const auto& entry : fs::directory_iterator(dir / "en"))
+    if (entry.path().extension() == ".json") tables.push_back(entry.path());
+  for (const auto& path : tables) {
+    std::ifstream in(path);
+    const auto table = nlohmann::json::parse(in);
+    for (const auto& [key, value] : table.items()) {
+      if (!value.is_string()) continue;
+      EXPECT_EQ(value.get<std::string>().find("Pelundra"), std::string::npos)
+          << path.filename().string() << ": " << key << " reads \"" << value.get<std::string>() << "\"";
+    }
+  }
+  EXPECT_NE(mainTable.at("Scan to download Pelundra.").get<std::string>().find(appName), std::string::npos);
+}
+
 }  // namespace

@@ -6,8 +6,10 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/text_report.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/bus/BusRealCell.h"
+#include "tests/src/app/support/text_fit.h"
 #include "tests/support/test_env.h"
 
 namespace hesha::test {
@@ -48,11 +50,39 @@ TEST_F(BusRealCellTest, BarsFollowTheScreenWidth) {
   }
 }
 
-TEST_F(BusRealCellTest, SecondArrivalStartsFurtherLeftInEnglish) {
-  platform::ui::setLanguage("en");
-  EXPECT_DOUBLE_EQ(BusRealSecondCell().nextnextTimeLab->frame().x(), 150);
+// In English the captions and the arrival texts, at their longest, show
+// whole and clear of each other and of the favourite button; in Chinese both
+// arrival texts stand at 155.
+TEST_F(BusRealCellTest, ArrivalTextsFitBesideTheirCaptionsInEnglish) {
+  platform::ui::setLocalizationDirectory(resourcesDir() / "l10n");
   platform::ui::setLanguage("zh-Hans");
   EXPECT_DOUBLE_EQ(BusRealSecondCell().nextnextTimeLab->frame().x(), 155);
+  platform::ui::setLanguage("en");
+  for (double width : {320.0, 375.0}) {
+    SCOPED_TRACE(width);
+    platform::ui::Application::shared().setScreen({width, 667}, 2);
+    BusRealSecondCell cell;
+    cell.setFrame({0, 0, width, BusRealSecondCell::kHeight});
+    cell.layoutIfNeeded();
+    std::vector<std::shared_ptr<platform::ui::Label>> captions;
+    for (const auto& view : cell.contentView()->subviews())
+      if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view);
+          label && (label->text() == platform::ui::localized("Next bus") ||
+                    label->text() == platform::ui::localized("Another bus")))
+        captions.push_back(label);
+    ASSERT_EQ(captions.size(), 2u);
+    cell.nextTimeLab->setText("12 stops，About 15 min");
+    cell.nextnextTimeLab->setText("1200m，About 15 min");
+    for (const auto& arrival : {cell.nextTimeLab, cell.nextnextTimeLab}) {
+      EXPECT_FALSE(platform::ui::cutsText(*arrival)) << arrival->text();
+      EXPECT_TRUE(textClearOf(*arrival, *cell.favbtn));
+      for (const auto& caption : captions) {
+        EXPECT_FALSE(platform::ui::cutsText(*caption)) << caption->text();
+        EXPECT_TRUE(textClearOf(*caption, *arrival));
+      }
+    }
+  }
+  platform::ui::setLanguage("zh-Hans");
 }
 
 TEST_F(BusRealCellTest, LongNamesScrollLeftEveryThreeSeconds) {

@@ -74,10 +74,14 @@ void TelescopicOptions::addFirstCtr(const std::vector<std::vector<TelescopicOpti
 
       // The name's line is taller than the 12 points the strip gives it, and a
       // label clips its text: the label is as tall as the line, centred where
-      // the 12-point one was.
+      // the 12-point one was. It keeps within its column, a point from either
+      // side, so that names never run into each other: a longer one (English)
+      // shrinks a little to fit.
       const auto font = platform::render::Font::system(12);
       const double line = platform::render::measureText("国", font).height;
-      auto name = platform::ui::makeView<platform::ui::Label>(Rect{-2, 48 - line / 2, 78, line});
+      auto name = platform::ui::makeView<platform::ui::Label>(Rect{1, 48 - line / 2, column - 2, line});
+      name->setAdjustsFontSizeToFitWidth(true);
+      name->setMinimumScaleFactor(0.75);
       name->setText(option.name);
       name->setTextColor(UICustomColor::hexStringToColor("#627aa3", 1));
       name->setFont(font);
