@@ -95,7 +95,6 @@ class WebPageView::PageView : public platform::ui::View {
 // once the reader comes to them.
 class WebPageView::PageScroller : public platform::ui::ScrollView {
  public:
-  std::string className() const override { return "WebPageScroller"; }
   std::function<void()> scrolled;
 
  protected:
