@@ -161,8 +161,8 @@ class WebPageView : public platform::ui::View {
   // What decodes the page's pictures, on the pictures' queue (tests; null:
   // Image::decode): lets a test have a picture end as only a drawing process
   // would make it end. Pictures decoded after the call use it.
-  using Decoder = std::function<platform::render::Image::Decoded(
-      std::string_view bytes, double scale, const platform::render::Image::DecodeBounds& bounds)>;
+  using Decoder = std::function<platform::render::Image::Decoded(std::string_view bytes, double scale,
+                                                                 const platform::render::Image::DecodeBounds& bounds)>;
   void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
   // The clock the page's requests count their time-outs on (tests; null:
   // the system's). Requests started after the call use it.

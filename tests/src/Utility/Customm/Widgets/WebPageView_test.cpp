@@ -495,8 +495,8 @@ TEST_F(WebPageViewTest, APictureRefusedForItsDrawingsMemoryLeavesThePageItsBudge
   std::string page = "<title>memory</title><body style='margin:0;line-height:0'><img src='a.svg' width=20 height=20>";
   for (int i = 0; i < others; ++i) page += "<img src='p/" + std::to_string(i) + ".png' width=20 height=20>";
   server.on("/memory.html", FakeReply::of(200, "text/html", page));
-  server.on("/a.svg", FakeReply::of(200, "image/svg+xml",
-                                    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"/>)"));
+  server.on("/a.svg",
+            FakeReply::of(200, "image/svg+xml", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"/>)"));
   auto blue = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(0, 0, 255)));
   blue.hold = true;
   for (int i = 0; i < others; ++i) server.on("/p/" + std::to_string(i) + ".png", blue);
@@ -516,7 +516,8 @@ TEST_F(WebPageViewTest, APictureRefusedForItsDrawingsMemoryLeavesThePageItsBudge
   ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
   EXPECT_EQ(events->log, "SF");
   int shown = 0;
-  for (int i = 0; i < others; ++i) shown += web->picture(server.baseUrl() + "p/" + std::to_string(i) + ".png") != nullptr;
+  for (int i = 0; i < others; ++i)
+    shown += web->picture(server.baseUrl() + "p/" + std::to_string(i) + ".png") != nullptr;
   EXPECT_EQ(shown, others);
   EXPECT_TRUE(near(seen(20 * others + 10, 10), Color::rgba(0, 0, 255))) << "the last picture";
 }
