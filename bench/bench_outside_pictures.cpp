@@ -13,6 +13,9 @@
 //   among it, given no sizes, each sent a second after it is asked for (the
 //   page has eight on their way at once, so they come eight a second): what
 //   laying the page out again as they come costs its main loop.
+// BM_LongPageManyPictures: a page of 1 MiB of text with 200 small PNGs
+//   among it, given no sizes, each sent two seconds after it is asked for:
+//   the page fetches the 64 a page may have, eight at once, over 16 s.
 // BM_LargeSvgOnPage/N: a web page of one SVG of 2700 x 2700 in 130 bytes,
 //   0 in an 80 x 60 box, 1 at its own size.
 // BM_BlurredAvatars: 50 avatars, each an SVG of 60 blurred rectangles, asked
@@ -58,6 +61,9 @@
 //                     loop that ran something, from the load's start to its
 //                     end: what the page cost the main loop, however loaded
 //                     the machine;
+//   stalls            gaps between two turns of the main loop longer than
+//                     100 ms, from the load's start to its end;
+//   layouts           the page's layouts, its first and last included;
 //   load_ms           the load, from start to end; first_load_ms, the
 //                     process's first (which starts what it needs), and
 //                     later_load_ms, the worst of the others;
@@ -271,7 +277,7 @@ void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Load {
   double longestStall = 0, total = 0, tile = 0, peakMb = 0, mainCpu = 0;
-  int inked = 0;
+  int inked = 0, stalls = 0, layouts = 0;
   bool failed = false;
 
   // The worst of this and another load (what the other shows).
@@ -281,6 +287,8 @@ struct Load {
     tile = std::max(tile, other.tile);
     peakMb = std::max(peakMb, other.peakMb);
     mainCpu = std::max(mainCpu, other.mainCpu);
+    stalls = std::max(stalls, other.stalls);
+    layouts = std::max(layouts, other.layouts);
     inked = other.inked;
     failed = failed || other.failed;
   }
@@ -313,7 +321,9 @@ Load loadPage(const PageServer& server, const std::function<void()>& before = {}
     if (loop.runUntilIdle() > 0 && loading) load.mainCpu += threadCpuMs() - cpu;
     if (!end->ended) {
       const auto now = Clock::now();
-      load.longestStall = std::max(load.longestStall, std::chrono::duration<double, std::milli>(now - last).count());
+      const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+      load.longestStall = std::max(load.longestStall, gap);
+      load.stalls += gap > 100;
       last = now;
       load.total = msSince(start);
     }
@@ -328,6 +338,7 @@ Load loadPage(const PageServer& server, const std::function<void()>& before = {}
   }
   load.tile = tile.ms;
   load.failed = end->failed;
+  load.layouts = int(web->layoutCount());
   load.peakMb = double(hesha::bench::statusKb("VmHWM") - resident) / 1024.0;
   // What the page shows: its pixels that are not white (the pictures, and a line of text).
   auto seen = platform::ui::snapshot(*web, 1);
@@ -400,6 +411,8 @@ void reportLoads(benchmark::State& state, const PageServer& server) {
   state.counters["total_mb"] = worst.peakMb + drawer;
   state.counters["load_ms"] = worst.total;
   state.counters["main_cpu_ms"] = worst.mainCpu;
+  state.counters["stalls"] = worst.stalls;
+  state.counters["layouts"] = worst.layouts;
   state.counters["ink_px"] = worst.inked;
 }
 
@@ -415,6 +428,12 @@ void BM_LongPageSlowPictures(benchmark::State& state) {
   reportLoads(state, server);
 }
 BENCHMARK(BM_LongPageSlowPictures)->Arg(64)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LongPageManyPictures(benchmark::State& state) {
+  PageServer server(pngIcon(), 200, "", 1024, 2000);
+  reportLoads(state, server);
+}
+BENCHMARK(BM_LongPageManyPictures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LargeSvgOnPage(benchmark::State& state) {
   PageServer server({hesha::test::largeSvg(2700), "image/svg+xml", "svg"}, 1,

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -552,6 +553,24 @@ class HtmlDocument::Container final : public litehtml::document_container {
 
   static Canvas& canvasOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<Canvas*>(hdc); }
 
+  // The img elements showing a picture, by its absolute address (null when
+  // none). A page's elements do not change once it is parsed, so they are
+  // found once, not by a walk of the whole page for each picture that comes:
+  // a long page has tens of thousands of elements and up to a hundred
+  // pictures coming.
+  const litehtml::elements_vector* imagesAt(const std::string& address) {
+    if (!imagesFound_) {
+      imagesFound_ = true;
+      if (document_ && document_->root())
+        for (const auto& element : document_->root()->select_all(_t("img"))) {
+          const litehtml::tchar_t* src = element->get_attr(_t("src"));
+          if (src && *src) images_[resolve(base_, src)].push_back(element);
+        }
+    }
+    auto it = images_.find(address);
+    return it == images_.end() ? nullptr : &it->second;
+  }
+
   std::shared_ptr<litehtml::document> document_;
   std::string base_;
   std::string title_;
@@ -562,6 +581,9 @@ class HtmlDocument::Container final : public litehtml::document_container {
   std::set<std::string> missingImages_;
 
  private:
+  bool imagesFound_ = false;
+  std::unordered_map<std::string, litehtml::elements_vector> images_;
+
   // A CSS family list ("Georgia, 'Times New Roman', serif") as fontconfig reads it.
   static std::string families(std::string list) {
     std::erase_if(list, [](char c) { return c == '"' || c == '\''; });
@@ -665,13 +687,11 @@ const std::set<std::string>& HtmlDocument::missingStyleSheets() const { return c
 const std::set<std::string>& HtmlDocument::missingImages() const { return container_->missingImages_; }
 
 Size HtmlDocument::pictureBox(const std::string& address) const {
-  const auto& document = container_->document_;
-  if (!document || !document->root()) return {};
+  const auto* elements = container_->imagesAt(address);
+  if (!elements) return {};
   double width = 0, height = 0;
   bool openWidth = false, openHeight = false, shown = false;
-  for (const auto& element : document->root()->select_all(_t("img"))) {
-    const litehtml::tchar_t* src = element->get_attr(_t("src"));
-    if (!src || !*src || resolve(container_->base_, src) != address) continue;
+  for (const auto& element : *elements) {
     const litehtml::position box = element->get_placement();
     shown = true;
     openWidth = openWidth || box.width <= 0;
@@ -681,6 +701,14 @@ Size HtmlDocument::pictureBox(const std::string& address) const {
   }
   if (!shown) return {};
   return {openWidth ? 0 : width, openHeight ? 0 : height};
+}
+
+double HtmlDocument::pictureTop(const std::string& address) const {
+  const auto* elements = container_->imagesAt(address);
+  if (!elements || elements->empty()) return 0;
+  double top = std::numeric_limits<double>::infinity();
+  for (const auto& element : *elements) top = std::min(top, double(element->get_placement().y));
+  return top;
 }
 
 std::string HtmlDocument::resolve(const std::string& base, const std::string& href) {

@@ -80,6 +80,10 @@ class HtmlDocument {
   // before its picture came does when the page gives it no size there), or
   // where no element shows it.
   platform::base::Size pictureBox(const std::string& address) const;
+  // The top of the highest place the laid-out page shows the picture at
+  // through its img elements, in page coordinates; 0 when no element shows
+  // it (it may still be drawn elsewhere, as a background).
+  double pictureTop(const std::string& address) const;
 
   // An address as the page would resolve it: href against the base address.
   static std::string resolve(const std::string& base, const std::string& href);

@@ -90,6 +90,19 @@ class WebPageView::PageView : public platform::ui::View {
   }
 };
 
+// The scroll view holding the page, which tells its web view when the
+// reader scrolls: pictures that came below what was in sight are laid out
+// once the reader comes to them.
+class WebPageView::PageScroller : public platform::ui::ScrollView {
+ public:
+  std::function<void()> scrolled;
+
+ protected:
+  void contentOffsetDidChange() override {
+    if (scrolled) scrolled();
+  }
+};
+
 // What is left of one page's budget (kPageBudget). The page's decodes take
 // their pixels from it on the background queue, so it is shared and atomic;
 // once the page has gone (a new one, a stop, the view itself) it is marked
@@ -124,13 +137,17 @@ WebPageView::~WebPageView() {
 std::shared_ptr<platform::ui::ScrollView> WebPageView::contentView() {
   // Made on first use: a view cannot take subviews before it is owned.
   if (!content_) {
-    content_ = platform::ui::makeView<platform::ui::ScrollView>(bounds());
+    auto scroller = platform::ui::makeView<PageScroller>(bounds());
+    std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
+    scroller->scrolled = [weak] {
+      if (auto self = weak.lock()) self->relayoutIfInSight();
+    };
+    content_ = scroller;
     content_->setAlwaysBounceVertical(true);
     addSubview(content_);
     page_ = platform::ui::makeView<PageView>(Rect{0, 0, bounds().size.width, 0});
     page_->setUserInteractionEnabled(true);
     auto tap = std::make_shared<platform::ui::TapGestureRecognizer>();
-    std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
     tap->addAction([weak](platform::ui::GestureRecognizer& recognizer) {
       if (recognizer.state() != platform::ui::GestureState::Recognized) return;
       auto self = weak.lock();
@@ -426,7 +443,7 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
   // The page's pictures are one group on the queue: they take turns with
   // other pages' and the avatars, not wait behind them.
   auto decode = [weak, generation, address, room, budget = budget_, bytes = response.data, starting = decodeStarting_,
-                 shown = svgShown(address)] {
+                 decoder = decoder_, shown = svgShown(address)] {
     // Left: the page's budget and pending count went with it.
     if (budget->abandoned()) return;
     const size_t held = bytes.size();
@@ -448,7 +465,7 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
     bounds.stop = [budget] { return budget->abandoned(); };
     bounds.svgShown = shown;
     if (starting) starting(bounds.stop);
-    auto decoded = platform::render::Image::decode(bytes, 1.0, bounds);
+    auto decoded = decoder ? decoder(bytes, 1.0, bounds) : platform::render::Image::decode(bytes, 1.0, bounds);
     platform::base::postMain([weak, generation, address, room, held, budget, decoded, spent] {
       // Only the pixels of a picture that came stay taken.
       const size_t taken = std::max(room, held + decoded.claimedBytes);
@@ -490,13 +507,20 @@ void WebPageView::pictureDecoded(unsigned generation, const std::string& address
   if (budgetRefused) budgetSpent_ = true;
   // Shown as it comes, not once the page's slowest is in: in the box the
   // page gives it at once, at its own size once the page is laid out again.
-  // A picture whose every box the page sizes changes no layout.
+  // A picture whose every box the page sizes changes no layout. One that
+  // takes its own size moves only what lies below it: laid out again at
+  // once when that is in sight, else once the reader scrolls to it (or the
+  // page ends), so that a long page's pictures coming far below the reader
+  // cost its main loop no layout each.
   const bool came = picture != nullptr;
   resources_->setImage(address, std::move(picture));
   if (came && page_) {
     page_->setNeedsDisplay();
     const auto box = document_ ? document_->pictureBox(address) : platform::base::Size{};
-    if (box.width <= 0 || box.height <= 0) relayoutSoon();
+    if (box.width <= 0 || box.height <= 0) {
+      owedFrom_ = std::min(owedFrom_, document_ ? document_->pictureTop(address) : 0.0);
+      relayoutIfInSight();
+    }
   }
   --pending_;
   fetchWaiting(generation);
@@ -526,9 +550,17 @@ void WebPageView::relayoutSoon() {
   });
 }
 
+// Pictures that took their own size since the last layout and now lie in
+// sight, or above it, are laid out.
+void WebPageView::relayoutIfInSight() {
+  if (!content_ || owedFrom_ == kNothingOwed) return;
+  if (owedFrom_ <= content_->contentOffset().y + bounds().size.height) relayoutSoon();
+}
+
 void WebPageView::relayout() {
   if (relayoutTimer_) relayoutTimer_->invalidate();
   relayoutTimer_.reset();
+  owedFrom_ = kNothingOwed;
   ++layouts_;
   auto content = contentView();
   content->setFrame(Rect{{0, 0}, bounds().size});

@@ -13,10 +13,13 @@
 // The page is laid out again as its pictures come, from the main loop at a
 // bounded rate (kRelayoutSeconds), so that a picture the page gives no size
 // takes its own without waiting for the page's slowest; what the reader has
-// scrolled to stays. Pictures are decoded on the pictures' queue, never the
-// map's, an animation only as far as its first frame (nothing here
-// animates), so that no picture holds up the main loop or a map tile; one
-// whose first frame is not in within the decode's time bound is left out.
+// scrolled to stays. Only pictures in sight or above it are laid out so as
+// they come; those below wait until the reader scrolls to them or the page
+// ends, so that a long page's pictures cost its main loop no layout each.
+// Pictures are decoded on the pictures' queue, never the map's, an
+// animation only as far as its first frame (nothing here animates), so that
+// no picture holds up the main loop or a map tile; one whose first frame is
+// not in within the decode's time bound is left out.
 // Once a page is left (a new load, a stop, the view gone) its decode under
 // way is told to stop and the page's other pictures are not decoded at all.
 // An SVG is drawn at the size its element is laid out at, in the screen's
@@ -27,8 +30,10 @@
 // Completions run on the main loop; main thread only.
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/response.h"
@@ -153,6 +158,12 @@ class WebPageView : public platform::ui::View {
   // when it is told to stop.
   using DecodeStarting = std::function<void(const std::function<bool()>& stop)>;
   void setDecodeStarting(DecodeStarting hook) { decodeStarting_ = std::move(hook); }
+  // What decodes the page's pictures, on the pictures' queue (tests; null:
+  // Image::decode): lets a test have a picture end as only a drawing process
+  // would make it end. Pictures decoded after the call use it.
+  using Decoder = std::function<platform::render::Image::Decoded(std::string_view bytes, double scale,
+                                                                 const platform::render::Image::DecodeBounds& bounds)>;
+  void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
   // The clock the page's requests count their time-outs on (tests; null:
   // the system's). Requests started after the call use it.
   void setNetworkClock(std::shared_ptr<const platform::base::Clock> clock) { networkClock_ = std::move(clock); }
@@ -164,6 +175,7 @@ class WebPageView : public platform::ui::View {
 
  private:
   class PageView;
+  class PageScroller;
   class Budget;
 
   // Every load passes here: the delegate's check, then the fetch.
@@ -187,6 +199,7 @@ class WebPageView : public platform::ui::View {
   void settle(unsigned generation);
   void relayoutSoon();
   void relayout();
+  void relayoutIfInSight();
   void tapped(platform::base::Point pointInPage);
   void fail(const platform::net::Error& error);
 
@@ -217,8 +230,13 @@ class WebPageView : public platform::ui::View {
   double laidOutAt_ = 0;
   double layoutSeconds_ = 0;
   size_t layouts_ = 0;
+  // The top of the highest picture that took its own size since the last
+  // layout, on the page as last laid out; none owed: kNothingOwed.
+  static constexpr double kNothingOwed = std::numeric_limits<double>::infinity();
+  double owedFrom_ = kNothingOwed;
   // The next layout, once a picture has come in since the last.
   std::shared_ptr<platform::base::Timer> relayoutTimer_;
   DecodeStarting decodeStarting_;
+  Decoder decoder_;
   std::shared_ptr<const platform::base::Clock> networkClock_;
 };

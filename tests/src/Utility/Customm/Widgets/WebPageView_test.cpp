@@ -390,7 +390,8 @@ TEST_F(WebPageViewTest, APagesOtherPicturesShowWhileSlowOnesStillCome) {
 // laid out again as its pictures come, not once its slowest is in. Beside a
 // picture whose server never finishes it, ten such pictures show within a
 // second, where the reader has scrolled to; and a page whose many pictures
-// come at once is laid out a few times, not once for each.
+// come at once is laid out a few times, not once for each. Pictures that
+// come below what the reader sees are laid out once the reader gets there.
 TEST_F(WebPageViewTest, PicturesWithoutSizesShowAsTheyComeAtABoundedRate) {
   constexpr int kOthers = 10;
   std::string page =
@@ -453,6 +454,72 @@ TEST_F(WebPageViewTest, PicturesWithoutSizesShowAsTheyComeAtABoundedRate) {
   load(server.baseUrl() + "many.html");
   EXPECT_LE(web->layoutCount(), 3u);
   EXPECT_TRUE(near(seen(8 * 39 + 4, 4), Color::rgba(0, 0, 255))) << "the last picture of the first row";
+
+  // Pictures that come far below the reader move nothing in sight: no
+  // layout until the reader scrolls to them, then one, and they show.
+  std::string below = "<title>below</title><body style='margin:0;line-height:0'><div style='height:2000px'></div>";
+  for (int i = 0; i < kOthers; ++i) below += "<img src='b/" + std::to_string(i) + ".png'>";
+  below += "<img src='trickle.png'><div style='height:2000px'></div>";
+  server.on("/below.html", FakeReply::of(200, "text/html", below));
+  for (int i = 0; i < kOthers; ++i) server.on("/b/" + std::to_string(i) + ".png", blue);
+  web->loadRequest(server.baseUrl() + "below.html");
+  ASSERT_TRUE(waitFor([&] {
+    for (int i = 0; i < kOthers; ++i)
+      if (!web->picture(server.baseUrl() + "b/" + std::to_string(i) + ".png")) return false;
+    return true;
+  }));
+  clock().advance(1);
+  EXPECT_EQ(web->layoutCount(), 1u);
+  EXPECT_TRUE(web->isLoading()) << "the trickling picture still coming";
+  web->contentView()->setContentOffset({0, 1800});
+  clock().advance(1);
+  EXPECT_EQ(web->layoutCount(), 2u);
+  EXPECT_EQ(web->contentView()->contentOffset().y, 1800);
+  for (int i = 0; i < kOthers; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(near(seen(20 * i + 10, 210), Color::rgba(0, 0, 255)));
+  }
+  web->stopLoading();
+  server.releaseAll();
+}
+
+// A picture whose drawing wanted more memory than its drawing process may
+// have ends NoRoom without the page's budget having refused it: the page's
+// budget is not spent, and its pictures still waiting for room are fetched
+// and shown.
+TEST_F(WebPageViewTest, APictureRefusedForItsDrawingsMemoryLeavesThePageItsBudget) {
+  const size_t mostOnTheirWay =
+      WebPageView::kPageBudget / std::min(platform::net::kMaxDataReplyBytes, WebPageView::kResourceRoom);
+  const int others = int(mostOnTheirWay) + 4;
+  // The SVG first: the page asks for its pictures in the order of their addresses.
+  std::string page = "<title>memory</title><body style='margin:0;line-height:0'><img src='a.svg' width=20 height=20>";
+  for (int i = 0; i < others; ++i) page += "<img src='p/" + std::to_string(i) + ".png' width=20 height=20>";
+  server.on("/memory.html", FakeReply::of(200, "text/html", page));
+  server.on("/a.svg",
+            FakeReply::of(200, "image/svg+xml", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"/>)"));
+  auto blue = FakeReply::of(200, "image/png", pngOf(20, 20, Color::rgba(0, 0, 255)));
+  blue.hold = true;
+  for (int i = 0; i < others; ++i) server.on("/p/" + std::to_string(i) + ".png", blue);
+  auto refused = std::make_shared<std::atomic<int>>(0);
+  web->setDecoder([refused](std::string_view bytes, double scale, const platform::render::Image::DecodeBounds& bounds) {
+    if (!bytes.starts_with("<svg")) return platform::render::Image::decode(bytes, scale, bounds);
+    ++*refused;
+    return platform::render::Image::Decoded{nullptr, platform::render::Image::DecodeEnd::NoRoom, 0};
+  });
+  web->loadRequest(server.baseUrl() + "memory.html");
+  // The SVG's room comes back as it ends, and the next picture takes it.
+  EXPECT_TRUE(waitFor([&] { return server.heldCount() == int(mostOnTheirWay); }));
+  EXPECT_EQ(refused->load(), 1);
+  blue.hold = false;
+  for (int i = 0; i < others; ++i) server.on("/p/" + std::to_string(i) + ".png", blue);
+  server.releaseAll();
+  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+  EXPECT_EQ(events->log, "SF");
+  int shown = 0;
+  for (int i = 0; i < others; ++i)
+    shown += web->picture(server.baseUrl() + "p/" + std::to_string(i) + ".png") != nullptr;
+  EXPECT_EQ(shown, others);
+  EXPECT_TRUE(near(seen(20 * others + 10, 10), Color::rgba(0, 0, 255))) << "the last picture";
 }
 
 // Style sheets come under the page's budget too: a page of style sheets
