@@ -855,6 +855,60 @@ bool wholeIco(std::string_view b) {
   return true;
 }
 
+// The one picture of a whole icon that is shown, chosen here rather than by
+// the loader, which passes over a PNG picture and then reads a BMP one's rows
+// from wherever it stopped: the largest by its sides, then by its bits a
+// pixel, the later of equals. A PNG is handed over as the PNG it is; a BMP as
+// an icon of that one picture, its bytes from its header to the end of its
+// rows and mask (or to where its entry says, if that is further and within
+// the bytes).
+struct IcoShown {
+  std::string_view png;  // the picture's bytes, if it is a PNG
+  std::string icon;      // otherwise an icon of it alone; empty for a PNG
+};
+
+IcoShown icoShown(std::string_view b) {
+  const std::uint64_t count = littleEndian(b, 4, 2);
+  std::uint64_t chosen = 0, bestArea = 0, bestBits = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t entry = 6 + 16 * i;
+    const std::uint64_t width = littleEndian(b, entry, 1), height = littleEndian(b, entry + 1, 1);
+    const std::uint64_t area = (width == 0 ? 256 : width) * (height == 0 ? 256 : height);
+    const std::uint64_t bits = littleEndian(b, entry + 6, 2);
+    if (i == 0 || area > bestArea || (area == bestArea && bits >= bestBits)) {
+      chosen = entry;
+      bestArea = area;
+      bestBits = bits;
+    }
+  }
+  const std::uint64_t bytes = littleEndian(b, chosen + 8, 4), at = littleEndian(b, chosen + 12, 4);
+  IcoShown shown;
+  if (b.substr(at, 8) == "\x89PNG\r\n\x1a\n") {
+    shown.png = b.substr(at, bytes);
+    return shown;
+  }
+  // wholeIco saw the entry's bytes within the file, or, for an uncompressed
+  // picture, its rows (the mask may be left off a 32-bit one).
+  std::uint64_t end = at + bytes;
+  if (littleEndian(b, at + 16, 4) == 0) {
+    const std::int64_t w = std::int32_t(littleEndian(b, at + 4, 4)), h = std::int32_t(littleEndian(b, at + 8, 4)) / 2;
+    const std::uint64_t width = w == 0 ? 256 : std::uint64_t(w < 0 ? -w : w);
+    const std::uint64_t height = h == 0 ? 256 : std::uint64_t(h < 0 ? -h : h);
+    const std::uint64_t pixelBits = littleEndian(b, at + 14, 2), colours = littleEndian(b, at + 32, 4);
+    const std::uint64_t table = colours ? colours * 4 : pixelBits <= 8 ? (std::uint64_t(1) << pixelBits) * 4 : 0;
+    const std::uint64_t rows = height * (rowBytes(width, pixelBits) + rowBytes(width, 1));
+    end = std::min(b.size(), at + std::max(bytes, 40 + table + rows));
+  }
+  shown.icon.assign(b.substr(0, 6));
+  shown.icon[4] = 1;
+  shown.icon[5] = 0;
+  shown.icon.append(b.substr(chosen, 12));
+  const std::uint64_t newAt = 6 + 16;
+  for (int i = 0; i < 4; ++i) shown.icon += char((newAt >> (8 * i)) & 0xff);
+  shown.icon.append(b.substr(at, end - at));
+  return shown;
+}
+
 // The first frame once it is whole, with a reference of the caller's; null
 // while it is still coming. An animation's first frame is whole once a later
 // one has begun; a still picture's only at the end of its bytes.
@@ -953,6 +1007,16 @@ Image::Decoded Image::decode(std::string_view bytes, double scale, const DecodeB
   // with a part missing: such a one is refused before it is read.
   const bool bmp = std::strcmp(type, "bmp") == 0;
   if (!(bmp ? wholeBmp(bytes) : wholeIco(bytes))) return ending();
+  // Of an icon, only the picture shown is read: a PNG as other PNGs are.
+  IcoShown icon;
+  if (!bmp) {
+    icon = icoShown(bytes);
+    if (icon.icon.empty()) {
+      result.image = decodePng(icon.png, scale, decoding);
+      return ending();
+    }
+    bytes = icon.icon;
+  }
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
   if (!loader) return {};
   // Fed in pieces, so that the decode can stop once the first frame is in,

@@ -409,6 +409,11 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
   const std::size_t mask = 100 * 16;                      // its mask's bytes, at the file's end
   // Of two pictures of one size the loader shows the later, not the one of more bytes.
   const std::string tie = hesha::test::icoOf({{32, 32}, {32, 8}});
+  // Icons as sites serve them, small BMPs beside a large PNG: the PNG is
+  // shown, its own pixels (black then white), in either order.
+  const std::string greyPng = pngOf(64, 64, PNG_COLOR_TYPE_GRAY);
+  const std::string pngLast = hesha::test::icoOf({{16, 32}, {64, 32, greyPng}});
+  const std::string pngFirst = hesha::test::icoOf({{64, 32, greyPng}, {16, 32}});
   const std::string gapped = hesha::test::bmpOf(100, 100, 64);  // pixels 64 bytes past its headers
   // A graphic-control block's data: of four bytes, index 0 clear; of two;
   // of three, whose fourth byte read would be the blocks' end, 0.
@@ -436,6 +441,8 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
       {"ICO of two pictures", ico, true, blue, red},
       {"32-bit ICO written without its mask", ico.substr(0, ico.size() - mask), true, blue, red},
       {"ICO of two pictures of one size", tie, true, blue, red},
+      {"ICO of a 16 x 16 BMP then a 64 x 64 PNG", pngLast, true, black, white},
+      {"ICO of a 64 x 64 PNG then a 16 x 16 BMP", pngFirst, true, black, white},
       {"GIF with a clear colour", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, clearFirst), true, clear, blue},
       {"GIF index past a two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 2), true, blue, black},
       {"GIF index past its frame's own two-colour table", stillGif(2, 1, 2, 1, {1, 3}, 4, 2), true, green, black},
