@@ -147,7 +147,12 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
       case TextFault::Control: return Reply::failure("反馈内容含有无效的字符");
       case TextFault::None: break;
     }
-    if (storedTextFault(contact, kLongestContact, false) != TextFault::None) return Reply::failure("联系方式过长或无效");
+    switch (storedTextFault(contact, kLongestContact, false)) {
+      case TextFault::TooLong: return Reply::failure("联系方式过长");
+      case TextFault::Control: return Reply::failure("联系方式无效");
+      case TextFault::Blank:
+      case TextFault::None: break;
+    }
     if (storedTextFault(title, kLongestName, false) != TextFault::None) return Reply::failure("反馈标题过长或无效");
     if (storedTextFault(channel, kLongestCode, false) != TextFault::None) return Reply::failure("反馈渠道无效");
     if (request.has("qaType") && qaType != "A" && qaType != "B" && qaType != "Z") return Reply::failure("反馈类型无效");

@@ -75,14 +75,17 @@ constexpr std::size_t kMostRefusing = 64;
 // city packages, and in the simulator the app's own).
 constexpr std::size_t kSpareFiles = 128;
 // A request waits this long at most for a worker to start it; past it the
-// server cannot do the work soon, and says so (503).
-constexpr std::chrono::seconds kStartWithin{1};
+// server cannot do the work soon, and says so (503). Not less: one client's
+// own burst (a screen's searches side by side) on a slow machine waits
+// seconds behind itself, and turns by address keep others from waiting on it.
+constexpr std::chrono::seconds kStartWithin{5};
 // A request waiting this long for a worker may give its place to a
 // newcomer: the server is behind, and the request may not start in time.
 constexpr std::chrono::milliseconds kWaitChance = kRequestGrace / 2;
 // Requests of one address waiting for a worker at once; one more is
-// answered 503 at once.
-constexpr std::size_t kMostWaitingPerAddress = 8;
+// answered 503 at once. An app's screen may send a dozen requests side by
+// side, and each waits on a connection of its own.
+constexpr std::size_t kMostWaitingPerAddress = 32;
 // With no descriptor to accept a connection with, and none in reserve, the
 // next accept waits this long rather than failing again at once.
 constexpr std::chrono::milliseconds kAcceptPause{50};

@@ -427,7 +427,7 @@ TEST_F(AccountRowsTest, WhatIsNoStoredTextIsRefusedAndNothingKept) {
       {"a control character", "Hesha_User_FeedBack", feedback("好\x01"), "反馈内容含有无效的字符"},
       {"a long title", "Hesha_User_FeedBack", feedback("好", std::string(3900, 'x')), "反馈标题过长或无效"},
       {"a long channel", "Hesha_User_FeedBack", feedback("好", "意见反馈", longName), "反馈渠道无效"},
-      {"a long contact", "Hesha_User_FeedBack", {{"content", "好"}, {"email", longLine}}, "联系方式过长或无效"},
+      {"a long contact", "Hesha_User_FeedBack", {{"content", "好"}, {"email", longLine}}, "联系方式过长"},
       {"a blank road", "Hesha_Road_Add", roadsOf({{"roadName", "\u3000"}}), kBlankName},
       {"an invisible road", "Hesha_Road_Add", roadsOf({{"roadName", "\u200B\u2060"}}), kBlankName},
       {"a long road", "Hesha_Road_Add", roadsOf({{"roadName", longName}}), kBlankName},

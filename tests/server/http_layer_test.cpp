@@ -1037,7 +1037,7 @@ TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
     }
     return Reply::json({{"success", true}});
   };
-  constexpr std::size_t kPerAddress = 8;
+  constexpr std::size_t kPerAddress = 32;
   std::atomic<std::chrono::milliseconds> clock{0ms};
   const auto start = std::chrono::steady_clock::now();
   // One worker, and room for the held request, kPerAddress + 1 from one
@@ -1094,7 +1094,9 @@ TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
   EXPECT_EQ(statusOf(newcomer->readReply()), 200);
   for (std::size_t i = 1; i < kPerAddress; ++i) EXPECT_EQ(statusOf(a[i]->readReply()), 200) << "a" << i + 1;
   std::lock_guard guard(lock);
-  EXPECT_EQ(order, (std::vector<std::string>{"a2", "b", "c", "a3", "a4", "a5", "a6", "a7", "a8"}));
+  std::vector<std::string> expected{"a2", "b", "c"};
+  for (std::size_t i = 3; i <= kPerAddress; ++i) expected.push_back("a" + std::to_string(i));
+  EXPECT_EQ(order, expected);
   EXPECT_TRUE(silent.stillOpen());
 }
 
