@@ -37,7 +37,7 @@ TEST(EnglishTour, ReachesEveryScreenAndItsFittedScreensCutNoText) {
   const std::vector<std::string> fitting = {
       "205-about", "206-qr-code", "207-login", "209-lost-password-code", "211-logged-in", "310-offline-maps",
       "403-bus-line", "404-bus-line-map", "405-bus-line-stop", "406-bus-line-favourite", "410-bus-remind-settings",
-      "511-plan-details", "601-parking", "620-stations", "701-around-me-petrol", "850-flight-form", "852-flights",
+      "511-plan-details", "601-parking", "602-parking-card", "607-parking-pick", "620-stations", "701-around-me-petrol", "850-flight-form", "852-flights",
       "860-trains",
   };
   std::istringstream log(run.output);

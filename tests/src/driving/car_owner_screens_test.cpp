@@ -361,7 +361,7 @@ TEST_F(CarOwnerTest, TheHomeStyleChoosersCarRemovalTileOpensItAndItsBackItemCome
   nav_->presentViewController(chooser, false);
   drain();
   layout();
-  ASSERT_TRUE(tapText("Driving go"));
+  ASSERT_TRUE(tapText("Driving"));
   clock().advance(0.5);
   drain();
   layout();
