@@ -54,6 +54,8 @@ TEST(EnglishTour, ReachesEveryScreenAndItsFittedScreensCutNoText) {
       "607-parking-pick",
       "620-stations",
       "701-around-me-petrol",
+      "721-bicycle-card",
+      "723-bicycle-route",
       "730-secretary",
       "850-flight-form",
       "852-flights",
