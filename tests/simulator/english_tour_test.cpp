@@ -48,6 +48,7 @@ TEST(EnglishTour, ReachesEveryScreenAndItsFittedScreensCutNoText) {
       "405-bus-line-stop",
       "406-bus-line-favourite",
       "410-bus-remind-settings",
+      "414-bus-stop-details",
       "511-plan-details",
       "601-parking",
       "602-parking-card",
