@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/collection_view.h"
 #include "platform/ui/label.h"
@@ -55,6 +57,14 @@ bool isGroup(const View& view) {
 
 struct Walk {
   std::vector<TextFault> faults;
+  // Views that paint their whole frame, in drawing order (the walk's order),
+  // and the labels seen, each with its place in that order: a label wholly
+  // under a view drawn after it (a form's next page laid over the last) is
+  // not shown.
+  std::vector<std::pair<size_t, Rect>> covers;
+  std::map<const Label*, size_t> order;
+  std::vector<std::pair<const Label*, TextFault>> cuts;
+  size_t drawn = 0;
   // Per group, the labels' texts and boxes in drawing order.
   std::map<const View*, std::vector<std::pair<const Label*, Rect>>> groups;
 
@@ -65,16 +75,23 @@ struct Walk {
   void visit(const View& view, const Rect& seen, const Rect& clip, const View* group) {
     if (!shownSelf(view)) return;
     const Rect frame = view.convert(view.bounds(), nullptr);
+    ++drawn;
+    if (view.backgroundColor().a >= 0.99 && view.alpha() >= 0.99) covers.emplace_back(drawn, frame.intersection(clip));
     if (auto* label = dynamic_cast<const Label*>(&view);
         label && !label->text().empty() && !animated(*label) && within(frame, seen)) {
       const Rect box = textBox(*label);
+      order[label] = drawn;
       if (cutsText(*label))
-        faults.push_back({TextFault::Kind::Cut, label->text(), {},
-                          fmt::format("cut short in its frame {}", describeRect(frame))});
+        cuts.push_back(
+            {label,
+             {TextFault::Kind::Cut, label->text(), {}, fmt::format("cut short in its frame {}", describeRect(frame))}});
       else if (!within(box, clip))
-        faults.push_back({TextFault::Kind::Cut, label->text(), {},
-                          fmt::format("drawn at {}, past a view that clips it at {}", describeRect(box),
-                                      describeRect(clip))});
+        cuts.push_back(
+            {label,
+             {TextFault::Kind::Cut,
+              label->text(),
+              {},
+              fmt::format("drawn at {}, past a view that clips it at {}", describeRect(box), describeRect(clip))}});
       groups[group].emplace_back(label, box);
     }
     Rect innerSeen = seen, innerClip = clip;
@@ -97,7 +114,23 @@ struct Walk {
            inner.minY() >= outer.minY() - kSlack && inner.maxY() <= outer.maxY() + kSlack;
   }
 
-  void findOverlaps() {
+  static double lineHeight(const std::pair<const Label*, Rect>& label) {
+    const int lines = label.first->makeLayout(label.first->bounds().width()).lineCount();
+    return label.second.height() / std::max(1, lines);
+  }
+
+  bool covered(const Label* label, const Rect& box) const {
+    const size_t at = order.at(label);
+    for (const auto& [when, area] : covers)
+      if (when > at && within(box, area)) return true;
+    return false;
+  }
+
+  void findFaults() {
+    for (auto& [label, fault] : cuts)
+      if (!covered(label, label->convert(label->bounds(), nullptr))) faults.push_back(std::move(fault));
+    for (auto& [group, labels] : groups)
+      std::erase_if(labels, [&](const auto& label) { return covered(label.first, label.second); });
     for (const auto& [group, labels] : groups)
       for (size_t i = 0; i < labels.size(); ++i)
         for (size_t j = i + 1; j < labels.size(); ++j) {
@@ -105,6 +138,10 @@ struct Walk {
           const Rect& b = labels[j].second;
           // Touching edges count as clear.
           if (!a.inset({kSlack, kSlack, kSlack, kSlack}).intersects(b)) continue;
+          // Lines stacked close: a line's box is taller than its letters, so
+          // boxes that share a sixth of the shorter line leave the letters apart.
+          const double shared = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+          if (shared <= std::min(lineHeight(labels[i]), lineHeight(labels[j])) / 6) continue;
           faults.push_back({TextFault::Kind::Overlap, labels[i].first->text(), labels[j].first->text(),
                             fmt::format("drawn at {} and {}", describeRect(a), describeRect(b))});
         }
@@ -141,7 +178,7 @@ std::vector<TextFault> textFaults(const View& root) {
   for (auto up = root.superview(); up; up = up->superview())
     if (dynamic_cast<const ScrollView*>(up.get())) seen = seen.intersection(up->convert(up->bounds(), nullptr));
   walk.visit(root, seen, clip, &root);
-  walk.findOverlaps();
+  walk.findFaults();
   return std::move(walk.faults);
 }
 

@@ -32,7 +32,10 @@ struct TextFault {
 //    shows all of it in turn and is not looked at.
 //  - Overlap: the texts of two labels of one group meet, where a group is
 //    what a table or collection cell, a scrolling strip, or a screen's own
-//    view holds (whichever lies nearest around the labels).
+//    view holds (whichever lies nearest around the labels). Lines stacked
+//    close, their boxes sharing no more than a sixth of a line, leave their
+//    letters apart and are clear.
+// A label wholly under an opaque view drawn after it is not shown and not looked at.
 std::vector<TextFault> textFaults(const View& root);
 
 // One line per fault: `cut "TEXT": DETAIL` or `overlap "TEXT" / "OTHER": DETAIL`.

@@ -157,8 +157,12 @@ void BSDetailViewController::addToRightCell(const bus::PassingLine& line, bool r
   const double top = y + 34.5 - (arrivalHeight + endsHeight) / 2;
   _scrolleView->addSubview(
       makeLabel({60, top, w - 110, arrivalHeight}, arrivalFont, Color::black(), bus::stopDetailsText(line.next)));
-  _scrolleView->addSubview(makeLabel({60, top + arrivalHeight, w - 110, endsHeight}, endsFont,
-                                     Color::rgba(108, 108, 108), line.startStop + " - " + line.endStop));
+  // Two long stop names shrink a little rather than lose the end stop's name.
+  auto ends = makeLabel({60, top + arrivalHeight, w - 110, endsHeight}, endsFont, Color::rgba(108, 108, 108),
+                        line.startStop + " - " + line.endStop);
+  ends->setAdjustsFontSizeToFitWidth(true);
+  ends->setMinimumScaleFactor(0.8);
+  _scrolleView->addSubview(ends);
   auto more = std::make_shared<platform::ui::ImageView>(platform::render::imageNamed("Customm_arrow"));
   more->setFrame({w - 50, y + 19, 28, 28});
   _scrolleView->addSubview(more);

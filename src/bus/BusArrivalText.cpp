@@ -36,11 +36,11 @@ std::string arrivalText(const Arrival& arrival) {
   if (*dura == "-1") return localized("No data");
   const long long minutes = minutesOf(leadingInteger(*dura));
   const long long stations = leadingInteger(arrival.stops.value_or("0"));
-  if (stations == 0)
-    return fmt::format("{}m，{}{}{}", arrival.distance.value_or("0"), localized("About "), minutes,
-                       localized("Minute(s)"));
-  return fmt::format("{}{}，{}{}{}", stations, localized(" stops"), localized("About "), minutes,
-                     localized("Minute(s)"));
+  // The joint and "about" after it go with the language: "3 stops, about 2 min", "3站，约2分钟".
+  const std::string minutesPart =
+      localized("，") + localized("about ") + std::to_string(minutes) + localized("Minute(s)");
+  if (stations == 0) return fmt::format("{}m{}", arrival.distance.value_or("0"), minutesPart);
+  return fmt::format("{}{}{}", stations, localized(stations == 1 ? " stop" : " stops"), minutesPart);
 }
 
 std::string stopDetailsText(const Arrival& arrival) {

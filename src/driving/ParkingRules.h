@@ -81,7 +81,7 @@ struct CardFields {
   std::string title, address, distance, total, freeSpaces;
 };
 // The localisation key of what stands between the full card's figures
-// (distance, total, free): ",  " in English, "，" in Chinese.
+// (distance, total, free): ", " in English, "，" in Chinese.
 inline constexpr const char* kFiguresJoint = ",  ";
 // The card's text, with the labels and the figures' joint localised; a missing field leaves its label alone.
 std::string cardText(const CardFields& fields);

@@ -106,7 +106,8 @@ void BicycleMapCell::initUI() {
     return label;
   };
   n_pBikeNumLab = line(38, kBikesWord, kBikesGreen);
-  n_pCarNumLab = line(57, kDocksWord, kDocksBlue);
+  // The figures' font sets a tall line: the second line low enough that the two lines' boxes barely meet.
+  n_pCarNumLab = line(60, kDocksWord, kDocksBlue);
 
   routeBtn_ = platform::ui::Button::create();
   routeBtn_->setFrame({127, 42, 90, 65});

@@ -35,10 +35,35 @@ TEST(EnglishTour, ReachesEveryScreenAndItsFittedScreensCutNoText) {
   // by its picture. The screens whose English texts and frames were chosen
   // to fit must have none.
   const std::vector<std::string> fitting = {
-      "205-about", "206-qr-code", "207-login", "209-lost-password-code", "211-logged-in", "310-offline-maps",
-      "403-bus-line", "404-bus-line-map", "405-bus-line-stop", "406-bus-line-favourite", "410-bus-remind-settings",
-      "511-plan-details", "601-parking", "620-stations", "701-around-me-petrol", "850-flight-form", "852-flights",
+      "205-about",
+      "206-qr-code",
+      "207-login",
+      "209-lost-password-code",
+      "210-lost-password-new",
+      "211-logged-in",
+      "218-home-style",
+      "310-offline-maps",
+      "403-bus-line",
+      "404-bus-line-map",
+      "405-bus-line-stop",
+      "406-bus-line-favourite",
+      "410-bus-remind-settings",
+      "414-bus-stop-details",
+      "511-plan-details",
+      "601-parking",
+      "602-parking-card",
+      "607-parking-pick",
+      "620-stations",
+      "701-around-me-petrol",
+      "721-bicycle-card",
+      "723-bicycle-route",
+      "730-secretary",
+      "850-flight-form",
+      "852-flights",
+      "855-arrival-open",
+      "858-coach-details",
       "860-trains",
+      "861-train-details",
   };
   std::istringstream log(run.output);
   int faults = 0;
@@ -54,7 +79,7 @@ TEST(EnglishTour, ReachesEveryScreenAndItsFittedScreensCutNoText) {
   EXPECT_TRUE(run.succeeded()) << run.describe();
   // The line's map is reached by its English button.
   EXPECT_TRUE(std::filesystem::exists(out.path() / "404-bus-line-map.png"));
-  EXPECT_NE(run.output.find("404-bus-line-map.png \"" ), std::string::npos);
+  EXPECT_NE(run.output.find("404-bus-line-map.png \""), std::string::npos);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(ArrivalText, EnglishTextsComeFromTheTable) {
   platform::ui::setLocalizationDirectory(hesha::test::resourcesDir() / "l10n");
   platform::ui::setLanguage("en");
   EXPECT_EQ(bus::arrivalText(arrival({{"dura", "89"}, {"stations", 3}, {"distance", "900"}, {"isReal", true}})),
-            "3 stops，About 1 min");
+            "3 stops, about 1 min");
   EXPECT_EQ(bus::arrivalText(arrival({{"dura", "-1"}, {"stations", 3}, {"isReal", true}})), "No data");
   platform::ui::setLanguage("zh-Hans");
 }

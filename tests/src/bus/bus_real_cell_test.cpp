@@ -71,8 +71,8 @@ TEST_F(BusRealCellTest, ArrivalTextsFitBesideTheirCaptionsInEnglish) {
                     label->text() == platform::ui::localized("Another bus")))
         captions.push_back(label);
     ASSERT_EQ(captions.size(), 2u);
-    cell.nextTimeLab->setText("12 stops，About 15 min");
-    cell.nextnextTimeLab->setText("1200m，About 15 min");
+    cell.nextTimeLab->setText("12 stops, about 15 min");
+    cell.nextnextTimeLab->setText("1200m, about 15 min");
     for (const auto& arrival : {cell.nextTimeLab, cell.nextnextTimeLab}) {
       EXPECT_FALSE(platform::ui::cutsText(*arrival)) << arrival->text();
       EXPECT_TRUE(textClearOf(*arrival, *cell.favbtn));

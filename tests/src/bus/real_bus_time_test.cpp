@@ -248,7 +248,7 @@ TEST_F(RealBusTimeTest, TheOpenedStopsArrivalsComeAgainWithEachPoll) {
   tapRow(*screen->table(), 2);
   settle();
   ASSERT_TRUE(expanded(*screen, 2));
-  EXPECT_EQ(expanded(*screen, 2)->nextTimeLab->text(), "3 stops，About 5 min");
+  EXPECT_EQ(expanded(*screen, 2)->nextTimeLab->text(), "3 stops, about 5 min");
 
   // The bus has come closer by the next poll.
   onMethod("Hesha_BusTime_Query", FakeReply::json(arrival("60", 1)));
@@ -258,7 +258,7 @@ TEST_F(RealBusTimeTest, TheOpenedStopsArrivalsComeAgainWithEachPoll) {
   settle();
   auto cell = expanded(*screen, 2);
   ASSERT_TRUE(cell) << "the stop stays open";
-  EXPECT_EQ(cell->nextTimeLab->text(), "1 stops，About 1 min");
+  EXPECT_EQ(cell->nextTimeLab->text(), "1 stop, about 1 min");
   EXPECT_EQ(requestsTo("Hesha_BusTime_Query").back().formValue("STATION_NAME"), "C站");
 
   // A refresh that fails keeps what is shown, and says nothing every few seconds.
@@ -266,7 +266,7 @@ TEST_F(RealBusTimeTest, TheOpenedStopsArrivalsComeAgainWithEachPoll) {
   clock().advance(10);
   ASSERT_TRUE(waitForCount("Hesha_BusLineRealData_Query", polls + 2));
   settle();
-  EXPECT_EQ(expanded(*screen, 2)->nextTimeLab->text(), "1 stops，About 1 min");
+  EXPECT_EQ(expanded(*screen, 2)->nextTimeLab->text(), "1 stop, about 1 min");
   EXPECT_EQ(alertMessage(), "");
 }
 
@@ -467,7 +467,7 @@ TEST_F(RealBusTimeTest, AFavouriteOpensInItsDirectionAndExpandsItsStop) {
       settle();
       auto cell = expanded(*screen, 2);
       ASSERT_TRUE(cell);
-      EXPECT_EQ(cell->nextTimeLab->text(), "2 stops，About 2 min");
+      EXPECT_EQ(cell->nextTimeLab->text(), "2 stops, about 2 min");
       EXPECT_EQ(cell->nextnextTimeLab->text(), "暂无数据");
     } else {
       settle();

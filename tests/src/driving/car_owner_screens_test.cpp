@@ -12,8 +12,8 @@
 #include "platform/store/plist.h"
 #include "platform/text/dates.h"
 #include "platform/ui/button.h"
-#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -361,7 +361,7 @@ TEST_F(CarOwnerTest, TheHomeStyleChoosersCarRemovalTileOpensItAndItsBackItemCome
   nav_->presentViewController(chooser, false);
   drain();
   layout();
-  ASSERT_TRUE(tapText("Driving go"));
+  ASSERT_TRUE(tapText("Driving"));
   clock().advance(0.5);
   drain();
   layout();

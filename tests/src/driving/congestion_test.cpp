@@ -97,7 +97,7 @@ TEST_F(CongestionTest, TheMapShowsLiveTrafficUnderTheSearchBarWithItsLegend) {
   open();
   EXPECT_TRUE(mapView().showsTraffic());
   EXPECT_EQ(mapView().frame().minY(), CongestionStateViewController::kMapTop);
-  EXPECT_EQ(screen_->title(), "Traffic Warning");
+  EXPECT_EQ(screen_->title(), "Congestion");
   EXPECT_EQ(screen_->locateButton()->frame(), platform::base::Rect(8, 568 - 124, 45, 45));
   EXPECT_FALSE(screen_->waitOverlay().isShowing());
   EXPECT_EQ(markers(), 1u) << "the centre is marked";

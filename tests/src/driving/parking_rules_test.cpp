@@ -45,8 +45,8 @@ TEST_F(ParkingRulesTest, TheCardSaysWhatItKnowsAndLeavesLabelsOfMissingFieldsBar
     std::string text;
   } cases[] = {
       {"en", {"武林广场", "体育场路1号", "350 m", "200", "45"},
-       " Title: 武林广场\n Address: 体育场路1号\n Distance: 350 m,  Total spaces: 200,  Avai. spaces: 45\n"},
-      {"en", {"", "(null)", "", "", "0"}, " Title: \n Address: \n Distance: ,  Total spaces: ,  Avai. spaces: 0\n"},
+       " Title: 武林广场\n Address: 体育场路1号\n Distance: 350 m, Spaces: 200, Free: 45\n"},
+      {"en", {"", "(null)", "", "", "0"}, " Title: \n Address: \n Distance: , Spaces: , Free: 0\n"},
       {"en", {"文三路", "文三路8号", "90 m", "120", "-1"}, " Title: 文三路\n Address: 文三路8号\n Distance: 90 m\n "},
       {"en", {"文三路", "", "", "", ""}, " Title: 文三路\n Address: \n Distance: \n "},
       {"zh-Hans", {"武林广场", "体育场路1号", "350米", "200", "45"},

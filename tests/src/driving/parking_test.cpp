@@ -99,7 +99,7 @@ TEST_F(ParkingTest, ACarParkPinOpensItsCardWithThePressedLookUntilDeselected) {
 
   auto offline = pinOf(*screen, "P1010");
   select(*screen, offline);
-  EXPECT_EQ(screen->cardLabel()->text().find("Avai. spaces"), std::string::npos) << "the short card";
+  EXPECT_EQ(screen->cardLabel()->text().find("Free: "), std::string::npos) << "the short card";
   EXPECT_EQ(imageName(std::static_pointer_cast<platform::ui::ImageView>(
                           screen->GMapView->viewForAnnotation(offline.get())->subviews()[0])
                           ->image()),

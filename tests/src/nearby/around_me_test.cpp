@@ -109,7 +109,9 @@ TEST_F(AroundMeTest, EveryCategoryNameShowsWhole) {
       ASSERT_TRUE(name) << tag;
       const auto needed = platform::render::measureText(name->text(), name->font());
       EXPECT_GE(name->frame().size.height, needed.height) << name->text();
-      EXPECT_GE(name->frame().size.width, needed.width) << name->text();
+      // A longer name shrinks a little to its column; shrunk, it is whole.
+      const auto shrunk = platform::render::measureText(name->text(), name->effectiveFont(name->frame().size.width));
+      EXPECT_GE(name->frame().size.width, shrunk.width) << name->text();
       // Under its picture, inside the strip.
       const auto inStrip = name->convert(name->bounds(), screen_->optionStrip()->panel().get());
       EXPECT_GE(inStrip.minY(), option->frame().minY() + 37.5) << name->text();

@@ -332,7 +332,7 @@ TEST_F(RoadReportTest, PicturesCloseUpToTheLeft) {
   EXPECT_EQ(ShareMessgaeViewController::picturePlaces(
                 {{"SMALLIMAGEPATH1", "a"}, {"SMALLIMAGEPATH2", "(null)"}, {"SMALLIMAGEPATH3", "c"}}),
             (Places{{"a", 11}, {"c", 102}}));
-  EXPECT_EQ(ShareMessgaeViewController::conditionSentence("B"), "Congestion here. Please get around.");
+  EXPECT_EQ(ShareMessgaeViewController::conditionSentence("B"), "Congestion: go around.");
   EXPECT_EQ(ShareMessgaeViewController::conditionSentence("F"), "");
 }
 

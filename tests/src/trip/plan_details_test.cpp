@@ -193,8 +193,8 @@ TEST_F(PlanDetailsTest, AChangeShowsWhatItIsAndOnlyAWalkOpensTheWalkingMap) {
     std::string text, icon;
     bool walkButton;
   };
-  for (const Row& r : {Row{3, "Change at the same stop", "I_PlanTransfer", false},
-                       Row{5, "Change at the same stop", "I_PlanTransfer", false}, Row{7, "步行30米", "I_PlanWalk", true}}) {
+  for (const Row& r : {Row{3, "Change here", "I_PlanTransfer", false}, Row{5, "Change here", "I_PlanTransfer", false},
+                       Row{7, "步行30米", "I_PlanWalk", true}}) {
     SCOPED_TRACE(r.row);
     auto cell = screen->buildCell({1, r.row});
     EXPECT_EQ(textOf(*screen, r.row, PlanDetailsViewController::kTextTag), r.text);
