@@ -27,7 +27,7 @@ using platform::base::textOf;
 
 namespace {
 
-std::string degreesText(double value) { return fmt::format("{:.6f}", value); }
+std::string latLonText(double value) { return fmt::format("{:.6f}", value); }
 
 // ---- Home and office -------------------------------------------------------
 
@@ -57,8 +57,8 @@ Record homeOfficeRecord(std::string_view type, const Request* request, const Sam
           {"cityName", text("cityName", "禾沙市")},
           {"districtName", text("districtName", sample ? sample->district : "")},
           {"roadName", text("roadName", sample ? sample->road : "")},
-          {"geoLat", degreesText(lat)},
-          {"geoLon", degreesText(lon)}};
+          {"geoLat", latLonText(lat)},
+          {"geoLon", latLonText(lon)}};
 }
 
 void seedHomeOffice(Store& store) {
@@ -427,8 +427,8 @@ void addTripPlanningMethods(Router& router, TripContext context) {
       if (!latText->empty() || !lonText->empty()) {
         lat = parseDegrees(*latText, 90), lon = parseDegrees(*lonText, 180);
         if (!lat || !lon || isNullIsland(*lat, *lon)) return Reply::failure("路段的经纬度无效");
-        favourite["geoLat"] = degreesText(*lat);
-        favourite["geoLon"] = degreesText(*lon);
+        favourite["geoLat"] = latLonText(*lat);
+        favourite["geoLon"] = latLonText(*lon);
       }
       const std::string district = favourite["districtName"], name = favourite["roadName"];
       if (!named.emplace(district, name).second) continue;

@@ -14,7 +14,7 @@ namespace {
 
 const CarrierInfo kStandInSim{"460", "00"};
 
-struct State {
+struct MessagesState {
   std::optional<CarrierInfo> carrier = kStandInSim;
   bool canSend = true;
   std::optional<TextMessageDraft> shown;
@@ -24,8 +24,8 @@ struct State {
   MessageComposer::DismissHook dismissHook;
 };
 
-State& state() {
-  static State s;
+MessagesState& messagesState() {
+  static MessagesState s;
   return s;
 }
 
@@ -39,15 +39,15 @@ void appendToOutbox(const TextMessageDraft& draft) {
 
 }  // namespace
 
-std::optional<CarrierInfo> Carrier::current() { return state().carrier; }
-void Carrier::setCurrent(std::optional<CarrierInfo> carrier) { state().carrier = std::move(carrier); }
-void Carrier::reset() { state().carrier = kStandInSim; }
+std::optional<CarrierInfo> Carrier::current() { return messagesState().carrier; }
+void Carrier::setCurrent(std::optional<CarrierInfo> carrier) { messagesState().carrier = std::move(carrier); }
+void Carrier::reset() { messagesState().carrier = kStandInSim; }
 
-bool MessageComposer::canSendText() { return state().canSend; }
-void MessageComposer::setCanSendText(bool can) { state().canSend = can; }
+bool MessageComposer::canSendText() { return messagesState().canSend; }
+void MessageComposer::setCanSendText(bool can) { messagesState().canSend = can; }
 
 bool MessageComposer::present(TextMessageDraft draft, Finished finished) {
-  auto& s = state();
+  auto& s = messagesState();
   if (!s.canSend || s.shown) return false;
   s.shown = std::move(draft);
   s.finished = std::move(finished);
@@ -56,10 +56,10 @@ bool MessageComposer::present(TextMessageDraft draft, Finished finished) {
   return true;
 }
 
-const std::optional<TextMessageDraft>& MessageComposer::presented() { return state().shown; }
+const std::optional<TextMessageDraft>& MessageComposer::presented() { return messagesState().shown; }
 
 bool MessageComposer::finish(MessageComposeResult result) {
-  auto& s = state();
+  auto& s = messagesState();
   if (!s.shown || s.ended) return false;
   s.ended = true;
   if (result == MessageComposeResult::Sent) appendToOutbox(*s.shown);
@@ -71,7 +71,7 @@ bool MessageComposer::finish(MessageComposeResult result) {
 }
 
 void MessageComposer::dismiss(bool animated) {
-  auto& s = state();
+  auto& s = messagesState();
   if (!s.shown) return;
   s.shown.reset();
   s.finished = nullptr;
@@ -79,8 +79,8 @@ void MessageComposer::dismiss(bool animated) {
 }
 
 void MessageComposer::setHooks(PresentHook present, DismissHook dismiss) {
-  state().presentHook = std::move(present);
-  state().dismissHook = std::move(dismiss);
+  messagesState().presentHook = std::move(present);
+  messagesState().dismissHook = std::move(dismiss);
 }
 
 std::filesystem::path MessageComposer::outboxFile() {
@@ -104,7 +104,7 @@ std::vector<TextMessageDraft> MessageComposer::sentMessages() {
 }
 
 void MessageComposer::reset() {
-  auto& s = state();
+  auto& s = messagesState();
   s.canSend = true;
   s.shown.reset();
   s.finished = nullptr;

@@ -221,14 +221,14 @@ std::optional<Error> refusalOf(const Record& reply, int httpStatus) {
 
 std::string lonLat(Coordinate c) { return fmt::format("{:.6f},{:.6f}", c.longitude, c.latitude); }
 
-struct Defaults {
+struct SearchDefaults {
   std::mutex mutex;
   std::string address;
   std::string key;
 };
 
-Defaults& defaults() {
-  static Defaults d;
+SearchDefaults& searchDefaults() {
+  static SearchDefaults d;
   return d;
 }
 
@@ -243,13 +243,13 @@ struct SearchClient::State {
 };
 
 void SearchClient::setDefaultServiceAddress(std::string baseAddress) {
-  std::lock_guard lock(defaults().mutex);
-  defaults().address = std::move(baseAddress);
+  std::lock_guard lock(searchDefaults().mutex);
+  searchDefaults().address = std::move(baseAddress);
 }
 
 void SearchClient::setDefaultKey(std::string key) {
-  std::lock_guard lock(defaults().mutex);
-  defaults().key = std::move(key);
+  std::lock_guard lock(searchDefaults().mutex);
+  searchDefaults().key = std::move(key);
 }
 
 SearchClient::SearchClient() : state_(std::make_shared<State>()) {}
@@ -275,9 +275,9 @@ void SearchClient::send(std::string_view path, ParamPairs params, std::shared_pt
                         Reader read) const {
   std::string address, key;
   {
-    std::lock_guard lock(defaults().mutex);
-    address = state_->address.value_or(defaults().address);
-    key = state_->key.value_or(defaults().key);
+    std::lock_guard lock(searchDefaults().mutex);
+    address = state_->address.value_or(searchDefaults().address);
+    key = state_->key.value_or(searchDefaults().key);
   }
   std::weak_ptr<State> weak = state_;
   auto fail = [weak, request](const Error& error) {

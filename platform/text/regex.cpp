@@ -13,7 +13,7 @@ struct Regex::Impl {
 
 namespace {
 
-icu::UnicodeString unicode(std::string_view s) {
+icu::UnicodeString patternUnicode(std::string_view s) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
@@ -27,7 +27,7 @@ Regex::~Regex() = default;
 std::optional<Regex> Regex::compile(std::string_view pattern) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError where{};
-  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(unicode(pattern), 0, where, status));
+  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(patternUnicode(pattern), 0, where, status));
   if (U_FAILURE(status) || !compiled) {
     platform::base::logWarning("regex: \"{}\" does not compile ({} at offset {})", pattern, u_errorName(status),
                                where.offset);
@@ -38,7 +38,7 @@ std::optional<Regex> Regex::compile(std::string_view pattern) {
 
 // A matcher per call keeps the compiled pattern shareable between threads.
 bool Regex::fullMatch(std::string_view text) const {
-  icu::UnicodeString input = unicode(text);
+  icu::UnicodeString input = patternUnicode(text);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(input, status));
   if (U_FAILURE(status)) return false;
@@ -47,7 +47,7 @@ bool Regex::fullMatch(std::string_view text) const {
 }
 
 bool Regex::contains(std::string_view text) const {
-  icu::UnicodeString input = unicode(text);
+  icu::UnicodeString input = patternUnicode(text);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(input, status));
   if (U_FAILURE(status)) return false;

@@ -9,7 +9,7 @@ namespace platform::text {
 
 namespace {
 
-icu::UnicodeString unicode(std::string_view s) {
+icu::UnicodeString utf8Unicode(std::string_view s) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
@@ -26,7 +26,7 @@ icu::BreakIterator* characterBreaks() {
 }  // namespace
 
 size_t characterCount(std::string_view utf8) {
-  icu::UnicodeString text = unicode(utf8);
+  icu::UnicodeString text = utf8Unicode(utf8);
   icu::BreakIterator* breaks = characterBreaks();
   if (!breaks) return static_cast<size_t>(text.countChar32());
   breaks->setText(text);
@@ -35,10 +35,10 @@ size_t characterCount(std::string_view utf8) {
   return count;
 }
 
-size_t utf16Length(std::string_view utf8) { return static_cast<size_t>(unicode(utf8).length()); }
+size_t utf16Length(std::string_view utf8) { return static_cast<size_t>(utf8Unicode(utf8).length()); }
 
 std::string substringByCharacters(std::string_view utf8, size_t start, size_t count) {
-  icu::UnicodeString text = unicode(utf8);
+  icu::UnicodeString text = utf8Unicode(utf8);
   icu::BreakIterator* breaks = characterBreaks();
   if (!breaks) return {};
   breaks->setText(text);

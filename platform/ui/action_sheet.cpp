@@ -13,7 +13,7 @@ using platform::base::Color;
 using platform::base::Rect;
 
 namespace {
-constexpr double kButtonHeight = 44;
+constexpr double kSheetButtonHeight = 44;
 constexpr double kMargin = 8;
 
 class ActionSheetPanel : public View {
@@ -115,14 +115,14 @@ void ActionSheet::layoutSubviews() {
   }
   for (int i = 0; i < numberOfButtons(); ++i) {
     if (i == cancelIndex_) continue;
-    buttons_[size_t(i)]->setFrame({0, y, w, kButtonHeight});
-    y += kButtonHeight + 0.5;
+    buttons_[size_t(i)]->setFrame({0, y, w, kSheetButtonHeight});
+    y += kSheetButtonHeight + 0.5;
   }
   if (cancelIndex_ >= 0) {
     y += kMargin;
-    buttons_[size_t(cancelIndex_)]->setFrame({0, y, w, kButtonHeight});
+    buttons_[size_t(cancelIndex_)]->setFrame({0, y, w, kSheetButtonHeight});
     buttons_[size_t(cancelIndex_)]->setCornerRadius(4);
-    y += kButtonHeight;
+    y += kSheetButtonHeight;
   }
   panel_->setFrame({kMargin, b.maxY() - y - kMargin, w, y});
   View::layoutSubviews();

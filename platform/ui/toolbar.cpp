@@ -12,7 +12,7 @@ using platform::base::Rect;
 
 namespace {
 constexpr double kEdge = 12;
-constexpr double kSpacing = 10;
+constexpr double kItemSpacing = 10;
 constexpr double kBorderedPadding = 8;
 }  // namespace
 
@@ -63,7 +63,7 @@ void Toolbar::layoutSubviews() {
     if (view) fixed += view->frame().width();
     else if (item && item->isKindOf<FlexibleSpaceItem>()) ++flexible;
   }
-  const double gaps = kSpacing * static_cast<double>(std::max<size_t>(1, items_.size()) - 1);
+  const double gaps = kItemSpacing * static_cast<double>(std::max<size_t>(1, items_.size()) - 1);
   const double room = std::max(0.0, bounds().width() - 2 * kEdge - fixed - gaps);
   const double stretch = flexible > 0 ? room / flexible : 0;
 
@@ -84,7 +84,7 @@ void Toolbar::layoutSubviews() {
     } else if (items_[i] && items_[i]->isKindOf<FlexibleSpaceItem>()) {
       x += stretch;
     }
-    x += kSpacing;
+    x += kItemSpacing;
   }
   View::layoutSubviews();
 }

@@ -19,12 +19,12 @@ using platform::ui::TableView;
 
 namespace {
 
-constexpr const char* kPageName = "线路查询";
+constexpr const char* kLinePageName = "线路查询";
 constexpr int kDeleteTag = 4105;
 
 }  // namespace
 
-BLineViewController::BLineViewController() : BusSearchPage(kClassName, kPageName, history::busLines()) {
+BLineViewController::BLineViewController() : BusSearchPage(kClassName, kLinePageName, history::busLines()) {
   outlets().bind("_noBusLineView", _noBusLineView);
 }
 

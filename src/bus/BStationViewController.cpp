@@ -21,10 +21,10 @@ using platform::base::Record;
 using platform::ui::localized;
 
 namespace {
-constexpr const char* kPageName = "站点查询";
+constexpr const char* kStationPageName = "站点查询";
 }
 
-BStationViewController::BStationViewController() : BusSearchPage(kClassName, kPageName, history::busStops()) {}
+BStationViewController::BStationViewController() : BusSearchPage(kClassName, kStationPageName, history::busStops()) {}
 
 void BStationViewController::touchesEnded(const platform::ui::TouchSet& touches, const platform::ui::Event& event) {
   BusSearchPage::touchesEnded(touches, event);

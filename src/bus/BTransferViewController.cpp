@@ -50,7 +50,7 @@ using platform::ui::TableView;
 
 namespace {
 
-constexpr const char* kPageName = "公交换乘";
+constexpr const char* kTransferPageName = "公交换乘";
 constexpr const char* kWaitText = "Searching... Please wait...";
 constexpr double kSuggestionRowHeight = 60;
 constexpr double kHistoryHeaderHeight = 35;
@@ -158,7 +158,7 @@ void BTransferViewController::viewWillAppear(bool animated) {
   BaseMapViewController::viewWillAppear(animated);
   // Suggestions are answered while the form shows.
   observeSuggestions();
-  platform::device::UsageReport::beginLogPageView(kPageName);
+  platform::device::UsageReport::beginLogPageView(kTransferPageName);
   reloadList();
 }
 
@@ -167,7 +167,7 @@ void BTransferViewController::viewWillDisappear(bool animated) {
   // The sheet lies on the window: it goes with the form.
   if (m_pCustommPickerView) m_pCustommPickerView->removeFromSuperview();
   platform::base::NotificationCenter::defaultCenter().removeObserver(this);
-  platform::device::UsageReport::endLogPageView(kPageName);
+  platform::device::UsageReport::endLogPageView(kTransferPageName);
 }
 
 void BTransferViewController::observeSuggestions() { observeSearchWords<BTransferViewController>(); }

@@ -29,7 +29,7 @@ using platform::ui::localized;
 
 namespace {
 
-constexpr const char* kPinIdentifier = "parkings";
+constexpr const char* kCarParkPinIdentifier = "parkings";
 
 // A pin that remembers the kind it was added with, so its view never depends on what was added after it.
 class TaxiPin : public BasicMapAnnotation {
@@ -152,7 +152,7 @@ std::shared_ptr<platform::map::AnnotationView> BestTrickCarViewController::viewF
     platform::map::MapView&, const std::shared_ptr<platform::map::Annotation>& annotation) {
   const auto kind = annotation ? kindOf(*annotation) : std::nullopt;
   if (!kind) return nullptr;
-  auto pinView = std::make_shared<platform::map::AnnotationView>(annotation, kPinIdentifier);
+  auto pinView = std::make_shared<platform::map::AnnotationView>(annotation, kCarParkPinIdentifier);
   pinView->setCanShowCallout(true);
   switch (*kind) {
     case PinKind::Me:

@@ -25,7 +25,7 @@ using platform::ui::View;
 namespace {
 
 const Color kChosen = Color::rgba(0xe2, 0xa0, 0x42);
-const Color kSeparator = Color::rgba(32, 123, 25);
+const Color kDayPickerSeparator = Color::rgba(32, 123, 25);
 
 enum Tag { kDayTag = 1111, kWeekdayTag = 2222, kSeparatorTag = 5555, kBackdropTag = 111 };
 
@@ -234,7 +234,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> CustommSelectDate::cellForItem
   if (!content->viewWithTag(kDayTag)) {
     auto separator = std::make_shared<View>();
     separator->setFrame({45, 5, 1, view()->frame().height() - 10});
-    separator->setBackgroundColor(kSeparator);
+    separator->setBackgroundColor(kDayPickerSeparator);
     separator->setTag(kSeparatorTag);
     content->addSubview(separator);
     // The day over its weekday, each as high as its font's line and the pair

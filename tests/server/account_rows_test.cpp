@@ -158,7 +158,7 @@ TEST_F(AccountRowsTest, EachKindOfFavouriteStopsAtTheAccountsBoundWithAMessage) 
 }
 
 // EXPLAIN QUERY PLAN of a statement, one line per step.
-std::vector<std::string> plan(Store& store, const std::string& sql) {
+std::vector<std::string> queryPlan(Store& store, const std::string& sql) {
   auto guard = store.lock();
   auto query = store.prepare("EXPLAIN QUERY PLAN " + sql);
   std::vector<std::string> lines;
@@ -184,7 +184,7 @@ TEST_F(AccountRowsTest, FavouritesAreFoundByAnIndexOfWhatTheyAre) {
   };
   keep(kWalkerId, "road", 500);
   for (const auto& c : cases) {
-    const auto lines = plan(sim_->store(), c.sql);
+    const auto lines = queryPlan(sim_->store(), c.sql);
     std::string all;
     for (const auto& line : lines) all += line + "\n";
     EXPECT_NE(all.find(c.search), std::string::npos) << c.sql << "\n" << all;

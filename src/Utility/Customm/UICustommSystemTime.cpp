@@ -7,7 +7,7 @@
 
 #include "platform/text/dates.h"
 
-namespace text = platform::text;
+namespace ptext = platform::text;
 
 namespace {
 constexpr std::chrono::hours kCityOffset{8};  // GMT+8, no summer time
@@ -20,7 +20,7 @@ constexpr std::string_view kDateTime = "yyyy-MM-dd HH:mm:ss";
 std::string UICustommSystemTime::getSystemTime() {
   using namespace std::chrono;
   // The clock's range (1678-2262) lies within the Gregorian calendar and four-digit years.
-  const year_month_day date{floor<days>(text::now() + kCityOffset)};
+  const year_month_day date{floor<days>(ptext::now() + kCityOffset)};
   return fmt::format("{:04}-{:02}-{:02}", int(date.year()), unsigned(date.month()), unsigned(date.day()));
 }
 
@@ -29,8 +29,8 @@ std::string UICustommSystemTime::getSystemTime() {
 // milliseconds: the zone's offset and calendar arithmetic give the same digits.
 std::string UICustommSystemTime::getSystemTimeMethod() {
   using namespace std::chrono;
-  const auto now = text::now();
-  const auto local = floor<seconds>(now) + text::zoneOffset(now);
+  const auto now = ptext::now();
+  const auto local = floor<seconds>(now) + ptext::zoneOffset(now);
   const auto day = floor<days>(local);
   const year_month_day date{day};
   const hh_mm_ss time{local - day};
@@ -39,9 +39,9 @@ std::string UICustommSystemTime::getSystemTimeMethod() {
 }
 
 double UICustommSystemTime::getTimeInterval(std::string_view timeText) {
-  auto then = text::parseDate(timeText, kDateTime, {}, "en_US");
+  auto then = ptext::parseDate(timeText, kDateTime, {}, "en_US");
   if (!then) return 0;
-  return std::fabs(text::secondsBetween(*then, text::now()));
+  return std::fabs(ptext::secondsBetween(*then, ptext::now()));
 }
 
 UICustommSystemTime::Date UICustommSystemTime::secondToDate(int64_t seconds) {
@@ -49,24 +49,24 @@ UICustommSystemTime::Date UICustommSystemTime::secondToDate(int64_t seconds) {
 }
 
 UICustommSystemTime::Date UICustommSystemTime::calculateDate(int64_t days) {
-  return text::now() + std::chrono::seconds(days * 86400);
+  return ptext::now() + std::chrono::seconds(days * 86400);
 }
 
-std::string UICustommSystemTime::calculateWeek(Date date) { return text::isoDate(date); }
+std::string UICustommSystemTime::calculateWeek(Date date) { return ptext::isoDate(date); }
 
 std::string UICustommSystemTime::calculateOfWeekDay(Date date, std::string_view localeId) {
-  return text::isoDate(date) + " " + weekdayName(date, localeId);
+  return ptext::isoDate(date) + " " + weekdayName(date, localeId);
 }
 
 std::optional<std::string> UICustommSystemTime::calculateStingToDate(std::string_view dateText,
                                                                      std::string_view localeId) {
-  auto date = text::parseIsoDate(dateText);
+  auto date = ptext::parseIsoDate(dateText);
   if (!date) return std::nullopt;
   return calculateOfWeekDay(*date, localeId);
 }
 
 std::string UICustommSystemTime::weekdayName(Date date, std::string_view localeId) {
-  return text::formatDate(date, "EEEE", {}, localeId);
+  return ptext::formatDate(date, "EEEE", {}, localeId);
 }
 
 std::string UICustommSystemTime::theTimeformatFromSeconds(int64_t s) {

@@ -117,8 +117,8 @@ const Getter kGetters[] = {
     &LocalCfg::getExpressSiteAddr,
 };
 
-std::vector<std::string> gLogged;
-void captureLog(platform::base::LogLevel, std::string_view text) { gLogged.emplace_back(text); }
+std::vector<std::string> gCfgLogged;
+void captureCfgLog(platform::base::LogLevel, std::string_view text) { gCfgLogged.emplace_back(text); }
 
 class LocalCfgTest : public hesha::test::CoreTest {};
 
@@ -146,8 +146,8 @@ TEST_F(LocalCfgTest, ReadsTheBundleFileOrAnswersNothing) {
   EXPECT_EQ(shipped.getVersionMsgFile(), "VersionMsg");
   EXPECT_EQ(shipped.getDesInitVector()->size(), 8u);
 
-  gLogged.clear();
-  platform::base::setLogSink(&captureLog);
+  gCfgLogged.clear();
+  platform::base::setLogSink(&captureCfgLog);
   LocalCfg missing(sandbox_.path() / "LocalCfg.plist");
   std::ofstream(sandbox_.path() / "broken.plist") << "<plist><dict><key>x";
   LocalCfg broken(sandbox_.path() / "broken.plist");
@@ -156,7 +156,7 @@ TEST_F(LocalCfgTest, ReadsTheBundleFileOrAnswersNothing) {
     EXPECT_FALSE((missing.*g)());
     EXPECT_FALSE((broken.*g)());
   }
-  EXPECT_EQ(std::count(gLogged.begin(), gLogged.end(), "error:LocalCfg-->parseFile fail"), 2);
+  EXPECT_EQ(std::count(gCfgLogged.begin(), gCfgLogged.end(), "error:LocalCfg-->parseFile fail"), 2);
 
   // The runner and the tests point the bundle at a folder of their own.
   Record local = hesha::test::configForPort(4242);

@@ -25,7 +25,7 @@
 namespace hesha::test {
 namespace {
 
-constexpr const char* kWait = "Please wait...";
+constexpr const char* kPleaseWait = "Please wait...";
 
 // The page below registration: a login page as far as registration can tell.
 class LoginStandIn : public platform::ui::ViewController, public RegisterDelegate {
@@ -62,7 +62,7 @@ class RegisterTest : public FormTest {
   }
   void submit() {
     ASSERT_TRUE(tapButton("Register"));
-    ASSERT_TRUE(waitFor([&] { return !sees(kWait); }));
+    ASSERT_TRUE(waitFor([&] { return !sees(kPleaseWait); }));
   }
 
   std::shared_ptr<LoginStandIn> login_;
@@ -148,7 +148,7 @@ TEST_F(RegisterTest, TheFormIsCheckedInOrderAndNothingIsSentUntilItIsSound) {
     SCOPED_TRACE(c.message);
     enter(c.form);
     ASSERT_TRUE(tapButton("Register"));
-    EXPECT_FALSE(sees(kWait));
+    EXPECT_FALSE(sees(kPleaseWait));
     EXPECT_EQ(alertMessage(), c.message);
     ASSERT_TRUE(answerAlert());
   }
@@ -229,7 +229,7 @@ TEST_F(RegisterTest, WhenTheLoginAfterRegistrationFailsNobodyIsLoggedIn) {
     open();
     enter({"walker", "walk_2025", "walk_2025", "13700000001", "walker@hesha-city.cn"});
     submit();
-    ASSERT_TRUE(waitFor([&] { return !sees(kWait) && alertMessage().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !sees(kPleaseWait) && alertMessage().has_value(); }));
     EXPECT_EQ(alertMessage(), c.alert);
     EXPECT_FALSE(ExamplesOfobjects::getUserLogin());
     EXPECT_EQ(nav_->topViewController(), page_) << "the page stays with its texts";

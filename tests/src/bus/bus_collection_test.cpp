@@ -65,7 +65,7 @@ Record bicycle(const std::string& name, const std::string& code, const std::stri
   return f;
 }
 
-Record stop(const std::string& name, const std::string& id = "", int flag = 1) {
+Record stopRow(const std::string& name, const std::string& id = "", int flag = 1) {
   Record f = {{"busLineId", "L12"}, {"busLineName", "12路"}, {"stationId", "S-" + name},
               {"busStaName", name}, {"strank", "1"},         {"flag", flag}};
   if (!id.empty()) f["coltStaId"] = id;
@@ -161,7 +161,7 @@ class StripTest : public BusScreenTest {
 TEST_F(StripTest, LiveDataIsAskedForTwoRowsPerPageOfScrolling) {
   // Rows 0-2 are stations, rows 3-6 stops.
   useLists(Record::array({bicycle("甲", "C1"), bicycle("乙", "C2"), bicycle("丙", "C3")}),
-           Record::array({stop("一站"), stop("二站"), stop("三站"), stop("四站")}));
+           Record::array({stopRow("一站"), stopRow("二站"), stopRow("三站"), stopRow("四站")}));
   auto& strip = openStrip(4);
   EXPECT_EQ(liveAsksFrom(0), (std::vector<std::string>{"C1", "C2", "一站", "二站"}));
   EXPECT_EQ(strip.table()->numberOfRowsInSection(0), 7);
@@ -180,7 +180,7 @@ TEST_F(StripTest, LiveDataIsAskedForTwoRowsPerPageOfScrolling) {
 }
 
 TEST_F(StripTest, APressOfOneSecondEntersDeleteModeAndATouchLeavesIt) {
-  useLists(Record::array({bicycle("甲", "C1", "31")}), Record::array({stop("一站", "21"), stop("二站", "22")}));
+  useLists(Record::array({bicycle("甲", "C1", "31")}), Record::array({stopRow("一站", "21"), stopRow("二站", "22")}));
   auto& strip = openStrip(3);
   // The home grid holds its own press to reorder tiles.
   auto gridPress = std::make_shared<platform::ui::LongPressGestureRecognizer>();
@@ -208,7 +208,7 @@ TEST_F(StripTest, APressOfOneSecondEntersDeleteModeAndATouchLeavesIt) {
 }
 
 TEST_F(StripTest, ATapOpensTheStationOnTheBicycleMapOrTheStopsLine) {
-  useLists(Record::array({bicycle("甲", "C1", "31")}), Record::array({stop("二站", "22", 2)}));
+  useLists(Record::array({bicycle("甲", "C1", "31")}), Record::array({stopRow("二站", "22", 2)}));
   auto map = std::make_shared<BicycleMap>();
   registerScreen("PublicBicycleViewController", [&] { return map; });
   openStrip(2);
@@ -238,7 +238,7 @@ TEST_F(StripTest, ATapOpensTheStationOnTheBicycleMapOrTheStopsLine) {
 
 TEST_F(StripTest, DeletingTheLastItemLeavesDeleteModeAndHidesTheStrip) {
   // A long station name: its cross must still take the tap, though the next item follows closely.
-  useLists(Record::array({bicycle("市民中心公共自行车站", "C1", "31")}), Record::array({stop("二站", "22")}));
+  useLists(Record::array({bicycle("市民中心公共自行车站", "C1", "31")}), Record::array({stopRow("二站", "22")}));
   onMethod("Hesha_BusStationCollection_Delete", FakeReply::json(R"({"success":1})"));
   onMethod("Hesha_WebService_Delete", FakeReply::json(R"({"success":1})"));
   auto& strip = openStrip(2);
@@ -269,7 +269,7 @@ TEST_F(StripTest, DeletingTheLastItemLeavesDeleteModeAndHidesTheStrip) {
 }
 
 TEST_F(StripTest, ADeletionRemovesTheItemItSentOrIsRefused) {
-  useLists(Record::array(), Record::array({stop("一站", "21"), stop("二站", "22"), stop("无号站")}));
+  useLists(Record::array(), Record::array({stopRow("一站", "21"), stopRow("二站", "22"), stopRow("无号站")}));
   auto& strip = openStrip(2);
   press(0, 1.0);
 
@@ -289,7 +289,7 @@ TEST_F(StripTest, ADeletionRemovesTheItemItSentOrIsRefused) {
   onMethod(
       "Hesha_BusLineStation_AllFavQuery",
       FakeReply::json(Record{{"success", true},
-                             {"result", Record::array({stop("新站", "20"), stop("一站", "21"), stop("二站", "22")})}}
+                             {"result", Record::array({stopRow("新站", "20"), stopRow("一站", "21"), stopRow("二站", "22")})}}
                           .dump()));
   strip.refeshCollection();
   ASSERT_TRUE(waitFor([&] { return strip.busStops().size() == 3 && strip.busStops()[0].id == "20"; }));
@@ -333,7 +333,7 @@ TEST_F(StripTest, ListRepliesKeepTheHomesValuesAndShowTheHelpOnce) {
   EXPECT_TRUE(frame_->help->isHidden());
 
   onMethod("Hesha_BusLineStation_AllFavQuery",
-           FakeReply::json(Record{{"success", true}, {"result", Record::array({stop("一站", "21")})}}.dump()));
+           FakeReply::json(Record{{"success", true}, {"result", Record::array({stopRow("一站", "21")})}}.dump()));
   strip.askBusCollectionData();
   ASSERT_TRUE(waitFor([&] { return strip.busStops().size() == 1; }));
   settle();
@@ -350,7 +350,7 @@ TEST_F(StripTest, ListRepliesKeepTheHomesValuesAndShowTheHelpOnce) {
 
 TEST_F(StripTest, ItemsShowTheirFiguresAndArrivals) {
   useLists(Record::array({bicycle("甲", "C1"), bicycle("乙", "C2")}),
-           Record::array({stop("一站", "21", 1), stop("二站", "22", 2), stop("三站", "23", 3)}));
+           Record::array({stopRow("一站", "21", 1), stopRow("二站", "22", 2), stopRow("三站", "23", 3)}));
   // The first station's figures, the second's list empty; each stop asked one arrival.
   onMethod("Hesha_BusTime_Query",
            FakeReply::json(
@@ -401,11 +401,11 @@ TEST_F(StripTest, ItemsShowTheirFiguresAndArrivals) {
 
 TEST_F(StripTest, EachDirectionOfALineShowsItsOwnArrivalsAtAStopOfTheSameName) {
   // Rows 0-5: 一站 on the way out, four more stops, 一站 on the way back (its own stop and number).
-  Record back = stop("一站", "26", 2);
+  Record back = stopRow("一站", "26", 2);
   back["stationId"] = "S-一站-back";
   back["strank"] = "7";
-  useLists(Record::array(), Record::array({stop("一站", "21"), stop("二站", "22"), stop("三站", "23"),
-                                           stop("四站", "24"), stop("五站", "25"), back}));
+  useLists(Record::array(), Record::array({stopRow("一站", "21"), stopRow("二站", "22"), stopRow("三站", "23"),
+                                           stopRow("四站", "24"), stopRow("五站", "25"), back}));
   // The server names the line and the stop it answers for: both directions' stop is 一站.
   auto arrivals = [](int seconds, int stops) {
     return Record{{"success", true},
@@ -441,7 +441,7 @@ TEST_F(StripTest, EachDirectionOfALineShowsItsOwnArrivalsAtAStopOfTheSameName) {
 }
 
 TEST_F(StripTest, TheFrameAndTheRefreshButtonShowOnlyWhenMade) {
-  useLists(Record::array({bicycle("甲", "C1")}), Record::array({stop("一站", "21")}));
+  useLists(Record::array({bicycle("甲", "C1")}), Record::array({stopRow("一站", "21")}));
   auto& strip = openStrip(2);
   auto parts = [&] {
     int n = 0;
@@ -489,7 +489,7 @@ TEST(StripItem, WidthsFollowTheTitle) {
 // launcher's band, the home card): a station's name that has room there
 // shows whole, at rest and after the place changes.
 TEST_F(StripTest, TheListRunsThePlacesLengthAndATitleWithRoomShowsWhole) {
-  useLists(Record::array({bicycle("市民中心自行车站", "C1")}), Record::array({stop("一站", "21")}));
+  useLists(Record::array({bicycle("市民中心自行车站", "C1")}), Record::array({stopRow("一站", "21")}));
   auto& strip = openStrip(2);
   for (const Rect place : {Rect{10, 155, 300, 126}, Rect{4, 70, 154, 80}}) {
     SCOPED_TRACE(place.width());
