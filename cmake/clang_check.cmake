@@ -5,7 +5,8 @@
 #   cmake -DCOMMANDS=<build>/compile_commands.json -DOUT=<folder> -DCLANG=clang++-14 -P cmake/clang_check.cmake
 #   ninja -C <folder>
 # Tests other than the fuzz targets and their harness are built by gcc alone
-# and are left out. A file is parsed again only when it or a header it reads changes.
+# and are left out. Where sources compile in batches (HESHA_UNITY), the
+# commands name the batches, and each batch is parsed as gcc compiles it. A file is parsed again only when it or a header it reads changes.
 file(READ "${COMMANDS}" commands)
 string(JSON count LENGTH "${commands}")
 math(EXPR last "${count} - 1")
