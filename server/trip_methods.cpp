@@ -4,8 +4,6 @@
 // coordinates and the city's hot spots) and the public-bicycle ride that can
 // stand in for a plan's walk. Rows are read and written only for the user of
 // the session; a user id that a client sends is ignored.
-#include <fmt/core.h>
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -26,8 +24,6 @@ using platform::base::Record;
 using platform::base::textOf;
 
 namespace {
-
-std::string degreesText(double value) { return fmt::format("{:.6f}", value); }
 
 // ---- Home and office -------------------------------------------------------
 
