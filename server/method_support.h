@@ -59,9 +59,11 @@ inline constexpr std::size_t kLongestName = 50;      // a road, place, district 
 inline constexpr std::size_t kLongestAddress = 100;  // an address, a phone text, an e-mail address
 inline constexpr std::size_t kLongestCode = 20;      // a type letter, a code, a channel
 
-// Comments from everyone within a day: however many addresses and accounts
-// strangers have, the feedback table grows by at most this many rows a day,
-// each of bounded texts. Past it, comments wait for the day's end.
+// Strangers' comments from everyone within a day: however many addresses,
+// networks and new accounts strangers have, their comments grow the
+// feedback table by at most this many rows a day, each of bounded texts.
+// Past it, a stranger's comment takes the place of an old one without an
+// account, or waits for the day's end (server/frame_methods.cpp).
 inline constexpr int kCommentsPerDay = 10'000;
 
 // Whether the text shows as nothing at all: empty, or only characters the
