@@ -459,13 +459,13 @@ void Store::migrate() {
     if (!hasColumn(added.table, added.column)) exec(added.sql);
   exec("CREATE INDEX IF NOT EXISTS accounts_folded_name ON accounts(folded_name)");
   // What makes room for a newcomer, oldest first: strangers' accounts, and
-  // comments without an account. A device is found by its digest whichever
-  // accounts know it, and an account's comments by the account (an account
-  // that goes leaves them without one).
+  // comments without an account (user_id NULL, by their time: one index
+  // serves that and an account's comments, which an account that goes
+  // leaves without one). A device is found by its digest whichever accounts
+  // know it.
   exec(
       "CREATE INDEX IF NOT EXISTS accounts_strangers ON accounts(created) WHERE stranger = 1;"
-      "CREATE INDEX IF NOT EXISTS feedback_anonymous ON feedback(created) WHERE user_id IS NULL;"
-      "CREATE INDEX IF NOT EXISTS feedback_user ON feedback(user_id);"
+      "CREATE INDEX IF NOT EXISTS feedback_user ON feedback(user_id, created);"
       "CREATE INDEX IF NOT EXISTS known_devices_digest ON known_devices(digest);");
   // A user's favourites of a kind newest first, and one of them by what it
   // is (or a place by its code): each look-up reads only what it finds.

@@ -404,6 +404,66 @@ TEST_F(AccountRowsTest, CommentsFromEveryoneAreBoundedADay) {
   EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.8"))));
 }
 
+// Past everyone's day, making room for a stranger reads only what goes:
+// the oldest comment without an account, the oldest unused stranger's
+// account, each by its index, however many of them are kept.
+TEST_F(AccountRowsTest, MakingRoomReadsOnlyWhatGoes) {
+  int kept = 0;
+  // Comments without an account and unused strangers' accounts of a month
+  // and more ago, and newer comments, put straight into the store.
+  auto keepOld = [&](int count) {
+    sim_->store().transaction([&] {
+      auto comment =
+          sim_->store().prepare("INSERT INTO feedback (user_id, content, created) VALUES (NULL, '旧意见', ?1)");
+      auto account = sim_->store().prepare(
+          "INSERT INTO accounts (login_name, password_md5, created, folded_name, stranger) VALUES (?1, '', ?2, ?1, 1)");
+      for (int n = 0; n < count; ++n) {
+        comment.bind(1, now_ - 40 * 86400 + n).run();
+        comment.reset();
+        comment.bind(1, now_ - 3600 + n % 3600).run();
+        comment.reset();
+        account.bind(1, "old" + std::to_string(++kept)).bind(2, now_ - 40 * 86400 + n).run();
+        account.reset();
+      }
+    });
+  };
+  {
+    auto guard = sim_->store().lock();
+    StoredCounts counts(sim_->store());
+    const std::int64_t at = now_;
+    counts.put(countKey("fall", ""), {kCommentsPerDay, at, at, at + 86400}, at + 86400);
+    counts.put(countKey("rall", ""), {1000, at, at, at + 86400}, at + 86400);
+  }
+  int fresh = 0;
+  auto work = [&] {
+    const std::string from = "127.50." + std::to_string(++fresh) + ".1";
+    std::vector<std::int64_t> steps;
+    std::int64_t before = sim_->store().stepsRun();
+    EXPECT_TRUE(succeeded(clientFrom(from).call("Hesha_User_FeedBack", {{"qaType", "A"}, {"content", "意见"}})));
+    steps.push_back(sim_->store().stepsRun() - before);
+    before = sim_->store().stepsRun();
+    EXPECT_EQ(textOf(clientFrom(from).call("Hesha_User_Register", {{"loginName", "room" + std::to_string(fresh)},
+                                                                 {"password", platform::crypto::md5Hex("room_1")},
+                                                                 {"TEL", "13600000001"},
+                                                                 {"email", "room" + std::to_string(fresh) + "@a.cn"}}),
+                     "message"),
+              "注册成功");
+    steps.push_back(sim_->store().stepsRun() - before);
+    return steps;
+  };
+  keepOld(10);
+  const auto few = work();
+  keepOld(10'000);
+  const auto many = work();
+  const char* what[] = {"a comment in another's place", "an account in another's place"};
+  for (size_t i = 0; i < few.size(); ++i)
+    EXPECT_LE(many[i], few[i] + few[i] / 2 + 10)
+        << what[i] << ": " << few[i] << " hundred steps beside 10 to let go, " << many[i] << " beside 10,010";
+  EXPECT_EQ(scalar("SELECT count(*) FROM feedback WHERE created < " + std::to_string(now_ - 30 * 86400)), 10'008);
+  EXPECT_EQ(scalar("SELECT count(*) FROM accounts WHERE stranger = 1 AND created < " + std::to_string(now_ - 86400)),
+            10'008);
+}
+
 // The flood that used to take everyone's day: registrations from hundreds
 // of addresses in two networks, then comments from one address over the
 // accounts so made. The flooding networks meet their own day; a newcomer
