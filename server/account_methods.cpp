@@ -315,11 +315,14 @@ void addAccountMethods(Router& router, AccountContext context) {
     StoredCounts& counts = *stored;
     const std::string from = countKey("r", request.peer), told = takenKey(request.peer),
                       network = countKey("rn", networkOf(request.peer)), all = countKey("rall", "");
-    if (auto wait = std::max(counts.heldFor(from, now), counts.heldFor(told, now)); wait > 0)
+    // Each count is read once.
+    const StoredCounts::Count byAddress = counts.find(from, now), byNetwork = counts.find(network, now),
+                              byEveryone = counts.find(all, now);
+    if (auto wait = std::max(StoredCounts::heldFor(byAddress, now), counts.heldFor(told, now)); wait > 0)
       return Reply::failure("注册过于频繁，请" + waitText(wait) + "后再试");
-    if (auto wait = counts.heldFor(network, now); wait > 0)
+    if (auto wait = StoredCounts::heldFor(byNetwork, now); wait > 0)
       return Reply::failure("今日注册已满，请" + waitText(wait) + "后再试");
-    const std::int64_t dayFull = counts.heldFor(all, now);
+    const std::int64_t dayFull = StoredCounts::heldFor(byEveryone, now);
     const char* taken = accountByLoginName(store, loginName)     ? "该用户名已被注册"
                         : emailTaken(store, email, std::nullopt) ? "该邮箱已被注册"
                                                                  : nullptr;
@@ -335,9 +338,9 @@ void addAccountMethods(Router& router, AccountContext context) {
       if (dayFull > 0 && !makeRoomForAccount(store, now)) return;
       id = createAccount(store, {0, loginName, loginName, *password, phone, email}, now, true);
       made = true;
-      counts.count(from, now, limits.registrationsPerAddress, limits.registrationWindow);
-      counts.count(network, now, limits.registrationsPerNetwork, limits.registrationDay);
-      if (dayFull == 0) counts.count(all, now, limits.registrationsPerDay, limits.registrationDay);
+      counts.count(from, now, limits.registrationsPerAddress, limits.registrationWindow, byAddress);
+      counts.count(network, now, limits.registrationsPerNetwork, limits.registrationDay, byNetwork);
+      if (dayFull == 0) counts.count(all, now, limits.registrationsPerDay, limits.registrationDay, byEveryone);
     });
     if (!made) return Reply::failure("今日注册已满，请" + waitText(dayFull) + "后再试");
     Reply reply = ok({{"message", "注册成功"}, {"result", {{"userId", id}, {"username", loginName}}}});

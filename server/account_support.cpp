@@ -128,12 +128,13 @@ StoredCounts::Count StoredCounts::find(std::string_view key, std::int64_t now) {
   return {static_cast<int>(query.integer(0)), query.integer(1), query.integer(2), query.integer(3)};
 }
 
-std::int64_t StoredCounts::heldFor(std::string_view key, std::int64_t now) {
-  return std::max<std::int64_t>(0, find(key, now).heldUntil - now);
-}
+std::int64_t StoredCounts::heldFor(std::string_view key, std::int64_t now) { return heldFor(find(key, now), now); }
 
 void StoredCounts::count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window) {
-  Count c = find(key, now);
+  count(key, now, ceiling, window, find(key, now));
+}
+
+void StoredCounts::count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window, Count c) {
   if (c.count == 0 || now - c.since >= window) c = Count{0, now, now, 0};
   c.last = now;
   if (++c.count >= ceiling) c.heldUntil = c.since + window;

@@ -2,6 +2,7 @@
 // Account rows as the account methods read and write them (callers hold
 // store.lock()), the limits on guessing passwords and codes, and the counts
 // those limits are kept with.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -139,9 +140,15 @@ class StoredCounts {
   Count find(std::string_view key, std::int64_t now);
   // Seconds the key is still held; 0: not held.
   std::int64_t heldFor(std::string_view key, std::int64_t now);
+  // Seconds a count found holds its key at `now`; 0: not held.
+  static std::int64_t heldFor(const Count& c, std::int64_t now) { return std::max<std::int64_t>(0, c.heldUntil - now); }
   // One more attempt at `now`, of `ceiling` allowed within `window` from the
   // first: the one that reaches the ceiling holds the key to the window's end.
   void count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window);
+  // The same to the key's count as `found` found it, under the same hold of
+  // the store's lock: a request that looked at its counts first does not
+  // read them again.
+  void count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window, Count found);
   // Keeps `c` for the key until `expires`.
   void put(std::string_view key, const Count& c, std::int64_t expires);
   void erase(std::string_view key);

@@ -201,12 +201,18 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
     const std::string account = request.user ? countKey("fu", std::to_string(*request.user)) : std::string(),
                       address = countKey("fa", request.peer), network = countKey("fn", networkOf(request.peer)),
                       everyone = countKey("fall", "");
-    const auto wait = [&](const std::string& key) { return key.empty() ? 0 : counts->heldFor(key, at); };
-    if (auto held = std::max(wait(account), known ? 0 : wait(address)); held > 0)
+    // Each count is read once; a known account's are its own alone.
+    using Count = StoredCounts::Count;
+    const auto find = [&](const std::string& key, bool counted) {
+      return key.empty() || !counted ? Count{} : counts->find(key, at);
+    };
+    const Count byAccount = find(account, true), byAddress = find(address, !known),
+                byNetwork = find(network, !known), byEveryone = find(everyone, !known);
+    if (auto held = std::max(StoredCounts::heldFor(byAccount, at), StoredCounts::heldFor(byAddress, at)); held > 0)
       return Reply::failure("反馈过于频繁，请" + waitText(held) + "后再试");
-    if (auto held = known ? 0 : wait(network); held > 0)
+    if (auto held = StoredCounts::heldFor(byNetwork, at); held > 0)
       return Reply::failure("今日反馈已满，请" + waitText(held) + "后再试");
-    const std::int64_t dayFull = known ? 0 : wait(everyone);
+    const std::int64_t dayFull = StoredCounts::heldFor(byEveryone, at);
     std::optional<std::int64_t> category;
     if (!topic.empty()) {
       category = parseInteger(topic);
@@ -234,11 +240,11 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
       if (dayFull > 0 && !makeRoomForComment(store, at)) return;
       insert.run();
       kept = true;
-      if (!account.empty()) counts->count(account, at, kFeedbackPerDay, kFeedbackWindow);
+      if (!account.empty()) counts->count(account, at, kFeedbackPerDay, kFeedbackWindow, byAccount);
       if (known) return;
-      counts->count(address, at, kFeedbackPerDay, kFeedbackWindow);
-      counts->count(network, at, kFeedbackPerNetwork, kFeedbackWindow);
-      if (dayFull == 0) counts->count(everyone, at, kCommentsPerDay, kFeedbackWindow);
+      counts->count(address, at, kFeedbackPerDay, kFeedbackWindow, byAddress);
+      counts->count(network, at, kFeedbackPerNetwork, kFeedbackWindow, byNetwork);
+      if (dayFull == 0) counts->count(everyone, at, kCommentsPerDay, kFeedbackWindow, byEveryone);
     });
     if (!kept) return Reply::failure("今日反馈已满，请" + waitText(dayFull) + "后再试");
     return Reply::json({{"success", 1}, {"message", "提交成功，感谢您的反馈！"}});
