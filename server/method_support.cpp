@@ -207,7 +207,18 @@ std::optional<double> parseDegrees(std::string_view text, double limit) {
   return text.front() == '-' ? -value : value;
 }
 
-bool looksBlank(std::string_view text) { return foldedName(text).empty(); }
+bool looksBlank(std::string_view text) {
+  // Most texts show at once: a printable ASCII character or a common
+  // ideograph (U+4E00 to U+9FFF) is nothing the fold drops, and spares it.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c > 0x20 && c < 0x7F) return false;
+    if (c >= 0xE4 && c <= 0xE9 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (c > 0xE4 || static_cast<unsigned char>(text[i + 1]) >= 0xB8))
+      return false;
+  }
+  return foldedName(text).empty();
+}
 
 bool holdsControl(std::string_view text) {
   const auto size = static_cast<std::int32_t>(text.size());
