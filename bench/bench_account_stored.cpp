@@ -3,13 +3,15 @@
 // (so that an older build and this one meet the same requests). For each
 // program, on a fresh data folder:
 //
-//   comments       --comments N comments, each from a fresh address and as
-//                  large as the program keeps one (a title as long as the
-//                  body allows where it takes one, else every field at its
-//                  ceiling); how many it kept, the bytes each took on disk,
-//                  and how fast it took them.
-//   registrations  --accounts N registrations, each from a fresh address:
-//                  how many accounts it made.
+//   comments       --comments N comments, each from a fresh address of a
+//                  network of its own (an IPv4 /24), as strangers with
+//                  unlimited addresses send them, and as large as the
+//                  program keeps one (a title as long as the body allows
+//                  where it takes one, else every field at its ceiling);
+//                  how many it kept, the bytes each took on disk, and how
+//                  fast it took them.
+//   registrations  --accounts N registrations, each from a fresh address of
+//                  a network of its own: how many accounts it made.
 //   one account    one new account's road and place favourites filled to
 //                  their bound with the largest rows the program keeps: the
 //                  bytes an account a stranger made can hold.
@@ -18,6 +20,13 @@
 // account's bytes, where the program stopped within the run; where it kept
 // everything sent, what it takes at the rate measured for a whole day
 // (nothing bounds it).
+//
+// Then, on a fresh data folder of its own, the flood of a few networks:
+// 1,334 registrations from 334 addresses of two /24 networks, then 11,000
+// comments from one of those addresses over the accounts so made; and
+// after it a newcomer's registration from a fresh address of another
+// network, and the owner's comment (the sample account `hesha`, logged in
+// from another fresh address): what each is answered.
 //
 //   bench_account_stored [--comments N] [--accounts N] [SERVER...]   (default: this build's hesha-citysim)
 //
@@ -49,7 +58,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kBodyBound = 8192;  // what the server reads of a body
 
 struct Paths {
-  std::string feedback, registration, roadAdd, placeAdd;
+  std::string feedback, registration, roadAdd, placeAdd, login;
 };
 
 // A client from one loopback address, keeping the session it is given.
@@ -60,6 +69,8 @@ class Client {
     http_.set_tcp_nodelay(true);
     http_.set_read_timeout(60, 0);
   }
+  void setSession(std::string cookie) { cookie_ = std::move(cookie); }
+  const std::string& session() const { return cookie_; }
   Record post(const std::string& path, const httplib::Params& params) {
     httplib::Headers headers;
     if (!cookie_.empty()) headers.emplace("Cookie", cookie_);
@@ -75,16 +86,20 @@ class Client {
   std::string cookie_;
 };
 
-// The n-th fresh loopback address: 127.1.0.1, 127.1.0.2, …
-std::string address(int n) {
-  return "127." + std::to_string(1 + n / 62500) + "." + std::to_string(n / 250 % 250) + "." +
-         std::to_string(1 + n % 250);
-}
+// The n-th fresh loopback address, each of a /24 of its own: 127.1.0.1,
+// 127.1.1.1, … (up to 62,500 of them, below the flood's networks).
+std::string address(int n) { return "127." + std::to_string(1 + n / 250) + "." + std::to_string(n % 250) + ".1"; }
 
 bool succeeded(const Record& reply) {
   if (!reply.is_object()) return false;
   auto it = reply.find("success");
   return it != reply.end() && (*it == true || *it == 1 || *it == "1" || *it == "true");
+}
+
+std::string messageOf(const Record& reply) {
+  if (!reply.is_object()) return "no reply";
+  auto it = reply.find("message");
+  return it != reply.end() && it->is_string() ? it->get<std::string>() : reply.dump();
 }
 
 std::size_t formBytes(const httplib::Params& params) { return httplib::detail::params_to_query_str(params).size(); }
@@ -245,6 +260,63 @@ Figures measure(const std::string& program, const Paths& paths, int comments, in
   return f;
 }
 
+struct Flood {
+  int registered = 0, commented = 0;
+  double registrationSeconds = 0, commentSeconds = 0;
+  std::string newcomer, owner;
+};
+
+Flood floodOfAFewNetworks(const std::string& program, const Paths& paths) {
+  Flood f;
+  const fs::path data = fs::temp_directory_path() / ("bench_account_flood_" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  fs::create_directories(data);
+  {
+    hesha::bench::ServerProcess server(program, {"--data", data.string()}, {.quietErrors = true});
+    const int port = server.port();
+    if (port) {
+      // 334 addresses in 127.250.1.0/24 and 127.250.2.0/24, four tries each
+      // but the last two (1,334 in all), an address's tries one after another.
+      std::vector<std::string> sessions;
+      auto begin = std::chrono::steady_clock::now();
+      for (int a = 0; a < 334; ++a) {
+        const std::string from = "127.250." + std::to_string(1 + a / 167) + "." + std::to_string(1 + a % 167);
+        for (int n = 0; n < (a < 332 ? 4 : 3); ++n) {
+          const std::string tag = std::to_string(a) + "x" + std::to_string(n);
+          Client flooder(port, from);
+          if (succeeded(flooder.post(paths.registration, {{"loginName", "fl" + tag},
+                                                          {"password", platform::crypto::md5Hex("pw" + tag)},
+                                                          {"TEL", "13600000001"},
+                                                          {"email", "fl" + tag + "@flood.cn"}}))) {
+            ++f.registered;
+            sessions.push_back(flooder.session());
+          }
+        }
+      }
+      f.registrationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      // 11,000 comments from the first of those addresses, over the accounts in turn.
+      begin = std::chrono::steady_clock::now();
+      Client one(port, "127.250.1.1");
+      for (int n = 0; n < 11'000 && !sessions.empty(); ++n) {
+        one.setSession(sessions[static_cast<std::size_t>(n) % sessions.size()]);
+        f.commented += succeeded(one.post(paths.feedback, {{"qaType", "A"}, {"topicType", "6"}, {"content", "刷屏"}}));
+      }
+      f.commentSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      // Everyone else.
+      f.newcomer = messageOf(Client(port, "127.251.0.1")
+                                 .post(paths.registration, {{"loginName", "newcomer"},
+                                                            {"password", platform::crypto::md5Hex("newcomer1")},
+                                                            {"TEL", "13600000002"},
+                                                            {"email", "newcomer@hesha-city.cn"}}));
+      Client owner(port, "127.252.0.1");
+      owner.post(paths.login, {{"loginName", "hesha"}, {"password", platform::crypto::md5Hex("hesha2024")}});
+      f.owner = messageOf(owner.post(paths.feedback, {{"qaType", "A"}, {"topicType", "1"}, {"content", "公交很准时"}}));
+    }
+  }
+  fs::remove_all(data);
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,7 +340,7 @@ int main(int argc, char** argv) {
   citysim::Router router(*config);
   const Paths paths{router.pathOf("Hesha_User_FeedBack").value_or("/"),
                     router.pathOf("Hesha_User_Register").value_or("/"), router.pathOf("Hesha_Road_Add").value_or("/"),
-                    router.pathOf("Hesha_WebService_Add").value_or("/")};
+                    router.pathOf("Hesha_WebService_Add").value_or("/"), router.pathOf("Hesha_User_Login").value_or("/")};
   for (const auto& program : programs) {
     const Figures f = measure(program, paths, comments, accounts);
     const bool commentsStop = f.commentsKept < comments, accountsStop = f.accountsMade < accounts + 1;
@@ -284,6 +356,12 @@ int main(int argc, char** argv) {
     std::printf("  one day:       comments %.2f GB%s + accounts %.2f GB%s = %.2f GB\n", commentDay / 1e9,
                 commentsStop ? "" : " (no bound: at that rate)", accountDay / 1e9,
                 accountsStop ? "" : " (no bound: at that rate)", (commentDay + accountDay) / 1e9);
+    const Flood flood = floodOfAFewNetworks(program, paths);
+    std::printf("  the flood:     1334 registrations from 334 addresses of two /24s: %d made (%.1f s); 11000 comments "
+                "from one address over them: %d kept (%.1f s)\n",
+                flood.registered, flood.registrationSeconds, flood.commented, flood.commentSeconds);
+    std::printf("  then:          a newcomer's registration: %s; the owner's comment: %s\n", flood.newcomer.c_str(),
+                flood.owner.c_str());
   }
   return 0;
 }

@@ -132,14 +132,23 @@ class LoginThrottle {
   // of its own devices: a device keeps the token it brought, and one that
   // brought none is given a new one. The reply sets it either way, so that
   // it lives knownFor from this login.
+  //
+  // A login is a use of the account; on a device that a known account
+  // logs in on, it makes the account known at once (a second account on the
+  // owner's phone). Only the server's own token names a device: the
+  // `deviceId` a request carries is whatever the client writes.
   void succeeded(const Account& account, const Request& request, Reply& reply, std::int64_t now) {
     counts_.erase(pairKey(foldedName(account.loginName), request.peer));
     rememberForAccount(store_, OwnKind::Address, account.id, request.peer, now, limits_);
+    accountUsed(store_, account.id, now);
     std::string token;
-    if (auto sent = deviceToken(request))
+    if (auto sent = deviceToken(request)) {
       token = std::move(*sent);
-    else
+      if (deviceOfKnownAccount(store_, platform::crypto::sha256Hex(token), now, limits_.knownFor))
+        markKnown(store_, account.id);
+    } else {
       token = newSessionId() + newSessionId();
+    }
     reply.setCookies.push_back(std::string(kDeviceCookie) + "=" + token + "; Path=/; Max-Age=" +
                                std::to_string(limits_.knownFor) + "; HttpOnly");
     rememberForAccount(store_, OwnKind::Device, account.id, platform::crypto::sha256Hex(token), now, limits_);
@@ -277,13 +286,18 @@ void addAccountMethods(Router& router, AccountContext context) {
     return reply;
   });
 
-  // Accounts are made only so fast from one address, and a name is taken
-  // by any name that folds to it (foldedName): no look-alike of a taken name
-  // can be registered. Telling that a name or an address is taken tells that
-  // an account has it, so one address is told that only so often
-  // (takenAnswersPerAddress); past that its registrations are refused
+  // Accounts are made only so fast from one address and one network, and a
+  // name is taken by any name that folds to it (foldedName): no look-alike
+  // of a taken name can be registered. Telling that a name or an address is
+  // taken tells that an account has it, so one address is told that only so
+  // often (takenAnswersPerAddress); past that its registrations are refused
   // unheard, taken or not, until the window ends. Each answer it did get
   // either was counted or made an account, itself bounded.
+  //
+  // A network that made its day's accounts waits for the day's end ("今日
+  // 注册已满"), and no other network does. Past everyone's day, a newcomer
+  // takes the place of a stranger's account that was never used again
+  // after its first day; only with none left does the newcomer wait too.
   router.on("Hesha_User_Register", [shared, stored, &store, &sessions](const Request& request) {
     std::string loginName(trimmed(request.param("loginName")));
     std::string email(trimmed(request.param("email")));
@@ -297,25 +311,38 @@ void addAccountMethods(Router& router, AccountContext context) {
 
     auto guard = store.lock();
     const std::int64_t now = shared->now();
+    const AccountLimits& limits = shared->limits;
     StoredCounts& counts = *stored;
-    const std::string from = countKey("r", request.peer), told = takenKey(request.peer), all = countKey("rall", "");
-    if (auto wait = std::max(counts.heldFor(from, now), counts.heldFor(told, now)); wait > 0)
+    const std::string from = countKey("r", request.peer), told = takenKey(request.peer),
+                      network = countKey("rn", networkOf(request.peer)), all = countKey("rall", "");
+    // Each count is read once.
+    const StoredCounts::Count byAddress = counts.find(from, now), byNetwork = counts.find(network, now),
+                              byEveryone = counts.find(all, now);
+    if (auto wait = std::max(StoredCounts::heldFor(byAddress, now), counts.heldFor(told, now)); wait > 0)
       return Reply::failure("注册过于频繁，请" + waitText(wait) + "后再试");
-    if (auto wait = counts.heldFor(all, now); wait > 0)
+    if (auto wait = StoredCounts::heldFor(byNetwork, now); wait > 0)
       return Reply::failure("今日注册已满，请" + waitText(wait) + "后再试");
+    const std::int64_t dayFull = StoredCounts::heldFor(byEveryone, now);
     const char* taken = accountByLoginName(store, loginName)     ? "该用户名已被注册"
                         : emailTaken(store, email, std::nullopt) ? "该邮箱已被注册"
                                                                  : nullptr;
     if (taken) {
-      store.transaction([&] { countTaken(counts, told, now, shared->limits); });
+      store.transaction([&] { countTaken(counts, told, now, limits); });
       return Reply::failure(taken);
     }
     std::int64_t id = 0;
+    bool made = false;
     store.transaction([&] {
-      id = createAccount(store, {0, loginName, loginName, *password, phone, email}, now);
-      counts.count(from, now, shared->limits.registrationsPerAddress, shared->limits.registrationWindow);
-      counts.count(all, now, shared->limits.registrationsPerDay, shared->limits.registrationDay);
+      // Past everyone's day an account is made only in another's place,
+      // so the day adds no more accounts than it allows.
+      if (dayFull > 0 && !makeRoomForAccount(store, now)) return;
+      id = createAccount(store, {0, loginName, loginName, *password, phone, email}, now, true);
+      made = true;
+      counts.count(from, now, limits.registrationsPerAddress, limits.registrationWindow, byAddress);
+      counts.count(network, now, limits.registrationsPerNetwork, limits.registrationDay, byNetwork);
+      if (dayFull == 0) counts.count(all, now, limits.registrationsPerDay, limits.registrationDay, byEveryone);
     });
+    if (!made) return Reply::failure("今日注册已满，请" + waitText(dayFull) + "后再试");
     Reply reply = ok({{"message", "注册成功"}, {"result", {{"userId", id}, {"username", loginName}}}});
     sessions.renew(request, id, reply);
     return reply;

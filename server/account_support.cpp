@@ -1,6 +1,10 @@
 #include "server/account_support.h"
 
+#include <arpa/inet.h>
+#include <fmt/core.h>
+
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/crypto.h"
@@ -49,11 +53,11 @@ bool emailTaken(Store& store, std::string_view email, std::optional<std::int64_t
   return query.step();
 }
 
-std::int64_t createAccount(Store& store, const Account& account, std::int64_t created) {
+std::int64_t createAccount(Store& store, const Account& account, std::int64_t created, bool stranger) {
   store
       .prepare(
-          "INSERT INTO accounts (login_name, name, password_md5, phone, email, created, folded_name) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+          "INSERT INTO accounts (login_name, name, password_md5, phone, email, created, folded_name, stranger) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
       .bind(1, account.loginName)
       .bind(2, account.name)
       .bind(3, account.passwordMd5)
@@ -61,8 +65,60 @@ std::int64_t createAccount(Store& store, const Account& account, std::int64_t cr
       .bind(5, account.email)
       .bind(6, created)
       .bind(7, foldedName(account.loginName))
+      .bind(8, std::int64_t{stranger})
       .run();
   return store.lastInsertId();
+}
+
+bool accountKnown(Store& store, std::int64_t accountId, std::int64_t now) {
+  auto query = store.prepare("SELECT 1 FROM accounts WHERE id = ?1 AND (stranger = 0 OR created <= ?2)");
+  query.bind(1, accountId).bind(2, now - kStrangerDay);
+  return query.step();
+}
+
+void accountUsed(Store& store, std::int64_t accountId, std::int64_t now) {
+  store.prepare("UPDATE accounts SET stranger = 0 WHERE id = ?1 AND stranger = 1 AND created <= ?2")
+      .bind(1, accountId)
+      .bind(2, now - kStrangerDay)
+      .run();
+}
+
+void markKnown(Store& store, std::int64_t accountId) {
+  store.prepare("UPDATE accounts SET stranger = 0 WHERE id = ?1 AND stranger = 1").bind(1, accountId).run();
+}
+
+bool deviceOfKnownAccount(Store& store, std::string_view digest, std::int64_t now, std::int64_t knownFor) {
+  // By the digest's index, and only as far as the first known account:
+  // however many strangers' accounts share a device, this reads one of them.
+  auto query = store.prepare(
+      "SELECT 1 FROM known_devices d JOIN accounts a ON a.id = d.account_id "
+      "WHERE d.digest = ?1 AND d.last > ?2 AND a.stranger = 0 LIMIT 1");
+  query.bind(1, digest).bind(2, now - knownFor);
+  return query.step();
+}
+
+bool makeRoomForAccount(Store& store, std::int64_t now) {
+  // The oldest first, by the strangers' own index; its rows go with it
+  // (each bounded per account), and its comments stay, as anonymous ones.
+  auto oldest = store.prepare("SELECT id FROM accounts WHERE stranger = 1 AND created <= ?1 ORDER BY created, id LIMIT 1");
+  oldest.bind(1, now - kStrangerDay);
+  if (!oldest.step()) return false;
+  const std::int64_t id = oldest.integer(0);
+  oldest.reset();
+  store.prepare("DELETE FROM accounts WHERE id = ?1").bind(1, id).run();
+  return true;
+}
+
+std::string networkOf(std::string_view address) {
+  const std::string text(address);
+  unsigned char bytes[16] = {};
+  auto v4 = [](const unsigned char* b) { return fmt::format("{}.{}.{}.0/24", b[0], b[1], b[2]); };
+  if (inet_pton(AF_INET, text.c_str(), bytes) == 1) return v4(bytes);
+  if (inet_pton(AF_INET6, text.c_str(), bytes) != 1) return text;
+  static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::equal(std::begin(kMapped), std::end(kMapped), bytes)) return v4(bytes + 12);
+  return fmt::format("{:02x}{:02x}:{:02x}{:02x}:{:02x}{:02x}:{:02x}{:02x}::/64", bytes[0], bytes[1], bytes[2], bytes[3],
+                     bytes[4], bytes[5], bytes[6], bytes[7]);
 }
 
 StoredCounts::Count StoredCounts::find(std::string_view key, std::int64_t now) {
@@ -72,12 +128,13 @@ StoredCounts::Count StoredCounts::find(std::string_view key, std::int64_t now) {
   return {static_cast<int>(query.integer(0)), query.integer(1), query.integer(2), query.integer(3)};
 }
 
-std::int64_t StoredCounts::heldFor(std::string_view key, std::int64_t now) {
-  return std::max<std::int64_t>(0, find(key, now).heldUntil - now);
-}
+std::int64_t StoredCounts::heldFor(std::string_view key, std::int64_t now) { return heldFor(find(key, now), now); }
 
 void StoredCounts::count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window) {
-  Count c = find(key, now);
+  count(key, now, ceiling, window, find(key, now));
+}
+
+void StoredCounts::count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window, Count c) {
   if (c.count == 0 || now - c.since >= window) c = Count{0, now, now, 0};
   c.last = now;
   if (++c.count >= ceiling) c.heldUntil = c.since + window;

@@ -2,6 +2,7 @@
 // Account rows as the account methods read and write them (callers hold
 // store.lock()), the limits on guessing passwords and codes, and the counts
 // those limits are kept with.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,7 +32,40 @@ std::optional<Account> accountById(Store& store, std::int64_t id);
 // Whether an account other than `except` uses the (non-empty) address.
 bool emailTaken(Store& store, std::string_view email, std::optional<std::int64_t> except);
 // Inserts the account (its id is chosen by the store) and returns the id.
-std::int64_t createAccount(Store& store, const Account& account, std::int64_t created);
+// A registered account is a stranger's (`stranger`) until it is known
+// (accountKnown); an account a social network vouches for is known at once.
+std::int64_t createAccount(Store& store, const Account& account, std::int64_t created, bool stranger = false);
+
+// ---- Strangers and known accounts ---------------------------------------------
+
+// A registered account stays a stranger's until it is used a day or more
+// after it was made, or logs in on a known device: until then its rows are
+// what strangers store, and an account never used again after its first
+// day may make room for a newcomer (makeRoomForAccount).
+inline constexpr std::int64_t kStrangerDay = 24 * 3600;
+// Whether the account is known: made more than kStrangerDay ago, or no
+// stranger's (used after its first day, seen on a known device, made by the
+// server or a social network). Known accounts answer only for themselves:
+// what strangers share (an address's, a network's, everyone's day) is not
+// theirs to use up, nor is it counted against them.
+bool accountKnown(Store& store, std::int64_t accountId, std::int64_t now);
+// The account is used at `now`: once its first day is over it is no
+// stranger's. One write the first time, none after.
+void accountUsed(Store& store, std::int64_t accountId, std::int64_t now);
+// The account is known from now on (it logged in on a known device).
+void markKnown(Store& store, std::int64_t accountId);
+// Whether a device token (its digest) is known to an account that is no
+// stranger's: an account that logs in there is known from then on.
+bool deviceOfKnownAccount(Store& store, std::string_view digest, std::int64_t now, std::int64_t knownFor);
+// Deletes the oldest stranger's account made more than kStrangerDay before
+// `now` and never used since its first day, with its rows; false when there
+// is none.
+bool makeRoomForAccount(Store& store, std::int64_t now);
+
+// The network an address belongs to, as budgets count it: an IPv4
+// address's /24 ("192.0.2.0/24"), an IPv6 address's /64 (an IPv4 address
+// mapped into IPv6 is the IPv4 one). Anything else is its own network.
+std::string networkOf(std::string_view address);
 
 // What a login reply carries under `result`: never the password.
 platform::base::Record loginResult(const Account& account);
@@ -67,9 +101,15 @@ struct AccountLimits {
   // Accounts made from one address within registrationWindow.
   int registrationsPerAddress = 3;
   std::int64_t registrationWindow = 3600;
-  // Accounts made from every address together within registrationDay:
+  // Accounts made from one network (an IPv4 /24, an IPv6 /64) within
+  // registrationDay: past it, that network waits for the day's end, and no
+  // other does.
+  int registrationsPerNetwork = 20;
+  // Accounts made from every network together within registrationDay:
   // what strangers may store grows with accounts, so their number a day is
-  // bounded in total, not only per address.
+  // bounded in total, not only per address and network. Past it, a
+  // registration takes the place of a stranger's account never used again
+  // after its first day (makeRoomForAccount); with none, it waits.
   int registrationsPerDay = 1000;
   std::int64_t registrationDay = 24 * 3600;
   // Answers from one address, within registrationWindow, that a login name
@@ -100,9 +140,15 @@ class StoredCounts {
   Count find(std::string_view key, std::int64_t now);
   // Seconds the key is still held; 0: not held.
   std::int64_t heldFor(std::string_view key, std::int64_t now);
+  // Seconds a count found holds its key at `now`; 0: not held.
+  static std::int64_t heldFor(const Count& c, std::int64_t now) { return std::max<std::int64_t>(0, c.heldUntil - now); }
   // One more attempt at `now`, of `ceiling` allowed within `window` from the
   // first: the one that reaches the ceiling holds the key to the window's end.
   void count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window);
+  // The same to the key's count as `found` found it, under the same hold of
+  // the store's lock: a request that looked at its counts first does not
+  // read them again.
+  void count(std::string_view key, std::int64_t now, int ceiling, std::int64_t window, Count found);
   // Keeps `c` for the key until `expires`.
   void put(std::string_view key, const Count& c, std::int64_t expires);
   void erase(std::string_view key);

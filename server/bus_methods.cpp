@@ -42,8 +42,6 @@ Buses loadBuses(const std::filesystem::path& file, std::uint32_t seed) {
   }
 }
 
-std::string degreesText(double value) { return fmt::format("{:.6f}", value); }
-
 // "12路(火车站--大学城)" -> "12路": the short name without a "(…)" tail.
 std::string shortName(std::string_view name) {
   name = trimmed(name);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/text/utf8.h"
+#include "server/account_support.h"
 #include "server/method_support.h"
 #include "server/methods.h"
 #include "server/sample_users.h"
@@ -20,10 +21,45 @@ namespace {
 
 constexpr size_t kLongestFeedback = 500;  // characters
 constexpr size_t kLongestContact = kLongestAddress;
-// Comments one account, or one address without a login, sends within a
-// day: more than a rider writes.
+// Comments one account sends within a day, and one address for those
+// without a known account (anonymous, or an account still a stranger's):
+// more than a rider writes.
 constexpr int kFeedbackPerDay = 10;
+// Comments of strangers from one network (an IPv4 /24, an IPv6 /64) within
+// a day: past it, that network waits for the day's end.
+constexpr int kFeedbackPerNetwork = 50;
 constexpr std::int64_t kFeedbackWindow = 24 * 3600;
+// How long a comment without an account is kept whatever comes: a month
+// for the city to read it. Past it, it may make room for a newcomer's.
+constexpr std::int64_t kCommentKept = 30 * 24 * 3600;
+
+// Deletes the oldest comment without an account kept past kCommentKept at
+// `now`, by its index; false when there is none.
+bool makeRoomForComment(Store& store, std::int64_t now) {
+  store
+      .prepare(
+          "DELETE FROM feedback WHERE id = (SELECT id FROM feedback WHERE user_id IS NULL AND created <= ?1 "
+          "ORDER BY created LIMIT 1)")
+      .bind(1, now - kCommentKept)
+      .run();
+  return store.changes() > 0;
+}
+
+// Line breaks are a comment's own (U+2028 and U+2029 too); no other control
+// character is. The content as the control check sees it.
+std::string flattenedLines(std::string_view content) {
+  std::string flat;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    const char c = content[i];
+    if (content.substr(i, 3) == "\u2028" || content.substr(i, 3) == "\u2029") {
+      flat += ' ';
+      i += 2;
+    } else {
+      flat += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+    }
+  }
+  return flat;
+}
 
 void addVersionMethods(Router& router, Store& store) {
   router.on("Hesha_VersionMsg_NewMsg", [&store](const Request&) {
@@ -128,9 +164,14 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
   });
 
   // A comment may come from anyone; a logged-in user's is kept with the
-  // account. Each account, and each address for those without a login,
-  // sends kFeedbackPerDay a day, and all of them together kCommentsPerDay
-  // (counted as the account methods count).
+  // account. A known account (accountKnown) sends kFeedbackPerDay a day,
+  // and nothing strangers do refuses it. Strangers' comments (without a
+  // login, or from an account still a stranger's) are counted against the
+  // account, the address (kFeedbackPerDay) and the network
+  // (kFeedbackPerNetwork) they come from, and against everyone's day
+  // (kCommentsPerDay). Past everyone's day, a stranger's comment takes the
+  // place of the oldest comment without an account kept past kCommentKept;
+  // only with none does it wait. Counted as the account methods count.
   auto counts = std::make_shared<StoredCounts>(store);
   router.on("Hesha_User_FeedBack", [&store, now, counts](const Request& request) {
     std::string content(trimmed(request.param("content")));
@@ -138,10 +179,7 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
     std::string qaType = request.param("qaType");
     std::string topic(trimmed(request.param("topicType")));
     const std::string title(trimmed(request.param("qaTitle"))), channel(trimmed(request.param("channelType")));
-    // Line breaks are a comment's own; no other control character is.
-    std::string flat = content;
-    std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
-    switch (storedTextFault(flat, kLongestFeedback, true)) {
+    switch (storedTextFault(flattenedLines(content), kLongestFeedback, true)) {
       case TextFault::Blank: return Reply::failure("请输入您的意见");
       case TextFault::TooLong: return Reply::failure("反馈内容过长，请控制在500字以内");
       case TextFault::Control: return Reply::failure("反馈内容含有无效的字符");
@@ -149,8 +187,8 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
     }
     switch (storedTextFault(contact, kLongestContact, false)) {
       case TextFault::TooLong: return Reply::failure("联系方式过长");
-      case TextFault::Control: return Reply::failure("联系方式无效");
       case TextFault::Blank:
+      case TextFault::Control: return Reply::failure("联系方式无效");
       case TextFault::None: break;
     }
     if (storedTextFault(title, kLongestName, false) != TextFault::None) return Reply::failure("反馈标题过长或无效");
@@ -159,13 +197,22 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
 
     auto guard = store.lock();
     const std::int64_t at = now();
-    const std::string sender =
-        request.user ? countKey("fu", std::to_string(*request.user)) : countKey("fa", request.peer);
-    const std::string everyone = countKey("fall", "");
-    if (auto wait = counts->heldFor(sender, at); wait > 0)
-      return Reply::failure("反馈过于频繁，请" + waitText(wait) + "后再试");
-    if (auto wait = counts->heldFor(everyone, at); wait > 0)
-      return Reply::failure("今日反馈已满，请" + waitText(wait) + "后再试");
+    const bool known = request.user && accountKnown(store, *request.user, at);
+    const std::string account = request.user ? countKey("fu", std::to_string(*request.user)) : std::string(),
+                      address = countKey("fa", request.peer), network = countKey("fn", networkOf(request.peer)),
+                      everyone = countKey("fall", "");
+    // Each count is read once; a known account's are its own alone.
+    using Count = StoredCounts::Count;
+    const auto find = [&](const std::string& key, bool counted) {
+      return key.empty() || !counted ? Count{} : counts->find(key, at);
+    };
+    const Count byAccount = find(account, true), byAddress = find(address, !known),
+                byNetwork = find(network, !known), byEveryone = find(everyone, !known);
+    if (auto held = std::max(StoredCounts::heldFor(byAccount, at), StoredCounts::heldFor(byAddress, at)); held > 0)
+      return Reply::failure("反馈过于频繁，请" + waitText(held) + "后再试");
+    if (auto held = StoredCounts::heldFor(byNetwork, at); held > 0)
+      return Reply::failure("今日反馈已满，请" + waitText(held) + "后再试");
+    const std::int64_t dayFull = StoredCounts::heldFor(byEveryone, at);
     std::optional<std::int64_t> category;
     if (!topic.empty()) {
       category = parseInteger(topic);
@@ -186,11 +233,20 @@ void addFeedbackMethods(Router& router, Store& store, WallSeconds now) {
       insert.bindNull(2);
     insert.bind(3, content).bind(4, contact).bind(5, at).bind(6, qaType);
     insert.bind(7, title).bind(8, channel);
+    bool kept = false;
     store.transaction([&] {
+      // Past everyone's day a stranger's comment is kept only in another's
+      // place, so the day adds no more than it allows.
+      if (dayFull > 0 && !makeRoomForComment(store, at)) return;
       insert.run();
-      counts->count(sender, at, kFeedbackPerDay, kFeedbackWindow);
-      counts->count(everyone, at, kCommentsPerDay, kFeedbackWindow);
+      kept = true;
+      if (!account.empty()) counts->count(account, at, kFeedbackPerDay, kFeedbackWindow, byAccount);
+      if (known) return;
+      counts->count(address, at, kFeedbackPerDay, kFeedbackWindow, byAddress);
+      counts->count(network, at, kFeedbackPerNetwork, kFeedbackWindow, byNetwork);
+      if (dayFull == 0) counts->count(everyone, at, kCommentsPerDay, kFeedbackWindow, byEveryone);
     });
+    if (!kept) return Reply::failure("今日反馈已满，请" + waitText(dayFull) + "后再试");
     return Reply::json({{"success", 1}, {"message", "提交成功，感谢您的反馈！"}});
   });
 }

@@ -154,6 +154,7 @@ bool isPlaceFeature(std::string_view appId) {
 
 // A service point saved by a map's place card. Already saved: the same
 // feature and code, or the same name at the same place (within about a metre).
+// Its degrees are kept as the other stored places keep them (degreesText).
 Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) {
   if (!request.user) return Reply::json({{"success", false}, {"timeout", true}});
   auto refuse = [](std::string_view message) {
@@ -190,8 +191,8 @@ Reply addPlaceFavourite(const Request& request, Store& store, std::int64_t now) 
 
   Record place = {{"servPosName", name},
                   {"appId", appId},
-                  {"geoLat", latText},
-                  {"geoLon", lonText},
+                  {"geoLat", degreesText(*lat)},
+                  {"geoLon", degreesText(*lon)},
                   {"address", address},
                   {"officePhone", phone},
                   {"tel", phone},

@@ -207,7 +207,18 @@ std::optional<double> parseDegrees(std::string_view text, double limit) {
   return text.front() == '-' ? -value : value;
 }
 
-bool looksBlank(std::string_view text) { return foldedName(text).empty(); }
+bool looksBlank(std::string_view text) {
+  // Most texts show at once: a printable ASCII character or a common
+  // ideograph (U+4E00 to U+9FFF) is nothing the fold drops, and spares it.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c > 0x20 && c < 0x7F) return false;
+    if (c >= 0xE4 && c <= 0xE9 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (c > 0xE4 || static_cast<unsigned char>(text[i + 1]) >= 0xB8))
+      return false;
+  }
+  return foldedName(text).empty();
+}
 
 bool holdsControl(std::string_view text) {
   const auto size = static_cast<std::int32_t>(text.size());
@@ -219,14 +230,29 @@ bool holdsControl(std::string_view text) {
   return false;
 }
 
+bool holdsHiddenFormat(std::string_view text) {
+  const auto size = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < size;) {
+    UChar32 c;
+    U8_NEXT(text.data(), i, size, c);
+    if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+        c == 0x2028 || c == 0x2029 || c == 0xFEFF)
+      return true;
+  }
+  return false;
+}
+
 TextFault storedTextFault(std::string_view text, std::size_t longest, bool required) {
-  if (holdsControl(text)) return TextFault::Control;
+  if (holdsControl(text) || holdsHiddenFormat(text)) return TextFault::Control;
   std::size_t characters = 0;
   for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
   if (characters > longest) return TextFault::TooLong;
-  if (required && looksBlank(text)) return TextFault::Blank;
+  // An optional text may be left empty, never filled with what shows as nothing.
+  if ((required || !trimmed(text).empty()) && looksBlank(text)) return TextFault::Blank;
   return TextFault::None;
 }
+
+std::string degreesText(double value) { return fmt::format("{:.6f}", value); }
 
 std::optional<std::string> jsonText(const Record& record, std::string_view key) {
   if (!record.is_object()) return std::string();

@@ -59,9 +59,11 @@ inline constexpr std::size_t kLongestName = 50;      // a road, place, district 
 inline constexpr std::size_t kLongestAddress = 100;  // an address, a phone text, an e-mail address
 inline constexpr std::size_t kLongestCode = 20;      // a type letter, a code, a channel
 
-// Comments from everyone within a day: however many addresses and accounts
-// strangers have, the feedback table grows by at most this many rows a day,
-// each of bounded texts. Past it, comments wait for the day's end.
+// Strangers' comments from everyone within a day: however many addresses,
+// networks and new accounts strangers have, their comments grow the
+// feedback table by at most this many rows a day, each of bounded texts.
+// Past it, a stranger's comment takes the place of an old one without an
+// account, or waits for the day's end (server/frame_methods.cpp).
 inline constexpr int kCommentsPerDay = 10'000;
 
 // Whether the text shows as nothing at all: empty, or only characters the
@@ -72,11 +74,22 @@ bool looksBlank(std::string_view text);
 // U+009F): no stored name or line may, and U+001F separates the parts of
 // what a favourite is (favourites.item).
 bool holdsControl(std::string_view text);
+// Whether the text holds a character that changes how the text around it
+// shows without showing itself: the direction marks, embeddings, overrides
+// and isolates (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069:
+// "abc\u202Egnp.exe" shows as "abcexe.png"), the line and paragraph
+// separators U+2028 and U+2029 (a line break inside a name; JavaScript
+// reads one as the end of a line) and the byte-order mark U+FEFF.
+bool holdsHiddenFormat(std::string_view text);
 // Why a text a client stores is refused, or nothing when it may be kept:
-// longer than `longest` characters, a control character in it, or, when
-// `required`, blank to the eye.
+// longer than `longest` characters, a control or hidden format character in
+// it (Control), or blank to the eye: when `required`, or when an optional
+// text is given (more than ASCII blanks) and shows as nothing.
 enum class TextFault { None, Blank, TooLong, Control };
 TextFault storedTextFault(std::string_view text, std::size_t longest, bool required);
+// Degrees as every stored place keeps and sends them back: six decimals
+// (about 0.1 m), whatever the client wrote ("+30.2", "030.20000").
+std::string degreesText(double value);
 // A text field of a JSON value a client sends: the text, "" when it is
 // absent or null, a number's digits; nothing when it is a list, an object or
 // a truth value, which no text field of the app is.

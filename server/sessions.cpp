@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "server/account_support.h"
+
 namespace citysim {
 
 namespace {
@@ -99,12 +101,19 @@ std::optional<std::int64_t> Sessions::currentUser(const Request& request) {
   auto it = request.cookies.find(kCookieName);
   if (it == request.cookies.end() || !isSessionId(it->second)) return std::nullopt;
   auto guard = store_.lock();
-  auto query = store_.prepare("SELECT user_id, expires FROM sessions WHERE id = ?1");
-  query.bind(1, it->second);
+  const std::int64_t now = now_();
+  // With the session, whether this is a stranger's account used for the
+  // first time after its first day: from then on it is no stranger's.
+  auto query = store_.prepare(
+      "SELECT s.user_id, s.expires, a.stranger = 1 AND a.created <= ?2 FROM sessions s "
+      "JOIN accounts a ON a.id = s.user_id WHERE s.id = ?1");
+  query.bind(1, it->second).bind(2, now - kStrangerDay);
   if (!query.step()) return std::nullopt;
   std::int64_t user = query.integer(0);
-  bool live = query.integer(1) > now_();
+  bool live = query.integer(1) > now;
+  const bool firstUse = query.integer(2) != 0;
   query.reset();
+  if (live && firstUse) accountUsed(store_, user, now);
   if (live) return user;
   store_.prepare("DELETE FROM sessions WHERE id = ?1").bind(1, it->second).run();
   return std::nullopt;

@@ -23,7 +23,8 @@ CREATE TABLE IF NOT EXISTS accounts (
   email        TEXT NOT NULL DEFAULT '',
   created      INTEGER NOT NULL,
   score        INTEGER NOT NULL DEFAULT 0,
-  folded_name  TEXT NOT NULL DEFAULT ''
+  folded_name  TEXT NOT NULL DEFAULT '',
+  stranger     INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS accounts_email ON accounts(lower(email));
 CREATE TABLE IF NOT EXISTS social_accounts (
@@ -182,6 +183,9 @@ constexpr AddedColumn kAddedColumns[] = {
     {"validation_codes", "misses", "ALTER TABLE validation_codes ADD COLUMN misses INTEGER NOT NULL DEFAULT 0"},
     {"validation_codes", "created", "ALTER TABLE validation_codes ADD COLUMN created INTEGER NOT NULL DEFAULT 0"},
     {"accounts", "folded_name", "ALTER TABLE accounts ADD COLUMN folded_name TEXT NOT NULL DEFAULT ''"},
+    // 1 while a registered account is a stranger's (accountKnown); accounts
+    // kept from before are known.
+    {"accounts", "stranger", "ALTER TABLE accounts ADD COLUMN stranger INTEGER NOT NULL DEFAULT 0"},
     // What a favourite is, as its payload says: a road by district and name,
     // a bus stop by line, direction and number along it, a place by name;
     // and a place's feature and code when it has one. SQLite keeps them in
@@ -454,6 +458,15 @@ void Store::migrate() {
   for (const auto& added : kAddedColumns)
     if (!hasColumn(added.table, added.column)) exec(added.sql);
   exec("CREATE INDEX IF NOT EXISTS accounts_folded_name ON accounts(folded_name)");
+  // What makes room for a newcomer, oldest first: strangers' accounts, and
+  // comments without an account (user_id NULL, by their time: one index
+  // serves that and an account's comments, which an account that goes
+  // leaves without one). A device is found by its digest whichever accounts
+  // know it.
+  exec(
+      "CREATE INDEX IF NOT EXISTS accounts_strangers ON accounts(created) WHERE stranger = 1;"
+      "CREATE INDEX IF NOT EXISTS feedback_user ON feedback(user_id, created);"
+      "CREATE INDEX IF NOT EXISTS known_devices_digest ON known_devices(digest);");
   // A user's favourites of a kind newest first, and one of them by what it
   // is (or a place by its code): each look-up reads only what it finds.
   exec(

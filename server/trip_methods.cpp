@@ -4,8 +4,6 @@
 // coordinates and the city's hot spots) and the public-bicycle ride that can
 // stand in for a plan's walk. Rows are read and written only for the user of
 // the session; a user id that a client sends is ignored.
-#include <fmt/core.h>
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -26,8 +24,6 @@ using platform::base::Record;
 using platform::base::textOf;
 
 namespace {
-
-std::string latLonText(double value) { return fmt::format("{:.6f}", value); }
 
 // ---- Home and office -------------------------------------------------------
 
@@ -57,8 +53,8 @@ Record homeOfficeRecord(std::string_view type, const Request* request, const Sam
           {"cityName", text("cityName", "禾沙市")},
           {"districtName", text("districtName", sample ? sample->district : "")},
           {"roadName", text("roadName", sample ? sample->road : "")},
-          {"geoLat", latLonText(lat)},
-          {"geoLon", latLonText(lon)}};
+          {"geoLat", degreesText(lat)},
+          {"geoLon", degreesText(lon)}};
 }
 
 void seedHomeOffice(Store& store) {
@@ -427,8 +423,8 @@ void addTripPlanningMethods(Router& router, TripContext context) {
       if (!latText->empty() || !lonText->empty()) {
         lat = parseDegrees(*latText, 90), lon = parseDegrees(*lonText, 180);
         if (!lat || !lon || isNullIsland(*lat, *lon)) return Reply::failure("路段的经纬度无效");
-        favourite["geoLat"] = latLonText(*lat);
-        favourite["geoLon"] = latLonText(*lon);
+        favourite["geoLat"] = degreesText(*lat);
+        favourite["geoLon"] = degreesText(*lon);
       }
       const std::string district = favourite["districtName"], name = favourite["roadName"];
       if (!named.emplace(district, name).second) continue;

@@ -334,7 +334,12 @@ bool parseCityCode(std::string_view text, CityCode& out) {
 
 CityInfo cityInfo(CityCode city) {
   const Spec& s = specOf(city);
-  return {s.codeText, s.name, s.province};
+  CityInfo info{s.codeText, s.name, s.province, {}, {}};
+  for (int q = 0; q < 4; ++q) {
+    info.districts[q] = s.districts[q];
+    for (int t = 0; t < 4; ++t) info.townships[q][t] = s.townships[q][t];
+  }
+  return info;
 }
 
 const std::vector<Place>& heshaPlaces() {

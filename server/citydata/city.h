@@ -8,6 +8,7 @@
 // The place list here is the one list of the sample city: the generator
 // writes it into the OpenStreetMap file, and the stand-in server's map-cloud
 // table search serves its car parks, bicycle stations and service points.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,6 +79,10 @@ struct CityInfo {
   std::string code;      // hesha
   std::string name;      // 禾沙市
   std::string province;  // 禾江省
+  // The districts as they lie, north-west, north-east, south-west and
+  // south-east; and each one's townships as they lie within it, likewise.
+  std::array<std::string, 4> districts;
+  std::array<std::array<std::string, 4>, 4> townships;
 };
 CityInfo cityInfo(CityCode city);
 

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ class AccountRowsTest : public ClockedServerTest {
     auto guard = sim_->store().lock();
     auto query = sim_->store().prepare("SELECT count(*) FROM favourites WHERE user_id = ?1 AND kind = ?2");
     query.bind(1, user).bind(2, kind);
+    return query.step() ? query.integer(0) : -1;
+  }
+  // One number from the store: the first column of the first row.
+  std::int64_t scalar(const std::string& sql) {
+    auto guard = sim_->store().lock();
+    auto query = sim_->store().prepare(sql);
     return query.step() ? query.integer(0) : -1;
   }
   // A client connecting from this loopback address ("127.0.0.2"): another device.
@@ -360,33 +367,174 @@ TEST_F(AccountRowsTest, CommentsAreBoundedPerAccountAndPerAddress) {
   EXPECT_TRUE(succeeded(comment(anonymous, 11)));
 }
 
-// Comments from everyone together are bounded a day too: past the ceiling
-// a comment from a fresh address or account is refused, nothing stored,
-// until the day ends.
+// Strangers' comments from everyone together are bounded a day too: past
+// the ceiling a stranger's comment from a fresh address takes the place of
+// the oldest comment without an account kept past its month, and with none
+// left it is refused, nothing stored, until the day ends. A known account's
+// comment is none of strangers' to refuse.
 TEST_F(AccountRowsTest, CommentsFromEveryoneAreBoundedADay) {
+  auto comment = [](Client&& from, const char* content = "意见") {
+    return from.call("Hesha_User_FeedBack", {{"qaType", "A"}, {"content", content}, {"topicType", "1"}});
+  };
+  ASSERT_TRUE(succeeded(comment(clientFrom("127.0.0.7"), "一个月前的意见")));
+  now_ += 31 * 24 * 3600;
   {
     auto guard = sim_->store().lock();
     StoredCounts counts(sim_->store());
     const std::int64_t at = now_;
     counts.put(countKey("fall", ""), {kCommentsPerDay - 2, at, at, 0}, at + 24 * 3600);
   }
-  auto comment = [](Client&& from) {
-    return from.call("Hesha_User_FeedBack", {{"qaType", "A"}, {"content", "意见"}, {"topicType", "1"}});
-  };
   EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.4"))));
   EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.5"))));
-  auto stored = [&] {
+  auto stored = [&](const char* where = "1") {
     auto guard = sim_->store().lock();
-    auto query = sim_->store().prepare("SELECT count(*) FROM feedback");
+    auto query = sim_->store().prepare(std::string("SELECT count(*) FROM feedback WHERE ") + where);
     return query.step() ? query.integer(0) : -1;
   };
   const std::int64_t kept = stored();
-  Record refused = comment(clientFrom("127.0.0.6"));
-  EXPECT_EQ(textOf(refused, "message"), "今日反馈已满，请24小时后再试");
-  EXPECT_FALSE(succeeded(comment(loggedIn(kWalker, kWalkerPassword))));
+  EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.6")))) << "in the place of the month-old one";
+  EXPECT_EQ(stored("content = '一个月前的意见'"), 0);
   EXPECT_EQ(stored(), kept);
+  Record refused = comment(clientFrom("127.0.0.8"));
+  EXPECT_EQ(textOf(refused, "message"), "今日反馈已满，请24小时后再试");
+  EXPECT_EQ(stored(), kept);
+  EXPECT_TRUE(succeeded(comment(loggedIn(kWalker, kWalkerPassword)))) << "a known account";
+  EXPECT_EQ(stored(), kept + 1);
   now_ += 24 * 3600;
-  EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.6"))));
+  EXPECT_TRUE(succeeded(comment(clientFrom("127.0.0.8"))));
+}
+
+// Past everyone's day, making room for a stranger reads only what goes:
+// the oldest comment without an account, the oldest unused stranger's
+// account, each by its index, however many of them are kept.
+TEST_F(AccountRowsTest, MakingRoomReadsOnlyWhatGoes) {
+  int kept = 0;
+  // Comments without an account and unused strangers' accounts of a month
+  // and more ago, and newer comments, put straight into the store.
+  auto keepOld = [&](int count) {
+    sim_->store().transaction([&] {
+      auto comment =
+          sim_->store().prepare("INSERT INTO feedback (user_id, content, created) VALUES (NULL, '旧意见', ?1)");
+      auto account = sim_->store().prepare(
+          "INSERT INTO accounts (login_name, password_md5, created, folded_name, stranger) VALUES (?1, '', ?2, ?1, 1)");
+      for (int n = 0; n < count; ++n) {
+        comment.bind(1, now_ - 40 * 86400 + n).run();
+        comment.reset();
+        comment.bind(1, now_ - 3600 + n % 3600).run();
+        comment.reset();
+        account.bind(1, "old" + std::to_string(++kept)).bind(2, now_ - 40 * 86400 + n).run();
+        account.reset();
+      }
+    });
+  };
+  {
+    auto guard = sim_->store().lock();
+    StoredCounts counts(sim_->store());
+    const std::int64_t at = now_;
+    counts.put(countKey("fall", ""), {kCommentsPerDay, at, at, at + 86400}, at + 86400);
+    counts.put(countKey("rall", ""), {1000, at, at, at + 86400}, at + 86400);
+  }
+  int fresh = 0;
+  auto work = [&] {
+    const std::string from = "127.50." + std::to_string(++fresh) + ".1";
+    std::vector<std::int64_t> steps;
+    std::int64_t before = sim_->store().stepsRun();
+    EXPECT_TRUE(succeeded(clientFrom(from).call("Hesha_User_FeedBack", {{"qaType", "A"}, {"content", "意见"}})));
+    steps.push_back(sim_->store().stepsRun() - before);
+    before = sim_->store().stepsRun();
+    EXPECT_EQ(textOf(clientFrom(from).call("Hesha_User_Register", {{"loginName", "room" + std::to_string(fresh)},
+                                                                 {"password", platform::crypto::md5Hex("room_1")},
+                                                                 {"TEL", "13600000001"},
+                                                                 {"email", "room" + std::to_string(fresh) + "@a.cn"}}),
+                     "message"),
+              "注册成功");
+    steps.push_back(sim_->store().stepsRun() - before);
+    return steps;
+  };
+  keepOld(10);
+  const auto few = work();
+  keepOld(10'000);
+  const auto many = work();
+  const char* what[] = {"a comment in another's place", "an account in another's place"};
+  for (size_t i = 0; i < few.size(); ++i)
+    EXPECT_LE(many[i], few[i] + few[i] / 2 + 10)
+        << what[i] << ": " << few[i] << " hundred steps beside 10 to let go, " << many[i] << " beside 10,010";
+  EXPECT_EQ(scalar("SELECT count(*) FROM feedback WHERE created < " + std::to_string(now_ - 30 * 86400)), 10'008);
+  EXPECT_EQ(scalar("SELECT count(*) FROM accounts WHERE stranger = 1 AND created < " + std::to_string(now_ - 86400)),
+            10'008);
+}
+
+// The flood that used to take everyone's day: registrations from hundreds
+// of addresses in two networks, then comments from one address over the
+// accounts so made. The flooding networks meet their own day; a newcomer
+// from another network registers and comments, and the owner comments,
+// from anywhere, the flood's address too; a restart keeps the counts.
+TEST_F(AccountRowsTest, AFloodFromAFewNetworksLeavesTheDayToEveryoneElse) {
+  auto registration = [](Client& app, const std::string& name) {
+    return textOf(app.call("Hesha_User_Register", {{"loginName", name},
+                                                   {"password", platform::crypto::md5Hex("flood_1")},
+                                                   {"TEL", "13600000001"},
+                                                   {"email", name + "@flood.cn"}}),
+                  "message");
+  };
+  auto comment = [](Client& app) {
+    return textOf(app.call("Hesha_User_FeedBack", {{"qaType", "A"}, {"content", "刷屏"}, {"topicType", "6"}}), "message");
+  };
+  // Two /24 networks, ten addresses each, three tries an address.
+  std::vector<std::string> cookies;
+  std::map<std::string, int> answers;
+  for (int network : {1, 2})
+    for (int host = 1; host <= 10; ++host)
+      for (int n = 0; n < 3; ++n) {
+        Client flooder = clientFrom(fmt::format("127.10.{}.{}", network, host));
+        ++answers[registration(flooder, fmt::format("f{}x{}x{}", network, host, n))];
+        if (flooder.loggedIn()) cookies.push_back(flooder.cookie());
+      }
+  EXPECT_EQ(answers["注册成功"], 40) << "twenty a day from each network";
+  EXPECT_EQ(answers["今日注册已满，请24小时后再试"], 20);
+  // Comments from one address, over every account the flood made.
+  answers.clear();
+  Client one = clientFrom("127.10.1.1");
+  for (const auto& cookie : cookies) {
+    one.setCookie(cookie);
+    ++answers[comment(one)];
+  }
+  EXPECT_EQ(answers["提交成功，感谢您的反馈！"], 10) << "ten a day from the address, logged in or not";
+  EXPECT_EQ(answers["反馈过于频繁，请24小时后再试"], 30);
+  // The rest of its network, each address over accounts of its own.
+  answers.clear();
+  for (std::size_t i = 0; i < cookies.size(); ++i) {
+    Client other = clientFrom(fmt::format("127.10.1.{}", 2 + i % 9));
+    other.setCookie(cookies[i]);
+    ++answers[comment(other)];
+  }
+  EXPECT_EQ(answers["提交成功，感谢您的反馈！"], 40) << "fifty a day from the network";
+  const std::int64_t comments = scalar("SELECT count(*) FROM feedback");
+
+  // Everyone else.
+  Client newcomer = clientFrom("127.20.0.5");
+  EXPECT_EQ(registration(newcomer, "newcomer"), "注册成功");
+  EXPECT_EQ(comment(newcomer), "提交成功，感谢您的反馈！");
+  Client owner = clientFrom("127.30.0.9");
+  ASSERT_TRUE(succeeded(owner.login(kCitizen, kCitizenPassword)));
+  EXPECT_EQ(comment(owner), "提交成功，感谢您的反馈！");
+  owner.setSourceAddress("127.10.1.1");
+  EXPECT_EQ(comment(owner), "提交成功，感谢您的反馈！") << "the owner at the flood's address";
+  Client flooding = clientFrom("127.10.2.200");
+  EXPECT_EQ(registration(flooding, "late"), "今日注册已满，请24小时后再试") << "a fresh address of a flooding network";
+  flooding.setSourceAddress("127.10.1.200");
+  EXPECT_EQ(comment(flooding), "今日反馈已满，请24小时后再试");
+  EXPECT_EQ(scalar("SELECT count(*) FROM feedback"), comments + 3);
+
+  // A restart keeps the day's counts.
+  now_ += 3600;
+  sim_.reset();
+  sim_ = std::make_unique<CitySim>(config_, CitySimOptions{.dataDir = dir_.path(), .now = [this] { return now_.load(); }});
+  ASSERT_TRUE(sim_->start(0));
+  Client again = clientFrom("127.10.2.201");
+  EXPECT_EQ(registration(again, "later"), "今日注册已满，请23小时后再试");
+  Client second = clientFrom("127.40.0.1");
+  EXPECT_EQ(registration(second, "second"), "注册成功");
 }
 
 // What a client stores is text a user could have typed, each field within
@@ -409,12 +557,28 @@ TEST_F(AccountRowsTest, WhatIsNoStoredTextIsRefusedAndNothingKept) {
     return httplib::Params{{"servPosName", name}, {"appId", "111"}, {"servPosType", "J"},   {"geoLat", lat},
                            {"geoLon", "120.160000"}, {"address", address}, {"officePhone", ""}};
   };
-  auto home = [](std::string name, std::string lat) {
-    return httplib::Params{{"roadType", "A"},       {"editType", "add"}, {"cityName", "禾沙市"}, {"districtName", "禾中区"},
+  auto home = [](std::string name, std::string lat, std::string district = "禾中区") {
+    return httplib::Params{{"roadType", "A"},       {"editType", "add"}, {"cityName", "禾沙市"}, {"districtName", district},
                            {"roadName", name}, {"geoLat", lat},      {"geoLon", "120.158000"}};
   };
+  auto trip = [](Record road) {
+    Record full = {{"provinceName", "禾江省"}, {"cityName", "禾沙市"}, {"districtName", "禾中区"}, {"roadName", "解放路"}};
+    for (auto& [key, value] : road.items()) full[key] = value;
+    return httplib::Params{{"tripType", "B"},        {"editType", "add"},
+                           {"tripSche", "1111100"}, {"startTime", "18:00"},
+                           {"coltroads", Record::array({full}).dump()}};
+  };
+  auto repeated = [](const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  // Texts one character past their ceilings, in the characters riders write.
+  const std::string chineseName = repeated("路", kLongestName + 1), chineseLine = repeated("址", kLongestAddress + 1),
+                    longMail = std::string(kLongestAddress + 1 - 14, 'm') + "@hesha-city.cn";
   const std::string kBlankName = "路段名称为空、过长或含有无效的字符", kBadRoadPoint = "路段的经纬度无效",
-                    kBlankPlace = "地点名称为空、过长或含有无效的字符", kBadPlacePoint = "收藏地点的经纬度无效";
+                    kBlankPlace = "地点名称为空、过长或含有无效的字符", kBadPlacePoint = "收藏地点的经纬度无效",
+                    kPlaceText = "地点信息过长或含有无效的字符";
   struct Case {
     const char* what;
     const char* method;
@@ -446,11 +610,52 @@ TEST_F(AccountRowsTest, WhatIsNoStoredTextIsRefusedAndNothingKept) {
       {"a long address", "Hesha_WebService_Add", place("加油站", "30.270000", longLine), "地点信息过长或含有无效的字符"},
       {"a blank home", "Hesha_Daily_HomeOfficeMsgAddOrDelete", home("\u200B\u3000", "30.271000"), kBlankPlace},
       {"a home at nan", "Hesha_Daily_HomeOfficeMsgAddOrDelete", home("解放路", "nan"), "地点的经纬度无效"},
+      // Ceilings count characters: one past them in Chinese.
+      {"a Chinese comment past 500", "Hesha_User_FeedBack", feedback(repeated("意", 501)), "反馈内容过长，请控制在500字以内"},
+      {"a Chinese road past 50", "Hesha_Road_Add", roadsOf({{"roadName", chineseName}}), kBlankName},
+      {"a Chinese place past 50", "Hesha_WebService_Add", place(chineseName, "30.270000"), kBlankPlace},
+      {"a Chinese address past 100", "Hesha_WebService_Add", place("加油站", "30.270000", chineseLine), kPlaceText},
+      {"an e-mail address past 100", "Hesha_User_EditUser", {{"TEL", "13900571002"}, {"email", longMail}},
+       "请输入正确的邮箱地址"},
+      {"a C1 control", "Hesha_WebService_Add", place("加油站\u0085", "30.270000"), kBlankPlace},
+      {"a C1 control in a road", "Hesha_Road_Add", roadsOf({{"roadName", "解放路\u009B"}}), kBlankName},
+      // What shows otherwise than it is: direction controls, line separators, the byte-order mark.
+      {"a right-to-left override", "Hesha_WebService_Add", place("abc\u202Egnp.exe", "30.270000"), kBlankPlace},
+      {"a direction isolate", "Hesha_Road_Add", roadsOf({{"roadName", "解放路\u2066"}}), kBlankName},
+      {"a pop of an isolate", "Hesha_Road_Add", roadsOf({{"districtName", "禾中区\u2069"}}), kBlankName},
+      {"a left-to-right mark", "Hesha_Daily_HomeOfficeMsgAddOrDelete", home("解放路\u200E", "30.271000"),
+       kBlankPlace},
+      {"an Arabic letter mark", "Hesha_WebService_Add", place("加油站", "30.270000", "中山路\u061C1号"), kPlaceText},
+      {"a line separator", "Hesha_WebService_Add", place("加油\u2028站", "30.270000"), kBlankPlace},
+      {"a paragraph separator", "Hesha_Road_Add", roadsOf({{"cityName", "禾沙市\u2029"}}), kBlankName},
+      {"a byte-order mark", "Hesha_Road_Add", roadsOf({{"roadName", "\uFEFF解放路"}}), kBlankName},
+      {"a direction mark in a title", "Hesha_User_FeedBack", feedback("好", "意见\u200F"), "反馈标题过长或无效"},
+      // An optional name may be left empty, never filled with what shows as nothing.
+      {"a no-break space for a district", "Hesha_Road_Add", roadsOf({{"districtName", "\u00A0"}}), kBlankName},
+      {"a line separator for a district", "Hesha_Daily_HomeOfficeMsgAddOrDelete",
+       home("解放路", "30.271000", "\u2028"), kBlankPlace},
+      {"blanks for a home's district", "Hesha_Daily_HomeOfficeMsgAddOrDelete", home("解放路", "30.271000", "\u00A0\u3000"),
+       kBlankPlace},
+      {"blanks for an address", "Hesha_WebService_Add", place("加油站", "30.270000", "\u3000\u00A0"), kPlaceText},
+      {"blanks for a title", "Hesha_User_FeedBack", feedback("好", "\u3000"), "反馈标题过长或无效"},
+      {"blanks for a contact", "Hesha_User_FeedBack", {{"content", "好"}, {"email", "\u00A0"}}, "联系方式无效"},
+      // A daily trip's roads are stored names like any other.
+      {"a trip road past 50", "Hesha_Daily_PlanSaveOrDelet", trip({{"roadName", chineseName}}),
+       "路段名称为空、过长或含有无效的字符"},
+      {"a trip road with a control", "Hesha_Daily_PlanSaveOrDelet", trip({{"roadName", "解放路\u0007"}}),
+       "路段名称为空、过长或含有无效的字符"},
+      {"a trip road with an override", "Hesha_Daily_PlanSaveOrDelet", trip({{"districtName", "禾中区\u202E"}}),
+       "路段名称为空、过长或含有无效的字符"},
+      {"a trip city of blanks", "Hesha_Daily_PlanSaveOrDelet", trip({{"cityName", "\u00A0"}}),
+       "路段名称为空、过长或含有无效的字符"},
+      {"a trip road index past 50", "Hesha_Daily_PlanSaveOrDelet", trip({{"favRoadIndex", chineseName}}),
+       "路段名称为空、过长或含有无效的字符"},
   };
   auto rows = [&] {
     auto guard = sim_->store().lock();
     auto query = sim_->store().prepare(
-        "SELECT (SELECT count(*) FROM favourites) + (SELECT count(*) FROM feedback) + (SELECT count(*) FROM home_office)");
+        "SELECT (SELECT count(*) FROM favourites) + (SELECT count(*) FROM feedback) + (SELECT count(*) FROM home_office) "
+        "+ (SELECT count(*) FROM daily_trips) + (SELECT count(*) FROM accounts WHERE email <> 'xiaoming@hesha-city.cn')");
     return query.step() ? query.integer(0) : -1;
   };
   const std::int64_t before = rows();
@@ -460,6 +665,76 @@ TEST_F(AccountRowsTest, WhatIsNoStoredTextIsRefusedAndNothingKept) {
     EXPECT_EQ(message, c.message) << c.what << ": " << reply;
   }
   EXPECT_EQ(rows(), before) << "nothing kept";
+}
+
+// What riders write is kept: texts exactly at their ceilings in Chinese
+// (ceilings count characters, not bytes), spaces inside names, a comment
+// of several lines, an e-mail address of 100 characters. And a place's
+// degrees come back as every stored place's do, whatever sign, digits or
+// length they were written with.
+TEST_F(AccountRowsTest, WhatARiderWritesIsKeptUpToItsCeiling) {
+  Client walker = loggedIn(kWalker, kWalkerPassword);
+  auto repeated = [](const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string name = repeated("路", kLongestName), line = repeated("址", kLongestAddress);
+  auto place = [&](std::string placeName, std::string lat, std::string lon = "120.160000") {
+    return httplib::Params{{"servPosName", placeName}, {"appId", "111"}, {"servPosType", "J"}, {"geoLat", lat},
+                           {"geoLon", lon},           {"address", line}, {"officePhone", std::string(kLongestAddress, '1')}};
+  };
+  Record roadAt = {{"provinceName", name}, {"cityName", name}, {"districtName", name}, {"roadName", name}};
+  Record roadSpaced = {{"provinceName", "禾江省"}, {"cityName", "禾沙市"}, {"districtName", "禾中区"},
+                       {"roadName", "Jiefang Road 解放 路"}};
+  const std::string mail = std::string(kLongestAddress - 14, 'm') + "@hesha-city.cn";
+  struct Case {
+    const char* what;
+    const char* method;
+    httplib::Params params;
+  } cases[] = {
+      {"a comment with every field at its ceiling", "Hesha_User_FeedBack",
+       {{"qaType", "A"},
+        {"content", repeated("意", 500)},
+        {"qaTitle", repeated("题", kLongestName)},
+        {"email", line},
+        {"channelType", std::string(kLongestCode, 'A')}}},
+      {"a comment of several lines", "Hesha_User_FeedBack",
+       {{"qaType", "A"}, {"content", "第一行\n第二行\r\n\t第三行\u2028第四行"}}},
+      {"a road of four 50-character names", "Hesha_Road_Add", {{"ROADS_JSON", Record::array({roadAt}).dump()}}},
+      {"a road with spaces inside", "Hesha_Road_Add", {{"ROADS_JSON", Record::array({roadSpaced}).dump()}}},
+      {"a place at its ceilings", "Hesha_WebService_Add", place(name, "30.270000")},
+      {"a place with a no-break space inside", "Hesha_WebService_Add", place("星巴克\u00A0中山店", "30.271000")},
+      {"a home of 50 characters", "Hesha_Daily_HomeOfficeMsgAddOrDelete",
+       {{"roadType", "A"}, {"editType", "add"}, {"cityName", "禾沙市"}, {"districtName", name}, {"roadName", name},
+        {"geoLat", "30.271000"}, {"geoLon", "120.158000"}}},
+      {"a trip road of 50 characters", "Hesha_Daily_PlanSaveOrDelet",
+       {{"tripType", "B"}, {"editType", "add"}, {"coltroads", Record::array({roadAt}).dump()}}},
+      {"an e-mail address of 100 characters", "Hesha_User_EditUser", {{"TEL", "13900571002"}, {"email", mail}}},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(succeeded(walker.call(c.method, c.params))) << c.what << ": " << walker.lastBody();
+
+  struct Degrees {
+    std::string lat, lon;
+    const char *keptLat, *keptLon;
+  } written[] = {
+      {"-30.2700", "+120.16", "-30.270000", "120.160000"},
+      {"030.2720", "120.", "30.272000", "120.000000"},
+      {"30." + std::string(7000, '3'), "120.1600", "30.333333", "120.160000"},
+  };
+  for (const auto& d : written) {
+    httplib::Params at = place(std::string("度") + d.keptLat, d.lat, d.lon);
+    at.find("address")->second = "禾沙市";  // the longest degrees fill the body
+    ASSERT_TRUE(succeeded(walker.call("Hesha_WebService_Add", at))) << d.lat << ": " << walker.lastBody();
+  }
+  Record kept = walker.call("Hesha_WebService_Query", {{"rows", "100"}})["dataGridData"]["rows"];
+  for (const auto& d : written) {
+    auto row = std::find_if(kept.begin(), kept.end(),
+                            [&](const Record& r) { return textOf(r, "servPosName") == std::string("度") + d.keptLat; });
+    ASSERT_NE(row, kept.end()) << d.keptLat;
+    EXPECT_EQ(textOf(*row, "geoLat"), d.keptLat) << d.lat;
+    EXPECT_EQ(textOf(*row, "geoLon"), d.keptLon) << d.lon;
+  }
 }
 
 // A road sent twice in one request, as it was or with blanks around its

@@ -336,6 +336,7 @@ TEST_F(UserCenterTest, NoStrangerShutsTheOwnerOut) {
   limits.codesPerEmail = 3;
   limits.codeMissesPerAddress = 3;
   limits.registrationsPerAddress = 2;
+  limits.registrationsPerNetwork = 1000;  // the flood's network makes all it may from its addresses
   restartWith(limits);
   const std::string mail = "citizen@hesha-city.cn";
   ASSERT_TRUE(succeeded(clientFrom("127.0.0.9").login(kCitizen, kCitizenPassword))) << "the owner's home";
@@ -742,6 +743,56 @@ TEST_F(UserCenterTest, RegistrationsFromEveryAddressAreBoundedADay) {
   EXPECT_EQ(scalar("SELECT count(*) FROM accounts"), accounts + 2);
   clock().advance(24 * 3600);
   EXPECT_EQ(reg(3), "注册成功");
+}
+
+// Past everyone's day of registrations, a newcomer takes the place of a
+// stranger's account that was never used again after its first day; an
+// account used since, or one that logged in on the device of a known
+// account (a second account on the owner's phone), keeps its place. Only the
+// server's own device token names a device: a token it never gave, or the
+// device id every login sends, vouches for nothing. With no such account
+// left, the newcomer waits for the day's end.
+TEST_F(UserCenterTest, PastEveryonesDayANewcomerTakesThePlaceOfAnAccountNeverUsedAgain) {
+  AccountLimits limits;
+  limits.registrationsPerDay = 4;
+  restartWith(limits);
+  auto reg = [&](Client& app, const std::string& name) {
+    return app.call("Hesha_User_Register", {{"loginName", name},
+                                            {"password", md5Hex("new_pass1")},
+                                            {"TEL", "13600000001"},
+                                            {"email", name + "@hesha-city.cn"}})["message"];
+  };
+  // Yesterday: two accounts never used again (one logged in with a token of
+  // its own making), one used today, one on the owner's phone.
+  Client gone = clientFrom("127.1.1.1"), forged = clientFrom("127.1.1.2"), used = clientFrom("127.1.2.1"),
+         phone = clientFrom("127.1.3.1");
+  ASSERT_TRUE(succeeded(phone.login(kCitizen, kCitizenPassword)));
+  EXPECT_EQ(reg(gone, "gone"), "注册成功");
+  EXPECT_EQ(reg(forged, "forged"), "注册成功");
+  forged.setCookie(forged.cookie() + "; " + std::string(kDeviceCookie) + "=" + std::string(64, 'a'));
+  ASSERT_TRUE(succeeded(forged.login("forged", "new_pass1")));
+  EXPECT_EQ(reg(used, "used"), "注册成功");
+  EXPECT_EQ(reg(phone, "family"), "注册成功");
+  ASSERT_TRUE(succeeded(phone.login("family", "new_pass1")));
+  clock().advance(25 * 3600);
+  ASSERT_TRUE(succeeded(used.call("Hesha_MsgBox_Query", {{"page", "1"}})));
+  // Today's strangers fill the day.
+  for (int n = 1; n <= 4; ++n) {
+    Client today = clientFrom("127.2." + std::to_string(n) + ".1");
+    EXPECT_EQ(reg(today, "today" + std::to_string(n)), "注册成功");
+  }
+  const std::int64_t accounts = scalar("SELECT count(*) FROM accounts");
+  Client newcomer = clientFrom("127.3.0.1"), next = clientFrom("127.3.1.1");
+  EXPECT_EQ(reg(newcomer, "newcomer"), "注册成功");
+  EXPECT_EQ(reg(next, "next"), "注册成功");
+  EXPECT_EQ(scalar("SELECT count(*) FROM accounts"), accounts) << "each in another's place";
+  EXPECT_EQ(client().login("gone", "new_pass1")["message"], kWrongLogin);
+  EXPECT_EQ(client().login("forged", "new_pass1")["message"], kWrongLogin);
+  Client late = clientFrom("127.4.0.1");
+  EXPECT_EQ(reg(late, "late"), "今日注册已满，请24小时后再试");
+  EXPECT_TRUE(succeeded(client().login("used", "new_pass1")));
+  EXPECT_TRUE(succeeded(client().login("family", "new_pass1")));
+  EXPECT_TRUE(succeeded(newcomer.call("Hesha_MsgBox_Query", {{"page", "1"}})));
 }
 
 // Whether a name or an e-mail address is taken is told one address only so

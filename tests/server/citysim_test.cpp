@@ -8,8 +8,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -566,7 +568,11 @@ TEST(CitySimState, SeedChoosesTheSampleCity) {
 }
 
 // A place's address, its district field in the package and reverse geocoding
-// at its point all name one district: every place of the sample city.
+// at its point all name one district: every place of the sample city, and
+// every hot spot the common addresses offer. Each place's township is one of
+// its district's, and the townships lie within their district as the city's
+// name table lists them: its western two west of its eastern two, its
+// southern two south of its northern two.
 TEST(CitySimState, EveryPlaceLiesInTheDistrictItsAddressNames) {
   const auto file = citysim::defaultMapsDir() / "hesha.citypack";
   sqlite3* db = nullptr;
@@ -583,24 +589,68 @@ TEST(CitySimState, EveryPlaceLiesInTheDistrictItsAddressNames) {
   };
   citysim::geo::GeoService service(citysim::defaultMapsDir(), 1, [] { return std::int64_t{1700000000}; });
   const std::string city = "禾沙市", mark = "区";
+  // The district an address names after the city's name; empty for one that names a road only.
+  auto districtSaid = [&](const std::string& address) {
+    auto end = address.find(mark, city.size());
+    return address.starts_with(city) && end != std::string::npos
+               ? address.substr(city.size(), end + mark.size() - city.size())
+               : std::string();
+  };
+  const citydata::CityInfo hesha = citydata::cityInfo(citydata::CityCode::Hesha);
+  // Where each township's places lie: west, east, south and north edges.
+  struct Extent {
+    double west = 1e9, east = -1e9, south = 1e9, north = -1e9;
+  };
+  std::map<std::pair<int, int>, Extent> townships;  // by district and township, NW, NE, SW, SE
   int named = 0;
-  std::vector<std::string> apart;  // places whose three districts differ
+  std::vector<std::string> apart;  // places whose districts or township disagree
   for (const auto& place : citydata::heshaPlaces()) {
     auto field = fieldOf(place.uid);
     ASSERT_TRUE(field) << place.uid << " is not in the package";
     const Record component = service.regeocode({place.lon, place.lat})["regeocode"]["addressComponent"];
-    const std::string at = component.value("district", "");
+    const std::string at = component.value("district", ""), township = component.value("township", "");
     // The map-cloud points' addresses name a road only.
-    std::string said = at;
-    if (auto end = place.address.find(mark, city.size()); place.address.starts_with(city) && end != std::string::npos) {
-      said = place.address.substr(city.size(), end + mark.size() - city.size());
-      ++named;
+    std::string said = districtSaid(place.address);
+    named += !said.empty();
+    if (said.empty()) said = at;
+    const auto district = std::find(hesha.districts.begin(), hesha.districts.end(), at) - hesha.districts.begin();
+    const auto* listed = district < 4 ? &hesha.townships[district] : nullptr;
+    const auto quarter = listed ? std::find(listed->begin(), listed->end(), township) - listed->begin() : 4;
+    if (at.empty() || *field != at || said != at || quarter == 4) {
+      apart.push_back(place.uid + " " + place.address + ": field " + *field + ", at its point " + at + " " + township);
+      continue;
     }
-    if (at.empty() || *field != at || said != at)
-      apart.push_back(place.uid + " " + place.address + ": field " + *field + ", at its point " + at);
+    Extent& e = townships[{static_cast<int>(district), static_cast<int>(quarter)}];
+    e = {std::min(e.west, place.lon), std::max(e.east, place.lon), std::min(e.south, place.lat),
+         std::max(e.north, place.lat)};
   }
   EXPECT_TRUE(apart.empty()) << apart.size() << " places, the first " << apart.front();
   EXPECT_GT(named, 1900) << "places whose address names a district";
+  for (int d = 0; d < 4; ++d) {
+    const Extent &nw = townships[{d, 0}], &ne = townships[{d, 1}], &sw = townships[{d, 2}], &se = townships[{d, 3}];
+    const auto& names = hesha.townships[d];
+    EXPECT_LE(std::max(nw.east, sw.east), std::min(ne.west, se.west))
+        << hesha.districts[d] << ": " << names[0] << " and " << names[2] << " lie west of " << names[1] << " and "
+        << names[3];
+    EXPECT_LE(std::max(sw.north, se.north), std::min(nw.south, ne.south))
+        << hesha.districts[d] << ": " << names[2] << " and " << names[3] << " lie south of " << names[0] << " and "
+        << names[1];
+  }
+
+  // The hot spots, as the common addresses offer them to anyone.
+  hesha::test::TempDir dir;
+  CitySim sim(appConfig(), citysim::CitySimOptions{.dataDir = dir.path()});
+  Request request;
+  request.httpMethod = "POST";
+  request.path = sim.router().pathOf("Lostra_GetCommonAddress_Query").value_or("/");
+  const Record spots = Record::parse(sim.router().handle(request).body, nullptr, false)["SCENICRECOM"];
+  ASSERT_TRUE(spots.is_array() && !spots.empty()) << spots;
+  for (const auto& spot : spots) {
+    const std::string address = spot.value("scenicAddr", "");
+    const Record component =
+        service.regeocode({spot["geoLon"].get<double>(), spot["geoLat"].get<double>()})["regeocode"]["addressComponent"];
+    EXPECT_EQ(districtSaid(address), component.value("district", "")) << spot;
+  }
 }
 
 }  // namespace
