@@ -802,6 +802,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // (sendfile), so that a download holds none of it in memory however slowly
   // it is read.
   void sendFile() {
+    // Closed while a step of the write was on its way to the strand.
+    if (!file_) return close();
     auto& socket = stream_.socket();
     std::uint64_t turn = 0;
     bool failed = false;
