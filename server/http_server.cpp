@@ -36,6 +36,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -1309,11 +1310,13 @@ void HttpServer::Impl::work() {
       if (reply.status != 404) {
         const std::string_view target = job->request.target;
         std::string path(target.substr(0, target.find('?')));
-        if (auto known = costs.find(path); known != costs.end()) {
-          known->second += (cost - known->second) / 8;
-        } else if (costs.size() < kMostCostPaths) {
-          costs.emplace(std::move(path), cost);
-        }
+        // From nothing: a path is quick until it has been slow a few times
+        // over (a first request that finds the caches cold does not make
+        // it slow, and the requests of a slow path are rarely started).
+        auto known = costs.find(path);
+        if (known == costs.end() && costs.size() < kMostCostPaths)
+          known = costs.emplace(std::move(path), std::chrono::nanoseconds(0)).first;
+        if (known != costs.end()) known->second += (cost - known->second) / 8;
       }
     }
     auto& connection = job->connection;
@@ -1441,11 +1444,13 @@ HttpServer::~HttpServer() {
   impl_->workers.join();
   beast::error_code ignored;
   impl_->acceptor.close(ignored);
-  // Requests never started: their connections go once the lock is let go.
+  // Requests never started, in every lane: their connections go once the
+  // lock is let go, while io's services are still there for their sockets.
   std::vector<Impl::Job> unstarted;
   {
     std::lock_guard lock(impl_->closing);
-    while (auto job = impl_->nextJob()) unstarted.push_back(std::move(*job));
+    for (auto& [peer, address] : impl_->byAddress)
+      for (auto& jobs : address.jobs) std::move(jobs.begin(), jobs.end(), std::back_inserter(unstarted));
   }
   unstarted.clear();
   if (impl_->reserve >= 0) ::close(impl_->reserve);

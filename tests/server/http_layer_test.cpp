@@ -1358,8 +1358,8 @@ TEST_F(HttpLayerTest, ARequestNotStartedInItsTimeIsAnsweredBusy) {
 // Quick requests take their turns apart from slow ones, and slow ones never
 // hold every worker: with slow requests from many addresses waiting and all
 // the workers but one busy with them, a quick request from a new address is
-// answered at once. A path is slow once its requests have cost a worker more
-// than a few milliseconds of processor time.
+// answered at once. A path is slow once its requests have cost a worker a
+// few milliseconds of processor time, over a few of them.
 TEST_F(HttpLayerTest, AQuickRequestDoesNotWaitBehindSlowOnes) {
   using namespace std::chrono_literals;
   auto processorTime = [] {
@@ -1369,7 +1369,7 @@ TEST_F(HttpLayerTest, AQuickRequestDoesNotWaitBehindSlowOnes) {
   };
   const citysim::HttpServer::Serve serve = [&](const citysim::RawRequest& request) {
     if (!request.target.starts_with("/test/slow")) return sim_->serve(request);
-    for (const auto until = processorTime() + 3ms; processorTime() < until;) {
+    for (const auto until = processorTime() + 4ms; processorTime() < until;) {
     }
     if (request.target.ends_with("hold=1")) {
       std::unique_lock lock(meeting_);
@@ -1387,8 +1387,8 @@ TEST_F(HttpLayerTest, AQuickRequestDoesNotWaitBehindSlowOnes) {
     peer->send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     return peer;
   };
-  // The server learns what the path costs.
-  EXPECT_EQ(statusOf(ask("127.0.15.1", "/test/slow")->readReply()), 200);
+  // The server learns what the path costs, over a few of its requests.
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(statusOf(ask("127.0.15.1", "/test/slow")->readReply()), 200);
   constexpr std::size_t kSlow = 8;
   std::vector<std::unique_ptr<RawPeer>> slow;
   for (std::size_t i = 0; i < kSlow; ++i) slow.push_back(ask("127.0.15." + std::to_string(i + 2), "/test/slow?hold=1"));
