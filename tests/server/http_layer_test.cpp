@@ -1359,7 +1359,8 @@ TEST_F(HttpLayerTest, ARequestNotStartedInItsTimeIsAnsweredBusy) {
 // hold every worker: with slow requests from many addresses waiting and all
 // the workers but one busy with them, a quick request from a new address is
 // answered at once. A path is slow once its requests have cost a worker a
-// few milliseconds of processor time, over a few of them.
+// few milliseconds of processor time, over a few of them. A server stopped
+// while slow requests wait lets them go.
 TEST_F(HttpLayerTest, AQuickRequestDoesNotWaitBehindSlowOnes) {
   using namespace std::chrono_literals;
   auto processorTime = [] {
@@ -1404,6 +1405,32 @@ TEST_F(HttpLayerTest, AQuickRequestDoesNotWaitBehindSlowOnes) {
   }
   met_.notify_all();
   for (auto& peer : slow) EXPECT_EQ(statusOf(peer->readReply()), 200);
+
+  // The server stops while slow requests wait: they go with it, before what
+  // their sockets need does.
+  {
+    std::lock_guard lock(meeting_);
+    released_ = false;
+    inHandler_ = 0;
+  }
+  constexpr std::size_t kWaiting = 30;
+  std::vector<std::unique_ptr<RawPeer>> left;
+  for (std::size_t i = 0; i <= kWaiting; ++i)
+    left.push_back(ask("127.0.18." + std::to_string(i + 1), "/test/slow?hold=1"));
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard lock(meeting_);
+    return inHandler_ == 1 && http->load().waiting == kWaiting;
+  }));
+  {
+    std::lock_guard lock(meeting_);
+    released_ = true;
+  }
+  met_.notify_all();
+  http.reset();
+  for (auto& peer : left) {
+    peer->readToEnd();
+    EXPECT_TRUE(peer->closedByServer());
+  }
 }
 
 // With no descriptor left in the process, a newcomer is still accepted, on
