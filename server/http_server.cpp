@@ -69,6 +69,9 @@ constexpr std::chrono::seconds kReplySeconds{60};
 constexpr std::chrono::seconds kLingerSeconds{2};
 constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr std::size_t kDiscardBytes = 4096;
+// What a reader has taken keeps its reply's place in steps of this at least
+// (Connection::readerTook).
+constexpr std::uint64_t kCreditStep = 16 * 1024;
 // The most of a file sent in one turn of a connection, so that a fast peer
 // does not keep a thread from the others.
 constexpr std::uint64_t kFileTurn = 256 * 1024;
@@ -769,7 +772,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // stopped, as a silent newcomer has. Looked at as the socket takes more
   // (throttled: at most every eighth of a grace) and when a newcomer is
   // given the place: the socket may not say it has room again until much of
-  // what it holds has gone.
+  // what it holds has gone. Bytes count by kCreditStep at least, so that
+  // what trickles into a peer's small buffers after they first fill keeps
+  // no place; and a second for each kSlowestReader less a quarter, so that
+  // a reader at kSlowestReader keeps ahead whatever the size of its reads
+  // (a second's worth at most).
   void readerTook(bool throttled) {
     const auto now = server_.clock();
     if (throttled && now < lookedAt_ + kRequestGrace / 8) return;
@@ -777,9 +784,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     int unsent = 0;
     if (::ioctl(stream_.socket().native_handle(), SIOCOUTQNSD, &unsent) != 0 || unsent < 0) return;
     const std::uint64_t taken = written_ - std::min<std::uint64_t>(written_, static_cast<std::uint64_t>(unsent));
-    if (taken > takenSeen_) {
+    if (taken >= takenSeen_ + kCreditStep) {
       const std::chrono::duration<double> paid(static_cast<double>(taken - takenSeen_) /
-                                               static_cast<double>(kSlowestReader));
+                                               (static_cast<double>(kSlowestReader) * 3 / 4));
       keptUntil_ = std::min(keptUntil_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(paid),
                             now + std::chrono::steady_clock::duration(kReaderAhead));
       takenSeen_ = taken;

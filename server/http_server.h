@@ -34,8 +34,9 @@
 // chance, and never one within it. Each place may be taken from a moment
 // on: one awaiting a request a grace after it began to (kRequestGrace), one
 // whose reply is going out a grace after its reader has fallen behind
-// kSlowestReader bytes a second (what it takes, counted ahead of the moment
-// by kReaderAhead at most), one whose request waits for a worker once it
+// (what it takes keeps the place, so that one taking kSlowestReader bytes a
+// second keeps ahead; counted ahead of the moment by kReaderAhead at most),
+// one whose request waits for a worker once it
 // has waited a moment, one lingering at once. Of the addresses with such a
 // place, the one holding the most gives the place whose moment came first.
 // The place taken is closed, unless a whole request has arrived on it, or

@@ -1075,9 +1075,8 @@ TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBoun
   EXPECT_EQ(begun, static_cast<int>(kBound / 2)) << "each download holds two descriptors of the bound";
   EXPECT_EQ(load.connections + load.files, kBound);
 
-  // Their readers have taken nothing past what their buffers hold (which
-  // keeps a place kReaderAhead at most) for a grace: the owner takes a place.
-  clock.advance(kGrace + citysim::kReaderAhead);
+  // Their readers have taken nothing for a grace: the owner takes a place.
+  clock.advance(kGrace);
   owner.connect();
   owner.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::string reply = owner.readToEnd();
