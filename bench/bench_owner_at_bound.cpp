@@ -76,9 +76,6 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <linux/inet_diag.h>
-#include <linux/netlink.h>
-#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -252,41 +249,12 @@ void strangers(const Setup& setup, int port, const std::atomic<bool>& done, std:
 // Whether the server listening on `port` still holds open its end of the
 // connection from the loopback port `peer`: once it has closed it, what it
 // had sent may still be on its way for a long while, so the reader alone
-// would see the cut late. Asked of the kernel (sock_diag).
+// would see the cut late.
 bool serverHolds(int port, std::uint16_t peer) {
-  const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (fd < 0) return true;
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  } ask{};
-  ask.header.nlmsg_len = sizeof ask;
-  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  ask.request.sdiag_family = AF_INET;
-  ask.request.sdiag_protocol = IPPROTO_TCP;
-  ask.request.idiag_states = ~0u;
-  ask.request.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
-  ask.request.id.idiag_dport = htons(peer);
   bool holds = false;
-  if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
-    alignas(nlmsghdr) char buffer[16384];
-    for (bool done = false; !done;) {
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      int left = static_cast<int>(n);
-      for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-        if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
-          done = true;
-          break;
-        }
-        const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
-        if (ntohs(socket->id.idiag_sport) == port && ntohs(socket->id.idiag_dport) == peer)
-          holds = holds || socket->idiag_state == TCP_ESTABLISHED;
-      }
-    }
-  }
-  ::close(fd);
+  hesha::bench::eachSocketOn(port, 1u << TCP_ESTABLISHED, [&](const inet_diag_msg& socket) {
+    holds = holds || ntohs(socket.id.idiag_dport) == peer;
+  });
   return holds;
 }
 

@@ -5,9 +5,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
-#include <linux/inet_diag.h>
-#include <linux/netlink.h>
-#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bench/loopback.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/plist.h"
@@ -252,36 +250,8 @@ int statusOf(std::string_view reply) {
 // The listen queue's length of the socket listening on 127.0.0.1:port, as
 // the kernel reports it; nothing when the kernel does not tell.
 std::optional<unsigned> listenQueueOf(int port) {
-  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (fd < 0) return std::nullopt;
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  } ask{};
-  ask.header.nlmsg_len = sizeof ask;
-  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  ask.request.sdiag_family = AF_INET;
-  ask.request.sdiag_protocol = IPPROTO_TCP;
-  ask.request.idiag_states = 1u << 10;  // listening
   std::optional<unsigned> queue;
-  if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
-    alignas(nlmsghdr) char buffer[16384];
-    for (bool done = false; !done && !queue;) {
-      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      int left = static_cast<int>(n);
-      for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-        if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
-          done = true;
-          break;
-        }
-        auto* socket = static_cast<inet_diag_msg*>(NLMSG_DATA(h));
-        if (ntohs(socket->id.idiag_sport) == port) queue = socket->idiag_wqueue;
-      }
-    }
-  }
-  ::close(fd);
+  hesha::bench::eachSocketOn(port, 1u << TCP_LISTEN, [&](const inet_diag_msg& socket) { queue = socket.idiag_wqueue; });
   return queue;
 }
 
