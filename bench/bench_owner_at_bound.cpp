@@ -32,6 +32,20 @@
 //   search   600 strangers a second, each sending one search of the places
 //            within 50 km (some milliseconds of work) and reading none,
 //            holding it 10 s
+//   reading  600 strangers a second, each asking for the places within
+//            2 km at once and again every 250 ms on its kept-alive
+//            connection, reading every answer, holding it 10 s (closed by
+//            the server, it holds its end all the same): every place they
+//            hold is within its chance
+//   places   600 strangers a second, each sending one search of the city
+//            package's places within 50 km (the geographic service's
+//            poi/around) and reading none, holding it 10 s
+//   download as silent, but each owner's try is a download of the city
+//            package (answered: its head said 200, the download began)
+//   slow-reader  as silent, and a reader (127.0.0.20) whose download of the
+//            20 MB package began 2 s before the strangers came takes 64 KB
+//            of it every 500 ms, as a weak mobile link does; if it is cut
+//            it resumes with Range at once
 //
 // The server takes its bound from its file limit (its limit less 192, at
 // most 2,048), so each setup runs under each file limit given: 20,000 gives
@@ -39,13 +53,18 @@
 // worth of strangers and two seconds more), then measures for ten seconds.
 // Counters: bound; per owner address (3, 8, 13) answered_N (answered with
 // anything but 503) and tries_N, and share_N = answered_N / tries_N;
-// refused (503s), closed (closed unanswered) and late (no answer within
-// 5 s, the connection still open) over all
+// refused (503s), closed (closed unanswered), late (no answer within 5 s,
+// the connection still open) and unconnected (no connection within 5 s: the
+// listen queue) over all
 // owners; strangers_per_s, the rate the strangers reached; wait_ms_p50 and
 // wait_ms_max, of the owners' answered tries, from connecting to the
 // answer's status line, less the owner's own delay before asking; and
 // server_cpu, the server's processor time over the measured seconds (1: one
-// core all the time).
+// core all the time). slow-reader adds reader_kb (what the reader took from
+// the strangers' coming to the run's end, while its download was not cut),
+// reader_cut (1: the server closed its download), cut_after_s (from the
+// strangers' coming) and resume (the status its Range resume was answered
+// with; 0: none).
 //
 //   bench_owner_at_bound [--server NAME=PATH]... [--limits N,N...] [--setups NAME,NAME...]
 //                        [--config LocalCfg.plist] [benchmark flags]
@@ -58,6 +77,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -80,6 +100,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,7 +123,8 @@ constexpr std::uint32_t kOwners[] = {3, 8, 13};  // 127.0.0.N
 
 std::vector<std::pair<std::string, std::string>> gServers;  // name, program
 std::string gConfig = std::string(HESHA_RESOURCES_DIR) + "/LocalCfg.plist";
-std::string gLogin;  // the owner's request, whole
+std::string gLogin;    // the owner's request, whole
+std::string gPackage;  // a request for 禾沙's package, whole
 
 struct Setup {
   std::string name;
@@ -119,6 +141,14 @@ struct Setup {
   bool busy = false;
   Clock::duration ownerDelay = kOwnerDelay;
   Clock::duration strangerAfterOwner{0};
+  // The strangers read what comes, and ask again this often on their
+  // kept-alive connections (0: once).
+  bool reads = false;
+  Clock::duration asksEvery{0};
+  // The owner's request (empty: its login).
+  std::string ownerAsks{};
+  // A slow reader downloads the package beside the strangers.
+  bool slowReader = false;
 };
 std::vector<Setup> gSetups;
 
@@ -142,24 +172,66 @@ std::uint32_t strangerAddress(const Setup& setup) {
   return INADDR_LOOPBACK + (1u << 16) + (setup.oneAddress ? 0 : gNextStranger++ % (120u << 16));
 }
 
+// What reading strangers hold: each connection until when, and when it asks next.
+struct Held {
+  Clock::time_point until;
+  int fd;
+  Clock::time_point nextAsk;
+};
+
+// Reading strangers read what has come and ask again when their time comes;
+// one the server has closed stops reading but holds its end until its time
+// is up, as a client's pool keeps a connection it has not looked at. Waits
+// `wait` at most.
+void readAndAsk(const Setup& setup, std::deque<Held>& held, Clock::duration wait) {
+  std::vector<pollfd> polls;
+  polls.reserve(held.size());
+  // Negative: a connection the server has closed, which poll passes over.
+  for (const auto& h : held) polls.push_back({h.fd, POLLIN, 0});
+  const int ready = ::poll(polls.data(), polls.size(),
+                           static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()));
+  char sink[16384];
+  const auto now = Clock::now();
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    auto& h = held[i];
+    if (h.fd < 0) continue;
+    if (ready > 0 && (polls[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = ::recv(h.fd, sink, sizeof sink, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        h.fd = ~h.fd;
+        continue;
+      }
+    }
+    if (setup.asksEvery > Clock::duration::zero() && now >= h.nextAsk) {
+      (void)!::send(h.fd, setup.sends.data(), setup.sends.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      h.nextAsk = now + setup.asksEvery;
+    }
+  }
+}
+
 // One stranger thread: `perSecond` connections a second on a schedule, each
 // held `hold`, until `done`.
 void strangers(const Setup& setup, int port, const std::atomic<bool>& done, std::atomic<long>& made) {
   const auto every = std::chrono::duration_cast<Clock::duration>(1s) / (setup.perSecond / setup.threads);
-  std::deque<std::pair<Clock::time_point, int>> held;
+  std::deque<Held> held;
   auto next = Clock::now();
+  // Waits a moment: reading strangers read meanwhile.
+  auto pause = [&](Clock::duration wait) {
+    if (setup.reads) return readAndAsk(setup, held, wait);
+    std::this_thread::sleep_for(wait);
+  };
   while (!done) {
     const auto now = Clock::now();
-    while (!held.empty() && held.front().first <= now) {
-      ::close(held.front().second);
+    while (!held.empty() && held.front().until <= now) {
+      ::close(held.front().fd < 0 ? ~held.front().fd : held.front().fd);
       held.pop_front();
     }
     if (setup.total > 0 && made >= setup.total) {
-      std::this_thread::sleep_for(5ms);
+      pause(5ms);
       continue;
     }
     if (now < next) {
-      std::this_thread::sleep_for(std::min<Clock::duration>(next - now, 5ms));
+      pause(std::min<Clock::duration>(next - now, 5ms));
       continue;
     }
     next += every;
@@ -169,9 +241,90 @@ void strangers(const Setup& setup, int port, const std::atomic<bool>& done, std:
     if (fd < 0) continue;
     ++made;
     if (!setup.sends.empty()) (void)!::send(fd, setup.sends.data(), setup.sends.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    held.emplace_back(now + setup.hold, fd);
+    held.push_back({now + setup.hold, fd, now + setup.asksEvery});
   }
-  for (auto& [until, fd] : held) ::close(fd);
+  for (const auto& h : held) ::close(h.fd < 0 ? ~h.fd : h.fd);
+}
+
+// Whether the server listening on `port` still holds open its end of the
+// connection from the loopback port `peer`: once it has closed it, what it
+// had sent may still be on its way for a long while, so the reader alone
+// would see the cut late.
+bool serverHolds(int port, std::uint16_t peer) {
+  bool holds = false;
+  hesha::bench::eachSocketOn(port, 1u << TCP_ESTABLISHED, [&](const inet_diag_msg& socket) {
+    holds = holds || ntohs(socket.id.idiag_dport) == peer;
+  });
+  return holds;
+}
+
+// The slow reader: downloads `ask` from 127.0.0.20, taking 64 KB every
+// 500 ms until `done`. Its receive buffer is 1 MiB, so that the server's
+// send buffer grows as far as it may, as on a long fast link that the phone
+// drains slowly. Once the server has closed its end (cut), it asks at once
+// for the rest with Range, as a download manager does (its answer's status
+// in `resume`), and reads on if answered. took: what it took while its
+// download was not cut, once counting; cutAt: when it was cut.
+struct SlowReading {
+  std::atomic<long> took{0};
+  std::atomic<bool> counting{false};
+  std::optional<Clock::time_point> cutAt;
+  int resume = 0;
+};
+void slowReader(const std::string& ask, int port, const std::atomic<bool>& done, SlowReading& reading) {
+  constexpr std::uint32_t kFrom = INADDR_LOOPBACK + 19;  // 127.0.0.20
+  long offset = 0;                                       // of the body, taken so far
+  auto open = [&](const std::string& request) {
+    const int fd = hesha::bench::connectFrom(port, kFrom, 5, 1 << 20);
+    if (fd < 0) return std::pair{-1, 0};
+    (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    // The head, byte by byte, so that nothing of the body is taken with it.
+    std::string head;
+    char byte;
+    while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &byte, 1, 0) == 1) head.push_back(byte);
+    const int status = head.starts_with("HTTP/1.1 ") ? std::atoi(head.c_str() + 9) : 0;
+    return std::pair{fd, status};
+  };
+  auto localPort = [](int fd) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+    return ntohs(local.sin_port);
+  };
+  auto [fd, status] = open(ask);
+  if (status != 200) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  std::vector<char> chunk(64 * 1024);
+  auto next = Clock::now();
+  while (!done && fd >= 0) {
+    std::this_thread::sleep_until(next);
+    next += 500ms;
+    if (!serverHolds(port, localPort(fd))) {
+      ::close(fd);
+      fd = -1;
+      if (reading.cutAt) break;
+      reading.cutAt = Clock::now();
+      std::string range = ask;
+      range.insert(range.size() - 2, "Range: bytes=" + std::to_string(offset) + "-\r\n");
+      std::tie(fd, reading.resume) = open(range);
+      if (reading.resume != 206 && fd >= 0) {
+        ::close(fd);
+        fd = -1;
+      }
+      continue;
+    }
+    std::size_t got = 0;
+    while (got < chunk.size()) {
+      const ssize_t n = ::recv(fd, chunk.data() + got, chunk.size() - got, 0);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    offset += static_cast<long>(got);
+    if (reading.counting) reading.took += static_cast<long>(got);
+  }
+  if (fd >= 0) ::close(fd);
 }
 
 // Kept-alive clients from as many addresses (127.2.x.y), each asking every
@@ -221,14 +374,14 @@ void busyClients(int count, int port, const std::atomic<bool>& done, std::atomic
     if (c.fd >= 0) ::close(c.fd);
 }
 
-enum class Outcome { Answered, Refused, Closed, Late };
+enum class Outcome { Answered, Refused, Closed, Late, Unconnected };
 
 // One owner's try: connect, wait as a real network would, ask, read the
 // status; waited: from connecting to the status, less the owner's delay.
 Outcome ownerTry(const Setup& setup, int port, std::uint32_t from, Clock::duration& waited) {
   const auto begun = Clock::now();
   const int fd = hesha::bench::connectFrom(port, from, kOwnerWaitSeconds);
-  if (fd < 0) return Outcome::Closed;
+  if (fd < 0) return Outcome::Unconnected;
   int stranger = -1;
   if (setup.strangerAfterOwner > Clock::duration::zero()) {
     std::this_thread::sleep_for(setup.strangerAfterOwner);
@@ -236,7 +389,8 @@ Outcome ownerTry(const Setup& setup, int port, std::uint32_t from, Clock::durati
   }
   std::this_thread::sleep_for(setup.ownerDelay - setup.strangerAfterOwner);
   Outcome outcome = Outcome::Closed;
-  if (::send(fd, gLogin.data(), gLogin.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(gLogin.size())) {
+  const std::string& ask = setup.ownerAsks.empty() ? gLogin : setup.ownerAsks;
+  if (::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size())) {
     char head[12];
     std::size_t got = 0;
     while (got < sizeof head) {
@@ -303,6 +457,14 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     std::atomic<long> made{0};
     std::atomic<int> busyConnected{0};
     std::vector<std::thread> threads;
+    SlowReading reading;
+    if (setup.slowReader) {
+      threads.emplace_back([&] { slowReader(gPackage, server->port(), done, reading); });
+      // Its download has gone on a while when the strangers come.
+      std::this_thread::sleep_for(2s);
+      reading.counting = true;
+    }
+    const auto strangersFrom = Clock::now();
     // The busy setup has one owner, in the one place the busy clients leave.
     const std::size_t ownerCount = setup.busy ? 1 : std::size(kOwners);
     if (setup.busy) {
@@ -313,9 +475,8 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
       for (int t = 0; t < setup.threads; ++t)
         threads.emplace_back([&] { strangers(setup, server->port(), done, made); });
       // The bound full of strangers, and a moment more.
-      const double strangersAtOnce =
-          static_cast<double>(setup.total > 0 ? std::min<long>(setup.total, static_cast<long>(bound))
-                                              : static_cast<long>(bound));
+      const double strangersAtOnce = static_cast<double>(
+          setup.total > 0 ? std::min<long>(setup.total, static_cast<long>(bound)) : static_cast<long>(bound));
       std::this_thread::sleep_for(std::chrono::duration<double>(strangersAtOnce / setup.perSecond) + 2s);
     }
 
@@ -323,7 +484,7 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     const auto start = Clock::now();
     const double cpuBefore = cpuSeconds(server->pid());
     struct Tally {
-      long tries = 0, answered = 0, refused = 0, closed = 0, late = 0;
+      long tries = 0, answered = 0, refused = 0, closed = 0, late = 0, unconnected = 0;
       std::vector<double> waits;  // ms, of the answered tries
     };
     std::vector<Tally> tallies(ownerCount);
@@ -334,10 +495,11 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
           Clock::duration waited{};
           const Outcome outcome = ownerTry(setup, server->port(), INADDR_LOOPBACK - 1 + kOwners[o], waited);
           ++tallies[o].tries;
-          ++(outcome == Outcome::Answered  ? tallies[o].answered
-             : outcome == Outcome::Refused ? tallies[o].refused
-             : outcome == Outcome::Late    ? tallies[o].late
-                                           : tallies[o].closed);
+          ++(outcome == Outcome::Answered      ? tallies[o].answered
+             : outcome == Outcome::Refused     ? tallies[o].refused
+             : outcome == Outcome::Late        ? tallies[o].late
+             : outcome == Outcome::Unconnected ? tallies[o].unconnected
+                                               : tallies[o].closed);
           if (outcome == Outcome::Answered)
             tallies[o].waits.push_back(std::chrono::duration<double, std::milli>(waited).count());
           std::this_thread::sleep_for(kOwnerPause);
@@ -360,7 +522,14 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
     state.counters["wait_ms_p50"] = waits.empty() ? -1 : waits[waits.size() / 2];
     state.counters["wait_ms_max"] = waits.empty() ? -1 : waits.back();
     if (setup.busy) state.counters["busy_clients"] = busyConnected.load();
-    long refused = 0, closed = 0, late = 0;
+    if (setup.slowReader) {
+      state.counters["reader_kb"] = static_cast<double>(reading.took) / 1024;
+      state.counters["reader_cut"] = reading.cutAt ? 1 : 0;
+      state.counters["cut_after_s"] =
+          reading.cutAt ? std::chrono::duration<double>(*reading.cutAt - strangersFrom).count() : -1;
+      state.counters["resume"] = reading.resume;
+    }
+    long refused = 0, closed = 0, late = 0, unconnected = 0;
     for (std::size_t o = 0; o < ownerCount; ++o) {
       const std::string n = std::to_string(kOwners[o]);
       state.counters["answered_" + n] = static_cast<double>(tallies[o].answered);
@@ -370,10 +539,12 @@ void BM_OwnerAtBound(benchmark::State& state, const Setup& setup, rlim_t fileLim
       refused += tallies[o].refused;
       closed += tallies[o].closed;
       late += tallies[o].late;
+      unconnected += tallies[o].unconnected;
     }
     state.counters["refused"] = static_cast<double>(refused);
     state.counters["closed"] = static_cast<double>(closed);
     state.counters["late"] = static_cast<double>(late);
+    state.counters["unconnected"] = static_cast<double>(unconnected);
     state.counters["strangers_per_s"] = static_cast<double>(strangersMade) / seconds;
   }
 }
@@ -436,6 +607,7 @@ int main(int argc, char** argv) {
                           platform::base::textOf(*config, "HttpSeverMapName");
   const std::string package =
       "GET " + geo + "offline/package?code=hesha&key=" + key + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  gPackage = package;
   Setup downloads{"downloads", 400, 2, 60s, package, 4096};
   downloads.total = 800;
   downloads.bigPackage = true;
@@ -443,6 +615,21 @@ int main(int argc, char** argv) {
   busy.busy = true;
   busy.ownerDelay = 200ms;
   busy.strangerAfterOwner = 100ms;
+  const std::string search =
+      "GET " + lbs +
+      "?key=b3f1c7e29a4d4e0f8c6a5d2e1f7b9c30&tableid=100233&center=120.155,30.274&radius=50000&limit=100"
+      " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  Setup reading{"reading", 600, 2, 10s,
+                "GET " + lbs +
+                    "?key=b3f1c7e29a4d4e0f8c6a5d2e1f7b9c30&tableid=100233&center=120.155,30.274&radius=2000"
+                    "&limit=10 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"};
+  reading.reads = true;
+  reading.asksEvery = 250ms;
+  Setup download{"download", 600, 2, 10s, ""};
+  download.ownerAsks = package;
+  Setup slow{"slow-reader", 600, 2, 10s, ""};
+  slow.slowReader = true;
+  slow.bigPackage = true;
   const Setup known[] = {
       {"silent", 600, 2, 10s, ""},
       {"closing", 2000, 4, 3s, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"},
@@ -453,9 +640,13 @@ int main(int argc, char** argv) {
       downloads,
       {"downloading", 100, 2, 15s, package, 4096},
       busy,
-      {"search", 600, 2, 10s,
-       "GET " + lbs + "?key=b3f1c7e29a4d4e0f8c6a5d2e1f7b9c30&tableid=100233&center=120.155,30.274&radius=50000&limit=100"
-       " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+      {"search", 600, 2, 10s, search},
+      {"places", 600, 2, 10s,
+       "GET " + geo + "poi/around?location=120.155,30.274&radius=50000&offset=50&key=" + key +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+      reading,
+      download,
+      slow,
   };
   for (std::size_t at = 0; at <= setups.size();) {
     const std::size_t comma = std::min(setups.find(',', at), setups.size());

@@ -1,11 +1,14 @@
 #include "server/http_server.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -60,25 +64,23 @@ constexpr std::size_t kMaxRequestHead = 32 * 1024;
 // a file, when the peer takes none of it for this long.
 constexpr std::chrono::seconds kReplySeconds{60};
 // After a refusal that closes the connection, what the peer still sends is
-// read and thrown away for a moment, so that the refusal reaches it before
-// the close rather than being lost to a reset.
+// read and thrown away for a moment (on the server's clock), so that the
+// refusal reaches it before the close rather than being lost to a reset.
 constexpr std::chrono::seconds kLingerSeconds{2};
 constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr std::size_t kDiscardBytes = 4096;
+// What a reader has taken keeps its reply's place in steps of this at least
+// (Connection::readerTook).
+constexpr std::uint64_t kCreditStep = 16 * 1024;
 // The most of a file sent in one turn of a connection, so that a fast peer
 // does not keep a thread from the others.
 constexpr std::uint64_t kFileTurn = 256 * 1024;
-// Connections past the bound that are being answered 503 at once; past
-// these a connection is closed unanswered.
-constexpr std::size_t kMostRefusing = 64;
 // Files the process keeps for other things than connections (its store, the
 // city packages, and in the simulator the app's own).
 constexpr std::size_t kSpareFiles = 128;
-// A request waits this long at most for a worker to start it; past it the
-// server cannot do the work soon, and says so (503). Not less: one client's
-// own burst (a screen's searches side by side) on a slow machine waits
-// seconds behind itself, and turns by address keep others from waiting on it.
-constexpr std::chrono::seconds kStartWithin{5};
+// How often the deadlines on the server's clock (kStartWithin,
+// kLingerSeconds) are looked at, while any is set.
+constexpr std::chrono::milliseconds kDeadlineCheck{100};
 // A request waiting this long for a worker may give its place to a
 // newcomer: the server is behind, and the request may not start in time.
 constexpr std::chrono::milliseconds kWaitChance = kRequestGrace / 2;
@@ -87,8 +89,20 @@ constexpr std::chrono::milliseconds kWaitChance = kRequestGrace / 2;
 // side, and each waits on a connection of its own.
 constexpr std::size_t kMostWaitingPerAddress = 32;
 // With no descriptor to accept a connection with, and none in reserve, the
-// next accept waits this long rather than failing again at once.
+// next accept waits until a connection or a reply's file has let one go, or
+// this long on the server's clock (something else may have), rather than
+// failing again at once; looked at every kAcceptLook meanwhile.
 constexpr std::chrono::milliseconds kAcceptPause{50};
+constexpr std::chrono::milliseconds kAcceptLook{5};
+// A path whose requests have recently cost a worker less processor time
+// than this is quick: its requests take their turns apart from slow ones
+// (searches, routes), so that they never wait behind a slow one of every
+// address. Processor time, not the time on the clock: a request that waits
+// on a lock or the disk leaves the processor to others.
+constexpr std::chrono::nanoseconds kQuickCost = std::chrono::milliseconds(2);
+// Paths whose cost is kept (the router's own are a few dozen); one past
+// them counts as quick.
+constexpr std::size_t kMostCostPaths = 1024;
 // After this many connections at once, the last of them to close hands the
 // memory they freed back to the system: the allocator would keep it for
 // good.
@@ -235,24 +249,31 @@ struct HttpServer::Impl {
             std::chrono::duration<double>(requestSeconds))),
         maxConnections(maxConnections),
         clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
-        workers(workers > 0 ? workers : std::max<std::size_t>(8, std::thread::hardware_concurrency())) {}
+        workerCount(workers > 0 ? workers : std::max<std::size_t>(8, std::thread::hardware_concurrency())),
+        workers(workerCount) {}
 
   void accept();
+  // Accepting found no descriptor and none in reserve: it waits (kAcceptPause).
+  void pauseAccepting(std::chrono::steady_clock::time_point since);
 
   const Serve serve;
   const std::chrono::steady_clock::duration requestTime;
   const std::size_t maxConnections;
   const Clock clock;
+  const std::size_t workerCount;
   int port = 0;  // bound
   // A descriptor kept open for nothing: when accepting finds none left, it
   // is let go so that the newcomer is accepted and answered (if only with a
   // refusal), and taken again after. On io, one accept at a time.
   int reserve = -1;
+  // A connection or a reply's file has let a descriptor go since accepting
+  // last found none.
+  std::atomic<bool> descriptorFreed{false};
   // Counted by the connections themselves, which may outlive io's threads:
   // declared before io, so that they are still there when io's destruction
   // lets the last connections go. files: replies' open files, counted in the
   // bound with the connections (each is a descriptor as a connection is).
-  std::atomic<std::size_t> open{0}, files{0}, refusing{0}, idle{0}, waiting{0}, held{0}, mostHeld{0};
+  std::atomic<std::size_t> open{0}, files{0}, refusing{0}, idle{0}, waiting{0}, held{0}, mostHeld{0}, acceptsFailed{0};
   std::mutex closing;
   std::condition_variable closed;  // a connection has gone
   std::size_t mostSinceTrim = 0;   // connections at once since the memory was last handed back; under closing
@@ -262,14 +283,17 @@ struct HttpServer::Impl {
   // (its request is being handled, or a newcomer has taken it already), or
   // in the list of what it is doing, with the moment from which its place
   // may be taken. Each of those lists gets its moments in rising order, as
-  // each adds the same span to the time of joining. An entry is moved or
-  // taken out only under closing: by its connection, or by placeFor, which
-  // takes only a connection it holds alive, and moves the entry of one being
-  // destroyed to Held for its destructor to take out.
+  // each adds the same span to the time of joining, but Replying, whose
+  // moments follow what each reader takes: a newcomer looks at the first of
+  // each list only, and a reply's place may so be looked at a little late,
+  // never early. An entry is moved or taken out only under closing: by its
+  // connection, or by placeFor, which takes only a connection it holds
+  // alive, and moves the entry of one being destroyed to Held for its
+  // destructor to take out.
   enum List : std::size_t {
     Held,
     Awaiting,  // awaiting a request: a grace after it began to
-    Replying,  // its reply going out: a grace after its reader last took some, at most a while after it began
+    Replying,  // its reply going out: a grace after its reader has fallen behind kSlowestReader
     Closing,   // lingering after its last reply: at once
     Waiting,   // its request waiting for a worker: once it has waited kWaitChance
     kLists
@@ -295,33 +319,67 @@ struct HttpServer::Impl {
       return std::less<Address*>()(address, other.address);
     }
   };
+  // Requests take their turns in two lanes: quick ones and slow ones.
+  enum Lane : std::size_t { Quick, Slow, kLanes };
   // A request read whole, waiting for a worker.
   struct Job {
     std::shared_ptr<Connection> connection;
     RawRequest request;
+    Lane lane = Quick;
   };
   struct Address {
     std::size_t count = 0;
     std::array<std::list<Place>, kLists> lists;
     std::optional<std::set<Rank>::iterator> ranked;
-    // Its requests waiting for a worker, oldest first, and its turn among
-    // the addresses with some (while it has any).
-    std::deque<Job> jobs;
-    std::optional<std::list<Address*>::iterator> turn;
+    // Its requests waiting for a worker in each lane, oldest first, and its
+    // turn among the addresses with some there (while it has any).
+    std::array<std::deque<Job>, kLanes> jobs;
+    std::array<std::optional<std::list<Address*>::iterator>, kLanes> turn;
+    std::size_t waiting = 0;
   };
   // Under closing.
   std::unordered_map<std::string, Address> byAddress;
   std::set<Rank> ranks;
-  // Addresses with requests waiting, in turn: a worker starts the oldest
-  // request of the first, which then goes to the back.
-  std::list<Address*> turns;
+  // Addresses with requests waiting in each lane, in turn: a worker starts
+  // the oldest request of the first, which then goes to the back. The lanes
+  // take turns too, and slow requests run on all workers but one at most.
+  std::array<std::list<Address*>, kLanes> turns;
+  Lane lastLane = Slow;
+  std::size_t slowRunning = 0;
+  bool stopping = false;  // the server is going: workers start nothing more
+  // What a request of each path has recently cost a worker (processor time).
+  std::unordered_map<std::string, std::chrono::nanoseconds> costs;
+  // Deadlines on the server's clock, so that a test's clock decides them: a
+  // request waiting for a worker has kStartWithin to start, a connection
+  // lingering after its last reply kLingerSeconds to go. Each kind in the
+  // order they were set (each adds the same span), as the connection and
+  // the count of requests it had then: one whose connection has moved on
+  // (started its request) or gone is passed over. Looked at every
+  // kDeadlineCheck while any is set; under closing.
+  enum Wait : std::size_t { Start, Linger, kWaits };
+  struct Deadline {
+    Moment at;
+    std::weak_ptr<Connection> connection;
+    std::uint64_t request;
+  };
+  std::array<std::deque<Deadline>, kWaits> deadlines;
+  bool checkingDeadlines = false;
 
+  // What a newcomer given a place wants it for: a connection of its own, or
+  // the file of the reply it is about to send.
+  enum class Claim { Place, File };
   // Seats a connection just accepted, or a newcomer whose promised place was
-  // kept by a request that came on it: served while there is room; at the
+  // kept by the connection that had it: served while there is room; at the
   // bound in the place of another (placeFor), once that one has closed
-  // (handOver); otherwise answered 503 while fewer than kMostRefusing are;
-  // otherwise its socket closes unanswered.
+  // (handOver); otherwise answered 503, lingering while fewer than
+  // kMostRefusing are, at once past them.
   void admit(std::shared_ptr<Connection> newcomer);
+  // A reply's file, for a connection about to send it: held while the
+  // bound has room; at the bound in the place of another, as a newcomer is
+  // seated; otherwise the connection is answered 503 instead.
+  void admitFile(std::shared_ptr<Connection> claimant);
+  // The connection given a claimant's place has kept it: the claimant looks again.
+  void claimAgain(std::shared_ptr<Connection> claimant, Claim claim);
   // At the bound: a place that has had its chance (its moment has come), of
   // the address holding the most among those with one, the one whose moment
   // came first. Held alive, so that it lives until it has given way, and
@@ -329,8 +387,9 @@ struct HttpServer::Impl {
   // queue); requests: how many it had had then. Nothing: no place has had
   // its chance. Under closing.
   std::shared_ptr<Connection> placeFor(std::uint64_t& requests);
-  // `from`, taken for `heir`, has closed: the heir is served in its place.
-  void handOver(Connection& from, std::shared_ptr<Connection> heir);
+  // `from`, taken for `heir`, has closed: the heir is served in its place
+  // (or its file held there).
+  void handOver(Connection& from, std::shared_ptr<Connection> heir, Claim claim);
   // Count a connection in and out; under closing.
   void seatIn(Connection& connection, Seat seat);
   void seatOut(Connection& connection);
@@ -338,13 +397,21 @@ struct HttpServer::Impl {
   // given back when the reply is done. Under closing.
   bool holdFile(Connection& connection);
   void releaseFile(Connection& connection);
-  // A request joins its address's turn (false: its address has too many
-  // waiting), leaves it unstarted, or the next is started (a worker's). Under closing.
+  // A request joins its address's turn in its path's lane (false: its
+  // address has too many waiting), leaves it unstarted, or the next is
+  // started (a worker's). Under closing.
   bool enqueue(Connection& connection, RawRequest request);
   void dequeue(Connection& connection);
   std::optional<Job> nextJob();
-  // A worker: starts the next waiting request, if any.
+  // A worker: starts waiting requests while there are some it may start.
   void work();
+  // A deadline is set for a connection (under closing); those past are
+  // acted on: a request that has waited kStartWithin is answered 503, a
+  // connection that has lingered kLingerSeconds closes. On io, every
+  // kDeadlineCheck while any is set.
+  void setDeadline(Wait wait, Connection& connection, Moment at);
+  void watchDeadlines();  // under closing
+  void checkDeadlines();
   // Moves a connection's entry to the back of a list; under closing.
   void move(Connection& connection, List to, Moment from);
   // Puts an address where its count and earliest place rank it now, or
@@ -357,6 +424,7 @@ struct HttpServer::Impl {
   asio::io_context io;
   tcp::acceptor acceptor{io};
   asio::steady_timer acceptPause{io};
+  asio::steady_timer deadlineCheck{io};
   std::vector<std::thread> ioThreads;
   asio::thread_pool workers;
 };
@@ -382,6 +450,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       : stream_(std::move(socket)), server_(server), peer_(std::move(peer)) {}
   ~Connection() {
     server_.held -= held_;
+    // Closed before it is counted out, so that an accept waiting for a
+    // descriptor finds this one free.
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+    server_.descriptorFreed = true;
     bool trim = false;
     {
       std::lock_guard lock(server_.closing);
@@ -403,34 +476,41 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
-  // A newcomer has been given this connection's place; `requests` it had had
-  // by then. Unless a request has come whole by the time this runs on the
-  // strand, the connection closes and the newcomer is served in its place
-  // (close): a reply still going out is cut. Bytes that have arrived are
-  // read first, and no more are waited for (Reads): a request whole by then
-  // is answered and the connection keeps its place, the newcomer seated anew
-  // (onRequest). A head begun is no request.
-  void giveWay(std::shared_ptr<Connection> heir, std::uint64_t requests) {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), heir = std::move(heir), requests]() mutable {
-      bool asked;
-      {
-        std::lock_guard lock(self->server_.closing);
-        asked = self->requests_ != requests;
-        if (asked) self->keepPlace();
-      }
-      if (asked) return self->server_.admit(std::move(heir));
-      self->heir_ = std::move(heir);
-      auto& socket = self->stream_.socket();
-      // Its request was given up unstarted: it is told so, in what one write
-      // that cannot wait puts out, rather than closed without a word; the
-      // newcomer does not wait on it.
-      if (self->givenUp_ && socket.is_open()) self->tellBusyAtOnce();
-      // Replying, lingering or closed already, or writing 100 Continue: no
-      // request to wait for.
-      if (!self->reading_ || !socket.is_open()) return self->close();
-      beast::error_code ec;
-      if (socket.available(ec) == 0 || ec) socket.cancel(ec);
-    });
+  // A newcomer has been given this connection's place (for a connection of
+  // its own or its reply's file: claim); `requests` it had had by then.
+  // Unless a request has come whole, or its reader has kept up with its
+  // reply, by the time this runs on the strand, the connection closes and
+  // the newcomer is served in its place (close): a reply still going out is
+  // cut. Bytes that have arrived are read first, and no more are waited for
+  // (Reads): a request whole by then is answered and the connection keeps
+  // its place, the newcomer seated anew (onRequest). A head begun is no
+  // request.
+  void giveWay(std::shared_ptr<Connection> heir, std::uint64_t requests, HttpServer::Impl::Claim claim) {
+    asio::dispatch(
+        stream_.get_executor(), [self = shared_from_this(), heir = std::move(heir), requests, claim]() mutable {
+          // What its reader has taken since it was last looked at may keep it.
+          if (self->replying_) self->readerTook(false);
+          bool keep;
+          {
+            std::lock_guard lock(self->server_.closing);
+            keep = self->requests_ != requests || (self->replying_ && self->want_.first == HttpServer::Impl::Replying &&
+                                                   self->want_.second > self->server_.clock());
+            if (keep) self->keepPlace();
+          }
+          if (keep) return self->server_.claimAgain(std::move(heir), claim);
+          self->heir_ = std::move(heir);
+          self->claim_ = claim;
+          auto& socket = self->stream_.socket();
+          // Its request was given up unstarted: it is told so, in what one write
+          // that cannot wait puts out, rather than closed without a word; the
+          // newcomer does not wait on it.
+          if (self->givenUp_ && socket.is_open()) self->tellBusyAtOnce();
+          // Replying, lingering or closed already, or writing 100 Continue: no
+          // request to wait for.
+          if (!self->reading_ || !socket.is_open()) return self->close();
+          beast::error_code ec;
+          if (socket.available(ec) == 0 || ec) socket.cancel(ec);
+        });
   }
 
   const std::string& peer() const { return peer_; }
@@ -534,34 +614,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (heir_) taken_ = false;
       queued = server_.enqueue(*this, std::move(raw));
     }
-    if (heir_) server_.admit(std::move(heir_));
+    if (heir_) server_.claimAgain(std::move(heir_), claim_);
     if (!queued) return refuse(503, kBusy);
+    // Not started within kStartWithin, it is answered that the server is
+    // busy (checkDeadlines).
     asio::post(server_.workers, [server = &server_] { server->work(); });
-    // Not started within its time, it is answered that the server is busy.
-    timer_.expires_after(kStartWithin);
-    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec) return;
-      bool waited;
-      {
-        std::lock_guard lock(self->server_.closing);
-        waited = self->waiting_;
-        if (waited) self->server_.dequeue(*self);
-      }
-      if (waited) self->refuse(503, kBusy);
-    });
   }
 
+ public:
   // Its request's reply, from a worker.
   void answer(Reply reply) {
     timer_.cancel();
-    if (reply.file) {
-      bool room;
-      {
-        std::lock_guard lock(server_.closing);
-        room = server_.holdFile(*this);
-      }
-      // Every descriptor the bound allows is held: the reply would need one more.
-      if (!room) return refuse(503, kBusy);
+    // The file is one descriptor more than the connection's place: it has
+    // its own place in the bound, found as a newcomer's is (fileSeated).
+    if (reply.file && !fileHeld_) {
+      pending_ = std::move(reply);
+      return server_.admitFile(shared_from_this());
     }
     // A failing server on purpose (FaultInjector): nothing moves for a while.
     if (reply.delaySeconds > 0) {
@@ -583,6 +651,47 @@ class Connection : public std::enable_shared_from_this<Connection> {
     send(std::move(reply), keepAlive, part);
   }
 
+  // Whether its reply's file has found a place in the bound; with none the
+  // request is answered 503 instead.
+  void fileSeated(bool held) {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), held] {
+      if (!self->pending_) return;
+      Reply reply = std::move(*self->pending_);
+      self->pending_.reset();
+      if (!held) return self->refuse(503, kBusy);
+      self->fileHeld_ = true;
+      self->answer(std::move(reply));
+    });
+  }
+
+  // Its request has waited kStartWithin without a worker, and is out of the queue.
+  void tooLate() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->refuse(503, kBusy); });
+  }
+  // It has lingered kLingerSeconds after its last reply (if it still does).
+  void lingered() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->discard_ && self->stream_.socket().is_open()) self->close();
+    });
+  }
+
+  // Past the bound with every refusal slot taken: the newcomer is told at
+  // once and closed, rather than closed without a word. What it has sent
+  // already is read first: closing on unread bytes resets the connection,
+  // which may lose the refusal on its way.
+  void refuseAtOnce() {
+    beast::error_code ec;
+    auto& socket = stream_.socket();
+    socket.non_blocking(true, ec);
+    char sink[4096];
+    for (int i = 0; i < 16 && !ec && socket.read_some(asio::buffer(sink), ec) > 0; ++i) {
+    }
+    tellBusyAtOnce();
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+  }
+
+ private:
   // An HTTP-level refusal; the connection closes after it (at once when
   // giving way, so that the newcomer does not wait on the refusal).
   void refuse(int status, std::string_view message) {
@@ -620,60 +729,89 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     replyKeepAlive_ = keepAlive;
     account();
-    replyBegan_ = movedAt_ = server_.clock();
-    list(HttpServer::Impl::Replying, replyBegan_ + kRequestGrace);
+    replying_ = true;
+    written_ = takenSeen_ = 0;
+    lookedAt_ = keptUntil_ = server_.clock();
+    list(HttpServer::Impl::Replying, keptUntil_ + kRequestGrace);
     stream_.expires_after(kReplySeconds);
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
     // Told after each step of the write how much has gone: what the reader
     // takes keeps its place.
-    auto moved = [self = shared_from_this(), sent = std::size_t{0}](const beast::error_code& ec,
-                                                                    std::size_t n) mutable -> std::size_t {
+    auto moved = [self = shared_from_this()](const beast::error_code& ec, std::size_t n) -> std::size_t {
       if (ec) return 0;
-      if (n > sent) self->replyMoved();
-      sent = n;
+      self->written_ = n;
+      self->readerTook(true);
       return 64 * 1024;
     };
-    asio::async_write(stream_, buffers, std::move(moved), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      std::string().swap(self->head_);
-      std::string().swap(self->body_);
-      self->account();
-      if (ec) return self->close();
-      if (self->fileLeft_ > 0) {
-        // sendfile must not wait for the peer: the strand waits instead.
-        self->stream_.socket().native_non_blocking(true, ec);
-        if (ec) return self->close();
-        self->stream_.expires_never();
-        self->lastMove_ = std::chrono::steady_clock::now();
-        self->watchFile();
-        return self->sendFile();
-      }
-      self->replied();
-    });
+    asio::async_write(stream_, buffers, std::move(moved),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        std::string().swap(self->head_);
+                        std::string().swap(self->body_);
+                        self->account();
+                        if (ec) return self->close();
+                        if (self->fileLeft_ > 0) {
+                          // sendfile must not wait for the peer: the strand waits instead.
+                          self->stream_.socket().native_non_blocking(true, ec);
+                          if (ec) return self->close();
+                          self->stream_.expires_never();
+                          self->lastMove_ = std::chrono::steady_clock::now();
+                          self->watchFile();
+                          return self->sendFile();
+                        }
+                        self->replied();
+                      });
   }
 
-  // Its reader has taken some of the reply: the place is kept a grace
-  // longer, while the reply is within its chance (kReplyChance from when it
-  // began). A reader that takes nothing has had its chance after a grace,
-  // as a silent newcomer has.
-  void replyMoved() {
+  // How much of the reply its reader has taken: what the socket has sent
+  // of what was written to it (bytes still unsent are the kernel's, not the
+  // reader's). Each kSlowestReader bytes taken keep the place a second
+  // longer, counted from when the reply began, up to kReaderAhead past now.
+  // The place may be taken a grace after the reader has fallen behind. So a reader that
+  // keeps up keeps its place for as long as the reply lasts, and one that
+  // takes nothing (its buffers full) has had its chance a grace after it
+  // stopped, as a silent newcomer has. Looked at as the socket takes more
+  // (throttled: at most every eighth of a grace) and when a newcomer is
+  // given the place: the socket may not say it has room again until much of
+  // what it holds has gone. Bytes count by kCreditStep at least, so that
+  // what trickles into a peer's small buffers after they first fill keeps
+  // no place; and a second for each kSlowestReader less a quarter, so that
+  // a reader at kSlowestReader keeps ahead whatever the size of its reads
+  // (a second's worth at most).
+  void readerTook(bool throttled) {
     const auto now = server_.clock();
-    if (now + kRequestGrace > replyBegan_ + kReplyChance || now < movedAt_ + kRequestGrace / 8) return;
-    movedAt_ = now;
-    list(HttpServer::Impl::Replying, now + kRequestGrace);
+    if (throttled && now < lookedAt_ + kRequestGrace / 8) return;
+    lookedAt_ = now;
+    int unsent = 0;
+    if (::ioctl(stream_.socket().native_handle(), SIOCOUTQNSD, &unsent) != 0 || unsent < 0) return;
+    const std::uint64_t taken = written_ - std::min<std::uint64_t>(written_, static_cast<std::uint64_t>(unsent));
+    if (taken >= takenSeen_ + kCreditStep) {
+      const std::chrono::duration<double> paid(static_cast<double>(taken - takenSeen_) /
+                                               (static_cast<double>(kSlowestReader) * 3 / 4));
+      keptUntil_ = std::min(keptUntil_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(paid),
+                            now + std::chrono::steady_clock::duration(kReaderAhead));
+      takenSeen_ = taken;
+    }
+    list(HttpServer::Impl::Replying, keptUntil_ + kRequestGrace);
   }
 
   // The reply's file is done with: its descriptor closes and leaves the bound.
   void dropFile() {
+    fileHeld_ = false;
     if (!file_) return;
     file_.reset();
-    std::lock_guard lock(server_.closing);
-    server_.releaseFile(*this);
+    {
+      std::lock_guard lock(server_.closing);
+      server_.releaseFile(*this);
+    }
+    server_.descriptorFreed = true;
   }
 
   // A file goes from the page cache to the socket as the peer takes it
   // (sendfile), so that a download holds none of it in memory however slowly
   // it is read.
   void sendFile() {
+    // Closed while a step of the write was on its way to the strand.
+    if (!file_) return close();
     auto& socket = stream_.socket();
     std::uint64_t turn = 0;
     bool failed = false;
@@ -698,13 +836,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (failed) return close();
     if (fileLeft_ == 0) {
+      written_ += turn;
       dropFile();
       timer_.cancel();
       return replied();
     }
     if (turn > 0) {
+      written_ += turn;
       lastMove_ = std::chrono::steady_clock::now();
-      replyMoved();
+      readerTook(true);
     }
     socket.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->close();
@@ -725,6 +865,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // The reply has gone out: the next request, or the end.
   void replied() {
+    replying_ = false;
     if (cut_) return close();
     if (replyKeepAlive_) return readRequest();
     closeGracefully();
@@ -733,10 +874,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Its reply is out: the place may be taken at once, and is given up after
   // a moment at most. Listed before the peer can see the end.
   void closeGracefully() {
-    list(HttpServer::Impl::Closing, server_.clock());
+    {
+      std::lock_guard lock(server_.closing);
+      const auto now = server_.clock();
+      listLocked(HttpServer::Impl::Closing, now);
+      server_.setDeadline(HttpServer::Impl::Linger, *this, now + kLingerSeconds);
+    }
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kLingerSeconds);
+    stream_.expires_never();
     drained_ = 0;
     if (!discard_) discard_ = std::make_unique<char[]>(kDiscardBytes);
     account();
@@ -772,11 +918,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void close() {
     beast::error_code ignored;
+    replying_ = false;
     timer_.cancel();
     stream_.socket().close(ignored);
     dropFile();
     // Its file is closed: the place it gives up is the newcomer's now.
-    if (heir_) server_.handOver(*this, std::move(heir_));
+    if (heir_) server_.handOver(*this, std::move(heir_), claim_);
   }
 
   // Where its entry belongs now, and from when its place may be taken. Only
@@ -845,9 +992,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::shared_ptr<const ReplyFile> file_;
   std::uint64_t fileOffset_ = 0, fileLeft_ = 0;
   std::chrono::steady_clock::time_point lastMove_;
-  // On the server's clock: when the reply began, and when its reader was
-  // last seen taking some of it.
-  std::chrono::steady_clock::time_point replyBegan_, movedAt_;
+  // A reply is going out; the bytes of it written to the socket, and how
+  // many of them its reader had taken when last looked at. On the server's
+  // clock: when it was last looked at, and until when what the reader has
+  // taken keeps the place (readerTook).
+  bool replying_ = false;
+  std::uint64_t written_ = 0, takenSeen_ = 0;
+  std::chrono::steady_clock::time_point lookedAt_, keptUntil_;
+  // A file reply waiting for its file's place (fileSeated), and whether the
+  // file has one.
+  std::optional<Reply> pending_;
+  bool fileHeld_ = false;
   bool cut_ = false;
   bool replyKeepAlive_ = false;
   // Only while lingering after a refusal.
@@ -858,6 +1013,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // connection is giving way to.
   bool reading_ = false;
   std::shared_ptr<Connection> heir_;
+  HttpServer::Impl::Claim claim_ = HttpServer::Impl::Claim::Place;
   // Under server_.closing: its waiting request was given up with its place.
   bool givenUp_ = false;
   // Under server_.closing: its seat; its address, its entry and the list it
@@ -871,31 +1027,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::pair<HttpServer::Impl::List, std::chrono::steady_clock::time_point> want_{HttpServer::Impl::Held, {}};
   bool taken_ = false;
   std::uint64_t requests_ = 0;
-  // Under server_.closing: its request is waiting for a worker; its reply
-  // holds a file counted in the bound.
+  // Under server_.closing: its request is waiting for a worker, in a lane;
+  // its reply holds a file counted in the bound.
   bool waiting_ = false;
+  HttpServer::Impl::Lane lane_ = HttpServer::Impl::Quick;
   bool holdsFile_ = false;
 };
 
 }  // namespace
 
 void HttpServer::Impl::accept() {
+  // A descriptor let go from now on may be the one the next accept needs.
+  descriptorFreed = false;
   acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
         ec == boost::system::errc::too_many_files_open_in_system) {
+      ++acceptsFailed;
       // The reserve lets the newcomer in, to be answered; without it the
-      // queue waits a moment rather than the accept failing again at once.
+      // queue waits rather than the accept failing again at once.
       if (reserve >= 0) {
         ::close(reserve);
         reserve = -1;
         return accept();
       }
-      acceptPause.expires_after(kAcceptPause);
-      acceptPause.async_wait([this](beast::error_code ec) {
-        if (!ec) accept();
-      });
-      return;
+      return pauseAccepting(clock());
     }
     if (reserve < 0) reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (!ec) {
@@ -907,6 +1063,15 @@ void HttpServer::Impl::accept() {
       admit(std::make_shared<Connection>(std::move(socket), std::move(peer), *this));
     }
     accept();
+  });
+}
+
+void HttpServer::Impl::pauseAccepting(std::chrono::steady_clock::time_point since) {
+  acceptPause.expires_after(kAcceptLook);
+  acceptPause.async_wait([this, since](beast::error_code ec) {
+    if (ec) return;
+    if (descriptorFreed || clock() >= since + kAcceptPause) return accept();
+    pauseAccepting(since);
   });
 }
 
@@ -925,9 +1090,27 @@ void HttpServer::Impl::admit(std::shared_ptr<Connection> newcomer) {
     }
     if (seat != Seat::None) seatIn(*newcomer, seat);
   }
-  if (victim) return victim->giveWay(std::move(newcomer), requests);
-  if (seat != Seat::None) newcomer->start(seat == Seat::Refused);
-  // Past both its socket closes here, unanswered.
+  if (victim) return victim->giveWay(std::move(newcomer), requests, Claim::Place);
+  if (seat != Seat::None) return newcomer->start(seat == Seat::Refused);
+  newcomer->refuseAtOnce();
+}
+
+void HttpServer::Impl::admitFile(std::shared_ptr<Connection> claimant) {
+  std::shared_ptr<Connection> victim;
+  std::uint64_t requests = 0;
+  bool held;
+  {
+    std::lock_guard lock(closing);
+    held = holdFile(*claimant);
+    if (!held) victim = placeFor(requests);
+  }
+  if (victim) return victim->giveWay(std::move(claimant), requests, Claim::File);
+  claimant->fileSeated(held);
+}
+
+void HttpServer::Impl::claimAgain(std::shared_ptr<Connection> claimant, Claim claim) {
+  if (claim == Claim::File) return admitFile(std::move(claimant));
+  admit(std::move(claimant));
 }
 
 std::shared_ptr<Connection> HttpServer::Impl::placeFor(std::uint64_t& requests) {
@@ -967,13 +1150,19 @@ std::shared_ptr<Connection> HttpServer::Impl::placeFor(std::uint64_t& requests) 
   }
 }
 
-void HttpServer::Impl::handOver(Connection& from, std::shared_ptr<Connection> heir) {
+void HttpServer::Impl::handOver(Connection& from, std::shared_ptr<Connection> heir, Claim claim) {
   {
     std::lock_guard lock(closing);
     seatOut(from);
-    seatIn(*heir, Seat::Served);
+    if (claim == Claim::Place) {
+      seatIn(*heir, Seat::Served);
+    } else {
+      ++files;
+      heir->holdsFile_ = true;
+    }
   }
-  heir->start(false);
+  if (claim == Claim::Place) return heir->start(false);
+  heir->fileSeated(true);
 }
 
 void HttpServer::Impl::seatIn(Connection& connection, Seat seat) {
@@ -1031,26 +1220,39 @@ bool HttpServer::Impl::enqueue(Connection& connection, RawRequest request) {
   const bool takeable = !connection.taken_ && !connection.heir_;
   if (connection.seat_ != Seat::Served) return false;
   auto& address = *connection.address_;
-  if (address.jobs.size() >= kMostWaitingPerAddress) {
+  if (address.waiting >= kMostWaitingPerAddress) {
     connection.listLocked(Held, {});
     return false;
   }
-  address.jobs.push_back({connection.shared_from_this(), std::move(request)});
-  if (!address.turn) address.turn = turns.insert(turns.end(), &address);
+  // A path's lane is what its requests have cost of late; a path not yet
+  // seen is quick until it has shown otherwise.
+  const std::string_view target = request.target;
+  const auto cost = costs.find(std::string(target.substr(0, target.find('?'))));
+  const Lane lane = cost != costs.end() && cost->second >= kQuickCost ? Slow : Quick;
+  address.jobs[lane].push_back({connection.shared_from_this(), std::move(request), lane});
+  if (!address.turn[lane]) address.turn[lane] = turns[lane].insert(turns[lane].end(), &address);
+  ++address.waiting;
   connection.waiting_ = true;
+  connection.lane_ = lane;
   ++waiting;
-  connection.listLocked(takeable ? Waiting : Held, clock() + kWaitChance);
+  const auto now = clock();
+  setDeadline(Start, connection, now + kStartWithin);
+  connection.listLocked(takeable ? Waiting : Held, now + kWaitChance);
   return true;
 }
 
 void HttpServer::Impl::dequeue(Connection& connection) {
   auto& address = *connection.address_;
-  auto job = std::find_if(address.jobs.begin(), address.jobs.end(),
-                          [&](const Job& j) { return j.connection.get() == &connection; });
-  if (job != address.jobs.end()) address.jobs.erase(job);
-  if (address.jobs.empty() && address.turn) {
-    turns.erase(*address.turn);
-    address.turn.reset();
+  const Lane lane = connection.lane_;
+  auto& jobs = address.jobs[lane];
+  auto job = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.connection.get() == &connection; });
+  if (job != jobs.end()) {
+    jobs.erase(job);
+    --address.waiting;
+  }
+  if (jobs.empty() && address.turn[lane]) {
+    turns[lane].erase(*address.turn[lane]);
+    address.turn[lane].reset();
   }
   connection.waiting_ = false;
   --waiting;
@@ -1058,32 +1260,119 @@ void HttpServer::Impl::dequeue(Connection& connection) {
 }
 
 std::optional<HttpServer::Impl::Job> HttpServer::Impl::nextJob() {
-  if (turns.empty()) return std::nullopt;
-  Address& address = *turns.front();
-  Job job = std::move(address.jobs.front());
-  address.jobs.pop_front();
-  turns.pop_front();
-  address.turn.reset();
-  if (!address.jobs.empty()) address.turn = turns.insert(turns.end(), &address);
+  // Slow requests leave one worker to quick ones (but where there is only one).
+  auto may = [&](Lane lane) {
+    return !turns[lane].empty() && (lane == Quick || slowRunning + 1 < std::max<std::size_t>(2, workerCount));
+  };
+  const Lane other = lastLane == Quick ? Slow : Quick;
+  Lane lane;
+  if (may(other)) {
+    lane = other;
+  } else if (may(lastLane)) {
+    lane = lastLane;
+  } else {
+    return std::nullopt;
+  }
+  lastLane = lane;
+  Address& address = *turns[lane].front();
+  Job job = std::move(address.jobs[lane].front());
+  address.jobs[lane].pop_front();
+  --address.waiting;
+  turns[lane].pop_front();
+  address.turn[lane].reset();
+  if (!address.jobs[lane].empty()) address.turn[lane] = turns[lane].insert(turns[lane].end(), &address);
+  if (lane == Slow) ++slowRunning;
   job.connection->waiting_ = false;
   --waiting;
   job.connection->listLocked(Held, {});
   return job;
 }
 
+namespace {
+std::chrono::nanoseconds threadCpu() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+}  // namespace
+
 void HttpServer::Impl::work() {
-  std::optional<Job> job;
+  // Each request posts one turn of a worker; a worker goes on while there
+  // is a request it may start, so that one left waiting by the lanes' rule
+  // is started as soon as it may be.
+  for (;;) {
+    std::optional<Job> job;
+    {
+      std::lock_guard lock(closing);
+      if (!stopping) job = nextJob();
+    }
+    if (!job) return;
+    const auto before = threadCpu();
+    Reply reply = serve(job->request);
+    const auto cost = threadCpu() - before;
+    {
+      std::lock_guard lock(closing);
+      if (job->lane == Slow) --slowRunning;
+      // An unknown path is no route to learn (and there is no end of them).
+      if (reply.status != 404) {
+        const std::string_view target = job->request.target;
+        std::string path(target.substr(0, target.find('?')));
+        // From nothing: a path is quick until it has been slow a few times
+        // over (a first request that finds the caches cold does not make
+        // it slow, and the requests of a slow path are rarely started).
+        auto known = costs.find(path);
+        if (known == costs.end() && costs.size() < kMostCostPaths)
+          known = costs.emplace(std::move(path), std::chrono::nanoseconds(0)).first;
+        if (known != costs.end()) known->second += (cost - known->second) / 8;
+      }
+    }
+    auto& connection = job->connection;
+    asio::post(connection->executor(),
+               [connection, reply = std::move(reply)]() mutable { connection->answer(std::move(reply)); });
+  }
+}
+
+void HttpServer::Impl::setDeadline(Wait wait, Connection& connection, Moment at) {
+  deadlines[wait].push_back({at, connection.weak_from_this(), connection.requests_});
+  watchDeadlines();
+}
+
+void HttpServer::Impl::watchDeadlines() {
+  if (checkingDeadlines) return;
+  checkingDeadlines = true;
+  deadlineCheck.expires_after(kDeadlineCheck);
+  deadlineCheck.async_wait([this](beast::error_code ec) {
+    if (!ec) checkDeadlines();
+  });
+}
+
+void HttpServer::Impl::checkDeadlines() {
+  // Connections looked at are let go after the lock: the last of them to go
+  // would take it.
+  std::vector<std::shared_ptr<Connection>> seen, late, lingered;
   {
     std::lock_guard lock(closing);
-    job = nextJob();
+    checkingDeadlines = false;
+    const auto now = clock();
+    for (auto& due : deadlines) {
+      while (!due.empty() && due.front().at <= now) {
+        if (auto connection = due.front().connection.lock()) {
+          if (&due == &deadlines[Linger]) {
+            lingered.push_back(std::move(connection));
+          } else if (connection->waiting_ && connection->requests_ == due.front().request) {
+            dequeue(*connection);
+            late.push_back(std::move(connection));
+          } else {
+            seen.push_back(std::move(connection));
+          }
+        }
+        due.pop_front();
+      }
+    }
+    if (!deadlines[Start].empty() || !deadlines[Linger].empty()) watchDeadlines();
   }
-  // Each request posts one turn of a worker; one taken out of the queue
-  // before its turn leaves that turn with nothing to do.
-  if (!job) return;
-  Reply reply = serve(job->request);
-  auto& connection = job->connection;
-  asio::post(connection->executor(),
-             [connection, reply = std::move(reply)]() mutable { connection->answer(std::move(reply)); });
+  for (auto& connection : late) connection->tooLate();
+  for (auto& connection : lingered) connection->lingered();
 }
 
 void HttpServer::Impl::move(Connection& connection, List to, Moment from) {
@@ -1154,15 +1443,21 @@ HttpServer::~HttpServer() {
   impl_->io.stop();
   for (auto& t : impl_->ioThreads) t.join();
   // A handler still running finishes; its reply has nowhere to go.
+  {
+    std::lock_guard lock(impl_->closing);
+    impl_->stopping = true;
+  }
   impl_->workers.stop();
   impl_->workers.join();
   beast::error_code ignored;
   impl_->acceptor.close(ignored);
-  // Requests never started: their connections go once the lock is let go.
+  // Requests never started, in every lane: their connections go once the
+  // lock is let go, while io's services are still there for their sockets.
   std::vector<Impl::Job> unstarted;
   {
     std::lock_guard lock(impl_->closing);
-    while (auto job = impl_->nextJob()) unstarted.push_back(std::move(*job));
+    for (auto& [peer, address] : impl_->byAddress)
+      for (auto& jobs : address.jobs) std::move(jobs.begin(), jobs.end(), std::back_inserter(unstarted));
   }
   unstarted.clear();
   if (impl_->reserve >= 0) ::close(impl_->reserve);
@@ -1173,7 +1468,8 @@ int HttpServer::port() const { return impl_->port; }
 std::size_t HttpServer::maxConnections() const { return impl_->maxConnections; }
 
 HttpServer::Load HttpServer::load() const {
-  return {impl_->open, impl_->refusing, impl_->idle, impl_->held, impl_->mostHeld, impl_->files, impl_->waiting};
+  return {impl_->open,     impl_->refusing, impl_->idle,    impl_->held,
+          impl_->mostHeld, impl_->files,    impl_->waiting, impl_->acceptsFailed};
 }
 
 bool HttpServer::waitUntilNoConnections(double seconds) const {

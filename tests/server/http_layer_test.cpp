@@ -3,13 +3,10 @@
 // answered only for files, and what unread downloads and connections past
 // the bound cost.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
-#include <linux/inet_diag.h>
-#include <linux/netlink.h>
-#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -27,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bench/loopback.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/plist.h"
@@ -74,7 +72,7 @@ class RawPeer {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
-  ~RawPeer() { ::close(fd_); }
+  ~RawPeer() { hangUp(); }
   RawPeer(const RawPeer&) = delete;
   RawPeer& operator=(const RawPeer&) = delete;
 
@@ -102,6 +100,10 @@ class RawPeer {
     }
   }
   bool closedByServer() const { return closed_; }
+  void hangUp() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
   // Closing then resets the connection rather than ending it.
   void resetOnClose() {
     linger now{1, 0};
@@ -122,6 +124,22 @@ class RawPeer {
     size_t left = length == std::string::npos ? 0 : std::strtoul(all.c_str() + length + 16, nullptr, 10);
     for (; left > 0 && ::recv(fd_, &byte, 1, 0) == 1; --left) all.push_back(byte);
     return all;
+  }
+  // Takes n bytes of what the server sends, as the reader of a download
+  // does; whether they came.
+  bool take(std::size_t n) {
+    char buffer[16384];
+    while (n > 0) {
+      const ssize_t got = ::recv(fd_, buffer, std::min(n, sizeof buffer), 0);
+      if (got <= 0) return false;
+      n -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  // Whether something more has come, or comes within ten seconds.
+  bool moreArrives() {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 10000) > 0;
   }
   // The server has not closed the connection, asked without waiting.
   bool stillOpen() const {
@@ -149,6 +167,81 @@ class RawPeer {
   bool closed_ = false;
 };
 
+// Bytes of a reply that the kernel's buffers cannot take whole, however far
+// the server's send buffer grows.
+std::size_t pastSendBuffers() {
+  std::size_t sendBufferMost = 4 << 20;
+  if (std::ifstream wmem("/proc/sys/net/ipv4/tcp_wmem"); wmem)
+    wmem >> sendBufferMost >> sendBufferMost >> sendBufferMost;
+  return 2 * sendBufferMost + (1 << 20);
+}
+
+// A new connection's grace before its place may be taken, as the server
+// promises it (server/README.md): a real client asks at once.
+constexpr std::chrono::milliseconds kGrace{300};
+
+// The clock a server decides its places and deadlines by, moved on by the
+// test alone.
+struct TestClock {
+  std::atomic<std::chrono::milliseconds> elapsed{std::chrono::milliseconds(0)};
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  citysim::HttpServer::Clock clock() {
+    return [this] { return start + elapsed.load(); };
+  }
+  void advance(std::chrono::milliseconds by) { elapsed = elapsed.load() + by; }
+};
+
+// The process's file limit lowered for a test, and the descriptors under it
+// taken up on demand; both given back when it goes.
+class FileLimit {
+ public:
+  explicit FileLimit(rlim_t limit) {
+    set_ = ::getrlimit(RLIMIT_NOFILE, &before_) == 0 && before_.rlim_cur >= limit;
+    rlimit small = before_;
+    small.rlim_cur = limit;
+    set_ = set_ && ::setrlimit(RLIMIT_NOFILE, &small) == 0;
+  }
+  ~FileLimit() {
+    release();
+    if (set_) ::setrlimit(RLIMIT_NOFILE, &before_);
+  }
+  FileLimit(const FileLimit&) = delete;
+  FileLimit& operator=(const FileLimit&) = delete;
+  bool set() const { return set_; }
+  // Files open in the process now.
+  static std::size_t openNow() {
+    std::size_t open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) open += !entry.is_directory();
+    return open;
+  }
+  // Takes every descriptor left but `leaving`; how many it took.
+  std::size_t fill(std::size_t leaving) {
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler_.push_back(fd);
+    for (std::size_t i = 0; i < leaving && !filler_.empty(); ++i) {
+      ::close(filler_.back());
+      filler_.pop_back();
+    }
+    return filler_.size();
+  }
+  void release() {
+    for (int fd : filler_) ::close(fd);
+    filler_.clear();
+  }
+
+ private:
+  rlimit before_{};
+  bool set_ = false;
+  std::vector<int> filler_;
+};
+
+// Waits for done() ten seconds at most; whether it came.
+bool waitUntil(const std::function<bool()>& done) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !done() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::yield();
+  return done();
+}
+
 int statusOf(std::string_view reply) {
   if (!reply.starts_with("HTTP/1.1 ") || reply.size() < 12) return 0;
   return std::atoi(std::string(reply.substr(9, 3)).c_str());
@@ -157,36 +250,8 @@ int statusOf(std::string_view reply) {
 // The listen queue's length of the socket listening on 127.0.0.1:port, as
 // the kernel reports it; nothing when the kernel does not tell.
 std::optional<unsigned> listenQueueOf(int port) {
-  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (fd < 0) return std::nullopt;
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  } ask{};
-  ask.header.nlmsg_len = sizeof ask;
-  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  ask.request.sdiag_family = AF_INET;
-  ask.request.sdiag_protocol = IPPROTO_TCP;
-  ask.request.idiag_states = 1u << 10;  // listening
   std::optional<unsigned> queue;
-  if (::send(fd, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
-    alignas(nlmsghdr) char buffer[16384];
-    for (bool done = false; !done && !queue;) {
-      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      int left = static_cast<int>(n);
-      for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-        if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
-          done = true;
-          break;
-        }
-        auto* socket = static_cast<inet_diag_msg*>(NLMSG_DATA(h));
-        if (ntohs(socket->id.idiag_sport) == port) queue = socket->idiag_wqueue;
-      }
-    }
-  }
-  ::close(fd);
+  hesha::bench::eachSocketOn(port, 1u << TCP_LISTEN, [&](const inet_diag_msg& socket) { queue = socket.idiag_wqueue; });
   return queue;
 }
 
@@ -242,6 +307,28 @@ class HttpLayerTest : public hesha::test::MainLoopTest {
       return Reply::json({{"success", true}});
     });
     ASSERT_TRUE(sim_->start(0));
+  }
+
+  // The server's pages and /test/big, a file on disk longer than the
+  // kernel's buffers take (written when first asked for).
+  citysim::HttpServer::Serve withBigFile() {
+    const auto big = files_.path() / "big";
+    if (!std::filesystem::exists(big)) {
+      EXPECT_TRUE(platform::store::writeFileAtomically(big, std::string(pastSendBuffers(), 'x')));
+    }
+    return [this, big](const citysim::RawRequest& request) {
+      if (request.target != "/test/big") return sim_->serve(request);
+      Reply reply;
+      reply.file = citysim::ReplyFile::open(big.string());
+      reply.contentType = "application/octet-stream";
+      return reply;
+    };
+  }
+  // A server of the fixture's pages at a bound, on a clock.
+  std::unique_ptr<citysim::HttpServer> listen(std::size_t bound, TestClock& clock, std::size_t workers = 0) {
+    return citysim::HttpServer::listen(
+        0, [this](const citysim::RawRequest& request) { return sim_->serve(request); }, 10, bound, clock.clock(),
+        workers);
   }
 
   httplib::Result get(const std::string& path, const httplib::Headers& headers = {}) {
@@ -643,7 +730,7 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
 // the newcomer is refused (503). A new connection has a grace in which a
 // real client sends its first request; a connection lingering after its
 // last reply has had its chance; a reply whose reader takes none of it has
-// had its chance a grace after it began. Among places whose chance has
+// had its chance a grace after what its buffers took has run out. Among places whose chance has
 // ended, the address holding the most gives first, whatever the newcomer's
 // own holds, and of its places the one whose chance ended first. The owner
 // connects last; it asks only after the newcomer has been answered. The
@@ -651,14 +738,9 @@ TEST_F(HttpLayerTest, ANewcomerTakesTheIdlePlaceOfTheAddressHoldingTheMost) {
 // setup's, never the machine's.
 TEST_F(HttpLayerTest, TheNewcomerTakesOnlyAPlaceWhoseChanceHasEnded) {
   using namespace std::chrono_literals;
-  constexpr auto kGrace = std::chrono::milliseconds(citysim::kRequestGrace);
-  constexpr auto kReply = std::chrono::milliseconds(citysim::kReplyChance);
-  // A reply the kernel's buffers cannot take whole, however far the
-  // server's send buffer grows.
-  std::size_t sendBufferMost = 4 << 20;
-  if (std::ifstream wmem("/proc/sys/net/ipv4/tcp_wmem"); wmem)
-    wmem >> sendBufferMost >> sendBufferMost >> sendBufferMost;
-  const std::string big(2 * sendBufferMost + (1 << 20), 'x');
+  // What an unread reply's buffers took keeps its place no longer than this.
+  constexpr auto kReply = kGrace + std::chrono::milliseconds(citysim::kReaderAhead);
+  const std::string big(pastSendBuffers(), 'x');
   const citysim::HttpServer::Serve serve = [&](const citysim::RawRequest& request) {
     if (request.target == "/test/big") {
       Reply reply;
@@ -720,11 +802,6 @@ TEST_F(HttpLayerTest, TheNewcomerTakesOnlyAPlaceWhoseChanceHasEnded) {
        1},
   };
   const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  auto waitUntil = [](const std::function<bool()>& done) {
-    for (auto until = std::chrono::steady_clock::now() + 10s; !done() && std::chrono::steady_clock::now() < until;)
-      std::this_thread::yield();
-    return done();
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     {
@@ -931,59 +1008,25 @@ TEST_F(HttpLayerTest, ARequestArrivingAsItsConnectionIsTakenIsAnswered) {
 // has no room for, and a newcomer is accepted and served in the place of a
 // download whose reader has taken nothing for its chance.
 TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBound) {
-  using namespace std::chrono_literals;
-  std::size_t sendBufferMost = 4 << 20;
-  if (std::ifstream wmem("/proc/sys/net/ipv4/tcp_wmem"); wmem)
-    wmem >> sendBufferMost >> sendBufferMost >> sendBufferMost;
-  const auto big = files_.path() / "big";
-  ASSERT_TRUE(platform::store::writeFileAtomically(big, std::string(2 * sendBufferMost + (1 << 20), 'x')));
-  const citysim::HttpServer::Serve serve = [&](const citysim::RawRequest& request) {
-    if (request.target != "/test/big") return sim_->serve(request);
-    Reply reply;
-    reply.file = citysim::ReplyFile::open(big.string());
-    reply.contentType = "application/octet-stream";
-    return reply;
-  };
   // The bound is the file limit less what the process keeps for itself and
   // for refusals; the rest of that room is taken up here, so that a
   // download's file beyond the bound has no descriptor to open. The test's
   // own ends of the connections (the strangers' and the owner's) are made
   // before, and the room given back before anything is checked.
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
   constexpr rlim_t kLimit = 200;
   constexpr std::size_t kBound = 8, kFree = kBound + 4;
-  std::size_t openNow = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) openNow += !entry.is_directory();
-  if (before.rlim_cur < kLimit || openNow + kFree + 2 * kBound + 16 > kLimit)
-    GTEST_SKIP() << openNow << " files open already";
-  std::vector<int> filler;
-  struct Restore {
-    rlimit limit;
-    std::vector<int>& filler;
-    ~Restore() {
-      for (int fd : filler) ::close(fd);
-      ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-  } restore{before, filler};
-  rlimit small = before;
-  small.rlim_cur = kLimit;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
-  std::atomic<std::chrono::milliseconds> clock{0ms};
-  const auto start = std::chrono::steady_clock::now();
-  auto http = citysim::HttpServer::listen(0, serve, 10, citysim::kMaxConnections, [&] { return start + clock.load(); });
+  const std::size_t openNow = FileLimit::openNow();
+  FileLimit limit(kLimit);
+  if (!limit.set() || openNow + kFree + 2 * kBound + 16 > kLimit) GTEST_SKIP() << openNow << " files open already";
+  TestClock clock;
+  auto http = citysim::HttpServer::listen(0, withBigFile(), 10, citysim::kMaxConnections, clock.clock());
   ASSERT_TRUE(http);
   ASSERT_EQ(http->maxConnections(), kBound);
   std::vector<std::unique_ptr<RawPeer>> strangers;
   for (std::size_t i = 0; i < kBound; ++i)
     strangers.push_back(std::make_unique<RawPeer>(http->port(), 4096, "127.0.9." + std::to_string(i + 1), false));
   RawPeer owner(http->port(), 0, "127.0.9.100", false);
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
-  ASSERT_GT(filler.size(), kFree);
-  for (std::size_t i = 0; i < kFree; ++i) {
-    ::close(filler.back());
-    filler.pop_back();
-  }
+  ASSERT_GT(limit.fill(kFree), 0u);
 
   // Strangers ask for the file, one after the other, and read nothing of it.
   std::vector<std::unique_ptr<RawPeer>> downloads;
@@ -997,18 +1040,20 @@ TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBoun
     if (status == 200) downloads.push_back(std::move(peer));
   }
   const auto load = http->load();
-  for (int fd : filler) ::close(fd);
-  filler.clear();
+  limit.release();
   EXPECT_EQ(begun + refused, static_cast<int>(kBound)) << "every stranger is answered";
   EXPECT_EQ(begun, static_cast<int>(kBound / 2)) << "each download holds two descriptors of the bound";
   EXPECT_EQ(load.connections + load.files, kBound);
 
   // Their readers have taken nothing for a grace: the owner takes a place.
-  clock = clock.load() + std::chrono::milliseconds(citysim::kRequestGrace);
+  clock.advance(kGrace);
   owner.connect();
   owner.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::string reply = owner.readToEnd();
   EXPECT_EQ(statusOf(reply), 200) << reply.substr(0, 200);
+  // The refused and the owner linger until they hang up (the clock stands still).
+  owner.hangUp();
+  strangers.clear();
   downloads.clear();
   EXPECT_TRUE(http->waitUntilNoConnections(10));
   EXPECT_EQ(http->load().files, 0u);
@@ -1042,13 +1087,9 @@ TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
   const auto start = std::chrono::steady_clock::now();
   // One worker, and room for the held request, kPerAddress + 1 from one
   // address, one from another and a silent connection.
-  auto http = citysim::HttpServer::listen(0, serve, 10, kPerAddress + 3, [&] { return start + clock.load(); }, 1);
+  auto http = citysim::HttpServer::listen(
+      0, serve, 10, kPerAddress + 3, [&] { return start + clock.load(); }, 1);
   ASSERT_TRUE(http);
-  auto waitFor = [&](const std::function<bool()>& done) {
-    for (auto until = std::chrono::steady_clock::now() + 10s; !done() && std::chrono::steady_clock::now() < until;)
-      std::this_thread::yield();
-    return done();
-  };
   auto asking = [&](const std::string& from, const std::string& what) {
     auto peer = std::make_unique<RawPeer>(http->port(), 0, from);
     peer->send("GET /" + what + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
@@ -1062,18 +1103,18 @@ TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
   std::vector<std::unique_ptr<RawPeer>> a;
   for (std::size_t i = 0; i < kPerAddress; ++i) {
     a.push_back(asking("127.0.8.1", "a" + std::to_string(i + 1)));
-    ASSERT_TRUE(waitFor([&] { return http->load().waiting == i + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return http->load().waiting == i + 1; }));
   }
   auto b = asking("127.0.8.2", "b");
-  ASSERT_TRUE(waitFor([&] { return http->load().waiting == kPerAddress + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return http->load().waiting == kPerAddress + 1; }));
   {
     auto past = asking("127.0.8.1", "a-past");
     const std::string refusal = past->readToEnd();
     EXPECT_EQ(statusOf(refusal), 503) << refusal.substr(0, 200);
   }
-  ASSERT_TRUE(waitFor([&] { return http->load().connections == kPerAddress + 2; }));
+  ASSERT_TRUE(waitUntil([&] { return http->load().connections == kPerAddress + 2; }));
   RawPeer silent(http->port(), 0, "127.0.8.4");
-  ASSERT_TRUE(waitFor([&] { return http->load().connections == kPerAddress + 3; }));
+  ASSERT_TRUE(waitUntil([&] { return http->load().connections == kPerAddress + 3; }));
 
   // The requests have waited past their chance (half a grace); the silent
   // one is within its grace.
@@ -1083,7 +1124,7 @@ TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
   EXPECT_EQ(statusOf(first), 503) << "the oldest waiting request of the address holding the most gave its place, "
                                      "and is told the server is busy: "
                                   << first.substr(0, 200);
-  ASSERT_TRUE(waitFor([&] { return http->load().waiting == kPerAddress + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return http->load().waiting == kPerAddress + 1; }));
   {
     std::lock_guard guard(lock);
     release = true;
@@ -1098,6 +1139,314 @@ TEST_F(HttpLayerTest, WaitingRequestsTakeTurnsByAddress) {
   for (std::size_t i = 3; i <= kPerAddress; ++i) expected.push_back("a" + std::to_string(i));
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(silent.stillOpen());
+}
+
+// A download is a place like any other: its file is one descriptor more
+// than its connection's place, and at the bound it takes the place of a
+// connection that has had its chance, as a newcomer does. So a newcomer's
+// download starts while idle strangers fill the bound (its connection takes
+// one stranger's place, its file another's), and the descriptors held never
+// pass the bound; with every other place within its chance the download is
+// answered 503.
+TEST_F(HttpLayerTest, ADownloadAmongIdleStrangersTakesAPlaceForItsFile) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* what;
+    std::size_t bound, strangers;
+    std::chrono::milliseconds then;  // the clock moves on by this once they are in
+    int status;                      // the download's
+    std::size_t closed;              // strangers whose places were taken
+  } cases[] = {
+      {"the bound full of strangers past their grace", 3, 3, kGrace, 200, 2},
+      {"a free place for the connection, a stranger's for its file", 2, 1, kGrace, 200, 1},
+      {"every stranger within its grace", 2, 1, 0ms, 503, 0},
+  };
+  const auto serve = withBigFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestClock clock;
+    auto http = citysim::HttpServer::listen(0, serve, 10, c.bound, clock.clock());
+    ASSERT_TRUE(http);
+    std::vector<std::unique_ptr<RawPeer>> strangers;
+    for (std::size_t i = 0; i < c.strangers; ++i) {
+      strangers.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.10." + std::to_string(i + 1)));
+      ASSERT_TRUE(waitUntil([&] { return http->load().idle == i + 1; }));
+    }
+    clock.advance(c.then);
+    RawPeer download(http->port(), 4096, "127.0.10.100");
+    download.send("GET /test/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::string head = download.readHead();
+    EXPECT_EQ(statusOf(head), c.status) << head;
+    const auto load = http->load();
+    EXPECT_LE(load.connections + load.files, c.bound);
+    EXPECT_EQ(load.files, c.status == 200 ? 1u : 0u);
+    auto closed = [&] {
+      std::size_t n = 0;
+      for (const auto& stranger : strangers) n += !stranger->stillOpen();
+      return n;
+    };
+    EXPECT_TRUE(waitUntil([&] { return closed() >= c.closed; }));
+    EXPECT_EQ(closed(), c.closed);
+  }
+}
+
+// A reply keeps its place while its reader keeps taking it, kSlowestReader
+// bytes a second or more, however long that lasts, though the server's
+// socket does not say it has room again until much of what it holds has
+// gone: a slow mobile link's download is not cut for a newcomer, and once it
+// stops, its place goes. One that falls behind gives its place. The reader
+// takes 64 KB at a time and waits until the server's kernel has sent it
+// more; then the clock moves on by the case's step, and a newcomer comes at
+// a bound that the download (its connection and its file) fills.
+TEST_F(HttpLayerTest, AReaderThatKeepsTakingItsDownloadKeepsItsPlace) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds step;
+    int rounds;  // of taking 64 KB
+    bool kept;   // through every round
+  } cases[] = {
+      {"64 KB every half second, as a weak mobile link takes it", 500ms, 6, true},
+      {"64 KB in three seconds", 3000ms, 1, false},
+  };
+  const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  auto newcomer = [&](int port) {
+    RawPeer peer(port, 0, "127.0.11.2");
+    peer.send(ask);
+    return statusOf(peer.readToEnd());
+  };
+  const auto serve = withBigFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestClock clock;
+    auto http = citysim::HttpServer::listen(0, serve, 10, 2, clock.clock());
+    ASSERT_TRUE(http);
+    RawPeer reader(http->port(), 8192, "127.0.11.1");
+    reader.send("GET /test/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_EQ(statusOf(reader.readHead()), 200);
+    for (int round = 0; round < c.rounds; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(reader.take(64 * 1024));
+      ASSERT_TRUE(reader.moreArrives());
+      clock.advance(c.step);
+      EXPECT_EQ(newcomer(http->port()), c.kept ? 503 : 200);
+    }
+    if (c.kept) {
+      // It stops. What it took since it was last looked at keeps its place
+      // kReaderAhead past the next look at most; the look after finds
+      // nothing more taken.
+      int status = 0;
+      for (int look = 0; look < 2 && status != 200; ++look) {
+        clock.advance(kGrace + citysim::kReaderAhead + 500ms);
+        status = newcomer(http->port());
+      }
+      EXPECT_EQ(status, 200) << "a reader that stopped kept its place";
+    }
+    reader.readToEnd();
+    EXPECT_TRUE(reader.closedByServer()) << "the download was not cut";
+  }
+}
+
+// A download whose file has gone out whole gives the file's place back at
+// once, while its kept-alive connection awaits its next request: at a bound
+// of two, a newcomer then finds the free place rather than a 503.
+TEST_F(HttpLayerTest, AFinishedDownloadGivesItsFilesPlaceBack) {
+  TestClock clock;
+  auto http = listen(2, clock);
+  ASSERT_TRUE(http);
+  RawPeer download(http->port(), 0, "127.0.12.1");
+  download.send("GET /test/diskfile HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::string reply = download.readReply();
+  EXPECT_EQ(statusOf(reply), 200);
+  EXPECT_TRUE(reply.ends_with(kFile)) << reply;
+  // Answered on its connection's strand after the end of the download.
+  download.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(statusOf(download.readReply()), 200);
+  EXPECT_EQ(http->load().files, 0u);
+  RawPeer newcomer(http->port(), 0, "127.0.12.2");
+  newcomer.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(statusOf(newcomer.readToEnd()), 200);
+  EXPECT_TRUE(download.stillOpen());
+}
+
+// Past the bound with no place that has had its chance (kept-alive clients
+// that read their replies hold every place within it so), a newcomer is
+// answered 503 and its refusal lingers for it to read, kMostRefusing at
+// once at most; past those a newcomer is answered at once and closed, never
+// closed without a word, whether it asks at once or waits to read first.
+TEST_F(HttpLayerTest, PastEveryRefusalSlotANewcomerIsStillAnswered) {
+  TestClock clock;
+  auto http = listen(1, clock);
+  ASSERT_TRUE(http);
+  RawPeer held(http->port(), 0, "127.0.13.1");
+  ASSERT_TRUE(waitUntil([&] { return http->load().idle == 1; }));
+  std::vector<std::unique_ptr<RawPeer>> refused;
+  for (std::size_t i = 0; i < citysim::kMostRefusing; ++i)
+    refused.push_back(std::make_unique<RawPeer>(http->port(), 0, "127.0.14." + std::to_string(i + 1)));
+  ASSERT_TRUE(waitUntil([&] { return http->load().refusing == citysim::kMostRefusing; }));
+  for (bool asksAtOnce : {true, false}) {
+    SCOPED_TRACE(asksAtOnce ? "asks at once" : "reads first");
+    RawPeer newcomer(http->port(), 0, "127.0.13.2");
+    if (asksAtOnce) newcomer.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::string reply = newcomer.readToEnd();
+    EXPECT_EQ(statusOf(reply), 503) << reply;
+    EXPECT_TRUE(newcomer.closedByServer());
+  }
+  EXPECT_EQ(http->load().refusing, citysim::kMostRefusing);
+  EXPECT_TRUE(held.stillOpen());
+}
+
+// A request that no worker has started within kStartWithin (on the server's
+// clock) is answered 503 rather than left waiting: the server cannot do it
+// soon, and says so. The one worker is held meanwhile; its request is
+// answered as ever once released.
+TEST_F(HttpLayerTest, ARequestNotStartedInItsTimeIsAnsweredBusy) {
+  TestClock clock;
+  auto http = listen(8, clock, 1);
+  ASSERT_TRUE(http);
+  RawPeer held(http->port(), 0, "127.0.17.1");
+  held.send("GET /test/wait HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  {
+    std::unique_lock lock(meeting_);
+    ASSERT_TRUE(met_.wait_for(lock, std::chrono::seconds(10), [this] { return inHandler_ == 1; }));
+  }
+  RawPeer waiting(http->port(), 0, "127.0.17.2");
+  waiting.send("GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_TRUE(waitUntil([&] { return http->load().waiting == 1; }));
+  clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(citysim::kStartWithin));
+  const std::string reply = waiting.readToEnd();
+  EXPECT_EQ(statusOf(reply), 503) << reply;
+  {
+    std::lock_guard lock(meeting_);
+    released_ = true;
+  }
+  met_.notify_all();
+  EXPECT_EQ(statusOf(held.readReply()), 200);
+}
+
+// Quick requests take their turns apart from slow ones, and slow ones never
+// hold every worker: with slow requests from many addresses waiting and all
+// the workers but one busy with them, a quick request from a new address is
+// answered at once. A path is slow once its requests have cost a worker a
+// few milliseconds of processor time, over a few of them. A server stopped
+// while slow requests wait lets them go.
+TEST_F(HttpLayerTest, AQuickRequestDoesNotWaitBehindSlowOnes) {
+  using namespace std::chrono_literals;
+  auto processorTime = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  };
+  const citysim::HttpServer::Serve serve = [&](const citysim::RawRequest& request) {
+    if (!request.target.starts_with("/test/slow")) return sim_->serve(request);
+    for (const auto until = processorTime() + 4ms; processorTime() < until;) {
+    }
+    if (request.target.ends_with("hold=1")) {
+      std::unique_lock lock(meeting_);
+      ++inHandler_;
+      met_.notify_all();
+      met_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+    }
+    return Reply::json({{"success", true}});
+  };
+  TestClock clock;
+  auto http = citysim::HttpServer::listen(0, serve, 10, 64, clock.clock(), 2);
+  ASSERT_TRUE(http);
+  auto ask = [&](const std::string& from, const std::string& target) {
+    auto peer = std::make_unique<RawPeer>(http->port(), 0, from);
+    peer->send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return peer;
+  };
+  // The server learns what the path costs, over a few of its requests.
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(statusOf(ask("127.0.15.1", "/test/slow")->readReply()), 200);
+  constexpr std::size_t kSlow = 8;
+  std::vector<std::unique_ptr<RawPeer>> slow;
+  for (std::size_t i = 0; i < kSlow; ++i) slow.push_back(ask("127.0.15." + std::to_string(i + 2), "/test/slow?hold=1"));
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard lock(meeting_);
+    return inHandler_ >= 1 && inHandler_ + http->load().waiting == kSlow;
+  }));
+  const std::string quick = ask("127.0.15.100", "/test/json")->readReply();
+  EXPECT_EQ(statusOf(quick), 200) << "the quick request waited behind the slow ones";
+  {
+    std::lock_guard lock(meeting_);
+    released_ = true;
+  }
+  met_.notify_all();
+  for (auto& peer : slow) EXPECT_EQ(statusOf(peer->readReply()), 200);
+
+  // The server stops while slow requests wait: they go with it, before what
+  // their sockets need does.
+  {
+    std::lock_guard lock(meeting_);
+    released_ = false;
+    inHandler_ = 0;
+  }
+  constexpr std::size_t kWaiting = 30;
+  std::vector<std::unique_ptr<RawPeer>> left;
+  for (std::size_t i = 0; i <= kWaiting; ++i)
+    left.push_back(ask("127.0.18." + std::to_string(i + 1), "/test/slow?hold=1"));
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard lock(meeting_);
+    return inHandler_ == 1 && http->load().waiting == kWaiting;
+  }));
+  {
+    std::lock_guard lock(meeting_);
+    released_ = true;
+  }
+  met_.notify_all();
+  http.reset();
+  for (auto& peer : left) {
+    peer->readToEnd();
+    EXPECT_TRUE(peer->closedByServer());
+  }
+}
+
+// With no descriptor left in the process, a newcomer is still accepted, on
+// the one the server keeps in reserve, and answered; the next finds none,
+// and accepting waits (rather than trying again and again) until a
+// connection lets its descriptor go, and then takes it. The server's clock
+// stands still: only the descriptor let go lets the second in.
+TEST_F(HttpLayerTest, WithNoDescriptorLeftANewcomerIsAnsweredAndAcceptingWaits) {
+  constexpr rlim_t kLimit = 200;
+  const std::size_t openNow = FileLimit::openNow();
+  FileLimit limit(kLimit);
+  if (!limit.set() || openNow + 32 > kLimit) GTEST_SKIP() << openNow << " files open already";
+  TestClock clock;
+  auto http = listen(citysim::kMaxConnections, clock);
+  ASSERT_TRUE(http);
+  const std::string ask = "GET /test/json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  {
+    // One connection's life first, while descriptors are left: the
+    // sanitizers look up each new type of object with a descriptor of their
+    // own, and would take the one missing for a fault.
+    RawPeer warm(http->port(), 0, "127.0.16.3");
+    warm.send(ask);
+    ASSERT_EQ(statusOf(warm.readReply()), 200);
+  }
+  ASSERT_TRUE(http->waitUntilNoConnections(10));
+  RawPeer first(http->port(), 0, "127.0.16.1", false), second(http->port(), 0, "127.0.16.2", false);
+  // Nothing is checked until the descriptors are given back: a failure's
+  // message would need one.
+  limit.fill(0);
+  first.connect();
+  first.send(ask);
+  const int firstStatus = statusOf(first.readReply());
+  second.connect();
+  second.send(ask);
+  const bool secondTried = waitUntil([&] { return http->load().acceptsFailed >= 2; });
+  // The server answers on meanwhile, and does not try to accept again.
+  first.send(ask);
+  const int againStatus = statusOf(first.readReply());
+  const std::size_t failed = http->load().acceptsFailed;
+  first.hangUp();
+  const int secondStatus = statusOf(second.readReply());
+  limit.release();
+  EXPECT_EQ(firstStatus, 200) << "the newcomer was not accepted on the reserve";
+  EXPECT_TRUE(secondTried);
+  EXPECT_EQ(againStatus, 200);
+  EXPECT_EQ(failed, 2u) << "accepting tried again with no descriptor let go";
+  EXPECT_EQ(secondStatus, 200);
 }
 
 }  // namespace
