@@ -57,8 +57,8 @@ constexpr int kRealNodes = 25000;
 
 // A kept-alive client: sends the request, reads the whole reply, again, until told to stop or
 // after `most` replies; answers how many replies were a place search answered.
-long askUntil(int port, std::uint32_t from, const std::string& request, const std::atomic<bool>& stop,
-              long most = -1, int waitSeconds = 30) {
+long askUntil(int port, std::uint32_t from, const std::string& request, const std::atomic<bool>& stop, long most = -1,
+              int waitSeconds = 30) {
   long answered = 0, replies = 0;
   int fd = -1;
   std::string buffer;
@@ -170,8 +170,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--rounds") {
       rounds = std::atoi(value.c_str());
     } else {
-      std::fprintf(stderr,
-                   "usage: bench_geo_readers [--server NAME=PATH]... [--dir DIR] [--seconds S] [--rounds R]\n");
+      std::fprintf(stderr, "usage: bench_geo_readers [--server NAME=PATH]... [--dir DIR] [--seconds S] [--rounds R]\n");
       return 2;
     }
   }
@@ -185,7 +184,8 @@ int main(int argc, char** argv) {
   const fs::path real = dir / fmt::format("real-{}.citypack", kRealNodes);
   if (!fs::exists(real)) {
     const fs::path osm = dir / fmt::format("real-{}.osm", kRealNodes);
-    if (!fs::exists(osm)) std::ofstream(osm, std::ios::binary) << citydata::toOsmXml(citygen::realShaped(1, kRealNodes));
+    if (!fs::exists(osm))
+      std::ofstream(osm, std::ios::binary) << citydata::toOsmXml(citygen::realShaped(1, kRealNodes));
     citypack::buildPackage(osm, real, {"hesha", "禾沙市", "禾江省", 2});
   }
   const fs::path maps = dir / "maps";
@@ -198,10 +198,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_geo_readers: cannot read LocalCfg.plist\n");
     return 1;
   }
-  const std::string request =
-      "GET " + citysim::basePath(platform::base::textOf(*config, "HttpServerGeoAddr")) +
-      "poi/around?location=120.155,30.274&radius=50000&offset=20&key=" +
-      platform::base::textOf(*config, "MapSdk_Formal_Key") + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string request = "GET " + citysim::basePath(platform::base::textOf(*config, "HttpServerGeoAddr")) +
+                              "poi/around?location=120.155,30.274&radius=50000&offset=20&key=" +
+                              platform::base::textOf(*config, "MapSdk_Formal_Key") +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
   hesha::bench::raiseFileLimit();
   std::vector<std::unique_ptr<hesha::bench::ServerProcess>> running;

@@ -98,8 +98,8 @@ Simulation Simulation::fromPackage(const geo::CityPackage& package, std::uint32_
   std::vector<Road> roads;
   std::map<std::pair<std::string, std::string>, std::size_t> index;  // (district, name) -> road
   auto reader = package.reader();
-  auto* stmt = reader.statement(
-      "SELECT id, name, class, geometry FROM features WHERE kind = 'road' AND name != '' ORDER BY id");
+  auto* stmt =
+      reader.statement("SELECT id, name, class, geometry FROM features WHERE kind = 'road' AND name != '' ORDER BY id");
   if (!stmt) return Simulation({}, seed);
   stmt->reset();
   while (stmt->step()) {

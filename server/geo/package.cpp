@@ -32,9 +32,12 @@ bool inRing(const std::vector<LonLat>& ring, LonLat p) {
   return inside;
 }
 
+// The page cache of each connection, in KiB.
+constexpr int kCacheKib = 1024;
+
 // The file a name leads to: two looks that agree saw the same file.
 std::optional<std::pair<dev_t, ino_t>> identityOf(const std::filesystem::path& file) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   return std::pair{st.st_dev, st.st_ino};
 }
@@ -63,6 +66,10 @@ struct CityPackage::Connection {
       sqlite3_close_v2(db);
       throw std::runtime_error(fmt::format("cannot open {}: {}", file.string(), reason));
     }
+    // Each connection caches pages of its own, so the package's cache is readers() times this
+    // bound: a search of every place of a city of 25,000 street nodes reads about half of it. (A
+    // file that is no database fails here unseen; the package's checks after say what it is.)
+    sqlite3_exec(db, fmt::format("PRAGMA cache_size = -{}", kCacheKib).c_str(), nullptr, nullptr, nullptr);
   }
   ~Connection() {
     // The statements go before the connection they belong to.
@@ -162,8 +169,8 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
         surfaceKnown = columns.step();
       }
       Statement q(db, fmt::format("SELECT source, target, name, class, length, speed, car_forward, car_backward, "
-                                   "foot, toll, {} FROM edges ORDER BY id",
-                                   surfaceKnown ? "surface" : "1"));
+                                  "foot, toll, {} FROM edges ORDER BY id",
+                                  surfaceKnown ? "surface" : "1"));
       while (q.step()) {
         const auto nodeCount = static_cast<std::int64_t>(nodes_.size());
         const std::int64_t source = q.integer(0), target = q.integer(1);
@@ -247,9 +254,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
 
 CityPackage::~CityPackage() = default;
 
-std::size_t CityPackage::readers() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 8, 16);
-}
+std::size_t CityPackage::readers() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 8, 16); }
 
 CityPackage::Reader CityPackage::reader() const {
   std::unique_lock lock(poolLock_);

@@ -623,12 +623,12 @@ TEST_F(GeoTest, ReadersOfAPackageDoNotWaitOnEachOther) {
   const geo::PoiQuery around{"", "", kA, 3000, 1, 20};
   const std::string alone = service().poisJson(around);
   const Record addressAlone = service().regeocode({121.005, 31.0002});
-  auto held = packageOf(service(), "ceshi").reader();
-  platform::store::Statement* rows = held.statement("SELECT name FROM places ORDER BY id");
+  std::optional<geo::CityPackage::Reader> held = packageOf(service(), "ceshi").reader();
+  platform::store::Statement* rows = held->statement("SELECT name FROM places ORDER BY id");
   ASSERT_TRUE(rows && rows->step());
   const std::string first = rows->text(0);
-  auto beside = std::async(std::launch::async, [] {
-    return std::pair{service().poisJson({"", "", kA, 3000, 1, 20}), service().regeocode({121.005, 31.0002})};
+  auto beside = std::async(std::launch::async, [&around] {
+    return std::pair{service().poisJson(around), service().regeocode({121.005, 31.0002})};
   });
   // A bound only so that a search that waits fails rather than hangs: one that does not is done
   // in milliseconds.
@@ -636,6 +636,7 @@ TEST_F(GeoTest, ReadersOfAPackageDoNotWaitOnEachOther) {
   std::vector<std::string> rest;
   while (rows->step()) rest.push_back(rows->text(0));
   rows->reset();
+  held.reset();
   ASSERT_TRUE(done) << "a search waited for another reader of its package";
   const auto [places, address] = beside.get();
   EXPECT_EQ(places, alone);
