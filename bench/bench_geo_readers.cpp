@@ -17,7 +17,11 @@
 // (VmRSS), its anonymous and file-backed parts, and its peak (VmHWM). The
 // machine's load average is printed at the start and the end.
 //
-//   bench_geo_readers [--server NAME=PATH]... [--dir DIR] [--seconds S] [--rounds R]
+//   bench_geo_readers [--server NAME=PATH]... [--dir DIR] [--search places|map] [--seconds S] [--rounds R]
+//
+// --search map asks instead the map-cloud search of the overload setup of
+// bench_owner_at_bound (the service points within 50 km of the same centre),
+// which reads the server's store and its sample city, no package.
 //
 // Without --server it runs this build's hesha-citysim. DIR keeps the real-sized
 // package (and its map) between runs (default: a folder in the temporary
@@ -157,6 +161,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> servers;
   fs::path dir;
+  std::string search = "places";
   double seconds = 4;
   int rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -165,12 +170,16 @@ int main(int argc, char** argv) {
       servers.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
     } else if (arg == "--dir") {
       dir = value;
+    } else if (arg == "--search" && (value == "places" || value == "map")) {
+      search = value;
     } else if (arg == "--seconds") {
       seconds = std::atof(value.c_str());
     } else if (arg == "--rounds") {
       rounds = std::atoi(value.c_str());
     } else {
-      std::fprintf(stderr, "usage: bench_geo_readers [--server NAME=PATH]... [--dir DIR] [--seconds S] [--rounds R]\n");
+      std::fprintf(stderr,
+                   "usage: bench_geo_readers [--server NAME=PATH]... [--dir DIR] [--search places|map] [--seconds S] "
+                   "[--rounds R]\n");
       return 2;
     }
   }
@@ -198,10 +207,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_geo_readers: cannot read LocalCfg.plist\n");
     return 1;
   }
-  const std::string request = "GET " + citysim::basePath(platform::base::textOf(*config, "HttpServerGeoAddr")) +
-                              "poi/around?location=120.155,30.274&radius=50000&offset=20&key=" +
-                              platform::base::textOf(*config, "MapSdk_Formal_Key") +
-                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  // The map-cloud search of the overload setup (bench_owner_at_bound's "search"): its service points
+  // within 50 km, read from the server's sample city rather than a package.
+  const std::string request =
+      search == "map"
+          ? "GET " + citysim::basePath(platform::base::textOf(*config, "HttpServerMapAddr")) +
+                platform::base::textOf(*config, "HttpSeverMapName") +
+                "?key=b3f1c7e29a4d4e0f8c6a5d2e1f7b9c30&tableid=100233&center=120.155,30.274&radius=50000&limit=100"
+                " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+          : "GET " + citysim::basePath(platform::base::textOf(*config, "HttpServerGeoAddr")) +
+                "poi/around?location=120.155,30.274&radius=50000&offset=20&key=" +
+                platform::base::textOf(*config, "MapSdk_Formal_Key") + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
   hesha::bench::raiseFileLimit();
   std::vector<std::unique_ptr<hesha::bench::ServerProcess>> running;
@@ -215,7 +231,7 @@ int main(int argc, char** argv) {
     // The packages open at the first question (禾沙's routing readies then): not part of any figure.
     std::atomic<bool> warm{false};
     if (askUntil(running.back()->port(), 0x7F000000u + 0x10000u, request, warm, 1, 600) != 1) {
-      std::fprintf(stderr, "bench_geo_readers: %s answers no place search\n", program.c_str());
+      std::fprintf(stderr, "bench_geo_readers: %s answers no search\n", program.c_str());
       return 1;
     }
     std::thread warmer([&warm] {
