@@ -119,15 +119,9 @@ bool Area::contains(LonLat p) const {
 }
 
 CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
-  // Every connection is opened now, from the file as it is: a connection opened later could find
-  // another file under the name (a package is replaced by a new file) or none.
-  for (int attempt = 0; idle_.empty(); ++attempt) {
-    const auto before = identityOf(file);
-    for (std::size_t i = 0; i < readers(); ++i) idle_.push_back(std::make_unique<Connection>(file));
-    if (before && identityOf(file) == before) break;
-    idle_.clear();
-    if (attempt == 2) throw std::runtime_error(fmt::format("{}: changed while it was opened", file.string()));
-  }
+  // The file as it is when the package opens; every connection of the package reads that one.
+  const auto opened = identityOf(file);
+  idle_.push_back(std::make_unique<Connection>(file));
   sqlite3* db = idle_.front()->db;
   try {
     {
@@ -242,6 +236,10 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
         areas_.push_back(std::move(area));
       }
     }
+    // The other connections are opened now, from the same file: one opened later could find
+    // another file under the name (a package is replaced by writing a new file) or none.
+    while (idle_.size() < readers()) idle_.push_back(std::make_unique<Connection>(file));
+    if (!opened || identityOf(file) != opened) throw std::runtime_error("replaced while it was read");
   } catch (const std::exception& e) {
     idle_.clear();
     // What SQLite refuses in the file makes it no city package.
