@@ -74,6 +74,9 @@ Record pointRecord(const MapPoint& point, double distance) {
 
 void addMapSearch(Router& router, Store& store, const SampleCity& city) {
   router.onMapSearch([&store, &city](const Request& request) {
+    // The key and the table ids, read under one hold of the store: a search waits for the store
+    // once, not once for each.
+    auto guard = store.lock();
     auto key = store.systemParam(param::kMapCloudKey);
     if (!key || request.param("key") != *key) return refused("密钥无效");
 
@@ -84,6 +87,7 @@ void addMapSearch(Router& router, Store& store, const SampleCity& city) {
           std::pair{PointTable::Service, param::kServiceTable}}) {
       if (!tableId.empty() && store.systemParam(name) == tableId) table = t;
     }
+    guard.unlock();
     if (!table) return refused("数据表无效");
 
     auto centre = parseCentre(request.param("center"));

@@ -97,9 +97,9 @@ Simulation::Simulation(std::vector<Road> roads, std::uint32_t seed) : roads_(std
 Simulation Simulation::fromPackage(const geo::CityPackage& package, std::uint32_t seed) {
   std::vector<Road> roads;
   std::map<std::pair<std::string, std::string>, std::size_t> index;  // (district, name) -> road
-  std::lock_guard lock(package.lock());
-  auto* stmt = package.statement(
-      "SELECT id, name, class, geometry FROM features WHERE kind = 'road' AND name != '' ORDER BY id");
+  auto reader = package.reader();
+  auto* stmt =
+      reader.statement("SELECT id, name, class, geometry FROM features WHERE kind = 'road' AND name != '' ORDER BY id");
   if (!stmt) return Simulation({}, seed);
   stmt->reset();
   while (stmt->step()) {

@@ -283,10 +283,10 @@ std::string GeoService::poisJson(const PoiQuery& query) const {
     }
   };
   for (const auto& package : packages_) {
-    std::lock_guard lock(package->lock());
-    Statement* stmt = package->statement(sql);
+    auto reader = package->reader();
+    Statement* stmt = reader.statement(sql);
     if (!stmt) {
-      platform::base::logError("citysim: place search failed: {}", sqlite3_errmsg(package->db()));
+      platform::base::logError("citysim: place search failed: {}", sqlite3_errmsg(reader.db()));
       continue;
     }
     try {
@@ -346,8 +346,8 @@ Record GeoService::regeocode(LonLat at) const {
   {
     // The nearest place within 100 m names the building; on the street, its house number (or the
     // number its address gives before "号") is the street number.
-    std::lock_guard lock(package->lock());
-    Statement* stmt = package->statement(
+    auto reader = package->reader();
+    Statement* stmt = reader.statement(
         "SELECT p.name, p.address, p.housenumber, p.lon, p.lat FROM places p JOIN places_rtree r ON r.id = p.id "
         "WHERE r.min_lon >= ?1 AND r.max_lon <= ?2 AND r.min_lat >= ?3 AND r.max_lat <= ?4");
     if (stmt) {
@@ -469,8 +469,8 @@ Record GeoService::traffic(LonLat min, LonLat max, int level) const {
     }
     std::sort(simulated.begin(), simulated.end());
     // Other roads (unnamed, links, small streets) follow their class and the time alone.
-    std::lock_guard lock(package->lock());
-    Statement* stmt = package->statement(
+    auto reader = package->reader();
+    Statement* stmt = reader.statement(
         "SELECT f.id, f.name, f.class, f.geometry FROM features f JOIN features_rtree r ON r.id = f.id "
         "WHERE f.kind = 'road' AND r.max_lon >= ?1 AND r.min_lon <= ?2 AND r.max_lat >= ?3 AND r.min_lat <= ?4 "
         "ORDER BY f.id LIMIT 2000");

@@ -2,12 +2,16 @@
 
 #include <fmt/core.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/base/record_reader.h"
 #include "server/citydata/geo.h"
@@ -28,7 +32,53 @@ bool inRing(const std::vector<LonLat>& ring, LonLat p) {
   return inside;
 }
 
+// The page cache of each connection, in KiB.
+constexpr int kCacheKib = 1024;
+
+// The file a name leads to: two looks that agree saw the same file.
+std::optional<std::pair<dev_t, ino_t>> identityOf(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return std::pair{st.st_dev, st.st_ino};
+}
+
 }  // namespace
+
+// A read-only connection to the package's file and the statements prepared on it.
+struct CityPackage::Connection {
+  sqlite3* db = nullptr;
+  std::unordered_map<std::string, Statement> statements;
+
+  explicit Connection(const std::filesystem::path& file) {
+    // The server never changes a package it serves: opened as immutable, a query takes no file
+    // lock and checks no change counter, and the pages it read stay cached for the next one.
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+      if (c == '%' || c == '?' || c == '#' || c < 0x20)
+        uri += fmt::format("%{:02X}", c);
+      else
+        uri += static_cast<char>(c);
+    }
+    uri += "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
+      std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+      sqlite3_close_v2(db);
+      throw std::runtime_error(fmt::format("cannot open {}: {}", file.string(), reason));
+    }
+    // Each connection caches pages of its own, so the package's cache is readers() times this
+    // bound: a search of every place of a city of 25,000 street nodes reads about half of it. (A
+    // file that is no database fails here unseen; the package's checks after say what it is.)
+    sqlite3_exec(db, fmt::format("PRAGMA cache_size = -{}", kCacheKib).c_str(), nullptr, nullptr, nullptr);
+  }
+  ~Connection() {
+    // The statements go before the connection they belong to.
+    statements.clear();
+    sqlite3_close_v2(db);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+};
 
 double metres(LonLat a, LonLat b) { return citydata::metres(a.lon, a.lat, b.lon, b.lat); }
 
@@ -69,30 +119,18 @@ bool Area::contains(LonLat p) const {
 }
 
 CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
-  // The server never changes a package it serves: opened as immutable, a query takes no file
-  // lock and checks no change counter, and the pages it read stay cached for the next one.
-  std::string uri = "file:";
-  for (unsigned char c : file.string()) {
-    if (c == '%' || c == '?' || c == '#' || c < 0x20)
-      uri += fmt::format("%{:02X}", c);
-    else
-      uri += static_cast<char>(c);
-  }
-  uri += "?immutable=1";
-  if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
-      SQLITE_OK) {
-    std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close_v2(db_);
-    throw std::runtime_error(fmt::format("cannot open {}: {}", file.string(), reason));
-  }
+  // The file as it is when the package opens; every connection of the package reads that one.
+  const auto opened = identityOf(file);
+  idle_.push_back(std::make_unique<Connection>(file));
+  sqlite3* db = idle_.front()->db;
   try {
     {
-      Statement check(db_, "PRAGMA quick_check");
+      Statement check(db, "PRAGMA quick_check");
       if (!check.step() || check.text(0) != "ok") throw std::runtime_error("damaged (integrity check failed)");
     }
     std::map<std::string, std::string> meta;
     {
-      Statement q(db_, "SELECT key, value FROM metadata");
+      Statement q(db, "SELECT key, value FROM metadata");
       while (q.step()) meta[q.text(0)] = q.text(1);
     }
     if (meta["format"] != "1" || meta["code"].empty() || meta["name"].empty() || meta["province"].empty())
@@ -107,10 +145,10 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
          {"SELECT count(*) FROM features", "SELECT count(*) FROM features_rtree", "SELECT count(*) FROM places_fts",
           "SELECT count(*) FROM places_rtree", "SELECT count(*) FROM nodes_rtree", "SELECT count(*) FROM stops_rtree",
           "SELECT count(*) FROM line_stops", "SELECT count(*) FROM areas_rtree"})
-      Statement(db_, sql).step();
-    { Statement searched(db_, "SELECT housenumber, search_name, search_text FROM places LIMIT 0"); }
+      Statement(db, sql).step();
+    { Statement searched(db, "SELECT housenumber, search_name, search_text FROM places LIMIT 0"); }
     {
-      Statement q(db_, "SELECT id, lon, lat FROM nodes ORDER BY id");
+      Statement q(db, "SELECT id, lon, lat FROM nodes ORDER BY id");
       while (q.step()) {
         if (q.integer(0) != static_cast<std::int64_t>(nodes_.size()) + 1)
           throw std::runtime_error("node ids out of order");
@@ -121,12 +159,12 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
       // Packages built before edges told the surface from what lies below it have every edge on it.
       bool surfaceKnown = false;
       {
-        Statement columns(db_, "SELECT 1 FROM pragma_table_info('edges') WHERE name = 'surface'");
+        Statement columns(db, "SELECT 1 FROM pragma_table_info('edges') WHERE name = 'surface'");
         surfaceKnown = columns.step();
       }
-      Statement q(db_, fmt::format("SELECT source, target, name, class, length, speed, car_forward, car_backward, "
-                                   "foot, toll, {} FROM edges ORDER BY id",
-                                   surfaceKnown ? "surface" : "1"));
+      Statement q(db, fmt::format("SELECT source, target, name, class, length, speed, car_forward, car_backward, "
+                                  "foot, toll, {} FROM edges ORDER BY id",
+                                  surfaceKnown ? "surface" : "1"));
       while (q.step()) {
         const auto nodeCount = static_cast<std::int64_t>(nodes_.size());
         const std::int64_t source = q.integer(0), target = q.integer(1);
@@ -139,7 +177,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
     }
     std::map<std::int64_t, int> stopIndex;
     {
-      Statement q(db_, "SELECT id, uid, name, lon, lat, node FROM stops ORDER BY id");
+      Statement q(db, "SELECT id, uid, name, lon, lat, node FROM stops ORDER BY id");
       while (q.step()) {
         // A stop whose node is not in the package stands alone, as one with none.
         const std::int64_t n = q.isNull(5) ? 0 : q.integer(5);
@@ -151,7 +189,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
     {
       std::map<std::int64_t, int> lineIndex;
       Statement q(
-          db_,
+          db,
           "SELECT id, uid, name, ref, origin, terminal, headway, first_bus, last_bus, length, polyline FROM lines "
           "ORDER BY id");
       while (q.step()) {
@@ -169,7 +207,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
                           {},
                           {}});
       }
-      Statement s(db_, "SELECT line, stop, distance FROM line_stops ORDER BY line, seq");
+      Statement s(db, "SELECT line, stop, distance FROM line_stops ORDER BY line, seq");
       while (s.step()) {
         auto l = lineIndex.find(s.integer(0));
         auto st = stopIndex.find(s.integer(1));
@@ -179,7 +217,7 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
       }
     }
     {
-      Statement q(db_, "SELECT level, name, geometry FROM areas ORDER BY level, id");
+      Statement q(db, "SELECT level, name, geometry FROM areas ORDER BY level, id");
       while (q.step()) {
         Area area{static_cast<int>(q.integer(0)), q.text(1), {}, {180, 90}, {-180, -90}};
         // No geometry (NULL) reads as none, and the area is left out below.
@@ -198,9 +236,12 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
         areas_.push_back(std::move(area));
       }
     }
+    // The other connections are opened now, from the same file: one opened later could find
+    // another file under the name (a package is replaced by writing a new file) or none.
+    while (idle_.size() < readers()) idle_.push_back(std::make_unique<Connection>(file));
+    if (!opened || identityOf(file) != opened) throw std::runtime_error("replaced while it was read");
   } catch (const std::exception& e) {
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    idle_.clear();
     // What SQLite refuses in the file makes it no city package.
     const std::string reason = dynamic_cast<const platform::store::SqlError*>(&e)
                                    ? fmt::format("not a city package ({})", e.what())
@@ -209,17 +250,41 @@ CityPackage::CityPackage(const std::filesystem::path& file) : file_(file) {
   }
 }
 
-CityPackage::~CityPackage() {
-  // The statements go before the connection they belong to.
-  statements_.clear();
-  sqlite3_close_v2(db_);
+CityPackage::~CityPackage() = default;
+
+std::size_t CityPackage::readers() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 8, 16); }
+
+CityPackage::Reader CityPackage::reader() const {
+  std::unique_lock lock(poolLock_);
+  poolFreed_.wait(lock, [this] { return !idle_.empty(); });
+  auto connection = std::move(idle_.back());
+  idle_.pop_back();
+  return Reader(*this, std::move(connection));
 }
 
-Statement* CityPackage::statement(const std::string& sql) const {
-  auto it = statements_.find(sql);
-  if (it != statements_.end()) return &it->second;
+CityPackage::Reader::Reader(const CityPackage& package, std::unique_ptr<Connection> connection)
+    : package_(&package), connection_(std::move(connection)) {}
+
+CityPackage::Reader::Reader(Reader&& other) noexcept
+    : package_(other.package_), connection_(std::move(other.connection_)) {}
+
+CityPackage::Reader::~Reader() {
+  if (!connection_) return;
+  {
+    std::lock_guard lock(package_->poolLock_);
+    package_->idle_.push_back(std::move(connection_));
+  }
+  package_->poolFreed_.notify_one();
+}
+
+sqlite3* CityPackage::Reader::db() const { return connection_->db; }
+
+Statement* CityPackage::Reader::statement(const std::string& sql) {
+  auto& statements = connection_->statements;
+  auto it = statements.find(sql);
+  if (it != statements.end()) return &it->second;
   try {
-    return &statements_.emplace(sql, Statement(db_, sql, Statement::Use::Often)).first->second;
+    return &statements.emplace(sql, Statement(connection_->db, sql, Statement::Use::Often)).first->second;
   } catch (const platform::store::SqlError&) {
     return nullptr;
   }

@@ -2,14 +2,14 @@
 // One city package opened by the stand-in server's geographic service: the
 // SQLite file for places and map features, and in memory what routing needs
 // (road graph, stops, lines, administrative areas). Read-only after loading;
-// queries on the file are serialised by the package's own lock.
+// each reader of the file queries it on a connection of its own.
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/record.h"
@@ -82,19 +82,41 @@ class CityPackage {
   const std::vector<Line>& lines() const { return lines_; }
   const std::vector<Area>& areas() const { return areas_; }
 
-  // The file's connection for queries, with the lock to hold while using it.
-  sqlite3* db() const { return db_; }
-  std::mutex& lock() const { return lock_; }
-  // A statement of the file prepared once and kept for the package's life
-  // (nothing when the SQL does not prepare). Used under lock(); the caller
-  // resets it when done.
-  platform::store::Statement* statement(const std::string& sql) const;
+  struct Connection;
+  // One reader's hold on a read-only connection to the file, given back when
+  // the reader goes. Readers do not wait on each other: the package keeps
+  // readers() connections, all opened with the package so that every one
+  // reads the file it loaded even once that file is replaced or removed; a
+  // reader past them waits for the first to come back.
+  class Reader {
+   public:
+    Reader(Reader&& other) noexcept;
+    Reader& operator=(Reader&&) = delete;
+    ~Reader();
+
+    sqlite3* db() const;
+    // A statement of this connection prepared once and kept for the package's
+    // life (nothing when the SQL does not prepare); the caller resets it when done.
+    platform::store::Statement* statement(const std::string& sql);
+
+   private:
+    friend class CityPackage;
+    Reader(const CityPackage& package, std::unique_ptr<Connection> connection);
+    const CityPackage* package_;
+    std::unique_ptr<Connection> connection_;
+  };
+  Reader reader() const;
+
+  // Connections of a package: one for each of the server's handlers (one a core, at least 8),
+  // at most 16 (each is a descriptor).
+  static std::size_t readers();
 
  private:
   std::filesystem::path file_;
-  sqlite3* db_ = nullptr;
-  mutable std::mutex lock_;
-  mutable std::unordered_map<std::string, platform::store::Statement> statements_;
+  mutable std::mutex poolLock_;
+  mutable std::condition_variable poolFreed_;
+  mutable std::vector<std::unique_ptr<Connection>> idle_;
+  std::size_t opened_ = 0;
   std::string code_, name_, province_;
   int version_ = 0;
   LonLat min_, max_;

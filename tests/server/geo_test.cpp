@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -608,6 +609,73 @@ TEST_F(GeoTest, PlacesAroundByDistance) {
   EXPECT_EQ(names(service().pois({"加油站", "", kA, 3000, 1, 20})),
             (std::vector<std::string>{"南路加油站", "东路加油站"}));
   EXPECT_EQ(names(service().pois({"加油站", "", kA, 1000, 1, 20})), (std::vector<std::string>{"南路加油站"}));
+}
+
+const geo::CityPackage& packageOf(const geo::GeoService& service, const std::string& code) {
+  for (const auto& package : service.packages())
+    if (package->code() == code) return *package;
+  throw std::runtime_error("no package " + code);
+}
+
+// A reader held in the middle of a search of a package (a row read, more to come) while other
+// searches of the same package run to their end beside it, on other threads.
+TEST_F(GeoTest, ReadersOfAPackageDoNotWaitOnEachOther) {
+  const geo::PoiQuery around{"", "", kA, 3000, 1, 20};
+  const std::string alone = service().poisJson(around);
+  const Record addressAlone = service().regeocode({121.005, 31.0002});
+  std::optional<geo::CityPackage::Reader> held = packageOf(service(), "ceshi").reader();
+  platform::store::Statement* rows = held->statement("SELECT name FROM places ORDER BY id");
+  ASSERT_TRUE(rows && rows->step());
+  const std::string first = rows->text(0);
+  auto beside = std::async(std::launch::async, [&around] {
+    return std::pair{service().poisJson(around), service().regeocode({121.005, 31.0002})};
+  });
+  // A bound only so that a search that waits fails rather than hangs: one that does not is done
+  // in milliseconds.
+  const bool done = beside.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  std::vector<std::string> rest;
+  while (rows->step()) rest.push_back(rows->text(0));
+  rows->reset();
+  held.reset();
+  ASSERT_TRUE(done) << "a search waited for another reader of its package";
+  const auto [places, address] = beside.get();
+  EXPECT_EQ(places, alone);
+  EXPECT_EQ(address, addressAlone);
+  // The held reader's rows went on where they were, whole.
+  EXPECT_EQ(first, scalar(maps() / "roads.citypack", "SELECT name FROM places ORDER BY id"));
+  EXPECT_EQ(rest.size() + 1, std::stoul(scalar(maps() / "roads.citypack", "SELECT count(*) FROM places")));
+}
+
+// A package file replaced by a new version or removed while the server reads it: every reader
+// of the package, however many search at once, still reads the file the package loaded (its
+// places agree with its roads and lines in memory) until the server opens its folder anew.
+TEST_F(GeoTest, ReadersKeepTheFileTheirPackageLoaded) {
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "replaced");
+    hesha::test::TempDir dir;
+    fs::create_directories(dir.path() / "maps");
+    fs::copy_file(maps() / "roads.citypack", dir.path() / "maps" / "roads.citypack");
+    geo::GeoService fresh(dir.path() / "maps", 7, [] { return std::int64_t{1700000000}; });
+    ASSERT_EQ(names(fresh.pois({"加油站", "", kA, 3000, 1, 20})),
+              (std::vector<std::string>{"南路加油站", "东路加油站"}));
+    if (removed) {
+      fs::remove(dir.path() / "maps" / "roads.citypack");
+    } else {
+      std::string renamed = hesha::test::geo::kRoadsOsm;
+      renamed.replace(renamed.find("南路加油站"), std::string("南路加油站").size(), "南路充电站");
+      writeFile(dir.path() / "next.osm", renamed);
+      citypack::buildPackage(dir.path() / "next.osm", dir.path() / "next.citypack", {"ceshi", "测试市", "测试省", 4});
+      fs::rename(dir.path() / "next.citypack", dir.path() / "maps" / "roads.citypack");
+    }
+    // Readers held so that a search must take a connection no reader has used yet.
+    const auto& package = packageOf(fresh, "ceshi");
+    std::vector<geo::CityPackage::Reader> held;
+    for (std::size_t i = 1; i < geo::CityPackage::readers(); ++i) held.push_back(package.reader());
+    EXPECT_EQ(names(fresh.pois({"加油站", "", kA, 3000, 1, 20})),
+              (std::vector<std::string>{"南路加油站", "东路加油站"}));
+    EXPECT_EQ(fresh.pois({"充电站", "", {}, 3000, 1, 20})["count"], 0);
+    EXPECT_EQ(fresh.regeocode({121.005, 31.0002})["regeocode"]["addressComponent"]["building"], "南路加油站");
+  }
 }
 
 TEST_F(GeoTest, BusLinesByName) {

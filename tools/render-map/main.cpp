@@ -93,10 +93,10 @@ std::optional<Options> parse(int argc, char** argv) {
 
 // The package's own centre, from its metadata.
 std::optional<geo::LonLat> packageCentre(const geo::CityPackage& package) {
-  std::lock_guard lock(package.lock());
+  auto reader = package.reader();
   double lon = 0, lat = 0;
   int found = 0;
-  auto* stmt = package.statement("SELECT key, value FROM metadata WHERE key IN ('centre_lon', 'centre_lat')");
+  auto* stmt = reader.statement("SELECT key, value FROM metadata WHERE key IN ('centre_lon', 'centre_lat')");
   if (!stmt) return std::nullopt;
   stmt->reset();
   while (stmt->step()) {
