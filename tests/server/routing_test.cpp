@@ -509,21 +509,22 @@ std::vector<std::string> riddenLines(const Record& plan) {
 
 // Each plan of the reply keeps the rules, by every strategy. 夜1路's last bus leaves at 23:00:
 // asked at 22:40 the rider reaches 甲站 at 22:55 and rides it, asked at 22:50 it would be 23:05, and
-// the plans are those of the first buses, 早1路's at 05:00. 7路 is one route under two names:
-// riding it to 中站, 9路 across and 7路 on boards it twice. 3路 between the two 丙站 waits five
-// minutes for what walking does in one.
+// the plans are those of the first buses, 早1路's at 05:00, after walking there (an hour's walk,
+// six hours before them). 7路 is one route under two names: riding it to 中站, 9路 across and 7路
+// on boards it twice. 3路 between the two 丙站 waits five minutes for what walking does in one.
 TEST_F(PlanRulesTest, PlansKeepTheRules) {
   struct Case {
     const char* label;
     geo::LonLat from, to;
     int minute;
     const char* time;   // the time the plans are for
-    const char* first;  // the line the first plan rides first
+    const char* first;  // the line the first plan that rides rides first
+    bool walkFirst;     // walking there comes first
   } cases[] = {
-      {"in time for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 40, "22:40", "夜1路"},
-      {"too late for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 50, "05:00", "早1路"},
-      {"7路 twice", kBesideXikou, kBesideDongkou, 12 * 60, "12:00", "8路"},
-      {"3路 across the street", kBesideBing, kBesideDing, 12 * 60, "12:00", "4路"},
+      {"in time for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 40, "22:40", "夜1路", false},
+      {"too late for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 50, "05:00", "早1路", true},
+      {"7路 twice", kBesideXikou, kBesideDongkou, 12 * 60, "12:00", "8路", false},
+      {"3路 across the street", kBesideBing, kBesideDing, 12 * 60, "12:00", "4路", false},
   };
   Auditor audit(*service_, "shike", "时刻市");
   for (const auto& c : cases)
@@ -534,9 +535,11 @@ TEST_F(PlanRulesTest, PlansKeepTheRules) {
       EXPECT_EQ(route["time"], c.time) << label;
       const auto faults = audit(route, c.minute);
       EXPECT_TRUE(faults.empty()) << label << faultsText(faults);
-      const auto first = riddenLines(route["transits"][0]);
-      ASSERT_FALSE(first.empty()) << label;
-      EXPECT_EQ(first[0], c.first) << label;
+      EXPECT_EQ(riddenLines(route["transits"][0]).empty(), c.walkFirst) << label;
+      const auto rides = std::find_if(route["transits"].begin(), route["transits"].end(),
+                                      [](const Record& plan) { return !riddenLines(plan).empty(); });
+      ASSERT_NE(rides, route["transits"].end()) << label;
+      EXPECT_EQ(riddenLines(*rides)[0], c.first) << label;
     }
 }
 
