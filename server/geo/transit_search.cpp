@@ -283,6 +283,7 @@ void TransitPlanner::further(Walks& walks, int side, double seconds, bool first)
                0);
     }
   }
+  std::uint64_t settledHere = 0;
   while (!b.heap.empty()) {
     const Queued top = b.heap.front();
     if (top.key >= limit || (first && top.key >= firstKey + kFirstMargin)) break;
@@ -291,6 +292,7 @@ void TransitPlanner::further(Walks& walks, int side, double seconds, bool first)
     const auto v = static_cast<std::size_t>(top.vertex);
     if (m.settled[v] || top.metres > m.metres[v]) continue;
     m.settled[v] = 1;
+    ++settledHere;
     for (int i = foot.first[v]; i < foot.first[v + 1]; ++i) {
       const int e = foot.edge[static_cast<std::size_t>(i)];
       if (edgeHasStop[static_cast<std::size_t>(e)])
@@ -308,6 +310,7 @@ void TransitPlanner::further(Walks& walks, int side, double seconds, bool first)
   }
   // Every vertex whose key is below the least left waiting is settled.
   b.searched = b.heap.empty() ? kInf : b.heap.front().key;
+  streetSettled += settledHere;
 }
 
 std::vector<Journey> TransitPlanner::rounds(const Access& access, const When& when, double walkFactor,

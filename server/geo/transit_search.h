@@ -52,6 +52,7 @@ struct TransitPlanner : TransitIndex {
   using TransitIndex::TransitIndex;
   mutable std::atomic<std::uint64_t> searches{0};      // rounds of rides searched so far
   mutable std::atomic<std::uint64_t> walkSearches{0};  // walks of transit plans worked out so far
+  mutable std::atomic<std::uint64_t> streetSettled{0};  // street vertices the searches past the reach settled so far
 
   static constexpr int kDayMinutes = 24 * 60;
 
