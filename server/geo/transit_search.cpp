@@ -526,35 +526,74 @@ bool TransitPlanner::walkBeaten(Journey& j, Walks& walks) const {
   return j.rides.size() != before;
 }
 
+void TransitPlanner::add(Pool& pool, std::vector<Journey> found, bool beyond, Walks& walks) const {
+  const auto& lines = package.lines();
+  for (auto& j : found) {
+    if (!settle(j)) continue;
+    // A ride walked instead may leave two rides to join, or nothing to ride.
+    if (walkBeaten(j, walks) && (j.rides.empty() || !settle(j))) continue;
+    std::vector<int> key;
+    for (const auto& r : j.rides)
+      key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
+    j.beyond = beyond;
+    if (pool.seen.insert(std::move(key)).second) pool.journeys.push_back(std::move(j));
+  }
+}
+
+void TransitPlanner::weigh(Pool& pool, const Access& access, const When& when, bool beyond, Walks& walks) const {
+  add(pool, rounds(access, when, 1, 0, {}), beyond, walks);
+  add(pool, rounds(access, when, 4, 0, {}), beyond, walks);
+  add(pool, rounds(access, when, 1, 900, {}), beyond, walks);
+}
+
+void TransitPlanner::keepQuicker(Pool& pool, std::size_t from, const Access& access, double seconds) const {
+  pool.journeys.erase(std::remove_if(pool.journeys.begin() + static_cast<std::ptrdiff_t>(from), pool.journeys.end(),
+                                     [&](const Journey& j) { return leastSeconds(j, access) >= seconds + 3; }),
+                      pool.journeys.end());
+}
+
+std::optional<TransitJourney> TransitPlanner::quickestOf(const Pool& pool, Walks& walks, const When& when) const {
+  std::optional<TransitJourney> quickest;
+  for (const auto& j : pool.journeys)
+    if (TransitJourney plan = legsOf(j, walks, when); plan.takeable && (!quickest || plan.duration < quickest->duration))
+      quickest = std::move(plan);
+  return quickest;
+}
+
 std::vector<Journey> TransitPlanner::journeys(Walks& walks, const When& when, bool asked) const {
   const auto& lines = package.lines();
-  std::vector<Journey> pool;
-  std::set<std::vector<int>> seen;
-  // Journeys found, each between the same stops once; `beyond`: through stops past the reach.
-  auto add = [&](std::vector<Journey> found, bool beyond) {
-    for (auto& j : found) {
-      if (!settle(j)) continue;
-      // A ride walked instead may leave two rides to join, or nothing to ride.
-      if (walkBeaten(j, walks) && (j.rides.empty() || !settle(j))) continue;
-      std::vector<int> key;
-      for (const auto& r : j.rides)
-        key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
-      j.beyond = beyond;
-      if (seen.insert(std::move(key)).second) pool.push_back(std::move(j));
-    }
-  };
+  Pool pool;
   auto candidates = [&](const Access& access) {
-    add(rounds(access, when, 1, 0, {}), false);
-    add(rounds(access, when, 4, 0, {}), false);
-    add(rounds(access, when, 1, 900, {}), false);
-    if (!pool.empty()) {
-      std::vector<Ride> first = pool.front().rides;
-      for (const auto& r : first) add(rounds(access, when, 1, 0, {r.line}), false);
+    weigh(pool, access, when, false, walks);
+    if (!pool.journeys.empty()) {
+      std::vector<Ride> first = pool.journeys.front().rides;
+      for (const auto& r : first) add(pool, rounds(access, when, 1, 0, {r.line}), false, walks);
     }
   };
   Access& near = accessOf(walks, true);
   Access& all = accessOf(walks, false);
   candidates(near);
+  // A farther stop whenever it makes a plan quicker; every weighing when nothing nearer joins the ends.
+  if (pool.journeys.empty()) {
+    candidates(all);
+  } else if (near.from.size() < all.from.size() || near.to.size() < all.to.size()) {
+    const auto quickest = quickestOf(pool, walks, when);
+    const long seconds = quickest ? quickest->duration : std::numeric_limits<long>::max();
+    const auto& stops = package.stops();
+    std::vector<char> fromFar(all.from.size()), toFar(all.to.size());
+    for (std::size_t f = 0; f < all.from.size(); ++f)
+      fromFar[f] = metres(walks.from, stops[static_cast<std::size_t>(all.from[f].first)].at) > kAccessMetres;
+    for (std::size_t t = 0; t < all.to.size(); ++t)
+      toFar[t] = metres(walks.to, stops[static_cast<std::size_t>(all.to[t].first)].at) > kAccessMetres;
+    if (std::optional<Access> quicker = quickerAccess(all, fromFar, toFar, seconds)) {
+      const std::size_t before = pool.journeys.size();
+      add(pool, rounds(*quicker, when, 1, 0, {}), false, walks);
+      for (std::size_t k = before; k < pool.journeys.size(); ++k) pool.journeys[k].farther = true;
+      // What the search found no quicker needs no walks worked out.
+      keepQuicker(pool, before, *quicker, static_cast<double>(seconds));
+    }
+  }
+  beyondJourneys(walks, when, asked, pool);
   // Before the first buses a rider reaching a change too soon misses a line that one coming later
   // catches, and comes later only by walking to a farther first stop: the search is made again
   // from the first stops 5, 10 and 20 minutes' walk further than the quickest journey's.
@@ -563,66 +602,32 @@ std::vector<Journey> TransitPlanner::journeys(Walks& walks, const When& when, bo
       if (!open(static_cast<int>(l), when, 0)) return true;
     return false;
   }();
-  // A farther stop whenever it makes a plan quicker; every weighing when nothing nearer joins the ends.
-  if (pool.empty()) {
-    candidates(all);
-  } else if (near.from.size() < all.from.size() || near.to.size() < all.to.size()) {
-    long quickest = std::numeric_limits<long>::max();
-    for (const auto& j : pool)
-      if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) quickest = std::min(quickest, plan.duration);
-    const auto& stops = package.stops();
-    std::vector<char> fromFar(all.from.size()), toFar(all.to.size());
-    for (std::size_t f = 0; f < all.from.size(); ++f)
-      fromFar[f] = metres(walks.from, stops[static_cast<std::size_t>(all.from[f].first)].at) > kAccessMetres;
-    for (std::size_t t = 0; t < all.to.size(); ++t)
-      toFar[t] = metres(walks.to, stops[static_cast<std::size_t>(all.to[t].first)].at) > kAccessMetres;
-    if (std::optional<Access> quicker = quickerAccess(all, fromFar, toFar, quickest)) {
-      const std::size_t before = pool.size();
-      add(rounds(*quicker, when, 1, 0, {}), false);
-      for (std::size_t k = before; k < pool.size(); ++k) pool[k].farther = true;
-      // What the search found no quicker needs no walks worked out.
-      pool.erase(std::remove_if(pool.begin() + static_cast<std::ptrdiff_t>(before), pool.end(),
-                                [&](const Journey& j) { return leastSeconds(j, *quicker) >= quickest + 3; }),
-                 pool.end());
-    }
-  }
-  beyondJourneys(walks, when, asked, pool, add);
-  if (opening && !pool.empty()) {
-    const Access& access = laterAccess(walks);
-    double first = kInf;  // the walk to the quickest journey's first stop
-    long quickest = std::numeric_limits<long>::max();
-    for (const auto& j : pool)
-      if (TransitJourney plan = legsOf(j, walks, when); plan.takeable && plan.duration < quickest)
-        quickest = plan.duration, first = plan.legs.front().walk ? static_cast<double>(figuresOf(*plan.legs.front().walk).second) : 0;
+  if (const auto quickest = opening ? quickestOf(pool, walks, when) : std::nullopt) {
+    const Access access = laterAccess(walks);
+    const TransitLeg& leg = quickest->legs.front();
+    const double first = leg.walk ? static_cast<double>(figuresOf(*leg.walk).second) : 0;
     for (double later : {300.0, 600.0, 1200.0}) {
-      if (first == kInf) break;
       Access farther{{}, access.to};
       for (const auto& entry : access.from)
         if (walkSeconds(entry.second) >= first + later) farther.from.push_back(entry);
-      const std::size_t before = pool.size();
-      add(rounds(farther, when, 1, 0, {}), true);
-      pool.erase(std::remove_if(pool.begin() + static_cast<std::ptrdiff_t>(before), pool.end(),
-                                [&](const Journey& j) { return leastSeconds(j, farther) >= quickest + 3; }),
-                 pool.end());
+      const std::size_t before = pool.journeys.size();
+      add(pool, rounds(farther, when, 1, 0, {}), true, walks);
+      keepQuicker(pool, before, farther, static_cast<double>(quickest->duration));
     }
   }
-  return pool;
+  return std::move(pool.journeys);
 }
 
-void TransitPlanner::beyondJourneys(Walks& walks, const When& when, bool asked, std::vector<Journey>& pool,
-                                    const std::function<void(std::vector<Journey>, bool)>& add) const {
+void TransitPlanner::beyondJourneys(Walks& walks, const When& when, bool asked, Pool& pool) const {
   const Access& all = *walks.all;
-  long quickest = std::numeric_limits<long>::max();
-  for (const auto& j : pool)
-    if (TransitJourney plan = legsOf(j, walks, when); plan.takeable) quickest = std::min(quickest, plan.duration);
   // What a plan past the reach must take less than: the quickest plan within it; with none, at the
   // time asked, walking there; at a later service, what the search at the time asked reached.
-  const bool none = quickest == std::numeric_limits<long>::max();
-  double bound = none ? 0 : static_cast<double>(quickest);
-  if (none && asked)
+  const auto quickest = quickestOf(pool, walks, when);
+  double bound = quickest ? static_cast<double>(quickest->duration) : 0;
+  if (!quickest && asked)
     bound = static_cast<double>(figuresOf(walkOf(walks, kStart, kEnd)).second);
   else if (!asked)
-    bound = none ? walks.beyondSearched : std::min(bound, walks.beyondSearched);
+    bound = quickest ? std::min(bound, walks.beyondSearched) : walks.beyondSearched;
   if (bound <= 0) return;
   // The end with no stop within its reach first: its walks past the reach tell the other end's
   // search how long a plan's walk at this end takes at least.
@@ -652,43 +657,33 @@ void TransitPlanner::beyondJourneys(Walks& walks, const When& when, bool asked, 
   Access access;
   std::vector<char> fromPast, toPast;
   std::set<std::pair<int, int>> weighed;  // (side, stop) past the reach every weighing has searched
-  if (asked && none) {
+  if (asked && !quickest) {
     // Nothing within the reach: the first stops past it, and the quickest plan through them.
     search(bound, true);
     extended(bound, access, fromPast, toPast);
     if (access.from.size() > all.from.size() || access.to.size() > all.to.size()) {
       for (std::size_t f = all.from.size(); f < access.from.size(); ++f) weighed.insert({0, access.from[f].first});
       for (std::size_t t = all.to.size(); t < access.to.size(); ++t) weighed.insert({1, access.to[t].first});
-      add(rounds(access, when, 1, 0, {}), true);
-      add(rounds(access, when, 4, 0, {}), true);
-      add(rounds(access, when, 1, 900, {}), true);
-      for (const auto& j : pool)
-        if (TransitJourney plan = legsOf(j, walks, when); plan.takeable)
-          bound = std::min(bound, static_cast<double>(plan.duration));
+      weigh(pool, access, when, true, walks);
+      if (const auto through = quickestOf(pool, walks, when))
+        bound = std::min(bound, static_cast<double>(through->duration));
     }
   }
   if (asked) {
     search(bound, false);
     walks.beyondSearched = std::max(walks.beyondSearched, bound);
   }
-  const std::size_t before = pool.size();
   extended(bound, access, fromPast, toPast);
   bool fresh = false;
   for (std::size_t f = all.from.size(); f < access.from.size(); ++f) fresh = fresh || !weighed.count({0, access.from[f].first});
   for (std::size_t t = all.to.size(); t < access.to.size(); ++t) fresh = fresh || !weighed.count({1, access.to[t].first});
   if (!fresh) return;
-  if (pool.empty()) {
-    add(rounds(access, when, 1, 0, {}), true);
-    add(rounds(access, when, 4, 0, {}), true);
-    add(rounds(access, when, 1, 900, {}), true);
-    return;
-  }
+  if (pool.journeys.empty()) return weigh(pool, access, when, true, walks);
   // Only what could be quicker than the plans known.
   if (std::optional<Access> quicker = quickerAccess(access, fromPast, toPast, static_cast<long>(bound))) {
-    add(rounds(*quicker, when, 1, 0, {}), true);
-    pool.erase(std::remove_if(pool.begin() + static_cast<std::ptrdiff_t>(before), pool.end(),
-                              [&](const Journey& j) { return j.beyond && leastSeconds(j, *quicker) >= bound + 3; }),
-               pool.end());
+    const std::size_t before = pool.journeys.size();
+    add(pool, rounds(*quicker, when, 1, 0, {}), true, walks);
+    keepQuicker(pool, before, *quicker, bound);
   }
 }
 

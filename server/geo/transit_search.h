@@ -9,7 +9,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -149,11 +148,29 @@ struct TransitPlanner : TransitIndex {
   // vertex such a walk could pass).
   std::vector<std::pair<int, double>> metWalks(const Walks& walks, int side, double seconds) const;
 
+  // The journeys a search has found, each between the same stops once.
+  struct Pool {
+    std::vector<Journey> journeys;
+    std::set<std::vector<int>> seen;  // their stops, boarded and left
+  };
+
+  // Adds journeys to the pool as settle() and walkBeaten() leave them; `beyond`: found past the reach.
+  void add(Pool& pool, std::vector<Journey> found, bool beyond, Walks& walks) const;
+
+  // The journeys of three weighings: by time, walking weighed four times, and a change as 15 minutes.
+  void weigh(Pool& pool, const Access& access, const When& when, bool beyond, Walks& walks) const;
+
+  // Of the journeys from `from` on, those whose leastSeconds() could not be quicker than `seconds`
+  // go before their walks are worked out.
+  void keepQuicker(Pool& pool, std::size_t from, const Access& access, double seconds) const;
+
+  // The quickest plan of the pool a rider can take, if any.
+  std::optional<TransitJourney> quickestOf(const Pool& pool, Walks& walks, const When& when) const;
+
   // The journeys through stops past the reach of an end, when they could be quicker than every
   // plan through the stops within it, or when those give none (then, at the time asked, through
   // those where a plan could arrive before walking there): added to the pool.
-  void beyondJourneys(Walks& walks, const When& when, bool asked, std::vector<Journey>& pool,
-                      const std::function<void(std::vector<Journey>, bool)>& add) const;
+  void beyondJourneys(Walks& walks, const When& when, bool asked, Pool& pool) const;
 
   const Walk& walkOf(Walks& walks, int from, int to) const;
 
