@@ -339,11 +339,12 @@ std::vector<Journey> TransitPlanner::rounds(const Access& access, const When& wh
   // start, begins to run (kInf: none). A label reaching the stop sooner cannot board that line
   // where a later, dearer one may: beside the cheapest ride to a stop the cheapest that reaches it
   // no sooner than that is kept (its late ride), and a later round boards from either.
-  std::vector<double> opens(n, kInf);
+  std::vector<double> opens;
   bool late = false;
   if (!when.anyHour) {
     for (std::size_t l = 0; l < lines.size(); ++l) {
       if (open(static_cast<int>(l), when, 0)) continue;
+      if (!late) opens.assign(n, kInf);
       constexpr double kDay = kDayMinutes * 60.0;
       const double wait = std::fmod(hours[l].first - std::fmod(when.start, kDay) + kDay, kDay);
       for (int s : lines[l].stops) opens[static_cast<std::size_t>(s)] = std::min(opens[static_cast<std::size_t>(s)], wait);
@@ -354,9 +355,14 @@ std::vector<Journey> TransitPlanner::rounds(const Access& access, const When& wh
   std::vector<std::vector<Ride>> rideFrom(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
   std::vector<std::vector<char>> rideWith(kRounds + 1, std::vector<char>(n, kByRide));
   std::vector<std::vector<int>> walkFrom(kRounds + 1, std::vector<int>(n, -1));
-  std::vector<std::vector<Reached>> lateRide(late ? kRounds + 1 : 0, std::vector<Reached>(n));
-  std::vector<std::vector<Ride>> lateFrom(late ? kRounds + 1 : 0, std::vector<Ride>(n, {-1, -1, -1}));
-  std::vector<std::vector<char>> lateWith(late ? kRounds + 1 : 0, std::vector<char>(n, kByRide));
+  std::vector<std::vector<Reached>> lateRide;
+  std::vector<std::vector<Ride>> lateFrom;
+  std::vector<std::vector<char>> lateWith;
+  if (late) {
+    lateRide.assign(kRounds + 1, std::vector<Reached>(n));
+    lateFrom.assign(kRounds + 1, std::vector<Ride>(n, {-1, -1, -1}));
+    lateWith.assign(kRounds + 1, std::vector<char>(n, kByRide));
+  }
   std::vector<Boarding> boardings;
   std::vector<int> bestUpTo;
   // Per line: its first call at a stop the round before reached. A line calling at none can be
@@ -424,15 +430,24 @@ std::vector<Journey> TransitPlanner::rounds(const Access& access, const When& wh
                                 lateRide[k][s].cost)
             alight(after, lateRide[k][s], lateFrom[k][s], lateWith[k][s]);
         }
-        // Of the stop's labels the cheapest that may board the line: one that reached the stop
-        // before the line's first bus cannot, where another, later, may.
+        // Of the stop's labels the cheapest that may board the line. While every line runs from the
+        // start on, a later label boards no line an earlier one cannot; before a line's first bus a
+        // label that reached the stop too soon cannot board it where another, later, may, and then
+        // each is weighed.
+        const Reached &byWalk = walk[k - 1][s], &byRide = ride[k - 1][s];
         const Reached* here = nullptr;
         char with = kByRide;
-        for (auto [label, by] : {std::pair{&ride[k - 1][s], kByRide}, {&walk[k - 1][s], kByWalk},
-                                 {late ? &lateRide[k - 1][s] : nullptr, kByLate}})
-          if (label && label->cost < kInf && !rode(*label) && open(static_cast<int>(l), when, label->seconds) &&
-              (!here || label->cost < here->cost))
-            here = label, with = by;
+        if (!late) {
+          const bool walkFits = byWalk.cost < kInf && !rode(byWalk), rideFits = byRide.cost < kInf && !rode(byRide);
+          const bool walked = walkFits && (!rideFits || byWalk.cost < byRide.cost);
+          if ((walked || rideFits) && open(static_cast<int>(l), when, (walked ? byWalk : byRide).seconds))
+            here = walked ? &byWalk : &byRide, with = walked ? kByWalk : kByRide;
+        } else {
+          for (auto [label, by] : {std::pair{&byRide, kByRide}, {&byWalk, kByWalk}, {&lateRide[k - 1][s], kByLate}})
+            if (label->cost < (here ? here->cost : kInf) && !rode(*label) &&
+                open(static_cast<int>(l), when, label->seconds))
+              here = label, with = by;
+        }
         boardings[static_cast<std::size_t>(i)].cost = kInf;
         if (here) {
           const double cost = here->cost + wait + (k > 1 ? changePenalty : 0) - rideTime[l][static_cast<std::size_t>(i)];
