@@ -173,13 +173,14 @@ TEST_F(HeshaRouteTest, OneWayTakesOneTimeWhateverTheTab) {
     }
 }
 
-// The plan checks' view of one package of a service: its lines' hours and the service's walks.
+// The plan checks' view of one package of a service: its lines' hours and its walking routes (the
+// best way of each, as the service's walking route gives it first).
 class Auditor {
  public:
-  Auditor(const geo::GeoService& service, const std::string& code, std::string city)
-      : service_(service), city_(std::move(city)) {
+  Auditor(const geo::GeoService& service, const std::string& code) {
     for (const auto& package : service.packages())
       if (package->code() == code) {
+        routing_ = std::make_unique<geo::Routing>(*package);
         for (const auto& stop : package->stops()) network_.stops.push_back({stop.at.lon, stop.at.lat});
         for (const auto& line : package->lines()) {
           const planaudit::LineHours hours{planaudit::minuteOf(line.firstBus), planaudit::minuteOf(line.lastBus),
@@ -231,15 +232,14 @@ class Auditor {
   std::optional<planaudit::Walk> walk(planaudit::Point from, planaudit::Point to) {
     auto [at, added] = walks_.try_emplace({from.lon, from.lat, to.lon, to.lat});
     if (added) {
-      Record paths = service_.walking({{from.lon, from.lat}, {to.lon, to.lat}, 0, city_, -1})["route"]["paths"];
+      Record paths = routing_->walking({from.lon, from.lat}, {to.lon, to.lat}, 1)["paths"];
       if (!paths.empty()) at->second = planaudit::Walk{paths[0]["distance"], paths[0]["duration"]};
     }
     return at->second;
   }
 
  private:
-  const geo::GeoService& service_;
-  std::string city_;
+  std::unique_ptr<geo::Routing> routing_;
   std::map<std::string, planaudit::LineHours> lines_;
   planaudit::Network network_;
   std::map<std::tuple<double, double, double, double>, std::optional<planaudit::Walk>> walks_;
@@ -317,7 +317,7 @@ struct Pair {
 // quickest no slower than the best an exhaustive search finds.
 void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64_t>& now,
                           const std::vector<Pair>& pairs, const std::string& code) {
-  Auditor audit(service, code, "禾沙市");
+  Auditor audit(service, code);
   for (const auto& pair : pairs) {
     const auto direct = audit.walk({pair.from.lon, pair.from.lat}, {pair.to.lon, pair.to.lat});
     ASSERT_TRUE(direct) << pair.label;
@@ -528,7 +528,7 @@ TEST_F(PlanRulesTest, PlansKeepTheRules) {
       {"7路 twice", kBesideXikou, kBesideDongkou, 12 * 60, "12:00", "8路", false},
       {"3路 across the street", kBesideBing, kBesideDing, 12 * 60, "12:00", "4路", false},
   };
-  Auditor audit(*service_, "shike", "时刻市");
+  Auditor audit(*service_, "shike");
   for (const auto& c : cases)
     for (int strategy : {0, 2, 3}) {
       const std::string label = fmt::format("{} (strategy {})", c.label, strategy);
@@ -715,7 +715,7 @@ TEST_F(PlanRulesTest, AFartherStopIsWalkedToWhenQuicker) {
   build(kBridgeOsm, dir_->path() / "bridge");
   geo::GeoService farther(dir_->path() / "farther", 1, [] { return kMorning; });
   geo::GeoService bridge(dir_->path() / "bridge", 1, [] { return kMorning; });
-  Auditor fartherAudit(farther, "shike", "时刻市"), bridgeAudit(bridge, "shike", "时刻市");
+  Auditor fartherAudit(farther, "shike"), bridgeAudit(bridge, "shike");
   const geo::LonLat start{128.0, 38.0003}, end{128.058204, 38.0003};
   struct Case {
     const geo::GeoService* service;
@@ -840,7 +840,7 @@ const Record* firstRide(const Record& route) {
 TEST_F(PlanRulesTest, AStopPastTheReachCarriesAPlanWhenNoneWithinIt) {
   build(kPastReachOsm, dir_->path() / "pastreach");
   geo::GeoService city(dir_->path() / "pastreach", 1, [] { return kMorning; });
-  Auditor audit(city, "shike", "时刻市");
+  Auditor audit(city, "shike");
   const geo::LonLat start{133.0, 43.0}, west{132.971718, 43.0}, end{133.066402, 43.0};
   struct Case {
     const char* label;
@@ -1026,8 +1026,8 @@ TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
   geo::GeoService hop(dir_->path() / "hop", 1, [] { return kMorning; });
   geo::GeoService twice(dir_->path() / "twice", 1, [] { return kMorning; });
   geo::GeoService firstBus(dir_->path() / "firstbus", 1, [] { return kMorning; });
-  Auditor shike(*service_, "shike", "时刻市"), wallAudit(wall, "shike", "时刻市"), loopAudit(loop, "shike", "时刻市"),
-      hopAudit(hop, "shike", "时刻市"), twiceAudit(twice, "shike", "时刻市"), firstBusAudit(firstBus, "shike", "时刻市");
+  Auditor shike(*service_, "shike"), wallAudit(wall, "shike"), loopAudit(loop, "shike"),
+      hopAudit(hop, "shike"), twiceAudit(twice, "shike"), firstBusAudit(firstBus, "shike");
   struct Case {
     const geo::GeoService* service;
     Auditor* audit;
