@@ -201,12 +201,22 @@ void TransitPlanner::aim(Walks& walks, int side, double seconds, bool otherKnown
   std::vector<char> reached(stops.size(), 0);
   for (auto [t, w] : side ? walks.all->to : walks.all->from) reached[static_cast<std::size_t>(t)] = 1;
   // First what no search of lines is needed for: a walk longer than the reach and than the straight
-  // line, the least wait, and a bus straight on to the other end at its speed.
+  // line, the least wait there, a bus straight on to the other end at its speed, and the least the
+  // other end's walk adds to that (its stops within the reach, less their plane metres to it; one
+  // past it walks at least 0.784 of the reach), with a few seconds spared for restOf()'s rounding.
+  double floor = otherKnown ? kInf : (1 - kRideMetres) * kNearReach;
+  for (auto [t, w] : side ? walks.all->from : walks.all->to)
+    floor = std::min(floor, w - kRideMetres * planeMetres(stopPlane[static_cast<std::size_t>(t)], other));
+  if (otherKnown)
+    for (auto [t, w] : metWalks(walks, 1 - side, kInf))
+      floor = std::min(floor, w - kRideMetres * planeMetres(stopPlane[static_cast<std::size_t>(t)], other));
+  floor = std::max(0.0, floor);
   bool any = false;
   for (std::size_t s = 0; s < stops.size() && !any; ++s)
-    any = !reached[s] && std::max(kNearReach, planeMetres(at, stopPlane[s])) / kWalkSpeed + leastWait +
-                                 kRideMetres / kWalkSpeed * planeMetres(stopPlane[s], other) <
-                             seconds + 2;
+    any = !reached[s] && (std::max(kNearReach, planeMetres(at, stopPlane[s])) +
+                          kRideMetres * planeMetres(stopPlane[s], other) + floor) / kWalkSpeed +
+                                 (side ? leastWait : stopWait[s]) <
+                             seconds + 5;
   if (!any) return;
   const std::vector<double> rest = restOf(walks, side, otherKnown);
   for (std::size_t s = 0; s < stops.size(); ++s)
@@ -551,7 +561,7 @@ void TransitPlanner::add(Pool& pool, std::vector<Journey> found, bool beyond, Wa
     for (const auto& r : j.rides)
       key.push_back(lines[r.line].stops[r.board]), key.push_back(lines[r.line].stops[r.alight]);
     j.beyond = beyond;
-    if (pool.seen.insert(std::move(key)).second) pool.journeys.push_back(std::move(j));
+    if (pool.seen.insert(std::move(key)).second) pool.journeys.push_back(std::move(j)), pool.plans.emplace_back();
   }
 }
 
@@ -562,20 +572,30 @@ void TransitPlanner::weigh(Pool& pool, const Access& access, const When& when, b
 }
 
 void TransitPlanner::keepQuicker(Pool& pool, std::size_t from, const Access& access, double seconds) const {
-  pool.journeys.erase(std::remove_if(pool.journeys.begin() + static_cast<std::ptrdiff_t>(from), pool.journeys.end(),
-                                     [&](const Journey& j) { return leastSeconds(j, access) >= seconds + 3; }),
-                      pool.journeys.end());
+  std::size_t kept = from;
+  for (std::size_t k = from; k < pool.journeys.size(); ++k)
+    if (leastSeconds(pool.journeys[k], access) < seconds + 3) {
+      if (kept != k) pool.journeys[kept] = std::move(pool.journeys[k]), pool.plans[kept] = std::move(pool.plans[k]);
+      ++kept;
+    }
+  pool.journeys.resize(kept), pool.plans.resize(kept);
 }
 
-std::optional<TransitJourney> TransitPlanner::quickestOf(const Pool& pool, Walks& walks, const When& when) const {
-  std::optional<TransitJourney> quickest;
-  for (const auto& j : pool.journeys)
-    if (TransitJourney plan = legsOf(j, walks, when); plan.takeable && (!quickest || plan.duration < quickest->duration))
-      quickest = std::move(plan);
+const TransitJourney& TransitPlanner::planOf(Pool& pool, std::size_t k, Walks& walks, const When& when) const {
+  if (!pool.plans[k]) pool.plans[k] = legsOf(pool.journeys[k], walks, when);
+  return *pool.plans[k];
+}
+
+const TransitJourney* TransitPlanner::quickestOf(Pool& pool, Walks& walks, const When& when) const {
+  const TransitJourney* quickest = nullptr;
+  for (std::size_t k = 0; k < pool.journeys.size(); ++k)
+    if (const TransitJourney& plan = planOf(pool, k, walks, when);
+        plan.takeable && (!quickest || plan.duration < quickest->duration))
+      quickest = &plan;
   return quickest;
 }
 
-std::vector<Journey> TransitPlanner::journeys(Walks& walks, const When& when, bool asked) const {
+TransitPlanner::Pool TransitPlanner::journeys(Walks& walks, const When& when, bool asked) const {
   const auto& lines = package.lines();
   Pool pool;
   auto candidates = [&](const Access& access) {
@@ -592,7 +612,7 @@ std::vector<Journey> TransitPlanner::journeys(Walks& walks, const When& when, bo
   if (pool.journeys.empty()) {
     candidates(all);
   } else if (near.from.size() < all.from.size() || near.to.size() < all.to.size()) {
-    const auto quickest = quickestOf(pool, walks, when);
+    const TransitJourney* quickest = quickestOf(pool, walks, when);
     const long seconds = quickest ? quickest->duration : std::numeric_limits<long>::max();
     const auto& stops = package.stops();
     std::vector<char> fromFar(all.from.size()), toFar(all.to.size());
@@ -617,27 +637,28 @@ std::vector<Journey> TransitPlanner::journeys(Walks& walks, const When& when, bo
       if (!open(static_cast<int>(l), when, 0)) return true;
     return false;
   }();
-  if (const auto quickest = opening ? quickestOf(pool, walks, when) : std::nullopt) {
+  if (const TransitJourney* quickest = opening ? quickestOf(pool, walks, when) : nullptr) {
     const Access access = laterAccess(walks);
     const TransitLeg& leg = quickest->legs.front();
     const double first = leg.walk ? static_cast<double>(figuresOf(*leg.walk).second) : 0;
+    const auto seconds = static_cast<double>(quickest->duration);
     for (double later : {300.0, 600.0, 1200.0}) {
       Access farther{{}, access.to};
       for (const auto& entry : access.from)
         if (walkSeconds(entry.second) >= first + later) farther.from.push_back(entry);
       const std::size_t before = pool.journeys.size();
       add(pool, rounds(farther, when, 1, 0, {}), true, walks);
-      keepQuicker(pool, before, farther, static_cast<double>(quickest->duration));
+      keepQuicker(pool, before, farther, seconds);
     }
   }
-  return std::move(pool.journeys);
+  return pool;
 }
 
 void TransitPlanner::beyondJourneys(Walks& walks, const When& when, bool asked, Pool& pool) const {
   const Access& all = *walks.all;
   // What a plan past the reach must take less than: the quickest plan within it; with none, at the
   // time asked, walking there; at a later service, what the search at the time asked reached.
-  const auto quickest = quickestOf(pool, walks, when);
+  const TransitJourney* quickest = quickestOf(pool, walks, when);
   double bound = quickest ? static_cast<double>(quickest->duration) : 0;
   if (!quickest && asked)
     bound = static_cast<double>(figuresOf(walkOf(walks, kStart, kEnd)).second);
@@ -680,7 +701,7 @@ void TransitPlanner::beyondJourneys(Walks& walks, const When& when, bool asked, 
       for (std::size_t f = all.from.size(); f < access.from.size(); ++f) weighed.insert({0, access.from[f].first});
       for (std::size_t t = all.to.size(); t < access.to.size(); ++t) weighed.insert({1, access.to[t].first});
       weigh(pool, access, when, true, walks);
-      if (const auto through = quickestOf(pool, walks, when))
+      if (const TransitJourney* through = quickestOf(pool, walks, when))
         bound = std::min(bound, static_cast<double>(through->duration));
     }
   }
@@ -806,9 +827,10 @@ std::vector<TransitJourney> TransitPlanner::plansAt(Walks& walks, int minute, bo
   const When when{minute * 60.0};
   std::vector<TransitJourney> out;
   std::vector<int> tier;  // 0 near, 1 farther within the reach, 2 past it
-  for (const auto& j : journeys(walks, when, asked))
-    if (TransitJourney plan = legsOf(j, walks, when); plan.takeable)
-      out.push_back(std::move(plan)), tier.push_back(j.beyond ? 2 : j.farther ? 1 : 0);
+  Pool pool = journeys(walks, when, asked);
+  for (std::size_t k = 0; k < pool.journeys.size(); ++k)
+    if (const TransitJourney& plan = planOf(pool, k, walks, when); plan.takeable)
+      out.push_back(plan), tier.push_back(pool.journeys[k].beyond ? 2 : pool.journeys[k].farther ? 1 : 0);
   // A plan through a farther stop stays when quicker than every plan through nearer ones.
   for (int far : {1, 2}) {
     long quickestNearer = std::numeric_limits<long>::max();
@@ -833,8 +855,14 @@ Record TransitPlanner::walkRecord(const Walk& w) const {
 }
 
 Record TransitPlanner::stopRecord(int s) const {
+  // Fields set one by one: a record written as a list of pairs first builds each pair as a list.
   const auto& stop = package.stops()[static_cast<std::size_t>(s)];
-  return Record{{"uid", stop.uid}, {"name", stop.name}, {"location", pointRecord(stop.at)}};
+  Record out = Record::object();
+  auto& fields = out.get_ref<Record::object_t&>();
+  fields.emplace("uid", stop.uid);
+  fields.emplace("name", stop.name);
+  fields.emplace("location", pointRecord(stop.at));
+  return out;
 }
 
 Record TransitPlanner::lineRecord(const Ride& r) const {
@@ -856,17 +884,20 @@ Record TransitPlanner::lineRecord(const Ride& r) const {
   } else {
     part = polylineOf({stops[line.stops[r.board]].at, stops[line.stops[r.alight]].at});
   }
-  return Record{{"uid", line.uid},
-                {"name", line.name},
-                {"type", "普通公交"},
-                {"departureStop", stopRecord(line.stops[r.board])},
-                {"arrivalStop", stopRecord(line.stops[r.alight])},
-                {"viaBusStops", std::move(via)},
-                {"viaNum", r.alight - r.board - 1},
-                {"distance", std::round((d1 - d0) * 10) / 10},
-                {"duration", rideSeconds(r)},
-                {"headway", line.headway},
-                {"polyline", std::move(part)}};
+  Record out = Record::object();
+  auto& fields = out.get_ref<Record::object_t&>();
+  fields.emplace("uid", line.uid);
+  fields.emplace("name", line.name);
+  fields.emplace("type", "普通公交");
+  fields.emplace("departureStop", stopRecord(line.stops[r.board]));
+  fields.emplace("arrivalStop", stopRecord(line.stops[r.alight]));
+  fields.emplace("viaBusStops", std::move(via));
+  fields.emplace("viaNum", r.alight - r.board - 1);
+  fields.emplace("distance", std::round((d1 - d0) * 10) / 10);
+  fields.emplace("duration", rideSeconds(r));
+  fields.emplace("headway", line.headway);
+  fields.emplace("polyline", std::move(part));
+  return out;
 }
 
 Record TransitPlanner::transitRecord(const TransitJourney& j) const {

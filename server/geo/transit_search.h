@@ -148,9 +148,10 @@ struct TransitPlanner : TransitIndex {
   // vertex such a walk could pass).
   std::vector<std::pair<int, double>> metWalks(const Walks& walks, int side, double seconds) const;
 
-  // The journeys a search has found, each between the same stops once.
+  // The journeys a search has found, each between the same stops once, and their plans once worked out.
   struct Pool {
     std::vector<Journey> journeys;
+    std::vector<std::optional<TransitJourney>> plans;
     std::set<std::vector<int>> seen;  // their stops, boarded and left
   };
 
@@ -164,8 +165,11 @@ struct TransitPlanner : TransitIndex {
   // go before their walks are worked out.
   void keepQuicker(Pool& pool, std::size_t from, const Access& access, double seconds) const;
 
+  // The plan of a journey of the pool (legsOf()), worked out once.
+  const TransitJourney& planOf(Pool& pool, std::size_t k, Walks& walks, const When& when) const;
+
   // The quickest plan of the pool a rider can take, if any.
-  std::optional<TransitJourney> quickestOf(const Pool& pool, Walks& walks, const When& when) const;
+  const TransitJourney* quickestOf(Pool& pool, Walks& walks, const When& when) const;
 
   // The journeys through stops past the reach of an end, when they could be quicker than every
   // plan through the stops within it, or when those give none (then, at the time asked, through
@@ -198,7 +202,7 @@ struct TransitPlanner : TransitIndex {
   // service's): candidates from several weighings, and with the best journey's lines left out in
   // turn, each between the same stops once; then those through stops past the reach; and, when
   // lines begin to run during the journey, those from farther first stops.
-  std::vector<Journey> journeys(Walks& walks, const When& when, bool asked) const;
+  Pool journeys(Walks& walks, const When& when, bool asked) const;
 
   // The least seconds a journey's plan can take: its waits and rides, and the walks the search
   // weighed at its ends and changes (one it did not weigh, as none; the plan's own walks may
