@@ -56,9 +56,10 @@ Record Routing::driving(LonLat from, LonLat to, int strategy, int most) const {
 
 std::uint64_t Routing::transitSearches() const { return impl_->searches; }
 std::uint64_t Routing::transitWalks() const { return impl_->walkSearches; }
+std::uint64_t Routing::transitStreetVertices() const { return impl_->streetSettled; }
 
 Record Routing::transit(LonLat from, LonLat to, int strategy, int minuteOfDay) const {
-  Impl::Walks walks{from, to, {}, {}, {}};
+  Impl::Walks walks(from, to);
   auto [plans, minute] = impl_->plans(walks, strategy, minuteOfDay);
   Record route = routeShell(from, to);
   route["time"] = fmt::format("{:02d}:{:02d}", minute / 60, minute % 60);

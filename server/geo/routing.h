@@ -29,6 +29,9 @@ class Routing {
   std::uint64_t transitSearches() const;
   // The walks along the streets worked out for transit plans so far: what their walks have cost.
   std::uint64_t transitWalks() const;
+  // The street vertices settled so far by transit's searches for stops past the ends' reach: what
+  // those have cost.
+  std::uint64_t transitStreetVertices() const;
 
  private:
   struct Impl;

@@ -42,6 +42,10 @@ TransitIndex::TransitIndex(const CityPackage& p) : RoadSearch(p) {
     stopPlane.push_back(toPlane(stop.at));
   }
   stopsNearVertices();
+  stopWait.assign(stops.size(), kInf);
+  for (std::size_t s = 0; s < stops.size(); ++s)
+    for (auto [l, i] : linesAt[s]) stopWait[s] = std::min(stopWait[s], lines[static_cast<std::size_t>(l)].headway / 2.0);
+  for (double wait : stopWait) leastWait = std::min(leastWait, wait);
   near.assign(stops.size(), {});
   std::vector<int> close;
   std::vector<double> street;
@@ -243,12 +247,7 @@ void TransitIndex::streetMetres(LonLat from, const std::optional<Snap>& fromSnap
       out[k] = straight;
       continue;
     }
-    double best = kInf;
-    if (fromSnap->edge == stopAt->edge) {
-      const int d = stopAt->t >= fromSnap->t ? 0 : 1;
-      if (foot.arcs[stopAt->edge][d] >= 0)
-        best = std::abs(stopAt->t - fromSnap->t) * weights[foot.arcs[stopAt->edge][d]];
-    }
+    double best = alongEdge(*fromSnap, *stopAt);
     const double listedMetres = s.stopDist[static_cast<std::size_t>(to[k])];
     best = std::min(best, listedMetres <= kNearReach ? listedMetres : kInf);
     if (best < kInf)
@@ -258,70 +257,11 @@ void TransitIndex::streetMetres(LonLat from, const std::optional<Snap>& fromSnap
   }
 }
 
-void TransitIndex::streetMetresBeyond(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to,
-                                      std::vector<double>& out) const {
-  const auto& stops = package.stops();
-  const std::vector<double>& weights = footLength.weights;
-  out.assign(to.size(), kInf);
-  // The stops the streets must reach: those not walked straight, by their edge's two ends.
-  std::vector<std::size_t> waiting;
-  for (std::size_t k = 0; k < to.size(); ++k) {
-    const auto& stopAt = stopSnap[static_cast<std::size_t>(to[k])];
-    const double straight = metres(from, stops[static_cast<std::size_t>(to[k])].at);
-    if (straight <= kStraightWalk || !fromSnap || !stopAt)
-      out[k] = straight;
-    else
-      waiting.push_back(k);
-  }
-  if (waiting.empty()) return;
-  const auto& edges = package.edges();
-  // The settled vertices' metres, kept per thread between searches: only those touched are reset.
-  thread_local struct {
-    std::vector<double> metres;
-    std::vector<int> touched;
-  } settledAt;
-  auto& dist = settledAt.metres;
-  if (dist.size() != package.nodes().size()) dist.assign(package.nodes().size(), kInf), settledAt.touched.clear();
-  for (int v : settledAt.touched) dist[static_cast<std::size_t>(v)] = kInf;
-  settledAt.touched.clear();
-  auto isSettled = [&](int v) { return dist[static_cast<std::size_t>(v)] < kInf; };
-  std::vector<std::pair<double, int>> heap;
-  for (const Link& l : links(foot, *fromSnap, weights, true)) heap.push_back({l.cost, l.vertex});
-  std::make_heap(heap.begin(), heap.end(), std::greater<>());
-  // A stop is settled once both ends of its edge are (or the search has run out).
-  auto settled = [&](std::size_t k) {
-    const Snap& at = *stopSnap[static_cast<std::size_t>(to[k])];
-    const RoadEdge& e = edges[static_cast<std::size_t>(at.edge)];
-    return isSettled(e.source) && isSettled(e.target);
-  };
-  std::size_t left = waiting.size();
-  std::vector<char> done(waiting.size(), 0);
-  while (!heap.empty() && left > 0) {
-    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-    auto [d, v] = heap.back();
-    heap.pop_back();
-    if (isSettled(v)) continue;
-    dist[static_cast<std::size_t>(v)] = d, settledAt.touched.push_back(v);
-    for (int i = foot.first[v]; i < foot.first[v + 1]; ++i)
-      if (!isSettled(foot.head[i])) {
-        heap.push_back({d + weights[i], foot.head[i]});
-        std::push_heap(heap.begin(), heap.end(), std::greater<>());
-      }
-    for (std::size_t w = 0; w < waiting.size(); ++w)
-      if (!done[w] && settled(waiting[w])) done[w] = 1, --left;
-  }
-  const double fromJoin = metres(from, fromSnap->at);
-  for (std::size_t k : waiting) {
-    const Snap& at = *stopSnap[static_cast<std::size_t>(to[k])];
-    double best = kInf;
-    if (fromSnap->edge == at.edge) {
-      const int d = at.t >= fromSnap->t ? 0 : 1;
-      if (foot.arcs[at.edge][d] >= 0) best = std::abs(at.t - fromSnap->t) * weights[foot.arcs[at.edge][d]];
-    }
-    for (const Link& l : links(foot, at, weights, false))
-      if (isSettled(l.vertex)) best = std::min(best, dist[static_cast<std::size_t>(l.vertex)] + l.cost);
-    if (best < kInf) out[k] = fromJoin + stopJoin[static_cast<std::size_t>(to[k])] + best;
-  }
+double TransitIndex::alongEdge(const Snap& from, const Snap& to) const {
+  if (from.edge != to.edge) return kInf;
+  const int d = to.t >= from.t ? 0 : 1;
+  const int arc = foot.arcs[static_cast<std::size_t>(to.edge)][static_cast<std::size_t>(d)];
+  return arc >= 0 ? std::abs(to.t - from.t) * footLength.weights[static_cast<std::size_t>(arc)] : kInf;
 }
 
 const std::string& TransitIndex::refOf(int l) const {

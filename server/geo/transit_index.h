@@ -1,10 +1,12 @@
 #pragma once
 // What readying works out once per package for transit (TransitIndex's
 // constructor): each line's calls, ride times and polyline text, its route,
-// each stop's way onto the streets, the street metres from every junction of
-// the streets to each stop within the reach, the changes between stops within
-// 300 m and the rides that walking beats; and reading those metres for a
-// request's ends. Routing's own: included by the routing files only.
+// each stop's way onto the streets and the least wait for a bus there, the
+// street metres from every junction of the streets to each stop within the
+// reach (2,500 m on foot), the changes between stops within 300 m and the
+// rides that walking beats; and reading those metres for a point (a request's
+// ends, a stop's changes). What one request searches past the reach is its
+// own (transit_search.h). Routing's own: included by the routing files only.
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -29,6 +31,8 @@ struct TransitIndex : RoadSearch {
   std::vector<std::optional<Snap>> stopSnap;              // per stop: where its walks join the foot graph
   std::vector<double> stopJoin;                           // per stop: straight metres to where it joins
   std::vector<XY> stopPlane;                              // per stop: where it stands in the plane
+  std::vector<double> stopWait;                           // per stop: half the least headway of its lines
+  double leastWait = kInf;                                // the least of those
   std::vector<std::vector<double>> rideTime;              // per line: seconds from stop 0 to stop i
   std::vector<std::vector<LonLat>> linePoints;            // per line: its polyline
   std::vector<std::vector<double>> lineAlong;             // per line: metres along, per point
@@ -110,9 +114,9 @@ struct TransitIndex : RoadSearch {
 
   // The street metres every junction has to each stop within kNearReach, worked out once: one
   // search from each stop's way onto the streets (the foot graph is the same both ways). The
-  // walks of a request to the stops near its ends read them, rather than searching the streets.
-  // As far along the streets as the ends walk in a straight line: a stop further than that is a
-  // walk of over half an hour, walked only for a plan that would take it.
+  // walks of a request to the stops within its ends' reach read them, rather than searching the
+  // streets; a stop further on foot is a walk of over half an hour, which a request searches the
+  // streets for only when a plan through it could be the quickest (transit_search.h).
   static constexpr double kNearReach = kFarAccessMetres;
 
   void stopsNearVertices();
@@ -127,15 +131,14 @@ struct TransitIndex : RoadSearch {
   // along the foot graph between where the two join it, with the straight ways to and from the
   // graph; straight where walk() goes straight. They are read from the metres worked out at
   // load, exact up to kNearReach along the streets. A stop further than that gets a walk of its
-  // own; or, with `reachOnly`, kInf: it is out of the ends' reach, and no street is searched.
+  // own (readying's changes: stops within 300 m in a straight line); or, with `reachOnly`, kInf:
+  // it is out of the reach, and no street is searched.
   void streetMetres(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to,
                     std::vector<double>& out, bool reachOnly = false) const;
 
-  // The metres of the walks from a point to some stops however long they are, as walk() walks
-  // them, by one search along the streets from the point that ends once every stop's way onto the
-  // streets is settled: for an end with no stop within the reach. kInf where the streets give no way.
-  void streetMetresBeyond(LonLat from, const std::optional<Snap>& fromSnap, const std::vector<int>& to,
-                          std::vector<double>& out) const;
+  // The metres of a point's walk along its own edge to a stop that joins the streets on the same
+  // edge, when the edge may be walked that way; kInf otherwise.
+  double alongEdge(const Snap& from, const Snap& to) const;
 
   // The seconds of a walk of so many metres, as the reply gives them.
   static double walkSeconds(double metres) { return std::round(metres / kWalkSpeed); }

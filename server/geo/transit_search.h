@@ -1,9 +1,12 @@
 #pragma once
 // The transit search of one request (docs/city-package.md, route/transit): the
-// stops within the ends' reach, rounds of rides over the readied lines, the
-// walks of the plans found, and the plans as the reply gives them. What it
-// reads was worked out once per package (transit_index.h). Routing's own:
-// included by the routing files only.
+// stops within the ends' reach, the stops past it through which a plan could
+// be the quickest (one search along the streets from an end, as far as such a
+// plan could walk), rounds of rides over the readied lines, the walks of the
+// plans found, and the plans as the reply gives them. What it reads was worked
+// out once per package (transit_index.h). Routing's own: included by the
+// routing files only.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -20,6 +23,9 @@ namespace citysim::geo::routing {
 struct Journey {
   std::vector<Ride> rides;
   bool farther = false;  // found only by walking further than the near stops: a plan only when quicker
+  // Found only by walking past the reach, or (before the first buses) to a farther first stop: a
+  // plan only when quicker than every other.
+  bool beyond = false;
 };
 
 // One ride of a plan: the walk to the stop (none when the rider is there already), the line
@@ -45,6 +51,7 @@ struct TransitPlanner : TransitIndex {
   using TransitIndex::TransitIndex;
   mutable std::atomic<std::uint64_t> searches{0};      // rounds of rides searched so far
   mutable std::atomic<std::uint64_t> walkSearches{0};  // walks of transit plans worked out so far
+  mutable std::atomic<std::uint64_t> streetSettled{0};  // street vertices the searches past the reach settled so far
 
   static constexpr int kDayMinutes = 24 * 60;
 
@@ -78,25 +85,104 @@ struct TransitPlanner : TransitIndex {
 
   Access accessWithin(LonLat from, LonLat to) const;
 
+  // One end's search along the streets for the stops past its reach, kept for the request and
+  // taken further when a later search needs it. It settles the streets in order of the walk from
+  // the end plus the least a bus from there could take to the other end, so that once that order
+  // passes a stop's own limit (see further()) the stop's walk is exact, or a plan through it could
+  // not be quick enough. Its marks per vertex and stop are the thread's own (one request at a time).
+  struct Queued {
+    double key, metres;
+    int vertex;
+    bool operator>(const Queued& o) const { return key > o.key; }
+  };
+  struct Beyond {
+    bool started = false;
+    double searched = 0;       // the key the search has settled the streets up to
+    std::vector<Queued> heap;  // key: metres walked plus kRideMetres per plane metre to the other end
+    std::vector<int> met;      // the stops past the reach it has met
+    // The stops past the reach through which a plan could be quick enough, as aim() last found them,
+    // with the least seconds of the rest of such a plan (restOf()).
+    std::vector<std::pair<int, double>> aims;
+  };
+  // Walking metres a bus takes at least per plane metre: a tenth less than a straight line at its
+  // speed (stops stand off their line's way), as a walker would cover them.
+  static constexpr double kRideMetres = 0.9 * kWalkSpeed / kBusSpeed;
+
   // The walks of one request, each worked out once: plans share their first and last walks, and
   // walks between the same stops.
   static constexpr int kStart = -1, kEnd = -2;
 
   struct Walks {
+    Walks(LonLat start, LonLat end) : from(start), to(end) {}
     LonLat from, to;
     std::map<std::pair<int, int>, Walk> known;  // by their ends: stops, kStart or kEnd
     std::optional<Access> all, near;            // the same for every time searched
+    std::array<std::optional<Snap>, 2> joined;  // where the start and the end join the streets
+    std::array<Beyond, 2> beyond{};             // from the start, from the end
+    double beyondSearched = 0;                  // seconds: stops past the reach are known for plans quicker than this
   };
 
   // The stops within kFarAccessMetres of the ends, or (near) within kAccessMetres.
   Access& accessOf(Walks& walks, bool near) const;
 
+  // Per stop, the least seconds of a plan's rest beyond one end's walk to it: from the start's stop
+  // (side 0) its wait there, up to three rides with change walks and the walk to the end; to the
+  // end's stop (side 1) the walk from the start, its wait and the rides there. Waits at changes,
+  // hours and the rounding of the rides are left out, so it is never more than a plan takes. The
+  // other end's walks: those within its reach; past it, with `otherKnown`, those its search met,
+  // else any stop's as one past the reach.
+  std::vector<double> restOf(const Walks& walks, int side, bool otherKnown) const;
+
+  // The stops past one end's reach through which a plan could take less than `seconds`, before its
+  // search: a plan walks there further than the reach and than the straight line, then takes at
+  // least restOf().
+  void aim(Walks& walks, int side, double seconds, bool otherKnown) const;
+
+  // Takes one end's search along the streets on until every stop aim() found is settled or could
+  // give no plan taking less than `seconds` (or, with `first`, until a few minutes' walk past the
+  // first of them it meets).
+  void further(Walks& walks, int side, double seconds, bool first) const;
+
+  // The stops past one end's reach its search has met through which a plan could take less than
+  // `seconds`, with their walks' metres, as walk() walks them (exact: the search has settled every
+  // vertex such a walk could pass).
+  std::vector<std::pair<int, double>> metWalks(const Walks& walks, int side, double seconds) const;
+
+  // The journeys a search has found, each between the same stops once, and their plans once worked out.
+  struct Pool {
+    std::vector<Journey> journeys;
+    std::vector<std::optional<TransitJourney>> plans;
+    std::set<std::vector<int>> seen;  // their stops, boarded and left
+  };
+
+  // Adds journeys to the pool as settle() and walkBeaten() leave them; `beyond`: found past the reach.
+  void add(Pool& pool, std::vector<Journey> found, bool beyond, Walks& walks) const;
+
+  // The journeys of three weighings: by time, walking weighed four times, and a change as 15 minutes.
+  void weigh(Pool& pool, const Access& access, const When& when, bool beyond, Walks& walks) const;
+
+  // Of the journeys from `from` on, those whose leastSeconds() could not be quicker than `seconds`
+  // go before their walks are worked out.
+  void keepQuicker(Pool& pool, std::size_t from, const Access& access, double seconds) const;
+
+  // The plan of a journey of the pool (legsOf()), worked out once.
+  const TransitJourney& planOf(Pool& pool, std::size_t k, Walks& walks, const When& when) const;
+
+  // The quickest plan of the pool a rider can take, if any.
+  const TransitJourney* quickestOf(Pool& pool, Walks& walks, const When& when) const;
+
+  // The journeys through stops past the reach of an end, when they could be quicker than every
+  // plan through the stops within it, or when those give none (then, at the time asked, through
+  // those where a plan could arrive before walking there): added to the pool.
+  void beyondJourneys(Walks& walks, const When& when, bool asked, Pool& pool) const;
+
   const Walk& walkOf(Walks& walks, int from, int to) const;
 
   // Rounds of rides: in round k the best cost of reaching each stop with k rides, by bus (ride) or
-  // by a change walk after it (walk), with the seconds it takes the rider to get there. Cost is
-  // seconds, walking weighed by walkFactor. A line is boarded only while it runs as the rider
-  // reaches its stop. The best journey with exactly k rides, for each k.
+  // by a change walk after it (walk), with the seconds it takes the rider to get there, and, where
+  // a line there begins to run during the journey, the best ride reaching it no sooner than that
+  // (late). Cost is seconds, walking weighed by walkFactor. A line is boarded only while it runs as
+  // the rider reaches its stop. The best journey with exactly k rides, for each k.
   std::vector<Journey> rounds(const Access& access, const When& when, double walkFactor, double changePenalty,
                               const std::set<int>& banned) const;
 
@@ -112,24 +198,32 @@ struct TransitPlanner : TransitIndex {
   // walked instead: nobody waits five minutes to ride across the street. Whether any was.
   bool walkBeaten(Journey& j, Walks& walks) const;
 
-  // The journeys between the two ends from a time: candidates from several weighings, and with
-  // the best journey's lines left out in turn, each between the same stops once.
-  std::vector<Journey> journeys(Walks& walks, const When& when) const;
+  // The journeys between the two ends from a time (`asked`: the time of the request, not a later
+  // service's): candidates from several weighings, and with the best journey's lines left out in
+  // turn, each between the same stops once; then those through stops past the reach; and, when
+  // lines begin to run during the journey, those from farther first stops.
+  Pool journeys(Walks& walks, const When& when, bool asked) const;
 
   // The least seconds a journey's plan can take: its waits and rides, and the walks the search
   // weighed at its ends and changes (one it did not weigh, as none; the plan's own walks may
   // differ from those by the rounding).
   double leastSeconds(const Journey& j, const Access& access) const;
 
-  // The stops of the ends through which a plan walking to or from a farther one (beyond
-  // kAccessMetres) could arrive before `quickest` seconds, if any: a plan walks to its first stop,
-  // waits at least half the least headway there, rides at most the bus's speed in a straight line
-  // to its last stop (less a tenth, for stops standing off their line's way) and walks from there
-  // (a second or two spared for the rounding of the plan's walks).
-  std::optional<Access> quickerAccess(const Walks& walks, long quickest) const;
+  // The stops of the ends through which a plan walking to or from a farther one (marked far: beyond
+  // kAccessMetres, or past the reach) could arrive before `quickest` seconds, if any: a plan walks to
+  // its first stop, waits at least half the least headway there, rides at most the bus's speed in a
+  // straight line to its last stop (less a tenth, for stops standing off their line's way) and walks
+  // from there (a second or two spared for the rounding of the plan's walks).
+  std::optional<Access> quickerAccess(const Access& all, const std::vector<char>& fromFar,
+                                      const std::vector<char>& toFar, long quickest) const;
 
-  // Whether any journey joins the two ends at some hour: if none does, no later service is worth a search.
+  // Whether any journey joins the two ends at some hour, through the stops within their reach and
+  // those past it the search at the time asked met: if none does, no later service is worth a search.
   bool joinedAtAnyHour(Walks& walks) const;
+
+  // The stops each end may walk to at a later service: those within the reach, and those past it
+  // the search at the time asked met.
+  Access laterAccess(Walks& walks) const;
 
   // A journey as a rider takes it: the walks along the streets, and beside each ride the other
   // lines between its two stops, with the figures of what the reply tells. A line of a route the
@@ -138,8 +232,8 @@ struct TransitPlanner : TransitIndex {
   // run then makes the plan one nobody can take.
   TransitJourney legsOf(const Journey& j, Walks& walks, const When& when) const;
 
-  // The plans a rider can take from a minute of the day.
-  std::vector<TransitJourney> plansAt(Walks& walks, int minute) const;
+  // The plans a rider can take from a minute of the day (`asked`: the time of the request).
+  std::vector<TransitJourney> plansAt(Walks& walks, int minute, bool asked) const;
 
   // The reply's transit plan for a journey.
 

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <optional>
 
 #include "server/citydata/city.h"
@@ -171,13 +173,14 @@ TEST_F(HeshaRouteTest, OneWayTakesOneTimeWhateverTheTab) {
     }
 }
 
-// The plan checks' view of one package of a service: its lines' hours and the service's walks.
+// The plan checks' view of one package of a service: its lines' hours and its walking routes (the
+// best way of each, as the service's walking route gives it first).
 class Auditor {
  public:
-  Auditor(const geo::GeoService& service, const std::string& code, std::string city)
-      : service_(service), city_(std::move(city)) {
+  Auditor(const geo::GeoService& service, const std::string& code) {
     for (const auto& package : service.packages())
       if (package->code() == code) {
+        routing_ = std::make_unique<geo::Routing>(*package);
         for (const auto& stop : package->stops()) network_.stops.push_back({stop.at.lon, stop.at.lat});
         for (const auto& line : package->lines()) {
           const planaudit::LineHours hours{planaudit::minuteOf(line.firstBus), planaudit::minuteOf(line.lastBus),
@@ -229,15 +232,14 @@ class Auditor {
   std::optional<planaudit::Walk> walk(planaudit::Point from, planaudit::Point to) {
     auto [at, added] = walks_.try_emplace({from.lon, from.lat, to.lon, to.lat});
     if (added) {
-      Record paths = service_.walking({{from.lon, from.lat}, {to.lon, to.lat}, 0, city_, -1})["route"]["paths"];
+      Record paths = routing_->walking({from.lon, from.lat}, {to.lon, to.lat}, 1)["paths"];
       if (!paths.empty()) at->second = planaudit::Walk{paths[0]["distance"], paths[0]["duration"]};
     }
     return at->second;
   }
 
  private:
-  const geo::GeoService& service_;
-  std::string city_;
+  std::unique_ptr<geo::Routing> routing_;
   std::map<std::string, planaudit::LineHours> lines_;
   planaudit::Network network_;
   std::map<std::tuple<double, double, double, double>, std::optional<planaudit::Walk>> walks_;
@@ -315,7 +317,7 @@ struct Pair {
 // quickest no slower than the best an exhaustive search finds.
 void expectPlansAtAnyHour(const geo::GeoService& service, std::atomic<std::int64_t>& now,
                           const std::vector<Pair>& pairs, const std::string& code) {
-  Auditor audit(service, code, "禾沙市");
+  Auditor audit(service, code);
   for (const auto& pair : pairs) {
     const auto direct = audit.walk({pair.from.lon, pair.from.lat}, {pair.to.lon, pair.to.lat});
     ASSERT_TRUE(direct) << pair.label;
@@ -509,23 +511,24 @@ std::vector<std::string> riddenLines(const Record& plan) {
 
 // Each plan of the reply keeps the rules, by every strategy. 夜1路's last bus leaves at 23:00:
 // asked at 22:40 the rider reaches 甲站 at 22:55 and rides it, asked at 22:50 it would be 23:05, and
-// the plans are those of the first buses, 早1路's at 05:00. 7路 is one route under two names:
-// riding it to 中站, 9路 across and 7路 on boards it twice. 3路 between the two 丙站 waits five
-// minutes for what walking does in one.
+// the plans are those of the first buses, 早1路's at 05:00, after walking there (an hour's walk,
+// six hours before them). 7路 is one route under two names: riding it to 中站, 9路 across and 7路
+// on boards it twice. 3路 between the two 丙站 waits five minutes for what walking does in one.
 TEST_F(PlanRulesTest, PlansKeepTheRules) {
   struct Case {
     const char* label;
     geo::LonLat from, to;
     int minute;
     const char* time;   // the time the plans are for
-    const char* first;  // the line the first plan rides first
+    const char* first;  // the line the first plan that rides rides first
+    bool walkFirst;     // walking there comes first
   } cases[] = {
-      {"in time for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 40, "22:40", "夜1路"},
-      {"too late for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 50, "05:00", "早1路"},
-      {"7路 twice", kBesideXikou, kBesideDongkou, 12 * 60, "12:00", "8路"},
-      {"3路 across the street", kBesideBing, kBesideDing, 12 * 60, "12:00", "4路"},
+      {"in time for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 40, "22:40", "夜1路", false},
+      {"too late for the last 夜1路", kLaneEnd, kBesideYi, 22 * 60 + 50, "05:00", "早1路", true},
+      {"7路 twice", kBesideXikou, kBesideDongkou, 12 * 60, "12:00", "8路", false},
+      {"3路 across the street", kBesideBing, kBesideDing, 12 * 60, "12:00", "4路", false},
   };
-  Auditor audit(*service_, "shike", "时刻市");
+  Auditor audit(*service_, "shike");
   for (const auto& c : cases)
     for (int strategy : {0, 2, 3}) {
       const std::string label = fmt::format("{} (strategy {})", c.label, strategy);
@@ -534,9 +537,11 @@ TEST_F(PlanRulesTest, PlansKeepTheRules) {
       EXPECT_EQ(route["time"], c.time) << label;
       const auto faults = audit(route, c.minute);
       EXPECT_TRUE(faults.empty()) << label << faultsText(faults);
-      const auto first = riddenLines(route["transits"][0]);
-      ASSERT_FALSE(first.empty()) << label;
-      EXPECT_EQ(first[0], c.first) << label;
+      EXPECT_EQ(riddenLines(route["transits"][0]).empty(), c.walkFirst) << label;
+      const auto rides = std::find_if(route["transits"].begin(), route["transits"].end(),
+                                      [](const Record& plan) { return !riddenLines(plan).empty(); });
+      ASSERT_NE(rides, route["transits"].end()) << label;
+      EXPECT_EQ(riddenLines(*rides)[0], c.first) << label;
     }
 }
 
@@ -710,7 +715,7 @@ TEST_F(PlanRulesTest, AFartherStopIsWalkedToWhenQuicker) {
   build(kBridgeOsm, dir_->path() / "bridge");
   geo::GeoService farther(dir_->path() / "farther", 1, [] { return kMorning; });
   geo::GeoService bridge(dir_->path() / "bridge", 1, [] { return kMorning; });
-  Auditor fartherAudit(farther, "shike", "时刻市"), bridgeAudit(bridge, "shike", "时刻市");
+  Auditor fartherAudit(farther, "shike"), bridgeAudit(bridge, "shike");
   const geo::LonLat start{128.0, 38.0003}, end{128.058204, 38.0003};
   struct Case {
     const geo::GeoService* service;
@@ -799,6 +804,153 @@ TEST_F(PlanRulesTest, AFartherStopIsTakenOnlyWhenQuicker) {
   EXPECT_EQ(costs[2].walks, costs[3].walks);
 }
 
+// 远行市: 长街 runs east through the start. 西站 stands 2,000 m west of it, 近站 400 m east, 远站
+// 2,588 m east (past the 2,500 m reach on foot) and 终站 5,300 m east, 100 m before the end: walking
+// there takes 75 minutes. 西线 rides from 西站 west to 西头站 (3,800 m west), 06:00-23:00; 近线 from 近站
+// to 终站, 06:00-21:00; 远线 from 远站 to 终站, 06:00-23:00; each every 10 minutes. From 2,300 m west
+// of the start only 西线's stops are within the reach; 近站 is 2,700 m away on foot.
+const std::string kPastReachOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="43.0" lon="132.950813"/>
+  <node id="2" lat="43.0" lon="132.953273"><tag k="public_transport" v="stop_position"/><tag k="name" v="西头站"/></node>
+  <node id="3" lat="43.0" lon="132.975407"><tag k="public_transport" v="stop_position"/><tag k="name" v="西站"/></node>
+  <node id="4" lat="43.0" lon="133.004919"><tag k="public_transport" v="stop_position"/><tag k="name" v="近站"/></node>
+  <node id="5" lat="43.0" lon="133.031824"><tag k="public_transport" v="stop_position"/><tag k="name" v="远站"/></node>
+  <node id="6" lat="43.0" lon="133.065172"><tag k="public_transport" v="stop_position"/><tag k="name" v="终站"/></node>
+  <node id="7" lat="43.0" lon="133.073780"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><nd ref="7"/><tag k="highway" v="residential"/><tag k="name" v="长街"/></way>
+  <relation id="201"><member type="node" ref="3" role="stop"/><member type="node" ref="2" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="西线"/><tag k="name" v="西线(西站--西头站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="06:00-23:00"/></relation>
+  <relation id="202"><member type="node" ref="4" role="stop"/><member type="node" ref="6" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="近线"/><tag k="name" v="近线(近站--终站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="06:00-21:00"/></relation>
+  <relation id="203"><member type="node" ref="5" role="stop"/><member type="node" ref="6" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="远线"/><tag k="name" v="远线(远站--终站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="06:00-23:00"/></relation>
+</osm>
+)osm";
+
+// The first plan of a reply that rides, if any.
+const Record* firstRide(const Record& route) {
+  for (const auto& plan : route["transits"])
+    if (!riddenLines(plan).empty()) return &plan;
+  return nullptr;
+}
+
+// A stop past the reach on foot carries a plan whenever the stops within it give none that arrives
+// before walking there: at 21:30, when 近线 runs no more, a plan through 远站 that evening rather than
+// the first buses of the morning; from an end whose stops within the reach all go the other way, a
+// plan rather than none at all. At 23:30 nothing runs: the morning's plans come after walking there,
+// which arrives first however long it takes.
+TEST_F(PlanRulesTest, AStopPastTheReachCarriesAPlanWhenNoneWithinIt) {
+  build(kPastReachOsm, dir_->path() / "pastreach");
+  geo::GeoService city(dir_->path() / "pastreach", 1, [] { return kMorning; });
+  Auditor audit(city, "shike");
+  const geo::LonLat start{133.0, 43.0}, west{132.971718, 43.0}, end{133.066402, 43.0};
+  struct Case {
+    const char* label;
+    geo::LonLat from;
+    int minute;
+    const char* time;  // the time the plans are for
+    const char* line;  // the line the first plan that rides rides
+    bool walkFirst;    // walking there comes first
+  } cases[] = {
+      {"21:30, 近线 runs no more", start, 21 * 60 + 30, "21:30", "远线", false},
+      {"08:20, 西线 goes the other way", west, kMorningMinute, "08:20", "近线", false},
+      {"23:30, nothing runs", start, 23 * 60 + 30, "06:00", "近线", true},
+  };
+  for (const auto& c : cases) {
+    Record route = city.transit({c.from, end, 0, "", c.minute})["route"];
+    ASSERT_FALSE(route["transits"].empty()) << c.label;
+    EXPECT_EQ(route["time"], c.time) << c.label;
+    EXPECT_EQ(riddenLines(route["transits"][0]).empty(), c.walkFirst) << c.label << ": " << route.dump().substr(0, 600);
+    const Record* rides = firstRide(route);
+    ASSERT_NE(rides, nullptr) << c.label;
+    EXPECT_EQ(riddenLines(*rides)[0], c.line) << c.label;
+    const auto faults = audit(route, c.minute);
+    EXPECT_TRUE(faults.empty()) << c.label << faultsText(faults);
+    std::string what;
+    EXPECT_LE(audit.missedBy(route, c.from, end, c.minute, &what), kSameSeconds) << c.label << ": " << what;
+  }
+}
+
+// 崖前市: 南街 and 北街 run east 700 m apart, joined on foot only by 西路, 2,500 m west of the start (on
+// 南街). 甲线 rides from 甲站, 300 m east, to 换站 (2 km) every 4 minutes and 乙线 on to 终站 (6 km) every
+// 6, 100 m before the end; 北线 rides from 北站, on 北街 700 m north of the start but 5.7 km from it on
+// foot, along 北街 and down a road closed to walkers to 终站 every 10 minutes. 南街 has a node every
+// 100 m, 北街 every 500 m.
+std::string cliffOsm() {
+  std::string osm = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+)";
+  // Metres east and north of the start, at 44° N.
+  auto lon = [](double east) { return 134.0 + east / (6371000.0 * std::numbers::pi / 180 * std::cos(44.0 * std::numbers::pi / 180)); };
+  auto lat = [](double north) { return 44.0 + north / (6371000.0 * std::numbers::pi / 180); };
+  const std::map<int, const char*> south{{300, "甲站"}, {2000, "换站"}, {6000, "终站"}};
+  std::string southWay, northWay;
+  for (int east = -2500, id = 1; east <= 7000; east += 100, ++id) {
+    osm += fmt::format(R"(  <node id="{}" lat="{:.7f}" lon="{:.7f}">)", id, lat(0), lon(east));
+    if (auto stop = south.find(east); stop != south.end())
+      osm += fmt::format(R"(<tag k="public_transport" v="stop_position"/><tag k="name" v="{}"/>)", stop->second);
+    osm += "</node>\n";
+    southWay += fmt::format(R"(<nd ref="{}"/>)", id);
+  }
+  for (int east = -2500, id = 1001; east <= 7000; east += 500, ++id) {
+    osm += fmt::format(R"(  <node id="{}" lat="{:.7f}" lon="{:.7f}">)", id, lat(700), lon(east));
+    if (east == 0) osm += R"(<tag k="public_transport" v="stop_position"/><tag k="name" v="北站"/>)";
+    osm += "</node>\n";
+    northWay += fmt::format(R"(<nd ref="{}"/>)", id);
+  }
+  // Nodes 1 and 86 are 南街's at 2,500 m west and 6,000 m east; 1001, 1006 and 1018 北街's at 2,500 m
+  // west, 0 and 6,000 m east.
+  osm += fmt::format(R"osm(  <way id="101">{}<tag k="highway" v="residential"/><tag k="name" v="南街"/></way>
+  <way id="102">{}<tag k="highway" v="residential"/><tag k="name" v="北街"/></way>
+  <way id="103"><nd ref="1"/><nd ref="1001"/><tag k="highway" v="residential"/><tag k="name" v="西路"/></way>
+  <way id="104"><nd ref="1018"/><nd ref="86"/><tag k="highway" v="unclassified"/><tag k="foot" v="no"/><tag k="name" v="公交道"/></way>
+  <relation id="201"><member type="node" ref="29" role="stop"/><member type="node" ref="46" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="甲线"/><tag k="name" v="甲线(甲站--换站)"/><tag k="interval" v="4"/><tag k="opening_hours" v="24/7"/></relation>
+  <relation id="202"><member type="node" ref="46" role="stop"/><member type="node" ref="86" role="stop"/><member type="way" ref="101" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="乙线"/><tag k="name" v="乙线(换站--终站)"/><tag k="interval" v="6"/><tag k="opening_hours" v="24/7"/></relation>
+  <relation id="203"><member type="node" ref="1006" role="stop"/><member type="node" ref="86" role="stop"/><member type="way" ref="102" role=""/><member type="way" ref="104" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="北线"/><tag k="name" v="北线(北站--终站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="24/7"/></relation>
+</osm>
+)osm",
+                     southWay, northWay);
+  return osm;
+}
+
+// A stop near in a straight line but past the reach on foot is no near stop: a plan through it is
+// offered only when it arrives before every plan through the stops within the reach. From the start,
+// 北线's plan changes no line and walks less than walking there, but arrives over an hour after 甲线
+// and 乙线's: it is not offered.
+TEST_F(PlanRulesTest, AStopNearInALineButFarOnFootIsNoNearStop) {
+  build(cliffOsm(), dir_->path() / "cliff");
+  geo::GeoService city(dir_->path() / "cliff", 1, [] { return kMorning; });
+  const geo::LonLat start{134.0, 44.0}, end{134.076262, 44.0};
+  ASSERT_NEAR(geo::metres(start, {134.0, 44.006295}), 700, 1);
+  for (int strategy : {0, 2, 3}) {
+    Record route = city.transit({start, end, strategy, "", 12 * 60})["route"];
+    ASSERT_FALSE(route["transits"].empty()) << strategy;
+    for (const auto& plan : route["transits"])
+      EXPECT_NE(riddenLines(plan), std::vector<std::string>{"北线"}) << strategy << ": " << route.dump().substr(0, 800);
+    const Record* rides = firstRide(route);
+    ASSERT_NE(rides, nullptr) << strategy;
+    EXPECT_EQ(riddenLines(*rides), (std::vector<std::string>{"甲线", "乙线"})) << strategy;
+  }
+}
+
+// An end with no stop within its reach searches the streets only as far as a plan through a stop
+// there could still be the quickest. From 北街 4 km east of 北站 the plan walks to 北站 and rides 北线;
+// the stops of 南街, 700 m away in a straight line but over 7 km on foot, are never walked to, nor are
+// the streets on the way to them: the search settles no more than 北街's vertices.
+TEST_F(PlanRulesTest, AnEndWithNoStopInReachSearchesNoFurtherThanAPlanCouldWalk) {
+  build(cliffOsm(), dir_->path() / "cliff-far");
+  geo::CityPackage package(dir_->path() / "cliff-far" / "shike.citypack");
+  geo::Routing routing(package);
+  const geo::LonLat onNorth{134.050008, 44.006295}, end{134.076262, 44.0};
+  const Record transits = routing.transit(onNorth, end, 0, 12 * 60)["transits"];
+  ASSERT_FALSE(transits.empty());
+  const Record* rides = nullptr;
+  for (const auto& plan : transits)
+    if (!rides && !riddenLines(plan).empty()) rides = &plan;
+  ASSERT_NE(rides, nullptr);
+  EXPECT_EQ(riddenLines(*rides), std::vector<std::string>{"北线"});
+  EXPECT_GT(routing.transitStreetVertices(), 0u);
+  EXPECT_LE(routing.transitStreetVertices(), 20u) << "of " << package.nodes().size();
+}
+
 // 同号市: 大街 runs east from 甲站 (130.000) by 乙站 (3 km) to 丙站 (5.2 km); 北街 runs 1 km north
 // from 乙站 to 丁站 and on 200 m. 4路 runs 甲站→乙站→丙站 every 10 minutes and, the other way,
 // 丙站→乙站→丁站 every 4; 5路 runs 乙站→丁站 every 10. From 甲站 to beside 丁站 the quickest plan
@@ -818,22 +970,64 @@ const std::string kSameRouteOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )osm";
 
+// 早班市: 长街 runs east from the start past 甲站 (300 m), 乙站 (1.8 km) and 换乘站 (3 km) to 终站
+// (7.9 km), 100 m before one end; 直站 stands 2.4 km west of the start. Walkers cross from 乙站's side
+// to 换乘站's by a path 2 km north and back (a bridge on 长街 is closed to them). 北街 runs 3 km north
+// from 换乘站 to 北站, and 北二街 from there 5 km east to 北终站, 100 m before the other end. All night
+// and every 10 minutes, 夜线 rides 甲站, 乙站, 换乘站 and 夜线2 换乘站 to 北站; from 05:30, every 10
+// minutes, 早线 rides 换乘站 to 终站, 早线2 北站 to 北终站 and 直线 直站 to 终站.
+const std::string kFirstBusOsm = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="42.0" lon="131.963695"/>
+  <node id="2" lat="42.0" lon="131.970956"><tag k="public_transport" v="stop_position"/><tag k="name" v="直站"/></node>
+  <node id="3" lat="42.0" lon="132.003630"><tag k="public_transport" v="stop_position"/><tag k="name" v="甲站"/></node>
+  <node id="4" lat="42.0" lon="132.021783"><tag k="public_transport" v="stop_position"/><tag k="name" v="乙站"/></node>
+  <node id="5" lat="42.0" lon="132.024203"/>
+  <node id="6" lat="42.0" lon="132.033884"/>
+  <node id="7" lat="42.0" lon="132.036305"><tag k="public_transport" v="stop_position"/><tag k="name" v="换乘站"/></node>
+  <node id="8" lat="42.0" lon="132.095602"><tag k="public_transport" v="stop_position"/><tag k="name" v="终站"/></node>
+  <node id="9" lat="42.0" lon="132.108914"/>
+  <node id="10" lat="42.017986" lon="132.024203"/>
+  <node id="11" lat="42.017986" lon="132.033884"/>
+  <node id="12" lat="42.02698" lon="132.036305"><tag k="public_transport" v="stop_position"/><tag k="name" v="北站"/></node>
+  <node id="13" lat="42.02698" lon="132.096813"><tag k="public_transport" v="stop_position"/><tag k="name" v="北终站"/></node>
+  <node id="14" lat="42.02698" lon="132.108914"/>
+  <way id="101"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="residential"/><tag k="name" v="长街"/></way>
+  <way id="102"><nd ref="5"/><nd ref="6"/><tag k="highway" v="secondary"/><tag k="foot" v="no"/><tag k="name" v="长街桥"/></way>
+  <way id="103"><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="9"/><tag k="highway" v="residential"/><tag k="name" v="长街"/></way>
+  <way id="104"><nd ref="5"/><nd ref="10"/><nd ref="11"/><nd ref="6"/><tag k="highway" v="footway"/><tag k="name" v="绕行步道"/></way>
+  <way id="105"><nd ref="7"/><nd ref="12"/><tag k="highway" v="residential"/><tag k="name" v="北街"/></way>
+  <way id="106"><nd ref="12"/><nd ref="13"/><nd ref="14"/><tag k="highway" v="residential"/><tag k="name" v="北二街"/></way>
+  <relation id="201"><member type="node" ref="3" role="stop"/><member type="node" ref="4" role="stop"/><member type="node" ref="7" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="102" role=""/><member type="way" ref="103" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="夜线"/><tag k="name" v="夜线(甲站--换乘站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="24/7"/></relation>
+  <relation id="202"><member type="node" ref="7" role="stop"/><member type="node" ref="12" role="stop"/><member type="way" ref="105" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="夜线2"/><tag k="name" v="夜线2(换乘站--北站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="24/7"/></relation>
+  <relation id="203"><member type="node" ref="7" role="stop"/><member type="node" ref="8" role="stop"/><member type="way" ref="103" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="早线"/><tag k="name" v="早线(换乘站--终站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="05:30-23:00"/></relation>
+  <relation id="204"><member type="node" ref="12" role="stop"/><member type="node" ref="13" role="stop"/><member type="way" ref="106" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="早线2"/><tag k="name" v="早线2(北站--北终站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="05:30-23:00"/></relation>
+  <relation id="205"><member type="node" ref="2" role="stop"/><member type="node" ref="8" role="stop"/><member type="way" ref="101" role=""/><member type="way" ref="102" role=""/><member type="way" ref="103" role=""/><tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="直线"/><tag k="name" v="直线(直站--终站)"/><tag k="interval" v="10"/><tag k="opening_hours" v="05:30-23:00"/></relation>
+</osm>
+)osm";
+
 // The quickest plan of each reply is the best one an exhaustive search finds under the documented
 // model (checked with constants of its own), or walking there where that arrives no later and
 // walks no further, on small cities where the streets, not the straight line, decide which stop
-// to walk to, where the hours decide which line to take, where the end is far from every stop, and
-// where a route's other direction is the quicker way on but boards the route twice.
+// to walk to, where the hours decide which line to take, where the end is far from every stop,
+// where a route's other direction is the quicker way on but boards the route twice, and where a
+// line's first bus is caught only by reaching its stop later: at 05:00 夜线 from 甲站 reaches 换乘站
+// at 05:19, before 早线 runs, from 乙站 at 05:34 (a later ride to the change); at 04:50 夜线 and 夜线2
+// from 甲站 reach 北站 at 05:24, before 早线2 runs, from 乙站 at 05:40 (a farther first stop, two rides
+// on).
 TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
   build(kWallOsm, dir_->path() / "wall");
   build(kLoopOsm, dir_->path() / "loop");
   build(kHopOsm, dir_->path() / "hop");
   build(kSameRouteOsm, dir_->path() / "twice");
+  build(kFirstBusOsm, dir_->path() / "firstbus");
   geo::GeoService wall(dir_->path() / "wall", 1, [] { return kMorning; });
   geo::GeoService loop(dir_->path() / "loop", 1, [] { return kMorning; });
   geo::GeoService hop(dir_->path() / "hop", 1, [] { return kMorning; });
   geo::GeoService twice(dir_->path() / "twice", 1, [] { return kMorning; });
-  Auditor shike(*service_, "shike", "时刻市"), wallAudit(wall, "shike", "时刻市"), loopAudit(loop, "shike", "时刻市"),
-      hopAudit(hop, "shike", "时刻市"), twiceAudit(twice, "shike", "时刻市");
+  geo::GeoService firstBus(dir_->path() / "firstbus", 1, [] { return kMorning; });
+  Auditor shike(*service_, "shike"), wallAudit(wall, "shike"), loopAudit(loop, "shike"),
+      hopAudit(hop, "shike"), twiceAudit(twice, "shike"), firstBusAudit(firstBus, "shike");
   struct Case {
     const geo::GeoService* service;
     Auditor* audit;
@@ -845,6 +1039,8 @@ TEST_F(PlanRulesTest, TheQuickestPlanIsTheBestThereIs) {
       {&loop, &loopAudit, "环线市", {126.0, 35.0003}, {126.0494, 35.0003}, 12 * 60},
       {&hop, &hopAudit, "跳站市, past the near ring", {128.0, 37.0003}, {128.03153, 37.0003}, 12 * 60},
       {&twice, &twiceAudit, "同号市, 4路 then 5路", {130.0, 39.0003}, {130.0353, 39.0099}, 8 * 60 + 20},
+      {&firstBus, &firstBusAudit, "早班市, a later ride to the change", {132.0, 42.0}, {132.096813, 42.0}, 5 * 60},
+      {&firstBus, &firstBusAudit, "早班市, a farther first stop", {132.0, 42.0}, {132.098023, 42.02698}, 4 * 60 + 50},
       {service_, &shike, "last 夜1路 in time", kLaneEnd, kBesideYi, 22 * 60 + 40},
       {service_, &shike, "last 夜1路 missed", kLaneEnd, kBesideYi, 22 * 60 + 50},
       {service_, &shike, "7路 twice", kBesideXikou, kBesideDongkou, 12 * 60},

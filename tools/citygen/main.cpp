@@ -1,12 +1,14 @@
 // hesha-citygen: writes a sample city as an OpenStreetMap XML file.
-//   hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] [--shape grown|real|winding] --out FILE.osm
+//   hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] [--shape grown|real|winding|hill] --out FILE.osm
 // The same arguments always write the same bytes; the seed changes figures
 // (bus headways, capacities), never the map. --size grows the street grid
 // until the road graph has at least NODES nodes (a large city for measuring).
 // --shape real (禾沙 only) grows it instead by outskirts its lines do not reach
 // and cuts its streets as dense as a real export until the graph has about
 // NODES nodes; --shape winding (禾沙 only) gives it a river crossed by three
-// bridges and a hillside of switchbacks, cut as dense (tools/citygen/shape.h).
+// bridges and a hillside of switchbacks, cut as dense; --shape hill (禾沙 only)
+// a hilltop above a cliff, reached by one road of switchbacks, beside a fenced
+// port, cut as dense (tools/citygen/shape.h).
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +23,7 @@ namespace {
 
 int usage() {
   std::cerr
-      << "usage: hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] [--shape grown|real|winding] "
+      << "usage: hesha-citygen --city hesha|shazhou|qinghe [--seed N] [--size NODES] [--shape grown|real|winding|hill] "
          "--out FILE.osm\n";
   return 2;
 }
@@ -30,7 +32,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   citydata::CityCode city = citydata::CityCode::Hesha;
-  bool haveCity = false, real = false, wind = false;
+  bool haveCity = false, real = false, wind = false, hill = false;
   std::uint32_t seed = 1;
   int size = 0;
   std::string out;
@@ -46,19 +48,20 @@ int main(int argc, char** argv) {
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
       if (ec != std::errc() || end != value.data() + value.size() || size < 0 || size > 2000000) return usage();
     } else if (arg == "--shape") {
-      if (value != "grown" && value != "real" && value != "winding") return usage();
-      real = value == "real", wind = value == "winding";
+      if (value != "grown" && value != "real" && value != "winding" && value != "hill") return usage();
+      real = value == "real", wind = value == "winding", hill = value == "hill";
     } else if (arg == "--out") {
       out = value;
     } else {
       return usage();
     }
   }
-  if (!haveCity || out.empty() || argc % 2 == 0 || ((real || wind) && city != citydata::CityCode::Hesha))
+  if (!haveCity || out.empty() || argc % 2 == 0 || ((real || wind || hill) && city != citydata::CityCode::Hesha))
     return usage();
 
   std::string xml = citydata::toOsmXml(real   ? citygen::realShaped(seed, size)
                                        : wind ? citygen::winding(seed, size)
+                                       : hill ? citygen::hill(seed, size)
                                               : citydata::generateCity(city, seed, size));
   // Written beside the target and renamed, so a reader never sees half a file.
   std::string tmp = out + ".tmp";

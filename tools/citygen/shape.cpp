@@ -7,6 +7,8 @@
 #include <set>
 #include <string_view>
 
+#include <fmt/core.h>
+
 #include "server/citydata/geo.h"
 
 namespace citygen {
@@ -158,6 +160,102 @@ citydata::OsmData winding(std::uint32_t seed, int nodes) {
     }
     r.members = std::move(members);
   }
+  return cutDense(std::move(data), nodes);
+}
+
+citydata::OsmData hill(std::uint32_t seed, int nodes) {
+  citydata::OsmData data = citydata::generateCity(citydata::CityCode::Hesha, seed);
+  const double west = firstNodeOf(data, "环城西路").lon, south = firstNodeOf(data, "南环路").lat;
+  std::int64_t nextNode = 0, nextWay = 0, nextRelation = 0;
+  std::map<std::pair<long, long>, std::int64_t> at;  // by grid position in tenths of a step
+  auto key = [](double x, double y) { return std::pair{std::lround(x * 10), std::lround(y * 10)}; };
+  for (const auto& n : data.nodes) {
+    nextNode = std::max(nextNode, n.id);
+    const double x = (n.lon - west) / kStep, y = (n.lat - south) / kStep;
+    if (std::abs(x * 10 - std::round(x * 10)) < 1e-6 && std::abs(y * 10 - std::round(y * 10)) < 1e-6)
+      at.emplace(key(x, y), n.id);
+  }
+  for (const auto& w : data.ways) nextWay = std::max(nextWay, w.id);
+  for (const auto& r : data.relations) nextRelation = std::max(nextRelation, r.id);
+  // The node at a grid position: the city's own where it has one (北环路 runs along y = 40).
+  auto node = [&](double x, double y) {
+    auto [it, added] = at.try_emplace(key(x, y), nextNode + 1);
+    if (added) data.nodes.push_back({++nextNode, west + x * kStep, south + y * kStep, {}});
+    return it->second;
+  };
+  auto way = [&](std::vector<std::pair<double, double>> points, citydata::Tags tags) {
+    std::vector<std::int64_t> ids;
+    for (auto [x, y] : points) ids.push_back(node(x, y));
+    data.ways.push_back({++nextWay, std::move(ids), std::move(tags)});
+    return nextWay;
+  };
+  auto street = [](const std::string& name) { return citydata::Tags{{"highway", "residential"}, {"name", name}}; };
+
+  // The hilltop: a grid of lanes a step apart above the cliff north of 北环路, no line up there.
+  constexpr int kWest = 18, kEast = 30, kCliff = 43, kTop = 47;
+  for (int x = kWest; x <= kEast; ++x) {
+    std::vector<std::pair<double, double>> points;
+    for (int y = kCliff; y <= kTop; ++y) points.push_back({x, y});
+    way(std::move(points), street(fmt::format("云岭{}巷", x - kWest + 1)));
+  }
+  for (int y = kCliff; y <= kTop; ++y) {
+    std::vector<std::pair<double, double>> points;
+    for (int x = kWest; x <= kEast; ++x) points.push_back({x, y});
+    way(std::move(points), street(fmt::format("山顶{}街", y - kCliff + 1)));
+  }
+  // The one way down: switchbacks from the cliff's edge at 27 to 北环路 below, about 3 km.
+  way({{27, 43}, {28.2, 42.5}, {25.8, 42}, {28.2, 41.5}, {25.8, 41}, {28.2, 40.5}, {27, 40}}, street("盘山路"));
+
+  // A line along 北环路 under the cliff, stops every second step.
+  std::int64_t ringRoad = 0;
+  for (const auto& w : data.ways)
+    for (const auto& [k, v] : w.tags)
+      if (k == "name" && v == "北环路") ringRoad = w.id;
+  std::vector<std::int64_t> underCliff;
+  for (int x = 12; x <= 36; x += 2) {
+    underCliff.push_back(node(x, 40));
+    auto& n = *std::find_if(data.nodes.begin(), data.nodes.end(), [&](const auto& m) { return m.id == underCliff.back(); });
+    if (n.tags.empty())
+      n.tags = {{"bus", "yes"}, {"highway", "bus_stop"}, {"name", fmt::format("山下{}站", x / 2 - 5)},
+                {"public_transport", "stop_position"}};
+  }
+
+  // The fenced port west of the cliff, below it: its quays are walked to only through its gate on
+  // 环城西路's north end; buses come up from 北环路 by two one-way ramps closed to walkers.
+  way({{0, 40}, {0, 43}, {11, 43}}, street("港区通道"));
+  const std::int64_t quay = way({{11, 43}, {12, 43}, {13, 43}, {14, 43}, {15, 43}, {16, 43}, {17, 43}}, street("港区码头路"));
+  way({{11, 43}, {11, 44.5}, {17, 44.5}, {17, 43}}, street("港区仓储路"));
+  const citydata::Tags ramp{{"highway", "service"}, {"foot", "no"}, {"oneway", "yes"}};
+  const std::int64_t up = way({{14, 40}, {14.3, 41.5}, {14, 43}}, ramp);
+  const std::int64_t down = way({{16, 43}, {16.3, 41.5}, {16, 40}}, ramp);
+  // Its line comes up 保俶路 from 文一路 (9路) and turns along 北环路 to the ramps; none of its stops
+  // but the ends of its way are another line's, so that no line is taken for its way back.
+  for (auto [x, y, name] : {std::tuple{14, 43, "港区一站"}, {16, 43, "港区二站"}, {20, 38, "保俶路港区路口"}}) {
+    const std::int64_t id = node(x, y);
+    std::find_if(data.nodes.begin(), data.nodes.end(), [&](const auto& m) { return m.id == id; })->tags = {
+        {"bus", "yes"}, {"highway", "bus_stop"}, {"name", name}, {"public_transport", "stop_position"}};
+  }
+
+  auto line = [&](const std::vector<std::int64_t>& stops, const std::vector<std::int64_t>& ways, const char* ref,
+                  const char* label, int minutes) {
+    std::vector<citydata::Member> members;
+    for (auto s : stops) members.push_back({'n', s, "stop"});
+    for (auto w : ways) members.push_back({'w', w, ""});
+    data.relations.push_back({++nextRelation,
+                              std::move(members),
+                              {{"type", "route"},
+                               {"route", "bus"},
+                               {"ref", ref},
+                               {"name", fmt::format("{}({})", ref, label)},
+                               {"interval", std::to_string(minutes)},
+                               {"opening_hours", "05:30-23:00"},
+                               {"public_transport:version", "2"}}});
+  };
+  std::vector<std::int64_t> back(underCliff.rbegin(), underCliff.rend());
+  line(underCliff, {ringRoad}, "北环线", "学院路--秋涛路", 6);
+  line(back, {ringRoad}, "北环线", "秋涛路--学院路", 6);
+  line({node(20, 36), node(20, 38), node(20, 40), node(14, 43), node(16, 43)}, {up, quay}, "港口线", "文一路--港区", 12);
+  line({node(16, 43), node(20, 40), node(20, 38), node(20, 36)}, {down}, "港口线", "港区--文一路", 12);
   return cutDense(std::move(data), nodes);
 }
 

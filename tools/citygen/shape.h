@@ -1,7 +1,7 @@
 #pragma once
 // Generated cities shaped for measuring routes: 禾沙 with its streets cut as
-// dense as a real export, with outskirts its bus lines do not reach, and with
-// streets that wind.
+// dense as a real export, with outskirts its bus lines do not reach, with
+// streets that wind, and with a hill above a cliff beside a fenced port.
 #include <cstdint>
 
 #include "server/citydata/city.h"
@@ -22,5 +22,14 @@ citydata::OsmData realShaped(std::uint32_t seed, int nodes, int outskirtsKm = 1)
 // only, and north of it the north-south streets climb a hillside in switchbacks. A walk to a stop
 // a few hundred metres away in a straight line may take two or three times that on foot.
 citydata::OsmData winding(std::uint32_t seed, int nodes);
+
+// 禾沙 with a hill north of 北环路, cut as dense as `nodes` street nodes: a hilltop of lanes above a
+// cliff, whose one way down is a road of switchbacks about 3 km long to 北环路, where a line runs
+// under the cliff; a hilltop place 800 m from its nearest stops in a straight line walks 3 to 3.5 km
+// to them, and no place up there has a stop within 2.5 km on foot. West of the cliff a fenced port,
+// which buses reach by two one-way ramps closed to walkers and walkers only by its gate on
+// 环城西路's north end: its stops, 500 m to 2 km from the hilltop and the city's north edge in a
+// straight line, are 6 km and more from them on foot.
+citydata::OsmData hill(std::uint32_t seed, int nodes);
 
 }  // namespace citygen

@@ -9,7 +9,9 @@
 // Prints a table: per time asked, the replies, their plans, the faults of each kind, and how long
 // the transit replies took (median and slowest, as this client waited for them). --exhaustive
 // also holds each quickest-first reply to an exhaustive search of its own
-// (planaudit::quickestRide): the replies whose quickest plan it beats, and by how much at worst.
+// (planaudit::quickestRide): the replies whose quickest plan it beats, and by how much at worst;
+// and the lost ones: where that search has a plan at the time asked that arrives before walking
+// there, and the reply none that rides then (nothing, walking alone, or a later service's).
 #include <httplib.h>
 #include <sqlite3.h>
 
@@ -232,8 +234,8 @@ int main(int argc, char** argv) {
   // Quickest-first replies the exhaustive search beats by more than the walks' joins may differ
   // (20 s), by two minutes or more, and the most it beats one by.
   struct Missed {
-    long compared = 0, beaten = 0, beatenTwoMinutes = 0, worst = 0;
-    std::string worstWhat;
+    long compared = 0, beaten = 0, beatenTwoMinutes = 0, worst = 0, lost = 0;
+    std::string worstWhat, lostWhat;
   };
   std::map<std::string, Missed> missedByTime;
   std::array<int, planaudit::kRules> shown{};
@@ -258,10 +260,23 @@ int main(int argc, char** argv) {
         if (exhaustive && strategy == "0") {
           const int at = planaudit::minuteOf(time), start = planaudit::minuteOf((*route).value("time", ""));
           auto best = planaudit::quickestRide(package.network, from, to, at, context.walk);
+          Missed& m = missedByTime[time];
+          // Lost: a plan then that arrives before walking there, and none in the reply that rides then.
+          if (const auto direct = context.walk(from, to); best && direct && best->duration < direct->duration) {
+            bool ridesThen = false;
+            for (const auto& plan : (*route)["transits"])
+              for (const auto& segment : plan["segments"]) ridesThen = ridesThen || !segment["buslines"].empty();
+            if (!ridesThen || start != at) {
+              ++m.lost;
+              if (m.lostWhat.empty())
+                m.lostWhat = fmt::format("{} to {}: {} s ({}), walking {} s; the reply for {}", pointText(from),
+                                         pointText(to), best->duration, best->what, direct->duration,
+                                         (*route).value("time", ""));
+            }
+          }
           if (!best && start >= 0 && start != at)
             if ((best = planaudit::quickestRide(package.network, from, to, start, context.walk)))
               best->duration += (start - at + 24 * 60) % (24 * 60) * 60L;
-          Missed& m = missedByTime[time];
           ++m.compared;
           if (best) {
             const auto quickest = planaudit::quickestOf(*route, at);
@@ -293,30 +308,34 @@ int main(int argc, char** argv) {
              pairs, far, asked, server);
   fmt::print(
       "| time | replies | plans | outside service | route twice | walking beats the ride | dominated | "
-      "walk first, not offered first | median ms | slowest ms |\n");
-  fmt::print("|---|---|---|---|---|---|---|---|---|---|\n");
+      "walk first, not offered first | later service, no walk | median ms | slowest ms |\n");
+  fmt::print("|---|---|---|---|---|---|---|---|---|---|---|\n");
   auto row = [](const std::string& label, Tally& t) {
     std::sort(t.milliseconds.begin(), t.milliseconds.end());
     const double median = t.milliseconds.empty() ? 0 : t.milliseconds[t.milliseconds.size() / 2],
                  slowest = t.milliseconds.empty() ? 0 : t.milliseconds.back();
-    fmt::print("| {} | {}{} | {} | {} | {} | {} | {} | {} | {:.1f} | {:.1f} |\n", label, t.replies,
+    fmt::print("| {} | {}{} | {} | {} | {} | {} | {} | {} | {} | {:.1f} | {:.1f} |\n", label, t.replies,
                t.failed ? fmt::format(" ({} failed)", t.failed) : "", t.plans, t.faults[0], t.faults[1], t.faults[2],
-               t.faults[3], t.faults[4], median, slowest);
+               t.faults[3], t.faults[4], t.faults[5], median, slowest);
   };
   for (const auto& time : times) row(time, byTime[time]);
   row("all", total);
   if (exhaustive) {
     fmt::print("\n| time | quickest-first replies | beaten by the exhaustive search | by 2 minutes or more | "
-               "worst gap s |\n|---|---|---|---|---|\n");
+               "worst gap s | lost |\n|---|---|---|---|---|---|\n");
     Missed all;
     for (const auto& time : times) {
       const Missed& m = missedByTime[time];
-      fmt::print("| {} | {} | {} | {} | {} |\n", time, m.compared, m.beaten, m.beatenTwoMinutes, m.worst);
+      fmt::print("| {} | {} | {} | {} | {} | {} |\n", time, m.compared, m.beaten, m.beatenTwoMinutes, m.worst, m.lost);
       all.compared += m.compared, all.beaten += m.beaten, all.beatenTwoMinutes += m.beatenTwoMinutes;
+      all.lost += m.lost;
       if (m.worst > all.worst) all.worst = m.worst, all.worstWhat = m.worstWhat;
+      if (all.lostWhat.empty()) all.lostWhat = m.lostWhat;
     }
-    fmt::print("| all | {} | {} | {} | {} |\n", all.compared, all.beaten, all.beatenTwoMinutes, all.worst);
+    fmt::print("| all | {} | {} | {} | {} | {} |\n", all.compared, all.beaten, all.beatenTwoMinutes, all.worst,
+               all.lost);
     if (all.worst > 0) fmt::print("worst: {}\n", all.worstWhat);
+    if (all.lost > 0) fmt::print("lost: {}\n", all.lostWhat);
   }
   return 0;
 }

@@ -55,6 +55,7 @@ const char* nameOf(Rule rule) {
     case Rule::WalkBeatsRide: return "ride that walking beats";
     case Rule::Dominated: return "plan beaten or equalled by another";
     case Rule::WalkFirst: return "walk arrives first, not offered first";
+    case Rule::LaterWithoutWalk: return "later service without the walk beside it";
   }
   return "";
 }
@@ -119,16 +120,24 @@ std::vector<Fault> audit(const Record& route, int asked, const Context& context)
       }
   if (auto walk = context.walk(pointOf(route["origin"]), pointOf(route["destination"]))) {
     const bool rides = quickestRide != std::numeric_limits<long>::max();
-    const bool offered = walk->duration <= kHourWalk || (rides && walk->duration <= quickestRide);
+    // Beside plans that ride the walk is judged by when it arrives, whatever its length.
+    const bool offered = walk->duration <= kHourWalk || rides;
     const Plan walking{walk->duration, walk->duration, walk->distance, 0, true};
     // A plan arriving with it that walks no more without a change beats or equals it.
-    const bool first = std::all_of(plans.begin(), plans.end(), [&](const Plan& p) {
-      return p.walkOnly || (walking.arrival <= p.arrival && !beats(p, walking));
-    });
+    const bool unbeaten =
+        std::none_of(plans.begin(), plans.end(), [&](const Plan& p) { return !p.walkOnly && beats(p, walking); });
+    const bool first = unbeaten && std::all_of(plans.begin(), plans.end(), [&](const Plan& p) {
+                         return p.walkOnly || walking.arrival <= p.arrival;
+                       });
     if (offered && first && (plans.empty() || !plans.front().walkOnly))
       faults.push_back({Rule::WalkFirst, fmt::format("a walk of {} m in {} s; the first plan arrives in {} s",
                                                      walk->distance, walk->duration,
                                                      plans.empty() ? 0 : plans.front().arrival)});
+    const bool walkShown = std::any_of(plans.begin(), plans.end(), [](const Plan& p) { return p.walkOnly; });
+    if (rides && wait > 0 && unbeaten && !walkShown)
+      faults.push_back({Rule::LaterWithoutWalk,
+                        fmt::format("plans for {} without a walk of {} m in {} s", route.value("time", ""),
+                                    walk->distance, walk->duration)});
   }
   return faults;
 }
@@ -170,22 +179,47 @@ class Search {
 
   std::optional<Best> run() {
     // A stop is within an end's reach when the walk there is at most kAccessMetres along the
-    // streets (no walk is shorter than the straight line); an end with none within its reach walks
-    // to the stops within kAccessMetres in a straight line, however long the walk.
-    auto reached = [&](bool start) {
-      std::map<int, Walk> all, within;
-      for (std::size_t s = 0; s < n_.stops.size(); ++s)
-        if (metres(n_.stops[s], start ? from_ : to_) <= kAccessMetres)
-          if (auto w = start ? walkOf(from_, n_.stops[s]) : walkOf(n_.stops[s], to_)) {
-            all[static_cast<int>(s)] = *w;
-            if (w->distance <= kAccessMetres) within[static_cast<int>(s)] = *w;
+    // streets (no walk is shorter than the straight line). Past it, a stop counts for a plan that
+    // arrives before walking there, and before the quickest plan within the reach: only stops
+    // through which one could (walking there, then a bus straight on at its speed) need their walks.
+    std::map<int, Walk> fromPast, toPast;
+    auto reached = [&](bool start, std::map<int, Walk>& within, std::map<int, Walk>* past, double limit) {
+      const Point end = start ? from_ : to_, other = start ? to_ : from_;
+      for (std::size_t s = 0; s < n_.stops.size(); ++s) {
+        const double straight = metres(n_.stops[s], end);
+        const bool near = straight <= kAccessMetres;
+        if (!near && (!past || straight / kWalkMetresPerSecond + metres(n_.stops[s], other) * 0.9 /
+                                                                      kBusMetresPerSecond >= limit))
+          continue;
+        if (auto w = start ? walkOf(from_, n_.stops[s]) : walkOf(n_.stops[s], to_)) {
+          if (w->distance <= kAccessMetres) {
+            if (near) within[static_cast<int>(s)] = *w;
+          } else if (past && static_cast<double>(w->duration) < limit) {
+            (*past)[static_cast<int>(s)] = *w;
           }
-      return within.empty() ? all : within;
+        }
+      }
     };
-    egress_ = reached(false);
-    for (const auto& [s, w] : reached(true))
+    std::map<int, Walk> fromWithin;
+    reached(false, egress_, nullptr, 0);
+    reached(true, fromWithin, nullptr, 0);
+    for (const auto& [s, w] : fromWithin)
       board(s, static_cast<double>(w.duration), w.distance, 0, {}, fmt::format("walk {} s", w.duration));
-    return best_;
+    const std::optional<Best> within = best_;
+    const auto direct = walkOf(from_, to_);
+    if (!direct) return within;
+    const double limit = std::min(static_cast<double>(direct->duration),
+                                  within ? static_cast<double>(within->duration) : 1e18);
+    reached(false, egress_, &toPast, limit);
+    reached(true, fromWithin, &fromPast, limit);
+    if (fromPast.empty() && toPast.empty()) return within;
+    // The quickest through every stop, past the reach too, where it arrives before the limit.
+    best_ = Best{static_cast<long>(std::ceil(limit)), "", 0};
+    egress_.insert(toPast.begin(), toPast.end());
+    fromWithin.insert(fromPast.begin(), fromPast.end());
+    for (const auto& [s, w] : fromWithin)
+      board(s, static_cast<double>(w.duration), w.distance, 0, {}, fmt::format("walk {} s", w.duration));
+    return best_->what.empty() ? within : best_;
   }
 
  private:

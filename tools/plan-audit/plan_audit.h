@@ -3,8 +3,9 @@
 // line boarded runs when the rider reaches its stop, no route is boarded
 // twice, no ride is one that walking between its stops beats, no plan is
 // beaten or equalled by another of the reply on arrival, walking and changes,
-// and walking there, when it arrives first, is offered first. The tests hold
-// the server to these; hesha-plan-audit counts them over a running server.
+// walking there, when it arrives first, is offered first, and plans of a later
+// service come with walking there beside them. The tests hold the server to
+// these; hesha-plan-audit counts them over a running server.
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,8 +35,8 @@ struct Context {
   std::function<std::optional<Walk>(Point from, Point to)> walk;     // none when there is no way
 };
 
-enum class Rule { Service, RouteOnce, WalkBeatsRide, Dominated, WalkFirst };
-inline constexpr int kRules = 5;
+enum class Rule { Service, RouteOnce, WalkBeatsRide, Dominated, WalkFirst, LaterWithoutWalk };
+inline constexpr int kRules = 6;
 const char* nameOf(Rule rule);
 
 struct Fault {
@@ -45,8 +46,9 @@ struct Fault {
 
 // The faults of one reply: `route` is the reply's route record, asked the minute of the day asked for.
 // WalkFirst: the walk arrives first (counting the plans' wait until route.time), is one the planner
-// offers (an hour at most, or no slower than the quickest plan shown once aboard, whether or not any rides),
-// and is not the first plan.
+// offers (beside plans that ride, whatever its length; alone, an hour at most), and is not the first
+// plan. LaterWithoutWalk: the plans ride at a later service (route.time is not the time asked), none
+// of them beats or equals walking there, and the walk is not among them.
 std::vector<Fault> audit(const platform::base::Record& route, int asked, const Context& context);
 
 // "HH:MM" as a minute of the day; -1 when it is not one.
@@ -66,12 +68,14 @@ struct Network {
 };
 
 // The quickest plan that rides, found by trying every one under the documented model with
-// constants of its own: the ends walk to stops whose walk is at most 2500 m (an end with none walks
-// to those within 2500 m in a straight line), a change walks up to
-// 300 m (straight) or stays at the stop, up to three rides, each route boarded once, a line
-// boarded only while it runs when the rider reaches its stop, a wait of half its headway, a ride
-// of its metres at 18 km/h and 20 s at each stop it reaches, and no ride that walking between its
-// stops beats. Walks take what `walk` says. Seconds from `minute`.
+// constants of its own: the ends walk to stops whose walk is at most 2500 m (the reach) and, past it,
+// to those whose walk is shorter than walking between the ends, a change walks up to 300 m
+// (straight) or stays at the stop, up to three rides, each route boarded once, a line boarded only
+// while it runs when the rider reaches its stop, a wait of half its headway, a ride of its metres
+// at 18 km/h and 20 s at each stop it reaches, and no ride that walking between its stops beats.
+// A plan through a stop past the reach counts when it arrives before walking there (the planner
+// offers no other): else the quickest within the reach. Walks take what `walk` says. Seconds from
+// `minute`.
 struct Best {
   long duration = 0;
   std::string what;  // the plan, in words
