@@ -468,7 +468,7 @@ TEST_F(RealBusTimeTest, AFavouriteOpensInItsDirectionAndExpandsItsStop) {
       auto cell = expanded(*screen, 2);
       ASSERT_TRUE(cell);
       EXPECT_EQ(cell->nextTimeLab->text(), "2 stops, about 2 min");
-      EXPECT_EQ(cell->nextnextTimeLab->text(), "暂无数据");
+      EXPECT_EQ(cell->nextnextTimeLab->text(), "No bus yet") << "no second bus: the words of the stop details";
     } else {
       settle();
       EXPECT_FALSE(screen->expandedRow()) << "the favourite's direction does not match the line's";
