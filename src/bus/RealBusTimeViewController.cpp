@@ -646,7 +646,7 @@ void RealBusTimeViewController::handleDuras(int row, const Record& reply, const 
                 ReplyShows::anyAnswer(ReplyShow::networkAlert(), ReplyShow::networkAlert())))
     takeArrivals(reply);
   else
-    arrivals_ = {bus::Arrival{}, bus::Arrival{}};
+    arrivals_ = {bus::Arrival{.live = false}, bus::Arrival{.live = false}};  // nothing known, which is not "no bus"
   if (rowExists) selectIndex = row;
   if (resultTable) resultTable->reloadData();
 }

@@ -268,6 +268,15 @@ TEST_F(RealBusTimeTest, TheOpenedStopsArrivalsComeAgainWithEachPoll) {
   settle();
   EXPECT_EQ(expanded(*screen, 2)->nextTimeLab->text(), "1 stop, about 1 min");
   EXPECT_EQ(alertMessage(), "");
+
+  // A stop opened while its arrivals cannot be asked: nothing is known, which is not "no bus".
+  tapRow(*screen->table(), 1);
+  settle();
+  EXPECT_EQ(alertMessage(), "Network failure. Please try later.");
+  dismissAlerts();
+  ASSERT_TRUE(expanded(*screen, 1));
+  EXPECT_EQ(expanded(*screen, 1)->nextTimeLab->text(), "No data");
+  EXPECT_EQ(expanded(*screen, 1)->nextnextTimeLab->text(), "No data");
 }
 
 // Arrivals asked about a stop of the direction shown before "返程" open no row of the other.
