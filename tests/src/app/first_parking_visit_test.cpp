@@ -8,18 +8,23 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/device/location.h"
 #include "platform/map/search_client.h"
 #include "platform/net/http_client.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
+#include "server/citysim.h"
+#include "server/store.h"
 #include "src/Network/ApiClient.h"
 #include "src/driving/ParkingViewController.h"
 #include "src/startup/AllScreens.h"
 #include "tests/src/app/support/launch_test_env.h"
+#include "tests/support/fake_http_server.h"
 
 namespace hesha::test {
 namespace {
 
+using platform::base::Record;
 using platform::base::textOf;
 
 class FirstParkingVisitTest : public LaunchTest {
@@ -28,8 +33,21 @@ class FirstParkingVisitTest : public LaunchTest {
     LaunchTest::SetUp();
     registerAllScreens();
     ParkingViewController::forgetLastFix();
+    // The map-cloud key comes from a server of its own here, the stand-in's
+    // key and table ids, so that the test says when it answers: a phone
+    // whose network is slower than its position.
+    auto& store = server().store();
+    keys_ = Record{{"ak", *store.systemParam(citysim::param::kMapCloudKey)},
+                   {"tableList",
+                    {{{"tabType", "E"}, {"lbsId", *store.systemParam(citysim::param::kParkingTable)}},
+                     {{"tabType", "C"}, {"lbsId", *store.systemParam(citysim::param::kBicycleTable)}},
+                     {{"tabType", "F"}, {"lbsId", *store.systemParam(citysim::param::kServiceTable)}}}}}
+                .dump();
+    keyServer_.on("/keys", FakeReply::json(keys_));
+    config_["Ostrel_LBS_Query"] = keyServer_.baseUrl() + "keys";
   }
   void TearDown() override {
+    keyServer_.releaseAll();
     platform::map::SearchClient::setDefaultServiceAddress("");
     platform::map::SearchClient::setDefaultKey("");
     LaunchTest::TearDown();
@@ -54,6 +72,9 @@ class FirstParkingVisitTest : public LaunchTest {
     drain();
     layout();
   }
+
+  FakeHttpServer keyServer_;
+  std::string keys_;
 };
 
 TEST_F(FirstParkingVisitTest, ShowsTheCityCarParksWithTheirLiveFigures) {
@@ -63,7 +84,18 @@ TEST_F(FirstParkingVisitTest, ShowsTheCityCarParksWithTheirLiveFigures) {
   waitForStartReplies();
   startFromGuide();
   settle(2);
+  // From here a key asked for comes only after the map's first fix: the first
+  // search has the key the start fetched, or none.
+  auto slow = FakeReply::json(keys_);
+  slow.hold = true;
+  keyServer_.on("/keys", slow);
+  // A phone that lets the app know where it is: the first fix comes as the map appears.
+  platform::device::LocationServices::setEnabled(true);
+  platform::device::LocationServices::setAuthorizationStatus(
+      platform::device::AuthorizationStatus::AuthorizedWhenInUse);
   ASSERT_TRUE(tapText(platform::ui::localized("Parking")));
+  ASSERT_TRUE(waitFor([&] { return ParkingViewController::lastFix().has_value(); }));
+  keyServer_.releaseAll();
   settle(3);
 
   auto parking = std::dynamic_pointer_cast<ParkingViewController>(app->getMianNav()->topViewController());
