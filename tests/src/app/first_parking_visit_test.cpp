@@ -10,12 +10,10 @@
 
 #include "platform/device/location.h"
 #include "platform/map/search_client.h"
-#include "platform/net/http_client.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "server/citysim.h"
 #include "server/store.h"
-#include "src/Network/ApiClient.h"
 #include "src/driving/ParkingViewController.h"
 #include "src/startup/AllScreens.h"
 #include "tests/src/app/support/launch_test_env.h"
@@ -53,25 +51,8 @@ class FirstParkingVisitTest : public LaunchTest {
     LaunchTest::TearDown();
   }
 
-  // No request to the user, map or geographic server is out.
-  bool idle() {
-    auto user = ApiClient::sharedClient(), map = ApiClient::sharedMapClient();
-    auto geo = platform::net::HttpClient::shared(textOf(config(), "HttpServerGeoAddr"));
-    return (!user || user->requestsInFlight() == 0) && (!map || map->requestsInFlight() == 0) &&
-           geo->requestsInFlight() == 0;
-  }
   // Time goes by as on the phone: each reply may send the next request; moves and fixes come.
-  void settle(double seconds) {
-    for (double t = 0; t < seconds; t += 0.1) {
-      EXPECT_TRUE(waitFor([&] { return idle(); }));
-      drain();
-      clock().advance(0.1);
-      drain();
-    }
-    EXPECT_TRUE(waitFor([&] { return idle(); }));
-    drain();
-    layout();
-  }
+  void settle(double seconds) { settleAsOnThePhone(seconds, textOf(config(), "HttpServerGeoAddr")); }
 
   FakeHttpServer keyServer_;
   std::string keys_;
@@ -95,6 +76,8 @@ TEST_F(FirstParkingVisitTest, ShowsTheCityCarParksWithTheirLiveFigures) {
       platform::device::AuthorizationStatus::AuthorizedWhenInUse);
   ASSERT_TRUE(tapText(platform::ui::localized("Parking")));
   ASSERT_TRUE(waitFor([&] { return ParkingViewController::lastFix().has_value(); }));
+  // Whatever is asked from now on answers at once; what waits answers now.
+  keyServer_.on("/keys", FakeReply::json(keys_));
   keyServer_.releaseAll();
   settle(3);
 
