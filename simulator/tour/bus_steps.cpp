@@ -54,7 +54,7 @@ bool twoBusesComing(const RealBusTimeViewController& line) {
   const auto& arrivals = line.arrivals();
   if (arrivals.size() < 2) return false;
   for (size_t i = 0; i < 2; ++i)
-    if (!arrivals[i].live || arrivals[i].seconds == "-1") return false;
+    if (arrivals[i].live != true || arrivals[i].seconds == "-1") return false;
   return true;
 }
 

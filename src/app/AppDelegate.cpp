@@ -302,7 +302,10 @@ void AppDelegate::removeGuidePage() {
 
 void AppDelegate::updateFromeGuid() {
   removeGuidePage();
-  eraseKeyValueTable();
+  // The table was emptied when this start chose the guide: all it holds now
+  // is what this start has fetched since (the cloud and DES keys, the
+  // version-reminder interval, the push token). Leaving the guide keeps it
+  // and resets only what it writes itself, below.
   setKeyValue(kKeyDatabaseVersion, m_pClassFactory->getLocalCfg()->getDataBaseVersion().value_or(""));
   initAllView();
   initMainList();

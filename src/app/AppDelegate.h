@@ -17,7 +17,9 @@
 // centre is the home grid ("ViewController") inside the main navigation
 // controller, with "LeftViewController" and "RightViewController" at its
 // sides. Leaving the guide also writes the thirteen home tiles and the
-// stored versions.
+// stored versions (DataBaseVersion, MainPage_TotalNum, SAVE_BUNDLE_VERSION),
+// the only keys it resets: what the start-up fetches stored while the guide
+// showed stays, so the first map after the guide has its cloud key.
 //
 // Push: the device token is stored as hex text under DEVICEIDTOKEN; a payload
 // opened from outside jumps at once, one that arrives in front asks first
@@ -224,7 +226,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   void closeSideMenus();
   void showPushAlert(const platform::base::Record& payload);
 
-  // The key-value table emptied but for the push token and the push switch.
+  // The key-value table emptied but for the push token and the push switch
+  // (when the guide is chosen: a new install or a new database).
   void eraseKeyValueTable();
   std::optional<std::string> keyValue(const std::string& key) const;
   void setKeyValue(const std::string& key, const std::string& value) const;

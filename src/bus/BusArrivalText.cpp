@@ -10,7 +10,6 @@ namespace bus {
 
 namespace {
 
-constexpr const char* kNoData = "暂无数据";
 constexpr const char* kNotStarted = "未发车";
 
 // The strip's line for one arrival after its prefix ("下一班车 ").
@@ -29,13 +28,36 @@ std::string stripLine(const Arrival& arrival, const std::string& prefix) {
 
 long long minutesOf(long long seconds) { return seconds / 60 + (seconds % 60 > 29 ? 1 : 0); }
 
+ArrivalState arrivalState(const Arrival& arrival) {
+  if (arrival.live == false || arrival.seconds == "-1") return ArrivalState::NoData;
+  if (!arrival.seconds || !arrival.stops) return ArrivalState::NoBus;
+  if (leadingInteger(*arrival.seconds) < 0) return ArrivalState::Unreadable;
+  return ArrivalState::Coming;
+}
+
+namespace {
+
+// The words of an arrival that gives no minutes.
+std::string stateText(ArrivalState state) {
+  switch (state) {
+    case ArrivalState::NoData:
+      return localized("No data");
+    case ArrivalState::NoBus:
+      return localized(kNotStarted);
+    case ArrivalState::Unreadable:
+    case ArrivalState::Coming:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string arrivalText(const Arrival& arrival) {
-  if (!arrival.live) return kNoData;
-  const auto& dura = arrival.seconds;
-  if (!dura) return kNoData;
-  if (*dura == "-1") return localized("No data");
-  const long long minutes = minutesOf(leadingInteger(*dura));
-  const long long stations = leadingInteger(arrival.stops.value_or("0"));
+  const auto state = arrivalState(arrival);
+  if (state != ArrivalState::Coming) return stateText(state);
+  const long long minutes = minutesOf(leadingInteger(*arrival.seconds));
+  const long long stations = leadingInteger(*arrival.stops);
   // The joint and "about" after it go with the language: "3 stops, about 2 min", "3站，约2分钟".
   const std::string minutesPart =
       localized("，") + localized("about ") + std::to_string(minutes) + localized("Minute(s)");
@@ -44,12 +66,9 @@ std::string arrivalText(const Arrival& arrival) {
 }
 
 std::string stopDetailsText(const Arrival& arrival) {
-  const auto& dura = arrival.seconds;
-  const auto& stations = arrival.stops;
-  if (!dura || !stations) return kNotStarted;
-  const long long seconds = leadingInteger(*dura);
-  if (seconds < 0) return *dura == "-1" ? localized("No data") : "";
-  return fmt::format("剩余{}站，约{}分钟后到达", *stations, minutesOf(seconds));
+  const auto state = arrivalState(arrival);
+  if (state != ArrivalState::Coming) return stateText(state);
+  return fmt::format("剩余{}站，约{}分钟后到达", *arrival.stops, minutesOf(leadingInteger(*arrival.seconds)));
 }
 
 std::pair<std::string, std::string> stripArrivalLines(const std::vector<Arrival>& arrivals) {

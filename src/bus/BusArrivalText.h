@@ -15,12 +15,22 @@ namespace bus {
 // Whole minutes of a seconds count, a remainder of 30 seconds or more adding one.
 long long minutesOf(long long seconds);
 
-// The expanded row's text of one arrival: no live data, no or "-1" seconds
-// first; then "120m，约1分钟" at the stop itself, else "3站，约1分钟" (localised).
+// What an arrival tells the rider, decided here for the real-time line and
+// the stop details alike, so that the two pages at one stop at one moment
+// say the same. In this order: an estimate the server marks as not live, or
+// the "-1" of no data, is NoData ("暂无数据", "No data"); no time or no stop
+// count is NoBus: none on its way, before the first bus or after the last of
+// the day ("未发车"); another negative time says nothing (Unreadable); else
+// the bus is Coming, in minutes.
+enum class ArrivalState { NoData, NoBus, Unreadable, Coming };
+ArrivalState arrivalState(const Arrival& arrival);
+
+// The expanded row's text of one arrival: "120m，约1分钟" at the stop itself,
+// else "3站，约1分钟" (localised); the state's words when no bus is coming.
 std::string arrivalText(const Arrival& arrival);
 
-// A direction row of the stop details: "剩余3站，约2分钟后到达"; "未发车" with
-// no bus coming; the localised "No data" for "-1".
+// A direction row of the stop details: "剩余3站，约2分钟后到达"; the state's
+// words when no bus is coming.
 std::string stopDetailsText(const Arrival& arrival);
 
 // The strip's two lines for a stop, from the arrivals stored for it (none

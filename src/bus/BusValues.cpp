@@ -43,8 +43,10 @@ Record arrivalRequest(const std::string& lineId, const std::string& lineName, co
 
 std::optional<Arrival> Arrival::fromRecord(const Record& record) {
   return fromObject(record, [&] {
+    std::optional<bool> live;
+    if (!platform::base::isMissing(record, "isReal")) live = platform::base::isTrueFlag(record, "isReal");
     return Arrival{presentField(record, "dura"), presentField(record, "stations"), presentField(record, "distance"),
-                   platform::base::isTrueFlag(record, "isReal")};
+                   live};
   });
 }
 

@@ -41,12 +41,15 @@ struct NamedStop {
 };
 
 // One arrival at a stop: seconds and stops to go (texts as the server writes
-// them; nothing when missing) and whether it is live.
+// them; nothing when missing) and whether it is live (nothing when the
+// server does not say: the stop details never do). An empty one is no bus
+// coming; one with live false and nothing else is an arrival nobody could
+// ask for (the request failed).
 struct Arrival {
   std::optional<std::string> seconds;   // dura
   std::optional<std::string> stops;     // stations
   std::optional<std::string> distance;  // metres, at the stop itself
-  bool live = false;                    // isReal
+  std::optional<bool> live;             // isReal
   static std::optional<Arrival> fromRecord(const platform::base::Record& record);
 };
 

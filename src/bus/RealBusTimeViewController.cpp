@@ -646,7 +646,7 @@ void RealBusTimeViewController::handleDuras(int row, const Record& reply, const 
                 ReplyShows::anyAnswer(ReplyShow::networkAlert(), ReplyShow::networkAlert())))
     takeArrivals(reply);
   else
-    arrivals_ = {bus::Arrival{}, bus::Arrival{}};
+    arrivals_ = {bus::Arrival{.live = false}, bus::Arrival{.live = false}};  // nothing known, which is not "no bus"
   if (rowExists) selectIndex = row;
   if (resultTable) resultTable->reloadData();
 }
@@ -807,13 +807,38 @@ void RealBusTimeViewController::getOffBus(CustommButton& button) {
     alertAsIs("不能获取该站点GPS数据,设置此站的到站提醒失败");
     return;
   }
+  const std::string name = line_->name.empty() ? chosen->name : line_->name + " " + chosen->name;
+  const GetOffStop stop{chosen->number, line_->direction, line_->id, watched.latitude, watched.longitude, name};
+  // One alarm for the whole app: a rider who set one elsewhere says first whether this one replaces it.
+  if (auto earlier = storedGetOffName()) {
+    std::string message = localized(kReplaceGetOffText);
+    for (const std::string& name : {*earlier, stop.name})
+      if (const size_t at = message.find("%@"); at != std::string::npos) message.replace(at, 2, name);
+    auto weak = weakSelf();
+    showQuestion("", AlertText::asIs(message), {"Cancel", "Replace"}, kReplaceGetOffTag, [weak, stop](int index) {
+      auto self = weak.lock();
+      if (self && index == 1) self->setGetOffStop(stop);
+    });
+    return;
+  }
   button.m_pMark = true;
+  setGetOffStop(stop);
+}
+
+std::optional<std::string> RealBusTimeViewController::storedGetOffName() {
+  if (!stored(kRemindLine) && !stored(kRemindLat)) return std::nullopt;
+  // A reminder stored before it kept its name.
+  return stored(kRemindName).value_or(localized(kEarlierGetOffText));
+}
+
+void RealBusTimeViewController::setGetOffStop(const GetOffStop& stop) {
   auto keys = appKeyValues();
-  keys.set(kRemindStrank, chosen->number);
-  keys.set(kRemindFlag, line_->direction);
-  keys.set(kRemindLine, line_->id);
-  keys.set(kRemindLat, watched.latitude);
-  keys.set(kRemindLong, watched.longitude);
+  keys.set(kRemindStrank, stop.number);
+  keys.set(kRemindFlag, stop.direction);
+  keys.set(kRemindLine, stop.lineId);
+  keys.set(kRemindLat, stop.latitude);
+  keys.set(kRemindLong, stop.longitude);
+  keys.set(kRemindName, stop.name);
   isHasRemindStation();
   if (resultTable) resultTable->reloadData();
   alertAsIs("您已成功设置下车提醒");

@@ -63,6 +63,11 @@ class RealBusTimeViewController : public BasicViewController,
   static constexpr const char* kFromStrip = "CollectionViewController";
   static constexpr const char* kLocationOffText = "您的定位服务已关闭，请在设置-隐私-定位服务中开启";
   static constexpr const char* kHintText = "点击序号设置/取消下车提醒。";
+  // Asked before a new get-off reminder replaces the one set (on any line):
+  // the one set, then the new one, each "<line> <stop>".
+  static constexpr const char* kReplaceGetOffText = "A get-off alert is set for %@. Replace it with %@?";
+  static constexpr const char* kEarlierGetOffText = "the stop set earlier";
+  static constexpr int kReplaceGetOffTag = 7780;
 
   RealBusTimeViewController();
   ~RealBusTimeViewController() override;
@@ -170,6 +175,13 @@ class RealBusTimeViewController : public BasicViewController,
   void addFavourite(CustommButton& button, int row);
   void removeFavourite(CustommButton& button, int row);
   void showHintIfDue();
+  // The get-off reminder as it is stored (name: "<line> <stop>", for the rider).
+  struct GetOffStop {
+    std::string number, direction, lineId, latitude, longitude, name;
+  };
+  void setGetOffStop(const GetOffStop& stop);
+  // The stored reminder's name; nothing when none is set.
+  static std::optional<std::string> storedGetOffName();
   std::weak_ptr<RealBusTimeViewController> weakSelf();
 
   // Interface file.

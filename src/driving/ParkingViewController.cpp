@@ -32,6 +32,7 @@
 #include "src/Utility/Customm/Widgets/ScreenRegistry.h"
 #include "src/Utility/Customm/Widgets/UICustomColor.h"
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
+#include "src/map/MapCloudSearch.h"
 #include "src/map/MapPointAnnotations.h"
 #include "src/map/POIAnnotation.h"
 #include "src/map/PlaceFavourite.h"
@@ -303,17 +304,16 @@ void ParkingViewController::showParkListRT(Coordinate point) {
   if (!fieldShows(kMyLocation) && !fieldShows(kTappedLocation) && bottle != 3) return;
   bottle = 1;
   dropUsedPick();
-  const auto keys = appKeyValues();
-  const Record parameters =
-      parking::cloudParameters(keys.get("LBS_AK").value_or(""), keys.get("LBS_PARKING_TABLE").value_or(""), point);
   const long number = carParkSearch_.next();
   suggestSearch_.dropAll();
   showWait();
   std::weak_ptr<ParkingViewController> weak = sharedAs<ParkingViewController>();
-  Account::getConvinceMapDataInfo(parameters,
-                                  [weak, number, point](const Record& reply, const platform::net::Error& error) {
-                                    if (auto self = weak.lock()) self->handleCloudReply(number, point, reply, error);
-                                  });
+  mapcloud::search(
+      "LBS_PARKING_TABLE",
+      [point](const std::string& key, const std::string& table) { return parking::cloudParameters(key, table, point); },
+      [weak, number, point](const Record& reply, const platform::net::Error& error) {
+        if (auto self = weak.lock()) self->handleCloudReply(number, point, reply, error);
+      });
 }
 
 void ParkingViewController::handleCloudReply(long number, Coordinate point, const Record& reply,

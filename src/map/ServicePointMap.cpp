@@ -21,7 +21,6 @@
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "platform/ui/window.h"
 #include "src/Network/Account.h"
-#include "src/Utility/Customm/AppServices.h"
 #include "src/Utility/Customm/ArrayOperate.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/HistoryStore.h"
@@ -33,6 +32,7 @@
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 #include "src/map/AddressDetails.h"
 #include "src/map/CallOutAnnotationVifew.h"
+#include "src/map/MapCloudSearch.h"
 #include "src/map/MapPointAnnotations.h"
 #include "src/map/MapSearchHistory.h"
 #include "src/map/POIAnnotation.h"
@@ -296,13 +296,16 @@ void ServicePointMapViewController::searchOnMap(const std::string& keyword) {
   searchedText_ = searchText ? searchText->text() : "";
   const long serial = ++searchSerial_;
   fallbackSerial_ = 0;
-  const auto parameters =
-      sp::cloudParameters(appKeyValues().get("LBS_AK"), appKeyValues().get("LBS_SERVICE_TABLE"), searchGPS, keyword);
   m_pProgressHUD->show(view());
   std::weak_ptr<ServicePointMapViewController> weak = sharedAs<ServicePointMapViewController>();
-  Account::getConvinceMapDataInfo(parameters, [weak, serial](const Record& reply, const platform::net::Error& error) {
-    if (auto self = weak.lock()) self->handleCloudReply(serial, reply, error);
-  });
+  mapcloud::search(
+      "LBS_SERVICE_TABLE",
+      [centre = searchGPS, keyword](const std::string& key, const std::string& table) {
+        return sp::cloudParameters(key, table, centre, keyword);
+      },
+      [weak, serial](const Record& reply, const platform::net::Error& error) {
+        if (auto self = weak.lock()) self->handleCloudReply(serial, reply, error);
+      });
 }
 
 void ServicePointMapViewController::resetMap() {

@@ -32,6 +32,7 @@
 #include "src/Utility/Customm/Widgets/UICustomNavImage.h"
 #include "src/Utility/Customm/Widgets/UICustomPush.h"
 #include "src/map/CallOutAnnotationVifew.h"
+#include "src/map/MapCloudSearch.h"
 #include "src/map/MapPointAnnotations.h"
 #include "src/map/POIAnnotation.h"
 #include "src/nearby/NearbyValues.h"
@@ -279,21 +280,23 @@ void PublicBicycleViewController::cancelFixTimer() {
 
 void PublicBicycleViewController::searchBicycle() {
   cancelSearchTimer();
-  Record parameters = {{"radius", "1000"},
-                       {"q", ""},
-                       {"limit", 50},
-                       {"center", fmt::format("{:f},{:f}", searchGPS.longitude, searchGPS.latitude)}};
-  const auto key = appKeyValues().get("LBS_AK");
-  if (key && !isMissingText(*key)) parameters["key"] = *key;
-  const auto table = appKeyValues().get("LBS_BICYCLE_TABLE");
-  if (table && !isMissingText(*table)) parameters["tableid"] = *table;
   waitOverlay_.show(view());
   const long generation = ++generation_;
   std::weak_ptr<PublicBicycleViewController> weak = self();
-  Account::getConvinceMapDataInfo(parameters,
-                                  [weak, generation](const Record& reply, const platform::net::Error& error) {
-                                    if (auto self = weak.lock()) self->handleCloudReply(generation, reply, error);
-                                  });
+  mapcloud::search(
+      "LBS_BICYCLE_TABLE",
+      [centre = searchGPS](const std::string& key, const std::string& table) {
+        Record parameters = {{"radius", "1000"},
+                             {"q", ""},
+                             {"limit", 50},
+                             {"center", fmt::format("{:f},{:f}", centre.longitude, centre.latitude)}};
+        if (!key.empty()) parameters["key"] = key;
+        if (!table.empty()) parameters["tableid"] = table;
+        return parameters;
+      },
+      [weak, generation](const Record& reply, const platform::net::Error& error) {
+        if (auto self = weak.lock()) self->handleCloudReply(generation, reply, error);
+      });
 }
 
 bool PublicBicycleViewController::isCurrent(long generation) const {

@@ -15,8 +15,11 @@ inline constexpr const char* kRemindLong = "BUSREMIND_OFF_Long";
 inline constexpr const char* kRemindStrank = "BUSREMIND_OFF_Strank";
 inline constexpr const char* kRemindFlag = "BUSREMIND_OFF_Flag";
 inline constexpr const char* kRemindLine = "BUSREMIND_OFF_LineID";
-// The five keys of one stored reminder, removed together when it ends.
-inline constexpr const char* kRemindStopKeys[] = {kRemindLat, kRemindLong, kRemindStrank, kRemindFlag, kRemindLine};
+// What the rider calls it, "<line> <stop>": named when a new reminder would replace it.
+inline constexpr const char* kRemindName = "BUSREMIND_OFF_Name";
+// The keys of one stored reminder, removed together when it ends.
+inline constexpr const char* kRemindStopKeys[] = {kRemindLat,  kRemindLong, kRemindStrank,
+                                                  kRemindFlag, kRemindLine, kRemindName};
 // The reminder settings: how it alerts ("ling", "zhen", "lingandzhen",
 // "noremind") and how many stops ahead ("1" to "3").
 inline constexpr const char* kRemindType = "BUS_REMIND_TYPE";

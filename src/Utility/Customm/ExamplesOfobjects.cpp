@@ -1,6 +1,7 @@
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/base/log.h"
 #include "platform/base/notification_center.h"
@@ -23,6 +24,19 @@ constexpr std::string_view kServiceTable = "LBS_SERVICE_TABLE";
 
 std::mutex gDelegateMutex;
 std::weak_ptr<AppDelegate> gMainDelegate;
+
+// The map-cloud key fetch now out, for the service locator it writes to:
+// whoever needs the key meanwhile waits for its reply instead of sending
+// another fetch, which would drop what the first one is about to store.
+struct MapCloudKeyFetch {
+  long number = 0;  // of the fetch out; 0 when none
+  std::weak_ptr<ClassFactory> store;
+  std::vector<std::function<void()>> waiting;
+};
+MapCloudKeyFetch& mapCloudKeyFetch() {
+  static MapCloudKeyFetch fetch;
+  return fetch;
+}
 
 bool storedValueMissing(std::string_view key) {
   auto value = appKeyValues().get(key);
@@ -164,12 +178,30 @@ bool ExamplesOfobjects::isDesKey(std::function<void()> done) {
 }
 
 void ExamplesOfobjects::getLBSAKorTable(std::function<void()> done) {
+  auto& fetch = mapCloudKeyFetch();
+  const auto factory = ClassFactory::getInstance();
+  // A fetch for another service locator (an app that has gone) answers nobody here.
+  if (fetch.number != 0 && fetch.store.lock() != factory) {
+    fetch.number = 0;
+    fetch.waiting.clear();
+  }
+  if (done) fetch.waiting.push_back(std::move(done));
+  if (fetch.number != 0) return;
+  static long numbers = 0;
+  const long number = ++numbers;
+  fetch.number = number;
+  fetch.store = factory;
   auto keyValues = appKeyValues();
   for (auto key : {kLbsKey, kParkingTable, kServiceTable, kBicycleTable}) keyValues.remove(key);
   Account::postRequestInfo(Record{{"gisType", "2"}}, appConfig().getLBSQuery(),
-                           [done = std::move(done)](const Record& reply, const platform::net::Error&) {
+                           [number](const Record& reply, const platform::net::Error&) {
+                             auto& out = mapCloudKeyFetch();
+                             if (out.number != number) return;
                              storeMapCloudKeys(reply);
-                             if (done) done();
+                             out.number = 0;
+                             auto waiting = std::move(out.waiting);
+                             out.waiting.clear();
+                             for (auto& then : waiting) then();
                            });
 }
 
@@ -192,6 +224,11 @@ bool ExamplesOfobjects::isLBSKey(std::function<void()> done) {
   if (!storedValueMissing(kLbsKey)) return false;
   getLBSAKorTable(std::move(done));
   return true;
+}
+
+void ExamplesOfobjects::whenLBSKey(std::function<void()> done) {
+  if (isLBSKey(done)) return;
+  if (done) done();
 }
 
 // ---- state ----

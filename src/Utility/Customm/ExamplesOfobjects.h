@@ -82,9 +82,14 @@ class ExamplesOfobjects {
   // getDESKey() when DESKEY is missing; true when a fetch was started.
   static bool isDesKey(std::function<void()> done = {});
   // Drops LBS_AK and the three table ids, then asks the server for them.
+  // While a fetch is out a second call sends nothing: its done waits for
+  // the reply of the fetch out.
   static void getLBSAKorTable(std::function<void()> done = {});
-  // getLBSAKorTable() when LBS_AK is missing; true when a fetch was started.
+  // getLBSAKorTable() when LBS_AK is missing; true when a fetch was started or joined.
   static bool isLBSKey(std::function<void()> done = {});
+  // done once LBS_AK is stored: at once when it is, else after the reply of
+  // the fetch isLBSKey() starts or joins (which may have stored nothing).
+  static void whenLBSKey(std::function<void()> done);
 
   // ---- state ----
 

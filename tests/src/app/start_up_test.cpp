@@ -213,9 +213,11 @@ TEST_F(StartUpTest, GuideStartWritesTheThirteenTilesAndVersionsThenShowsTheDeck)
   EXPECT_EQ(keyValue("MainPage_TotalNum"), "13");
   EXPECT_EQ(keyValue("DataBaseVersion"), "1");
   EXPECT_EQ(keyValue("SAVE_BUNDLE_VERSION"), "1.3");
-  // The second erase takes what arrived since the launch, but not the push token.
-  EXPECT_FALSE(keyValue("DESKEY"));
-  EXPECT_FALSE(keyValue("VERSION_ALERT_INTERVAL_TIME"));
+  // What this start fetched while the guide showed stays: the first map after the guide has its cloud key.
+  EXPECT_EQ(keyValue("DESKEY"), server().store().systemParam("DES_KEY"));
+  EXPECT_EQ(keyValue("LBS_AK"), server().store().systemParam("LBS_AK"));
+  EXPECT_TRUE(keyValue("LBS_PARKING_TABLE"));
+  EXPECT_EQ(keyValue("VERSION_ALERT_INTERVAL_TIME"), "60");
   EXPECT_EQ(keyValue("DEVICEIDTOKEN"), "0a1b");
   EXPECT_EQ(app->selectedPageStyle(), 1);
 

@@ -64,21 +64,28 @@ TEST(ArrivalText, OneTableThreeReaders) {
        "下一班车 暂无数据"},
       {"missing before the 0-stops rule",
        {{"stations", 0}, {"distance", "0"}, {"isReal", true}},
-       "暂无数据",
+       "未发车",
        "未发车",
        "下一班车 未发车"},
       {"a missing-value text",
        {{"dura", "(null)"}, {"stations", 2}, {"isReal", true}},
-       "暂无数据",
+       "未发车",
        "未发车",
        "下一班车 未发车"},
       {"no live data",
        {{"dura", "90"}, {"stations", 2}, {"distance", "600"}, {"isReal", false}},
        "暂无数据",
+       "暂无数据",
+       "下一班车 约2分 (2站)"},
+      {"the stop details' entry says nothing of live data",
+       {{"dura", "90"}, {"stations", 2}},
+       "2站，约2分钟",
        "剩余2站，约2分钟后到达",
        "下一班车 约2分 (2站)"},
-      {"the placeholder", {{"dura", ""}, {"isReal", false}}, "暂无数据", "未发车", "下一班车 未发车"},
-      {"another negative", {{"dura", "-5"}, {"stations", 1}, {"isReal", true}}, "1站，约0分钟", "", ""},
+      // What a line page pads a reply with, and what it shows when its request failed.
+      {"no bus on its way", Record::object(), "未发车", "未发车", "下一班车 未发车"},
+      {"no answer", {{"dura", ""}, {"isReal", false}}, "暂无数据", "暂无数据", "下一班车 未发车"},
+      {"another negative", {{"dura", "-5"}, {"stations", 1}, {"isReal", true}}, "", "", ""},
       {"no distance at the stop",
        {{"dura", "10"}, {"stations", 0}, {"isReal", true}},
        "0m，约0分钟",
@@ -108,6 +115,10 @@ TEST(ArrivalText, EnglishTextsComeFromTheTable) {
   EXPECT_EQ(bus::arrivalText(arrival({{"dura", "89"}, {"stations", 3}, {"distance", "900"}, {"isReal", true}})),
             "3 stops, about 1 min");
   EXPECT_EQ(bus::arrivalText(arrival({{"dura", "-1"}, {"stations", 3}, {"isReal", true}})), "No data");
+  // No word of the other language is left in a row that has no minutes to show.
+  EXPECT_EQ(bus::arrivalText(arrival({{"dura", "90"}, {"isReal", false}})), "No data");
+  EXPECT_EQ(bus::arrivalText(bus::Arrival{}), "No bus yet");
+  EXPECT_EQ(bus::stopDetailsText(bus::Arrival{}), "No bus yet");
   platform::ui::setLanguage("zh-Hans");
 }
 

@@ -77,8 +77,9 @@ TEST(BusValues, VehiclesArrivalsAndFavourites) {
   EXPECT_EQ(arrivals[0].seconds, "90");
   EXPECT_EQ(arrivals[0].stops, "2");
   EXPECT_FALSE(arrivals[0].distance);
-  EXPECT_TRUE(arrivals[0].live);
+  EXPECT_EQ(arrivals[0].live, true);
   EXPECT_FALSE(arrivals[1].seconds) << "the padding has nothing";
+  EXPECT_FALSE(arrivals[1].live) << "not even a word on live data";
   EXPECT_EQ(bus::arrivalsIn(Record::parse(R"({"duras": null})")).size(), 2u);
 
   const auto favourites = bus::stopFavouritesIn(Record::parse(R"({"busLines": [

@@ -268,6 +268,15 @@ TEST_F(RealBusTimeTest, TheOpenedStopsArrivalsComeAgainWithEachPoll) {
   settle();
   EXPECT_EQ(expanded(*screen, 2)->nextTimeLab->text(), "1 stop, about 1 min");
   EXPECT_EQ(alertMessage(), "");
+
+  // A stop opened while its arrivals cannot be asked: nothing is known, which is not "no bus".
+  tapRow(*screen->table(), 1);
+  settle();
+  EXPECT_EQ(alertMessage(), "Network failure. Please try later.");
+  dismissAlerts();
+  ASSERT_TRUE(expanded(*screen, 1));
+  EXPECT_EQ(expanded(*screen, 1)->nextTimeLab->text(), "No data");
+  EXPECT_EQ(expanded(*screen, 1)->nextnextTimeLab->text(), "No data");
 }
 
 // Arrivals asked about a stop of the direction shown before "返程" open no row of the other.
@@ -468,7 +477,7 @@ TEST_F(RealBusTimeTest, AFavouriteOpensInItsDirectionAndExpandsItsStop) {
       auto cell = expanded(*screen, 2);
       ASSERT_TRUE(cell);
       EXPECT_EQ(cell->nextTimeLab->text(), "2 stops, about 2 min");
-      EXPECT_EQ(cell->nextnextTimeLab->text(), "暂无数据");
+      EXPECT_EQ(cell->nextnextTimeLab->text(), "No bus yet") << "no second bus: the words of the stop details";
     } else {
       settle();
       EXPECT_FALSE(screen->expandedRow()) << "the favourite's direction does not match the line's";
@@ -698,6 +707,38 @@ TEST_F(ReminderTest, AWatchedStopWithoutCoordinatesStoresNoReminder) {
   EXPECT_FALSE(screen->hasReminder());
   // The kind of alarm is settled all the same.
   EXPECT_EQ(keyValue("BUS_REMIND_TYPE"), "ling");
+}
+
+// There is one get-off reminder for the whole app: a new one names the one it
+// would replace, and replaces it only when the rider says so.
+TEST_F(ReminderTest, ANewReminderNamesTheOneSetAndReplacesItOnlyWhenTold) {
+  authoriseLocation();
+  const std::pair<const char*, const char*> elsewhere[] = {
+      {"BUSREMIND_OFF_LineID", "L99"}, {"BUSREMIND_OFF_Flag", "1"},       {"BUSREMIND_OFF_Strank", "5"},
+      {"BUSREMIND_OFF_Lat", "30.3"},   {"BUSREMIND_OFF_Long", "120.2"},   {"BUSREMIND_OFF_Name", "99路 江边站"}};
+  for (const auto& [key, value] : elsewhere) setKeyValue(key, value);
+  auto screen = open();
+  tapNumber(*screen, 2);
+  EXPECT_EQ(alertMessage(), "A get-off alert is set for 99路 江边站. Replace it with 12路 C站?");
+  ASSERT_TRUE(tapAlertButton(0));  // Cancel
+  drain();
+  for (const auto& [key, value] : elsewhere) EXPECT_EQ(keyValue(key), value) << key;
+  EXPECT_FALSE(collapsed(*screen, 2)->figureBtn->m_pMark);
+
+  tapNumber(*screen, 2);
+  ASSERT_TRUE(tapAlertButton(1));  // Replace
+  drain();
+  EXPECT_EQ(alertMessage(), "您已成功设置下车提醒");
+  dismissAlerts();
+  EXPECT_EQ(keyValue("BUSREMIND_OFF_LineID"), "L12");
+  EXPECT_EQ(keyValue("BUSREMIND_OFF_Strank"), "2");
+  EXPECT_EQ(keyValue("BUSREMIND_OFF_Name"), "12路 C站");
+  EXPECT_TRUE(collapsed(*screen, 2)->figureBtn->m_pMark);
+
+  // One stored before reminders kept their names is named all the same.
+  removeKeyValue("BUSREMIND_OFF_Name");
+  tapNumber(*screen, 3);
+  EXPECT_EQ(alertMessage(), "A get-off alert is set for the stop set earlier. Replace it with 12路 D站?");
 }
 
 TEST_F(ReminderTest, AReminderOfAnotherLineMarksNothing) {

@@ -2,6 +2,8 @@
 // the history, the cards and the line opened from a direction row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/run_loop.h"
@@ -13,6 +15,7 @@
 #include "src/Utility/Customm/UICustommFile.h"
 #include "src/Utility/Customm/Widgets/CustommButton.h"
 #include "src/bus/BSDetailViewController.h"
+#include "src/bus/BusRealCell.h"
 #include "src/bus/BStationViewController.h"
 #include "tests/src/app/support/text_fit.h"
 #include "tests/src/bus/bus_screen_env.h"
@@ -121,7 +124,7 @@ TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
   EXPECT_EQ(cardHeights(*details), (std::vector<double>{130, 86}));
   EXPECT_DOUBLE_EQ(details->cards()->contentSize().height, 40 + 88 + 12 + 40 + 44 + 12 + 40);
   EXPECT_TRUE(sees("剩余2站，约3分钟后到达"));
-  EXPECT_TRUE(sees("未发车"));
+  EXPECT_TRUE(sees("No bus yet"));
   EXPECT_TRUE(sees("No data"));
   expectEveryLineWhole(*details, 2 + 3 * 2);
 
@@ -165,6 +168,54 @@ TEST_F(StopSearchTest, AFailedRefreshTellsTheUserAndKeepsTheCards) {
     EXPECT_TRUE(sees(" 共有1路公交 市民中心"));
     EXPECT_EQ(cardHeights(*details), (std::vector<double>{86}));
   }
+}
+
+// At ten to midnight some lines through a stop have ended for the day. A
+// stop's card and the line opened from it at that stop say alike that no bus
+// is coming, whichever page the rider reads it on.
+TEST_F(StopSearchTest, AtNightAStopsCardAndTheLineOpenedFromItSayTheSame) {
+  // 23:50 in the city (GMT+8) on 2026-01-01, against the stand-in city.
+  clock().setWall(std::chrono::system_clock::time_point(std::chrono::seconds(1'767'225'600 + (15 * 60 + 50) * 60)));
+  auto details = std::make_shared<BSDetailViewController>();
+  details->setBusBaseMsgDic({{"stationName", "市民中心"}});
+  nav_->pushViewController(details, false);
+  ASSERT_TRUE(waitFor([&] { return !details->passing().empty(); }));
+  idle();
+  // The arrival labels of the direction rows, in the order of the lines' entries.
+  std::vector<std::shared_ptr<platform::ui::Label>> arrivalLabels;
+  for (const auto& view : details->cards()->subviews())
+    if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && label->font().size == 15)
+      arrivalLabels.push_back(label);
+  std::vector<bus::PassingLine> entries;
+  for (const auto& group : details->passing()) entries.insert(entries.end(), group.begin(), group.end());
+  ASSERT_EQ(arrivalLabels.size(), entries.size());
+
+  const auto hasMinutes = [](const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  int noBus = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string card = arrivalLabels[i]->text();
+    SCOPED_TRACE(entries[i].lineName + " " + entries[i].direction + ": " + card);
+    details->goToRealTimeVC(entries[i]);
+    auto line = std::dynamic_pointer_cast<RealBusTimeViewController>(nav_->topViewController());
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(waitFor([&] { return line->expandedRow() && !line->arrivals().empty(); }));
+    idle();
+    auto cell = std::dynamic_pointer_cast<BusRealSecondCell>(rowCell(*line->table(), *line->expandedRow()));
+    ASSERT_TRUE(cell);
+    const std::string next = cell->nextTimeLab->text();
+    if (hasMinutes(card)) {
+      EXPECT_TRUE(hasMinutes(next)) << next;
+    } else {
+      ++noBus;
+      EXPECT_EQ(next, card);
+    }
+    dismissAlerts();
+    nav_->popToViewController(details.get(), false);
+    idle();
+  }
+  EXPECT_GT(noBus, 0) << "some line has ended for the day";
 }
 
 TEST_F(StopSearchTest, NoCardsForNoLines) {

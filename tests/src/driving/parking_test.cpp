@@ -530,6 +530,42 @@ TEST_F(ScriptedParkingTest, TheOlderOfTwoSearchesAnsweringLastIsDropped) {
   EXPECT_EQ(requestsTo(cloudPath()).back().queryValue("center"), "120.155100,30.274100");
 }
 
+// The key a first visit may meet missing (its fetch still out) or stale: the
+// car parks are searched with the key fetched, and a refused search is asked
+// once more before the map's own places stand in.
+TEST_F(ScriptedParkingTest, TheSearchWaitsForTheKeyAndARefusedOneIsAskedOnceMoreBeforeTheFallback) {
+  removeKeyValue("LBS_AK");
+  removeKeyValue("LBS_PARKING_TABLE");
+  const std::string keys = Record{{"ak", kMapKey}, {"tableList", {{{"tabType", "E"}, {"lbsId", kParkingTable}}}}}.dump();
+  auto held = FakeReply::json(keys);
+  held.hold = true;
+  scripted().on(userPath("Ostrel_LBS_Query"), held);
+  auto screen = open();
+  ASSERT_TRUE(scripted().waitForHeld(1)) << "the map asks for the key as it loads";
+  ASSERT_TRUE(waitFor([&] { return ParkingViewController::lastFix().has_value(); }));
+  drain();
+  EXPECT_TRUE(requestsTo(cloudPath()).empty()) << "no search before the key";
+  scripted().releaseAll();
+  settle();
+  auto cloud = requestsTo(cloudPath());
+  ASSERT_EQ(cloud.size(), 1u);
+  EXPECT_EQ(cloud[0].queryValue("key"), kMapKey);
+  EXPECT_EQ(cloud[0].queryValue("tableid"), kParkingTable);
+  EXPECT_EQ(requestsTo(userPath("Ostrel_LBS_Query")).size(), 1u);
+  ASSERT_EQ(screen->carParks().size(), 2u);
+  EXPECT_EQ(screen->carParks()[0]["avainum"], "45");
+
+  // The service no longer takes the key: fetched once more, asked once more, then the places around.
+  scripted().on(userPath("Ostrel_LBS_Query"), FakeReply::json(keys));
+  scripted().on(cloudPath(), FakeReply::json(R"({"status":0,"message":"密钥无效"})"));
+  screen->startLocation();
+  settle();
+  EXPECT_EQ(requestsTo(cloudPath()).size(), 3u);
+  EXPECT_EQ(requestsTo(userPath("Ostrel_LBS_Query")).size(), 2u);
+  EXPECT_EQ(screen->keyWordsDic()["keyWords"], "停车");
+  EXPECT_EQ(alertCount(), 0u);
+}
+
 TEST_F(ScriptedParkingTest, AReplyReachingAScreenThatHasLeftShowsNothing) {
   auto held = FakeReply::of(500, "text/plain", "down");
   held.hold = true;

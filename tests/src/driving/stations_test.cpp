@@ -119,13 +119,16 @@ TEST_F(StationsTest, AWordTheTableLacksFallsBackToThePlacesAround) {
 }
 
 TEST_F(StationsTest, TheCloudRequestIsExactAndAFailureSaysSo) {
+  // The key service gives a table id but no key.
+  config_["Ostrel_LBS_Query"] = cloud_.baseUrl() + "keys";
+  cloud_.on("/keys", FakeReply::json(R"({"tableList":[{"tabType":"F","lbsId":"T9"}]})"));
   useFakeCloud();
   answerCloud(rows({row("甲修理厂", 120.16, 30.28, "甲路1号", "1/2"), row("乙修理厂", 120.17, 30.27)}));
   openAtCentre();
   removeKeyValue("LBS_AK");
-  setKeyValue("LBS_SERVICE_TABLE", "T9");
   ASSERT_TRUE(tapCategory(101));
-  ASSERT_TRUE(waitFor([&] { return cloud_.requestCount() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return cloud_.requestCount() == 2; }));
+  EXPECT_EQ(cloud_.requests()[0].path, "/keys") << "a missing key is asked for first";
   ASSERT_TRUE(searched());
   const auto request = cloud_.lastRequest();
   EXPECT_EQ(request.method, "GET");

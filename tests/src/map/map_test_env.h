@@ -93,12 +93,7 @@ class MapScreenTest : public AppTest {
   }
 
   // No request to the user, map or geographic server is still out.
-  bool idle() {
-    auto user = ApiClient::sharedClient(), map = ApiClient::sharedMapClient();
-    auto geo = platform::net::HttpClient::shared(geoAddress_);
-    return (!user || user->requestsInFlight() == 0) && (!map || map->requestsInFlight() == 0) &&
-           geo->requestsInFlight() == 0;
-  }
+  bool idle() { return networkIdle(geoAddress_); }
 
   template <class T>
   void push(const std::shared_ptr<T>& screen) {

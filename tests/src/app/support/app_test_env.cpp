@@ -13,6 +13,7 @@
 #include "platform/device/share_service.h"
 #include "platform/device/sounds.h"
 #include "platform/device/usage_report.h"
+#include "platform/net/http_client.h"
 #include "platform/store/plist.h"
 #include "platform/store/sandbox.h"
 #include "platform/ui/animation.h"
@@ -287,5 +288,25 @@ void AppTest::registerScreen(const std::string& className,
 }
 
 void AppTest::drain() { platform::base::RunLoop::main().runUntilIdle(); }
+
+bool AppTest::networkIdle(const std::string& geoAddress) const {
+  auto user = ApiClient::sharedClient(), map = ApiClient::sharedMapClient();
+  auto geo = platform::net::HttpClient::shared(geoAddress);
+  return (!user || user->requestsInFlight() == 0) && (!map || map->requestsInFlight() == 0) &&
+         geo->requestsInFlight() == 0;
+}
+
+void AppTest::settleAsOnThePhone(double seconds, const std::string& geoAddress) {
+  const auto idle = [&] { return networkIdle(geoAddress); };
+  for (double t = 0; t < seconds; t += 0.1) {
+    EXPECT_TRUE(waitFor(idle));
+    drain();
+    clock().advance(0.1);
+    drain();
+  }
+  EXPECT_TRUE(waitFor(idle));
+  drain();
+  layout();
+}
 
 }  // namespace hesha::test

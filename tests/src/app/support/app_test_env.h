@@ -139,6 +139,11 @@ class AppTest : public MainLoopTest {
 
   // Runs what is due on the main loop now.
   void drain();
+  // No request to the user, map or geographic server (the one at geoAddress) is out.
+  bool networkIdle(const std::string& geoAddress) const;
+  // Time goes by as on the phone, in tenths of a second: each reply may send
+  // the next request; moves, fixes and notes run out.
+  void settleAsOnThePhone(double seconds, const std::string& geoAddress);
 
   ScratchDir sandbox_;
   ScratchDir bundle_;
