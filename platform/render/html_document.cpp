@@ -107,9 +107,11 @@ bool sameColor(const litehtml::web_color& a, const litehtml::web_color& b) {
 Rect rectOf(const litehtml::position& p) { return Rect{double(p.x), double(p.y), double(p.width), double(p.height)}; }
 
 // A picture's element, no wider than the page: a box the page sets (or the
-// picture's own size) wider than the page is narrowed to it, its shape kept,
-// as a page scaled to fit would show it. The view shows no more than the
-// page's width, and a picture shown so is drawn no larger than it is shown.
+// picture's own size) that would run past the page's right edge is narrowed
+// to end there, its shape kept, as a page scaled to fit would show it. The
+// view shows no more than the page's width, and a picture shown so is drawn
+// no larger than it is shown. (Not to its container's width: a table's
+// layout asks its cells' least width with a width of one.)
 class FittedImage final : public litehtml::el_image {
  public:
   FittedImage(const std::shared_ptr<litehtml::document>& document, const double& pageWidth)
@@ -117,11 +119,11 @@ class FittedImage final : public litehtml::el_image {
 
   int render(int x, int y, int maxWidth, bool secondPass) override {
     const int used = el_image::render(x, y, maxWidth, secondPass);
-    const int page = int(std::floor(pageWidth_));
-    if (page < 1 || m_pos.width <= page) return used;
-    m_pos.height = int(std::lround(double(m_pos.height) * page / m_pos.width));
-    const int narrowed = used - (m_pos.width - page);
-    m_pos.width = page;
+    const int room = int(std::floor(pageWidth_)) - std::max(0, get_placement().x);
+    if (room < 1 || m_pos.width <= room) return used;
+    m_pos.height = int(std::lround(double(m_pos.height) * room / m_pos.width));
+    const int narrowed = used - (m_pos.width - room);
+    m_pos.width = room;
     return narrowed;
   }
 

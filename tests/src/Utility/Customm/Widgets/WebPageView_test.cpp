@@ -645,7 +645,8 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
   EXPECT_TRUE(near(seen(40, 30), Color::rgba(0, 0, 255)));
 
   server.on("/boxes.html", FakeReply::of(200, "text/html",
-                                         "<title>boxes</title><style>img{display:block}</style><body style='margin:0'>"
+                                         "<title>boxes</title><style>img{display:block}</style>"
+                                         "<body style='margin:0 0 0 8px'>"
                                          "<img src='poster.svg' width=1080 height=1920>"
                                          "<img src='hero.svg' width=1600 height=900>"
                                          "<img src='wide-hero.svg' width=1920 height=1080>"));
@@ -658,7 +659,7 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
   const struct {
     const char* name;
     int width, height;
-  } boxed[] = {{"poster.svg", 640, 1138}, {"hero.svg", 640, 360}, {"wide-hero.svg", 640, 360}};
+  } boxed[] = {{"poster.svg", 624, 1110}, {"hero.svg", 626, 352}, {"wide-hero.svg", 626, 352}};
   for (const auto& p : boxed) {
     SCOPED_TRACE(p.name);
     const auto picture = web->picture(server.baseUrl() + p.name);
@@ -666,8 +667,10 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
     EXPECT_EQ(picture->pixelWidth(), p.width);
     EXPECT_EQ(picture->pixelHeight(), p.height);
   }
-  EXPECT_NEAR(web->contentView()->contentSize().height, 569 + 180 + 180, 1) << "boxes wider than the page";
-  EXPECT_TRUE(near(seen(160, 500), Color::rgba(0, 0, 255)));
+  // Each box 312 points wide, from the page's margin to its edge.
+  EXPECT_NEAR(web->contentView()->contentSize().height, 555 + 176 + 176, 1) << "boxes wider than the page";
+  EXPECT_TRUE(near(seen(4, 500), Color::white()));
+  EXPECT_TRUE(near(seen(319, 500), Color::rgba(0, 0, 255)));
 
   std::string twelve = "<title>twelve</title><body style='margin:0;line-height:0'>";
   for (int i = 0; i < 12; ++i) {
