@@ -10,6 +10,15 @@
 // BM_UnlaidAvatars: 20 avatars (an SVG of 750 x 1334 with a few shapes)
 //   asked for into image views not laid out yet, which are given 80 x 60
 //   points once every picture's bytes are in.
+// BM_BoxedPicture/N: a page whose one SVG (a poster-like picture of
+//   gradients, curves and text) sits in a box of the picture's own size, in
+//   a 320 x 504 web view: 0 a 1080 x 1920 poster, 1 a 1600 x 900 hero, 2 a
+//   1920 x 1080 hero.
+// BM_TwoPagesAtOnce: two such pages in two web views at once, each one SVG
+//   of that kind in a 1440 x 900 box.
+// BM_TwelveBoxes: a page of twelve such SVGs, each in an 800 x 800 box.
+// BM_AvatarTwoSizes: an avatar (an SVG of that kind, 400 x 400) into a
+//   30 x 30 point view, then the same address into a 150 x 150 point view.
 // BM_BlurredAt2000: the SVG of 60 blurred rectangles drawn at 2000 pixels a
 //   side, with a minute for it.
 // BM_TextAfterHugeText: an SVG of text drawn by a fresh drawing process, then
@@ -21,6 +30,9 @@
 //                  start to its end;
 //   app_peak_mb    this process's own peak resident memory (VmHWM);
 //   shown          pictures shown (pages: their SVGs; avatars: views with one);
+//   drawn_width_px, drawn_height_px
+//                  the pixels of a boxed page's picture, as made;
+//   drawn_px       the avatar's width in pixels in the 150-point view;
 //   decoded, no_room, refused, out_of_time
 //                  1 for how the decode ended;
 //   first_end, huge_end, third_end
@@ -65,6 +77,29 @@ std::string nestedGroups() {
   return svg + "</svg>";
 }
 
+// A picture as designers post them, of its own size: a gradient, a few
+// hundred translucent curves and some lines of text; some tenths of a
+// second of drawing at its size times two.
+std::string artSvg(int width, int height) {
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + w + R"(" height=")" + h + R"(">)" +
+                    R"(<defs><linearGradient id="g" x2="1" y2="1"><stop offset="0" stop-color="#1a4c8b"/>)" +
+                    R"(<stop offset="1" stop-color="#e8a13a"/></linearGradient></defs>)" + R"(<rect width=")" + w +
+                    R"(" height=")" + h + R"svg(" fill="url(#g)"/>)svg";
+  for (int i = 0; i < 400; ++i) {
+    const int x = (i * 97) % width, y = (i * 53) % height, r = 40 + (i * 31) % 200;
+    svg += "<path d=\"M" + std::to_string(x) + " " + std::to_string(y) + " c" + std::to_string(r) + " -" +
+           std::to_string(r / 2) + " " + std::to_string(2 * r) + " " + std::to_string(r) + " " +
+           std::to_string(r) + " " + std::to_string(2 * r) + " s-" + std::to_string(r) + " " + std::to_string(r) +
+           " -" + std::to_string(2 * r) + " 0z\" fill=\"#" + "0123456789abcdef"[i % 16] + "6" +
+           "0123456789abcdef"[(i * 7) % 16] + "\" fill-opacity=\"0.5\" stroke=\"#fff\" stroke-width=\"3\"/>";
+  }
+  for (int i = 0; i < 6; ++i)
+    svg += "<text x=\"40\" y=\"" + std::to_string((i + 1) * height / 7) + "\" font-size=\"" +
+           std::to_string(height / 16) + "\" fill=\"#fff\">禾沙 YueCheng 2026</text>";
+  return svg + "</svg>";
+}
+
 std::string tallAvatar() {
   return R"(<svg xmlns="http://www.w3.org/2000/svg" width="750" height="1334">)"
          R"(<rect width="750" height="1334" fill="#eee"/><circle cx="375" cy="500" r="250" fill="#36c"/>)"
@@ -89,6 +124,20 @@ class Server {
       ++served_;
       res.set_content(tall_, "image/svg+xml");
     });
+    // /boxed/W/H/N.html: a page of N pictures art/W/H/I.svg, each in a W x H box.
+    server_.Get(R"(/boxed/(\d+)/(\d+)/(\d+)\.html)", [](const httplib::Request& req, httplib::Response& res) {
+      const std::string w = req.matches[1], h = req.matches[2];
+      std::string page = "<title>p</title><body><p>禾沙</p>";
+      for (int i = 0; i < std::stoi(req.matches[3]); ++i)
+        page += "<img src='/art/" + w + "/" + h + "/" + std::to_string(i) + ".svg' width=" + w + " height=" + h + ">";
+      res.set_content(page + "</body>", "text/html");
+    });
+    server_.Get(R"(/art/(\d+)/(\d+)/\d+\.svg)", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(artSvg(std::stoi(req.matches[1]), std::stoi(req.matches[2])), "image/svg+xml");
+    });
+    server_.Get(R"(/face/\d+)", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(face_, "image/svg+xml");
+    });
     port_ = hesha::bench::startLoopbackServer(server_, thread_);
   }
   ~Server() {
@@ -100,6 +149,7 @@ class Server {
 
  private:
   const std::string nested_ = nestedGroups(), blurred_ = hesha::test::blurredSvg(), tall_ = tallAvatar();
+  const std::string face_ = artSvg(400, 400);
   httplib::Server server_;
   std::thread thread_;
   std::atomic<int> served_{0};
@@ -160,6 +210,47 @@ void settle() {
   platform::base::RunLoop::main().runUntilIdle();
 }
 
+// Loads the page at each address in a 320 x 504 web view of its own, all
+// at once, and turns the main loop until every load has ended (a minute at
+// most); the peak of the app and its drawing processes meanwhile, in MB.
+double loadPages(const std::vector<std::string>& addresses, std::vector<std::shared_ptr<WebPageView>>& webs) {
+  auto& loop = platform::base::RunLoop::main();
+  settle();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  TotalPeak peak;
+  std::vector<std::shared_ptr<LoadEnd>> ends;
+  for (const auto& address : addresses) {
+    webs.push_back(platform::ui::makeView<WebPageView>({0, 0, 320, 504}));
+    ends.push_back(std::make_shared<LoadEnd>());
+    webs.back()->setDelegate(ends.back());
+    webs.back()->loadRequest(address);
+  }
+  const auto start = Clock::now();
+  while (!std::all_of(ends.begin(), ends.end(), [](auto& e) { return e->ended; }) &&
+         Clock::now() - start < std::chrono::seconds(60)) {
+    loop.runUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return peak.stop();
+}
+
+// Of the pages /boxed/W/H/N.html in the web views: how many of their pictures came.
+int picturesShown(const std::vector<std::shared_ptr<WebPageView>>& webs, int width, int height, int count) {
+  int shown = 0;
+  for (auto& web : webs)
+    for (int i = 0; i < count; ++i)
+      shown += web->picture(server().address("/art/" + std::to_string(width) + "/" + std::to_string(height) + "/" +
+                                             std::to_string(i) + ".svg")) != nullptr;
+  return shown;
+}
+
+// The figures every case of pictures shown gives.
+void pageFigures(benchmark::State& state, double total, int shown) {
+  state.counters["total_peak_mb"] = total;
+  state.counters["app_peak_mb"] = double(hesha::bench::statusKb("VmHWM")) / 1024.0;
+  state.counters["shown"] = shown;
+}
+
 void BM_PagePictures(benchmark::State& state) {
   installScreens();
   const int which = int(state.range(0));
@@ -205,11 +296,98 @@ void BM_PagePictures(benchmark::State& state) {
     avatars.clear();
     settle();
   }
-  state.counters["total_peak_mb"] = total;
-  state.counters["app_peak_mb"] = double(hesha::bench::statusKb("VmHWM")) / 1024.0;
-  state.counters["shown"] = shown;
+  pageFigures(state, total, shown);
 }
 BENCHMARK(BM_PagePictures)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BoxedPicture(benchmark::State& state) {
+  installScreens();
+  const int sizes[][2] = {{1080, 1920}, {1600, 900}, {1920, 1080}};
+  const int width = sizes[state.range(0)][0], height = sizes[state.range(0)][1];
+  const std::string page = "/boxed/" + std::to_string(width) + "/" + std::to_string(height) + "/1.html";
+  double total = 0;
+  int shown = 0;
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<WebPageView>> webs;
+    total = std::max(total, loadPages({server().address(page)}, webs));
+    shown = picturesShown(webs, width, height, 1);
+    const auto picture = webs[0]->picture(server().address("/art/" + std::to_string(width) + "/" +
+                                                           std::to_string(height) + "/0.svg"));
+    state.counters["drawn_width_px"] = picture ? picture->pixelWidth() : 0;
+    state.counters["drawn_height_px"] = picture ? picture->pixelHeight() : 0;
+    webs.clear();
+    settle();
+  }
+  pageFigures(state, total, shown);
+}
+BENCHMARK(BM_BoxedPicture)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TwoPagesAtOnce(benchmark::State& state) {
+  installScreens();
+  double total = 0;
+  int shown = 0;
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<WebPageView>> webs;
+    const auto page = server().address("/boxed/1440/900/1.html");
+    total = std::max(total, loadPages({page, page}, webs));
+    shown = picturesShown(webs, 1440, 900, 1);
+    webs.clear();
+    settle();
+  }
+  pageFigures(state, total, shown);
+}
+BENCHMARK(BM_TwoPagesAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TwelveBoxes(benchmark::State& state) {
+  installScreens();
+  double total = 0;
+  int shown = 0;
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<WebPageView>> webs;
+    total = std::max(total, loadPages({server().address("/boxed/800/800/12.html")}, webs));
+    shown = picturesShown(webs, 800, 800, 12);
+    webs.clear();
+    settle();
+  }
+  pageFigures(state, total, shown);
+}
+BENCHMARK(BM_TwelveBoxes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AvatarTwoSizes(benchmark::State& state) {
+  installScreens();
+  auto& loop = platform::base::RunLoop::main();
+  double total = 0;
+  int shown = 0, drawn = 0;
+  for (auto _ : state) {
+    settle();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    TotalPeak peak;
+    static int n = 0;
+    const auto address = server().address("/face/" + std::to_string(n++));
+    std::vector<std::shared_ptr<platform::ui::ImageView>> views;
+    int answered = 0;
+    for (double side : {30.0, 150.0}) {
+      views.push_back(std::make_shared<platform::ui::ImageView>());
+      views.back()->setFrame({0, 0, side, side});
+      Account::setImageWithURLRequest(address, views.back(),
+                                      [&](const std::string&, const platform::net::Error&) { ++answered; });
+      const auto start = Clock::now();
+      while (answered < int(views.size()) && Clock::now() - start < std::chrono::seconds(60)) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    total = std::max(total, peak.stop());
+    shown = 0;
+    for (auto& v : views) shown += v->image() != nullptr;
+    drawn = views[1]->image() ? views[1]->image()->pixelWidth() : 0;
+    views.clear();
+    settle();
+  }
+  pageFigures(state, total, shown);
+  state.counters["drawn_px"] = drawn;
+}
+BENCHMARK(BM_AvatarTwoSizes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UnlaidAvatars(benchmark::State& state) {
   installScreens();
@@ -247,9 +425,7 @@ void BM_UnlaidAvatars(benchmark::State& state) {
     views.clear();
     settle();
   }
-  state.counters["total_peak_mb"] = total;
-  state.counters["app_peak_mb"] = double(hesha::bench::statusKb("VmHWM")) / 1024.0;
-  state.counters["shown"] = shown;
+  pageFigures(state, total, shown);
 }
 BENCHMARK(BM_UnlaidAvatars)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

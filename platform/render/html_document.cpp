@@ -2,7 +2,10 @@
 
 #include <glib.h>
 #include <gumbo.h>
+// clang-format off
 #include <litehtml/litehtml.h>
+#include <litehtml/el_image.h>  // after litehtml.h, which it needs
+// clang-format on
 
 #include <algorithm>
 #include <cctype>
@@ -102,6 +105,31 @@ bool sameColor(const litehtml::web_color& a, const litehtml::web_color& b) {
 }
 
 Rect rectOf(const litehtml::position& p) { return Rect{double(p.x), double(p.y), double(p.width), double(p.height)}; }
+
+// A picture's element, no wider than the page: a box the page sets (or the
+// picture's own size) that would run past the page's right edge is narrowed
+// to end there, its shape kept, as a page scaled to fit would show it. The
+// view shows no more than the page's width, and a picture shown so is drawn
+// no larger than it is shown. (Not to its container's width: a table's
+// layout asks its cells' least width with a width of one.)
+class FittedImage final : public litehtml::el_image {
+ public:
+  FittedImage(const std::shared_ptr<litehtml::document>& document, const double& pageWidth)
+      : el_image(document), pageWidth_(pageWidth) {}
+
+  int render(int x, int y, int maxWidth, bool secondPass) override {
+    const int used = el_image::render(x, y, maxWidth, secondPass);
+    const int room = int(std::floor(pageWidth_)) - std::max(0, get_placement().x);
+    if (room < 1 || m_pos.width <= room) return used;
+    m_pos.height = int(std::lround(double(m_pos.height) * room / m_pos.width));
+    const int narrowed = used - (m_pos.width - room);
+    m_pos.width = room;
+    return narrowed;
+  }
+
+ private:
+  const double& pageWidth_;
+};
 
 // ---- the nesting caps ----
 // litehtml builds, lays out and frees its element tree by recursion, several
@@ -519,8 +547,9 @@ class HtmlDocument::Container final : public litehtml::document_container {
     }
   }
 
-  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                    const std::shared_ptr<litehtml::document>&) override {
+  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* name, const litehtml::string_map&,
+                                                    const std::shared_ptr<litehtml::document>& document) override {
+    if (name && std::string_view(name) == "img") return std::make_shared<FittedImage>(document, pageWidth_);
     return nullptr;  // litehtml's own elements; scripts stay inert text
   }
 
@@ -572,6 +601,8 @@ class HtmlDocument::Container final : public litehtml::document_container {
   }
 
   std::shared_ptr<litehtml::document> document_;
+  // The width the page is laid out to (its pictures are no wider).
+  double pageWidth_ = 0;
   std::string base_;
   std::string title_;
   std::string clicked_;
@@ -646,6 +677,7 @@ HtmlDocument::~HtmlDocument() = default;
 
 double HtmlDocument::layout(double width) {
   if (!container_->document_) return 0;
+  container_->pageWidth_ = std::max(1.0, std::floor(width));
   container_->document_->render(std::max(1, int(std::floor(width))));
   return container_->document_->height();
 }

@@ -55,7 +55,9 @@ class HtmlDocument {
   HtmlDocument(const HtmlDocument&) = delete;
   HtmlDocument& operator=(const HtmlDocument&) = delete;
 
-  // Lays the page out to a width; returns the page's height.
+  // Lays the page out to a width; returns the page's height. A picture that
+  // would run past that width, whether the page sizes it or not, is
+  // narrowed to end there, its shape kept.
   double layout(double width);
   platform::base::Size contentSize() const;
   // Draws the part of the page inside clip (page coordinates) with the

@@ -937,7 +937,8 @@ const char* rasterType(std::string_view b) {
 
 // The pixels an SVG is drawn at, from its own size (one unit a point): that
 // size times scale, or just enough to cover where it is shown at the density
-// there; made smaller in proportion to fit drawnSide and maxSide.
+// there; made smaller in proportion to fit drawnSide and maxSide, and
+// sharp only as far as the drawings' budget holds (kMostDrawnPixels).
 svg_process::Drawn svgDrawn(Size own, double scale, const Image::DecodeBounds& bounds) {
   double density = scale > 0 ? scale : 1.0, factor = density;
   if (bounds.svgShown) {
@@ -953,7 +954,17 @@ svg_process::Drawn svgDrawn(Size own, double scale, const Image::DecodeBounds& b
   const int side =
       std::min({bounds.drawnSide > 0 ? bounds.drawnSide : bounds.maxSide, bounds.maxSide, svg_process::kMaxSide});
   const double shrink = longest > side ? std::max(side, 1) / longest : 1.0;
-  return {std::max(1, int(std::lround(w * shrink))), std::max(1, int(std::lround(h * shrink))), density};
+  svg_process::Drawn drawn{std::max(1, int(std::lround(w * shrink))), std::max(1, int(std::lround(h * shrink))),
+                           density};
+  if (std::size_t(drawn.width) * std::size_t(drawn.height) > svg_process::kMostDrawnPixels) {
+    // Rounded down, so that it stays within; the same size in points, at
+    // fewer pixels a point.
+    const double fit = std::sqrt(double(svg_process::kMostDrawnPixels) / (w * shrink * h * shrink));
+    drawn.width = std::max(1, int(w * shrink * fit));
+    drawn.height = std::max(1, int(h * shrink * fit));
+    drawn.scale = density * fit;
+  }
+  return drawn;
 }
 
 }  // namespace

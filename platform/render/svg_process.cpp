@@ -78,21 +78,6 @@ struct RequestHeader {
   std::uint64_t length;
 };
 
-// Memory a drawing process may take beyond the picture's bytes and the
-// surfaces below: the parsed document, paths, glyphs and the library's
-// bookkeeping.
-constexpr std::size_t kChildMargin = std::size_t(64) << 20;
-// Surfaces of the drawn size a picture may hold at once beside its pixels:
-// each group drawn with opacity, a clip or a mask is a layer that large, and
-// a filter holds its source, its result and working copies of that size
-// again (a blurred shape in a translucent group holds seven). A picture that
-// needs more has no room.
-constexpr std::size_t kSurfaces = 8;
-// What a drawing at width x height may take beyond its parsed document: what
-// its process is limited to, and what it holds of the drawings' budget.
-std::size_t drawingBytes(int width, int height) {
-  return (1 + kSurfaces) * std::size_t(width) * std::size_t(height) * 4 + kChildMargin;
-}
 // The SVG library draws filters on a pool of threads, one a core unless told
 // otherwise, each with its stack and its own memory: a machine's cores would
 // decide which pictures fit. A drawing process has one such thread; pictures
@@ -538,6 +523,34 @@ class Process {
   Held held_;
 };
 
+// A test's hook on a drawing process, by its id.
+class Hook {
+ public:
+  void set(std::function<void(int)> hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+  }
+  std::function<void(int)> get() {
+    std::lock_guard lock(mutex_);
+    return hook_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::function<void(int)> hook_;
+};
+// Never destroyed, as the pool below.
+Hook& sendingHook() {
+  static Hook* held = new Hook;
+  return *held;
+}
+Hook& reapingHook() {
+  static Hook* held = new Hook;
+  return *held;
+}
+std::function<void(int)> beforeSending() { return sendingHook().get(); }
+std::function<void(int)> beforeReaping() { return reapingHook().get(); }
+
 // The drawing processes of this program: those lent to a picture, those
 // waiting for one, and those ended but not yet reaped. A thread reaps each
 // ended one as it goes, so that no picture waits while a killed process
@@ -665,7 +678,8 @@ class Pool {
     // Killed, it goes at once: a thread waits for it and reaps it then, and
     // only then is what its drawing held of the budget free.
     try {
-      std::thread([this, pid, held = std::move(process->held())] {
+      std::thread([this, pid, held = std::move(process->held()), hook = beforeReaping()] {
+        if (hook) hook(pid);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         std::lock_guard lock(mutex_);
@@ -716,19 +730,6 @@ Pool& pool() {
   return *p;
 }
 
-struct SendingHook {
-  std::mutex mutex;
-  std::function<void(int)> hook;
-};
-SendingHook& sendingHook() {
-  static SendingHook* held = new SendingHook;
-  return *held;
-}
-std::function<void(int)> beforeSending() {
-  auto& held = sendingHook();
-  std::lock_guard lock(held.mutex);
-  return held.hook;
-}
 
 // How one picture went on one process.
 enum class Outcome {
@@ -803,6 +804,7 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   }
   // Told to draw only once the drawings under way leave room for it.
   Image::DecodeEnd waited = Image::DecodeEnd::NoRoom;
+  const double asked = clock.now();
   if (!budget().take(drawingBytes(drawn->width, drawn->height), deadline, request.stop, waited)) {
     // A want of room is the end of one that waited its time for it.
     // The process, told so, waits for the next picture: the picture's time
@@ -813,19 +815,23 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
                                                                                                        : Outcome::Killed;
   }
   process.held() = Held(drawingBytes(drawn->width, drawn->height));
+  // The time it waited for other drawings to let go is not its own, as a
+  // process's start is not: it keeps what it had left of its time to draw,
+  // rather than start with little left and be cut off.
+  const Deadline drawing{deadline.clock, deadline.at + std::max(0.0, clock.now() - asked)};
   char go[1 + 2 * sizeof(std::int32_t)] = {'g'};
   const std::int32_t sides[2] = {drawn->width, drawn->height};
   std::memcpy(go + 1, sides, sizeof sides);
   char answer = 0;
-  if (!exchange(process.write(go, sizeof go, deadline, request.stop, cut)) ||
-      !exchange(process.read(&answer, 1, deadline, request.stop, cut)))
+  if (!exchange(process.write(go, sizeof go, drawing, request.stop, cut)) ||
+      !exchange(process.read(&answer, 1, drawing, request.stop, cut)))
     return Outcome::Killed;
   if (answer == 'f') return Outcome::Killed;  // Refused
   if (answer == 'm') result.end = Image::DecodeEnd::NoRoom;
   if (answer != 'p') return Outcome::Killed;
   auto image = Image::create(drawn->width, drawn->height, drawn->scale);
   const std::size_t bytes = std::size_t(drawn->width) * std::size_t(drawn->height) * 4;
-  if (!exchange(process.read(image->data(), bytes, deadline, request.stop, cut))) return Outcome::Killed;
+  if (!exchange(process.read(image->data(), bytes, drawing, request.stop, cut))) return Outcome::Killed;
   result.image = std::move(image);
   result.end = Image::DecodeEnd::Decoded;
   return Outcome::Kept;
@@ -886,10 +892,8 @@ std::size_t budgetHeld() { return budget().held(); }
 
 std::vector<int> drawingProcesses() { return pool().alive(); }
 
-void setBeforeSending(std::function<void(int pid)> hook) {
-  auto& held = sendingHook();
-  std::lock_guard lock(held.mutex);
-  held.hook = std::move(hook);
-}
+void setBeforeSending(std::function<void(int pid)> hook) { sendingHook().set(std::move(hook)); }
+
+void setBeforeReaping(std::function<void(int pid)> hook) { reapingHook().set(std::move(hook)); }
 
 }  // namespace platform::render::svg_process

@@ -48,9 +48,29 @@ inline constexpr std::size_t kMaxBytes = std::size_t(16) << 20;
 // beyond their parsed documents: each takes its pixels, its layers and
 // filter surfaces and a margin (what its process is limited to) from before
 // it is drawn until its process has let them go. A drawing waits for room
-// within its time, and ends NoRoom when none comes or when it alone would
-// pass the whole: 256 MiB holds a blurred picture drawn at 2000 pixels.
+// within its time, and ends NoRoom when none comes; the time it waited is
+// not its drawing's. 256 MiB holds a blurred picture drawn at 2000 pixels.
 inline constexpr std::size_t kDrawingBudget = std::size_t(256) << 20;
+
+// Memory a drawing process may take beyond the picture's bytes and the
+// surfaces below: the parsed document, paths, glyphs and the library's
+// bookkeeping.
+inline constexpr std::size_t kChildMargin = std::size_t(64) << 20;
+// Surfaces of the drawn size a picture may hold at once beside its pixels:
+// each group drawn with opacity, a clip or a mask is a layer that large, and
+// a filter holds its source, its result and working copies of that size
+// again (a blurred shape in a translucent group holds seven). A picture that
+// needs more has no room.
+inline constexpr std::size_t kSurfaces = 8;
+// What a drawing at width x height may take beyond its parsed document: what
+// its process is limited to, and what it holds of the drawings' budget.
+constexpr std::size_t drawingBytes(int width, int height) {
+  return (1 + kSurfaces) * std::size_t(width) * std::size_t(height) * 4 + kChildMargin;
+}
+// The most pixels one drawing may have: alone, it fills the budget. A
+// picture to be drawn at more is drawn smaller (its shape kept), so that the
+// budget decides how sharp a picture is, not whether it shows.
+inline constexpr std::size_t kMostDrawnPixels = (kDrawingBudget - kChildMargin) / ((1 + kSurfaces) * 4);
 
 // The pixels to draw a picture at (each side 1 to kMaxSide; the whole
 // picture is fitted into them) and the scale of the image they make.
@@ -64,7 +84,7 @@ struct Drawn {
 // it gives the pixels to draw at, or the end to give instead (Refused,
 // NoRoom). maxSeconds counts from when a running drawing process has the
 // picture, on clock (null: the system's): how long a process takes to start
-// is not the picture's doing.
+// is not the picture's doing, nor how long it waits for room to draw.
 struct Request {
   std::string_view bytes;
   double maxSeconds = 1.0;
@@ -84,5 +104,8 @@ std::vector<int> drawingProcesses();
 // For tests: run on a picture's thread with the id of the drawing process
 // it is about to be sent to (null: nothing).
 void setBeforeSending(std::function<void(int pid)> hook);
+// For tests: run with the id of a drawing process that was killed, on the
+// thread that reaps it, before it does (null: nothing).
+void setBeforeReaping(std::function<void(int pid)> hook);
 
 }  // namespace platform::render::svg_process

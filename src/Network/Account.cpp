@@ -50,8 +50,10 @@ std::optional<std::string> configured(std::optional<std::string> (LocalCfg::*get
 // The client's own time-out (ApiClient::kRequestTimeout unless a test shortens it).
 RequestOptions requestOptions() { return {}; }
 
-// Pictures shown before, by address: shown at once the next time. Small and
-// bounded in count and in pixel bytes: the oldest goes first.
+// Pictures shown before, by address and the size they were made for (see
+// keptAs): shown at once the next time in a view of that size, never one
+// made for a smaller view stretched over a larger. Small and bounded in
+// count and in pixel bytes: the oldest goes first.
 class ImageMemoryCache {
  public:
   using Picture = std::shared_ptr<platform::render::Image>;
@@ -129,6 +131,11 @@ PictureFit fitFor(const platform::ui::ImageView* view) {
   return fit;
 }
 
+// What a picture made for a fit is kept as: its address and the fit's size.
+std::string keptAs(const std::string& address, const PictureFit& fit) {
+  return std::to_string(fit.keptWidth) + "x" + std::to_string(fit.keptHeight) + " " + address;
+}
+
 // The picture made no larger than the fit, its shape kept.
 std::shared_ptr<platform::render::Image> shrunk(std::shared_ptr<platform::render::Image> image, const PictureFit& fit) {
   const int w = image->pixelWidth(), h = image->pixelHeight();
@@ -169,7 +176,7 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
     auto decoded = platform::render::Image::decode(bytes, kPictureScale, bounds);
     std::shared_ptr<platform::render::Image> picture = decoded.image ? shrunk(decoded.image, fit) : nullptr;
     decoded.image.reset();
-    platform::base::postMain([address, weakView, picture, end = decoded.end, callback = std::move(callback)] {
+    platform::base::postMain([address, weakView, fit, picture, end = decoded.end, callback = std::move(callback)] {
       --picturesInDecode;
       if (end == platform::render::Image::DecodeEnd::Stopped) ++picturesStoppedCount;
       auto view = weakView.lock();
@@ -180,7 +187,7 @@ void decodeInto(const std::string& address, std::string bytes, std::weak_ptr<pla
                              : Error::make(error_code::kBadServerResponse, "a picture that cannot be shown"));
         return;
       }
-      imageCache().put(address, picture);
+      imageCache().put(keptAs(address, fit), picture);
       view->setImage(picture);
       if (callback) callback("0", Error{});
     });
@@ -214,7 +221,14 @@ void decodeWhenSized(const std::string& address, std::string bytes, const std::s
   waiting->callback = std::move(callback);
   view->whenSized([waiting] {
     auto sized = waiting->view.lock();
-    decodeInto(waiting->address, std::move(waiting->bytes), waiting->view, fitFor(sized.get()),
+    const PictureFit fit = fitFor(sized.get());
+    // Made for a view of this size meanwhile: shown as it was made.
+    if (auto kept = sized ? imageCache().find(keptAs(waiting->address, fit)) : nullptr) {
+      sized->setImage(kept);
+      if (auto callback = std::exchange(waiting->callback, nullptr)) callback("0", Error{});
+      return;
+    }
+    decodeInto(waiting->address, std::move(waiting->bytes), waiting->view, fit,
                std::exchange(waiting->callback, nullptr));
   });
 }
@@ -298,11 +312,14 @@ void Account::passTrafficReportImage(const std::string& imageData, const std::st
 
 void Account::setImageWithURLRequest(const std::string& address, const std::shared_ptr<platform::ui::ImageView>& view,
                                      ImageCallback callback) {
-  if (auto cached = imageCache().find(address)) {
-    if (view) view->setImage(cached);
-    if (callback) callback("0", Error{});
-    return;
-  }
+  // A view not laid out yet has no size to find a picture by: its picture
+  // is looked for once it has one.
+  if (!view || hasSize(*view))
+    if (auto cached = imageCache().find(keptAs(address, fitFor(view.get())))) {
+      if (view) view->setImage(cached);
+      if (callback) callback("0", Error{});
+      return;
+    }
   if (view) view->setImage(nullptr);
   RequestOptions options;
   options.timeoutSeconds = kImageTimeout;

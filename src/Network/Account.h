@@ -78,8 +78,8 @@ class Account {
   static void passTrafficReportImage(const std::string& imageData, const std::string& name, const std::string& fileName,
                                      const std::string& bucketName, AccountCallback callback);
   // Loads the picture at address into view (30 s idle, kImageTotalSeconds in
-  // all). A picture shown
-  // before is shown at once; otherwise the view is cleared while loading. The
+  // all). A picture shown before in a view of the same size is shown at
+  // once; otherwise the view is cleared while loading. The
   // picture is decoded off the main loop, within bounds sized for the view
   // and the screen (kImageDecodeSeconds at most), and kept no larger than
   // the view needs. ("1", the error) when nothing is shown: a failed load, a

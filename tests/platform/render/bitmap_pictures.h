@@ -86,16 +86,20 @@ inline std::string runLengthBmp(int width, int height) {
 }
 
 // One picture of an icon: a square of `side` pixels of `bits` a pixel (32, 8
-// or 1), or, when `png` holds bytes, those bytes as they are.
+// or 1), or, when `png` holds bytes, those bytes as they are; mirrored, its
+// halves change places.
 struct IcoPicture {
-  IcoPicture(int side, unsigned bits = 32, std::string png = {}) : side(side), bits(bits), png(std::move(png)) {}
+  IcoPicture(int side, unsigned bits = 32, std::string png = {}, bool mirrored = false)
+      : side(side), bits(bits), png(std::move(png)), mirrored(mirrored) {}
   int side;
   unsigned bits;
   std::string png;
+  bool mirrored;
 };
 
 // An icon of the pictures in that order, each with its mask of one bit a
-// pixel, its left half blue and its right half red. The directory leaves
+// pixel, its left half blue and its right half red (or, mirrored, the
+// other way round). The directory leaves
 // every picture's colour count 0, as many writers do: the toolkit's loader
 // then ranks them by their sides alone.
 inline std::string icoOf(const std::vector<IcoPicture>& pictures) {
@@ -120,7 +124,7 @@ inline std::string icoOf(const std::vector<IcoPicture>& pictures) {
       for (int y = 0; y < side; ++y) {
         std::string row;
         for (int x = 0; x < side; ++x) {
-          const bool red = x >= side / 2;
+          const bool red = (x >= side / 2) != p.mirrored;
           if (p.bits == 32) {
             row += red ? std::string("\x00\x00\xff\xff", 4) : std::string("\xff\x00\x00\xff", 4);
           } else if (p.bits == 8) {

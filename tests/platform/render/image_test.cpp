@@ -409,6 +409,11 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
   const std::size_t mask = 100 * 16;                      // its mask's bytes, at the file's end
   // Of two pictures of one size the loader shows the later, not the one of more bytes.
   const std::string tie = hesha::test::icoOf({{32, 32}, {32, 8}});
+  // Which whole picture is shown: of one size the deeper, first or last; of
+  // one size and depth the later (the mirrored one: red on the left).
+  const std::string deeperFirst = hesha::test::icoOf({{32, 32}, {32, 8, {}, true}});
+  const std::string deeperLast = hesha::test::icoOf({{32, 8, {}, true}, {32, 32}});
+  const std::string twins = hesha::test::icoOf({{32, 32}, {32, 32, {}, true}});
   // Icons as sites serve them, small BMPs beside a large PNG: the PNG is
   // shown, its own pixels (black then white), in either order.
   const std::string greyPng = pngOf(64, 64, PNG_COLOR_TYPE_GRAY);
@@ -441,6 +446,9 @@ TEST(ImageDecode, ReadsPicturesWholeOrNotAtAll) {
       {"ICO of two pictures", ico, true, blue, red},
       {"32-bit ICO written without its mask", ico.substr(0, ico.size() - mask), true, blue, red},
       {"ICO of two pictures of one size", tie, true, blue, red},
+      {"ICO of 32 bits then 8 bits, of one size", deeperFirst, true, blue, red},
+      {"ICO of 8 bits then 32 bits, of one size", deeperLast, true, blue, red},
+      {"ICO of two pictures of one size and depth", twins, true, red, blue},
       {"ICO of a 16 x 16 BMP then a 64 x 64 PNG", pngLast, true, black, white},
       {"ICO of a 64 x 64 PNG then a 16 x 16 BMP", pngFirst, true, black, white},
       {"GIF with a clear colour", stillGif(2, 1, 2, 1, {0, 1}, 4, 0, clearFirst), true, clear, blue},

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -269,10 +270,11 @@ bool waitUntil(const std::function<bool()>& holds) {
 }
 
 // All drawing shares one memory budget, whichever process draws: a drawing
-// that alone would pass it ends NoRoom before it is drawn, on a process that
-// goes on; one that would pass what the drawings under way leave waits for
-// room within its time, and ends NoRoom when none comes; room comes back as
-// a drawing's process lets it go, killed or not.
+// that alone would pass it is drawn smaller, as large as the budget holds,
+// its size in points kept; one that would pass what the drawings under way
+// leave waits for room within its time, and ends NoRoom when none comes;
+// room comes back as a drawing's process lets it go, killed or not; and a
+// drawing that waited for room keeps its own time to draw.
 TEST(SvgDrawingProcess, AllDrawingSharesOneMemoryBudget) {
   ASSERT_EQ(drawSmall(), End::Decoded);
   ASSERT_TRUE(waitUntil([] { return svg_process::budgetHeld() == 0; }));
@@ -280,7 +282,13 @@ TEST(SvgDrawingProcess, AllDrawingSharesOneMemoryBudget) {
   large.drawnSide = 4096;
   large.maxSeconds = 600;
   const int before = svg_process::processesStarted();
-  EXPECT_EQ(Image::decode(hesha::test::largeSvg(4096), 1.0, large).end, End::NoRoom);
+  const auto fitted = Image::decode(hesha::test::largeSvg(4096), 1.0, large);
+  ASSERT_EQ(fitted.end, End::Decoded) << "refused rather than drawn smaller";
+  EXPECT_EQ(fitted.image->pixelWidth(), fitted.image->pixelHeight());
+  EXPECT_LE(svg_process::drawingBytes(fitted.image->pixelWidth(), fitted.image->pixelHeight()),
+            svg_process::kDrawingBudget);
+  EXPECT_GT(fitted.image->pixelWidth(), 2300) << "drawn smaller than the budget holds";
+  EXPECT_NEAR(fitted.image->size().width, 4096, 2) << "its size in points";
   EXPECT_EQ(svg_process::processesStarted() - before, 0) << "the picture was drawn, to its process's end";
 
   // Two drawings of 2000 pixels a side, each within the budget, together past it.
@@ -309,6 +317,76 @@ TEST(SvgDrawingProcess, AllDrawingSharesOneMemoryBudget) {
   third.maxSeconds = 60;
   EXPECT_EQ(Image::decode(kSmallSvg, 200.0, third).end, End::Decoded) << "no room came back";
   EXPECT_EQ(svg_process::budgetHeld(), 0u);
+
+  // The same two, the second given room once it has waited 540 of its 600
+  // seconds: it draws for as long as it needs, here 120 seconds, held still
+  // meanwhile (its process stopped).
+  release = false;
+  std::thread holder([&] { EXPECT_EQ(Image::decode(hesha::test::slowSvg(), 20.0, holding).end, End::Stopped); });
+  EXPECT_TRUE(waitUntil([] { return svg_process::budgetHeld() > 0; }));
+  Image::setDecodeClock(clock);
+  sized = false;
+  secondEnd = End::Refused;
+  {
+    SentTo sent;
+    std::thread late([&] { secondEnd = Image::decode(kSmallSvg, 200.0, second).end; });
+    EXPECT_TRUE(waitUntil([&] { return sized.load(); }));
+    ASSERT_FALSE(sent.pids().empty());
+    const int drawer = sent.pids().back();
+    ::kill(drawer, SIGSTOP);
+    clock->set(clock->now() + 540);
+    release = true;
+    holder.join();
+    EXPECT_TRUE(waitUntil([] { return svg_process::budgetHeld() == svg_process::drawingBytes(2000, 1200); }))
+        << "no room came back";
+    clock->set(clock->now() + 120);
+    ::kill(drawer, SIGCONT);
+    late.join();
+  }
+  Image::setDecodeClock(nullptr);
+  EXPECT_EQ(secondEnd, End::Decoded) << "the time it waited for room was counted as its drawing's";
+  EXPECT_TRUE(waitUntil([] { return svg_process::budgetHeld() == 0; }));
+}
+
+// What a killed drawing held of the budget is not free until its process is
+// reaped: until then the process may still hold the memory.
+TEST(SvgDrawingProcess, AKilledDrawingHoldsItsRoomUntilItsProcessIsReaped) {
+  ASSERT_EQ(drawSmall(), End::Decoded);
+  ASSERT_TRUE(waitUntil([] { return svg_process::budgetHeld() == 0; }));
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reap = false;
+  int reaping = 0;
+  svg_process::setBeforeReaping([&](int pid) {
+    std::unique_lock lock(mutex);
+    reaping = pid;
+    changed.notify_all();
+    changed.wait(lock, [&] { return reap; });
+  });
+  std::atomic<bool> stop{false};
+  Image::DecodeBounds bounds;
+  bounds.maxSeconds = 600;
+  bounds.stop = [&] { return stop.load(); };
+  std::thread drawing([&] { EXPECT_EQ(Image::decode(hesha::test::slowSvg(), 2.0, bounds).end, End::Stopped); });
+  EXPECT_TRUE(waitUntil([] { return svg_process::budgetHeld() > 0; }));
+  stop = true;
+  drawing.join();
+  int killed = 0;
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return reaping != 0; }));
+    killed = reaping;
+  }
+  EXPECT_TRUE(waitUntil([&] { return stateOf(killed) == 'Z'; })) << "the drawing process was not killed";
+  EXPECT_EQ(svg_process::budgetHeld(), svg_process::drawingBytes(200, 200)) << "given back before it was reaped";
+  {
+    std::lock_guard lock(mutex);
+    reap = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(waitUntil([] { return svg_process::budgetHeld() == 0; }));
+  EXPECT_TRUE(ends(killed, false));
+  svg_process::setBeforeReaping(nullptr);
 }
 
 // A picture asked for while another draws to its bound (an avatar's, on the

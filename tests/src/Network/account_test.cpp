@@ -424,6 +424,34 @@ TEST_F(AccountTest, KeptImagesAreBoundedInBytes) {
   EXPECT_EQ(server.requestCount(), 4u) << "26 MB of pixels do not all stay";
 }
 
+// A picture shown before is shown at once again in a view of the size it
+// was made for, and made afresh for a larger one: an avatar made for a
+// 30-point view is not stretched over a 150-point one.
+TEST_F(AccountTest, APictureIsShownAgainAtOnceOnlyAtTheSizeItWasMadeFor) {
+  server.on("/img/face.png", FakeReply::of(200, "image/png", pngOf(750, 750)));
+  std::vector<std::string> results;
+  auto record = [&](const std::string& result, const Error&) { results.push_back(result); };
+  auto small = pictureView({30, 30});
+  Account::setImageWithURLRequest(server.baseUrl() + "img/face.png", small, record);
+  waitFor([&] { return results.size() == 1; });
+  ASSERT_TRUE(small->image());
+  EXPECT_LE(small->image()->pixelWidth(), 120);
+
+  auto large = pictureView({150, 150});
+  Account::setImageWithURLRequest(server.baseUrl() + "img/face.png", large, record);
+  waitFor([&] { return results.size() == 2; });
+  ASSERT_EQ(results, (std::vector<std::string>{"0", "0"}));
+  ASSERT_TRUE(large->image());
+  EXPECT_GE(large->image()->pixelWidth(), 300) << "shown at fewer pixels than its view has";
+  EXPECT_GE(large->image()->pixelHeight(), 300);
+
+  auto another = pictureView({30, 30});
+  Account::setImageWithURLRequest(server.baseUrl() + "img/face.png", another, record);
+  EXPECT_EQ(results.size(), 3u) << "shown again at once";
+  EXPECT_EQ(another->image(), small->image());
+  EXPECT_EQ(server.requestCount(), 2u);
+}
+
 // A picture for a view not laid out yet is made once the view has a size,
 // at that size, not at a guess of the screen's several times over; a view
 // gone before it has one ends its load as cancelled.
@@ -438,12 +466,19 @@ TEST_F(AccountTest, APictureForAViewNotYetLaidOutIsMadeAtItsSizeOnceItHasOne) {
   std::vector<std::string> results;
   auto record = [&](const std::string& result, const Error&) { results.push_back(result); };
 
+  auto settled = [] {
+    platform::base::RunLoop::main().runUntilIdle();
+    platform::base::drainBackground();
+    platform::base::RunLoop::main().runUntilIdle();
+  };
   auto view = std::make_shared<platform::ui::ImageView>();
   Account::setImageWithURLRequest(server.baseUrl() + "img/tall.png", view, record);
   arrived(1);
-  platform::base::drainBackground();
-  platform::base::RunLoop::main().runUntilIdle();
+  settled();
   EXPECT_TRUE(results.empty()) << "made before its view had a size";
+  view->setFrame({0, 0, 80, 0});
+  settled();
+  EXPECT_TRUE(results.empty()) << "made once its view had a width, before it had a height";
   view->setFrame({0, 0, 80, 60});
   waitFor([&] { return !results.empty(); });
   ASSERT_EQ(results, std::vector<std::string>{"0"});

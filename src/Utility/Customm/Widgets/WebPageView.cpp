@@ -481,8 +481,9 @@ void WebPageView::pictureArrived(unsigned generation, const std::string& address
 // An SVG is drawn at the size the page shows it, at the screen's pixels a
 // point: the box its element is laid out in, a side the page leaves to the
 // picture following the picture's shape, or its own size where the page
-// gives none. A picture that sizes itself is shown no wider than the page,
-// as a page scaled to fit would show it; a box the page sets is its own.
+// gives none. Either is no wider than the page, as a page scaled to fit
+// shows a picture: the layout narrows a box wider than the page, and one
+// that sizes itself is drawn no wider, so that it lays out so.
 std::function<platform::render::Image::DecodeBounds::SvgShown(platform::base::Size)> WebPageView::svgShown(
     const std::string& address) const {
   const auto box = document_ ? document_->pictureBox(address) : platform::base::Size{};

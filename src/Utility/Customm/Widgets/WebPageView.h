@@ -22,9 +22,9 @@
 // not in within the decode's time bound is left out.
 // Once a page is left (a new load, a stop, the view gone) its decode under
 // way is told to stop and the page's other pictures are not decoded at all.
-// An SVG is drawn at the size its element is laid out at, in the screen's
-// pixels (one that sizes itself, no wider than the page), not at its own
-// size. An address that is not http or https is refused through the failure
+// A picture is shown no wider than the page, its shape kept, whatever size
+// the page gives it. An SVG is drawn at the size its element is laid out
+// at, in the screen's pixels, not at its own size. An address that is not http or https is refused through the failure
 // path (-1002, no start).
 // A new load cancels the one under way: that one fails with -999 first.
 // Completions run on the main loop; main thread only.

@@ -606,8 +606,10 @@ TEST_F(WebPageViewTest, AManyFrameGifLeavesTheMainLoopFree) {
 
 // An SVG is drawn at the size the page shows it, in the screen's pixels (two
 // a point): to cover the box its element is laid out in, however large the
-// picture says it is; one the page gives no size at its own size, no wider
-// than the page.
+// picture says it is; one the page gives no size at its own size; either no
+// wider than the page, which shows a wider box narrowed to its width, its
+// shape kept. So a poster or a hero picture in a box of its own pixels is
+// shown whole, and twelve in large boxes stay within the page's budget.
 TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
   auto svg = [](int width, int height) {
     const std::string w = std::to_string(width), h = std::to_string(height);
@@ -641,6 +643,50 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
     EXPECT_EQ(picture->pixelHeight(), p.height);
   }
   EXPECT_TRUE(near(seen(40, 30), Color::rgba(0, 0, 255)));
+
+  server.on("/boxes.html", FakeReply::of(200, "text/html",
+                                         "<title>boxes</title><style>img{display:block}</style>"
+                                         "<body style='margin:0 0 0 8px'>"
+                                         "<img src='poster.svg' width=1080 height=1920>"
+                                         "<img src='hero.svg' width=1600 height=900>"
+                                         "<img src='wide-hero.svg' width=1920 height=1080>"));
+  server.on("/poster.svg", FakeReply::of(200, "image/svg+xml", svg(1080, 1920)));
+  server.on("/hero.svg", FakeReply::of(200, "image/svg+xml", svg(1600, 900)));
+  server.on("/wide-hero.svg", FakeReply::of(200, "image/svg+xml", svg(1920, 1080)));
+  events->log.clear();
+  load(server.baseUrl() + "boxes.html");
+  EXPECT_EQ(events->log, "SF");
+  const struct {
+    const char* name;
+    int width, height;
+  } boxed[] = {{"poster.svg", 624, 1110}, {"hero.svg", 626, 352}, {"wide-hero.svg", 626, 352}};
+  for (const auto& p : boxed) {
+    SCOPED_TRACE(p.name);
+    const auto picture = web->picture(server.baseUrl() + p.name);
+    ASSERT_TRUE(picture) << "not shown";
+    EXPECT_EQ(picture->pixelWidth(), p.width);
+    EXPECT_EQ(picture->pixelHeight(), p.height);
+  }
+  // Each box 312 points wide, from the page's margin to its edge.
+  EXPECT_NEAR(web->contentView()->contentSize().height, 555 + 176 + 176, 1) << "boxes wider than the page";
+  EXPECT_TRUE(near(seen(4, 500), Color::white()));
+  EXPECT_TRUE(near(seen(319, 500), Color::rgba(0, 0, 255)));
+
+  std::string twelve = "<title>twelve</title><body style='margin:0;line-height:0'>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "/box" + std::to_string(i) + ".svg";
+    twelve += "<img src='" + name.substr(1) + "' width=800 height=800>";
+    server.on(name, FakeReply::of(200, "image/svg+xml", svg(800, 800)));
+  }
+  server.on("/twelve.html", FakeReply::of(200, "text/html", twelve));
+  events->log.clear();
+  load(server.baseUrl() + "twelve.html");
+  EXPECT_EQ(events->log, "SF");
+  int shown = 0;
+  for (int i = 0; i < 12; ++i)
+    if (auto picture = web->picture(server.baseUrl() + "box" + std::to_string(i) + ".svg"))
+      shown += picture->pixelWidth() == 640 && picture->pixelHeight() == 640;
+  EXPECT_EQ(shown, 12) << "pictures shown at the page's width, of 12";
 }
 
 // A picture's decode under way holds up no map work; once its page is left,
