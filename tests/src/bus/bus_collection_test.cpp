@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/run_loop.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/text_report.h"
 #include "platform/ui/touch_driver.h"
+#include "platform/ui/transform.h"
 #include "platform/ui/window.h"
 #include "src/Utility/Customm/DesEncrypt.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
@@ -570,7 +572,9 @@ TEST(StripItem, AStationsTitleStaysClearOfItsDividerAndItsLiveLine) {
     input.stripLength = length;
     input.stripHeight = 80;
     auto shown = bus::BusCollectionItem::create(input);
+    // As the strip shows it: a row of the list turned a quarter anticlockwise.
     shown->setFrame({0, 0, 80, shown->itemWidth()});
+    shown->setTransform(platform::ui::Transform::rotation(-std::numbers::pi / 2));
     auto window = std::make_shared<platform::ui::Window>();
     window->addSubview(shown);
     window->layoutIfNeeded();
