@@ -15,6 +15,7 @@
 #include "platform/ui/localization.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/side_menu_deck.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view_cell.h"
@@ -79,7 +80,7 @@ void collect(const std::shared_ptr<View>& view, const std::function<bool(const V
 }
 
 TourDriver::TourDriver(fs::path outDir)
-    : out_(std::move(outDir)), clock_(std::make_shared<platform::base::VirtualClock>()) {
+    : out_(std::move(outDir)), clock_(std::make_shared<platform::base::VirtualClock>(kTourMorning)) {
   previousClock_ = platform::base::setClock(clock_);
 }
 
@@ -440,6 +441,26 @@ bool TourDriver::shoot(const std::string& name) {
   // Whoever reads the run sees each picture as it is written.
   std::fflush(stdout);
   return true;
+}
+
+bool TourDriver::shootWithNote(const std::string& name) {
+  auto noteShows = [this] {
+    std::vector<ViewPtr> notes;
+    collect(
+        window_,
+        [](const View& v) {
+          auto* hud = dynamic_cast<const platform::ui::ProgressHUD*>(&v);
+          return hud && hud->isShowing() && hud->mode() == platform::ui::ProgressHUDMode::Text;
+        },
+        notes);
+    return !notes.empty();
+  };
+  if (!settleUntil(noteShows, 3)) {
+    std::fprintf(stderr, "hesha-sim: no note shows for %s\n", name.c_str());
+    return false;
+  }
+  settle(platform::ui::ProgressHUD::kFadeDuration);
+  return shoot(name);
 }
 
 bool TourDriver::shootWithAlert(const std::string& name) {

@@ -6,6 +6,7 @@
 // screen class rather than by position, and typing into the focused field.
 // The steps themselves live by subsystem in simulator/tour/; the runner
 // (headless_tour.h) plays them in order. Main thread.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,12 @@ namespace hesha::sim {
 
 class SimApp;
 class TourDriver;
+
+// The morning the tour plays: 08:00 in the city (GMT+8) on Wednesday 7
+// January 2026, a working day. Its weekday's name is the longest in English
+// ("Wednesday") and as long as any in Chinese (星期三), so that the days the
+// forms show are as wide as they get.
+inline constexpr std::chrono::sys_seconds kTourMorning{std::chrono::seconds(1'767'744'000)};
 
 // One stop of the tour.
 struct TourStep {
@@ -136,6 +143,9 @@ class TourDriver {
   // A picture taken inside its step while the alert the step waited for is
   // still up (the tour answers alerts before the pictures it takes itself).
   bool shootWithAlert(const std::string& name);
+  // A picture taken while a note (a text-only overlay, a toast) shows, once
+  // it has faded in: the tour's own pictures come after notes have gone.
+  bool shootWithNote(const std::string& name);
   // Each picture's texts that are cut or run into each other are said on the
   // error stream, one a line:
   //   hesha-sim: NAME: cut "TEXT": ...   /   hesha-sim: NAME: overlap "TEXT" / "OTHER": ...

@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/render/canvas.h"
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/control.h"
 #include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/shown_messages.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 
 namespace platform::ui {
 
@@ -21,6 +28,58 @@ namespace {
 constexpr double kIndicatorSize = 37;
 constexpr double kPadding = 4;
 constexpr double kCornerRadius = 10;
+}  // namespace
+
+namespace {
+
+// Between a note moved clear and what it keeps clear of.
+constexpr double kClearGap = 6;
+
+// What a note must not lie over, in window points: controls, rows, a
+// table's headers and footers, and texts, as far as they show (within the
+// scrolling views around them, and not wholly under an opaque view drawn
+// after them, as a screen pushed over another is). Other overlays are passed by.
+struct Content {
+  std::vector<std::pair<size_t, Rect>> things, covers;
+  size_t drawn = 0;
+
+  void collect(const View& view, const Rect& visible) {
+    if (view.isHidden() || view.alpha() < 0.01 || dynamic_cast<const ProgressHUD*>(&view)) return;
+    const Rect frame = view.convert(view.bounds(), nullptr);
+    const Rect shown = frame.intersection(visible);
+    if (shown.isEmpty()) return;
+    ++drawn;
+    if (view.backgroundColor().a >= 0.99 && view.alpha() >= 0.99) covers.emplace_back(drawn, shown);
+    auto* label = dynamic_cast<const Label*>(&view);
+    auto* up = view.superview().get();
+    // A table's headers and footers are the views besides its rows that run
+    // across it (its scroll bars and index are narrow).
+    const bool header = dynamic_cast<const TableView*>(up) && !dynamic_cast<const TableViewCell*>(&view) &&
+                        frame.width() >= up->bounds().width() / 2;
+    // A control, a row or a header is one thing under a finger: all of it counts.
+    if (dynamic_cast<const Control*>(&view) || dynamic_cast<const TableViewCell*>(&view) || header) {
+      things.emplace_back(drawn, shown);
+      return;
+    }
+    if (label && !label->text().empty()) things.emplace_back(drawn, shown);
+    const Rect inner = dynamic_cast<const ScrollView*>(&view) || view.clipsToBounds() ? shown : visible;
+    for (const auto& sub : view.subviews()) collect(*sub, inner);
+  }
+
+  std::vector<Rect> shown() const {
+    std::vector<Rect> out;
+    for (const auto& [at, rect] : things) {
+      const bool hidden = std::any_of(covers.begin(), covers.end(), [&](const auto& cover) {
+        const Rect& over = cover.second;
+        return cover.first > at && over.minX() <= rect.minX() + 0.5 && over.maxX() >= rect.maxX() - 0.5 &&
+               over.minY() <= rect.minY() + 0.5 && over.maxY() >= rect.maxY() - 0.5;
+      });
+      if (!hidden) out.push_back(rect);
+    }
+    return out;
+  }
+};
+
 }  // namespace
 
 ProgressHUD::ProgressHUD()
@@ -97,6 +156,41 @@ std::shared_ptr<ProgressHUD> ProgressHUD::showText(const std::shared_ptr<View>& 
   hud->show(true);
   hud->hide(true, seconds);
   return hud;
+}
+
+void ProgressHUD::moveClearOfContent() {
+  auto host = superview();
+  if (!host) return;
+  layoutIfNeeded();
+  const Rect area = convert(bounds(), nullptr);
+  const Rect box = convert(box_, nullptr);
+  Content found;
+  found.collect(*host, area);
+  const std::vector<Rect> content = found.shown();
+  // Only what lies across the box's columns is in its way up or down.
+  std::vector<std::pair<double, double>> taken;
+  for (const auto& r : content)
+    if (r.maxX() > box.minX() - kClearGap && r.minX() < box.maxX() + kClearGap)
+      taken.emplace_back(r.minY() - kClearGap, r.maxY() + kClearGap);
+  auto clearAt = [&](double top) {
+    if (top < area.minY() || top + box.height() > area.maxY()) return false;
+    return std::none_of(taken.begin(), taken.end(), [&](const auto& span) {
+      return span.first < top + box.height() && span.second > top;
+    });
+  };
+  if (clearAt(box.minY())) return;
+  // The places nearest to where it is: just below or just above each thing in the way, or at the area's ends.
+  std::vector<double> tops = {area.minY(), area.maxY() - box.height()};
+  for (const auto& [from, to] : taken) {
+    tops.push_back(to);
+    tops.push_back(from - box.height());
+  }
+  std::optional<double> best;
+  for (double top : tops)
+    if (clearAt(top) && (!best || std::abs(top - box.minY()) < std::abs(*best - box.minY()))) best = top;
+  if (!best) return;
+  setYOffset(yOffset_ + (*best - box.minY()));
+  layoutIfNeeded();
 }
 
 // ---- Content

@@ -76,6 +76,12 @@ class ProgressHUD : public View {
   // Runs each time the overlay has finished hiding.
   void setCompletion(std::function<void()> completion) { completion_ = std::move(completion); }
 
+  // Moves the box up or down, as little as it can, to where it lies over no
+  // control, row, header or text of the view it is shown over, so that a
+  // note leaves readable what it is about; it stays where it is when it is
+  // clear already or no place is. Call it once the text is set.
+  void moveClearOfContent();
+
   void show(bool animated);
   void hide(bool animated);
   void hide(bool animated, double afterDelay);

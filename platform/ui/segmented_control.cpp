@@ -105,12 +105,26 @@ void SegmentedControl::draw(platform::render::Canvas& canvas, const Rect&) {
       canvas.restore();
     }
     if (i > 0) canvas.strokeLine({seg.x(), seg.y()}, {seg.x(), seg.maxY()}, tint, 1);
-    Color text = on ? Color::white() : (segments_[i].enabled ? tint : Color::white(0.7));
-    platform::render::TextLayout t(segments_[i].title, platform::render::Font::system(13), text, w - 8, 1,
-                                   platform::render::TextAlignment::Center, platform::render::LineBreak::TruncateTail);
-    t.draw(canvas, {seg.x() + 4, seg.midY() - t.size().height / 2});
+    const auto title = drawnTitle(int(i));
+    title.layout.draw(canvas, title.origin);
   }
   canvas.strokeRoundedRect(b, 4, tint, 1);
+}
+
+DrawnText SegmentedControl::drawnTitle(int index) const {
+  const Rect b = bounds().insetBy(0.5, 0.5);
+  const size_t i = size_t(std::clamp(index, 0, std::max(0, numberOfSegments() - 1)));
+  const std::string title = i < segments_.size() ? segments_[i].title : "";
+  const double w = segments_.empty() ? b.width() : b.width() / double(segments_.size());
+  const Rect seg{b.x() + w * double(i), b.y(), w, b.height()};
+  const Color tint = isEnabled() ? tintColor() : Color::white(0.7);
+  const bool on = int(i) == selected_;
+  const Color color = on ? Color::white() : (i < segments_.size() && segments_[i].enabled ? tint : Color::white(0.7));
+  const auto font = platform::render::Font::system(13);
+  platform::render::TextLayout t(title, font, color, w - 8, 1, platform::render::TextAlignment::Center,
+                                 platform::render::LineBreak::TruncateTail);
+  const double top = seg.midY() - t.size().height / 2;
+  return {title, font, std::move(t), platform::render::TextAlignment::Center, {seg.x() + 4, top}, seg.insetBy(4, 0)};
 }
 
 PropertyResult SegmentedControl::applyProperty(const std::string& key, const platform::base::Record& value) {

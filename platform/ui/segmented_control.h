@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/drawn_text.h"
 
 namespace platform::ui {
 
@@ -31,6 +32,8 @@ class SegmentedControl : public Control {
   void setMomentary(bool momentary) { momentary_ = momentary; }
   // The segment under a point in this view's coordinates, or kNoSegment.
   int segmentAt(platform::base::Point point) const;
+  // A segment's title as it is drawn, in the middle of its segment.
+  DrawnText drawnTitle(int index) const;
 
   platform::base::Size sizeThatFits(platform::base::Size size) const override;
   void draw(platform::render::Canvas& canvas, const platform::base::Rect& dirty) override;

@@ -12,23 +12,38 @@ namespace platform::ui {
 using platform::base::Color;
 using platform::base::Rect;
 
+namespace {
+// A tab's title runs along the bottom of the tab, this high.
+constexpr double kTitleBand = 14;
+}  // namespace
+
+std::shared_ptr<platform::render::Image> TabBarButton::shownImage() const {
+  return isSelected() && item_->selectedImage() ? item_->selectedImage() : item_->image();
+}
+
+std::optional<DrawnText> TabBarButton::drawnTitle() const {
+  if (!item_ || item_->title().empty()) return std::nullopt;
+  const Rect b = bounds();
+  const Color color = !isSelected() ? Color::rgba(146, 146, 146) : item_->selectedTitleColor().value_or(tintColor());
+  const auto font = platform::render::Font::system(10);
+  platform::render::TextLayout t(item_->title(), font, color, b.width(), 1, platform::render::TextAlignment::Center,
+                                 platform::render::LineBreak::TruncateTail);
+  const double top = shownImage() ? b.maxY() - kTitleBand : b.midY() - t.size().height / 2;
+  return DrawnText{item_->title(), font, std::move(t), platform::render::TextAlignment::Center, {b.x(), top}, b};
+}
+
 void TabBarButton::draw(platform::render::Canvas& canvas, const Rect&) {
   if (!item_) return;
   Rect b = bounds();
-  Color color = !isSelected() ? Color::rgba(146, 146, 146) : item_->selectedTitleColor().value_or(tintColor());
-  auto img = isSelected() && item_->selectedImage() ? item_->selectedImage() : item_->image();
-  double textTop = b.maxY() - 14;
+  auto img = shownImage();
+  double textTop = b.maxY() - kTitleBand;
   if (img) {
     auto s = img->size();
     double h = std::min(s.height, textTop - 3);
     double w = s.height > 0 ? s.width * h / s.height : 0;
     canvas.drawImage(*img, {b.midX() - w / 2, 3 + (textTop - 3 - h) / 2, w, h});
   }
-  if (!item_->title().empty()) {
-    platform::render::TextLayout t(item_->title(), platform::render::Font::system(10), color, b.width(), 1,
-                                   platform::render::TextAlignment::Center, platform::render::LineBreak::TruncateTail);
-    t.draw(canvas, {b.x(), img ? textTop : b.midY() - t.size().height / 2});
-  }
+  if (auto title = drawnTitle()) title->layout.draw(canvas, title->origin);
   if (!item_->badgeValue().empty()) {
     platform::render::TextLayout t(item_->badgeValue(), platform::render::Font::system(13), Color::white());
     auto ts = t.size();

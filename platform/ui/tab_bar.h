@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/drawn_text.h"
 
 namespace platform::render {
 class Image;
@@ -23,9 +24,12 @@ class TabBarButton : public Control {
   explicit TabBarButton(std::shared_ptr<TabBarItem> item) : item_(std::move(item)) {}
   std::string className() const override { return "TabBarButton"; }
   std::shared_ptr<TabBarItem> item() const { return item_; }
+  // The title as it is drawn, under the image (or in the middle without one); none without a title.
+  std::optional<DrawnText> drawnTitle() const;
   void draw(platform::render::Canvas& canvas, const platform::base::Rect& dirty) override;
 
  private:
+  std::shared_ptr<platform::render::Image> shownImage() const;
   std::shared_ptr<TabBarItem> item_;
 };
 

@@ -226,6 +226,17 @@ std::string TextField::shownText() const {
   return dots;
 }
 
+std::optional<DrawnText> TextField::drawnText() const {
+  const Rect b = bounds();
+  const bool placeholder = text_.empty();
+  const Rect r = placeholder ? placeholderRectForBounds(b) : (editing_ ? editingRectForBounds(b) : textRectForBounds(b));
+  const std::string shown = placeholder ? placeholder_ : shownText();
+  if (shown.empty()) return std::nullopt;
+  auto layout = textLayout(r);
+  const double h = layout.size().height;
+  return DrawnText{shown, font_, std::move(layout), alignment_, {r.x(), r.y() + (r.height() - h) / 2}, r};
+}
+
 // One line; while editing, the end of a long text stays in sight, next to the caret.
 platform::render::TextLayout TextField::textLayout(const Rect& r) const {
   using platform::render::LineBreak;
@@ -263,13 +274,7 @@ void TextField::draw(platform::render::Canvas& canvas, const Rect&) {
       canvas.strokeRoundedRect(b, 5, Color::white(0.8), 0.5);
       break;
   }
-  bool placeholder = text_.empty();
-  Rect r = placeholder ? placeholderRectForBounds(b) : (editing_ ? editingRectForBounds(b) : textRectForBounds(b));
-  if (!(placeholder ? placeholder_ : text_).empty()) {
-    auto layout = textLayout(r);
-    double h = layout.size().height;
-    textsupport::drawClipped(canvas, layout, r, {r.x(), r.y() + (r.height() - h) / 2});
-  }
+  if (auto shown = drawnText()) textsupport::drawClipped(canvas, shown->layout, shown->room, shown->origin);
   if (editing_) canvas.fillRect(caretRect(), textsupport::caretColor());
   if (editing_ && isClearButtonShowing()) {
     Rect c = clearButtonRectForBounds(b);

@@ -6,11 +6,13 @@
 // EditingDidEndOnExit (and the field resigns when someone listens for it).
 // Setting the text in code asks and tells nobody. The delegate is weak.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/render/font.h"
 #include "platform/render/text_layout.h"
 #include "platform/ui/control.h"
+#include "platform/ui/drawn_text.h"
 #include "platform/ui/text_input.h"
 
 namespace platform::ui {
@@ -98,6 +100,10 @@ class TextField : public Control, public KeyInput {
   virtual platform::base::Rect leftViewRectForBounds(const platform::base::Rect& bounds) const;
   bool isClearButtonShowing() const;
   bool isLeftViewShowing() const;
+  // The text as drawn now (the placeholder while there is none, dots for a
+  // secure one), vertically in the middle of its rectangle and clipped to it;
+  // none when there is nothing to draw.
+  std::optional<DrawnText> drawnText() const;
 
   // Keys (KeyInput).
   void insertText(const std::string& text) override;

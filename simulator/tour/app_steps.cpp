@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/base/record.h"
+#include "platform/device/share_service.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/localization.h"
@@ -233,6 +234,14 @@ std::vector<TourStep> appFrame() {
        [](T& t) { return t.openFromMenu(Side::Right, localized("About Us"), "AboutViewController"); }},
       {"206-qr-code", true,
        [](T& t) { return t.openFromMenu(Side::Right, localized("QR Code"), "ErWeiMaViewController"); }},
+      // Sharing the app from the right menu: the note that says it is shared, over the open menu.
+      {"", true,
+       [](T& t) {
+         const auto* network = platform::device::ShareService::platformForType(platform::device::kShareSinaWeibo);
+         // The network's own sheet asks to confirm the share.
+         return network && t.openMenu(Side::Right) && t.tapText(localized("My Community")) &&
+                t.tapText(network->displayName) && t.tapText("分享") && t.shootWithNote("222-share-note");
+       }},
   };
 }
 

@@ -155,11 +155,17 @@ std::vector<TourStep> intercity() {
          return t.tapText(platform::base::textOf(coaches->n_pCoachArray.front(), "lineName")) &&
                 t.shows("BusDetailsViewController");
        }},
-      {"859-day-wheel", true,
+      // The form with the day the server gave: the tour's day, whose weekday is the longest.
+      {"866-train-form", true,
        [](T& t) {
          if (!t.tapText(localized("Train")) || !t.shows("TrainEnquiryViewController")) return false;
          auto enquiry = as<TrainEnquiryViewController>(t.frontScreen());
-         return enquiry && t.settleUntil([enquiry] { return !enquiry->isWaiting(); }) && t.tap(enquiry->m_pDateButton);
+         return enquiry && t.settleUntil([enquiry] { return !enquiry->isWaiting(); });
+       }},
+      {"859-day-wheel", false,
+       [](T& t) {
+         auto enquiry = as<TrainEnquiryViewController>(t.frontScreen());
+         return enquiry && t.tap(enquiry->m_pDateButton);
        }},
       {"860-trains", false,
        [](T& t) {

@@ -87,7 +87,15 @@ bool openTripStart(TourDriver& t) {
 std::vector<TourStep> trip() {
   using T = TourDriver;
   return {
-      {"501-trip-start", true, [](T& t) { return openTripStart(t) && (t.settle(1.5), true); }},
+      // The note that the position is found, as the page opens, then the page once it has gone.
+      {"501-trip-start", true,
+       [](T& t) {
+         return t.tapText(localized("Journey Plan")) && t.shootWithNote("518-trip-start-note") &&
+                t.shows(TravelPlanningRootViewController::kClassName) && t.settleUntil([&t] {
+                  auto page = as<TravelPlanningRootViewController>(t.frontScreen());
+                  return page && page->startField()->text() == localized("My location");
+                }) && (t.settle(1.5), true);
+       }},
       {"502-trip-hits", false,
        [](T& t) {
          auto page = as<TravelPlanningRootViewController>(t.frontScreen());

@@ -414,9 +414,11 @@ void AppDelegate::showShareList(const std::string& text, const std::string& imag
           if (response.code == platform::device::kShareCodeCancelled) return;
           auto view = weakOver.lock();
           if (!view) return;
+          // Not over the menu it came from: the note goes where it covers none of its rows.
           platform::ui::ProgressHUD::showText(
               view, platform::ui::localized(response.code == platform::device::kShareCodeSuccess ? kSharedText
-                                                                                                 : kShareFailedText));
+                                                                                                 : kShareFailedText))
+              ->moveClearOfContent();
         });
   });
   sheet->showInView(over.get());

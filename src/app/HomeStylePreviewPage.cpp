@@ -52,6 +52,11 @@ void HomeStylePreviewPage::initUI() {
       auto tile = UICustomButton::create(platform::base::Rect{double(j) * 100 + 15, y, 90, 62}, 1, 0);
       tile->setExclusiveTouch(false);
       tile->setMovieNameFontSize(16);
+      // A name wider than its tile ("禾沙交通之声", "Journey Plan") shrinks a little rather than lose its ends.
+      if (auto name = tile->nameLabel()) {
+        name->setAdjustsFontSizeToFitWidth(true);
+        name->setMinimumScaleFactor(0.8);
+      }
       tile->setMovieName(platform::ui::localized(row[j].value("name", "")));
       tile->setMovieNameColor();  // white reads on the chooser's dark background
       tile->setButtonBackgroundImage(platform::render::imageNamed(row[j].value("image", "")));

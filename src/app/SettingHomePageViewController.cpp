@@ -52,8 +52,10 @@ void SettingHomePageViewController::initMainPageBackground() {
 
 void SettingHomePageViewController::addNavTitleView() {
   double t = topInset();
-  // Centred over the whole width: the English name is wider than the Chinese one.
-  auto title = platform::ui::makeView<platform::ui::Label>(Rect{10, t, 300, 30});
+  // Centred over the whole width: the English name is wider than the Chinese
+  // one; and as tall as a bold 24-point line, three points up, so that its
+  // descender ("YueCheng") keeps its foot above the style buttons.
+  auto title = platform::ui::makeView<platform::ui::Label>(Rect{10, t - 3, 300, 36});
   title->setText(localized("Pelundra"));
   title->setTextColor(Color::white());
   title->setTextAlignment(platform::render::TextAlignment::Center);

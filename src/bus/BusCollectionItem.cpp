@@ -33,18 +33,27 @@ std::shared_ptr<platform::ui::ImageView> partImage(int tag, const Rect& frame) {
   return view;
 }
 
-// The title on the item's 15-point line; the label is as tall as the font's line and
-// as wide as the room given to the text: the whole text where it has room,
-// else shortened at a character with an ellipsis, so that no glyph is cut.
-std::shared_ptr<platform::ui::Label> titleLabel(const std::string& title, double width, double y) {
+// Between a station's title and the divider at its item's edge.
+constexpr double kDividerGap = 6;
+// The middle of the item's first line: the icon's, the title's and a stop's direction mark's.
+constexpr double kTitleMiddle = 19.5;
+
+// The title on the item's 15-point line; the label is as tall as the font's
+// line, its middle on the icon's, so that its letters stay clear of the live
+// line below, and as wide as the room given to the text: the whole text where
+// it has room, a little smaller where it nearly has, else shortened at a
+// character with an ellipsis, so that no glyph is cut.
+std::shared_ptr<platform::ui::Label> titleLabel(const std::string& title, double width) {
   auto label = std::make_shared<platform::ui::Label>();
   label->setTag(kTitleTag);
   label->setFont(kTitleFont);
   label->setTextColor(Color::white());
   label->setBackgroundColor(Color::clear());
+  label->setAdjustsFontSizeToFitWidth(true);
+  label->setMinimumScaleFactor(0.8);
   label->setText(title);
   const double line = std::max(15.0, platform::render::measureText("国", kTitleFont).height);
-  label->setFrame({30, y - (line - 15) / 2, std::ceil(width), line});
+  label->setFrame({30, kTitleMiddle - line / 2, std::ceil(width), line});
   return label;
 }
 
@@ -73,14 +82,15 @@ double fittedTitleWidth(const StripItemInput& input) {
   if (!bicycle && !stop) return 0;
   const double own = stripTitleWidth(bicycle ? bicycleTitle(*input.bicycle) : busStopTitle(*input.stop));
   if (input.stripLength <= 0) return own;
-  // The title starts after the icon at 30; a stop's direction mark (5 + 20) follows it.
-  const double room = std::floor(input.stripLength - 30 - (stop ? 25 : 0));
+  // The title starts after the icon at 30; a stop's direction mark (5 + 20)
+  // follows it; then the divider, with its gap, at the item's edge.
+  const double room = std::floor(input.stripLength - 30 - (stop ? 25 + 15 : 10 + kDividerGap));
   return std::max(0.0, std::min(own, room));
 }
 
 double bicycleItemWidth(double titleWidth) {
-  const double titleRight = 30 + titleWidth;
-  return titleRight + 11 > 150 ? titleRight + 10 : 150;
+  // The divider stands 10 points in from the edge.
+  return std::max(150.0, 30 + titleWidth + kDividerGap + 10);
 }
 
 double busStopItemWidth(double titleWidth) {
@@ -152,7 +162,7 @@ std::shared_ptr<BusCollectionItem> BusCollectionItem::create(const StripItemInpu
 void BusCollectionItem::addBicycle(const BicycleFavourite& favourite, const BicycleCounts* counts, double titleWidth) {
   auto content = contentView();
   const std::string title = bicycleTitle(favourite);
-  content->addSubview(titleLabel(title, titleWidth, 14));
+  content->addSubview(titleLabel(title, titleWidth));
 
   auto icon = partImage(kIconTag, {5, 10, 20, 20});
   icon->setImage(platform::render::imageNamed("bus_bikeCollection"));
@@ -169,12 +179,12 @@ void BusCollectionItem::addBusStop(const StopFavourite& favourite, const std::ve
                                    double titleWidth) {
   auto content = contentView();
   const std::string title = busStopTitle(favourite);
-  content->addSubview(titleLabel(title, titleWidth, 16));
+  content->addSubview(titleLabel(title, titleWidth));
 
   const std::string& flag = favourite.direction;
   const char* mark = flag == "1" ? "buscollection_down" : flag == "2" ? "buscollection_up" : nullptr;
   auto icon = partImage(kIconTag, {5, 10, 20, 20});
-  auto direction = partImage(kDirectionTag, {30 + titleWidth + 5, 15, 20, 20});
+  auto direction = partImage(kDirectionTag, {30 + titleWidth + 5, kTitleMiddle - 10, 20, 20});
   if (mark) {
     icon->setImage(platform::render::imageNamed("bus_collectionN"));
     direction->setImage(platform::render::imageNamed(mark));

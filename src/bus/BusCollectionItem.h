@@ -58,11 +58,14 @@ inline constexpr int kIconTag = 6666;
 // The title's width on one line in the title's font.
 double stripTitleWidth(const std::string& title);
 // The width an input's title is given: its own, or what the list's length
-// leaves it (after the icon, and before a stop's direction mark) when that is less.
+// leaves it (after the icon, and before a stop's direction mark and the
+// item's divider) when that is less. A title given less shrinks a little
+// (to 80%) before it is shortened.
 double fittedTitleWidth(const StripItemInput& input);
 // An item's width from its title's width: 150 (a station) or 170 (a stop),
 // widened when the title, or the stop's direction mark after it, comes too
-// close to the edge.
+// close to the divider at the item's edge (a station's title keeps 6 points
+// clear of it).
 double bicycleItemWidth(double titleWidth);
 double busStopItemWidth(double titleWidth);
 inline constexpr double kOtherItemWidth = 180;

@@ -204,7 +204,7 @@ std::shared_ptr<platform::ui::TableViewCell> AirQueryViewController::firstCell(T
   if (cell->n_pMsgLab) cell->n_pMsgLab->setText(today[0] + "/" + twoDigits(today[1]) + "/" + twoDigits(today[2]));
   if (cell->_AirportTotalNum)
     cell->_AirportTotalNum->setText(platform::ui::localized("Altogether ") +
-                                    std::to_string(m_pInAndOutboundsAry.size()) + "班");
+                                    std::to_string(m_pInAndOutboundsAry.size()) + platform::ui::localized("班"));
   if (cell->n_pInportBtn) showDirection(*cell->n_pInportBtn, m_pMark == kArrivals);
   if (cell->n_pOutBtn) showDirection(*cell->n_pOutBtn, m_pMark == kDepartures);
   // The picked city is the airport whose arrivals or departures the list holds

@@ -181,6 +181,10 @@ std::shared_ptr<platform::ui::TableViewCell> TrainEnquiryViewController::cellFor
   m_pDateButton->setFrame({width - 190, 8, 168, 37});
   m_pDateButton->setTitleEdgeInsets({4, 5, 6, 10});
   m_pDateButton->setFont(platform::render::Font::system(15));
+  // The day with its weekday reads whole: a long weekday ("Wednesday")
+  // shrinks the title a little rather than lose the day's middle.
+  m_pDateButton->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+  m_pDateButton->titleLabel()->setMinimumScaleFactor(0.75);
   m_pDateButton->setTitleColor(*Color::fromHex("#4b4b4b"));
   m_pDateButton->setTitle(dateRowText());
   std::weak_ptr<TrainEnquiryViewController> weak = sharedAs<TrainEnquiryViewController>();

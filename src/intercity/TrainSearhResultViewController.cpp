@@ -78,7 +78,7 @@ int TrainSearhResultViewController::numberOfSectionsInTableView(TableView&) { re
 
 std::string TrainSearhResultViewController::summaryText() const {
   return route_.startPlace + "-" + route_.endPlace + std::string(16, ' ') + platform::ui::localized("Altogether ") +
-         std::to_string(trains().size()) + "趟车次";
+         std::to_string(trains().size()) + platform::ui::localized("趟车次");
 }
 
 std::shared_ptr<platform::ui::TableViewCell> TrainSearhResultViewController::cellForRowAtIndexPath(

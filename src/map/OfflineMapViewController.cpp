@@ -9,6 +9,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/device/usage_report.h"
 #include "platform/render/image.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
@@ -45,10 +46,11 @@ const Color kRunningColour{0.05, 0.58, 0.94, 1};
 const Color kProgressColour{0.61, 0.86, 0.41, 1};
 
 // An 18-pt line: the box grown about its middle to a line of the font, which
-// our labels clip to (the glyphs of an 18-pt font are taller than 18 pt).
+// our labels clip to (the glyphs of an 18-pt font are taller than 18 pt, and
+// a descender, as of "Updated", reaches to the line's foot).
 Rect lineOf(Rect box) {
-  constexpr double kLine = 24;
-  return {box.origin.x, box.origin.y + (box.size.height - kLine) / 2, box.size.width, kLine};
+  const double line = platform::render::measureText("国", platform::render::Font::system(18)).height;
+  return {box.origin.x, box.origin.y + (box.size.height - line) / 2, box.size.width, line};
 }
 
 // Whole percent of part in whole: 0 when whole is 0, never outside 0-100.

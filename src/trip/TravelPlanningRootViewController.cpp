@@ -56,6 +56,8 @@ namespace {
 constexpr int kHistoryDeleteTagBase = 8000;
 constexpr double kHistoryHeaderHeight = 27;
 constexpr double kHitRowHeight = 44;
+// Two lines of it fill a hit's row.
+constexpr double kHitFontSize = 15;
 // Between the form's last control and a short note below it.
 constexpr double kNoteGap = 12;
 
@@ -172,13 +174,16 @@ void TravelPlanningRootViewController::showTextOnly(const AlertText& text) {
   auto host = nav ? nav->view() : view();
   if (!host) return;
   auto note = platform::ui::ProgressHUD::showText(host, text.isKey ? platform::ui::localized(text.text) : text.text);
-  if (!listTable) return;
-  // In the middle of the screen the note would lie over the search button
-  // for as long as it shows: it goes just below the form, over the list.
-  note->layoutIfNeeded();
-  const double formBottom = view()->convert(listTable->frame(), host.get()).y();
-  const double boxHeight = note->boxFrame().height();
-  note->setYOffset(formBottom + kNoteGap + boxHeight / 2 - note->bounds().midY());
+  if (listTable) {
+    // In the middle of the screen the note would lie over the search button
+    // for as long as it shows: it goes below the form, over the list.
+    note->layoutIfNeeded();
+    const double formBottom = view()->convert(listTable->frame(), host.get()).y();
+    const double boxHeight = note->boxFrame().height();
+    note->setYOffset(formBottom + kNoteGap + boxHeight / 2 - note->bounds().midY());
+  }
+  // Not over the list's header or a row either, where there is room.
+  note->moveClearOfContent();
 }
 
 bool TravelPlanningRootViewController::isWaiting() const { return waitOverlay_->isShowing(); }
@@ -635,6 +640,10 @@ std::shared_ptr<platform::ui::TableViewCell> TravelPlanningRootViewController::c
       const auto& poi = searchDicCopy[std::size_t(indexPath.row)]->poi();
       cell->textLabel()->setText(fmt::format("{} -{}", poi.name, poi.address));
       cell->textLabel()->setTextColor(Color::black());
+      // A bank's branch and its street address rarely share one line of the
+      // row: the hit takes two lines of a smaller font, which the row holds.
+      cell->textLabel()->setFont(platform::render::Font::system(kHitFontSize));
+      cell->textLabel()->setNumberOfLines(2);
     }
     return cell;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/render/image.h"
+#include "tests/simulator/tour_text_faults.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
@@ -41,8 +42,10 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
   // A tour that reaches every screen has nothing to complain of on the way.
   std::istringstream log(run.output);
   for (std::string line; std::getline(log, line);)
-    for (const char* complaint : {"does not show", "no screen", "no button", "nothing shows", "did not reach"})
+    for (const char* complaint : {"does not show", "no screen", "no button", "nothing shows", "did not reach", "no note"})
       EXPECT_EQ(line.find(complaint), std::string::npos) << line;
+  // Nor has its text report, in the Chinese the app is written in, on any screen.
+  for (const auto& line : hesha::test::unexplainedTextFaults(run.output)) ADD_FAILURE() << line;
 
   // Every screen the tour reaches, in name order: 2NN the frame and the user center, 3NN map, 4NN the bus, 5NN trips,
   // 8NN intercity.
@@ -68,6 +71,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "219-launcher-edit",
       "220-home-strip",
       "221-home-strip-delete",
+      "222-share-note",
       "301-address-picker",
       "302-show-in-map",
       "303-address-picker-other-city",
@@ -104,6 +108,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "515-drive-details",
       "516-trip-history",
       "517-plan-list-night",
+      "518-trip-start-note",
       "530-daily",
       "531-commute-setup",
       "532-weekdays",
@@ -161,6 +166,7 @@ TEST(HeadlessRun, WritesAPictureOfEveryScreenItReaches) {
       "863-intercity-trains",
       "864-intercity-flights",
       "865-intercity-coaches",
+      "866-train-form",
   };
   // Exactly these: a picture the list does not name is a screen nobody looks at.
   std::vector<std::string> written;

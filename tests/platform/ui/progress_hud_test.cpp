@@ -4,6 +4,8 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "tests/platform/ui/ui_test.h"
 
 using namespace platform::ui;
@@ -96,4 +98,67 @@ TEST_F(ProgressHUDTest, WhileItShowsTheViewsBeneathGetNoTouches) {
   hud->hide(false);
   finger->tap(*button);
   EXPECT_EQ(taps, 1);
+}
+
+// A note moved clear of what it would cover goes the least way up or down to
+// where it lies over no control, row, header or text; one already clear, or
+// with no free place, stays.
+TEST_F(ProgressHUDTest, ANoteMovesTheLeastWayClearOfControlsRowsHeadersAndTexts) {
+  // A form at the top, a list's header under it, and one row of history.
+  auto search = makeView<Button>(Rect{20, 150, 280, 40});
+  search->setTitle("Search");
+  screen->addSubview(search);
+  auto list = makeView<TableView>(Rect{0, 200, 320, 304});
+  list->setTableHeaderView(makeView<Label>(Rect{0, 0, 320, 27}));
+  std::static_pointer_cast<Label>(list->tableHeaderView())->setText("历史记录");
+  screen->addSubview(list);
+  auto row = makeView<TableViewCell>(Rect{0, 27, 320, 44});
+  row->textLabel()->setText("禾沙火车站→文三路");
+  list->addSubview(row);
+  window->layoutIfNeeded();
+  const double belowRow = list->convert(row->frame(), nullptr).maxY();
+
+  auto clearOf = [&](const ProgressHUD& note) {
+    const Rect box = note.convert(note.boxFrame(), nullptr);
+    for (const std::shared_ptr<View>& view : {std::static_pointer_cast<View>(search), list->tableHeaderView(),
+                                              std::static_pointer_cast<View>(row)})
+      if (box.intersects(view->convert(view->bounds(), nullptr))) return false;
+    return true;
+  };
+  struct Case {
+    double yOffset;  // where it starts, from the middle of the screen
+    bool below;      // where it ends: below the row, or above the search button
+  } cases[] = {{-40, true}, {-20, true}, {-70, false}, {-150, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.yOffset);
+    auto note = ProgressHUD::showText(screen, "Your current position is found.");
+    note->setYOffset(c.yOffset);
+    note->layoutIfNeeded();
+    note->moveClearOfContent();
+    EXPECT_TRUE(clearOf(*note));
+    const Rect box = note->convert(note->boxFrame(), nullptr);
+    if (c.below)
+      EXPECT_GE(box.minY(), belowRow);
+    else
+      EXPECT_LE(box.maxY(), search->convert(search->bounds(), nullptr).minY());
+    note->removeFromSuperview();
+  }
+
+  // Clear already: it stays.
+  auto clear = ProgressHUD::showText(screen, "Shared.");
+  clear->setYOffset(200);
+  clear->layoutIfNeeded();
+  const Rect before = clear->boxFrame();
+  clear->moveClearOfContent();
+  EXPECT_EQ(clear->boxFrame(), before);
+  clear->removeFromSuperview();
+
+  // Nowhere free (a control over the whole screen): it stays where it was.
+  auto full = makeView<Button>(screen->bounds());
+  screen->addSubview(full);
+  auto stuck = ProgressHUD::showText(screen, "Shared.");
+  stuck->layoutIfNeeded();
+  const Rect where = stuck->boxFrame();
+  stuck->moveClearOfContent();
+  EXPECT_EQ(stuck->boxFrame(), where);
 }

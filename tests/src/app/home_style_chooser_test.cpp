@@ -6,6 +6,8 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/text_report.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window.h"
 #include "src/app/AppDelegate.h"
@@ -103,6 +105,27 @@ TEST_F(HomeStyleChooserTest, ButtonsAndSwipesPickTheStyle) {
 }
 
 // Over the guide of a first start, the confirm button leaves into the main frame with the style.
+// In either language the app's name over the styles and the tiles' names
+// show every letter: the descender of "YueCheng", the y of "Bicycle" in its
+// tile's low name label, whose line stands out of it as much above as below.
+TEST_F(HomeStyleChooserTest, TheTitleAndTheTilesNamesShowEveryLetterInEitherLanguage) {
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    platform::ui::setLanguage(language);
+    show();
+    window()->layoutIfNeeded();
+    for (const auto& fault : platform::ui::textFaults(*chooser_->view())) ADD_FAILURE() << platform::ui::describe(fault);
+    // Every page's tiles, each page in view in turn.
+    for (int page = 1; page < 3; ++page) {
+      chooser_->pages()->setContentOffset({page * 320.0, 0});
+      window()->layoutIfNeeded();
+      for (const auto& fault : platform::ui::textFaults(*chooser_->view()))
+        ADD_FAILURE() << page << ": " << platform::ui::describe(fault);
+    }
+  }
+  platform::ui::setLanguage("zh-Hans");
+}
+
 class HomeStyleChooserOverGuideTest : public hesha::test::LaunchTest {};
 
 TEST_F(HomeStyleChooserOverGuideTest, ConfirmHandsTheStyleToTheDelegateAndLeavesTheGuide) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/run_loop.h"
@@ -13,7 +14,10 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
+#include "platform/ui/text_report.h"
 #include "platform/ui/touch_driver.h"
+#include "platform/ui/transform.h"
+#include "platform/ui/window.h"
 #include "src/Utility/Customm/DesEncrypt.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/Widgets/DetailTextView.h"
@@ -473,11 +477,14 @@ TEST_F(StripTest, TheFrameAndTheRefreshButtonShowOnlyWhenMade) {
   settle();
 }
 
+// A station's title keeps 6 points clear of the divider 10 points in from its
+// item's edge (a 120-point title makes the item 166 wide, not 160 with the
+// divider against the title's last character).
 TEST(StripItem, WidthsFollowTheTitle) {
   struct Case {
     double title, bicycle, busStop;
-  } cases[] = {{60, 150, 170},  {100, 150, 170}, {104, 150, 170},       {105, 150, 175},
-               {110, 150, 180}, {109, 150, 179}, {110.5, 150.5, 180.5}, {120, 160, 190}};
+  } cases[] = {{60, 150, 170},  {100, 150, 170}, {104, 150, 170},       {105, 151, 175},
+               {110, 156, 180}, {109, 155, 179}, {110.5, 156.5, 180.5}, {120, 166, 190}};
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(bus::bicycleItemWidth(c.title), c.bicycle) << c.title;
     EXPECT_DOUBLE_EQ(bus::busStopItemWidth(c.title), c.busStop) << c.title;
@@ -546,6 +553,38 @@ TEST(StripItem, ATitleEndsWithinTheListShortenedAtACharacterWhereItHasNoRoom) {
     const double end =
         c.stop.empty() ? title->frame().maxX() : shown->contentView()->viewWithTag(bus::kDirectionTag)->frame().maxX();
     EXPECT_LE(end, c.length);
+  }
+}
+
+// A station's title, at its longest in the home card's strip and the
+// launcher's, keeps clear of the dashed divider at its item's edge and of
+// the live line below it, and the item ends within the list.
+TEST(StripItem, AStationsTitleStaysClearOfItsDividerAndItsLiveLine) {
+  for (const double length : {154.0, 300.0}) {
+    SCOPED_TRACE(length);
+    bus::BicycleFavourite station;
+    station.name = "中山路口自行车站";
+    const bus::BicycleCounts counts{"26", "8"};
+    bus::StripItemInput input;
+    input.kind = bus::StripItemInput::Kind::Bicycle;
+    input.bicycle = &station;
+    input.counts = &counts;
+    input.stripLength = length;
+    input.stripHeight = 80;
+    auto shown = bus::BusCollectionItem::create(input);
+    // As the strip shows it: a row of the list turned a quarter anticlockwise.
+    shown->setFrame({0, 0, 80, shown->itemWidth()});
+    shown->setTransform(platform::ui::Transform::rotation(-std::numbers::pi / 2));
+    auto window = std::make_shared<platform::ui::Window>();
+    window->addSubview(shown);
+    window->layoutIfNeeded();
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(shown->contentView()->viewWithTag(bus::kTitleTag));
+    auto divider = shown->contentView()->viewWithTag(bus::kSeparatorTag);
+    ASSERT_TRUE(title && divider);
+    EXPECT_TRUE(showsWhole(*title));
+    EXPECT_LE(title->frame().maxX() + 5, divider->frame().x());
+    EXPECT_LE(shown->itemWidth(), length);
+    for (const auto& fault : platform::ui::textFaults(*window)) ADD_FAILURE() << platform::ui::describe(fault);
   }
 }
 

@@ -12,7 +12,9 @@
 #include "platform/ui/picker_view.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/window.h"
+#include "platform/ui/text_report.h"
 #include "src/intercity/AirQueryRootViewController.h"
+#include "src/intercity/AirQueryViewController.h"
 #include "src/intercity/DayPickers.h"
 #include "src/intercity/FlightDynamicsViewController.h"
 #include "src/intercity/TrainDetailViewController.h"
@@ -143,6 +145,53 @@ TEST_F(ScreenFitTest, FormStripAndTrainTextsShowWhole) {
         EXPECT_TRUE(showsWholeOnOneLine(*label)) << section;
       }
     }
+    nav_->popToRootViewControllerAnimated(false);
+  }
+}
+
+// The train form's day with the longest weekday reads whole in its button;
+// the train list's and the airport board's counts are the language's own,
+// and the board's top row keeps its letters' feet (a date's slashes, the g
+// of "flights"), in either language.
+TEST_F(ScreenFitTest, TheTrainFormsDayAndTheCountsReadWholeInTheirLanguage) {
+  struct Case {
+    const char* language;
+    const char* wednesday;
+    const char* trains;
+    const char* flights;
+  } cases[] = {{"zh-Hans", "星期三", "趟车次", "共0班"}, {"en", "Wednesday", " trains", "Total: 0 flights"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    platform::ui::setLanguage(c.language);
+    auto enquiry = push(std::make_shared<TrainEnquiryViewController>());
+    settle(*enquiry);
+    finger().tap(*enquiry->m_pDateButton);
+    ASSERT_TRUE(enquiry->datePicker());
+    // The clock's day is a Tuesday: the next is a Wednesday.
+    enquiry->datePicker()->didSelectRow(*enquiry->datePicker()->m_pDatePicker, 1, 0);
+    finger().tap(*enquiry->datePicker()->okButton());
+    layout();
+    auto title = enquiry->m_pDateButton->titleLabel();
+    EXPECT_NE(title->text().find(c.wednesday), std::string::npos) << title->text();
+    EXPECT_FALSE(platform::ui::cutsText(*title)) << title->text();
+    nav_->popToRootViewControllerAnimated(false);
+
+    auto list = searchTrains({"哈尔滨", "HBB", "heb"});
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->summaryText().ends_with(c.trains)) << list->summaryText();
+    if (std::string(c.language) == "en") EXPECT_EQ(list->summaryText().find("趟"), std::string::npos);
+    nav_->popToRootViewControllerAnimated(false);
+
+    auto board = push(std::make_shared<AirQueryViewController>());
+    layout();
+    auto top = std::dynamic_pointer_cast<AirQueryFirstCell>(board->m_pAirQueryTable->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(top);
+    window()->addSubview(top);
+    layout();
+    EXPECT_EQ(top->_AirportTotalNum->text(), c.flights);
+    for (const auto& label : {top->n_pMsgLab, top->_AirportTotalNum, top->n_pStartLab})
+      EXPECT_FALSE(platform::ui::cutsText(*label)) << label->text();
+    top->removeFromSuperview();
     nav_->popToRootViewControllerAnimated(false);
   }
 }

@@ -10,10 +10,13 @@
 #include "platform/store/plist.h"
 #include "platform/ui/button.h"
 #include "platform/ui/localization.h"
+#include "platform/ui/label.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/text_report.h"
 #include "src/Utility/Customm/ExamplesOfobjects.h"
 #include "src/Utility/Customm/HistoryStore.h"
 #include "src/Utility/Customm/UICustommFile.h"
@@ -193,6 +196,35 @@ TEST_F(TripStartTest, ThePositionFoundNoteLeavesTheFormInSight) {
     ++controls;
   }
   EXPECT_GE(controls, 8) << "two sources, two fields, two favourites, the swap, the tabs and the search";
+  // Nor over the list below the form: its header and its rows read while it shows.
+  int texts = 0;
+  std::function<void(const platform::ui::View&)> look = [&](const platform::ui::View& view) {
+    if (view.isHidden()) return;
+    if (auto* label = dynamic_cast<const platform::ui::Label*>(&view); label && !label->text().empty()) {
+      EXPECT_FALSE(box.intersects(label->convert(label->bounds(), nullptr))) << label->text() << " under the note";
+      ++texts;
+    }
+    for (const auto& sub : view.subviews()) look(*sub);
+  };
+  look(*page_->table());
+  EXPECT_GE(texts, 1) << "the history's header";
+}
+
+// A hit's name and address, long as a bank branch's are, show whole on the
+// two lines of its row.
+TEST_F(TripStartTest, AHitsNameAndAddressShowWholeInItsRow) {
+  Record branch = poi("禾沙银行环城东路支行2", "禾沙市");
+  branch["address"] = "禾沙市禾中区环城东路275号";
+  geo_.on("/geo/poi/keyword", FakeReply::json(hits({branch, poi("甲站", "禾沙市")})));
+  open();
+  typeInto(page_->endField(), "禾沙银行");
+  ASSERT_FALSE(page_->showsHistory());
+  for (int row = 0; row < 2; ++row) {
+    auto cell = page_->table()->cellForRowAtIndexPath({0, row});
+    ASSERT_TRUE(cell);
+    EXPECT_LE(cell->frame().height(), 44);
+    EXPECT_FALSE(platform::ui::cutsText(*cell->textLabel())) << cell->textLabel()->text();
+  }
 }
 
 TEST_F(TripStartTest, MyLocationTypedIntoTheEndSearchesFromTheCurrentPosition) {

@@ -1,5 +1,6 @@
 #include "src/Utility/Customm/Widgets/VerticallyAlignedLabel.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 using platform::base::Rect;
@@ -11,6 +12,11 @@ void VerticallyAlignedLabel::setVerticalAlignment(int32_t alignment) {
 
 Rect VerticallyAlignedLabel::textRectForBounds(const Rect& bounds, int numberOfLines) const {
   Rect rect = Label::textRectForBounds(bounds, numberOfLines);
+  // A line taller than the label stands out of it as the alignment says: in
+  // the middle, as much above as below. A line's box is taller than its
+  // letters, so a name in a tile's low label (a descender, as of
+  // "Bicycle") still shows whole there.
+  if (!text().empty()) rect.size.height = std::max(rect.height(), makeLayout(bounds.width()).size().height);
   switch (verticalAlignment_) {
     case VerticalAlignmentTop:
       rect.origin.y = bounds.y();
