@@ -1003,10 +1003,13 @@ TEST_F(HttpLayerTest, ARequestArrivingAsItsConnectionIsTakenIsAnswered) {
 
 // Every descriptor a connection holds counts in the bound: a download's open
 // file as well as its socket. At a file limit that leaves the bound little
-// room, downloads that are never read hold no more than the bound allows, a
-// download past it is answered 503 rather than opening a file the process
-// has no room for, and a newcomer is accepted and served in the place of a
-// download whose reader has taken nothing for its chance.
+// room, strangers' connections fill the bound, and then each asks for the
+// file and reads nothing of it: a file with every place within its chance
+// is answered 503 rather than opened past the bound (that refusal lingers,
+// a place the next one's file takes), so that each download holds two
+// descriptors of the bound and no more than the bound are held; and a
+// newcomer is accepted and served in the place of a download whose reader
+// has taken nothing for its chance.
 TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBound) {
   // The bound is the file limit less what the process keeps for itself and
   // for refusals; the rest of that room is taken up here, so that a
@@ -1028,19 +1031,20 @@ TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBoun
   RawPeer owner(http->port(), 0, "127.0.9.100", false);
   ASSERT_GT(limit.fill(kFree), 0u);
 
-  // Strangers ask for the file, one after the other, and read nothing of it.
-  std::vector<std::unique_ptr<RawPeer>> downloads;
+  // The strangers connect, then ask for the file one after the other and
+  // read nothing of it.
+  for (auto& peer : strangers) peer->connect();
+  const bool seated = waitUntil([&] { return http->load().connections == kBound; });
   int begun = 0, refused = 0;
   for (auto& peer : strangers) {
-    peer->connect();
     peer->send("GET /test/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     const int status = statusOf(peer->readHead());
     begun += status == 200;
     refused += status == 503;
-    if (status == 200) downloads.push_back(std::move(peer));
   }
   const auto load = http->load();
   limit.release();
+  ASSERT_TRUE(seated);
   EXPECT_EQ(begun + refused, static_cast<int>(kBound)) << "every stranger is answered";
   EXPECT_EQ(begun, static_cast<int>(kBound / 2)) << "each download holds two descriptors of the bound";
   EXPECT_EQ(load.connections + load.files, kBound);
@@ -1054,7 +1058,6 @@ TEST_F(HttpLayerTest, AtASmallFileLimitDownloadsHoldNoMoreDescriptorsThanTheBoun
   // The refused and the owner linger until they hang up (the clock stands still).
   owner.hangUp();
   strangers.clear();
-  downloads.clear();
   EXPECT_TRUE(http->waitUntilNoConnections(10));
   EXPECT_EQ(http->load().files, 0u);
 }
