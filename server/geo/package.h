@@ -116,7 +116,6 @@ class CityPackage {
   mutable std::mutex poolLock_;
   mutable std::condition_variable poolFreed_;
   mutable std::vector<std::unique_ptr<Connection>> idle_;
-  std::size_t opened_ = 0;
   std::string code_, name_, province_;
   int version_ = 0;
   LonLat min_, max_;
