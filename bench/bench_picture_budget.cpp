@@ -31,7 +31,7 @@
 //   app_peak_mb    this process's own peak resident memory (VmHWM);
 //   shown          pictures shown (pages: their SVGs; avatars: views with one);
 //   drawn_width_px, drawn_height_px
-//                  the pixels of a boxed page's picture, as made;
+//                  the pixels a boxed page's (first) picture was made at;
 //   drawn_px       the avatar's width in pixels in the 150-point view;
 //   decoded, no_room, refused, out_of_time
 //                  1 for how the decode ended;
@@ -300,19 +300,19 @@ void BM_PagePictures(benchmark::State& state) {
 }
 BENCHMARK(BM_PagePictures)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_BoxedPicture(benchmark::State& state) {
+// The page /boxed/W/H/N.html in `pages` web views at once: the peak, the
+// pictures shown, and the pixels the first page's first picture was made at.
+void boxedPages(benchmark::State& state, int width, int height, int count, int pages) {
   installScreens();
-  const int sizes[][2] = {{1080, 1920}, {1600, 900}, {1920, 1080}};
-  const int width = sizes[state.range(0)][0], height = sizes[state.range(0)][1];
-  const std::string page = "/boxed/" + std::to_string(width) + "/" + std::to_string(height) + "/1.html";
+  const std::string size = std::to_string(width) + "/" + std::to_string(height);
+  const auto page = server().address("/boxed/" + size + "/" + std::to_string(count) + ".html");
   double total = 0;
   int shown = 0;
   for (auto _ : state) {
     std::vector<std::shared_ptr<WebPageView>> webs;
-    total = std::max(total, loadPages({server().address(page)}, webs));
-    shown = picturesShown(webs, width, height, 1);
-    const auto picture = webs[0]->picture(server().address("/art/" + std::to_string(width) + "/" +
-                                                           std::to_string(height) + "/0.svg"));
+    total = std::max(total, loadPages(std::vector<std::string>(pages, page), webs));
+    shown = picturesShown(webs, width, height, count);
+    const auto picture = webs[0]->picture(server().address("/art/" + size + "/0.svg"));
     state.counters["drawn_width_px"] = picture ? picture->pixelWidth() : 0;
     state.counters["drawn_height_px"] = picture ? picture->pixelHeight() : 0;
     webs.clear();
@@ -320,37 +320,17 @@ void BM_BoxedPicture(benchmark::State& state) {
   }
   pageFigures(state, total, shown);
 }
+
+void BM_BoxedPicture(benchmark::State& state) {
+  const int sizes[][2] = {{1080, 1920}, {1600, 900}, {1920, 1080}};
+  boxedPages(state, sizes[state.range(0)][0], sizes[state.range(0)][1], 1, 1);
+}
 BENCHMARK(BM_BoxedPicture)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TwoPagesAtOnce(benchmark::State& state) {
-  installScreens();
-  double total = 0;
-  int shown = 0;
-  for (auto _ : state) {
-    std::vector<std::shared_ptr<WebPageView>> webs;
-    const auto page = server().address("/boxed/1440/900/1.html");
-    total = std::max(total, loadPages({page, page}, webs));
-    shown = picturesShown(webs, 1440, 900, 1);
-    webs.clear();
-    settle();
-  }
-  pageFigures(state, total, shown);
-}
+void BM_TwoPagesAtOnce(benchmark::State& state) { boxedPages(state, 1440, 900, 1, 2); }
 BENCHMARK(BM_TwoPagesAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TwelveBoxes(benchmark::State& state) {
-  installScreens();
-  double total = 0;
-  int shown = 0;
-  for (auto _ : state) {
-    std::vector<std::shared_ptr<WebPageView>> webs;
-    total = std::max(total, loadPages({server().address("/boxed/800/800/12.html")}, webs));
-    shown = picturesShown(webs, 800, 800, 12);
-    webs.clear();
-    settle();
-  }
-  pageFigures(state, total, shown);
-}
+void BM_TwelveBoxes(benchmark::State& state) { boxedPages(state, 800, 800, 12, 1); }
 BENCHMARK(BM_TwelveBoxes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AvatarTwoSizes(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <sstream>
 
@@ -629,19 +630,23 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
   struct Restore {
     ~Restore() { platform::render::Image::setDecodeClock(nullptr); }
   } restore;
-  load(server.baseUrl() + "svg.html");
-  EXPECT_EQ(events->log, "SF");
-  const struct {
+  // Each picture shown, at these pixels.
+  struct Drawn {
     const char* name;
     int width, height;
-  } pictures[] = {{"big.svg", 160, 160}, {"wide.svg", 640, 213}, {"icon.svg", 24, 24}};
-  for (const auto& p : pictures) {
-    SCOPED_TRACE(p.name);
-    const auto picture = web->picture(server.baseUrl() + p.name);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->pixelWidth(), p.width);
-    EXPECT_EQ(picture->pixelHeight(), p.height);
-  }
+  };
+  auto expectDrawn = [&](std::initializer_list<Drawn> drawn) {
+    for (const auto& p : drawn) {
+      SCOPED_TRACE(p.name);
+      const auto picture = web->picture(server.baseUrl() + p.name);
+      ASSERT_TRUE(picture) << "not shown";
+      EXPECT_EQ(picture->pixelWidth(), p.width);
+      EXPECT_EQ(picture->pixelHeight(), p.height);
+    }
+  };
+  load(server.baseUrl() + "svg.html");
+  EXPECT_EQ(events->log, "SF");
+  expectDrawn({{"big.svg", 160, 160}, {"wide.svg", 640, 213}, {"icon.svg", 24, 24}});
   EXPECT_TRUE(near(seen(40, 30), Color::rgba(0, 0, 255)));
 
   server.on("/boxes.html", FakeReply::of(200, "text/html",
@@ -656,17 +661,7 @@ TEST_F(WebPageViewTest, AnSvgIsDrawnAtTheSizeThePageShowsIt) {
   events->log.clear();
   load(server.baseUrl() + "boxes.html");
   EXPECT_EQ(events->log, "SF");
-  const struct {
-    const char* name;
-    int width, height;
-  } boxed[] = {{"poster.svg", 624, 1110}, {"hero.svg", 626, 352}, {"wide-hero.svg", 626, 352}};
-  for (const auto& p : boxed) {
-    SCOPED_TRACE(p.name);
-    const auto picture = web->picture(server.baseUrl() + p.name);
-    ASSERT_TRUE(picture) << "not shown";
-    EXPECT_EQ(picture->pixelWidth(), p.width);
-    EXPECT_EQ(picture->pixelHeight(), p.height);
-  }
+  expectDrawn({{"poster.svg", 624, 1110}, {"hero.svg", 626, 352}, {"wide-hero.svg", 626, 352}});
   // Each box 312 points wide, from the page's margin to its edge.
   EXPECT_NEAR(web->contentView()->contentSize().height, 555 + 176 + 176, 1) << "boxes wider than the page";
   EXPECT_TRUE(near(seen(4, 500), Color::white()));
