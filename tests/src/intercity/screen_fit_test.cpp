@@ -179,7 +179,9 @@ TEST_F(ScreenFitTest, TheTrainFormsDayAndTheCountsReadWholeInTheirLanguage) {
     auto list = searchTrains({"哈尔滨", "HBB", "heb"});
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->summaryText().ends_with(c.trains)) << list->summaryText();
-    if (std::string(c.language) == "en") EXPECT_EQ(list->summaryText().find("趟"), std::string::npos);
+    if (std::string(c.language) == "en") {
+      EXPECT_EQ(list->summaryText().find("趟"), std::string::npos);
+    }
     nav_->popToRootViewControllerAnimated(false);
 
     auto board = push(std::make_shared<AirQueryViewController>());
