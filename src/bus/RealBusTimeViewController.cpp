@@ -645,8 +645,11 @@ void RealBusTimeViewController::handleDuras(int row, const Record& reply, const 
   if (showReply(ReplyOutcome::of(reply, error), nullptr,
                 ReplyShows::anyAnswer(ReplyShow::networkAlert(), ReplyShow::networkAlert())))
     takeArrivals(reply);
-  else
-    arrivals_ = {bus::Arrival{.live = false}, bus::Arrival{.live = false}};  // nothing known, which is not "no bus"
+  else {
+    bus::Arrival unknown;  // nothing known, which is not "no bus"
+    unknown.live = false;
+    arrivals_ = {unknown, unknown};
+  }
   if (rowExists) selectIndex = row;
   if (resultTable) resultTable->reloadData();
 }
