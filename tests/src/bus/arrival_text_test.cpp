@@ -119,6 +119,7 @@ TEST(ArrivalText, EnglishTextsComeFromTheTable) {
   EXPECT_EQ(bus::arrivalText(arrival({{"dura", "90"}, {"isReal", false}})), "No data");
   EXPECT_EQ(bus::arrivalText(bus::Arrival{}), "No bus yet");
   EXPECT_EQ(bus::stopDetailsText(bus::Arrival{}), "No bus yet");
+  EXPECT_EQ(bus::stopDetailsText(arrival({{"dura", "400"}, {"stations", 3}})), "Stops left: 3, about 7 min");
   platform::ui::setLanguage("zh-Hans");
 }
 

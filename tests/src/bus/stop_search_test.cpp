@@ -123,7 +123,7 @@ TEST_F(StopSearchTest, CardsOfTwoAndOneDirection) {
   EXPECT_TRUE(sees(" 共有2路公交 市民中心"));
   EXPECT_EQ(cardHeights(*details), (std::vector<double>{130, 86}));
   EXPECT_DOUBLE_EQ(details->cards()->contentSize().height, 40 + 88 + 12 + 40 + 44 + 12 + 40);
-  EXPECT_TRUE(sees("剩余2站，约3分钟后到达"));
+  EXPECT_TRUE(sees("Stops left: 2, about 3 min"));
   EXPECT_TRUE(sees("No bus yet"));
   EXPECT_TRUE(sees("No data"));
   expectEveryLineWhole(*details, 2 + 3 * 2);
