@@ -68,7 +68,10 @@ struct Content {
 
   std::vector<Rect> shown() const {
     std::vector<Rect> out;
-    for (const auto& [at, rect] : things) {
+    for (const auto& thing : things) {
+      // Named apart: a lambda may not capture a structured binding in C++20 as clang reads it.
+      const auto& at = thing.first;
+      const Rect& rect = thing.second;
       const bool hidden = std::any_of(covers.begin(), covers.end(), [&](const auto& cover) {
         const Rect& over = cover.second;
         return cover.first > at && over.minX() <= rect.minX() + 0.5 && over.maxX() >= rect.maxX() - 0.5 &&
