@@ -30,6 +30,10 @@ using platform::ui::View;
 
 namespace {
 
+// The map-cloud search and the fetch of its key and table ids.
+constexpr std::string_view kMapCloudSearchMethod = "HttpSeverMapName";
+constexpr std::string_view kMapCloudKeyMethod = "Ostrel_LBS_Query";
+
 // Kinds whose reply still says success: a screen may rightly show its empty
 // state (or its defaults) instead of telling the user anything.
 bool replySaysSuccess(Fault kind) {
@@ -342,11 +346,23 @@ std::vector<CallVerdict> judgeAttempt(const citysim::FaultInjector& faults, cons
   };
   // Calls that came in before the spoiled reply left were sent side by side with it (one for each of two places, say).
   // A screen that asks a method for two things at once (sideBySideMethods()) sends it that often without a touch.
+  // A map-cloud search the service refuses fetches the key and table ids again and asks once more: with
+  // that fetch between them, the one search after it is no resend.
+  auto keyFetchedBetween = [&](size_t failed, size_t later) {
+    return std::find(order.begin() + failed + 1, order.begin() + later, kMapCloudKeyMethod) != order.begin() + later;
+  };
   auto sentAgainByItself = [&](const citysim::FaultedCall& call) {
     const auto sideBySide = sideBySideMethods().find(call.key);
     int spare = sideBySide == sideBySideMethods().end() ? 0 : sideBySide->second.first - 1;
-    for (size_t later = std::max(call.order + 1, call.answered); later < order.size(); ++later)
-      if (order[later] == call.key && !actedBetween(call.order, later) && spare-- <= 0) return true;
+    bool askedAgainWithANewKey = call.key != kMapCloudSearchMethod;
+    for (size_t later = std::max(call.order + 1, call.answered); later < order.size(); ++later) {
+      if (order[later] != call.key || actedBetween(call.order, later)) continue;
+      if (!askedAgainWithANewKey && keyFetchedBetween(call.order, later)) {
+        askedAgainWithANewKey = true;
+        continue;
+      }
+      if (spare-- <= 0) return true;
+    }
     return false;
   };
   std::vector<CallVerdict> verdicts;

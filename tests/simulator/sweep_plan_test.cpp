@@ -268,6 +268,7 @@ TEST(HomeCardJudging, AnAttemptsFailedCallIsJudgedByTheAttemptsOwnGoodReplies) {
 // a touch, or as often as a screen asks it side by side, it is not.
 TEST(HomeCardJudging, AMethodAskedAgainWithoutATouchIsResent) {
   constexpr auto places = "Hesha_WebService_Query", lines = "Hesha_BusLine_DetailsQuery", other = "Hesha_MsgBox_Query";
+  constexpr auto cloud = "HttpSeverMapName", cloudKey = "Ostrel_LBS_Query";
   struct Case {
     const char* what;
     std::vector<const char*> calls;  // in order; the first one fails
@@ -281,6 +282,9 @@ TEST(HomeCardJudging, AMethodAskedAgainWithoutATouchIsResent) {
       {"another method asked", {places, other}, {0}, false},
       {"asked side by side as often as its screen does", {lines, lines}, {0}, false},
       {"asked once more than that", {lines, lines, lines}, {0}, true},
+      {"a refused map-cloud search asked once more with a new key", {cloud, cloudKey, cloud}, {0}, false},
+      {"a map-cloud search asked again without a new key", {cloud, cloud}, {0}, true},
+      {"a map-cloud search asked twice more", {cloud, cloudKey, cloud, cloudKey, cloud}, {0}, true},
   };
   for (const auto& c : cases) {
     citysim::FaultInjector injector;
