@@ -367,7 +367,10 @@ class Budget {
   // The bytes, once the drawings under way leave room for them. False when
   // they would pass the whole budget (NoRoom), or when the deadline or stop()
   // came first (cut: OutOfTime or Stopped).
-  bool take(std::size_t bytes, const Deadline& deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut) {
+  // `waited` says whether it had to wait for other drawings to let go.
+  bool take(std::size_t bytes, const Deadline& deadline, const std::function<bool()>& stop, Image::DecodeEnd& cut,
+            bool& waited) {
+    waited = false;
     if (bytes > kDrawingBudget) {
       cut = Image::DecodeEnd::NoRoom;
       return false;
@@ -380,6 +383,7 @@ class Budget {
           held_ += bytes;
           return true;
         }
+        waited = true;
         freed_.wait_for(lock, kLook, [&] { return held_ + bytes <= kDrawingBudget; });
         if (held_ + bytes <= kDrawingBudget) continue;
       }
@@ -805,7 +809,8 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   // Told to draw only once the drawings under way leave room for it.
   Image::DecodeEnd waited = Image::DecodeEnd::NoRoom;
   const double asked = clock.now();
-  if (!budget().take(drawingBytes(drawn->width, drawn->height), deadline, request.stop, waited)) {
+  bool waitedForRoom = false;
+  if (!budget().take(drawingBytes(drawn->width, drawn->height), deadline, request.stop, waited, waitedForRoom)) {
     // A want of room is the end of one that waited its time for it.
     // The process, told so, waits for the next picture: the picture's time
     // or stop may be what ended the wait, and do not end the telling.
@@ -818,7 +823,8 @@ Outcome drawOn(Process& process, const Request& request, double maxSeconds, Imag
   // The time it waited for other drawings to let go is not its own, as a
   // process's start is not: it keeps what it had left of its time to draw,
   // rather than start with little left and be cut off.
-  const Deadline drawing{deadline.clock, deadline.at + std::max(0.0, clock.now() - asked)};
+  // Room given at once adds nothing: the clock may have moved for other reasons.
+  const Deadline drawing{deadline.clock, deadline.at + (waitedForRoom ? std::max(0.0, clock.now() - asked) : 0.0)};
   char go[1 + 2 * sizeof(std::int32_t)] = {'g'};
   const std::int32_t sides[2] = {drawn->width, drawn->height};
   std::memcpy(go + 1, sides, sizeof sides);
