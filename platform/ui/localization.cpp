@@ -107,6 +107,18 @@ std::string localized(const std::string& key) {
   return it == t.end() ? key : it->second;
 }
 
+std::string localized(const std::string& key, std::initializer_list<std::string> figures) {
+  std::string text = localized(key);
+  size_t from = 0;
+  for (const std::string& figure : figures) {
+    const size_t at = text.find("%@", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, figure);
+    from = at + figure.size();
+  }
+  return text;
+}
+
 const std::string& currentLanguage() { return state().language; }
 
 void setLanguage(const std::string& language) { state().language = language; }

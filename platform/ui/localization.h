@@ -4,11 +4,15 @@
 // A key the table lacks shows as the key itself, as does everything when the
 // table is missing. Tables are read once per language. Main thread only.
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace platform::ui {
 
 std::string localized(const std::string& key);
+// The localised text of `key` with each "%@" in it filled, in order, by
+// `figures`; what a figure brings is never filled in turn.
+std::string localized(const std::string& key, std::initializer_list<std::string> figures);
 const std::string& currentLanguage();
 void setLanguage(const std::string& language);
 // The table a locale name chooses, as the phone's language setting would:

@@ -69,15 +69,8 @@ std::string stopDetailsText(const Arrival& arrival) {
   const auto state = arrivalState(arrival);
   if (state != ArrivalState::Coming) return stateText(state);
   // The table words it for each language, the stops first and the minutes second.
-  std::string text = localized("剩余%@站，约%@分钟后到达");
-  size_t from = 0;
-  for (const std::string& figure : {*arrival.stops, std::to_string(minutesOf(leadingInteger(*arrival.seconds)))}) {
-    const size_t at = text.find("%@", from);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, figure);
-    from = at + figure.size();
-  }
-  return text;
+  return localized("剩余%@站，约%@分钟后到达",
+                   {*arrival.stops, std::to_string(minutesOf(leadingInteger(*arrival.seconds)))});
 }
 
 std::pair<std::string, std::string> stripArrivalLines(const std::vector<Arrival>& arrivals) {

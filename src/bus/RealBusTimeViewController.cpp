@@ -814,9 +814,7 @@ void RealBusTimeViewController::getOffBus(CustommButton& button) {
   const GetOffStop stop{chosen->number, line_->direction, line_->id, watched.latitude, watched.longitude, name};
   // One alarm for the whole app: a rider who set one elsewhere says first whether this one replaces it.
   if (auto earlier = storedGetOffName()) {
-    std::string message = localized(kReplaceGetOffText);
-    for (const std::string& name : {*earlier, stop.name})
-      if (const size_t at = message.find("%@"); at != std::string::npos) message.replace(at, 2, name);
+    const std::string message = localized(kReplaceGetOffText, {*earlier, stop.name});
     auto weak = weakSelf();
     showQuestion("", AlertText::asIs(message), {"Cancel", "Replace"}, kReplaceGetOffTag, [weak, stop](int index) {
       auto self = weak.lock();

@@ -48,9 +48,7 @@ bool showRoadPicker(std::shared_ptr<platform::ui::ViewController>& kept, const p
 std::string transitTitle(const std::string& lines) { return lines.empty() ? platform::ui::localized("Walk") : lines; }
 
 std::string laterBusesNote(const std::string& time) {
-  std::string note = platform::ui::localized("No buses now, first at %@");
-  if (const size_t at = note.find("%@"); at != std::string::npos) note.replace(at, 2, time);
-  return note;
+  return platform::ui::localized("No buses now, first at %@", {time});
 }
 
 platform::base::Color laterBusesColor() { return platform::base::Color::rgba(218, 81, 85); }
