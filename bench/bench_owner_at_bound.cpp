@@ -105,6 +105,7 @@
 #include <vector>
 
 #include "bench/loopback.h"
+#include "bench/proc_status.h"
 #include "bench/server_process.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/plist.h"
@@ -410,8 +411,7 @@ Outcome ownerTry(const Setup& setup, int port, std::uint32_t from, Clock::durati
 
 // The processor time a process has used so far, in seconds; 0 once it has gone.
 double cpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = hesha::bench::procText("/proc/" + std::to_string(pid) + "/stat");
   const auto close = text.rfind(')');
   if (close == std::string::npos) return 0;
   std::istringstream fields(text.substr(close + 2));

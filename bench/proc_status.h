@@ -2,6 +2,7 @@
 // This process's own figures as the kernel reports them in /proc/self/status,
 // and those of the processes it started (its drawing processes), read by the
 // memory benchmarks.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +15,19 @@
 #include <vector>
 
 namespace hesha::bench {
+
+// A small /proc file's text, "" once the process is gone. Read with read(2):
+// a process reaped between the open and the read fails the read (ESRCH),
+// which a file stream's iterator would throw.
+inline std::string procText(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+  ::close(fd);
+  return text;
+}
 
 // A "Name:   123 kB" line of /proc/self/status, in KiB; -1 when missing.
 inline long statusKb(const char* name) {
@@ -34,8 +48,7 @@ inline std::vector<int> runningChildren() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = procText(entry.path() / "stat");
     const auto close = text.rfind(')');
     char state = 0;
     int parent = 0;

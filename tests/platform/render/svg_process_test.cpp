@@ -46,9 +46,16 @@ const char* kSmallSvg =
 End drawSmall() { return Image::decode(kSmallSvg, 2.0, Image::DecodeBounds{}).end; }
 
 // A process's state letter from /proc ('Z' a zombie); 0 once it is gone.
+// Read with read(2): a process reaped between the open and the read fails
+// the read (ESRCH), which a file stream would throw.
 char stateOf(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buffer[512];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (got <= 0) return 0;
+  const std::string_view text(buffer, size_t(got));
   const auto close = text.rfind(')');
   return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
